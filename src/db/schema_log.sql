@@ -1,0 +1,8 @@
+-- Log database: the operation log only.
+CREATE TABLE dp_op_log (
+    id       INTEGER PRIMARY KEY,
+    userid   INTEGER DEFAULT 0,
+    type     INTEGER DEFAULT 0,
+    action   TEXT DEFAULT '',
+    gen_time TEXT DEFAULT ''
+);

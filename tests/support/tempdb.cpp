@@ -1,0 +1,82 @@
+#include "tempdb.h"
+
+#include "testenv.h"
+
+#include <QFile>
+#include <sqlite3.h>
+
+TempDb::TempDb()
+{
+    m_valid = m_dir.isValid() && createFromSchema(mainPath(), mainSchemaPath())
+              && createFromSchema(logPath(), logSchemaPath());
+}
+
+QString TempDb::mainSchemaPath()
+{
+    return TestEnv::sourceDir() + "/src/db/schema_main.sql";
+}
+
+QString TempDb::logSchemaPath()
+{
+    return TestEnv::sourceDir() + "/src/db/schema_log.sql";
+}
+
+bool TempDb::createFromSchema(const QString &path, const QString &schemaFile)
+{
+    QFile f(schemaFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QFile::remove(path);
+    return exec(path, QString::fromUtf8(f.readAll())) == SQLITE_OK;
+}
+
+int TempDb::exec(const QString &path, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open(QFile::encodeName(path).constData(), &db);
+    if (rc == SQLITE_OK) {
+        char *err = nullptr;
+        rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+        if (err) {
+            qWarning("TempDb::exec: %s", err);
+            sqlite3_free(err);
+        }
+    }
+    sqlite3_close(db);
+    return rc;
+}
+
+QStringList TempDb::query(const QString &path, const QString &sql)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const auto *t = sqlite3_column_text(st, 0);
+                out << (t ? QString::fromUtf8(reinterpret_cast<const char *>(t)) : QStringLiteral("<null>"));
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+bool TempDb::makeTableFail(const QString &path, const QString &table)
+{
+    QString sql;
+    for (const char *op : {"INSERT", "UPDATE", "DELETE"})
+        sql += QStringLiteral("CREATE TRIGGER fail_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'made to fail'); END;")
+                   .arg(table, QLatin1String(op));
+    return exec(path, sql) == SQLITE_OK;
+}
+
+bool TempDb::makeTableWork(const QString &path, const QString &table)
+{
+    QString sql;
+    for (const char *op : {"INSERT", "UPDATE", "DELETE"})
+        sql += QStringLiteral("DROP TRIGGER IF EXISTS fail_%1_%2;").arg(table, QLatin1String(op));
+    return exec(path, sql) == SQLITE_OK;
+}

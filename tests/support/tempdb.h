@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+struct sqlite3;
+
+// Fresh main and log database files, made from the schema files, in a private folder.
+class TempDb
+{
+public:
+    TempDb();
+    bool isValid() const { return m_valid; }
+    QString dir() const { return m_dir.path(); }
+    QString mainPath() const { return m_dir.path() + "/Velstro.db"; }
+    QString logPath() const { return m_dir.path() + "/Velstro_Log.db"; }
+
+    static QString mainSchemaPath();
+    static QString logSchemaPath();
+
+    // Creates a database file at path from the given schema file.
+    static bool createFromSchema(const QString &path, const QString &schemaFile);
+
+    // Runs SQL directly on a file, outside the code under test. Returns SQLite's code.
+    static int exec(const QString &path, const QString &sql);
+    // First column of every row of a query, as text ("<null>" for NULL).
+    static QStringList query(const QString &path, const QString &sql);
+    // Makes every INSERT, UPDATE or DELETE on table fail with SQLITE_CONSTRAINT.
+    static bool makeTableFail(const QString &path, const QString &table);
+    static bool makeTableWork(const QString &path, const QString &table);
+
+private:
+    QTemporaryDir m_dir;
+    bool m_valid = false;
+};
