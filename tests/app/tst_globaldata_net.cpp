@@ -1,0 +1,97 @@
+// Binding to the selected card and the two address lists, over a fake card list.
+#include "app/globaldata.h"
+#include "app/uidata.h"
+
+#include <QUdpSocket>
+#include <QtTest>
+
+namespace {
+
+NetInterfaceInfo card(const QString &name, const QString &ip, const QString &bcast, bool usable = true)
+{
+    NetInterfaceInfo nic;
+    nic.humanName = name;
+    nic.isUp = nic.isRunning = nic.canBroadcast = nic.canMulticast = usable;
+    nic.addresses.append({QHostAddress(ip), bcast.isEmpty() ? QHostAddress() : QHostAddress(bcast)});
+    return nic;
+}
+
+QList<NetInterfaceInfo> fakeCards()
+{
+    NetInterfaceInfo lo = card("lo", "127.0.0.1", "127.255.255.255");
+    lo.isLoopBack = true;
+    return {card("VMware x", "127.0.0.5", "127.0.0.255"), card("ptp", "127.0.0.6", ""),
+            lo, card("eth0", "127.0.0.2", "127.0.1.255"), card("eth1", "127.0.0.3", "127.0.1.255"),
+            card("down", "127.0.0.4", "127.0.2.255", false)};
+}
+
+} // namespace
+
+class TestGlobalDataNet : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        GlobalData::instance()->setInterfaceProvider(fakeCards);
+        GlobalData::instance()->setSelectedLocalIp(QString());
+        UIData::instance()->setVlanMode(0);
+    }
+    void cleanupTestCase() { GlobalData::instance()->setInterfaceProvider({}); }
+
+    void localIpList()
+    {
+        QStringList list{"kept"};
+        GlobalData::instance()->getLocalIpList(list);
+        QCOMPARE(list, (QStringList{"kept", "127.0.0.2", "127.0.0.3"}));
+    }
+
+    void broadcastList()
+    {
+        QStringList list;
+        GlobalData::instance()->getLocalBroadcastList(list);
+        QCOMPARE(list, (QStringList{"127.0.0.255", "127.0.1.255", "127.0.1.255", "127.0.2.255"}));
+    }
+
+    void bindToSelectedNic_data()
+    {
+        QTest::addColumn<int>("vlanMode");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("boundTo");
+        QTest::newRow("vlan 1, known card") << 1 << "127.0.0.2" << "127.0.0.2";
+        QTest::newRow("vlan 1, VMware card still binds") << 1 << "127.0.0.5" << "127.0.0.5";
+        QTest::newRow("vlan 1, unknown address") << 1 << "127.0.0.9" << "";
+        QTest::newRow("vlan 1, no broadcast") << 1 << "127.0.0.6" << "";
+        QTest::newRow("vlan 1, loopback address") << 1 << "127.0.0.1" << "";
+        QTest::newRow("vlan 0") << 0 << "127.0.0.2" << "";
+    }
+    void bindToSelectedNic()
+    {
+        QFETCH(int, vlanMode);
+        QFETCH(QString, selected);
+        QFETCH(QString, boundTo);
+        UIData::instance()->setVlanMode(vlanMode);
+        GlobalData::instance()->setSelectedLocalIp(selected);
+        QUdpSocket socket;
+        GlobalData::instance()->bindToSelectedNic(&socket);
+        if (boundTo.isEmpty()) {
+            QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+        } else {
+            QCOMPARE(socket.state(), QAbstractSocket::BoundState);
+            QCOMPARE(socket.localAddress().toString(), boundTo);
+        }
+    }
+
+    void bindToLocalIpReportsResult()
+    {
+        GlobalData::instance()->setSelectedLocalIp("127.0.0.3");
+        QUdpSocket a;
+        QVERIFY(GlobalData::instance()->bindToLocalIp(&a));
+        GlobalData::instance()->setSelectedLocalIp("127.0.0.99");
+        QUdpSocket b;
+        QVERIFY(!GlobalData::instance()->bindToLocalIp(&b));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGlobalDataNet)
+#include "tst_globaldata_net.moc"
