@@ -1,0 +1,221 @@
+// MyUdpSocket (the pollers' blocking socket) and UDPClient (raw requests and replies).
+#include "app/globaldata.h"
+#include "app/uidata.h"
+#include "net/myudpsocket.h"
+#include "net/nodeprotocol.h"
+#include "net/udpclient.h"
+
+#include "fakenode.h"
+#include "stdoutcapture.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace {
+
+const int kBlock = FakeNodeBlock::UdpSockets;
+const QString kSelected = FakeNode::address(kBlock, 5);
+
+QList<NetInterfaceInfo> fakeCards()
+{
+    NetInterfaceInfo nic;
+    nic.humanName = "eth0";
+    nic.isUp = nic.isRunning = nic.canBroadcast = nic.canMulticast = true;
+    nic.addresses.append({QHostAddress(kSelected), QHostAddress(FakeNode::address(kBlock, 255))});
+    return {nic};
+}
+
+// The socket's local address and port as the system reports them.
+QPair<QString, quint16> localOf(int fd)
+{
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len) != 0)
+        return {};
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &sa.sin_addr, text, sizeof text);
+    return {QString::fromLatin1(text), ntohs(sa.sin_port)};
+}
+
+} // namespace
+
+class TestUdpSockets : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<FakeNode> m_node;
+
+private slots:
+    void initTestCase()
+    {
+        GlobalData::instance()->setInterfaceProvider(fakeCards);
+        m_node.reset(new FakeNode(FakeNode::address(kBlock, 2)));
+        QVERIFY(m_node->listenCommands());
+    }
+    void cleanupTestCase()
+    {
+        m_node.reset();
+        GlobalData::instance()->setInterfaceProvider({});
+    }
+    void init()
+    {
+        UIData::instance()->setVlanMode(0);
+        GlobalData::instance()->setSelectedLocalIp(QString());
+    }
+
+    void myUdpSocketBinding_data()
+    {
+        QTest::addColumn<int>("vlanMode");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("local");
+        QTest::newRow("vlan 1, selected ip") << 1 << kSelected << kSelected;
+        QTest::newRow("vlan 1, no ip") << 1 << "" << "0.0.0.0";
+        QTest::newRow("vlan 0") << 0 << kSelected << "0.0.0.0";
+    }
+    void myUdpSocketBinding()
+    {
+        QFETCH(int, vlanMode);
+        QFETCH(QString, selected);
+        QFETCH(QString, local);
+        UIData::instance()->setVlanMode(vlanMode);
+        GlobalData::instance()->setSelectedLocalIp(selected);
+        MyUdpSocket socket;
+        QVERIFY(socket.handle() >= 0);
+        const auto bound = localOf(socket.handle());
+        QCOMPARE(bound.first, local);
+        QVERIFY(bound.second != 0);
+
+        // Nodes answer to the port the request came from.
+        const int before = m_node->commands().size();
+        socket.sendTo("hello", 5, m_node->ip(), 6004);
+        QVERIFY(m_node->waitCommands(before + 1));
+        const FakeDatagram got = m_node->commands().at(before);
+        QCOMPARE(got.bytes, QByteArray("hello"));
+        QCOMPARE(got.port, bound.second);
+        if (local != "0.0.0.0")
+            QCOMPARE(got.source, local);
+    }
+
+    void failedBindLeavesAnUnusableSocket()
+    {
+        UIData::instance()->setVlanMode(1);
+        GlobalData::instance()->setSelectedLocalIp("203.0.113.7"); // not an address of this host
+        StdoutCapture err(stderr);
+        MyUdpSocket socket;
+        QVERIFY(err.text().startsWith("Bind()error."));
+        QCOMPARE(socket.handle(), -1);
+        QVERIFY(!socket.waitReadable(10));
+        QByteArray out("kept");
+        QString ip("kept");
+        quint16 port = 7;
+        QCOMPARE(socket.recvFrom(out, ip, port), 0);
+        QCOMPARE(out, QByteArray("kept"));
+        socket.sendTo("x", 1, m_node->ip(), 6004); // fails silently
+    }
+
+    void myUdpSocketReadsWholeDatagramsOnly_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("1 byte") << 1 << true;
+        QTest::newRow("1024 bytes") << 1024 << true;
+        QTest::newRow("1025 bytes") << 1025 << false;
+    }
+    void myUdpSocketReadsWholeDatagramsOnly()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, delivered);
+        MyUdpSocket socket;
+        const quint16 port = localOf(socket.handle()).second;
+        QUdpSocket sender;
+        QVERIFY(sender.bind(QHostAddress(FakeNode::address(kBlock, 3)), 0));
+        QByteArray payload(size, '\0');
+        for (int i = 0; i < size; ++i)
+            payload[i] = char(i * 7);
+        QCOMPARE(sender.writeDatagram(payload, QHostAddress::LocalHost, port), qint64(size));
+        QVERIFY(socket.waitReadable(2000));
+        QByteArray out("pre");
+        QString ip("none");
+        quint16 peerPort = 1;
+        const int n = socket.recvFrom(out, ip, peerPort);
+        if (delivered) {
+            QCOMPARE(n, size);
+            QCOMPARE(out, QByteArray("pre") + payload);
+            QCOMPARE(ip, FakeNode::address(kBlock, 3));
+            QCOMPARE(peerPort, sender.localPort());
+        } else {
+            QCOMPARE(n, 0);
+            QCOMPARE(out, QByteArray("pre"));
+            QCOMPARE(ip, QString("none"));
+            QCOMPARE(peerPort, quint16(1));
+            QVERIFY(!socket.waitReadable(0)); // the long datagram is gone, not left behind
+        }
+    }
+
+    void waitReadableTimesOut()
+    {
+        MyUdpSocket socket;
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!socket.waitReadable(40));
+        QVERIFY2(t.elapsed() >= 38 && t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+    }
+
+    void udpClientSource_data()
+    {
+        QTest::addColumn<int>("vlanMode");
+        QTest::addColumn<bool>("fromSelected");
+        QTest::newRow("vlan 1") << 1 << true;
+        QTest::newRow("vlan 0") << 0 << false;
+    }
+    void udpClientSource()
+    {
+        QFETCH(int, vlanMode);
+        QFETCH(bool, fromSelected);
+        UIData::instance()->setVlanMode(vlanMode);
+        GlobalData::instance()->setSelectedLocalIp(kSelected);
+        UDPClient client;
+        const int before = m_node->commands().size();
+        client.sendData("abc", 3, m_node->ip(), 6004);
+        QVERIFY(m_node->waitCommands(before + 1));
+        QCOMPARE(m_node->commands().at(before).source == kSelected, fromSelected);
+    }
+
+    // A request to a node's port 7000 and what comes back: one recvData per datagram,
+    // with the sender's address; an input state reply reports its payload address.
+    void udpClientReceivesEveryDatagram()
+    {
+        FakeNode responder(FakeNode::address(kBlock, 9));
+        QVERIFY(responder.listenBinary());
+        responder.setPayloadIp(FakeNode::address(kBlock, 3));
+        UDPClient client;
+        QSignalSpy spy(&client, &UDPClient::recvData);
+        const QByteArray request =
+            NodeProtocol::buildInputStateRequest(NodeProtocol::kWildcardIp, NodeProtocol::kWildcardMac);
+        client.sendData(request.constData(), request.size(), responder.ip(), 7000);
+        QVERIFY(spy.wait(3000));
+        QCOMPARE(responder.binaryRequests().at(0).bytes, request);
+
+        const quint16 clientPort = responder.binaryRequests().at(0).port;
+        responder.sendVencAttrReport(QStringLiteral("127.0.0.1"), clientPort);
+        responder.sendRaw(QByteArray("x"), QStringLiteral("127.0.0.1"), clientPort);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 3, 3000);
+
+        QCOMPARE(spy.at(0).at(0).toString(), responder.ip());
+        const NodeProtocol::NodeReply state = NodeProtocol::readReply(spy.at(0).at(1).toByteArray());
+        QCOMPARE(state.kind, NodeProtocol::NodeReply::InputState);
+        QCOMPARE(state.ip, FakeNode::address(kBlock, 3));
+        QCOMPARE(NodeProtocol::readReply(spy.at(1).at(1).toByteArray()).kind, NodeProtocol::NodeReply::VencAttr);
+        QCOMPARE(spy.at(2).at(1).toByteArray(), QByteArray("x"));
+        QCOMPARE(spy.at(2).at(0).toString(), responder.ip());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUdpSockets)
+#include "tst_udpsockets.moc"
