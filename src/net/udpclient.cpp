@@ -34,8 +34,11 @@ void UDPClient::dataReceived()
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
         if (!datagram.isValid())
             break;
-        const QHostAddress sender = datagram.senderAddress();
-        const QString ip = sender.protocol() == QAbstractSocket::IPv4Protocol ? sender.toString() : QString();
+        // A socket the system bound on its first send is dual-stack: IPv4 senders
+        // arrive as IPv4-mapped IPv6 addresses and still count as IPv4.
+        bool isIpv4 = false;
+        const quint32 v4 = datagram.senderAddress().toIPv4Address(&isIpv4);
+        const QString ip = isIpv4 ? QHostAddress(v4).toString() : QString();
         emit recvData(ip, datagram.data());
     }
 }

@@ -170,21 +170,52 @@ private slots:
     void udpClientSource_data()
     {
         QTest::addColumn<int>("vlanMode");
+        QTest::addColumn<QString>("selected");
         QTest::addColumn<bool>("fromSelected");
-        QTest::newRow("vlan 1") << 1 << true;
-        QTest::newRow("vlan 0") << 0 << false;
+        QTest::newRow("vlan 1") << 1 << kSelected << true;
+        QTest::newRow("vlan 1, no matching card") << 1 << FakeNode::address(kBlock, 77) << false;
+        QTest::newRow("vlan 0") << 0 << kSelected << false;
     }
+    // The binding decides the source; in every case the answer comes back to the client.
     void udpClientSource()
     {
         QFETCH(int, vlanMode);
+        QFETCH(QString, selected);
         QFETCH(bool, fromSelected);
         UIData::instance()->setVlanMode(vlanMode);
-        GlobalData::instance()->setSelectedLocalIp(kSelected);
+        GlobalData::instance()->setSelectedLocalIp(selected);
+        m_node->setAnswerVencAttr(true);
         UDPClient client;
+        QSignalSpy spy(&client, &UDPClient::recvData);
         const int before = m_node->commands().size();
-        client.sendData("abc", 3, m_node->ip(), 6004);
+        const QByteArray ask(R"({"cmd":"getvencattr"})");
+        client.sendData(ask.constData(), ask.size(), m_node->ip(), 6004);
         QVERIFY(m_node->waitCommands(before + 1));
         QCOMPARE(m_node->commands().at(before).source == kSelected, fromSelected);
+        QVERIFY(spy.wait(3000));
+        QCOMPARE(spy.at(0).at(0).toString(), m_node->ip());
+        QVERIFY(spy.at(0).at(1).toByteArray().contains("vencattr"));
+        m_node->setAnswerVencAttr(false);
+    }
+
+    void udpClientGivesNoAddressForIpv6Senders()
+    {
+        // A client whose selected card is missing is bound by the system on its first
+        // send, dual-stack, so an IPv6 sender can reach it.
+        UIData::instance()->setVlanMode(1);
+        GlobalData::instance()->setSelectedLocalIp(FakeNode::address(kBlock, 77));
+        UDPClient client;
+        QSignalSpy spy(&client, &UDPClient::recvData);
+        const int before = m_node->commands().size();
+        client.sendData("p", 1, m_node->ip(), 6004);
+        QVERIFY(m_node->waitCommands(before + 1));
+        QUdpSocket v6;
+        if (!v6.bind(QHostAddress(QHostAddress::LocalHostIPv6), 0))
+            QSKIP("no IPv6 loopback here");
+        v6.writeDatagram("six", QHostAddress(QHostAddress::LocalHostIPv6), m_node->commands().at(before).port);
+        QVERIFY(spy.wait(3000));
+        QCOMPARE(spy.at(0).at(0).toString(), QString());
+        QCOMPARE(spy.at(0).at(1).toByteArray(), QByteArray("six"));
     }
 
     // A request to a node's port 7000 and what comes back: one recvData per datagram,
