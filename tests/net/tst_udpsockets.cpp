@@ -218,6 +218,71 @@ private slots:
         QCOMPARE(spy.at(0).at(1).toByteArray(), QByteArray("six"));
     }
 
+    // Every unicast request of the protocol against a node's port 7000, read back with
+    // the reply readers.
+    void requestsAndRepliesOverPort7000_data()
+    {
+        using namespace NodeProtocol;
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("search") << buildSearchRequest() << int(NodeReply::Search);
+        QTest::newRow("user-defined") << buildUserDefInfoRequest(kWildcardIp, kWildcardMac) << int(NodeReply::UserDef);
+        QTest::newRow("video input") << buildViAttrRequest(kWildcardIp, kWildcardMac) << int(NodeReply::ViAttr);
+        QTest::newRow("video output") << buildVoAttrRequest(kWildcardIp, kWildcardMac) << int(NodeReply::VoAttr);
+        QTest::newRow("input state") << buildInputStateRequest(kWildcardIp, kWildcardMac)
+                                     << int(NodeReply::InputState);
+        QTest::newRow("on-line check") << buildOnlineCheck() << int(NodeReply::Online);
+    }
+    void requestsAndRepliesOverPort7000()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, kind);
+        FakeNodeInfo info;
+        info.mac = "AA:BB:CC:00:00:08";
+        info.devType = 1;
+        info.id = 4242;
+        info.userName = QString::fromUtf8("会议室");
+        info.viWidth = 1280;
+        info.voHeight = 2160;
+        info.inputChn = 1;
+        FakeNode node(FakeNode::address(kBlock, 8), info);
+        QVERIFY(node.listenBinary());
+        UDPClient client;
+        QSignalSpy spy(&client, &UDPClient::recvData);
+        client.sendData(request.constData(), request.size(), node.ip(), 7000);
+        QVERIFY(spy.wait(3000));
+        QCOMPARE(spy.at(0).at(0).toString(), node.ip());
+        const NodeProtocol::NodeReply r = NodeProtocol::readReply(spy.at(0).at(1).toByteArray());
+        QCOMPARE(int(r.kind), kind);
+        switch (r.kind) {
+        case NodeProtocol::NodeReply::Search:
+            QCOMPARE(QString(r.search.ip), node.ip());
+            QCOMPARE(QString(r.search.mac), info.mac);
+            QCOMPARE(r.search.id, 4242);
+            QCOMPARE(r.search.dev_type, 1);
+            break;
+        case NodeProtocol::NodeReply::UserDef:
+            QCOMPARE(QString::fromUtf8(r.userDef.name), info.userName);
+            QCOMPARE(r.mac, info.mac);
+            break;
+        case NodeProtocol::NodeReply::ViAttr:
+            QCOMPARE(r.attr.width, 1280);
+            QCOMPARE(r.attr.height, 1080);
+            break;
+        case NodeProtocol::NodeReply::VoAttr:
+            QCOMPARE(r.attr.height, 2160);
+            QCOMPARE(r.attr.chn, 1);
+            break;
+        case NodeProtocol::NodeReply::InputState:
+            QCOMPARE(r.ip, node.ip());
+            QCOMPARE(r.chn, 1);
+            QCOMPARE(r.state, 1);
+            break;
+        default:
+            break;
+        }
+    }
+
     // A request to a node's port 7000 and what comes back: one recvData per datagram,
     // with the sender's address; an input state reply reports its payload address.
     void udpClientReceivesEveryDatagram()
