@@ -19,6 +19,14 @@ void useUtf8(QSettings &settings)
     settings.setIniCodec("UTF-8");
 }
 
+// Two upper-case hex digits.
+void appendHexByte(QString &text, unsigned char b)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    text += QLatin1Char(digits[b >> 4]);
+    text += QLatin1Char(digits[b & 0x0F]);
+}
+
 } // namespace
 
 int readIntSetting(const QString &filePath, const QString &key)
@@ -44,14 +52,30 @@ void writeIntSetting(const QString &filePath, const QString &key, int value)
 
 QString bytesToHexString(const QByteArray &bytes)
 {
-    static const char digits[] = "0123456789ABCDEF";
+    QString text;
+    text.reserve(bytes.size() * 3);
+    for (char c : bytes) {
+        appendHexByte(text, static_cast<unsigned char>(c));
+        text += QLatin1Char(' ');
+    }
+    return text;
+}
+
+QString urlEncode(const QByteArray &bytes)
+{
     QString text;
     text.reserve(bytes.size() * 3);
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        text += QLatin1Char(digits[b >> 4]);
-        text += QLatin1Char(digits[b & 0x0F]);
-        text += QLatin1Char(' ');
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-'
+            || b == '_' || b == '.' || b == '~') {
+            text += QLatin1Char(c);
+        } else if (b == ' ') {
+            text += QLatin1Char('+');
+        } else {
+            text += QLatin1Char('%');
+            appendHexByte(text, b);
+        }
     }
     return text;
 }
