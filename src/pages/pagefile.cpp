@@ -1,5 +1,6 @@
 #include "pages/pagefile.h"
 
+#include "app/helpers.h"
 #include "pages/controltype.h"
 
 #include <QDebug>
@@ -8,43 +9,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <cmath>
 #include <cstring>
 
 namespace {
-
-// A number member as an int (truncated, kept in range); other members leave *value.
-void readInt(const QJsonObject &obj, const QString &key, int *value)
-{
-    const QJsonValue v = obj.value(key);
-    if (!v.isDouble())
-        return;
-    const double d = v.toDouble();
-    if (std::isnan(d))
-        return;
-    *value = d >= 2147483647.0 ? 2147483647 : (d <= -2147483648.0 ? int(-2147483647 - 1) : int(d));
-}
-
-void readString(const QJsonObject &obj, const QString &key, QString *value)
-{
-    const QJsonValue v = obj.value(key);
-    if (v.isString())
-        *value = v.toString();
-}
-
-// Hexadecimal byte tokens separated by blanks; tokens that do not parse are skipped.
-QByteArray hexTextToBytes(const QString &text)
-{
-    QByteArray out;
-    const QStringList tokens = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString &token : tokens) {
-        bool ok = false;
-        const uint value = token.toUInt(&ok, 16);
-        if (ok)
-            out.append(char(value & 0xFF));
-    }
-    return out;
-}
 
 // Copies at most size - 1 bytes of text into a zero-filled field.
 template <size_t N>
@@ -104,16 +71,16 @@ void PageFileReader::applyPageElement(const QJsonObject &element)
     const QJsonValue w = element.value(QStringLiteral("w"));
     if (w.isDouble()) {
         int value = 0;
-        readInt(element, QStringLiteral("w"), &value);
+        jsonGetInt(element, QStringLiteral("w"), &value);
         m_designW = value <= 640 ? m_availW : value;
     }
     const QJsonValue h = element.value(QStringLiteral("h"));
     if (h.isDouble()) {
         int value = 0;
-        readInt(element, QStringLiteral("h"), &value);
+        jsonGetInt(element, QStringLiteral("h"), &value);
         m_designH = value <= 320 ? m_availH : value;
     }
-    readString(element, QStringLiteral("normalBkColor"), &m_bgColor);
+    jsonGetString(element, QStringLiteral("normalBkColor"), &m_bgColor);
     const QJsonValue picture = element.value(QStringLiteral("normal_image_path"));
     if (picture.isString()) {
         m_bgPath = resolveImagePath(picture.toString());
@@ -152,22 +119,22 @@ QString PageFileReader::resolveImagePath(const QString &text) const
 
 int PageFileReader::readCommonKeys(const QJsonObject &e, CommonKeys *k) const
 {
-    readString(e, QStringLiteral("name"), &k->name);
-    readString(e, QStringLiteral("text"), &k->text);
-    readString(e, QStringLiteral("pressText"), &k->pressText);
-    readString(e, QStringLiteral("normalColor"), &k->normalColor);
-    readString(e, QStringLiteral("pressColor"), &k->pressColor);
-    readString(e, QStringLiteral("normalBkColor"), &k->normalBkColor);
-    readString(e, QStringLiteral("pressBkColor"), &k->pressBkColor);
-    readString(e, QStringLiteral("normal_image_path"), &k->normalImagePath);
-    readString(e, QStringLiteral("press_image_path"), &k->pressImagePath);
-    readInt(e, QStringLiteral("x"), &k->x);
-    readInt(e, QStringLiteral("y"), &k->y);
-    readInt(e, QStringLiteral("w"), &k->w);
-    readInt(e, QStringLiteral("h"), &k->h);
-    readInt(e, QStringLiteral("fontsize"), &k->fontsize);
-    readInt(e, QStringLiteral("bold"), &k->bold);
-    readInt(e, QStringLiteral("direction"), &k->direction);
+    jsonGetString(e, QStringLiteral("name"), &k->name);
+    jsonGetString(e, QStringLiteral("text"), &k->text);
+    jsonGetString(e, QStringLiteral("pressText"), &k->pressText);
+    jsonGetString(e, QStringLiteral("normalColor"), &k->normalColor);
+    jsonGetString(e, QStringLiteral("pressColor"), &k->pressColor);
+    jsonGetString(e, QStringLiteral("normalBkColor"), &k->normalBkColor);
+    jsonGetString(e, QStringLiteral("pressBkColor"), &k->pressBkColor);
+    jsonGetString(e, QStringLiteral("normal_image_path"), &k->normalImagePath);
+    jsonGetString(e, QStringLiteral("press_image_path"), &k->pressImagePath);
+    jsonGetInt(e, QStringLiteral("x"), &k->x);
+    jsonGetInt(e, QStringLiteral("y"), &k->y);
+    jsonGetInt(e, QStringLiteral("w"), &k->w);
+    jsonGetInt(e, QStringLiteral("h"), &k->h);
+    jsonGetInt(e, QStringLiteral("fontsize"), &k->fontsize);
+    jsonGetInt(e, QStringLiteral("bold"), &k->bold);
+    jsonGetInt(e, QStringLiteral("direction"), &k->direction);
     k->x = scaleX(k->x);
     k->w = scaleX(k->w);
     k->y = scaleY(k->y);
@@ -179,12 +146,12 @@ int PageFileReader::readCommonKeys(const QJsonObject &e, CommonKeys *k) const
 
 int PageFileReader::readStyle(const QJsonObject &e, const QString &prefix, StyleKeys *k) const
 {
-    readString(e, prefix + QStringLiteral("normalColor"), &k->normalColor);
-    readString(e, prefix + QStringLiteral("pressColor"), &k->pressColor);
-    readString(e, prefix + QStringLiteral("normalBkColor"), &k->normalBkColor);
-    readString(e, prefix + QStringLiteral("pressBkColor"), &k->pressBkColor);
-    readString(e, prefix + QStringLiteral("normal_image_path"), &k->normalImage);
-    readString(e, prefix + QStringLiteral("press_image_path"), &k->pressImage);
+    jsonGetString(e, prefix + QStringLiteral("normalColor"), &k->normalColor);
+    jsonGetString(e, prefix + QStringLiteral("pressColor"), &k->pressColor);
+    jsonGetString(e, prefix + QStringLiteral("normalBkColor"), &k->normalBkColor);
+    jsonGetString(e, prefix + QStringLiteral("pressBkColor"), &k->pressBkColor);
+    jsonGetString(e, prefix + QStringLiteral("normal_image_path"), &k->normalImage);
+    jsonGetString(e, prefix + QStringLiteral("press_image_path"), &k->pressImage);
     k->normalImage = resolveImagePath(k->normalImage);
     k->pressImage = resolveImagePath(k->pressImage);
     return 0;
@@ -207,10 +174,10 @@ int PageFileReader::readPrevButtonStyle(const QJsonObject &e, StyleKeys *k) cons
 
 int PageFileReader::readSearchButtonKeys(const QJsonObject &e, SearchButtonKeys *k) const
 {
-    readInt(e, QStringLiteral("layoutDirection"), &k->layoutDirection);
-    readInt(e, QStringLiteral("btn_w"), &k->btnW);
-    readString(e, QStringLiteral("ref"), &k->ref);
-    readString(e, QStringLiteral("btn_text"), &k->btnText);
+    jsonGetInt(e, QStringLiteral("layoutDirection"), &k->layoutDirection);
+    jsonGetInt(e, QStringLiteral("btn_w"), &k->btnW);
+    jsonGetString(e, QStringLiteral("ref"), &k->ref);
+    jsonGetString(e, QStringLiteral("btn_text"), &k->btnText);
     StyleKeys style{k->normalColor, k->pressColor, k->normalBkColor,
                     k->pressBkColor, k->normalImage, k->pressImage};
     readStyle(e, QStringLiteral("btn_"), &style);
@@ -225,24 +192,24 @@ int PageFileReader::readSearchButtonKeys(const QJsonObject &e, SearchButtonKeys 
 
 int PageFileReader::readSliderKeys(const QJsonObject &e, SliderKeys *k) const
 {
-    readInt(e, QStringLiteral("label_w"), &k->labelW);
-    readInt(e, QStringLiteral("label_h"), &k->labelH);
-    readInt(e, QStringLiteral("min"), &k->min);
-    readInt(e, QStringLiteral("max"), &k->max);
-    readInt(e, QStringLiteral("step"), &k->step);
-    readInt(e, QStringLiteral("direction"), &k->direction);
-    readInt(e, QStringLiteral("groove_margin_left"), &k->grooveMarginLeft);
-    readInt(e, QStringLiteral("groove_margin_right"), &k->grooveMarginRight);
-    readInt(e, QStringLiteral("groove_margin_top"), &k->grooveMarginTop);
-    readInt(e, QStringLiteral("groove_margin_bottom"), &k->grooveMarginBottom);
-    readInt(e, QStringLiteral("thumb_w"), &k->thumbW);
-    readInt(e, QStringLiteral("thumb_h"), &k->thumbH);
-    readInt(e, QStringLiteral("thumb_press_w"), &k->thumbPressW);
-    readInt(e, QStringLiteral("thumb_press_h"), &k->thumbPressH);
-    readString(e, QStringLiteral("normal_groove_pic"), &k->normalGroovePic);
-    readString(e, QStringLiteral("active_groove_pic"), &k->activeGroovePic);
-    readString(e, QStringLiteral("normal_thumb_pic"), &k->normalThumbPic);
-    readString(e, QStringLiteral("active_thumb_pic"), &k->activeThumbPic);
+    jsonGetInt(e, QStringLiteral("label_w"), &k->labelW);
+    jsonGetInt(e, QStringLiteral("label_h"), &k->labelH);
+    jsonGetInt(e, QStringLiteral("min"), &k->min);
+    jsonGetInt(e, QStringLiteral("max"), &k->max);
+    jsonGetInt(e, QStringLiteral("step"), &k->step);
+    jsonGetInt(e, QStringLiteral("direction"), &k->direction);
+    jsonGetInt(e, QStringLiteral("groove_margin_left"), &k->grooveMarginLeft);
+    jsonGetInt(e, QStringLiteral("groove_margin_right"), &k->grooveMarginRight);
+    jsonGetInt(e, QStringLiteral("groove_margin_top"), &k->grooveMarginTop);
+    jsonGetInt(e, QStringLiteral("groove_margin_bottom"), &k->grooveMarginBottom);
+    jsonGetInt(e, QStringLiteral("thumb_w"), &k->thumbW);
+    jsonGetInt(e, QStringLiteral("thumb_h"), &k->thumbH);
+    jsonGetInt(e, QStringLiteral("thumb_press_w"), &k->thumbPressW);
+    jsonGetInt(e, QStringLiteral("thumb_press_h"), &k->thumbPressH);
+    jsonGetString(e, QStringLiteral("normal_groove_pic"), &k->normalGroovePic);
+    jsonGetString(e, QStringLiteral("active_groove_pic"), &k->activeGroovePic);
+    jsonGetString(e, QStringLiteral("normal_thumb_pic"), &k->normalThumbPic);
+    jsonGetString(e, QStringLiteral("active_thumb_pic"), &k->activeThumbPic);
     k->grooveMarginLeft = scaleX(k->grooveMarginLeft);
     k->grooveMarginRight = scaleX(k->grooveMarginRight);
     k->grooveMarginTop = scaleY(k->grooveMarginTop);
@@ -279,14 +246,14 @@ int PageFileReader::readCmdLists(const QJsonObject &element, QVector<CmdMessage>
                 || !cmd.value(QStringLiteral("ms")).isDouble())
                 continue;
             CmdMessage msg;
-            readInt(cmd, QStringLiteral("protocol"), &msg.protocol);
-            readInt(cmd, QStringLiteral("port"), &msg.port);
-            readInt(cmd, QStringLiteral("ms"), &msg.delay);
+            jsonGetInt(cmd, QStringLiteral("protocol"), &msg.protocol);
+            jsonGetInt(cmd, QStringLiteral("port"), &msg.port);
+            jsonGetInt(cmd, QStringLiteral("ms"), &msg.delay);
             copyText(msg.ip, cmd.value(QStringLiteral("ip")).toString());
             const QString data = cmd.value(QStringLiteral("data")).toString();
             int dataType = 1;
-            readInt(cmd, QStringLiteral("data_type"), &dataType);
-            msg.data = dataType == 0 ? hexTextToBytes(data) : data.toUtf8();
+            jsonGetInt(cmd, QStringLiteral("data_type"), &dataType);
+            msg.data = dataType == 0 ? hexStringToByteArray(data) : data.toUtf8();
             msg.length = msg.data.size();
             lists[i]->append(msg);
         }
@@ -303,31 +270,14 @@ int PageFileReader::readGridLayout(const QJsonObject &element, int *standard, in
     if (!member.isObject())
         return 0;
     const QJsonObject grid = member.toObject();
-    readInt(grid, QStringLiteral("standard"), standard);
-    readInt(grid, QStringLiteral("gridmode"), gridmode);
-    readInt(grid, QStringLiteral("row"), row);
-    readInt(grid, QStringLiteral("col"), col);
-    readInt(grid, QStringLiteral("tw"), tw);
-    readInt(grid, QStringLiteral("th"), th);
-    readInt(grid, QStringLiteral("walltype"), walltype);
-    const QJsonValue rectMember = grid.value(QStringLiteral("rect"));
-    if (rectMember.isArray()) {
-        const QJsonArray array = rectMember.toArray();
-        for (const QJsonValue &value : array) {
-            if (!value.isObject())
-                continue;
-            const QJsonObject r = value.toObject();
-            int v[4] = {0, 0, 0, 0};
-            const char *names[4] = {"x", "y", "w", "h"};
-            for (int i = 0; i < 4; ++i) {
-                int read = -1;
-                readInt(r, QLatin1String(names[i]), &read);
-                if (read >= 0 && r.value(QLatin1String(names[i])).isDouble())
-                    v[i] = read;
-            }
-            rects->append(QRect(v[0], v[1], v[2], v[3]));
-        }
-    }
+    jsonGetInt(grid, QStringLiteral("standard"), standard);
+    jsonGetInt(grid, QStringLiteral("gridmode"), gridmode);
+    jsonGetInt(grid, QStringLiteral("row"), row);
+    jsonGetInt(grid, QStringLiteral("col"), col);
+    jsonGetInt(grid, QStringLiteral("tw"), tw);
+    jsonGetInt(grid, QStringLiteral("th"), th);
+    jsonGetInt(grid, QStringLiteral("walltype"), walltype);
+    jsonGetRectList(grid, QStringLiteral("rect"), rects);
     return 0;
 }
 
@@ -343,22 +293,22 @@ int PageFileReader::readMarkList(const QJsonObject &element, QVector<MarkInfo> *
         const QJsonObject m = value.toObject();
         MarkInfo mark;
         QString text;
-        readString(m, QStringLiteral("text"), &text);
+        jsonGetString(m, QStringLiteral("text"), &text);
         copyText(mark.text, text);
         if (m.value(QStringLiteral("font")).isDouble()) {
-            readInt(m, QStringLiteral("font"), &mark.font);
+            jsonGetInt(m, QStringLiteral("font"), &mark.font);
             if (mark.font < 1)
                 mark.font = 12;
         }
-        readInt(m, QStringLiteral("x"), &mark.x);
-        readInt(m, QStringLiteral("y"), &mark.y);
+        jsonGetInt(m, QStringLiteral("x"), &mark.x);
+        jsonGetInt(m, QStringLiteral("y"), &mark.y);
         mark.x = qMax(mark.x, 0);
         mark.y = qMax(mark.y, 0);
-        readInt(m, QStringLiteral("h"), &mark.h);
-        readInt(m, QStringLiteral("w"), &mark.w);
+        jsonGetInt(m, QStringLiteral("h"), &mark.h);
+        jsonGetInt(m, QStringLiteral("w"), &mark.w);
         QString fcolor, bcolor;
-        readString(m, QStringLiteral("fcolor"), &fcolor);
-        readString(m, QStringLiteral("bcolor"), &bcolor);
+        jsonGetString(m, QStringLiteral("fcolor"), &fcolor);
+        jsonGetString(m, QStringLiteral("bcolor"), &bcolor);
         copyText(mark.fcolor, fcolor);
         copyText(mark.bcolor, bcolor);
         marks->append(mark);

@@ -1,6 +1,7 @@
 #include "pages/pagemanager.h"
 
 #include "app/globaldata.h"
+#include "app/helpers.h"
 #include "pages/devsmantain.h"
 #include "pages/pageenv.h"
 #include "pages/pagewidget.h"
@@ -17,20 +18,6 @@
 #include <cstring>
 
 namespace {
-
-// Hexadecimal byte tokens separated by blanks; tokens that do not parse are skipped.
-QByteArray hexTextToBytes(const QString &text)
-{
-    QByteArray out;
-    const QStringList tokens = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString &token : tokens) {
-        bool ok = false;
-        const uint value = token.toUInt(&ok, 16);
-        if (ok)
-            out.append(char(value & 0xFF));
-    }
-    return out;
-}
 
 // The index can arrive in a project package from another computer: its page names are
 // taken only as files inside the language folder.
@@ -64,13 +51,6 @@ PageManager *PageManager::instance(QObject *parent)
 PageManager::PageManager(QObject *parent)
     : QObject(parent)
 {
-    // No table class yet: the display power commands find no rows.
-    m_nodeCmdReader = [](std::vector<NodeCmdInfo> *) { return 1; };
-}
-
-void PageManager::setNodeCmdReader(NodeCmdReader reader)
-{
-    m_nodeCmdReader = std::move(reader);
 }
 
 void PageManager::getPageList(QVector<PageFileInfo> &list)
@@ -227,12 +207,12 @@ void PageManager::slotFuncSetting(int type, int arg)
 void PageManager::sendDisplayPower(bool on)
 {
     std::vector<NodeCmdInfo> rows;
-    m_nodeCmdReader(&rows);
+    SQLiteDB::NodeCmdTable().getList(&rows);
     for (const NodeCmdInfo &row : rows) {
         const char *text = on ? row.on_cmd : row.off_cmd;
         const size_t size = on ? sizeof(row.on_cmd) : sizeof(row.off_cmd);
         const QByteArray command(text, int(strnlen(text, size)));
-        const QByteArray payload = row.type == 1 ? command : hexTextToBytes(QString::fromUtf8(command));
+        const QByteArray payload = row.type == 1 ? command : hexStringToByteArray(QString::fromUtf8(command));
         sendUdpData(QString::fromLatin1(row.ip, int(strnlen(row.ip, sizeof(row.ip)))),
                     payload.constData(), payload.size(), kDisplayPowerPort);
     }

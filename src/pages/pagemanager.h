@@ -1,11 +1,11 @@
 #pragma once
 
+#include "db/nodecmdtable.h"
+
 #include <QObject>
 #include <QString>
 #include <QVector>
 
-#include <functional>
-#include <vector>
 
 class PageWidget;
 
@@ -15,15 +15,6 @@ struct PageFileInfo
     int mainPage = 0;   // 1 when the entry's "MainPage" is 1
     int placeId = 0;    // the entry's "PlaceId" when it is a number
     char file[1024] = {}; // absolute path of the page file, UTF-8
-};
-
-// One row of the node command table: the display power commands of a node.
-struct NodeCmdInfo
-{
-    int type = 0; // 1: the commands are plain text; otherwise hexadecimal byte text
-    char ip[20] = {};
-    char on_cmd[256] = {};
-    char off_cmd[256] = {};
 };
 
 // Reads the pages named by the page index, shows one at a time, switches between them
@@ -47,10 +38,6 @@ public:
 
     const QVector<PageWidget *> &pages() const { return m_pages; }
 
-    // Reads every row of the node command table; returns 0 when rows were read.
-    using NodeCmdReader = std::function<int(std::vector<NodeCmdInfo> *)>;
-    void setNodeCmdReader(NodeCmdReader reader);
-
 public slots:
     void slotSwitchPage(const QString &pageFile);
     void slotFuncSetting(int type, int arg);
@@ -61,5 +48,4 @@ private:
 
     QVector<PageWidget *> m_pages;
     bool m_pollingStarted = false;
-    NodeCmdReader m_nodeCmdReader;
 };

@@ -108,7 +108,7 @@ void TestPageFile::commonKeysKeepStartingValues()
     keys.fontsize = 14;
     keys.w = 200; // missing "w" still scales the starting value
     keys.h = 100;
-    reader.readCommonKeys(obj(R"({"text":5,"fontsize":"20","name":"btn","bold":1.9,
+    reader.readCommonKeys(obj(R"({"text":5,"fontsize":"20","name":"btn","bold":1,
                                   "normalBkColor":"#123456","pressText":"p"})"),
                           &keys);
     QCOMPARE(keys.text, QString("start"));

@@ -1,3 +1,4 @@
+#include "db/dbconnection.h"
 #include "pages/devsmantain.h"
 #include "pages/pageenv.h"
 #include "pages/pagemanager.h"
@@ -5,6 +6,7 @@
 
 #include "logcapture.h"
 #include "loopbackguard.h"
+#include "tempdb.h"
 #include "testenv.h"
 
 #include <QNetworkDatagram>
@@ -42,15 +44,21 @@ private:
     QStringList *m_log;
 };
 
-NodeCmdInfo row(int type, const char *ip, const char *on, const char *off)
+// Points the table classes at a fresh database file for the life of the object.
+class DbFile
 {
-    NodeCmdInfo r;
-    r.type = type;
-    std::strncpy(r.ip, ip, sizeof(r.ip) - 1);
-    std::strncpy(r.on_cmd, on, sizeof(r.on_cmd) - 1);
-    std::strncpy(r.off_cmd, off, sizeof(r.off_cmd) - 1);
-    return r;
-}
+public:
+    DbFile()
+    {
+        std::strncpy(g_dbFilePath, QFile::encodeName(m_db.mainPath()).constData(), sizeof(g_dbFilePath) - 1);
+    }
+    ~DbFile() { std::memset(g_dbFilePath, 0, sizeof(g_dbFilePath)); }
+    bool isValid() const { return m_db.isValid(); }
+    QString path() const { return m_db.mainPath(); }
+
+private:
+    TempDb m_db;
+};
 
 } // namespace
 
@@ -70,6 +78,7 @@ private slots:
     void funcSettingRefresh();
     void displayPower_data();
     void displayPower();
+    void displayPowerWithoutDatabase();
 
 private:
     QScopedPointer<TestEnv> m_env;
@@ -266,12 +275,12 @@ void TestPageManager::displayPower()
         LoopbackGuard::require(addresses[i]);
         QVERIFY(sinks[i].bind(QHostAddress(addresses[i]), PageManager::kDisplayPowerPort));
     }
+    DbFile db;
+    QVERIFY(db.isValid());
+    QCOMPARE(TempDb::exec(db.path(), "INSERT INTO dp_node_cmd (ip, on_cmd, off_cmd, type) VALUES "
+                                     "('127.0.0.2', 'PWR ON', '', 1), ('127.0.0.3', 'AA 01 ff', 'zz 2', 0)"),
+             0);
     PageManager manager;
-    manager.setNodeCmdReader([](std::vector<NodeCmdInfo> *rows) {
-        rows->push_back(row(1, "127.0.0.2", "PWR ON", ""));
-        rows->push_back(row(0, "127.0.0.3", "AA 01 ff", "zz 2"));
-        return 0;
-    });
     PageWidget page(1, 0, "p.json");
     manager.addPage(&page);
     emit page.signalFuncSetting(type, 0);
@@ -285,6 +294,18 @@ void TestPageManager::displayPower()
     emit page.signalFuncSetting(6, 0); // any other type sends nothing
     QTest::qWait(50);
     QVERIFY(!sinks[0].hasPendingDatagrams() && !sinks[1].hasPendingDatagrams());
+}
+
+void TestPageManager::displayPowerWithoutDatabase()
+{
+    QUdpSocket sink;
+    QVERIFY(sink.bind(QHostAddress("127.0.0.2"), PageManager::kDisplayPowerPort));
+    std::strncpy(g_dbFilePath, "/nonexistent/folder/Velstro.db", sizeof(g_dbFilePath) - 1);
+    PageManager manager;
+    manager.slotFuncSetting(4, 0);
+    std::memset(g_dbFilePath, 0, sizeof(g_dbFilePath));
+    QTest::qWait(50);
+    QVERIFY(!sink.hasPendingDatagrams());
 }
 
 QTEST_MAIN(TestPageManager)
