@@ -56,6 +56,8 @@ private slots:
     void rotation();
     void loadingOverlay();
     void destructorLogsAndReleases();
+    void shippedPages_data();
+    void shippedPages();
     void screenshotOfFirstPage();
 
 private:
@@ -289,6 +291,32 @@ void TestPageWidget::destructorLogsAndReleases()
     QVERIFY(log.contains("PageWidget::~PageWidget()"));
     QVERIFY(log.contains("gone.json"));
     QVERIFY(!control);
+}
+
+void TestPageWidget::shippedPages_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("color");
+    QTest::addColumn<bool>("picture");
+    for (const char *lang : {"zh_cn", "zh_tw", "en", "ru"}) {
+        QTest::newRow(qPrintable(QString("%1/main").arg(lang)))
+            << QString("Resources/data/Project/config/%1/main.json").arg(lang) << "#1b1f2a" << false;
+        QTest::newRow(qPrintable(QString("%1/tools").arg(lang)))
+            << QString("Resources/data/Project/config/%1/tools.json").arg(lang) << "" << true;
+    }
+}
+
+void TestPageWidget::shippedPages()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, color);
+    QFETCH(bool, picture);
+    PageWidget page(1, 0, m_env->path(file));
+    QCOMPARE(page.designWidth(), 1920);
+    QCOMPARE(page.designHeight(), 1080);
+    QCOMPARE(page.backgroundColor(), color);
+    QCOMPARE(!page.backgroundPicture().isNull(), picture);
+    QCOMPARE(page.pageFolder(), QFileInfo(m_env->path(file)).absolutePath());
 }
 
 // Page 0 of the shipped English index, shown and grabbed; the picture is kept.
