@@ -121,7 +121,7 @@ void PageManager::openPage(int index)
 {
     for (int i = 0; i < m_pages.size(); ++i) {
         if (i == index) {
-            qDebug("MainWindow::openPage11 %d", index);
+            qDebug() << "MainWindow::openPage11 " << index;
             m_pages[i]->showMaximized();
         } else {
             m_pages[i]->hide();

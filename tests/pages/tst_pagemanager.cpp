@@ -168,7 +168,7 @@ void TestPageManager::openPage()
     }
     LogCapture log;
     manager.openPage(0);
-    QVERIFY(log.lines().contains("MainWindow::openPage11 0"));
+    QCOMPARE(log.lines().filter(QRegularExpression("^MainWindow::openPage11 +0$")).size(), 1);
     QVERIFY(pages[0]->isVisible());
     QVERIFY(pages[0]->windowState() & Qt::WindowMaximized);
     QVERIFY(pages[1]->isHidden());
