@@ -231,6 +231,7 @@ private slots:
         QVERIFY(p.waitForFinished());
         QCOMPARE(p.process().exitCode(), 0);
         QCOMPARE(p.report().value("language").toInt(), expected);
+        QVERIFY(!QFile::exists(folder.path("tarvoxen_log"))); // log switch 0: no log file
     }
 
     void inheritedScaleFactorsAreDiscarded()
