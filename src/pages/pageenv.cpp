@@ -1,6 +1,6 @@
 #include "pages/pageenv.h"
 
-#include "app/uidata.h"
+#include "app/globaldata.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -16,7 +16,6 @@ std::function<bool()> &portraitProbe()
 // Kept here until the settings object carries the two change flags.
 bool g_wallsChanged = false;
 bool g_sourcesChanged = false;
-QSize g_pageSize;
 
 } // namespace
 
@@ -24,37 +23,24 @@ namespace PageEnv {
 
 QString languageConfigDir()
 {
-    QString folder;
-    switch (UIData::instance()->getLanguage()) {
-    case 0:
-        folder = QStringLiteral("zh_cn");
-        break;
-    case 1:
-        folder = QStringLiteral("zh_tw");
-        break;
-    case 3:
-        folder = QStringLiteral("ru");
-        break;
-    default:
-        folder = QStringLiteral("en");
-    }
-    return QStringLiteral("./Resources/data/Project/config/") + folder;
+    return GlobalData::getLanguageConfigDir();
 }
 
 QSize screenSize()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->size() : QSize();
+    const GlobalData *env = GlobalData::instance();
+    return QSize(env->screenWidth(), env->screenHeight());
 }
 
 void storePageSize(int width, int height)
 {
-    g_pageSize = QSize(width, height);
+    GlobalData::instance()->setPageWidth(width);
+    GlobalData::instance()->setPageHeight(height);
 }
 
 int defaultFontSize()
 {
-    return 14;
+    return GlobalData::instance()->getDefaultFontSize();
 }
 
 int sourceMode()

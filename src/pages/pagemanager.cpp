@@ -157,7 +157,7 @@ void PageManager::startGetDataLater()
     // The start-up data fetch and node search come with the discovery handlers.
 }
 
-void PageManager::slotSwitchPage(const QString &pageFile)
+void PageManager::slotSwitchPage(QString pageFile)
 {
     auto *from = qobject_cast<PageWidget *>(sender());
     if (from)

@@ -37,9 +37,10 @@ public:
     void sendUdpData(const QString &ip, const char *data, int length, quint16 port);
 
     const QVector<PageWidget *> &pages() const { return m_pages; }
+    bool devsMantainStarted() const { return m_pollingStarted; }
 
 public slots:
-    void slotSwitchPage(const QString &pageFile);
+    void slotSwitchPage(QString pagefile);
     void slotFuncSetting(int type, int arg);
 
 private:
