@@ -291,7 +291,7 @@ int PageFileReader::readMarkList(const QJsonObject &element, QVector<MarkInfo> *
         if (!value.isObject())
             continue;
         const QJsonObject m = value.toObject();
-        MarkInfo mark;
+        MarkInfo mark{};
         QString text;
         jsonGetString(m, QStringLiteral("text"), &text);
         copyText(mark.text, text);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/gridsetting.h"
+#include "db/gridsettingdata.h"
 #include "net/cmdmessage.h"
 
 #include <QJsonObject>
