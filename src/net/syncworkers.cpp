@@ -17,19 +17,32 @@ namespace {
 constexpr int kStopSliceMs = 50;
 constexpr qint64 kRecvTimeoutUs = 3000000;
 
-void sleepWhileRunning(const std::atomic<bool> &run, int ms)
+} // namespace
+
+void SyncRunFlag::begin()
+{
+    m_run.store(true);
+    if (m_stopRequested.load())
+        m_run.store(false);
+}
+
+void SyncRunFlag::stop()
+{
+    m_stopRequested.store(true);
+    m_run.store(false);
+}
+
+void SyncRunFlag::sleep(int ms) const
 {
     QElapsedTimer clock;
     clock.start();
-    while (run.load()) {
+    while (isSet()) {
         const qint64 left = ms - clock.elapsed();
         if (left <= 0)
             return;
         QThread::msleep(static_cast<unsigned long>(qMin<qint64>(left, kStopSliceMs)));
     }
 }
-
-} // namespace
 
 QByteArray SyncFrame::build(const QJsonObject &obj)
 {
@@ -50,23 +63,22 @@ void SyncTCPRecvWork::setPeer(const QString &ip, int port)
 
 void SyncTCPRecvWork::stop()
 {
-    m_stopRequested.store(true);
-    m_run.store(false);
+    m_run.stop();
 }
 
 void SyncTCPRecvWork::doWork()
 {
-    m_run.store(!m_stopRequested.load());
-    while (m_run.load()) {
+    m_run.begin();
+    while (m_run.isSet()) {
         if (!m_link->socket.isConnected()) {
             if (!connectLink())
-                sleepWhileRunning(m_run, m_timing.reconnectPauseMs);
+                m_run.sleep(m_timing.reconnectPauseMs);
             continue;
         }
         if (waitForData(m_timing.dataWaitMs))
             readFrame();
     }
-    m_run.store(false);
+    m_run.end();
     emit finish();
 }
 
@@ -94,7 +106,7 @@ bool SyncTCPRecvWork::waitForData(int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
-    while (m_run.load() && m_link->socket.isConnected()) {
+    while (m_run.isSet() && m_link->socket.isConnected()) {
         const qint64 left = timeoutMs - clock.elapsed();
         if (left <= 0)
             return false;
@@ -143,7 +155,7 @@ bool SyncTCPRecvWork::readBody(char *dest, int length)
     int left = length;
     while (left > 0) {
         if (!socket.waitReadable(m_timing.bodyWaitMs)) {
-            if (!m_run.load() || !socket.isConnected())
+            if (!m_run.isSet() || !socket.isConnected())
                 return false;
             continue;
         }
@@ -158,7 +170,7 @@ bool SyncTCPRecvWork::readBody(char *dest, int length)
         const int err = errno;
         if (err != EINTR && err != EAGAIN && err != EWOULDBLOCK)
             return false;
-        if (!m_run.load())
+        if (!m_run.isSet())
             return false;
     }
     return true;
@@ -190,16 +202,15 @@ int SyncTCPSendWork::queueSize() const
 
 void SyncTCPSendWork::stop()
 {
-    m_stopRequested.store(true);
-    m_run.store(false);
+    m_run.stop();
 }
 
 void SyncTCPSendWork::doWork()
 {
-    m_run.store(!m_stopRequested.load());
-    while (m_run.load()) {
+    m_run.begin();
+    while (m_run.isSet()) {
         if (!m_link->socket.isConnected()) {
-            sleepWhileRunning(m_run, m_timing.sendDisconnectedSleepMs);
+            m_run.sleep(m_timing.sendDisconnectedSleepMs);
             continue;
         }
         for (;;) {
@@ -217,6 +228,6 @@ void SyncTCPSendWork::doWork()
             if (m_link->socket.isConnected())
                 m_link->socket.writeAll(frame.constData(), frame.size());
         }
-        sleepWhileRunning(m_run, m_timing.sendIdleSleepMs);
+        m_run.sleep(m_timing.sendIdleSleepMs);
     }
 }

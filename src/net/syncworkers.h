@@ -46,6 +46,23 @@ struct SyncLink
     QMutex lock;
 };
 
+// The run flag of a worker loop. A stop also holds when it comes before the loop begins,
+// so a start request still queued behind a removal cannot start an endless loop.
+class SyncRunFlag
+{
+public:
+    void begin();
+    void stop();
+    void end() { m_run.store(false); }
+    bool isSet() const { return m_run.load(); }
+    // Sleeps ms in short slices and returns early once the flag is cleared.
+    void sleep(int ms) const;
+
+private:
+    std::atomic<bool> m_run{false};
+    std::atomic<bool> m_stopRequested{false};
+};
+
 // Keeps the link to one management node up and reads its frames.
 class SyncTCPRecvWork : public QObject
 {
@@ -80,8 +97,7 @@ private:
     QString m_ip;
     int m_port = SyncFrame::kJsonPort;
     QByteArray m_buffer;
-    std::atomic<bool> m_run{false};
-    std::atomic<bool> m_stopRequested{false};
+    SyncRunFlag m_run;
 };
 
 // Sends the queued frames of one management node while the link is up.
@@ -109,6 +125,5 @@ private:
     const SyncLinkTiming m_timing;
     mutable QMutex m_queueLock;
     QList<QByteArray> m_queue;
-    std::atomic<bool> m_run{false};
-    std::atomic<bool> m_stopRequested{false};
+    SyncRunFlag m_run;
 };

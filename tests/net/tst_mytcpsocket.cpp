@@ -59,6 +59,36 @@ struct RawListener
     }
 };
 
+// A client connected to a listener of the test, with the accepted end.
+struct ConnectedPair
+{
+    RawListener listener;
+    MyTcpSocket socket;
+    int peer = -1;
+
+    bool open(const QString &ip)
+    {
+        if (!listener.listenOn(ip, 4))
+            return false;
+        socket.createSocket(ip, listener.port);
+        if (!socket.connectWithTimeout(500))
+            return false;
+        peer = listener.accept();
+        return peer >= 0;
+    }
+    void closePeer()
+    {
+        ::close(peer);
+        peer = -1;
+    }
+    ~ConnectedPair()
+    {
+        if (peer >= 0)
+            ::close(peer);
+        socket.close();
+    }
+};
+
 int openDescriptorCount()
 {
     return QDir("/proc/self/fd").entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size();
@@ -187,13 +217,10 @@ private slots:
 
     void readFullyReturnsWhatIsMissingWhenThePeerCloses()
     {
-        RawListener l;
-        QVERIFY(l.listenOn("127.0.0.41", 4));
-        MyTcpSocket socket;
-        socket.createSocket("127.0.0.41", l.port);
-        QVERIFY(socket.connectWithTimeout(500));
-        const int peer = l.accept();
-        QVERIFY(peer >= 0);
+        ConnectedPair pair;
+        QVERIFY(pair.open("127.0.0.41"));
+        MyTcpSocket &socket = pair.socket;
+        const int peer = pair.peer;
 
         // All bytes there: nothing missing.
         QCOMPARE(::send(peer, "abcd", 4, 0), ssize_t(4));
@@ -202,7 +229,7 @@ private slots:
         QCOMPARE(QByteArray(buf, 4), QByteArray("abcd"));
 
         QCOMPARE(::send(peer, "12345", 5, 0), ssize_t(5));
-        ::close(peer);
+        pair.closePeer();
         LogCapture log;
         QCOMPARE(socket.readFully(buf, 10), 5);
         QCOMPARE(QByteArray(buf, 5), QByteArray("12345"));
@@ -210,22 +237,18 @@ private slots:
         QVERIFY2(std::any_of(lines.begin(), lines.end(),
                              [](const QString &s) { return s.startsWith("recv 5 ret 0"); }),
                  qPrintable(lines.join('|')));
-        socket.close();
     }
 
     void writesOnAResetConnection()
     {
-        RawListener l;
-        QVERIFY(l.listenOn("127.0.0.42", 4));
-        MyTcpSocket socket;
-        socket.createSocket("127.0.0.42", l.port);
-        QVERIFY(socket.connectWithTimeout(500));
-        const int peer = l.accept();
-        QVERIFY(peer >= 0);
+        ConnectedPair pair;
+        QVERIFY(pair.open("127.0.0.42"));
+        MyTcpSocket &socket = pair.socket;
+        const int peer = pair.peer;
         // Close with a reset, so the next send fails at once.
         linger hard{1, 0};
         ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-        ::close(peer);
+        pair.closePeer();
         QVERIFY(socket.waitReadable(1000));
         QVERIFY(socket.isConnected());
 
@@ -248,13 +271,10 @@ private slots:
 
     void writesAndReadsOnALiveConnection()
     {
-        RawListener l;
-        QVERIFY(l.listenOn("127.0.0.43", 4));
-        MyTcpSocket socket;
-        socket.createSocket("127.0.0.43", l.port);
-        QVERIFY(socket.connectWithTimeout(500));
-        const int peer = l.accept();
-        QVERIFY(peer >= 0);
+        ConnectedPair pair;
+        QVERIFY(pair.open("127.0.0.43"));
+        MyTcpSocket &socket = pair.socket;
+        const int peer = pair.peer;
         QVERIFY(socket.waitWritable(500));
         QVERIFY(!socket.waitReadable(50));
         QCOMPARE(socket.bytesAvailable(), 0);
@@ -276,7 +296,7 @@ private slots:
         QVERIFY(socket.waitReadable(1000));
         QTRY_COMPARE_WITH_TIMEOUT(socket.bytesAvailable(), 3, 1000);
         QCOMPARE(socket.read(buf, sizeof buf), 3);
-        ::close(peer);
+        pair.closePeer();
         QVERIFY(socket.waitReadable(1000));
         QCOMPARE(socket.read(buf, sizeof buf), 0);
         socket.close();
