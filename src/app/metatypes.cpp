@@ -1,5 +1,6 @@
 #include "app/metatypes.h"
 
+#include "net/noderecords.h"
 #include "sources/respmsg.h"
 
 #include <QList>
@@ -12,5 +13,10 @@ void registerMetaTypes()
     // protocol (SearchNode, UserDefInfo, ViAttrNode, VoAttrNode as a second name of
     // ViAttrNode, VencAttrNode), the camera client's reply, then AllVencAttrNode.
     qRegisterMetaType<QList<QString>>("QList<QString>");
+    qRegisterMetaType<SearchNode>("SearchNode");
+    qRegisterMetaType<UserDefInfo>("UserDefInfo");
+    qRegisterMetaType<ViAttrNode>("ViAttrNode");
+    qRegisterMetaType<VoAttrNode>("VoAttrNode");
+    qRegisterMetaType<VencAttrNode>("VencAttrNode");
     qRegisterMetaType<RespMsg>("RespMsg");
 }
