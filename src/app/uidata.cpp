@@ -1,13 +1,15 @@
 #include "app/uidata.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QMutexLocker>
 #include <QTranslator>
+
+#include "app/helpers.h"
+#include "db/sysconfigtable.h"
 
 namespace {
 
@@ -451,7 +453,7 @@ bool UIData::updateDbVersion()
 {
     if (!m_dbChanged)
         return true;
-    const quint32 now = quint32(QDateTime::currentSecsSinceEpoch());
+    const quint32 now = currentUnixTime();
     quint32 version = now;
     QByteArray stored;
     if (readSetting(kSysGroup, "db_version", stored)) {
@@ -479,7 +481,7 @@ void UIData::resetDefaults()
 {
     setDefaultValues(false);
     clearCurrentSource();
-    QFile::remove(confIniPath());
+    removeFileIfExists(confIniPath());
 }
 
 void UIData::initDefaultLayouts()
@@ -509,23 +511,32 @@ void UIData::initDefaultLayouts()
 
 QList<QPair<QByteArray, QByteArray>> UIData::readGroup(const char *group)
 {
-    Q_UNUSED(group);
-    return {};
+    std::vector<SysConfigInfo> rows;
+    SQLiteDB::SysConfigTable().getList(group, rows);
+    QList<QPair<QByteArray, QByteArray>> out;
+    for (const SysConfigInfo &row : rows)
+        out.append({QByteArray(row.key, int(qstrnlen(row.key, sizeof row.key))),
+                    QByteArray(row.value, int(qstrnlen(row.value, sizeof row.value)))});
+    return out;
 }
 
 bool UIData::readSetting(const char *group, const char *key, QByteArray &value)
 {
-    Q_UNUSED(group);
-    Q_UNUSED(key);
-    Q_UNUSED(value);
-    return false;
+    SysConfigInfo row{};
+    if (SQLiteDB::SysConfigTable().getOne(group, key, row) != 0)
+        return false;
+    value = QByteArray(row.value, int(qstrnlen(row.value, sizeof row.value)));
+    return true;
 }
 
 void UIData::storeSetting(const char *group, const char *key, const QByteArray &value)
 {
-    Q_UNUSED(group);
-    Q_UNUSED(key);
-    Q_UNUSED(value);
+    SysConfigInfo row{};
+    copyCString(row.name, sizeof row.name, group);
+    copyCString(row.key, sizeof row.key, key);
+    copyCString(row.value, sizeof row.value, value.constData());
+    // A failed store is reported by the table class; memory takes the value anyway.
+    SQLiteDB::SysConfigTable().insertOne(row);
 }
 
 void UIData::storeGridLayout(int id, const QString &name, int row, int col)
