@@ -2,12 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QMutexLocker>
 #include <QTranslator>
 
+#include "app/globaldata.h"
 #include "app/helpers.h"
 #include "db/sysconfigtable.h"
 
@@ -481,7 +481,7 @@ void UIData::resetDefaults()
 {
     setDefaultValues(false);
     clearCurrentSource();
-    removeFileIfExists(confIniPath());
+    removeFileIfExists(GlobalData::instance()->getConfIniPath());
 }
 
 void UIData::initDefaultLayouts()
@@ -551,7 +551,3 @@ void UIData::ensureAdmin() {}
 
 void UIData::clearCurrentSource() {}
 
-QString UIData::confIniPath()
-{
-    return QDir::homePath() + QStringLiteral("/Documents/Tarvox/conf.ini");
-}

@@ -131,7 +131,6 @@ private:
     void storeSetting(const char *group, const char *key, const QByteArray &value);
     void storeGridLayout(int id, const QString &name, int row, int col);
     void clearCurrentSource();
-    static QString confIniPath();
     void storeIntSetting(const char *group, const char *key, int value);
     void applySysSetting(const QByteArray &key, const QByteArray &value);
     void applyConfigSetting(const QByteArray &key, const QByteArray &value);

@@ -3,6 +3,7 @@
 #include "app/uidata.h"
 
 #include "../db/dbtestutil.h"
+#include "app/globaldata.h"
 #include "app/helpers.h"
 #include "logcapture.h"
 #include "tempdb.h"
@@ -447,7 +448,8 @@ private slots:
 
     void resetDefaultsIsMemoryOnly()
     {
-        const QString userConf = m_env->homeDir() + "/Documents/Tarvox/conf.ini";
+        const QString userConf = GlobalData::instance()->getConfIniPath();
+        QVERIFY(userConf.endsWith("/Documents/Tarvox/conf.ini"));
         QVERIFY(QDir().mkpath(QFileInfo(userConf).path()));
         QFile f(userConf);
         QVERIFY(f.open(QIODevice::WriteOnly));
