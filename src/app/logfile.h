@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+// The rotating log file. When the log switch is on, start-up calls installLogHandler and
+// every Qt message becomes one line of "Templog.log" in the log folder next to the
+// executable; a file past 512,000 bytes is renamed after the current time and rotated
+// files older than 30 days are deleted.
+
+// Creates the log folder (every missing level) and installs logMessageHandler.
+void installLogHandler();
+
+// The process-wide message handler.
+void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
+
+// Deletes "*.log" files below the log folder whose last change lies more than 30
+// calendar days back. Run after each rotation.
+void removeOldLogs();
+
+// The eight-character level name of a message type (the same names serve the log tap,
+// whose level numbers 0 to 4 match QtMsgType); empty for an unknown level.
+QString logLevelName(int level);
+
+namespace LogFile {
+
+// Size past which the current file is rotated.
+constexpr qint64 kRotateSize = 512000;
+// Rotated files older than this many calendar days are deleted.
+constexpr int kKeepDays = 30;
+
+// The log folder: "tarvoxen_log" in the executable's folder unless a test set another.
+QString folder();
+// The current log file inside the folder.
+QString currentFile();
+
+// Test seams: another log folder (empty restores the default) and another clock for the
+// line times, the rotated names and "today" (empty restores the local clock).
+void setFolderForTesting(const QString &folder);
+void setClockForTesting(std::function<QDateTime()> clock);
+
+} // namespace LogFile
