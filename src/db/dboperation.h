@@ -64,7 +64,8 @@ public:
     int intValue(const char *column) const;
     std::int64_t int64Value(const char *column) const;
     // Copies the text into a field of the given capacity (terminator included): at most
-    // capacity - 1 bytes, then a zero. A null column leaves the cleared field empty.
+    // capacity - 1 bytes, then zeros to the end. A null column leaves the field as it was
+    // (the readers clear their records first, so it reads as empty).
     void textValue(const char *column, char *field, std::size_t capacity) const;
 
 private:

@@ -1,7 +1,7 @@
 #include "db/placetable.h"
 
+#include "app/helpers.h"
 #include "db/dboperation.h"
-#include "db/dbtime.h"
 #include "db/usertable.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "db/usertable.h"
 
+#include "app/helpers.h"
 #include "db/dboperation.h"
-#include "db/dbtime.h"
 
 #include <cstring>
 #include <sqlite3.h>
