@@ -32,6 +32,12 @@ void report(const char *function, int line, const char *format, ...)
     std::fflush(stdout);
 }
 
+void reportPrepareError(const char *function, int line, const Statement &query)
+{
+    report(function, line, "SQL:%s\n", query.sql());
+    report(function, line, "prepare error ret : %d, \n", query.prepareResult());
+}
+
 Statement::Statement(sqlite3 *db, const std::string &sql) : m_db(db), m_sql(sql)
 {
     if (!db) {

@@ -22,6 +22,14 @@ void report(const char *function, int line, const char *format, ...)
 
 #define DB_REPORT(...) ::SQLiteDB::report(__PRETTY_FUNCTION__, __LINE__, __VA_ARGS__)
 
+class Statement;
+
+// How readers report a query that could not be prepared: "SQL:%s\n" with the statement,
+// then "prepare error ret : %d, \n" with SQLite's code.
+void reportPrepareError(const char *function, int line, const Statement &query);
+
+#define DB_REPORT_PREPARE(query) ::SQLiteDB::reportPrepareError(__PRETTY_FUNCTION__, __LINE__, query)
+
 // "SQLiteDB::SysConfigTable::insertOne" from "int SQLiteDB::SysConfigTable::insertOne(...)".
 std::string qualifiedName(const char *prettyFunction);
 

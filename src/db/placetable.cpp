@@ -22,8 +22,7 @@ int PlaceTable::getList(std::vector<PlaceInfo> &out, int userId)
                                  " IN (SELECT place_id FROM " + quoted(m_userPlaceTable) +
                                  " WHERE user_id = ?) ORDER BY rowid");
     if (!query.isPrepared()) {
-        DB_REPORT("SQL:%s\n", query.sql());
-        DB_REPORT("prepare error ret : %d, \n", query.prepareResult());
+        DB_REPORT_PREPARE(query);
         return 8;
     }
     query.bindInt(userId);

@@ -64,8 +64,7 @@ int UserTable::getOne(int id, UserInfo &out)
         return 1;
     Statement query(op.db(), "SELECT id, name FROM " + quoted(m_table) + " WHERE id = ? ORDER BY rowid LIMIT 1");
     if (!query.isPrepared()) {
-        DB_REPORT("SQL:%s\n", query.sql());
-        DB_REPORT("prepare error ret : %d, \n", query.prepareResult());
+        DB_REPORT_PREPARE(query);
         return 8;
     }
     query.bindInt(id);
@@ -97,8 +96,7 @@ int UserTable::getUserID(sqlite3 *db, const std::string &name, int *id)
         return 8;
     Statement query(db, "SELECT id FROM " + quoted(m_table) + " WHERE name = ? ORDER BY rowid LIMIT 1");
     if (!query.isPrepared()) {
-        DB_REPORT("SQL:%s\n", query.sql());
-        DB_REPORT("prepare error ret : %d, \n", query.prepareResult());
+        DB_REPORT_PREPARE(query);
         return 8;
     }
     query.bindText(name);

@@ -63,10 +63,9 @@ class TestPlacesGridsOpLog : public QObject
 {
     Q_OBJECT
 private:
-    TempDb *m_db = nullptr;
-    DbPaths *m_paths = nullptr;
+    std::unique_ptr<FreshDb> m_db;
 
-    QStringList rows(const char *sql) const { return TempDb::query(m_db->mainPath(), sql); }
+    QStringList rows(const char *sql) const { return m_db->mainRows(sql); }
     void addAdmin()
     {
         UserInfo admin{};
@@ -77,15 +76,10 @@ private:
 private slots:
     void init()
     {
-        m_db = new TempDb;
-        QVERIFY(m_db->isValid());
-        m_paths = new DbPaths(*m_db);
+        m_db.reset(new FreshDb);
+        QVERIFY(m_db->files.isValid());
     }
-    void cleanup()
-    {
-        delete m_paths;
-        delete m_db;
-    }
+    void cleanup() { m_db.reset(); }
 
     void placeStoredTwiceLeavesOnePlaceAndOneGrant()
     {
