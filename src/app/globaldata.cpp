@@ -1,9 +1,73 @@
 #include "app/globaldata.h"
 
+#include "app/helpers.h"
+#include "app/hooks.h"
+#include "app/prompt.h"
 #include "app/uidata.h"
+#include "db/dbconnection.h"
+#include "widgets/notifymanager.h"
 
 #include <QAbstractSocket>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QMutexLocker>
+#include <QScreen>
+#include <QTextStream>
+
+#include <cstring>
+
+namespace {
+
+const char kVersionFile[] = "./Resources/assets/etc/version.txt";
+const char kAppSettingsFile[] = "./Resources/assets/etc/conf.ini";
+const char kDbFile[] = "./Resources/data/database/Velstro.db";
+const char kLogDbFile[] = "./Resources/data/database/Velstro_Log.db";
+const char kDataDir[] = "./Resources/data";
+const char kImageDir[] = "./Resources/data/assets/img";
+const char kPageRoot[] = "./Resources/data/Project/config";
+const char kStyleSheet[] = "./Resources/data/assets/qss/silvery.css";
+const char kFontDir[] = "./Resources/assets/font/";
+
+const char kNotifySheet[] =
+    "#notify-background {background: black;}"
+    "#notify-title{font: bold 14px 黑体;color: #eeeeee;}"
+    "#notify-body{font: 12px 黑体;color: #dddddd;}"
+    "#notify-close-btn{ border: 0;color: #999999;}"
+    "#notify-close-btn:hover{ background: #444444;}";
+
+bool isPortrait(int o)
+{
+    return o == Qt::PortraitOrientation || o == Qt::InvertedPortraitOrientation;
+}
+
+bool isLandscape(int o)
+{
+    return o == Qt::LandscapeOrientation || o == Qt::InvertedLandscapeOrientation;
+}
+
+// Fills an empty path buffer with path when the file exists; an already filled buffer
+// is left alone and its file not looked at again.
+bool fillDbPath(char (&buffer)[256], const QString &path)
+{
+    if (buffer[0] != '\0')
+        return true;
+    std::memset(buffer, 0, sizeof buffer);
+    if (!QFileInfo::exists(path)) {
+        qWarning().noquote() << "dbfile is not exist " + path;
+        return false;
+    }
+    qDebug().noquote() << path;
+    const QByteArray local = path.toLocal8Bit();
+    std::memcpy(buffer, local.constData(), std::min<size_t>(local.size(), sizeof buffer - 1));
+    return true;
+}
+
+} // namespace
 
 GlobalData *GlobalData::instance(QObject *parent)
 {
@@ -11,7 +75,81 @@ GlobalData *GlobalData::instance(QObject *parent)
     return self;
 }
 
-GlobalData::GlobalData(QObject *parent) : QObject(parent) {}
+GlobalData::GlobalData(QObject *parent) : QObject(parent)
+{
+    m_version = QStringLiteral("v2.0.0.1");
+    m_userDir = QDir::homePath() + "/" + "Documents" + "/" + "Tarvox";
+    m_appDir = QCoreApplication::applicationDirPath();
+    m_tempDir = QDir::tempPath();
+
+    QFile versionFile(QString::fromLatin1(kVersionFile));
+    if (versionFile.open(QIODevice::ReadOnly | QIODevice::Text))
+        m_version = QTextStream(&versionFile).readLine();
+    m_appName = QCoreApplication::applicationName();
+    if (QFileInfo::exists(QString::fromLatin1(kAppSettingsFile)))
+        m_appName = readStringSetting(QString::fromLatin1(kAppSettingsFile), QStringLiteral("/setting/appname"));
+
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        m_dpi = screen->logicalDotsPerInch();
+        m_screenWidth = screen->size().width();
+        m_screenHeight = screen->size().height();
+        m_sizeRatio = sizeRatioFor(m_screenWidth, m_screenHeight, false);
+        qDebug().noquote() << QStringLiteral("dpi: %1 size_radio: %2 width: %3 height: %4")
+                                  .arg(m_dpi).arg(m_sizeRatio).arg(m_screenWidth).arg(m_screenHeight);
+        screen->setOrientationUpdateMask(Qt::PortraitOrientation | Qt::LandscapeOrientation
+                                         | Qt::InvertedPortraitOrientation | Qt::InvertedLandscapeOrientation);
+        m_orientation = screen->orientation();
+        connect(screen, &QScreen::orientationChanged, this, &GlobalData::onOrientationChanged);
+    }
+
+    m_notifyManager = new NotifyManager(this);
+    m_notifyManager->setMaxCount(5);
+    m_notifyManager->setPosition(1, 10, 10);
+    m_notifyManager->setDisplayTime(5000);
+    m_notifyManager->setNotifySize(320, 80);
+    m_notifyManager->setStyleSheet(QString::fromUtf8(kNotifySheet), QStringLiteral("black"));
+
+    m_dataServer = AppHooks::startPackageReceiver(this);
+
+    connect(this, &GlobalData::signalInformation, this, &GlobalData::slotInformation, Qt::QueuedConnection);
+}
+
+GlobalData::~GlobalData()
+{
+    disconnect(this, &GlobalData::signalInformation, this, &GlobalData::slotInformation);
+    delete m_dataServer;
+}
+
+double GlobalData::sizeRatioFor(int width, int height, bool portraitRule)
+{
+    const qint64 w = width, h = height;
+    if (portraitRule)
+        return w * 1920 > h * 1080 ? double(height) / 1920 : double(width) / 1080;
+    return w * 1080 > h * 1920 ? double(height) / 1080 : double(width) / 1920;
+}
+
+void GlobalData::onOrientationChanged(Qt::ScreenOrientation orientation)
+{
+    const int o = orientation;
+    if (isPortrait(o)) {
+        qWarning() << "竖向模式";
+        if (!isLandscape(m_orientation))
+            return;
+    } else if (isLandscape(o)) {
+        qWarning() << "横向模式";
+        if (!isPortrait(m_orientation))
+            return;
+    } else {
+        return;
+    }
+    m_orientation = o;
+    const int width = m_screenHeight;
+    const int height = m_screenWidth;
+    qDebug().noquote() << QStringLiteral("width %1 height %2").arg(width).arg(height);
+    m_screenWidth = width;
+    m_screenHeight = height;
+    m_sizeRatio = sizeRatioFor(width, height, !(width > height));
+}
 
 QString GlobalData::getSelectedLocalIp() const
 {
@@ -92,4 +230,174 @@ void GlobalData::getLocalBroadcastList(QStringList &list)
         for (const NetAddressEntry &entry : nic.addresses)
             if (addressEntryUsable(entry) && entry.ip.toString() != QLatin1String("127.0.0.1"))
                 list.append(entry.broadcast.toString());
+}
+
+QString GlobalData::getDbPath()
+{
+    return QString::fromLatin1(kDbFile);
+}
+
+QString GlobalData::getLogDbPath()
+{
+    return QString::fromLatin1(kLogDbFile);
+}
+
+QString GlobalData::getDataDir()
+{
+    return QString::fromLatin1(kDataDir);
+}
+
+QString GlobalData::getImageDir()
+{
+    return QString::fromLatin1(kImageDir);
+}
+
+QString GlobalData::getLanguageConfigDir()
+{
+    QString folder;
+    switch (UIData::instance()->getLanguage()) {
+    case 0: folder = QStringLiteral("zh_cn"); break;
+    case 1: folder = QStringLiteral("zh_tw"); break;
+    case 3: folder = QStringLiteral("ru"); break;
+    default: folder = QStringLiteral("en"); break;
+    }
+    return QString::fromLatin1(kPageRoot) + "/" + folder;
+}
+
+QString GlobalData::getConfIniPath() const
+{
+    return m_userDir + "/" + "conf.ini";
+}
+
+QString GlobalData::getMidCtrlJsonPath() const
+{
+    return m_userDir + "/" + "mid_ctrl.json";
+}
+
+int GlobalData::showInformation(const QString &title, const QString &text, int buttons)
+{
+    emit signalInformation(title, text, buttons);
+    return 0;
+}
+
+void GlobalData::slotInformation(QString title, QString text, int buttons)
+{
+    Prompt::current()->information(title, text, QMessageBox::StandardButtons(buttons), QMessageBox::NoButton,
+                                   QMessageBox::NoButton);
+}
+
+int GlobalData::showMessageBox(const QString &title, const QString &text, int button0, int button1)
+{
+    const int flags = QMessageBox::FlagMask;
+    const auto plain = [flags](int b) { return static_cast<QMessageBox::StandardButton>(b & ~flags); };
+    const QMessageBox::StandardButtons buttons(plain(button0) | plain(button1));
+
+    const int b0 = plain(button0), b1 = plain(button1);
+    const bool button0IsSet = (b0 & (b0 - 1)) != 0; // more than one button bit
+    QMessageBox::StandardButton defaultButton = plain(button0);
+    if (button0 & QMessageBox::Default)
+        defaultButton = plain(button0);
+    else if (button1 & QMessageBox::Default)
+        defaultButton = plain(button1);
+    else if (button0IsSet && b1 != 0)
+        defaultButton = plain(button1); // the set-of-buttons form: button1 names the default
+
+    QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
+    if (button0 & QMessageBox::Escape)
+        escapeButton = plain(button0);
+    else if (button1 & QMessageBox::Escape)
+        escapeButton = plain(button1);
+
+    return Prompt::current()->information(title, text, buttons, defaultButton, escapeButton);
+}
+
+void GlobalData::notify(const QString &title, const QString &body, int corner, int displayMs)
+{
+    m_notifyManager->setPosition(corner, 10, 10);
+    m_notifyManager->setDisplayTime(displayMs);
+    m_notifyManager->notify(title, body, QVariantMap());
+}
+
+bool GlobalData::checkDbFiles()
+{
+    if (!fillDbPath(g_dbFilePath, getDbPath()))
+        return false;
+    return fillDbPath(g_logDbFilePath, getLogDbPath());
+}
+
+bool GlobalData::initDefaultPorfile()
+{
+    qDebug() << "GlobalData::initDefaultPorfile()" << m_appDir;
+    const QString source = m_appDir + "/" + "Resources/data";
+    const QString target = m_userDir + "/" + "Resources/data";
+    qDebug() << "LoginDlg::slotInitDefaultDataConfig(): " << source << QDir::homePath() << m_userDir;
+    if (!QDir(source).exists())
+        return false;
+    if (QDir(target).exists())
+        removeDirRecursively(target);
+    copyDirRecursively(source, target, true);
+    return true;
+}
+
+bool GlobalData::copyDirRecursively(const QString &fromDir, const QString &toDir, bool overwrite)
+{
+    const QDir source(fromDir);
+    QDir target(toDir);
+    if (!generateDirectorys(target.absolutePath())) {
+        qDebug().noquote() << "generateDirectorys mkdir fail " + target.absolutePath();
+        return false;
+    }
+    const QFileInfoList entries = source.entryInfoList();
+    for (const QFileInfo &fileInfo : entries) {
+        if (fileInfo.fileName() == QLatin1String(".") || fileInfo.fileName() == QLatin1String(".."))
+            continue;
+        if (fileInfo.isDir()) {
+            if (!copyDirRecursively(fileInfo.filePath(), target.filePath(fileInfo.fileName()), overwrite))
+                return false;
+            continue;
+        }
+        const QString targetFile = target.filePath(fileInfo.fileName());
+        if (overwrite && target.exists(fileInfo.fileName()))
+            target.remove(fileInfo.fileName());
+        const bool copied = copyFile(fileInfo.filePath(), targetFile);
+        qDebug().noquote() << (copied ? "copy file sucess " : "copy file fail ") << fileInfo.filePath()
+                           << " fileInfo: " << fileInfo.fileName() << " targetDir: " << targetFile;
+        qWarning().noquote() << fileInfo.filePath();
+    }
+    return true;
+}
+
+void GlobalData::loadStyleSheet()
+{
+    const QString path = QString::fromLatin1(kStyleSheet);
+    qDebug().noquote() << "qsspathname: " + path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "Open failed " + path;
+        return;
+    }
+    qDebug().noquote() << "Open success " + path;
+    QByteArray bytes = file.readAll();
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        app->setStyleSheet(QString::fromLatin1(bytes));
+}
+
+void GlobalData::loadFonts()
+{
+    QFont font;
+    font.setPointSize(getDefaultFontSize());
+    qDebug() << "default fontsize pt" << getDefaultFontSize();
+    const QString dir = QString::fromLatin1(kFontDir);
+    const int arialId = QFontDatabase::addApplicationFont(dir + "arial.ttf");
+    if (arialId >= 0) {
+        const QStringList families = QFontDatabase::applicationFontFamilies(arialId);
+        if (!families.isEmpty())
+            font.setFamily(families.first());
+    }
+    QApplication::setFont(font);
+    for (const char *name : {"msyh.ttf", "simkai.ttf", "stfansong.ttf", "stxingka.ttf"})
+        QFontDatabase::addApplicationFont(dir + QLatin1String(name));
 }

@@ -1,12 +1,184 @@
 #include "app/startup.h"
 
+#include "app/globaldata.h"
+#include "app/helpers.h"
+#include "app/hooks.h"
+#include "app/logfile.h"
+#include "app/logtap.h"
+#include "app/metatypes.h"
+#include "app/uidata.h"
+#include "pages/pagemanager.h"
+#include "pages/pagewidget.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 #include <QApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QSharedMemory>
+#include <QStringList>
+#include <QTextCodec>
 #include <QTimer>
+#include <QVector>
+
+#include <csignal>
+
+namespace {
+
+// ---- Services not built yet: each keeps its place in the sequence until it lands. ----
+
+// The outside-control input on UDP 6104.
+void startOutsideControlInput() {}
+
+// The project-package receiver on TCP 8861, created by GlobalData through its hook.
+QObject *startPackageReceiver(QObject * /*owner*/)
+{
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+
+const char kConfigFile[] = "config.ini";
+const char kInstanceKey[] = "tarvoxen";
+
+void logFfmpegVersion()
+{
+    // FFmpeg 5 registers its formats itself; only the network layer needs setting up.
+    avformat_network_init();
+    const unsigned v = avcodec_version();
+    qDebug("FFmpeg version is: ffmpeg_version .\navcodec version is: %d=%d.%d.%d.\n", v, (v >> 16) & 0xFF,
+           (v >> 8) & 0xFF, v & 0xFF);
+}
+
+QSharedMemory *instanceGuard()
+{
+    static QSharedMemory *guard = new QSharedMemory(QString::fromLatin1(kInstanceKey));
+    return guard;
+}
+
+// True when this process now holds the single-instance segment.
+bool acquireSingleInstance()
+{
+    QSharedMemory *guard = instanceGuard();
+    // A crashed instance leaves its segment behind with nobody attached. Attaching and
+    // detaching once removes such an orphan; a segment a live instance holds stays.
+    if (guard->attach())
+        guard->detach();
+    return guard->create(1);
+}
+
+// The system does not remove a segment when its last user ends; the last detach does.
+void releaseSingleInstance()
+{
+    instanceGuard()->detach();
+}
+
+void readStartupConfig()
+{
+    const QString config = QString::fromLatin1(kConfigFile);
+    if (!QFileInfo::exists(config))
+        writeIntSetting(config, QStringLiteral("/log/on"), 1);
+    if (readIntSetting(config, QStringLiteral("/log/on")) == 1)
+        installLogHandler();
+    const QString language = readStringSetting(config, QStringLiteral("/log/langauge"));
+    if (language == QLatin1String("en"))
+        UIData::instance()->setLanguage(2);
+    else if (language == QLatin1String("zh_tw"))
+        UIData::instance()->setLanguage(1);
+    else if (language == QLatin1String("ru"))
+        UIData::instance()->setLanguage(3);
+}
+
+void createServices()
+{
+    GlobalData::instance();
+    startOutsideControlInput();
+    LogMessageClient::instance();
+}
+
+void loadFilesAndLook()
+{
+    GlobalData *gd = GlobalData::instance();
+    const bool dbFilesOk = gd->checkDbFiles();
+    gd->loadStyleSheet();
+    gd->loadFonts();
+    if (!dbFilesOk) {
+        gd->initDefaultPorfile();
+        gd->checkDbFiles();
+    }
+}
+
+void settleSettings()
+{
+    UIData *ui = UIData::instance();
+    if (ui->getSearchMode() == 0)
+        ui->setSearchMode(1);
+}
+
+void openPages()
+{
+    PageManager *manager = PageManager::instance(nullptr);
+    QVector<PageFileInfo> pages;
+    manager->getPageList(pages);
+    if (pages.isEmpty())
+        return;
+    manager->startDevsMantain();
+    for (const PageFileInfo &info : pages)
+        manager->addPage(new PageWidget(1, info.mainPage, QString::fromUtf8(info.file), nullptr));
+    manager->openPage(0);
+    manager->startGetDataLater();
+}
+
+} // namespace
+
+void registerStartupHooks()
+{
+    AppHooks::setPackageReceiverStarter(startPackageReceiver);
+}
+
+void selectLocalIp()
+{
+    QStringList ips;
+    GlobalData::instance()->getLocalIpList(ips);
+    if (ips.size() == 1)
+        GlobalData::instance()->setSelectedLocalIp(ips.first());
+    else if (ips.isEmpty())
+        qDebug("no ip select ");
+}
 
 int runApplication(int argc, char *argv[], std::function<void()> afterStart)
 {
+    registerMetaTypes();
+    // A raw send to a peer that has gone must not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    registerStartupHooks();
+    logFfmpegVersion();
+
+    qputenv("QT_SCREEN_SCALE_FACTORS", QByteArray(""));
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+
     QApplication app(argc, argv);
+
+    if (!acquireSingleInstance()) {
+        app.quit();
+        return -1;
+    }
+
+    readStartupConfig();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("utf-8"));
+    createServices();
+    loadFilesAndLook();
+    settleSettings();
+    selectLocalIp();
+    openPages();
+
     if (afterStart)
         QTimer::singleShot(0, &app, afterStart);
-    return app.exec();
+    const int result = app.exec();
+    qDebug("---------->exit \n");
+    releaseSingleInstance();
+    return result;
 }

@@ -2,6 +2,13 @@
 
 #include <functional>
 
-// Runs the whole program: start-up, event loop, exit. Returns the process exit code.
-// afterStart, when given, runs once after the event loop has started.
+// Runs the whole program: start-up, event loop, exit. Returns the process exit code
+// (-1 when another instance is running). afterStart, when given, runs once after the
+// event loop has started.
 int runApplication(int argc, char *argv[], std::function<void()> afterStart = {});
+
+// Start-up step: picks the local IPv4 address when exactly one usable card exists.
+void selectLocalIp();
+
+// Registers the hooks through which lower layers start the services above them.
+void registerStartupHooks();

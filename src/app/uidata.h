@@ -24,6 +24,6 @@ public:
 private:
     UIData();
     std::atomic<int> m_vlanMode{0};
-    int m_language = 2;
+    int m_language = 2; // replaced from the system locale at construction
     int m_searchMode = 0;
 };

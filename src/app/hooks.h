@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+class QObject;
+
+// Where a lower layer has to start or tell something that lives in a higher one, it
+// calls a named hook here; the start-up sequence registers the real work before the
+// lower layer needs it. Every such hook is listed in this one header.
+namespace AppHooks {
+
+// Creates the project-package receiver (TCP 8861), opens it and returns it; the
+// returned object belongs to owner. GlobalData calls it once, from its constructor.
+// Null when no receiver is registered or it could not be created.
+using PackageReceiverStarter = std::function<QObject *(QObject *owner)>;
+void setPackageReceiverStarter(PackageReceiverStarter starter);
+QObject *startPackageReceiver(QObject *owner);
+
+} // namespace AppHooks

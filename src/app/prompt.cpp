@@ -1,0 +1,33 @@
+#include "app/prompt.h"
+
+namespace {
+Prompt g_standardPrompt;
+Prompt *g_currentPrompt = nullptr;
+} // namespace
+
+Prompt::~Prompt() = default;
+
+QMessageBox::StandardButton Prompt::information(const QString &title, const QString &text,
+                                                QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton,
+                                                QMessageBox::StandardButton escapeButton)
+{
+    QMessageBox box(QMessageBox::Information, title, text, buttons);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    if (escapeButton != QMessageBox::NoButton)
+        box.setEscapeButton(escapeButton);
+    const int result = box.exec();
+    return box.clickedButton() ? box.standardButton(box.clickedButton())
+                               : static_cast<QMessageBox::StandardButton>(result);
+}
+
+Prompt *Prompt::current()
+{
+    return g_currentPrompt ? g_currentPrompt : &g_standardPrompt;
+}
+
+void Prompt::install(Prompt *prompt)
+{
+    g_currentPrompt = prompt;
+}

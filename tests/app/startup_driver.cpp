@@ -1,0 +1,62 @@
+// The program as tests start it: the real start-up sequence, plus an action once the
+// event loop runs, chosen by VELSTRO_DRIVER_ACTION:
+//   report - print the state start-up left behind (key=value lines) and quit with 0
+//   close  - print the state, then close every page window (the loop ends by itself)
+//   (none) - run like the real program
+#include "app/globaldata.h"
+#include "app/startup.h"
+#include "app/uidata.h"
+#include "db/dbconnection.h"
+#include "pages/pagemanager.h"
+#include "pages/pagewidget.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+void report()
+{
+    int visible = 0, maximized = 0;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->objectName() == QLatin1String("PageWidget")) {
+            ++visible;
+            maximized += w->isMaximized() ? 1 : 0;
+        }
+    }
+    const QByteArray scale = qgetenv("QT_SCREEN_SCALE_FACTORS");
+    std::printf("scale=[%s]\n", scale.constData());
+    std::printf("language=%d\n", UIData::instance()->getLanguage());
+    std::printf("searchMode=%d\n", UIData::instance()->getSearchMode());
+    std::printf("pages=%d\n", int(PageManager::instance()->pages().size()));
+    std::printf("visiblePages=%d\n", visible);
+    std::printf("maximizedPages=%d\n", maximized);
+    std::printf("polling=%d\n", PageManager::instance()->devsMantainStarted() ? 1 : 0);
+    std::printf("selectedIp=%s\n", GlobalData::instance()->selectedLocalIp().toUtf8().constData());
+    std::printf("dbPath=%s\n", g_dbFilePath);
+    std::printf("logDbPath=%s\n", g_logDbFilePath);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QByteArray action = qgetenv("VELSTRO_DRIVER_ACTION");
+    std::function<void()> afterStart;
+    if (action == "report") {
+        afterStart = [] {
+            report();
+            QCoreApplication::exit(0);
+        };
+    } else if (action == "close") {
+        afterStart = [] {
+            report();
+            for (PageWidget *page : PageManager::instance()->pages())
+                page->close();
+        };
+    }
+    return runApplication(argc, argv, afterStart);
+}

@@ -1,0 +1,445 @@
+// GlobalData as start-up builds it: environment, screen ratio and orientation, paths,
+// message boxes through the prompt, notifications, database check, default-data copy,
+// style sheet and fonts; and the start-up step that picks the local address.
+#include "app/globaldata.h"
+#include "app/hooks.h"
+#include "app/prompt.h"
+#include "app/startup.h"
+#include "app/uidata.h"
+#include "db/dbconnection.h"
+#include "logcapture.h"
+#include "testenv.h"
+#include "widgets/notifymanager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QScreen>
+#include <QThread>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct PromptCall
+{
+    QString title, text;
+    int buttons, defaultButton, escapeButton;
+    QThread *thread;
+};
+
+class FakePrompt : public Prompt
+{
+public:
+    QMessageBox::StandardButton information(const QString &title, const QString &text,
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton,
+                                            QMessageBox::StandardButton escapeButton) override
+    {
+        calls.append({title, text, int(buttons), int(defaultButton), int(escapeButton), QThread::currentThread()});
+        return answer;
+    }
+    QList<PromptCall> calls;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+};
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+NetInterfaceInfo card(const QString &name, const QString &ip, const QString &bcast)
+{
+    NetInterfaceInfo nic;
+    nic.humanName = name;
+    nic.isUp = nic.isRunning = nic.canBroadcast = nic.canMulticast = true;
+    nic.addresses.append({QHostAddress(ip), QHostAddress(bcast)});
+    return nic;
+}
+
+} // namespace
+
+class TestGlobalData : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TestEnv> m_env;
+    FakePrompt m_prompt;
+    QObject *m_receiverOwner = nullptr;
+    GlobalData *gd() { return GlobalData::instance(); }
+
+private slots:
+    void initTestCase()
+    {
+        m_env = std::make_unique<TestEnv>();
+        QVERIFY(m_env->isValid());
+        QVERIFY(writeFile(m_env->path("Resources/assets/etc/version.txt"), "v3.1.4.1\nsecond line\n"));
+        Prompt::install(&m_prompt);
+        AppHooks::setPackageReceiverStarter([this](QObject *owner) {
+            m_receiverOwner = owner;
+            auto *receiver = new QObject(owner);
+            receiver->setObjectName("receiver");
+            return receiver;
+        });
+        GlobalData::instance();
+    }
+    void cleanupTestCase()
+    {
+        Prompt::install(nullptr);
+        AppHooks::setPackageReceiverStarter({});
+        gd()->setInterfaceProvider({});
+    }
+    void init() { m_prompt.calls.clear(); }
+
+    void constructionReadsTheEnvironment()
+    {
+        QCOMPARE(gd()->version(), QString("v3.1.4.1"));
+        QCOMPARE(gd()->appName(), QString("Tarvoxen")); // conf.ini's "/setting/appname"
+        QCOMPARE(gd()->userDir(), m_env->homeDir() + "/Documents/Tarvox");
+        QCOMPARE(gd()->appDir(), QCoreApplication::applicationDirPath());
+        QCOMPARE(gd()->getDefaultFontSize(), 14);
+        QScreen *screen = QGuiApplication::primaryScreen();
+        QCOMPARE(gd()->screenWidth(), screen->size().width());
+        QCOMPARE(gd()->screenHeight(), screen->size().height());
+        QCOMPARE(gd()->sizeRatio(), GlobalData::sizeRatioFor(screen->size().width(), screen->size().height(), false));
+    }
+
+    void packageReceiverStartsThroughItsHook()
+    {
+        QCOMPARE(m_receiverOwner, static_cast<QObject *>(gd()));
+        QVERIFY(gd()->dataServer());
+        QCOMPARE(gd()->dataServer()->objectName(), QString("receiver"));
+    }
+
+    void sizeRatio_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("portraitRule");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("3840x2160") << 3840 << 2160 << false << 2.0;
+        QTest::newRow("1920x1200 width-bound") << 1920 << 1200 << false << 1.0;
+        QTest::newRow("2560x1080 height-bound") << 2560 << 1080 << false << 1.0;
+        QTest::newRow("1280x1024") << 1280 << 1024 << false << 1280.0 / 1920;
+        QTest::newRow("portrait 1080x1920") << 1080 << 1920 << true << 1.0;
+        QTest::newRow("portrait 1200x1920 height-bound") << 1200 << 1920 << true << 1.0;
+        QTest::newRow("portrait 1024x1280") << 1024 << 1280 << true << 1280.0 / 1920;
+    }
+    void sizeRatio()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, portraitRule);
+        QFETCH(double, ratio);
+        QCOMPARE(GlobalData::sizeRatioFor(width, height, portraitRule), ratio);
+    }
+
+    void orientationSwapsOnlyBetweenPortraitAndLandscape()
+    {
+        const int w = gd()->screenWidth(), h = gd()->screenHeight();
+        QVERIFY(w > h);
+        QCOMPARE(gd()->orientation(), int(Qt::LandscapeOrientation));
+
+        gd()->onOrientationChanged(Qt::PortraitOrientation);
+        QCOMPARE(gd()->screenWidth(), h);
+        QCOMPARE(gd()->screenHeight(), w);
+        QCOMPARE(gd()->sizeRatio(), GlobalData::sizeRatioFor(h, w, true));
+
+        // Still portrait: nothing changes.
+        gd()->onOrientationChanged(Qt::InvertedPortraitOrientation);
+        gd()->onOrientationChanged(Qt::PortraitOrientation);
+        QCOMPARE(gd()->orientation(), int(Qt::PortraitOrientation));
+        QCOMPARE(gd()->screenWidth(), h);
+        QCOMPARE(gd()->screenHeight(), w);
+
+        gd()->onOrientationChanged(Qt::PrimaryOrientation);
+        QCOMPARE(gd()->screenWidth(), h);
+
+        gd()->onOrientationChanged(Qt::InvertedLandscapeOrientation);
+        QCOMPARE(gd()->orientation(), int(Qt::InvertedLandscapeOrientation));
+        QCOMPARE(gd()->screenWidth(), w);
+        QCOMPARE(gd()->screenHeight(), h);
+        QCOMPARE(gd()->sizeRatio(), GlobalData::sizeRatioFor(w, h, false));
+        gd()->onOrientationChanged(Qt::LandscapeOrientation);
+        QCOMPARE(gd()->orientation(), int(Qt::InvertedLandscapeOrientation));
+    }
+
+    void paths()
+    {
+        QCOMPARE(GlobalData::getDbPath(), QString("./Resources/data/database/Velstro.db"));
+        QCOMPARE(GlobalData::getDataDir(), QString("./Resources/data"));
+        QCOMPARE(GlobalData::getImageDir(), QString("./Resources/data/assets/img"));
+        QCOMPARE(GlobalData::getResourcePath("a/b.ttf"), QString("a/b.ttf"));
+        QCOMPARE(gd()->getConfIniPath(), m_env->homeDir() + "/Documents/Tarvox/conf.ini");
+        QCOMPARE(gd()->getMidCtrlJsonPath(), m_env->homeDir() + "/Documents/Tarvox/mid_ctrl.json");
+    }
+
+    void languageConfigDir_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("0") << 0 << "zh_cn";
+        QTest::newRow("1") << 1 << "zh_tw";
+        QTest::newRow("2") << 2 << "en";
+        QTest::newRow("3") << 3 << "ru";
+        QTest::newRow("4") << 4 << "en";
+        QTest::newRow("-1") << -1 << "en";
+    }
+    void languageConfigDir()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, folder);
+        const int old = UIData::instance()->getLanguage();
+        UIData::instance()->setLanguage(language);
+        const QString dir = GlobalData::getLanguageConfigDir();
+        UIData::instance()->setLanguage(old);
+        QCOMPARE(dir, "./Resources/data/Project/config/" + folder);
+    }
+
+    void checkDbFiles_data()
+    {
+        QTest::addColumn<bool>("mainPresent");
+        QTest::addColumn<bool>("logPresent");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<bool>("mainFilled");
+        QTest::addColumn<bool>("logFilled");
+        QTest::newRow("both present") << true << true << true << true << true;
+        QTest::newRow("log database missing") << true << false << false << true << false;
+        QTest::newRow("main database missing") << false << true << false << false << false;
+    }
+    void checkDbFiles()
+    {
+        QFETCH(bool, mainPresent);
+        QFETCH(bool, logPresent);
+        QFETCH(bool, result);
+        QFETCH(bool, mainFilled);
+        QFETCH(bool, logFilled);
+        std::memset(g_dbFilePath, 0, sizeof g_dbFilePath);
+        std::memset(g_logDbFilePath, 0, sizeof g_logDbFilePath);
+        const QString mainDb = m_env->path("Resources/data/database/Velstro.db");
+        const QString logDb = m_env->path("Resources/data/database/Velstro_Log.db");
+        if (!mainPresent)
+            QVERIFY(QFile::rename(mainDb, mainDb + ".away"));
+        if (!logPresent)
+            QVERIFY(QFile::rename(logDb, logDb + ".away"));
+        LogCapture log;
+        const bool ok = gd()->checkDbFiles();
+        if (!mainPresent)
+            QFile::rename(mainDb + ".away", mainDb);
+        if (!logPresent)
+            QFile::rename(logDb + ".away", logDb);
+        QCOMPARE(ok, result);
+        QCOMPARE(QString(g_dbFilePath), mainFilled ? GlobalData::getDbPath() : QString());
+        QCOMPARE(QString(g_logDbFilePath), logFilled ? QString("./Resources/data/database/Velstro_Log.db") : QString());
+        QCOMPARE(log.contains("dbfile is not exist "), !result);
+    }
+
+    void checkDbFilesKeepsFilledBuffers()
+    {
+        std::strcpy(g_dbFilePath, "chosen.db");
+        std::strcpy(g_logDbFilePath, "chosen_log.db");
+        QVERIFY(gd()->checkDbFiles()); // neither file exists, and neither is looked at
+        QCOMPARE(QString(g_dbFilePath), QString("chosen.db"));
+        QCOMPARE(QString(g_logDbFilePath), QString("chosen_log.db"));
+    }
+
+    void showInformationFromAWorkerIsShownLaterOnTheGuiThread()
+    {
+        std::unique_ptr<QThread> worker(QThread::create(
+            [] { QCOMPARE(GlobalData::instance()->showInformation("提示", "done", QMessageBox::Ok), 0); }));
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        QVERIFY(m_prompt.calls.isEmpty());
+        QTRY_COMPARE(m_prompt.calls.size(), 1);
+        const PromptCall call = m_prompt.calls.first();
+        QCOMPARE(call.thread, qApp->thread());
+        QCOMPARE(call.title, QString("提示"));
+        QCOMPARE(call.text, QString("done"));
+        QCOMPARE(call.buttons, int(QMessageBox::Ok));
+        QCOMPARE(call.defaultButton, int(QMessageBox::NoButton));
+    }
+
+    void showInformationDoesNotWait()
+    {
+        gd()->showInformation("提示", "later", QMessageBox::Ok);
+        QVERIFY(m_prompt.calls.isEmpty());
+        QTRY_COMPARE(m_prompt.calls.size(), 1);
+    }
+
+    void showMessageBox_data()
+    {
+        QTest::addColumn<int>("button0");
+        QTest::addColumn<int>("button1");
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("defaultButton");
+        QTest::addColumn<int>("escapeButton");
+        const int yes = QMessageBox::Yes, no = QMessageBox::No;
+        QTest::newRow("Yes default, No escape") << (yes | QMessageBox::Default) << (no | QMessageBox::Escape)
+                                                << (yes | no) << yes << no;
+        QTest::newRow("No default") << yes << (no | QMessageBox::Default) << (yes | no) << no << 0;
+        QTest::newRow("Yes and No, no flags") << yes << no << (yes | no) << yes << 0;
+        QTest::newRow("set and default") << (yes | no) << no << (yes | no) << no << 0;
+        QTest::newRow("Ok alone") << int(QMessageBox::Ok) << 0 << int(QMessageBox::Ok) << int(QMessageBox::Ok) << 0;
+    }
+    void showMessageBox()
+    {
+        QFETCH(int, button0);
+        QFETCH(int, button1);
+        QFETCH(int, buttons);
+        QFETCH(int, defaultButton);
+        QFETCH(int, escapeButton);
+        m_prompt.answer = QMessageBox::No;
+        QCOMPARE(gd()->showMessageBox("提示", "确定删除吗?", button0, button1), int(QMessageBox::No));
+        QCOMPARE(m_prompt.calls.size(), 1); // at once, not queued
+        QCOMPARE(m_prompt.calls.first().buttons, buttons);
+        QCOMPARE(m_prompt.calls.first().defaultButton, defaultButton);
+        QCOMPARE(m_prompt.calls.first().escapeButton, escapeButton);
+    }
+
+    void notificationManagerSetUp()
+    {
+        NotifyManager *manager = gd()->notifyManager();
+        QVERIFY(manager);
+        QCOMPARE(manager->parent(), static_cast<QObject *>(gd()));
+        QCOMPARE(manager->maxCount(), 5);
+        QCOMPARE(manager->position(), 1);
+        QCOMPARE(manager->displayTime(), 5000);
+        QCOMPARE(manager->notifySize(), QSize(320, 80));
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(manager->basePoint(), area.topRight() + QPoint(-10, 10));
+        const QString sheet = manager->styleSheet("black");
+        QCOMPARE(sheet.toUtf8().size(), 230);
+        QVERIFY(sheet.startsWith("#notify-background {background: black;}#notify-title{font: bold 14px 黑体;"));
+    }
+
+    void notifySetsCornerAndTimeThenQueues()
+    {
+        NotifyManager *manager = gd()->notifyManager();
+        gd()->notify("提示", "操作过快", 2, 1000);
+        QCOMPARE(manager->position(), 2);
+        QCOMPARE(manager->displayTime(), 1000);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(manager->basePoint(), area.bottomLeft() + QPoint(10, -10));
+        QCOMPARE(manager->shownCount(), 1);
+        // Corner and time stay for the next one; the toast goes after its time.
+        QTRY_COMPARE_WITH_TIMEOUT(manager->shownCount(), 0, 5000);
+        QCOMPARE(manager->position(), 2);
+    }
+
+    void styleSheetStopsAtTheFirstZeroByte()
+    {
+        const QString qss = m_env->path("Resources/data/assets/qss/silvery.css");
+        QVERIFY(writeFile(qss, QByteArray("a{}\0b{}", 7)));
+        gd()->loadStyleSheet();
+        QCOMPARE(qApp->styleSheet(), QString("a{}"));
+
+        QVERIFY(QFile::remove(qss));
+        LogCapture log;
+        gd()->loadStyleSheet();
+        QVERIFY(log.contains("Open failed ./Resources/data/assets/qss/silvery.css"));
+        QCOMPARE(qApp->styleSheet(), QString("a{}"));
+    }
+
+    void fontsSetTheDefaultFont()
+    {
+        gd()->loadFonts();
+        QCOMPARE(QApplication::font().pointSize(), 14);
+        if (!QFileInfo(m_env->path("Resources/assets/font/arial.ttf")).exists())
+            QSKIP("no free font linked for arial.ttf on this machine");
+        QCOMPARE(QApplication::font().family(), QString("Liberation Sans"));
+    }
+
+    void copyDirRecursivelyCopiesTheTreeAndOverwrites()
+    {
+        QTemporaryDir tmp;
+        const QString from = tmp.path() + "/from", to = tmp.path() + "/to/deeper";
+        QVERIFY(writeFile(from + "/a.txt", "new a"));
+        QVERIFY(writeFile(from + "/sub/b.txt", "b"));
+        QVERIFY(writeFile(to + "/a.txt", "old a"));
+        QVERIFY(gd()->copyDirRecursively(from, to, true));
+        QCOMPARE(readFile(to + "/a.txt"), QByteArray("new a"));
+        QCOMPARE(readFile(to + "/sub/b.txt"), QByteArray("b"));
+
+        // A target below a plain file cannot be made.
+        QVERIFY(!gd()->copyDirRecursively(from, tmp.path() + "/from/a.txt/x", true));
+    }
+
+    void initDefaultPorfileReplacesTheUserCopy()
+    {
+        QTemporaryDir app, outside;
+        gd()->setAppDir(app.path());
+        const QString target = gd()->userDir() + "/Resources/data";
+
+        // No source: false, and the user copy stays as it is.
+        QVERIFY(writeFile(target + "/stale.txt", "stale"));
+        QVERIFY(!gd()->initDefaultPorfile());
+        QVERIFY(QFile::exists(target + "/stale.txt"));
+
+        QVERIFY(writeFile(app.path() + "/Resources/data/database/Velstro.db", "db"));
+        QVERIFY(writeFile(app.path() + "/Resources/data/Project/config/en/index.projectui", "{}"));
+        QVERIFY(writeFile(outside.path() + "/keep.txt", "keep"));
+        QVERIFY(QFile::link(outside.path(), target + "/link"));
+        QVERIFY(gd()->initDefaultPorfile());
+        gd()->setAppDir(QCoreApplication::applicationDirPath());
+
+        QVERIFY(!QFile::exists(target + "/stale.txt"));
+        QVERIFY(!QFileInfo(target + "/link").isSymLink());
+        QCOMPARE(readFile(outside.path() + "/keep.txt"), QByteArray("keep")); // the link was not followed
+        QCOMPARE(readFile(target + "/database/Velstro.db"), QByteArray("db"));
+        QCOMPARE(readFile(target + "/Project/config/en/index.projectui"), QByteArray("{}"));
+    }
+
+    void pageSizeAndSettingsWindow()
+    {
+        gd()->setPageWidth(1280);
+        gd()->setPageHeight(700);
+        QWidget settings;
+        gd()->setSettingsWindow(&settings);
+        QCOMPARE(gd()->pageWidth(), 1280);
+        QCOMPARE(gd()->pageHeight(), 700);
+        QCOMPARE(gd()->settingsWindow(), &settings);
+        gd()->setSettingsWindow(nullptr);
+    }
+
+    void selectLocalIp_data()
+    {
+        QTest::addColumn<QList<NetInterfaceInfo>>("cards");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("one card") << QList<NetInterfaceInfo>{card("eth0", "127.0.0.2", "127.0.0.255")} << "127.0.0.2"
+                                  << false;
+        QTest::newRow("two cards") << QList<NetInterfaceInfo>{card("eth0", "127.0.0.2", "127.0.0.255"),
+                                                               card("eth1", "127.0.0.3", "127.0.0.255")}
+                                   << "kept" << false;
+        QTest::newRow("only VMware") << QList<NetInterfaceInfo>{card("VMware x", "127.0.0.5", "127.0.0.255")} << "kept"
+                                     << true;
+    }
+    void selectLocalIp()
+    {
+        QFETCH(QList<NetInterfaceInfo>, cards);
+        QFETCH(QString, selected);
+        QFETCH(bool, logged);
+        gd()->setInterfaceProvider([cards] { return cards; });
+        gd()->setSelectedLocalIp("kept");
+        LogCapture log;
+        ::selectLocalIp();
+        QCOMPARE(gd()->selectedLocalIp(), selected);
+        QCOMPARE(log.contains("no ip select "), logged);
+        gd()->setSelectedLocalIp(QString());
+    }
+};
+
+Q_DECLARE_METATYPE(QList<NetInterfaceInfo>)
+
+QTEST_MAIN(TestGlobalData)
+#include "tst_globaldata.moc"

@@ -1,0 +1,303 @@
+// The whole program started as an operator starts it: each run in a loopback-only
+// network namespace, from its own run folder (a copy of the executable and the
+// Resources tree), with its own HOME and TMPDIR.
+#include "netns.h"
+#include "testenv.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QSettings>
+#include <QSharedMemory>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/types.h>
+
+namespace {
+
+// A run folder: the given executable and a copy of the built Resources tree.
+class RunFolder
+{
+public:
+    explicit RunFolder(const QString &executable)
+    {
+        m_exe = m_dir.path() + "/" + QFileInfo(executable).fileName();
+        m_ok = m_dir.isValid() && QFile::copy(executable, m_exe)
+               && QFile::setPermissions(m_exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+               && TestEnv::copyTree(TestEnv::runDir() + "/Resources", m_dir.path() + "/Resources")
+               && QDir().mkpath(m_home.path() + "/Documents");
+    }
+    bool ok() const { return m_ok; }
+    QString path(const QString &relative = QString()) const
+    {
+        return relative.isEmpty() ? m_dir.path() : m_dir.path() + "/" + relative;
+    }
+    QString exe() const { return m_exe; }
+    QString home() const { return m_home.path(); }
+
+    void writeConfig(int logOn, const QString &language = QString())
+    {
+        QSettings s(path("config.ini"), QSettings::IniFormat);
+        s.setValue("/log/on", logOn);
+        if (!language.isNull())
+            s.setValue("/log/langauge", language);
+    }
+
+    // One index in the English folder naming one existing page file.
+    bool writeOnePageIndex()
+    {
+        const QString dir = path("Resources/data/Project/config/en");
+        QFile page(dir + "/page1.json");
+        QFile index(dir + "/index.projectui");
+        return page.open(QIODevice::WriteOnly) && page.write("{}") == 2 && index.open(QIODevice::WriteOnly)
+               && index.write(R"({"Page":[{"File":"page1.json","MainPage":1,"PlaceId":1}]})") > 0;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QTemporaryDir m_home;
+    QString m_exe;
+    bool m_ok = false;
+};
+
+// Starts the program of a run folder inside the namespace; the process is killed by its
+// pid when the object goes away.
+class Program
+{
+public:
+    Program(const RunFolder &folder, const QString &ipcTmp, const QMap<QString, QString> &extraEnv = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_SCREEN_SCALE_FACTORS");
+        env.insert("TMPDIR", ipcTmp);
+        env.insert("HOME", folder.home());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LC_ALL", "C");
+        env.insert("XDG_RUNTIME_DIR", ipcTmp);
+        for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it)
+            env.insert(it.key(), it.value());
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(folder.path());
+        QStringList args;
+        const QString program = LoopbackNamespace::wrap(folder.exe(), {}, args);
+        m_process.start(program, args);
+    }
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            ::kill(pid_t(m_process.processId()), SIGKILL);
+            m_process.waitForFinished(5000);
+        }
+    }
+    QProcess &process() { return m_process; }
+
+    bool waitForFinished(int ms = 30000) { return m_process.waitForFinished(ms); }
+    // Waits until standard error holds text; false at the deadline or when the program ended.
+    bool waitForStderr(const QByteArray &text, int ms = 30000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!stderrText().contains(text)) {
+            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+                return stderrText().contains(text);
+            m_process.waitForReadyRead(100);
+        }
+        return true;
+    }
+    QByteArray stderrText()
+    {
+        m_err += m_process.readAllStandardError();
+        return m_err;
+    }
+    QMap<QString, QString> report()
+    {
+        QMap<QString, QString> values;
+        const QList<QByteArray> lines = m_process.readAllStandardOutput().split('\n');
+        for (const QByteArray &line : lines) {
+            const int eq = line.indexOf('=');
+            if (eq > 0)
+                values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+        }
+        return values;
+    }
+    void killNow()
+    {
+        ::kill(pid_t(m_process.processId()), SIGKILL);
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_err;
+};
+
+// Removes the single-instance segment keyed on this TMPDIR (Qt keys it on a file
+// there) when no program holds it; true when there was one.
+bool removeSegment(const QString &ipcTmp)
+{
+    const QByteArray old = qgetenv("TMPDIR");
+    qputenv("TMPDIR", ipcTmp.toLocal8Bit());
+    QSharedMemory segment("tarvoxen");
+    const bool existed = segment.attach();
+    if (existed)
+        segment.detach();
+    qputenv("TMPDIR", old);
+    return existed;
+}
+
+// The TMPDIR of the programs of one test. A killed program leaves its segment on the
+// host; it is removed when the folder goes.
+class IpcTmp
+{
+public:
+    ~IpcTmp() { removeSegment(m_dir.path()); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (!LoopbackNamespace::available())
+            QSKIP(LoopbackNamespace::skipReason());
+    }
+
+    void firstStartCreatesConfigAndReachesTheLoop()
+    {
+        RunFolder folder(STARTUP_DRIVER);
+        QVERIFY(folder.ok());
+        IpcTmp ipc;
+        Program p(folder, ipc.path(), {{"VELSTRO_DRIVER_ACTION", "report"}});
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.process().exitCode(), 0);
+        QSettings config(folder.path("config.ini"), QSettings::IniFormat);
+        QCOMPARE(config.value("/log/on").toInt(), 1);
+        // The FFmpeg line comes before the file log exists; from the config step on,
+        // lines go to the file.
+        const QByteArray err = p.stderrText();
+        QVERIFY2(err.contains("FFmpeg version is: ffmpeg_version .\navcodec version is: "), err.constData());
+        QFile log(folder.path("tarvoxen_log/Templog.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray logText = log.readAll();
+        QVERIFY(!logText.contains("FFmpeg version"));
+        // Only loopback here: no usable card, so nothing is selected.
+        QVERIFY2(logText.contains("no ip select "), logText.constData());
+        QVERIFY(logText.contains("---------->exit"));
+        const auto values = p.report();
+        QCOMPARE(values.value("selectedIp"), QString());
+        QCOMPARE(values.value("searchMode"), QString("1"));
+        QCOMPARE(values.value("dbPath"), QString("./Resources/data/database/Velstro.db"));
+        QCOMPARE(values.value("logDbPath"), QString("./Resources/data/database/Velstro_Log.db"));
+        // Empty page index: no window, no polling, and still the loop ran.
+        QCOMPARE(values.value("pages"), QString("0"));
+        QCOMPARE(values.value("visiblePages"), QString("0"));
+        QCOMPARE(values.value("polling"), QString("0"));
+        // A normal end leaves no segment behind.
+        QVERIFY(!removeSegment(ipc.path()));
+    }
+
+    void languageFromConfig_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("expected");
+        // The locale is Simplified Chinese (0), so an ignored value stays 0.
+        QTest::newRow("en") << "en" << 2;
+        QTest::newRow("zh_tw") << "zh_tw" << 1;
+        QTest::newRow("ru") << "ru" << 3;
+        QTest::newRow("EN is not en") << "EN" << 0;
+        QTest::newRow("zh_cn is not a choice") << "zh_cn" << 0;
+    }
+    void languageFromConfig()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, expected);
+        RunFolder folder(STARTUP_DRIVER);
+        QVERIFY(folder.ok());
+        folder.writeConfig(0, language);
+        IpcTmp ipc;
+        Program p(folder, ipc.path(), {{"VELSTRO_DRIVER_ACTION", "report"}, {"LC_ALL", "zh_CN.UTF-8"}});
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.process().exitCode(), 0);
+        QCOMPARE(p.report().value("language").toInt(), expected);
+        QVERIFY(!QFile::exists(folder.path("tarvoxen_log"))); // log switch 0: no log file
+    }
+
+    void inheritedScaleFactorsAreDiscarded()
+    {
+        RunFolder folder(STARTUP_DRIVER);
+        QVERIFY(folder.ok());
+        folder.writeConfig(0);
+        IpcTmp ipc;
+        Program p(folder, ipc.path(), {{"VELSTRO_DRIVER_ACTION", "report"}, {"QT_SCREEN_SCALE_FACTORS", "2"}});
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.process().exitCode(), 0);
+        QCOMPARE(p.report().value("scale"), QString("[]"));
+    }
+
+    void onePageShownMaximizedAndClosingItExits()
+    {
+        RunFolder folder(STARTUP_DRIVER);
+        QVERIFY(folder.ok());
+        folder.writeConfig(0, "en");
+        QVERIFY(folder.writeOnePageIndex());
+        IpcTmp ipc;
+        Program p(folder, ipc.path(), {{"VELSTRO_DRIVER_ACTION", "close"}});
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.process().exitCode(), 0);
+        const auto values = p.report();
+        QCOMPARE(values.value("pages"), QString("1"));
+        QCOMPARE(values.value("visiblePages"), QString("1"));
+        QCOMPARE(values.value("maximizedPages"), QString("1"));
+        QCOMPARE(values.value("polling"), QString("1"));
+        const QByteArray err = p.stderrText();
+        QVERIFY(err.contains("MainWindow::openPage11  0"));
+        QVERIFY2(err.trimmed().endsWith("---------->exit"), err.right(200).constData());
+    }
+
+    void secondInstanceIsRefusedAndAKilledOneDoesNotBlock()
+    {
+        IpcTmp ipc; // both instances share it, so they see the same segment
+        RunFolder firstFolder(TARVOXEN);
+        QVERIFY(firstFolder.ok());
+        firstFolder.writeConfig(0);
+        auto first = std::make_unique<Program>(firstFolder, ipc.path());
+        QVERIFY2(first->waitForStderr("no ip select "), first->stderrText().constData());
+
+        RunFolder secondFolder(TARVOXEN);
+        QVERIFY(secondFolder.ok());
+        {
+            Program second(secondFolder, ipc.path());
+            QVERIFY(second.waitForFinished());
+            QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+            QCOMPARE(second.process().exitCode(), 255);
+            QVERIFY(!second.stderrText().contains("dpi: "));
+        }
+        QVERIFY(!QFile::exists(secondFolder.path("config.ini")));
+        QVERIFY(!QFile::exists(secondFolder.path("tarvoxen_log")));
+        QVERIFY(first->process().state() == QProcess::Running);
+
+        // A crash leaves the segment behind; the next start must not be blocked by it.
+        first->killNow();
+        first.reset();
+        Program again(firstFolder, ipc.path());
+        const bool started = again.waitForStderr("no ip select ");
+        again.killNow();
+        QVERIFY2(started, again.stderrText().constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
