@@ -1,0 +1,259 @@
+#include "app/helpers.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+// Hand-edited settings files hold UTF-8 text (application name, passwords).
+void useUtf8(QSettings &settings)
+{
+    settings.setIniCodec("UTF-8");
+}
+
+// Two upper-case hex digits.
+void appendHexByte(QString &text, unsigned char b)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    text += QLatin1Char(digits[b >> 4]);
+    text += QLatin1Char(digits[b & 0x0F]);
+}
+
+} // namespace
+
+int readIntSetting(const QString &filePath, const QString &key)
+{
+    QSettings settings(filePath, QSettings::IniFormat);
+    useUtf8(settings);
+    return settings.value(key).toInt();
+}
+
+QString readStringSetting(const QString &filePath, const QString &key)
+{
+    QSettings settings(filePath, QSettings::IniFormat);
+    useUtf8(settings);
+    return settings.value(key).toString();
+}
+
+void writeIntSetting(const QString &filePath, const QString &key, int value)
+{
+    QSettings settings(filePath, QSettings::IniFormat);
+    useUtf8(settings);
+    settings.setValue(key, value);
+}
+
+QString bytesToHexString(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size() * 3);
+    for (char c : bytes) {
+        appendHexByte(text, static_cast<unsigned char>(c));
+        text += QLatin1Char(' ');
+    }
+    return text;
+}
+
+QString urlEncode(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size() * 3);
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-'
+            || b == '_' || b == '.' || b == '~') {
+            text += QLatin1Char(c);
+        } else if (b == ' ') {
+            text += QLatin1Char('+');
+        } else {
+            text += QLatin1Char('%');
+            appendHexByte(text, b);
+        }
+    }
+    return text;
+}
+
+QByteArray hexStringToByteArray(const QString &text)
+{
+    QByteArray bytes;
+    const QStringList tokens = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &token : tokens) {
+        bool ok = false;
+        const qulonglong value = token.toULongLong(&ok, 16);
+        if (ok)
+            bytes.append(static_cast<char>(value & 0xFF));
+    }
+    return bytes;
+}
+
+QString colorToHexText(const QColor &color, bool withAlpha)
+{
+    auto hex2 = [](int v) { return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')); };
+    QString text = QStringLiteral("#");
+    if (withAlpha)
+        text += hex2(color.alpha());
+    text += hex2(color.red()) + hex2(color.green()) + hex2(color.blue());
+    return text;
+}
+
+bool isAllDigits(const QString &text)
+{
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+void *copyCString(void *dst, unsigned size, const void *src)
+{
+    if (!dst || !src || size == 0)
+        return dst;
+    // strnlen: never read the source beyond what may be copied.
+    const std::size_t n = strnlen(static_cast<const char *>(src), size - 1);
+    std::memcpy(dst, src, n);
+    return dst;
+}
+
+int gcd(int a, int b)
+{
+    while (b != 0) {
+        const int r = a % b;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+bool isTxStreamUrl(const QString &url)
+{
+    return !url.isEmpty() && url.contains(QLatin1String(":9705/channel="));
+}
+
+bool isValidIpv4(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^((25[0-5]|2[0-4]\\d|1\\d{2}|[1-9]\\d|[1-9])\\.)((25[0-5]|2[0-4]\\d|1\\d{2}|[1-9]?\\d)"
+        "\\.){2}(25[0-5]|2[0-4]\\d|1\\d{2}|[1-9]?\\d)$"));
+    // QRegularExpression's "$" would also match before a final line feed.
+    return !text.endsWith(QLatin1Char('\n')) && re.match(text).hasMatch();
+}
+
+void makeTxMulticastAddr(const char *ip, unsigned channel, int subStream, unsigned *groupAddress,
+                         int *port)
+{
+    // Numbers the text does not hold count as 0.
+    int a = 0, b = 0, c = 0, d = 0;
+    if (ip)
+        std::sscanf(ip, "%d.%d.%d.%d", &a, &b, &c, &d);
+    const unsigned second = ((subStream ? 240u : 230u) + channel) & 0xFFu;
+    if (groupAddress)
+        *groupAddress = (239u << 24) | (second << 16) | ((unsigned(c) & 0xFFu) << 8)
+                        | (unsigned(d) & 0xFFu);
+    if (port)
+        *port = subStream ? 2000 : 1000;
+}
+
+qint64 currentMSecsSinceEpoch()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+quint32 currentUnixTime()
+{
+    return static_cast<quint32>(QDateTime::currentSecsSinceEpoch());
+}
+
+const char *currentTimeText()
+{
+    // Table operations call this on several threads: one buffer per thread.
+    thread_local char buffer[256];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::snprintf(buffer, sizeof buffer, "%d-%02d-%02d %02d:%02d:%02d ", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return buffer;
+}
+
+bool parseResolutionText(const QString &text, int *width, int *height, int *rate)
+{
+    const QStringList parts = text.split(QLatin1Char('P'));
+    if (parts.size() != 2)
+        return false;
+    const QStringList size = parts.at(0).split(QLatin1Char('x'));
+    const bool twoNumbers = size.size() == 2;
+    if (width)
+        *width = twoNumbers ? size.at(0).toInt() : 0;
+    if (height)
+        *height = twoNumbers ? size.at(1).toInt() : 0;
+    if (rate)
+        *rate = parts.at(1).toInt();
+    return true;
+}
+
+int jsonGetInt(const QJsonObject &obj, const QString &key, int *value)
+{
+    const auto it = obj.constFind(key);
+    if (it == obj.constEnd())
+        return 1;
+    if (!it.value().isDouble())
+        return 2;
+    if (value)
+        *value = it.value().toInt();
+    return 0;
+}
+
+int jsonGetString(const QJsonObject &obj, const QString &key, QString *value)
+{
+    const auto it = obj.constFind(key);
+    if (it == obj.constEnd())
+        return 1;
+    if (!it.value().isString())
+        return 2;
+    if (value)
+        *value = it.value().toString();
+    return 0;
+}
+
+int jsonGetRectList(const QJsonObject &obj, const QString &key, QVector<QRect> *rects)
+{
+    const auto it = obj.constFind(key);
+    if (it == obj.constEnd())
+        return 1;
+    if (!it.value().isArray())
+        return 2;
+    const QJsonArray array = it.value().toArray();
+    for (const QJsonValue &element : array) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject item = element.toObject();
+        QRect rect(0, 0, 0, 0);
+        auto member = [&item](const char *name, int *out) {
+            const QJsonValue v = item.value(QLatin1String(name));
+            if (!v.isDouble() || v.toDouble() < 0)
+                return false;
+            *out = v.toInt();
+            return true;
+        };
+        int v = 0;
+        if (member("x", &v))
+            rect.setLeft(v);
+        if (member("y", &v))
+            rect.setTop(v);
+        if (member("w", &v))
+            rect.setWidth(v);
+        if (member("h", &v))
+            rect.setHeight(v);
+        if (rects)
+            rects->append(rect);
+    }
+    return 0;
+}

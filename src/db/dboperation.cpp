@@ -1,0 +1,258 @@
+#include "db/dboperation.h"
+
+#include "db/dbconnection.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sqlite3.h>
+#include <vector>
+
+namespace SQLiteDB {
+
+std::string qualifiedName(const char *prettyFunction)
+{
+    const std::string text(prettyFunction);
+    const std::size_t paren = text.find('(');
+    const std::size_t end = paren == std::string::npos ? text.size() : paren;
+    const std::size_t space = text.rfind(' ', end);
+    const std::size_t begin = space == std::string::npos ? 0 : space + 1;
+    return text.substr(begin, end - begin);
+}
+
+void report(const char *function, int line, const char *format, ...)
+{
+    std::printf("[%s:%d error:] ", qualifiedName(function).c_str(), line);
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fflush(stdout);
+}
+
+Statement::Statement(sqlite3 *db, const std::string &sql) : m_db(db), m_sql(sql)
+{
+    if (!db) {
+        m_prepareResult = SQLITE_MISUSE;
+        return;
+    }
+    m_prepareResult = sqlite3_prepare_v2(db, sql.c_str(), -1, &m_stmt, nullptr);
+    if (m_prepareResult != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+const char *Statement::errorMessage() const
+{
+    return m_db ? sqlite3_errmsg(m_db) : "no connection";
+}
+
+Statement &Statement::bindInt(int value)
+{
+    if (m_stmt)
+        sqlite3_bind_int(m_stmt, m_nextBind, value);
+    ++m_nextBind;
+    return *this;
+}
+
+Statement &Statement::bindInt64(std::int64_t value)
+{
+    if (m_stmt)
+        sqlite3_bind_int64(m_stmt, m_nextBind, value);
+    ++m_nextBind;
+    return *this;
+}
+
+Statement &Statement::bindText(const char *text)
+{
+    if (!text)
+        return bindNull();
+    if (m_stmt)
+        sqlite3_bind_text(m_stmt, m_nextBind, text, -1, SQLITE_TRANSIENT);
+    ++m_nextBind;
+    return *this;
+}
+
+Statement &Statement::bindText(const char *field, std::size_t capacity)
+{
+    if (!field)
+        return bindNull();
+    if (m_stmt)
+        sqlite3_bind_text(m_stmt, m_nextBind, field, int(strnlen(field, capacity)), SQLITE_TRANSIENT);
+    ++m_nextBind;
+    return *this;
+}
+
+Statement &Statement::bindText(const std::string &text)
+{
+    if (m_stmt)
+        sqlite3_bind_text(m_stmt, m_nextBind, text.data(), int(text.size()), SQLITE_TRANSIENT);
+    ++m_nextBind;
+    return *this;
+}
+
+Statement &Statement::bindNull()
+{
+    if (m_stmt)
+        sqlite3_bind_null(m_stmt, m_nextBind);
+    ++m_nextBind;
+    return *this;
+}
+
+int Statement::step()
+{
+    return m_stmt ? sqlite3_step(m_stmt) : m_prepareResult;
+}
+
+int Statement::run()
+{
+    if (!m_stmt)
+        return m_prepareResult;
+    int rc;
+    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+    }
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int Statement::columnIndex(const char *column) const
+{
+    const int count = m_stmt ? sqlite3_column_count(m_stmt) : 0;
+    for (int i = 0; i < count; ++i) {
+        const char *name = sqlite3_column_name(m_stmt, i);
+        if (name && std::strcmp(name, column) == 0)
+            return i;
+    }
+    // A column that the query does not select is a fault in the query text itself.
+    std::fprintf(stderr, "SQLiteDB::Statement: column \"%s\" is not selected by: %s\n", column, m_sql.c_str());
+#ifndef NDEBUG
+    std::abort();
+#endif
+    return -1;
+}
+
+bool Statement::isNull(const char *column) const
+{
+    const int i = columnIndex(column);
+    return i < 0 || sqlite3_column_type(m_stmt, i) == SQLITE_NULL;
+}
+
+int Statement::intValue(const char *column) const
+{
+    const int i = columnIndex(column);
+    return i < 0 ? 0 : sqlite3_column_int(m_stmt, i);
+}
+
+std::int64_t Statement::int64Value(const char *column) const
+{
+    const int i = columnIndex(column);
+    return i < 0 ? 0 : sqlite3_column_int64(m_stmt, i);
+}
+
+void Statement::textValue(const char *column, char *field, std::size_t capacity) const
+{
+    const int i = columnIndex(column);
+    if (i < 0 || capacity == 0)
+        return;
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+    if (!text)
+        return;
+    const std::size_t length = std::min<std::size_t>(std::size_t(sqlite3_column_bytes(m_stmt, i)), capacity - 1);
+    std::memcpy(field, text, length);
+    field[length] = '\0';
+}
+
+bool rowExists(Statement &query, const char *function, int line, const char *failureLine)
+{
+    const int rc = query.step();
+    if (rc == SQLITE_ROW) {
+        // The row goes through the shared existence callback as sqlite3_exec would pass it.
+        sqlite3_stmt *stmt = query.handle();
+        const int count = sqlite3_column_count(stmt);
+        std::vector<char *> values(static_cast<std::size_t>(count)), names(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            values[std::size_t(i)] = const_cast<char *>(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)));
+            names[std::size_t(i)] = const_cast<char *>(sqlite3_column_name(stmt, i));
+        }
+        int flag = 0;
+        rowExistsCallback(&flag, count, values.data(), names.data());
+        return flag == 1;
+    }
+    if (rc != SQLITE_DONE) {
+        report(function, line, "%s \n", query.sql());
+        report(function, line, failureLine, query.errorMessage());
+    }
+    return false;
+}
+
+DbOperation::DbOperation(Start start)
+{
+    if (openDatabase() != 0 || !g_SqliteDb)
+        return;
+    m_db = g_SqliteDb;
+    if (start == Begin)
+        begin();
+}
+
+DbOperation::~DbOperation()
+{
+    if (!m_db)
+        return;
+    if (m_inTransaction)
+        commitTransaction();
+    closeDatabase();
+}
+
+void DbOperation::begin()
+{
+    if (m_db && !m_inTransaction) {
+        beginTransaction();
+        m_inTransaction = true;
+    }
+}
+
+void DbOperation::commit()
+{
+    if (m_db && m_inTransaction) {
+        commitTransaction();
+        m_inTransaction = false;
+    }
+}
+
+void DbOperation::rollback()
+{
+    if (m_db && m_inTransaction) {
+        rollbackTransaction();
+        m_inTransaction = false;
+    }
+}
+
+LogDbOperation::LogDbOperation()
+{
+    if (openLogDatabase() != 0 || !g_SqliteLogDb)
+        return;
+    m_db = g_SqliteLogDb;
+    beginLogTransaction();
+}
+
+LogDbOperation::~LogDbOperation()
+{
+    if (!m_db)
+        return;
+    commitLogTransaction();
+    closeLogDatabase();
+}
+
+std::string quoted(const std::string &name)
+{
+    return '`' + name + '`';
+}
+
+} // namespace SQLiteDB

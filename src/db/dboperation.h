@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The pieces every table class is built from: the report line, a prepared statement
+// with bound values and columns read by name, the scoped operation frame and the
+// existence check.
+
+namespace SQLiteDB {
+
+// Prints "[<qualified operation name>:<line> error:] " and one printf-style detail line
+// to standard output. `function` is __PRETTY_FUNCTION__; the return type and the
+// parameter list are cut off. Report lines show statements with their ? placeholders,
+// never the bound values (passwords and addresses with credentials pass through).
+void report(const char *function, int line, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+#define DB_REPORT(...) ::SQLiteDB::report(__PRETTY_FUNCTION__, __LINE__, __VA_ARGS__)
+
+// "SQLiteDB::SysConfigTable::insertOne" from "int SQLiteDB::SysConfigTable::insertOne(...)".
+std::string qualifiedName(const char *prettyFunction);
+
+// One prepared statement. Values are bound in placeholder order; columns are read by
+// their name in the query, so a file whose tables declare columns in another order
+// still reads right.
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const std::string &sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    bool isPrepared() const { return m_stmt != nullptr; }
+    int prepareResult() const { return m_prepareResult; }
+    // The statement text with its placeholders (for reports).
+    const char *sql() const { return m_sql.c_str(); }
+    // SQLite's message for the connection's last failure.
+    const char *errorMessage() const;
+    sqlite3_stmt *handle() const { return m_stmt; }
+
+    Statement &bindInt(int value);
+    Statement &bindInt64(std::int64_t value);
+    // A null pointer binds NULL.
+    Statement &bindText(const char *text);
+    // A record field: at most capacity bytes, so a field without terminator stays inside.
+    Statement &bindText(const char *field, std::size_t capacity);
+    Statement &bindText(const std::string &text);
+    Statement &bindNull();
+
+    // One sqlite3_step: SQLITE_ROW, SQLITE_DONE or an error code.
+    int step();
+    // Runs a statement that returns no rows: 0 on success, otherwise SQLite's code
+    // (the preparation's code when it could not be prepared).
+    int run();
+
+    // Columns of the current row, by name.
+    bool isNull(const char *column) const;
+    int intValue(const char *column) const;
+    std::int64_t int64Value(const char *column) const;
+    // Copies the text into a field of the given capacity (terminator included): at most
+    // capacity - 1 bytes, then a zero. A null column leaves the cleared field empty.
+    void textValue(const char *column, char *field, std::size_t capacity) const;
+
+private:
+    int columnIndex(const char *column) const;
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+    std::string m_sql;
+    int m_prepareResult = 0;
+    int m_nextBind = 1;
+};
+
+// Runs an existence query (values already bound) through rowExistsCallback: true when it
+// returned a row. A failing statement is reported under `function` with "%s \n" and
+// the `failureLine` (e.g. "check window table error: %s !\n") and counts as missing.
+bool rowExists(Statement &query, const char *function, int line,
+               const char *failureLine = "error: %s !\n");
+
+// The scoped frame of one main-database operation: locks and opens in the constructor
+// (begins the transaction unless told to wait or to run without one), and on leaving
+// scope commits whatever transaction is still open and closes, which releases
+// g_dbMutex on every path.
+class DbOperation
+{
+public:
+    enum Start { Begin, OpenOnly, Autocommit };
+    explicit DbOperation(Start start = Begin);
+    ~DbOperation();
+    DbOperation(const DbOperation &) = delete;
+    DbOperation &operator=(const DbOperation &) = delete;
+
+    bool isOpen() const { return m_db != nullptr; }
+    sqlite3 *db() const { return m_db; }
+
+    // For OpenOnly: begins once the work before the transaction is done.
+    void begin();
+    void commit();
+    // Undoes the operation's writes; the frame then only closes.
+    void rollback();
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_inTransaction = false;
+};
+
+// The same over the log file: no lock, no rollback.
+class LogDbOperation
+{
+public:
+    LogDbOperation();
+    ~LogDbOperation();
+    LogDbOperation(const LogDbOperation &) = delete;
+    LogDbOperation &operator=(const LogDbOperation &) = delete;
+
+    bool isOpen() const { return m_db != nullptr; }
+    sqlite3 *db() const { return m_db; }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// `name` as a backquoted identifier, for the table names held as class members.
+std::string quoted(const std::string &name);
+
+} // namespace SQLiteDB

@@ -1,0 +1,83 @@
+#include "db/sysconfigtable.h"
+
+#include "db/dboperation.h"
+
+#include <cstring>
+#include <sqlite3.h>
+
+namespace SQLiteDB {
+
+SysConfigTable::SysConfigTable() : m_table("dp_sys_config"), m_key("")
+{
+}
+
+// "key" is an SQL keyword: every statement quotes it.
+
+int SysConfigTable::getList(const char *group, std::vector<SysConfigInfo> &out)
+{
+    DbOperation op;
+    if (!op.isOpen())
+        return 1;
+    Statement query(op.db(), "SELECT name, \"key\", value FROM " + quoted(m_table) + " WHERE name = ? ORDER BY rowid");
+    if (!query.isPrepared()) {
+        DB_REPORT("SQL:%s\n", query.sql());
+        DB_REPORT("prepare error ret : %d, \n", query.prepareResult());
+        return 8;
+    }
+    query.bindText(group);
+    int found = 0;
+    while (query.step() == SQLITE_ROW) {
+        SysConfigInfo row;
+        std::memset(&row, 0, sizeof row);
+        query.textValue("name", row.name, sizeof row.name);
+        query.textValue("key", row.key, sizeof row.key);
+        query.textValue("value", row.value, sizeof row.value);
+        out.push_back(row);
+        ++found;
+    }
+    return found > 0 ? 0 : 8;
+}
+
+int SysConfigTable::getOne(const char *group, const char *key, SysConfigInfo &out)
+{
+    DbOperation op;
+    if (!op.isOpen())
+        return 1;
+    Statement query(op.db(), "SELECT value FROM " + quoted(m_table) + " WHERE name = ? AND \"key\" = ? ORDER BY rowid LIMIT 1");
+    if (!query.isPrepared()) {
+        DB_REPORT("SQL:%s\n", query.sql());
+        DB_REPORT("prepare error ret : %d, \n", query.prepareResult());
+        return 8;
+    }
+    query.bindText(group).bindText(key);
+    if (query.step() != SQLITE_ROW)
+        return 8;
+    std::memset(out.value, 0, sizeof out.value);
+    query.textValue("value", out.value, sizeof out.value);
+    return 0;
+}
+
+int SysConfigTable::insertOne(const SysConfigInfo &row)
+{
+    DbOperation op;
+    if (!op.isOpen())
+        return 1;
+    Statement check(op.db(), "SELECT name FROM " + quoted(m_table) + " WHERE name = ? AND \"key\" = ? LIMIT 1");
+    check.bindText(row.name, sizeof row.name).bindText(row.key, sizeof row.key);
+    const bool exists = rowExists(check, __PRETTY_FUNCTION__, __LINE__);
+
+    Statement write(op.db(), exists ? "UPDATE " + quoted(m_table) + " SET value = ? WHERE name = ? AND \"key\" = ?"
+                                    : "INSERT INTO " + quoted(m_table) + " (name, \"key\", value) VALUES (?, ?, ?)");
+    if (exists)
+        write.bindText(row.value, sizeof row.value).bindText(row.name, sizeof row.name).bindText(row.key, sizeof row.key);
+    else
+        write.bindText(row.name, sizeof row.name).bindText(row.key, sizeof row.key).bindText(row.value, sizeof row.value);
+    const int rc = write.run();
+    if (rc != SQLITE_OK) {
+        DB_REPORT("SQL:%s, error: %s ,  error ret : %d, \n", write.sql(), write.errorMessage(), rc);
+        return 4;
+    }
+    return 0;
+}
+
+} // namespace SQLiteDB

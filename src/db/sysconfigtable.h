@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One setting: a value under a group name and a key.
+struct SysConfigInfo
+{
+    char name[32];
+    char key[32];
+    char value[256];
+};
+
+namespace SQLiteDB {
+
+// The settings rows of dp_sys_config. The (name, key) pair is kept unique by insertOne,
+// not by the table.
+class SysConfigTable
+{
+public:
+    SysConfigTable();
+
+    // Appends every row of the group in table order: 0, 8 none or not prepared, 1.
+    int getList(const char *group, std::vector<SysConfigInfo> &out);
+    // Copies the value of (group, key) into out.value only: 0, 8 not found, 1.
+    int getOne(const char *group, const char *key, SysConfigInfo &out);
+    // Updates the value of the record's (name, key) row, or inserts the row: 0, 4, 1.
+    int insertOne(const SysConfigInfo &row);
+
+private:
+    std::string m_table;
+    std::string m_key;
+};
+
+} // namespace SQLiteDB

@@ -1,0 +1,218 @@
+#include "net/nodeprotocol.h"
+
+#include "net/netmsgheader.h"
+
+#include <QDateTime>
+#include <cstring>
+
+namespace NodeProtocol {
+
+const char kWildcardIp[] = "255.255.255.255";
+const char kWildcardMac[] = "FF:FF:FF:FF:FF:FF";
+
+namespace {
+
+void putU32(QByteArray &buf, int offset, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        buf[offset + i] = char((value >> (8 * i)) & 0xFF);
+}
+
+// Copies at most width - 1 bytes so the field always ends with a zero byte.
+void putText(QByteArray &buf, int offset, int width, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    const int n = qMin(bytes.size(), width - 1);
+    std::memcpy(buf.data() + offset, bytes.constData(), size_t(qMax(n, 0)));
+}
+
+// A zeroed request of size bytes with its header filled.
+QByteArray request(quint32 command, int size)
+{
+    QByteArray buf(size, '\0');
+    const QByteArray header = NetMsgHeader::encode(command, quint32(size - NetMsgHeader::kSize));
+    std::memcpy(buf.data(), header.constData(), size_t(header.size()));
+    return buf;
+}
+
+QByteArray queryRequest(quint32 command, quint32 kind, const QString &ip, const QString &mac)
+{
+    QByteArray buf = request(command, kQueryRequestSize);
+    putU32(buf, 20, kind);
+    putText(buf, 24, 64, ip);
+    putText(buf, 88, 64, mac);
+    return buf;
+}
+
+// Reads a little-endian word; bytes past the datagram's end count as zero.
+qint32 getI32(const QByteArray &d, int offset)
+{
+    quint32 v = 0;
+    for (int i = 0; i < 4; ++i)
+        if (offset + i < d.size())
+            v |= quint32(quint8(d[offset + i])) << (8 * i);
+    return qint32(v);
+}
+
+int getU8(const QByteArray &d, int offset)
+{
+    return offset < d.size() ? quint8(d[offset]) : 0;
+}
+
+int getU16(const QByteArray &d, int offset)
+{
+    return getU8(d, offset) | (getU8(d, offset + 1) << 8);
+}
+
+// The text of a field: up to its first zero byte, the field's end or the datagram's end.
+QByteArray getText(const QByteArray &d, int offset, int width)
+{
+    if (offset >= d.size())
+        return QByteArray();
+    const int end = qMin(offset + width, d.size());
+    const char *begin = d.constData() + offset;
+    const void *zero = std::memchr(begin, 0, size_t(end - offset));
+    const int len = zero ? int(static_cast<const char *>(zero) - begin) : end - offset;
+    return QByteArray(begin, len);
+}
+
+// Copies a text into a record field, cut to the field's size minus one.
+template <size_t N>
+void keepText(char (&field)[N], const QByteArray &text)
+{
+    std::memset(field, 0, N);
+    std::memcpy(field, text.constData(), size_t(qMin(text.size(), int(N) - 1)));
+}
+
+void readSearch(const QByteArray &d, SearchNode &n)
+{
+    n.dev_type = getI32(d, 28);
+    keepText(n.ip, getText(d, 34, 64));
+    keepText(n.version, getText(d, 226, 20));
+    keepText(n.mac, getText(d, 286, 64));
+    n.dev_model = getU8(d, 414);
+    n.id = d.size() >= kSearchReplyFull ? getU16(d, 483) : 0;
+}
+
+void readAttr(const QByteArray &d, ViAttrNode &a, bool input)
+{
+    a.type = getI32(d, 20);
+    keepText(a.ip, getText(d, 24, 64));
+    keepText(a.mac, getText(d, 88, 64));
+    if (input) {
+        a.chn = getI32(d, 152);
+        a.width = getI32(d, 156);
+        a.height = getI32(d, 160);
+        a.rate = getI32(d, 164);
+    } else {
+        a.width = getI32(d, 152);
+        a.height = getI32(d, 156);
+        a.rate = getI32(d, 160);
+        a.chn = 1;
+    }
+}
+
+} // namespace
+
+QByteArray buildSearchRequest(quint32 unixTime)
+{
+    QByteArray buf = request(CmdSearch, kSearchRequestSize);
+    putU32(buf, 20, unixTime);
+    putU32(buf, 28, 3);
+    return buf;
+}
+
+QByteArray buildSearchRequest()
+{
+    return buildSearchRequest(quint32(QDateTime::currentSecsSinceEpoch()));
+}
+
+QByteArray buildUserDefInfoRequest(const QString &ip, const QString &mac)
+{
+    QByteArray buf = request(CmdUserDefInfo, kUserDefInfoRequestSize);
+    putText(buf, 20, 20, ip);
+    putText(buf, 40, 36, mac);
+    return buf;
+}
+
+QByteArray buildViAttrRequest(const QString &ip, const QString &mac)
+{
+    return queryRequest(CmdViAttr, 1, ip, mac);
+}
+
+QByteArray buildVoAttrRequest(const QString &ip, const QString &mac)
+{
+    return queryRequest(CmdVoAttr, 2, ip, mac);
+}
+
+QByteArray buildInputStateRequest(const QString &ip, const QString &mac)
+{
+    return queryRequest(CmdInputState, 3, ip, mac);
+}
+
+QByteArray buildOnlineCheck()
+{
+    QByteArray buf = request(CmdOnlineCheck, kOnlineCheckSize);
+    buf[20] = 3;
+    return buf;
+}
+
+quint32 commandOf(const QByteArray &datagram)
+{
+    return datagram.size() < 8 ? 0 : quint32(getI32(datagram, 4));
+}
+
+NodeReply readReply(const QByteArray &d)
+{
+    NodeReply r;
+    switch (commandOf(d)) {
+    case CmdSearchReply:
+        readSearch(d, r.search);
+        r.kind = NodeReply::Search;
+        break;
+    case CmdUserDefInfoReply:
+        r.ip = QString::fromUtf8(getText(d, 20, 20));
+        r.mac = QString::fromUtf8(getText(d, 40, 32));
+        keepText(r.userDef.extra, getText(d, 72, 16));
+        keepText(r.userDef.name, getText(d, 88, 64));
+        r.kind = NodeReply::UserDef;
+        break;
+    case CmdViAttrReply:
+        if (d.size() >= kViAttrReplyMin) {
+            readAttr(d, r.attr, true);
+            r.kind = NodeReply::ViAttr;
+        }
+        break;
+    case CmdVoAttrReply:
+        if (d.size() >= kVoAttrReplyMin) {
+            readAttr(d, r.attr, false);
+            r.kind = NodeReply::VoAttr;
+        }
+        break;
+    case CmdVencAttrReport:
+        if (d.size() >= kVencAttrReportMin) {
+            r.venc.tag = getI32(d, 20);
+            r.venc.param = getI32(d, 24);
+            r.venc.width = getI32(d, 36);
+            r.venc.height = getI32(d, 40);
+            r.venc.fps = getI32(d, 44);
+            r.kind = NodeReply::VencAttr;
+        }
+        break;
+    case CmdInputStateReply:
+        r.ip = QString::fromUtf8(getText(d, 24, 64));
+        r.mac = QString::fromUtf8(getText(d, 88, 64));
+        r.chn = getI32(d, 152);
+        r.state = getU8(d, 160);
+        r.kind = NodeReply::InputState;
+        break;
+    case CmdOnlineAnswer:
+        r.kind = NodeReply::Online;
+        break;
+    default:
+        break;
+    }
+    return r;
+}
+
+} // namespace NodeProtocol

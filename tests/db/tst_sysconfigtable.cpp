@@ -1,0 +1,177 @@
+// Settings rows: one row per (group, key), values kept exactly, cut only when read.
+#include "db/sysconfigtable.h"
+#include "dbtestutil.h"
+#include "stdoutcapture.h"
+#include "tempdb.h"
+
+#include <QtTest>
+#include <thread>
+
+using SQLiteDB::SysConfigTable;
+
+namespace {
+
+SysConfigInfo setting(const QByteArray &group, const QByteArray &key, const QByteArray &value)
+{
+    SysConfigInfo row;
+    std::memset(&row, 0, sizeof row);
+    std::strncpy(row.name, group.constData(), sizeof row.name - 1);
+    std::strncpy(row.key, key.constData(), sizeof row.key - 1);
+    std::strncpy(row.value, value.constData(), sizeof row.value - 1);
+    return row;
+}
+
+} // namespace
+
+class TestSysConfigTable : public QObject
+{
+    Q_OBJECT
+private:
+    TempDb *m_db = nullptr;
+    DbPaths *m_paths = nullptr;
+
+private slots:
+    void init()
+    {
+        m_db = new TempDb;
+        QVERIFY(m_db->isValid());
+        m_paths = new DbPaths(*m_db);
+    }
+    void cleanup()
+    {
+        delete m_paths;
+        delete m_db;
+    }
+
+    void insertTwiceUpdatesTheOneRow()
+    {
+        SysConfigTable table;
+        QCOMPARE(table.insertOne(setting("sys_setting", "language", "1")), 0);
+        QCOMPARE(table.insertOne(setting("sys_setting", "language", "2")), 0);
+        QCOMPARE(table.insertOne(setting("config", "language", "3")), 0);
+        QCOMPARE(TempDb::query(m_db->mainPath(), "SELECT name || '/' || \"key\" || '=' || value FROM dp_sys_config ORDER BY rowid"),
+                 (QStringList{"sys_setting/language=2", "config/language=3"}));
+    }
+
+    void getOneWritesOnlyTheValue()
+    {
+        SysConfigTable table;
+        QCOMPARE(table.insertOne(setting("sys_setting", "db_version", "1700000000")), 0);
+        SysConfigInfo out = setting("mine", "other", "old");
+        QCOMPARE(table.getOne("sys_setting", "db_version", out), 0);
+        QCOMPARE(out.name, "mine");
+        QCOMPARE(out.key, "other");
+        QCOMPARE(out.value, "1700000000");
+    }
+
+    void missingRowsLeaveTheCallersDataAlone()
+    {
+        SysConfigTable table;
+        QCOMPARE(table.insertOne(setting("sys_setting", "language", "1")), 0);
+        SysConfigInfo out = setting("a", "b", "unchanged");
+        QCOMPARE(table.getOne("sys_setting", "no_such_key", out), 8);
+        QCOMPARE(out.value, "unchanged");
+        std::vector<SysConfigInfo> list{setting("x", "y", "z")};
+        QCOMPARE(table.getList("no_such_group", list), 8);
+        QCOMPARE(list.size(), size_t(1));
+        QCOMPARE(list[0].value, "z");
+    }
+
+    void getListAppendsTheGroupInTableOrder()
+    {
+        SysConfigTable table;
+        for (const char *key : {"zeta", "alpha", "mid"})
+            QCOMPARE(table.insertOne(setting("sys_setting", key, key)), 0);
+        QCOMPARE(table.insertOne(setting("config", "manager_ip", "127.0.0.2")), 0);
+        std::vector<SysConfigInfo> list{setting("held", "before", "x")};
+        QCOMPARE(table.getList("sys_setting", list), 0);
+        QStringList keys;
+        for (const SysConfigInfo &row : list)
+            keys << row.key;
+        QCOMPARE(keys, (QStringList{"before", "zeta", "alpha", "mid"}));
+        QCOMPARE(list[1].name, "sys_setting");
+    }
+
+    void valuesRoundTripAndAreCutWhenRead_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("read");
+        QTest::newRow("quotes") << QByteArray("it's \"quoted\"; --") << QByteArray("it's \"quoted\"; --");
+        QTest::newRow("utf-8") << QByteArray("场所_1") << QByteArray("场所_1");
+        QTest::newRow("empty") << QByteArray("") << QByteArray("");
+        QTest::newRow("300 bytes") << QByteArray(300, 'v') << QByteArray(255, 'v');
+    }
+    void valuesRoundTripAndAreCutWhenRead()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, read);
+        // Stored outside the class, since a record holds at most 255 bytes itself.
+        QCOMPARE(TempDb::exec(m_db->mainPath(), QStringLiteral("INSERT INTO dp_sys_config (name, \"key\", value) VALUES ('g', 'k', '%1')")
+                                                   .arg(QString::fromUtf8(stored).replace('\'', "''"))),
+                 0);
+        SysConfigInfo out{};
+        QCOMPARE(SysConfigTable().getOne("g", "k", out), 0);
+        QCOMPARE(QByteArray(out.value), read);
+        // And the class writes the same text back unchanged.
+        SysConfigInfo row = setting("g2", "k", read);
+        QCOMPARE(SysConfigTable().insertOne(row), 0);
+        QCOMPARE(SysConfigTable().getOne("g2", "k", out), 0);
+        QCOMPARE(QByteArray(out.value), read);
+    }
+
+    void longGroupAndKeyAreCutWhenRead()
+    {
+        QCOMPARE(TempDb::exec(m_db->mainPath(), QStringLiteral("INSERT INTO dp_sys_config (name, \"key\", value) VALUES ('%1', '%2', 'v')")
+                                                   .arg(QString(40, 'g'), QString(40, 'k'))),
+                 0);
+        std::vector<SysConfigInfo> list;
+        QCOMPARE(SysConfigTable().getList(QByteArray(40, 'g').constData(), list), 0);
+        QCOMPARE(QByteArray(list.at(0).name), QByteArray(31, 'g'));
+        QCOMPARE(QByteArray(list.at(0).key), QByteArray(31, 'k'));
+    }
+
+    void fieldWithoutTerminatorStaysInside()
+    {
+        SysConfigInfo row;
+        std::memset(&row, 'n', sizeof row); // no terminator in any field
+        QCOMPARE(SysConfigTable().insertOne(row), 0);
+        QCOMPARE(TempDb::query(m_db->mainPath(), "SELECT length(name) || ',' || length(\"key\") || ',' || length(value) FROM dp_sys_config"),
+                 QStringList{"32,32,256"});
+    }
+
+    void failedWriteIsReportedWithoutValues()
+    {
+        QVERIFY(TempDb::makeTableFail(m_db->mainPath(), "dp_sys_config"));
+        StdoutCapture out;
+        QCOMPARE(SysConfigTable().insertOne(setting("config", "manager_ip", "secret-value")), 4);
+        const QByteArray text = out.text();
+        QVERIFY2(text.startsWith("[SQLiteDB::SysConfigTable::insertOne:"), text.constData());
+        QVERIFY(text.contains(" error:] SQL:INSERT INTO `dp_sys_config` (name, \"key\", value) VALUES (?, ?, ?), error: made to fail ,  error ret : 19, \n"));
+        QVERIFY(!text.contains("secret-value"));
+        QVERIFY(!text.contains("manager_ip"));
+        QVERIFY(dbMutexFree());
+    }
+
+    void twoThreadsWriteEveryRow()
+    {
+        auto writer = [](int thread) {
+            int failures = 0;
+            SysConfigTable table;
+            for (int i = 0; i < 200; ++i)
+                failures += table.insertOne(setting("sys_setting", QByteArray::number(thread * 1000 + i), "v")) != 0;
+            return failures;
+        };
+        int failures[2] = {-1, -1};
+        std::thread a([&] { failures[0] = writer(1); });
+        std::thread b([&] { failures[1] = writer(2); });
+        a.join();
+        b.join();
+        QCOMPARE(failures[0], 0);
+        QCOMPARE(failures[1], 0);
+        QCOMPARE(TempDb::query(m_db->mainPath(), "SELECT count(*) FROM dp_sys_config"), QStringList{"400"});
+        QVERIFY(dbMutexFree());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSysConfigTable)
+#include "tst_sysconfigtable.moc"

@@ -1,0 +1,317 @@
+// MyUdpSocket (the pollers' blocking socket) and UDPClient (raw requests and replies).
+#include "app/globaldata.h"
+#include "app/uidata.h"
+#include "net/myudpsocket.h"
+#include "net/nodeprotocol.h"
+#include "net/udpclient.h"
+
+#include "fakenode.h"
+#include "stdoutcapture.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace {
+
+const int kBlock = FakeNodeBlock::UdpSockets;
+const QString kSelected = FakeNode::address(kBlock, 5);
+
+QList<NetInterfaceInfo> fakeCards()
+{
+    NetInterfaceInfo nic;
+    nic.humanName = "eth0";
+    nic.isUp = nic.isRunning = nic.canBroadcast = nic.canMulticast = true;
+    nic.addresses.append({QHostAddress(kSelected), QHostAddress(FakeNode::address(kBlock, 255))});
+    return {nic};
+}
+
+// The socket's local address and port as the system reports them.
+QPair<QString, quint16> localOf(int fd)
+{
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len) != 0)
+        return {};
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &sa.sin_addr, text, sizeof text);
+    return {QString::fromLatin1(text), ntohs(sa.sin_port)};
+}
+
+} // namespace
+
+class TestUdpSockets : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<FakeNode> m_node;
+
+private slots:
+    void initTestCase()
+    {
+        GlobalData::instance()->setInterfaceProvider(fakeCards);
+        m_node.reset(new FakeNode(FakeNode::address(kBlock, 2)));
+        QVERIFY(m_node->listenCommands());
+    }
+    void cleanupTestCase()
+    {
+        m_node.reset();
+        GlobalData::instance()->setInterfaceProvider({});
+    }
+    void init()
+    {
+        UIData::instance()->setVlanMode(0);
+        GlobalData::instance()->setSelectedLocalIp(QString());
+    }
+
+    void myUdpSocketBinding_data()
+    {
+        QTest::addColumn<int>("vlanMode");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("local");
+        QTest::newRow("vlan 1, selected ip") << 1 << kSelected << kSelected;
+        QTest::newRow("vlan 1, no ip") << 1 << "" << "0.0.0.0";
+        QTest::newRow("vlan 0") << 0 << kSelected << "0.0.0.0";
+    }
+    void myUdpSocketBinding()
+    {
+        QFETCH(int, vlanMode);
+        QFETCH(QString, selected);
+        QFETCH(QString, local);
+        UIData::instance()->setVlanMode(vlanMode);
+        GlobalData::instance()->setSelectedLocalIp(selected);
+        MyUdpSocket socket;
+        QVERIFY(socket.handle() >= 0);
+        const auto bound = localOf(socket.handle());
+        QCOMPARE(bound.first, local);
+        QVERIFY(bound.second != 0);
+
+        // Nodes answer to the port the request came from.
+        const int before = m_node->commands().size();
+        socket.sendTo("hello", 5, m_node->ip(), 6004);
+        QVERIFY(m_node->waitCommands(before + 1));
+        const FakeDatagram got = m_node->commands().at(before);
+        QCOMPARE(got.bytes, QByteArray("hello"));
+        QCOMPARE(got.port, bound.second);
+        if (local != "0.0.0.0")
+            QCOMPARE(got.source, local);
+    }
+
+    void failedBindLeavesAnUnusableSocket()
+    {
+        UIData::instance()->setVlanMode(1);
+        GlobalData::instance()->setSelectedLocalIp("203.0.113.7"); // not an address of this host
+        StdoutCapture err(stderr);
+        MyUdpSocket socket;
+        QVERIFY(err.text().startsWith("Bind()error."));
+        QCOMPARE(socket.handle(), -1);
+        QVERIFY(!socket.waitReadable(10));
+        QByteArray out("kept");
+        QString ip("kept");
+        quint16 port = 7;
+        QCOMPARE(socket.recvFrom(out, ip, port), 0);
+        QCOMPARE(out, QByteArray("kept"));
+        socket.sendTo("x", 1, m_node->ip(), 6004); // fails silently
+    }
+
+    void myUdpSocketReadsWholeDatagramsOnly_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("1 byte") << 1 << true;
+        QTest::newRow("1024 bytes") << 1024 << true;
+        QTest::newRow("1025 bytes") << 1025 << false;
+    }
+    void myUdpSocketReadsWholeDatagramsOnly()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, delivered);
+        MyUdpSocket socket;
+        const quint16 port = localOf(socket.handle()).second;
+        QUdpSocket sender;
+        QVERIFY(sender.bind(QHostAddress(FakeNode::address(kBlock, 3)), 0));
+        QByteArray payload(size, '\0');
+        for (int i = 0; i < size; ++i)
+            payload[i] = char(i * 7);
+        QCOMPARE(sender.writeDatagram(payload, QHostAddress::LocalHost, port), qint64(size));
+        QVERIFY(socket.waitReadable(2000));
+        QByteArray out("pre");
+        QString ip("none");
+        quint16 peerPort = 1;
+        const int n = socket.recvFrom(out, ip, peerPort);
+        if (delivered) {
+            QCOMPARE(n, size);
+            QCOMPARE(out, QByteArray("pre") + payload);
+            QCOMPARE(ip, FakeNode::address(kBlock, 3));
+            QCOMPARE(peerPort, sender.localPort());
+        } else {
+            QCOMPARE(n, 0);
+            QCOMPARE(out, QByteArray("pre"));
+            QCOMPARE(ip, QString("none"));
+            QCOMPARE(peerPort, quint16(1));
+            QVERIFY(!socket.waitReadable(0)); // the long datagram is gone, not left behind
+        }
+    }
+
+    void waitReadableTimesOut()
+    {
+        MyUdpSocket socket;
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!socket.waitReadable(40));
+        QVERIFY2(t.elapsed() >= 38 && t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+    }
+
+    void udpClientSource_data()
+    {
+        QTest::addColumn<int>("vlanMode");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("fromSelected");
+        QTest::newRow("vlan 1") << 1 << kSelected << true;
+        QTest::newRow("vlan 1, no matching card") << 1 << FakeNode::address(kBlock, 77) << false;
+        QTest::newRow("vlan 0") << 0 << kSelected << false;
+    }
+    // The binding decides the source; in every case the answer comes back to the client.
+    void udpClientSource()
+    {
+        QFETCH(int, vlanMode);
+        QFETCH(QString, selected);
+        QFETCH(bool, fromSelected);
+        UIData::instance()->setVlanMode(vlanMode);
+        GlobalData::instance()->setSelectedLocalIp(selected);
+        m_node->setAnswerVencAttr(true);
+        UDPClient client;
+        QSignalSpy spy(&client, &UDPClient::recvData);
+        const int before = m_node->commands().size();
+        const QByteArray ask(R"({"cmd":"getvencattr"})");
+        client.sendData(ask.constData(), ask.size(), m_node->ip(), 6004);
+        QVERIFY(m_node->waitCommands(before + 1));
+        QCOMPARE(m_node->commands().at(before).source == kSelected, fromSelected);
+        QVERIFY(spy.wait(3000));
+        QCOMPARE(spy.at(0).at(0).toString(), m_node->ip());
+        QVERIFY(spy.at(0).at(1).toByteArray().contains("vencattr"));
+        m_node->setAnswerVencAttr(false);
+    }
+
+    void udpClientGivesNoAddressForIpv6Senders()
+    {
+        // A client whose selected card is missing is bound by the system on its first
+        // send, dual-stack, so an IPv6 sender can reach it.
+        UIData::instance()->setVlanMode(1);
+        GlobalData::instance()->setSelectedLocalIp(FakeNode::address(kBlock, 77));
+        UDPClient client;
+        QSignalSpy spy(&client, &UDPClient::recvData);
+        const int before = m_node->commands().size();
+        client.sendData("p", 1, m_node->ip(), 6004);
+        QVERIFY(m_node->waitCommands(before + 1));
+        QUdpSocket v6;
+        if (!v6.bind(QHostAddress(QHostAddress::LocalHostIPv6), 0))
+            QSKIP("no IPv6 loopback here");
+        v6.writeDatagram("six", QHostAddress(QHostAddress::LocalHostIPv6), m_node->commands().at(before).port);
+        QVERIFY(spy.wait(3000));
+        QCOMPARE(spy.at(0).at(0).toString(), QString());
+        QCOMPARE(spy.at(0).at(1).toByteArray(), QByteArray("six"));
+    }
+
+    // Every unicast request of the protocol against a node's port 7000, read back with
+    // the reply readers.
+    void requestsAndRepliesOverPort7000_data()
+    {
+        using namespace NodeProtocol;
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("search") << buildSearchRequest() << int(NodeReply::Search);
+        QTest::newRow("user-defined") << buildUserDefInfoRequest(kWildcardIp, kWildcardMac) << int(NodeReply::UserDef);
+        QTest::newRow("video input") << buildViAttrRequest(kWildcardIp, kWildcardMac) << int(NodeReply::ViAttr);
+        QTest::newRow("video output") << buildVoAttrRequest(kWildcardIp, kWildcardMac) << int(NodeReply::VoAttr);
+        QTest::newRow("input state") << buildInputStateRequest(kWildcardIp, kWildcardMac)
+                                     << int(NodeReply::InputState);
+        QTest::newRow("on-line check") << buildOnlineCheck() << int(NodeReply::Online);
+    }
+    void requestsAndRepliesOverPort7000()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, kind);
+        FakeNodeInfo info;
+        info.mac = "AA:BB:CC:00:00:08";
+        info.devType = 1;
+        info.id = 4242;
+        info.userName = QString::fromUtf8("会议室");
+        info.viWidth = 1280;
+        info.voHeight = 2160;
+        info.inputChn = 1;
+        FakeNode node(FakeNode::address(kBlock, 8), info);
+        QVERIFY(node.listenBinary());
+        UDPClient client;
+        QSignalSpy spy(&client, &UDPClient::recvData);
+        client.sendData(request.constData(), request.size(), node.ip(), 7000);
+        QVERIFY(spy.wait(3000));
+        QCOMPARE(spy.at(0).at(0).toString(), node.ip());
+        const NodeProtocol::NodeReply r = NodeProtocol::readReply(spy.at(0).at(1).toByteArray());
+        QCOMPARE(int(r.kind), kind);
+        switch (r.kind) {
+        case NodeProtocol::NodeReply::Search:
+            QCOMPARE(QString(r.search.ip), node.ip());
+            QCOMPARE(QString(r.search.mac), info.mac);
+            QCOMPARE(r.search.id, 4242);
+            QCOMPARE(r.search.dev_type, 1);
+            break;
+        case NodeProtocol::NodeReply::UserDef:
+            QCOMPARE(QString::fromUtf8(r.userDef.name), info.userName);
+            QCOMPARE(r.mac, info.mac);
+            break;
+        case NodeProtocol::NodeReply::ViAttr:
+            QCOMPARE(r.attr.width, 1280);
+            QCOMPARE(r.attr.height, 1080);
+            break;
+        case NodeProtocol::NodeReply::VoAttr:
+            QCOMPARE(r.attr.height, 2160);
+            QCOMPARE(r.attr.chn, 1);
+            break;
+        case NodeProtocol::NodeReply::InputState:
+            QCOMPARE(r.ip, node.ip());
+            QCOMPARE(r.chn, 1);
+            QCOMPARE(r.state, 1);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // A request to a node's port 7000 and what comes back: one recvData per datagram,
+    // with the sender's address; an input state reply reports its payload address.
+    void udpClientReceivesEveryDatagram()
+    {
+        FakeNode responder(FakeNode::address(kBlock, 9));
+        QVERIFY(responder.listenBinary());
+        responder.setPayloadIp(FakeNode::address(kBlock, 3));
+        UDPClient client;
+        QSignalSpy spy(&client, &UDPClient::recvData);
+        const QByteArray request =
+            NodeProtocol::buildInputStateRequest(NodeProtocol::kWildcardIp, NodeProtocol::kWildcardMac);
+        client.sendData(request.constData(), request.size(), responder.ip(), 7000);
+        QVERIFY(spy.wait(3000));
+        QCOMPARE(responder.binaryRequests().at(0).bytes, request);
+
+        const quint16 clientPort = responder.binaryRequests().at(0).port;
+        responder.sendVencAttrReport(QStringLiteral("127.0.0.1"), clientPort);
+        responder.sendRaw(QByteArray("x"), QStringLiteral("127.0.0.1"), clientPort);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 3, 3000);
+
+        QCOMPARE(spy.at(0).at(0).toString(), responder.ip());
+        const NodeProtocol::NodeReply state = NodeProtocol::readReply(spy.at(0).at(1).toByteArray());
+        QCOMPARE(state.kind, NodeProtocol::NodeReply::InputState);
+        QCOMPARE(state.ip, FakeNode::address(kBlock, 3));
+        QCOMPARE(NodeProtocol::readReply(spy.at(1).at(1).toByteArray()).kind, NodeProtocol::NodeReply::VencAttr);
+        QCOMPARE(spy.at(2).at(1).toByteArray(), QByteArray("x"));
+        QCOMPARE(spy.at(2).at(0).toString(), responder.ip());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUdpSockets)
+#include "tst_udpsockets.moc"

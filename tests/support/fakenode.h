@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+// Address blocks for fake nodes: every test executable that binds the nodes' fixed
+// ports takes its own block 127.0.<block>.x, so `ctest -j` runs never collide. Add a
+// new block here for each new executable.
+namespace FakeNodeBlock {
+constexpr int NodeCommand = 10; // tst_nodecommand
+constexpr int UdpSockets = 11;  // tst_udpsockets
+constexpr int FakeNodeSelf = 12; // tst_fakenode
+} // namespace FakeNodeBlock
+
+// One datagram a fake node received.
+struct FakeDatagram
+{
+    qint64 msecs = 0;  // since the fake node was created
+    QString source;    // sender's dotted address
+    quint16 port = 0;  // sender's port
+    QByteArray bytes;
+
+    // F5 frame: first byte F5, last 5F, size = length byte + 5.
+    bool isF5() const;
+    // Anything that parses as a JSON object.
+    bool isJson() const;
+    QJsonObject json() const;
+};
+
+// One TCP connection a fake node accepted, captured until the client closed it.
+struct FakeTcpConnection
+{
+    quint16 port = 0;
+    QString source;
+    QByteArray bytes;
+    bool closed = false; // by the client (or by the fake in close-at-once mode)
+};
+
+// A file behind the 88-byte file header: NetMsgHeader, name[64], size, content.
+struct FakeFileFrame
+{
+    quint32 command = 0;
+    quint32 length = 0; // header word: bytes after the first 20
+    QString name;
+    quint32 size = 0;
+    QByteArray content;
+};
+
+// A background-picture frame behind its 46-byte header (mark 66 55 44 33 at 20).
+struct FakeBgFrame
+{
+    int width = 0;
+    int height = 0;
+    quint32 totalSize = 0;
+    quint32 index = 0;
+    int last = 0;
+    QByteArray data;
+};
+
+// What a fake node says about itself in its binary replies and JSON answers.
+struct FakeNodeInfo
+{
+    QString mac = QStringLiteral("02:00:00:00:00:01");
+    int devType = 2;   // bit 0 encoder, bit 1 decoder
+    int devModel = 1;
+    int id = 0;
+    QString version = QStringLiteral("V1.0.0");
+    QString userName;  // user-defined name (0x5003)
+    QString extra;     // further text (0x5003)
+    int viChn = 0, viWidth = 1920, viHeight = 1080, viRate = 60;
+    int voWidth = 1920, voHeight = 1080, voRate = 60;
+    int inputChn = 0, inputState = 1;
+    int mainWidth = 1920, mainHeight = 1080, mainFps = 30; // getvencattr id 0
+    int subWidth = 640, subHeight = 360, subFps = 30;      // getvencattr id 1
+};
+
+// A node of the installation on its own loopback address, speaking the real wire
+// formats with byte code of its own (never the production codec). Its sockets live on
+// a thread of their own, so the code under test may block the test thread. It binds,
+// answers and sends only on 127.0.0.0/8 (the loopback guard aborts otherwise).
+class FakeNode
+{
+public:
+    // Scripted behaviour of a TCP port once a client connected.
+    enum class TcpAnswer { Silence, Bytes, CloseAtOnce };
+    enum class TcpMode { Listening, NotListening, BacklogFull };
+
+    static QString address(int block, int host); // "127.0.<block>.<host>"
+
+    explicit FakeNode(const QString &address, const FakeNodeInfo &info = FakeNodeInfo());
+    ~FakeNode();
+    FakeNode(const FakeNode &) = delete;
+    FakeNode &operator=(const FakeNode &) = delete;
+
+    QString ip() const;
+    void setInfo(const FakeNodeInfo &info);
+
+    // --- UDP 6004: command sink ---
+    bool listenCommands(quint16 port = 6004);
+    // Answer {"cmd":"getvencattr"} with code 0 and the two streams of the node info.
+    void setAnswerVencAttr(bool on);
+    QList<FakeDatagram> commands() const;
+    bool waitCommands(int count, int timeoutMs = 3000) const;
+
+    // --- UDP 7000: binary responder ---
+    bool listenBinary(quint16 port = 7000);
+    // Discovery seam: listen on listenIp:listenPort and send every answer to
+    // answerIp:answerPort, from the node's own address.
+    bool listenBinaryRoute(const QString &listenIp, quint16 listenPort, const QString &answerIp,
+                           quint16 answerPort);
+    void setBinaryAnswering(bool on);
+    void setReplyDelay(int ms);
+    // Cut (or zero-extend) the reply of replyCommand to length bytes; -1 restores it.
+    void setReplyLength(quint32 replyCommand, int length);
+    // The IP written into reply payloads, when it should differ from the node's own.
+    void setPayloadIp(const QString &ip);
+    QList<FakeDatagram> binaryRequests() const;
+    bool waitBinaryRequests(int count, int timeoutMs = 3000) const;
+    // An unsolicited encoder attribute report (0x67BB, 60 bytes) to ip:port.
+    void sendVencAttrReport(const QString &ip, quint16 port, int tag = 0, int param = 0);
+    // A raw datagram from the node's binary socket (or from its own address) to ip:port.
+    void sendRaw(const QByteArray &bytes, const QString &ip, quint16 port);
+    // The reply this node gives to a request command (0x6598 ... 0x7700), as built.
+    QByteArray buildReply(quint32 requestCommand) const;
+
+    // --- TCP (9720 files and pictures, 8815 caption control) ---
+    bool listenTcp(quint16 port, TcpMode mode = TcpMode::Listening);
+    // Bytes are sent once the connection's first data arrived.
+    void setTcpAnswer(quint16 port, TcpAnswer answer, const QByteArray &bytes = QByteArray());
+    QList<FakeTcpConnection> tcpConnections(quint16 port) const;
+    // Waits until count connections on port were closed by their clients.
+    bool waitTcpClosed(quint16 port, int count, int timeoutMs = 5000) const;
+
+    // Stream decoders; complete is false when the stream ends inside a frame.
+    static QList<FakeFileFrame> decodeFiles(const QByteArray &stream, bool *complete = nullptr);
+    static QList<FakeBgFrame> decodeBackgroundFrames(const QByteArray &stream, bool *complete = nullptr);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
