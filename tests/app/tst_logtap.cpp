@@ -77,9 +77,14 @@ int connectRaw(int port, int receiveBuffer = 0)
     return fd;
 }
 
-void appendLine(LogMessageClient &tap, const QString &line)
+// Connects one more client and waits until the server counts it.
+std::unique_ptr<QTcpSocket> addClient(LogMessageClient &tap)
 {
-    tap.append(line);
+    const int before = tap.server()->clientCount();
+    auto s = connectClient(tap.server()->boundPort());
+    if (!s || !QTest::qWaitFor([&] { return tap.server()->clientCount() == before + 1; }, 5000))
+        return nullptr;
+    return s;
 }
 
 } // namespace
@@ -122,20 +127,18 @@ private slots:
         QVERIFY(port > 0);
 
         for (int i = 0; i < 20; ++i)
-            appendLine(*tap, QStringLiteral("nobody hears %1\n").arg(i));
+            tap->append(QStringLiteral("nobody hears %1\n").arg(i));
         QTRY_COMPARE_WITH_TIMEOUT(tap->queuedCount(), 0, 5000);
 
-        auto a = connectClient(port);
+        auto a = addClient(*tap);
         QVERIFY(a);
-        QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 1, 5000);
         const QString first = QString::fromUtf8("Info     | 视频墙 GL 渲染器 | first\n");
-        appendLine(*tap, first);
+        tap->append(first);
         QCOMPARE(readBytes(*a, first.toUtf8().size()), first.toUtf8());
 
-        auto b = connectClient(port);
+        auto b = addClient(*tap);
         QVERIFY(b);
-        QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 2, 5000);
-        appendLine(*tap, "second\n");
+        tap->append("second\n");
         QCOMPARE(readBytes(*b, 7), QByteArray("second\n"));
         QCOMPARE(readBytes(*a, 7), QByteArray("second\n"));
     }
@@ -143,18 +146,16 @@ private slots:
     void thirdClientIsClosedAtOnce()
     {
         auto tap = startedTap();
-        const int port = tap->server()->boundPort();
-        auto a = connectClient(port);
-        auto b = connectClient(port);
+        auto a = addClient(*tap);
+        auto b = addClient(*tap);
         QVERIFY(a && b);
-        QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 2, 5000);
 
-        auto c = connectClient(port);
+        auto c = connectClient(tap->server()->boundPort());
         QVERIFY(c);
         QVERIFY(c->state() == QAbstractSocket::UnconnectedState || c->waitForDisconnected(5000));
         QCOMPARE(tap->server()->clientCount(), 2);
 
-        appendLine(*tap, "after the third\n");
+        tap->append("after the third\n");
         QCOMPARE(readBytes(*a, 16), QByteArray("after the third\n"));
         QCOMPARE(readBytes(*b, 16), QByteArray("after the third\n"));
         QCOMPARE(c->readAll(), QByteArray());
@@ -165,11 +166,9 @@ private slots:
     void closingClientIsRemoved()
     {
         auto tap = startedTap();
-        const int port = tap->server()->boundPort();
-        auto a = connectClient(port);
-        auto b = connectClient(port);
+        auto a = addClient(*tap);
+        auto b = addClient(*tap);
         QVERIFY(a && b);
-        QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 2, 5000);
 
         StdoutCapture out;
         a->disconnectFromHost();
@@ -177,13 +176,12 @@ private slots:
         QVERIFY2(QRegularExpression("^fd=\\d+,recvLen=0 error$").match(QString::fromLatin1(out.text())).hasMatch(),
                  out.text().constData());
 
-        appendLine(*tap, "still here\n");
+        tap->append("still here\n");
         QCOMPARE(readBytes(*b, 11), QByteArray("still here\n"));
 
-        auto c = connectClient(port);
+        auto c = addClient(*tap);
         QVERIFY(c);
-        QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 2, 5000);
-        appendLine(*tap, "newcomer\n");
+        tap->append("newcomer\n");
         QCOMPARE(readBytes(*c, 9), QByteArray("newcomer\n"));
     }
 
@@ -191,14 +189,13 @@ private slots:
     void clientDataIsDiscarded()
     {
         auto tap = startedTap();
-        auto a = connectClient(tap->server()->boundPort());
+        auto a = addClient(*tap);
         QVERIFY(a);
-        QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 1, 5000);
         const QByteArray junk(300 * 1024, 'j');
         QCOMPARE(a->write(junk), qint64(junk.size()));
         QTRY_COMPARE_WITH_TIMEOUT(a->bytesToWrite(), qint64(0), 5000);
 
-        appendLine(*tap, "reply\n");
+        tap->append("reply\n");
         QCOMPARE(readBytes(*a, 6), QByteArray("reply\n"));
         QCOMPARE(tap->server()->clientCount(), 1);
     }
@@ -246,9 +243,8 @@ private slots:
         const int stalled = connectRaw(port, 4096);
         QVERIFY(stalled >= 0);
         QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 1, 5000);
-        auto reader = connectClient(port);
+        auto reader = addClient(*tap);
         QVERIFY(reader);
-        QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 2, 5000);
 
         // 160 lines of 64 KiB: more than loopback buffers can hold for the stalled client.
         QByteArray expected;
@@ -295,9 +291,8 @@ private slots:
     {
         auto tap = startedTap();
         const int port = tap->server()->boundPort();
-        auto reader = connectClient(port);
+        auto reader = addClient(*tap);
         QVERIFY(reader);
-        QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 1, 5000);
 
         std::atomic<bool> streaming{true};
         QScopedPointer<QThread> feeder(QThread::create([&] {
@@ -343,9 +338,8 @@ private slots:
         QVERIFY(tmp.isValid());
         LogFile::setFolderForTesting(tmp.path());
         auto tap = startedTap();
-        auto a = connectClient(tap->server()->boundPort());
+        auto a = addClient(*tap);
         QVERIFY(a);
-        QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 1, 5000);
 
         installLogHandler();
         qDebug("file only line");
