@@ -1,9 +1,13 @@
-// The log tap as start-up creates it: the process's one log client on TCP 8863.
+// The log tap as start-up creates it: the process's one log client on TCP 8863. Where
+// the machine allows, the test runs itself again inside a private loopback-only network
+// namespace, so test runs in other build folders never compete for the port.
 #include "app/logtap.h"
 
 #include "loopbackguard.h"
+#include "netns.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -57,5 +61,29 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLogTapPort)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const char *marker = "VELSTRO_LOGTAP_IN_NETNS";
+    if (!qEnvironmentVariableIsSet(marker) && LoopbackNamespace::available()) {
+        QStringList args;
+        const QString program = LoopbackNamespace::wrap(QCoreApplication::applicationFilePath(),
+                                                        QCoreApplication::arguments().mid(1), args);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(marker, "1");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(program, args);
+        if (!child.waitForFinished(240000)) {
+            child.kill();
+            child.waitForFinished(5000);
+            return 1;
+        }
+        return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
+    }
+    TestLogTapPort test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_logtap_port.moc"
