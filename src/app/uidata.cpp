@@ -1,15 +1,21 @@
 #include "app/uidata.h"
 
+#include "app/crypto.h"
+#include "app/globaldata.h"
+#include "app/helpers.h"
+#include "db/gridtable.h"
+#include "db/sysconfigtable.h"
+#include "db/usertable.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QHash>
 #include <QMutexLocker>
+#include <QRandomGenerator>
 #include <QTranslator>
 
-#include "app/globaldata.h"
-#include "app/helpers.h"
-#include "db/sysconfigtable.h"
+#include <cstring>
 
 namespace {
 
@@ -76,6 +82,7 @@ UIData::UIData(const QLocale &systemLocale, QObject *parent)
     m_nosignalYuv = QByteArray(kYuvBytes, '\0');
     m_offlineYuv = QByteArray(kYuvBytes, '\0');
     m_supportedModels = {48, 49, 50, 51, 55, 56, 53, 57};
+    m_currentSource = SourceInfo{};
 
     m_language = languageForLocale(systemLocale);
     m_currentUserId = -1;
@@ -541,13 +548,66 @@ void UIData::storeSetting(const char *group, const char *key, const QByteArray &
 
 void UIData::storeGridLayout(int id, const QString &name, int row, int col)
 {
-    Q_UNUSED(id);
-    Q_UNUSED(name);
-    Q_UNUSED(row);
-    Q_UNUSED(col);
+    GridSettingData grid{};
+    grid.id = id;
+    const QByteArray utf8 = name.toUtf8();
+    copyCString(grid.name, sizeof grid.name, utf8.constData());
+    grid.standard = 1;
+    grid.mode = 0;
+    grid.row = row;
+    grid.col = col;
+    grid.tw = 3840;
+    grid.th = 2160;
+    grid.sort = 0;
+    grid.walltype = 0;
+    SQLiteDB::GridTable().insertOne(grid, {}, {});
 }
 
-void UIData::ensureAdmin() {}
+namespace {
 
-void UIData::clearCurrentSource() {}
+// The installation's initial administrator password, or six digits from the system's
+// secure random source when the installation leaves it empty.
+QByteArray initialAdminPassword()
+{
+    QByteArray password =
+        readStringSetting(passwordKeySettingsPath(), QStringLiteral("/security/admin_initial_password")).toUtf8();
+    if (password.isEmpty()) {
+        QRandomGenerator *random = QRandomGenerator::system();
+        for (int i = 0; i < 6; ++i)
+            password.append(char('0' + random->bounded(10)));
+    }
+    return password;
+}
+
+} // namespace
+
+void UIData::ensureAdmin()
+{
+    SQLiteDB::UserTable users;
+    if (users.checkAdminExist() == 0)
+        return;
+    UserInfo admin{};
+    admin.id = 0;
+    copyCString(admin.name, sizeof admin.name, "admin");
+    // Only the enciphered form is stored; the password itself is never logged or shown.
+    QByteArray password = initialAdminPassword();
+    unsigned char cipher[16] = {};
+    if (password.size() > 16) {
+        qWarning("UIData: the initial administrator password is longer than 16 bytes; the account is "
+                 "created without a password");
+    } else if (encryptPassword(password.constData(), cipher)) {
+        const QByteArray text = bytesToHexString(QByteArray(reinterpret_cast<const char *>(cipher), 16)).toLatin1();
+        copyCString(admin.pwd, sizeof admin.pwd, text.constData());
+    }
+    // A missing or malformed password key was reported by encryptPassword; the account
+    // is then created with an empty password.
+    password.fill('\0');
+    std::memset(cipher, 0, sizeof cipher);
+    users.insertAdmin(&admin);
+}
+
+void UIData::clearCurrentSource()
+{
+    m_currentSource = SourceInfo{};
+}
 

@@ -8,6 +8,8 @@
 #include <QPair>
 #include <QString>
 
+#include "db/sourceinfo.h"
+
 #include <atomic>
 
 class QTranslator;
@@ -72,6 +74,9 @@ public:
     int getSyncMethod() const { return m_syncMethod; }
 
     // UI state.
+    // The source picked last in a source list; read when a drag starts or ends.
+    SourceInfo getCurrentSource() const { return m_currentSource; }
+    void setCurrentSource(const SourceInfo &source) { m_currentSource = source; }
     int getCurrentUserId() const { return m_currentUserId; }
     bool getWallsChanged() const { return m_wallsChanged; }
     void setWallsChanged(bool changed) { m_wallsChanged = changed; }
@@ -137,6 +142,7 @@ private:
     void ensureAdmin();
     void removeTranslator();
 
+    SourceInfo m_currentSource{};
     int m_currentUserId = -1;
     int m_sceneCallMode = 0;
     int m_sourceMode = 0;

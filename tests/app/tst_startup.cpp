@@ -264,6 +264,8 @@ private slots:
         };
         QCOMPARE(stored("config", "language"), QStringList{"2"});
         QCOMPARE(stored("sys_setting", "search_mode"), QStringList{"1"});
+        const QStringList admin = TempDb::query(db, "SELECT id || '|' || length(pwd) FROM dp_user WHERE name = 'admin'");
+        QCOMPARE(admin, QStringList{"0|48"});
     }
 
     void inheritedScaleFactorsAreDiscarded()

@@ -3,17 +3,22 @@
 #include "app/uidata.h"
 
 #include "../db/dbtestutil.h"
+#include "app/crypto.h"
 #include "app/globaldata.h"
 #include "app/helpers.h"
 #include "logcapture.h"
+#include "stdoutcapture.h"
 #include "tempdb.h"
 #include "testenv.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSettings>
 #include <QTranslator>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -408,7 +413,6 @@ private slots:
     {
         QFETCH(QString, locale);
         QFETCH(QString, fullScreen);
-        QSKIP("needs the grid table class");
         UIData ui{QLocale(locale)};
         QCOMPARE(count("SELECT COUNT(*) FROM dp_grid"), 0); // construction stores none
         ui.reloadSettings();
@@ -435,6 +439,11 @@ private slots:
     void reloadPicksUpNewRows()
     {
         UIData ui{QLocale::c()};
+        SourceInfo picked{};
+        picked.type = 1;
+        std::strcpy(picked.name, "cam");
+        ui.setCurrentSource(picked);
+        QCOMPARE(QByteArray(ui.getCurrentSource().name), QByteArray("cam"));
         addRow("sys_setting", "stream_ip", "127.0.0.7");
         addRow("sys_setting", "mcast_version", "1");
         addRow("config", "language", "3");
@@ -444,6 +453,8 @@ private slots:
         QCOMPARE(ui.getMcastVersion(), 1);
         QCOMPARE(ui.getLanguage(), 3);
         QCOMPARE(fullScreenText(), QStringLiteral("Весь экран"));
+        QCOMPARE(ui.getCurrentSource().type, 0);
+        QCOMPARE(ui.getCurrentSource().name[0], '\0');
     }
 
     void resetDefaultsIsMemoryOnly()
@@ -473,7 +484,11 @@ private slots:
         ui.updateDbVersion();
         const int storedRows = count("SELECT COUNT(*) FROM dp_sys_config");
 
+        SourceInfo picked{};
+        picked.dev_id = 5;
+        ui.setCurrentSource(picked);
         ui.resetDefaults();
+        QCOMPARE(ui.getCurrentSource().dev_id, 0);
         QCOMPARE(ui.getVlanMode(), 0);
         QCOMPARE(ui.getSystemFontsize(), 12);
         QCOMPARE(ui.getMaxWindowVideoNum(1), 24);
@@ -496,6 +511,98 @@ private slots:
         QVERIFY(QFile::exists(m_env->path("Resources/assets/etc/conf.ini")));
         ui.resetDefaults(); // again, with the file already gone
         QVERIFY(QFile::exists(m_env->path("Resources/assets/etc/conf.ini")));
+    }
+
+    void adminFromPasswordSetting()
+    {
+        setInstallSetting("/security/admin_initial_password", "493817");
+        LogCapture log;
+        StdoutCapture out;
+        {
+            UIData ui{QLocale::c()};
+        }
+        unsigned char cipher[16];
+        QVERIFY(encryptPassword("493817", cipher));
+        const QString expected = bytesToHexString(QByteArray(reinterpret_cast<const char *>(cipher), 16));
+        QCOMPARE(expected.size(), 48);
+        QCOMPARE(adminRows(), QStringList{"0|admin|" + expected});
+        for (const QString &line : log.lines())
+            QVERIFY2(!line.contains("493817"), qPrintable(line));
+        QVERIFY(!out.text().contains("493817"));
+    }
+
+    void adminWithGeneratedPassword()
+    {
+        setInstallSetting("/security/admin_initial_password", "");
+        {
+            UIData ui{QLocale::c()};
+        }
+        const QStringList first = adminRows();
+        QCOMPARE(first.size(), 1);
+        const QString pwd = first.first().section('|', 2);
+        QCOMPARE(pwd.size(), 48);
+        QVERIFY(pwd.endsWith(' '));
+
+        // It is the form of six digits: find them among all 10^6.
+        const QByteArray keyHex = readStringSetting(m_env->path("Resources/assets/etc/conf.ini"),
+                                                    "/security/password_key").toLatin1();
+        const QByteArray key = QByteArray::fromHex(keyHex);
+        QCOMPARE(key.size(), 16);
+        const QByteArray wanted = hexStringToByteArray(pwd);
+        bool found = false;
+        char digits[7] = {};
+        unsigned char cipher[16];
+        for (int n = 0; n < 1000000 && !found; ++n) {
+            std::snprintf(digits, sizeof digits, "%06d", n);
+            encryptPassword(digits, cipher, reinterpret_cast<const unsigned char *>(key.constData()));
+            found = std::memcmp(cipher, wanted.constData(), 16) == 0;
+        }
+        QVERIFY(found);
+
+        // A second start leaves the account as it is.
+        {
+            UIData again{QLocale::c()};
+        }
+        QCOMPARE(adminRows(), first);
+    }
+
+    void existingAdminLeftAlone()
+    {
+        QCOMPARE(TempDb::exec(m_db->mainPath(),
+                              "INSERT INTO dp_user (id, name, pwd, login_cnt) VALUES (7, 'admin', 'kept', 3)"),
+                 0);
+        UIData ui{QLocale::c()};
+        QCOMPARE(adminRows(), QStringList{"7|admin|kept"});
+        QCOMPARE(ui.getCurrentUserId(), 0);
+    }
+
+    void adminWithoutPasswordKey_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("missing") << QString();
+        QTest::newRow("too short") << "5c09e7a1f4d2836b90ce1a7d3f6b2e4";
+        QTest::newRow("not hex") << "zz09e7a1f4d2836b90ce1a7d3f6b2e48";
+    }
+    void adminWithoutPasswordKey()
+    {
+        QFETCH(QString, key);
+        setInstallSetting("/security/password_key", key);
+        setInstallSetting("/security/admin_initial_password", "493817");
+        LogCapture log;
+        {
+            UIData ui{QLocale::c()};
+        }
+        QCOMPARE(adminRows(), QStringList{"0|admin|"});
+        int warnings = 0;
+        for (int i = 0; i < log.lines().size(); ++i) {
+            const QString line = log.lines().at(i);
+            QVERIFY2(!line.contains("493817"), qPrintable(line));
+            if (!key.isEmpty())
+                QVERIFY2(!line.contains(key.mid(2, 8)), qPrintable(line));
+            if (log.types().at(i) == QtWarningMsg && !line.contains("YuvPath"))
+                ++warnings;
+        }
+        QCOMPARE(warnings, 1);
     }
 
     void textCut_data()
@@ -551,6 +658,18 @@ private:
         return TempDb::query(m_db->mainPath(),
                              QString("SELECT value FROM dp_sys_config WHERE name = %1 AND \"key\" = %2")
                                  .arg(sqlText(group), sqlText(key)));
+    }
+    QStringList adminRows() const
+    {
+        return TempDb::query(m_db->mainPath(), "SELECT id || '|' || name || '|' || pwd FROM dp_user");
+    }
+    void setInstallSetting(const QString &key, const QString &value)
+    {
+        QSettings settings(m_env->path("Resources/assets/etc/conf.ini"), QSettings::IniFormat);
+        if (value.isNull())
+            settings.remove(key);
+        else
+            settings.setValue(key, value);
     }
     int count(const QString &sql) const
     {
