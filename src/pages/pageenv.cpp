@@ -1,6 +1,7 @@
 #include "pages/pageenv.h"
 
 #include "app/globaldata.h"
+#include "app/uidata.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -12,10 +13,6 @@ std::function<bool()> &portraitProbe()
     static std::function<bool()> probe;
     return probe;
 }
-
-// Kept here until the settings object carries the two change flags.
-bool g_wallsChanged = false;
-bool g_sourcesChanged = false;
 
 } // namespace
 
@@ -45,27 +42,27 @@ int defaultFontSize()
 
 int sourceMode()
 {
-    return 0;
+    return UIData::instance()->getSourceMode();
 }
 
 bool wallsChanged()
 {
-    return g_wallsChanged;
+    return UIData::instance()->getWallsChanged();
 }
 
 void setWallsChanged(bool changed)
 {
-    g_wallsChanged = changed;
+    UIData::instance()->setWallsChanged(changed);
 }
 
 bool sourcesChanged()
 {
-    return g_sourcesChanged;
+    return UIData::instance()->getSourcesChanged();
 }
 
 void setSourcesChanged(bool changed)
 {
-    g_sourcesChanged = changed;
+    UIData::instance()->setSourcesChanged(changed);
 }
 
 bool isPortrait()
