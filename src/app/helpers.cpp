@@ -199,38 +199,48 @@ bool parseResolutionText(const QString &text, int *width, int *height, int *rate
     return true;
 }
 
-int jsonGetInt(const QJsonObject &obj, const QString &key, int *value)
+namespace {
+
+// 1 when the key is missing, 2 when its member fails isType, else 0 and *member.
+int findMember(const QJsonObject &obj, const QString &key, bool (QJsonValue::*isType)() const,
+               QJsonValue *member)
 {
     const auto it = obj.constFind(key);
     if (it == obj.constEnd())
         return 1;
-    if (!it.value().isDouble())
+    if (!(it.value().*isType)())
         return 2;
-    if (value)
-        *value = it.value().toInt();
+    *member = it.value();
     return 0;
+}
+
+} // namespace
+
+int jsonGetInt(const QJsonObject &obj, const QString &key, int *value)
+{
+    QJsonValue member;
+    const int result = findMember(obj, key, &QJsonValue::isDouble, &member);
+    if (result == 0 && value)
+        *value = member.toInt();
+    return result;
 }
 
 int jsonGetString(const QJsonObject &obj, const QString &key, QString *value)
 {
-    const auto it = obj.constFind(key);
-    if (it == obj.constEnd())
-        return 1;
-    if (!it.value().isString())
-        return 2;
-    if (value)
-        *value = it.value().toString();
-    return 0;
+    QJsonValue member;
+    const int result = findMember(obj, key, &QJsonValue::isString, &member);
+    if (result == 0 && value)
+        *value = member.toString();
+    return result;
 }
 
 int jsonGetRectList(const QJsonObject &obj, const QString &key, QVector<QRect> *rects)
 {
-    const auto it = obj.constFind(key);
-    if (it == obj.constEnd())
-        return 1;
-    if (!it.value().isArray())
-        return 2;
-    const QJsonArray array = it.value().toArray();
+    QJsonValue member;
+    const int result = findMember(obj, key, &QJsonValue::isArray, &member);
+    if (result != 0)
+        return result;
+    const QJsonArray array = member.toArray();
     for (const QJsonValue &element : array) {
         if (!element.isObject())
             continue;

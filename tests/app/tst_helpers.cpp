@@ -530,18 +530,24 @@ private slots:
                 5, "text", [1, 2], null,
                 {"x": -1, "y": 7, "w": -5, "h": 9},
                 {"x": "1", "y": 2, "w": 30, "h": 40},
-                {}
+                {},
+                {"x": 5, "y": 6},
+                {"w": 30, "x": 5}
             ],
             "empty": [],
             "notArray": {"x": 1}
         })").object();
         QVector<QRect> rects{QRect(1, 1, 1, 1)};
         QCOMPARE(::jsonGetRectList(obj, "rects", &rects), 0);
-        QCOMPARE(rects.size(), 5); // appended after what was there; non-objects skipped
+        QCOMPARE(rects.size(), 7); // appended after what was there; non-objects skipped
         QCOMPARE(rects.at(1), QRect(10, 20, 300, 400));
         QCOMPARE(rects.at(2), QRect(0, 7, 0, 9));  // negative x and w not applied
         QCOMPARE(rects.at(3), QRect(0, 2, 30, 40)); // string x not applied
         QCOMPARE(rects.at(4), QRect(0, 0, 0, 0));
+        // "x" and "y" move the left and top edges of the empty start rectangle (its right
+        // and bottom stay), then "w" and "h" set the size from there.
+        QCOMPARE(rects.at(5), QRect(QPoint(5, 6), QPoint(-1, -1)));
+        QCOMPARE(rects.at(6), QRect(5, 0, 30, 0));
 
         QVector<QRect> none;
         QCOMPARE(::jsonGetRectList(obj, "empty", &none), 0);
