@@ -246,7 +246,7 @@ int jsonGetRectList(const QJsonObject &obj, const QString &key, QVector<QRect> *
             continue;
         const QJsonObject item = element.toObject();
         QRect rect(0, 0, 0, 0);
-        auto member = [&item](const char *name, int *out) {
+        auto readField = [&item](const char *name, int *out) {
             const QJsonValue v = item.value(QLatin1String(name));
             if (!v.isDouble() || v.toDouble() < 0)
                 return false;
@@ -254,13 +254,13 @@ int jsonGetRectList(const QJsonObject &obj, const QString &key, QVector<QRect> *
             return true;
         };
         int v = 0;
-        if (member("x", &v))
+        if (readField("x", &v))
             rect.setLeft(v);
-        if (member("y", &v))
+        if (readField("y", &v))
             rect.setTop(v);
-        if (member("w", &v))
+        if (readField("w", &v))
             rect.setWidth(v);
-        if (member("h", &v))
+        if (readField("h", &v))
             rect.setHeight(v);
         if (rects)
             rects->append(rect);
