@@ -40,7 +40,12 @@ QString readStringSetting(const QString &filePath, const QString &key)
 {
     QSettings settings(filePath, QSettings::IniFormat);
     useUtf8(settings);
-    return settings.value(key).toString();
+    const QVariant value = settings.value(key);
+    // An unquoted value with commas reads as a list, whose toString() is empty: give the
+    // text back (the reader drops spaces next to the commas).
+    if (value.type() == QVariant::StringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
 }
 
 void writeIntSetting(const QString &filePath, const QString &key, int value)

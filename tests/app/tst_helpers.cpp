@@ -37,7 +37,8 @@ private slots:
         const QString path = dir.filePath("s.ini");
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[log]\non=1\n[setting]\nappname=Name \xe5\x90\x8d\nword=abc\nneg=-7\n");
+        f.write("[log]\non=1\n[setting]\nappname=Name \xe5\x90\x8d\nword=abc\nneg=-7\n"
+                "commas=ab,cd,e\nquoted=\"x,y\"\n");
         f.close();
         QCOMPARE(readIntSetting(path, "/log/on"), 1);
         QCOMPARE(readIntSetting(path, "/setting/neg"), -7);
@@ -45,6 +46,9 @@ private slots:
         QCOMPARE(readIntSetting(path, "/log/missing"), 0);
         QCOMPARE(readStringSetting(path, "/setting/appname"), QString::fromUtf8("Name \xe5\x90\x8d"));
         QCOMPARE(readStringSetting(path, "/setting/missing"), QString());
+        // A hand-edited value with commas (a password, a name) comes back whole.
+        QCOMPARE(readStringSetting(path, "/setting/commas"), QString("ab,cd,e"));
+        QCOMPARE(readStringSetting(path, "/setting/quoted"), QString("x,y"));
         QCOMPARE(readStringSetting(dir.filePath("none.ini"), "/setting/appname"), QString());
     }
 
