@@ -9,6 +9,7 @@
 #include "stdoutcapture.h"
 
 #include <QElapsedTimer>
+#include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <QtTest>
@@ -196,6 +197,27 @@ private slots:
         QCOMPARE(spy.at(0).at(0).toString(), m_node->ip());
         QVERIFY(spy.at(0).at(1).toByteArray().contains("vencattr"));
         m_node->setAnswerVencAttr(false);
+    }
+
+    // A text that is no address must not become the null address, which the system
+    // delivers to this very host.
+    void udpClientBadAddressSendsNothing_data()
+    {
+        QTest::addColumn<QString>("ip");
+        QTest::newRow("empty") << "";
+        QTest::newRow("name") << "node-1";
+        QTest::newRow("octet too large") << "300.1.1.1";
+    }
+    void udpClientBadAddressSendsNothing()
+    {
+        QFETCH(QString, ip);
+        QUdpSocket sink;
+        QVERIFY(sink.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        UDPClient client;
+        client.sendData("bad", 3, ip, sink.localPort());
+        client.sendData("good", 4, QStringLiteral("127.0.0.1"), sink.localPort());
+        QTRY_VERIFY_WITH_TIMEOUT(sink.hasPendingDatagrams(), 3000);
+        QCOMPARE(sink.receiveDatagram().data(), QByteArray("good"));
     }
 
     void udpClientGivesNoAddressForIpv6Senders()
