@@ -5,6 +5,7 @@
 #include "net/nodecommand.h"
 #include "net/udpclient.h"
 
+#include "fakecards.h"
 #include "fakenode.h"
 #include "logcapture.h"
 
@@ -14,15 +15,6 @@
 namespace {
 
 const int kBlock = FakeNodeBlock::NodeCommand;
-
-QList<NetInterfaceInfo> fakeCards()
-{
-    NetInterfaceInfo nic;
-    nic.humanName = "eth0";
-    nic.isUp = nic.isRunning = nic.canBroadcast = nic.canMulticast = true;
-    nic.addresses.append({QHostAddress(FakeNode::address(kBlock, 5)), QHostAddress(FakeNode::address(kBlock, 255))});
-    return {nic};
-}
 
 } // namespace
 
@@ -36,7 +28,8 @@ private:
 private slots:
     void initTestCase()
     {
-        GlobalData::instance()->setInterfaceProvider(fakeCards);
+        GlobalData::instance()->setInterfaceProvider(
+            fakeCardProvider({fakeCard("eth0", FakeNode::address(kBlock, 5), FakeNode::address(kBlock, 255))}));
         m_node.reset(new FakeNode(FakeNode::address(kBlock, 2)));
         m_node2.reset(new FakeNode(FakeNode::address(kBlock, 3)));
         QVERIFY(m_node->listenCommands());

@@ -5,6 +5,7 @@
 #include "net/nodeprotocol.h"
 #include "net/udpclient.h"
 
+#include "fakecards.h"
 #include "fakenode.h"
 #include "stdoutcapture.h"
 
@@ -22,15 +23,6 @@ namespace {
 
 const int kBlock = FakeNodeBlock::UdpSockets;
 const QString kSelected = FakeNode::address(kBlock, 5);
-
-QList<NetInterfaceInfo> fakeCards()
-{
-    NetInterfaceInfo nic;
-    nic.humanName = "eth0";
-    nic.isUp = nic.isRunning = nic.canBroadcast = nic.canMulticast = true;
-    nic.addresses.append({QHostAddress(kSelected), QHostAddress(FakeNode::address(kBlock, 255))});
-    return {nic};
-}
 
 // The socket's local address and port as the system reports them.
 QPair<QString, quint16> localOf(int fd)
@@ -55,7 +47,8 @@ private:
 private slots:
     void initTestCase()
     {
-        GlobalData::instance()->setInterfaceProvider(fakeCards);
+        GlobalData::instance()->setInterfaceProvider(
+            fakeCardProvider({fakeCard("eth0", kSelected, FakeNode::address(kBlock, 255))}));
         m_node.reset(new FakeNode(FakeNode::address(kBlock, 2)));
         QVERIFY(m_node->listenCommands());
     }
