@@ -316,7 +316,8 @@ private slots:
         const quint16 clientPort = responder.binaryRequests().at(0).port;
         responder.sendVencAttrReport(QStringLiteral("127.0.0.1"), clientPort);
         responder.sendRaw(QByteArray("x"), QStringLiteral("127.0.0.1"), clientPort);
-        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 3, 3000);
+        responder.sendRaw(QByteArray(), QStringLiteral("127.0.0.1"), clientPort);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 4, 3000);
 
         QCOMPARE(spy.at(0).at(0).toString(), responder.ip());
         const NodeProtocol::NodeReply state = NodeProtocol::readReply(spy.at(0).at(1).toByteArray());
@@ -325,6 +326,8 @@ private slots:
         QCOMPARE(NodeProtocol::readReply(spy.at(1).at(1).toByteArray()).kind, NodeProtocol::NodeReply::VencAttr);
         QCOMPARE(spy.at(2).at(1).toByteArray(), QByteArray("x"));
         QCOMPARE(spy.at(2).at(0).toString(), responder.ip());
+        QCOMPARE(spy.at(3).at(1).toByteArray(), QByteArray());
+        QCOMPARE(spy.at(3).at(0).toString(), responder.ip());
     }
 };
 
