@@ -213,24 +213,47 @@ private slots:
         QCOMPARE(sink.receiveDatagram().data(), QByteArray("good"));
     }
 
-    void udpClientGivesNoAddressForIpv6Senders()
+    // How the client is bound decides whether an IPv6 sender reaches it: a client whose
+    // selected card is missing is bound by the system on its first send, dual-stack, and
+    // hands IPv6 datagrams on with an empty ip; one bound to the card or, with vlan_mode
+    // 0, to any IPv4 address at construction never sees them.
+    void udpClientIpv6Senders_data()
     {
-        // A client whose selected card is missing is bound by the system on its first
-        // send, dual-stack, so an IPv6 sender can reach it.
-        UIData::instance()->setVlanMode(1);
-        GlobalData::instance()->setSelectedLocalIp(FakeNode::address(kBlock, 77));
+        QTest::addColumn<int>("vlanMode");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("reaches");
+        QTest::newRow("vlan 1, no matching card") << 1 << FakeNode::address(kBlock, 77) << true;
+        QTest::newRow("vlan 1, bound to the card") << 1 << kSelected << false;
+        QTest::newRow("vlan 0, bound to any IPv4 address") << 0 << kSelected << false;
+    }
+    void udpClientIpv6Senders()
+    {
+        QFETCH(int, vlanMode);
+        QFETCH(QString, selected);
+        QFETCH(bool, reaches);
+        UIData::instance()->setVlanMode(vlanMode);
+        GlobalData::instance()->setSelectedLocalIp(selected);
         UDPClient client;
         QSignalSpy spy(&client, &UDPClient::recvData);
         const int before = m_node->commands().size();
         client.sendData("p", 1, m_node->ip(), 6004);
         QVERIFY(m_node->waitCommands(before + 1));
+        const FakeDatagram sent = m_node->commands().at(before);
         QUdpSocket v6;
         if (!v6.bind(QHostAddress(QHostAddress::LocalHostIPv6), 0))
             QSKIP("no IPv6 loopback here");
-        v6.writeDatagram("six", QHostAddress(QHostAddress::LocalHostIPv6), m_node->commands().at(before).port);
-        QVERIFY(spy.wait(3000));
-        QCOMPARE(spy.at(0).at(0).toString(), QString());
-        QCOMPARE(spy.at(0).at(1).toByteArray(), QByteArray("six"));
+        v6.writeDatagram("six", QHostAddress(QHostAddress::LocalHostIPv6), sent.port);
+        // An IPv4 datagram sent after it marks the point by which it would have arrived.
+        QUdpSocket v4;
+        QVERIFY(v4.bind(QHostAddress(FakeNode::address(kBlock, 3)), 0));
+        v4.writeDatagram("four", QHostAddress(sent.source), sent.port);
+        QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty() && spy.last().at(1).toByteArray() == "four", 3000);
+        QCOMPARE(spy.last().at(0).toString(), FakeNode::address(kBlock, 3));
+        QCOMPARE(spy.size(), reaches ? 2 : 1);
+        if (reaches) {
+            QCOMPARE(spy.at(0).at(0).toString(), QString());
+            QCOMPARE(spy.at(0).at(1).toByteArray(), QByteArray("six"));
+        }
     }
 
     // Every unicast request of the protocol against a node's port 7000, read back with
