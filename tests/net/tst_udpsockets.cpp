@@ -13,6 +13,8 @@
 #include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QUdpSocket>
+#include "netns.h"
+
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -354,5 +356,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUdpSockets)
+VELSTRO_ISOLATED_TEST_MAIN(TestUdpSockets, QCoreApplication)
 #include "tst_udpsockets.moc"
