@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "app/uidata.h"
 #include "db/dbconnection.h"
+#include "fakecards.h"
 #include "logcapture.h"
 #include "testenv.h"
 #include "widgets/notifymanager.h"
@@ -56,15 +57,6 @@ QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-NetInterfaceInfo card(const QString &name, const QString &ip, const QString &bcast)
-{
-    NetInterfaceInfo nic;
-    nic.humanName = name;
-    nic.isUp = nic.isRunning = nic.canBroadcast = nic.canMulticast = true;
-    nic.addresses.append({QHostAddress(ip), QHostAddress(bcast)});
-    return nic;
 }
 
 } // namespace
@@ -416,20 +408,20 @@ private slots:
         QTest::addColumn<QList<NetInterfaceInfo>>("cards");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<bool>("logged");
-        QTest::newRow("one card") << QList<NetInterfaceInfo>{card("eth0", "127.0.0.2", "127.0.0.255")} << "127.0.0.2"
-                                  << false;
-        QTest::newRow("two cards") << QList<NetInterfaceInfo>{card("eth0", "127.0.0.2", "127.0.0.255"),
-                                                               card("eth1", "127.0.0.3", "127.0.0.255")}
+        QTest::newRow("one card") << QList<NetInterfaceInfo>{fakeCard("eth0", "127.0.0.2", "127.0.0.255")}
+                                  << "127.0.0.2" << false;
+        QTest::newRow("two cards") << QList<NetInterfaceInfo>{fakeCard("eth0", "127.0.0.2", "127.0.0.255"),
+                                                               fakeCard("eth1", "127.0.0.3", "127.0.0.255")}
                                    << "kept" << false;
-        QTest::newRow("only VMware") << QList<NetInterfaceInfo>{card("VMware x", "127.0.0.5", "127.0.0.255")} << "kept"
-                                     << true;
+        QTest::newRow("only VMware") << QList<NetInterfaceInfo>{fakeCard("VMware x", "127.0.0.5", "127.0.0.255")}
+                                     << "kept" << true;
     }
     void selectLocalIp()
     {
         QFETCH(QList<NetInterfaceInfo>, cards);
         QFETCH(QString, selected);
         QFETCH(bool, logged);
-        gd()->setInterfaceProvider([cards] { return cards; });
+        gd()->setInterfaceProvider(fakeCardProvider(cards));
         gd()->setSelectedLocalIp("kept");
         LogCapture log;
         ::selectLocalIp();
