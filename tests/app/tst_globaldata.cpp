@@ -374,6 +374,20 @@ private slots:
         QVERIFY(!gd()->copyDirRecursively(from, tmp.path() + "/from/a.txt/x", true));
     }
 
+    void copyDirRecursivelyLogsEachFile()
+    {
+        QTemporaryDir tmp;
+        const QString from = tmp.path() + "/from", to = tmp.path() + "/to";
+        QVERIFY(writeFile(from + "/a.txt", "a"));
+        LogCapture log;
+        QVERIFY(gd()->copyDirRecursively(from, to, true));
+        QVERIFY2(log.contains("copy file sucess " + from + "/a.txt fileInfo: a.txt targetDir: " + to + "/a.txt"),
+                 qPrintable(log.lines().join('\n')));
+        const int warning = log.lines().indexOf(from + "/a.txt");
+        QVERIFY(warning >= 0);
+        QCOMPARE(log.types().at(warning), QtWarningMsg);
+    }
+
     void initDefaultPorfileReplacesTheUserCopy()
     {
         QTemporaryDir app, outside;
@@ -397,6 +411,28 @@ private slots:
         QCOMPARE(readFile(outside.path() + "/keep.txt"), QByteArray("keep")); // the link was not followed
         QCOMPARE(readFile(target + "/database/Velstro.db"), QByteArray("db"));
         QCOMPARE(readFile(target + "/Project/config/en/index.projectui"), QByteArray("{}"));
+    }
+
+    void initDefaultPorfileRunFromTheUserFolderKeepsTheTree()
+    {
+        // The program folder is the user folder: the default tree is the user copy.
+        const QString tree = gd()->userDir() + "/Resources/data";
+        QVERIFY(writeFile(tree + "/database/Velstro.db", "db"));
+        gd()->setAppDir(gd()->userDir());
+        LogCapture log;
+        const bool result = gd()->initDefaultPorfile();
+        gd()->setAppDir(QCoreApplication::applicationDirPath());
+        QVERIFY(!result);
+        QCOMPARE(readFile(tree + "/database/Velstro.db"), QByteArray("db"));
+        QVERIFY(log.contains("GlobalData::initDefaultPorfile() " + gd()->userDir()));
+
+        // Reached through a link to it, it is still the same tree.
+        QTemporaryDir links;
+        QVERIFY(QFile::link(gd()->userDir(), links.path() + "/app"));
+        gd()->setAppDir(links.path() + "/app");
+        QVERIFY(!gd()->initDefaultPorfile());
+        gd()->setAppDir(QCoreApplication::applicationDirPath());
+        QCOMPARE(readFile(tree + "/database/Velstro.db"), QByteArray("db"));
     }
 
     void pageSizeAndSettingsWindow()
