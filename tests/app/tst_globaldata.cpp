@@ -336,6 +336,15 @@ private slots:
         QCOMPARE(manager->position(), 2);
     }
 
+    void shippedStyleSheetIsPlainAscii()
+    {
+        // The sheet is read as Latin-1, so any other byte would show as the wrong letter.
+        const QByteArray qss = readFile(TestEnv::sourceDir() + "/Resources/data/assets/qss/silvery.css");
+        QVERIFY(qss != "<missing>");
+        for (char c : qss)
+            QVERIFY2(uchar(c) < 0x80 && c != '\0', "silvery.css holds a byte outside ASCII");
+    }
+
     void styleSheetStopsAtTheFirstZeroByte()
     {
         const QString qss = m_env->path("Resources/data/assets/qss/silvery.css");
