@@ -1,8 +1,8 @@
 #include "db/dboperation.h"
 
+#include "app/helpers.h"
 #include "db/dbconnection.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +30,12 @@ void report(const char *function, int line, const char *format, ...)
     std::vprintf(format, args);
     va_end(args);
     std::fflush(stdout);
+}
+
+void reportPrepareError(const char *function, int line, const Statement &query)
+{
+    report(function, line, "SQL:%s\n", query.sql());
+    report(function, line, "prepare error ret : %d, \n", query.prepareResult());
 }
 
 Statement::Statement(sqlite3 *db, const std::string &sql) : m_db(db), m_sql(sql)
@@ -161,12 +167,11 @@ void Statement::textValue(const char *column, char *field, std::size_t capacity)
     const int i = columnIndex(column);
     if (i < 0 || capacity == 0)
         return;
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+    const unsigned char *text = sqlite3_column_text(m_stmt, i);
     if (!text)
         return;
-    const std::size_t length = std::min<std::size_t>(std::size_t(sqlite3_column_bytes(m_stmt, i)), capacity - 1);
-    std::memcpy(field, text, length);
-    field[length] = '\0';
+    std::memset(field, 0, capacity);
+    copyCString(field, unsigned(capacity), text);
 }
 
 bool rowExists(Statement &query, const char *function, int line, const char *failureLine)

@@ -22,6 +22,14 @@ void report(const char *function, int line, const char *format, ...)
 
 #define DB_REPORT(...) ::SQLiteDB::report(__PRETTY_FUNCTION__, __LINE__, __VA_ARGS__)
 
+class Statement;
+
+// How readers report a query that could not be prepared: "SQL:%s\n" with the statement,
+// then "prepare error ret : %d, \n" with SQLite's code.
+void reportPrepareError(const char *function, int line, const Statement &query);
+
+#define DB_REPORT_PREPARE(query) ::SQLiteDB::reportPrepareError(__PRETTY_FUNCTION__, __LINE__, query)
+
 // "SQLiteDB::SysConfigTable::insertOne" from "int SQLiteDB::SysConfigTable::insertOne(...)".
 std::string qualifiedName(const char *prettyFunction);
 
@@ -64,7 +72,8 @@ public:
     int intValue(const char *column) const;
     std::int64_t int64Value(const char *column) const;
     // Copies the text into a field of the given capacity (terminator included): at most
-    // capacity - 1 bytes, then a zero. A null column leaves the cleared field empty.
+    // capacity - 1 bytes, then zeros to the end. A null column leaves the field as it was
+    // (the readers clear their records first, so it reads as empty).
     void textValue(const char *column, char *field, std::size_t capacity) const;
 
 private:

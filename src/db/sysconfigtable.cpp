@@ -20,8 +20,7 @@ int SysConfigTable::getList(const char *group, std::vector<SysConfigInfo> &out)
         return 1;
     Statement query(op.db(), "SELECT name, \"key\", value FROM " + quoted(m_table) + " WHERE name = ? ORDER BY rowid");
     if (!query.isPrepared()) {
-        DB_REPORT("SQL:%s\n", query.sql());
-        DB_REPORT("prepare error ret : %d, \n", query.prepareResult());
+        DB_REPORT_PREPARE(query);
         return 8;
     }
     query.bindText(group);
@@ -45,8 +44,7 @@ int SysConfigTable::getOne(const char *group, const char *key, SysConfigInfo &ou
         return 1;
     Statement query(op.db(), "SELECT value FROM " + quoted(m_table) + " WHERE name = ? AND \"key\" = ? ORDER BY rowid LIMIT 1");
     if (!query.isPrepared()) {
-        DB_REPORT("SQL:%s\n", query.sql());
-        DB_REPORT("prepare error ret : %d, \n", query.prepareResult());
+        DB_REPORT_PREPARE(query);
         return 8;
     }
     query.bindText(group).bindText(key);

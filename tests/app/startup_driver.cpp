@@ -31,6 +31,9 @@ void report()
     std::printf("scale=[%s]\n", scale.constData());
     std::printf("language=%d\n", UIData::instance()->getLanguage());
     std::printf("searchMode=%d\n", UIData::instance()->getSearchMode());
+    std::printf("currentUser=%d\n", UIData::instance()->getCurrentUserId());
+    std::printf("maxWindowVideoNum=%d\n", UIData::instance()->getMaxWindowVideoNum(3));
+    std::printf("languageDir=%s\n", GlobalData::getLanguageConfigDir().toUtf8().constData());
     std::printf("pages=%d\n", int(PageManager::instance()->pages().size()));
     std::printf("visiblePages=%d\n", visible);
     std::printf("maximizedPages=%d\n", maximized);

@@ -1,9 +1,13 @@
-// The log tap as start-up creates it: the process's one log client on TCP 8863.
+// The log tap as start-up creates it: the process's one log client on TCP 8863. Where
+// the machine allows, the test runs itself again inside a private loopback-only network
+// namespace, so test runs in other build folders never compete for the port.
 #include "app/logtap.h"
 
 #include "loopbackguard.h"
+#include "netns.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -57,5 +61,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLogTapPort)
+VELSTRO_ISOLATED_TEST_MAIN(TestLogTapPort, QCoreApplication)
 #include "tst_logtap_port.moc"

@@ -2,6 +2,7 @@
 // network namespace, from its own run folder (a copy of the executable and the
 // Resources tree), with its own HOME and TMPDIR.
 #include "netns.h"
+#include "tempdb.h"
 #include "testenv.h"
 
 #include <QDeadlineTimer>
@@ -264,6 +265,39 @@ private slots:
         QCOMPARE(p.process().exitCode(), 0);
         QCOMPARE(p.report().value("language").toInt(), expected);
         QVERIFY(!QFile::exists(folder.path("tarvoxen_log"))); // log switch 0: no log file
+    }
+
+    void earlySettingsObjectReloadsFromTheDatabase()
+    {
+        // config.ini names a language, so the settings object exists before the
+        // database paths are known; start-up must still read the real database.
+        RunFolder folder(STARTUP_DRIVER);
+        QVERIFY(folder.ok());
+        folder.writeConfig(0, "en");
+        const QString db = folder.path("Resources/data/database/Velstro.db");
+        QCOMPARE(TempDb::exec(db, "DELETE FROM dp_user; DELETE FROM dp_sys_config;"
+                                  "INSERT INTO dp_sys_config (name, \"key\", value) VALUES"
+                                  " ('config', 'language', '3'), ('sys_setting', 'max_window_video_num', '40'),"
+                                  " ('sys_setting', 'search_mode', '0')"),
+                 0);
+        IpcTmp ipc;
+        Program p(folder, ipc.path(), {{"VELSTRO_DRIVER_ACTION", "report"}});
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.process().exitCode(), 0);
+        const auto values = p.report();
+        QCOMPARE(values.value("language"), QString("2"));
+        QVERIFY(values.value("languageDir").endsWith("/en"));
+        QCOMPARE(values.value("maxWindowVideoNum"), QString("40"));
+        QCOMPARE(values.value("searchMode"), QString("1"));
+        QCOMPARE(values.value("currentUser"), QString("0"));
+        const auto stored = [&](const char *group, const char *key) {
+            return TempDb::query(db, QString("SELECT value FROM dp_sys_config WHERE name = '%1' AND \"key\" = '%2'")
+                                         .arg(group, key));
+        };
+        QCOMPARE(stored("config", "language"), QStringList{"2"});
+        QCOMPARE(stored("sys_setting", "search_mode"), QStringList{"1"});
+        const QStringList admin = TempDb::query(db, "SELECT id || '|' || length(pwd) FROM dp_user WHERE name = 'admin'");
+        QCOMPARE(admin, QStringList{"0|48"});
     }
 
     void inheritedScaleFactorsAreDiscarded()

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <cstring>
 
 class DbPaths
@@ -42,3 +43,16 @@ inline bool dbMutexFree()
     g_dbMutex.unlock();
     return true;
 }
+
+// Fresh database files from the schema, with the path buffers pointed at them; tests
+// build one in init() and drop it in cleanup().
+struct FreshDb
+{
+    TempDb files;
+    DbPaths paths{files};
+
+    QString mainPath() const { return files.mainPath(); }
+    QString logPath() const { return files.logPath(); }
+    QStringList mainRows(const QString &sql) const { return TempDb::query(files.mainPath(), sql); }
+    int mainExec(const QString &sql) const { return TempDb::exec(files.mainPath(), sql); }
+};

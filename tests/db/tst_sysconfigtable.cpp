@@ -27,21 +27,15 @@ class TestSysConfigTable : public QObject
 {
     Q_OBJECT
 private:
-    TempDb *m_db = nullptr;
-    DbPaths *m_paths = nullptr;
+    std::unique_ptr<FreshDb> m_db;
 
 private slots:
     void init()
     {
-        m_db = new TempDb;
-        QVERIFY(m_db->isValid());
-        m_paths = new DbPaths(*m_db);
+        m_db.reset(new FreshDb);
+        QVERIFY(m_db->files.isValid());
     }
-    void cleanup()
-    {
-        delete m_paths;
-        delete m_db;
-    }
+    void cleanup() { m_db.reset(); }
 
     void insertTwiceUpdatesTheOneRow()
     {

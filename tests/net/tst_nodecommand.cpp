@@ -9,6 +9,8 @@
 #include "logcapture.h"
 
 #include <QJsonArray>
+#include "netns.h"
+
 #include <QtTest>
 
 namespace {
@@ -159,5 +161,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNodeCommand)
+VELSTRO_ISOLATED_TEST_MAIN(TestNodeCommand, QCoreApplication)
 #include "tst_nodecommand.moc"

@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QUdpSocket>
+#include "netns.h"
+
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -313,5 +315,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUdpSockets)
+VELSTRO_ISOLATED_TEST_MAIN(TestUdpSockets, QCoreApplication)
 #include "tst_udpsockets.moc"

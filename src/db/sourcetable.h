@@ -1,0 +1,71 @@
+#pragma once
+
+#include "db/sourceinfo.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace SQLiteDB {
+
+class Statement;
+
+// The dp_source columns that every SourceInfo reader selects, and the reader of one
+// such row (the record must be cleared first).
+extern const char *const kSourceInfoColumns;
+void readSourceInfo(const Statement &row, SourceInfo &out);
+
+// Every video source an operator can open: dp_source, granted to users in
+// dp_user_source.
+class SourceTable
+{
+public:
+    SourceTable();
+
+    // List readers append one SourceInfo per row: 0 (also for no row), 8 not prepared, 1.
+    // Ordered by sort, then name.
+    int getAll(std::vector<SourceInfo> &out);
+    // Sources whose name contains text; "%" and "_" inside it act as LIKE wildcards.
+    int getAll(std::vector<SourceInfo> &out, const QString &text);
+    // Encoder channels (type 1), in table order.
+    int getAllEncoder(std::vector<SourceInfo> &out);
+    // Sources of one type, in table order.
+    int getList(std::vector<SourceInfo> &out, int type);
+    // 0 and out cleared, then filled; 8 not found (out untouched); 1.
+    int getOne(const char *id, SourceInfo &out);
+    int getOneByDevId(int devId, SourceInfo &out);
+
+    // Full rows of the sources granted to the user, ordered by sort, then name.
+    int getAll(std::vector<DataQRM_Source_DevInfo> &out, int userId);
+
+    // Adds the source when its id is new and grants it to the user: 0; 2 the grant
+    // exists; 4 the user is missing or an insert failed; 7 invalid record; 1.
+    int add(const DataQRM_Source_DevInfo *row, int userId);
+    // Deletes the source with its input-node row, grants and display offsets: 0; 5; 7; 1.
+    int del(const char *id);
+    // The largest sort; 0 for an empty table or a failed query; -1 no database.
+    std::int64_t getMaxSort();
+    int updateSort(const char *id, std::int64_t sort);
+    int updateSourceName(const char *id, const char *name);
+    // The ByIP writers change every source of that ip, and return 0 when there is none.
+    int updateSourceNameByIP(const char *ip, const char *name);
+    int updateSourceEncByIP(const char *ip, int width, int height, int fps, int subWidth, int subHeight);
+    int updateSourceEncMainByIP(const char *ip, int width, int height, int fps);
+
+private:
+    using Binder = std::function<void(Statement &)>;
+    int readList(const char *function, std::vector<SourceInfo> &out, const std::string &tail, const Binder &bind);
+    int readOne(const std::string &tail, const Binder &bind, SourceInfo &out);
+    int updateById(const char *function, const std::string &assignments, const Binder &bind);
+    int updateByIp(const char *function, const char *ip, const std::string &assignments, const Binder &bind);
+
+    std::string m_table;
+    std::string m_extensionTable;
+    std::string m_userSourceTable;
+    std::string m_inputTable;
+    std::string m_key;
+};
+
+} // namespace SQLiteDB

@@ -1,0 +1,106 @@
+#include "net/synctcpjsondataproc.h"
+
+#include "net/syncfilework.h"
+
+#include <QJsonObject>
+#include <QThread>
+#include <QTimer>
+
+SyncTcpJsonDataProc::SyncTcpJsonDataProc(const SyncLinkTiming &timing)
+{
+    m_link = new SyncLink;
+
+    m_recvWork = new SyncTCPRecvWork(m_link, timing, [this](const QByteArray &frame) { deliverFrame(frame); });
+    m_recvThread = new QThread;
+    m_recvWork->moveToThread(m_recvThread);
+    connect(m_recvWork, &SyncTCPRecvWork::finish, this, &SyncTcpJsonDataProc::finish);
+    connect(this, &SyncTcpJsonDataProc::startRecv, m_recvWork, &SyncTCPRecvWork::doWork);
+    m_recvThread->start();
+
+    m_sendWork = new SyncTCPSendWork(m_link, timing);
+    m_sendThread = new QThread;
+    m_sendWork->moveToThread(m_sendThread);
+    connect(this, &SyncTcpJsonDataProc::startSend, m_sendWork, &SyncTCPSendWork::doWork);
+    m_sendThread->start();
+
+    m_fileWork = new SyncFileWork;
+    m_fileThread = new QThread;
+    m_fileWork->moveToThread(m_fileThread);
+    connect(this, &SyncTcpJsonDataProc::startFile, m_fileWork, &SyncFileWork::doWork);
+    connect(m_fileWork, &SyncFileWork::signalSendWorkState, this, &SyncTcpJsonDataProc::onSendDBFileState);
+    connect(m_fileWork, &SyncFileWork::signalRecvWorkState, this, &SyncTcpJsonDataProc::onRecvDBFileState);
+    m_fileThread->start();
+
+    m_keepAliveTimer = new QTimer(this);
+    connect(m_keepAliveTimer, &QTimer::timeout, this, &SyncTcpJsonDataProc::onTimerOut);
+    m_keepAliveTimer->start(timing.keepAliveMs);
+}
+
+SyncTcpJsonDataProc::~SyncTcpJsonDataProc()
+{
+    m_recvWork->stop();
+    m_recvThread->quit();
+    m_recvThread->wait();
+    delete m_recvThread;
+    disconnect(m_recvWork, &SyncTCPRecvWork::finish, this, &SyncTcpJsonDataProc::finish);
+    delete m_recvWork;
+
+    m_sendWork->stop();
+    m_sendThread->quit();
+    m_sendThread->wait();
+    delete m_sendThread;
+    disconnect(this, &SyncTcpJsonDataProc::startSend, m_sendWork, &SyncTCPSendWork::doWork);
+    delete m_sendWork;
+
+    m_fileWork->stop();
+    m_fileThread->quit();
+    m_fileThread->wait();
+    delete m_fileThread;
+    disconnect(this, &SyncTcpJsonDataProc::startFile, m_fileWork, &SyncFileWork::doWork);
+    delete m_fileWork;
+
+    m_link->socket.close();
+    delete m_link;
+}
+
+void SyncTcpJsonDataProc::setAddress(const QString &ip)
+{
+    m_ip = ip;
+    m_recvWork->setPeer(ip, SyncFrame::kJsonPort);
+    m_fileWork->setPeer(ip, SyncFrame::kFilePort);
+}
+
+bool SyncTcpJsonDataProc::queueFrame(const QByteArray &frame)
+{
+    if (!m_sendThread->isRunning() && m_sendThread->isFinished())
+        return false;
+    return m_sendWork->enqueue(frame);
+}
+
+int SyncTcpJsonDataProc::queuedFrameCount() const
+{
+    return m_sendWork->queueSize();
+}
+
+void SyncTcpJsonDataProc::deliverFrame(const QByteArray &frame)
+{
+    emit signalProcessData(m_ip, frame, frame.size());
+}
+
+void SyncTcpJsonDataProc::onSendDBFileState(int result)
+{
+    emit sendDBFileFinish(result == 0);
+}
+
+void SyncTcpJsonDataProc::onRecvDBFileState(int result)
+{
+    emit recvDBFileFinish(result);
+}
+
+void SyncTcpJsonDataProc::onTimerOut()
+{
+    QJsonObject keepAlive;
+    keepAlive.insert("cmd", "keepalive");
+    keepAlive.insert("msgtype", 1);
+    queueFrame(SyncFrame::build(keepAlive));
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "net/mytcpsocket.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+// Frames on the lasting management-node connection: the 20-byte header with command
+// 0x6300 (0x6301 for the node's replies) and a compact JSON body.
+namespace SyncFrame {
+constexpr quint32 kCmdMessage = 0x6300;
+constexpr quint32 kCmdReply = 0x6301;
+constexpr quint32 kMaxBodyLength = 0xA00000;
+constexpr int kJsonPort = 6102;
+constexpr int kFilePort = 6100;
+
+// The header plus obj as compact JSON (keys in ascending order), command 0x6300.
+QByteArray build(const QJsonObject &obj);
+} // namespace SyncFrame
+
+// Cadences of one management-node link. Only tests change them.
+struct SyncLinkTiming
+{
+    int connectTimeoutMs = 500;
+    int reconnectPauseMs = 2000;
+    int dataWaitMs = 2000;
+    int bodyWaitMs = 200;
+    int keepAliveMs = 2000;
+    int sendIdleSleepMs = 50;
+    int sendDisconnectedSleepMs = 200;
+};
+
+// The connection shared by a peer's receive worker (which creates, connects, reads and
+// closes it) and its send worker (which writes on it). The lock is held around each write
+// and around each close or re-create, so no frame goes to a socket being closed.
+struct SyncLink
+{
+    MyTcpSocket socket;
+    QMutex lock;
+};
+
+// The run flag of a worker loop. A stop also holds when it comes before the loop begins,
+// so a start request still queued behind a removal cannot start an endless loop.
+class SyncRunFlag
+{
+public:
+    void begin();
+    void stop();
+    void end() { m_run.store(false); }
+    bool isSet() const { return m_run.load(); }
+    // Sleeps ms in short slices and returns early once the flag is cleared.
+    void sleep(int ms) const;
+
+private:
+    std::atomic<bool> m_run{false};
+    std::atomic<bool> m_stopRequested{false};
+};
+
+// Keeps the link to one management node up and reads its frames.
+class SyncTCPRecvWork : public QObject
+{
+    Q_OBJECT
+public:
+    using FrameSink = std::function<void(const QByteArray &frame)>;
+
+    SyncTCPRecvWork(SyncLink *link, const SyncLinkTiming &timing, FrameSink sink);
+
+    void setPeer(const QString &ip, int port);
+    // Clears the run flag; the loop leaves at its next wait. Safe from any thread, also
+    // before the loop has begun.
+    void stop();
+
+signals:
+    void signalWorkState(int state);
+    void finish();
+
+public slots:
+    void doWork();
+
+private:
+    bool connectLink();
+    void closeLink();
+    bool waitForData(int timeoutMs);
+    void readFrame();
+    bool readBody(char *dest, int length);
+
+    SyncLink *m_link;
+    const SyncLinkTiming m_timing;
+    FrameSink m_sink;
+    QString m_ip;
+    int m_port = SyncFrame::kJsonPort;
+    QByteArray m_buffer;
+    SyncRunFlag m_run;
+};
+
+// Sends the queued frames of one management node while the link is up.
+class SyncTCPSendWork : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kQueueBound = 200; // appended while the queue holds at most this many
+
+    SyncTCPSendWork(SyncLink *link, const SyncLinkTiming &timing);
+
+    // Appends frame, or drops it with signalBufferFull() when the queue is full.
+    bool enqueue(const QByteArray &frame);
+    int queueSize() const;
+    void stop();
+
+signals:
+    void signalBufferFull();
+
+public slots:
+    void doWork();
+
+private:
+    SyncLink *m_link;
+    const SyncLinkTiming m_timing;
+    mutable QMutex m_queueLock;
+    QList<QByteArray> m_queue;
+    SyncRunFlag m_run;
+};

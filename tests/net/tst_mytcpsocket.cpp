@@ -1,0 +1,366 @@
+// The raw TCP client against listeners the test makes on 127.0.0.x.
+#include "app/globaldata.h"
+#include "app/uidata.h"
+#include "net/mytcpsocket.h"
+
+#include "logcapture.h"
+#include "loopbackguard.h"
+#include "stdoutcapture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include "netns.h"
+
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A plain listening socket, so the test controls the backlog and when it accepts.
+struct RawListener
+{
+    int fd = -1;
+    quint16 port = 0;
+
+    bool listenOn(const QString &ip, int backlog)
+    {
+        LoopbackGuard::require(ip);
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, ip.toLatin1().constData(), &a.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) < 0 || ::listen(fd, backlog) < 0)
+            return false;
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+        port = ntohs(a.sin_port);
+        return true;
+    }
+    // Takes the next connection and reports the address it came from.
+    int accept(QString *peer = nullptr)
+    {
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        const int c = ::accept4(fd, reinterpret_cast<sockaddr *>(&a), &len, SOCK_CLOEXEC);
+        if (c >= 0 && peer) {
+            char text[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+            *peer = QString::fromLatin1(text);
+        }
+        return c;
+    }
+    ~RawListener()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// A client connected to a listener of the test, with the accepted end.
+struct ConnectedPair
+{
+    RawListener listener;
+    MyTcpSocket socket;
+    int peer = -1;
+
+    bool open(const QString &ip)
+    {
+        if (!listener.listenOn(ip, 4))
+            return false;
+        socket.createSocket(ip, listener.port);
+        if (!socket.connectWithTimeout(500))
+            return false;
+        peer = listener.accept();
+        return peer >= 0;
+    }
+    void closePeer()
+    {
+        ::close(peer);
+        peer = -1;
+    }
+    ~ConnectedPair()
+    {
+        if (peer >= 0)
+            ::close(peer);
+        socket.close();
+    }
+};
+
+int openDescriptorCount()
+{
+    return QDir("/proc/self/fd").entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size();
+}
+
+int intOption(int fd, int level, int name)
+{
+    int value = -1;
+    socklen_t len = sizeof value;
+    ::getsockopt(fd, level, name, &value, &len);
+    return value;
+}
+
+// A free port on ip that nothing listens on.
+quint16 closedPort(const QString &ip)
+{
+    RawListener l;
+    l.listenOn(ip, 1);
+    return l.port; // the listener closes here
+}
+
+} // namespace
+
+class TestMyTcpSocket : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        GlobalData::instance();
+        UIData::instance();
+    }
+    void init()
+    {
+        UIData::instance()->setVlanMode(0);
+        GlobalData::instance()->setSelectedLocalIp(QString());
+    }
+
+    void connectOutcome_data()
+    {
+        QTest::addColumn<QString>("listener"); // "open", "closed", "backlog-full"
+        QTest::addColumn<int>("vlanMode");
+        QTest::addColumn<QString>("selectedIp");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QString>("seenFrom");
+        QTest::newRow("open port") << "open" << 0 << "127.0.0.5" << true << "127.0.0.1";
+        QTest::newRow("closed port") << "closed" << 0 << "" << false << "";
+        QTest::newRow("backlog full") << "backlog-full" << 0 << "" << false << "";
+        QTest::newRow("vlan 1 binds the selected card") << "open" << 1 << "127.0.0.5" << true << "127.0.0.5";
+        QTest::newRow("vlan 1, no selected card: unbound") << "open" << 1 << "" << true << "127.0.0.1";
+    }
+    void connectOutcome()
+    {
+        QFETCH(QString, listener);
+        QFETCH(int, vlanMode);
+        QFETCH(QString, selectedIp);
+        QFETCH(bool, connected);
+        QFETCH(QString, seenFrom);
+        const QString ip = "127.0.0.40";
+        const int timeoutMs = 300;
+
+        RawListener l;
+        QList<int> fillers;
+        quint16 port = 0;
+        if (listener == "closed") {
+            port = closedPort(ip);
+        } else {
+            QVERIFY(l.listenOn(ip, listener == "backlog-full" ? 0 : 8));
+            port = l.port;
+        }
+        if (listener == "backlog-full") {
+            // Fill the accept queue; further handshakes go unanswered.
+            for (int i = 0; i < 3; ++i) {
+                MyTcpSocket filler;
+                filler.createSocket(ip, port);
+                filler.connectWithTimeout(100);
+                if (filler.descriptor() >= 0)
+                    fillers << ::dup(filler.descriptor());
+                filler.close();
+            }
+        }
+        UIData::instance()->setVlanMode(vlanMode);
+        GlobalData::instance()->setSelectedLocalIp(selectedIp);
+
+        const int fdsBefore = openDescriptorCount();
+        MyTcpSocket socket;
+        socket.createSocket(ip, port);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(socket.connectWithTimeout(timeoutMs), connected);
+        const qint64 elapsed = clock.elapsed();
+        QCOMPARE(socket.isConnected(), connected);
+        QVERIFY2(elapsed < timeoutMs + 200, qPrintable(QString::number(elapsed)));
+        if (listener == "backlog-full")
+            QVERIFY2(elapsed >= timeoutMs - 20, qPrintable(QString::number(elapsed)));
+
+        if (connected) {
+            QString peer;
+            const int c = l.accept(&peer);
+            QVERIFY(c >= 0);
+            QCOMPARE(peer, seenFrom);
+            ::close(c);
+            QVERIFY(socket.close() == 0);
+        } else {
+            // The failed connect left no socket open, and without a new socket a
+            // second attempt cannot succeed.
+            QCOMPARE(socket.descriptor(), -1);
+            QCOMPARE(openDescriptorCount(), fdsBefore);
+            QVERIFY(!socket.connectWithTimeout(timeoutMs));
+        }
+        for (int fd : fillers)
+            ::close(fd);
+    }
+
+    void createSocketClosesAnEarlierOne()
+    {
+        const int before = openDescriptorCount();
+        MyTcpSocket socket;
+        socket.createSocket("127.0.0.40", 1);
+        socket.createSocket("127.0.0.40", 1);
+        QCOMPARE(openDescriptorCount(), before + 1);
+        QCOMPARE(socket.close(), 0);
+        QCOMPARE(socket.close(), -1);
+        QCOMPARE(openDescriptorCount(), before);
+    }
+
+    void readFullyReturnsWhatIsMissingWhenThePeerCloses()
+    {
+        ConnectedPair pair;
+        QVERIFY(pair.open("127.0.0.41"));
+        MyTcpSocket &socket = pair.socket;
+        const int peer = pair.peer;
+
+        // All bytes there: nothing missing.
+        QCOMPARE(::send(peer, "abcd", 4, 0), ssize_t(4));
+        char buf[16] = {};
+        QCOMPARE(socket.readFully(buf, 4), 0);
+        QCOMPARE(QByteArray(buf, 4), QByteArray("abcd"));
+
+        QCOMPARE(::send(peer, "12345", 5, 0), ssize_t(5));
+        pair.closePeer();
+        LogCapture log;
+        QCOMPARE(socket.readFully(buf, 10), 5);
+        QCOMPARE(QByteArray(buf, 5), QByteArray("12345"));
+        const QStringList lines = log.lines();
+        QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                             [](const QString &s) { return s.startsWith("recv 5 ret 0"); }),
+                 qPrintable(lines.join('|')));
+    }
+
+    void writesOnAResetConnection()
+    {
+        ConnectedPair pair;
+        QVERIFY(pair.open("127.0.0.42"));
+        MyTcpSocket &socket = pair.socket;
+        const int peer = pair.peer;
+        // Close with a reset, so the next send fails at once.
+        linger hard{1, 0};
+        ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        pair.closePeer();
+        QVERIFY(socket.waitReadable(1000));
+        QVERIFY(socket.isConnected());
+
+        const QByteArray data(64, 'x');
+        int left = -1;
+        StdoutCapture out;
+        QCOMPARE(socket.writeWithWait(data.constData(), data.size(), left), 0);
+        QCOMPARE(left, data.size());
+        QVERIFY(!socket.isConnected());
+        QVERIFY2(out.text().startsWith("send error: "), out.text().constData());
+
+        // Further sends on the dead connection report errors; the process is not
+        // killed by a broken-pipe signal.
+        QCOMPARE(socket.writeAll(data.constData(), data.size()), EPIPE);
+        QVERIFY(socket.write(data.constData(), data.size()) < 0);
+        QCOMPARE(socket.writeWithWait(data.constData(), 0, left), 0);
+        QCOMPARE(left, 0);
+        socket.close();
+    }
+
+    void writesAndReadsOnALiveConnection()
+    {
+        ConnectedPair pair;
+        QVERIFY(pair.open("127.0.0.43"));
+        MyTcpSocket &socket = pair.socket;
+        const int peer = pair.peer;
+        QVERIFY(socket.waitWritable(500));
+        QVERIFY(!socket.waitReadable(50));
+        QCOMPARE(socket.bytesAvailable(), 0);
+
+        int left = -1;
+        QCOMPARE(socket.writeWithWait("hello", 5, left), 5);
+        QCOMPARE(left, 0);
+        QCOMPARE(socket.writeAll("world", 5), 5);
+        char buf[16] = {};
+        int got = 0;
+        while (got < 10) {
+            const ssize_t n = ::recv(peer, buf + got, sizeof buf - size_t(got), 0);
+            QVERIFY(n > 0);
+            got += int(n);
+        }
+        QCOMPARE(QByteArray(buf, got), QByteArray("helloworld"));
+
+        QCOMPARE(::send(peer, "xyz", 3, 0), ssize_t(3));
+        QVERIFY(socket.waitReadable(1000));
+        QTRY_COMPARE_WITH_TIMEOUT(socket.bytesAvailable(), 3, 1000);
+        QCOMPARE(socket.read(buf, sizeof buf), 3);
+        pair.closePeer();
+        QVERIFY(socket.waitReadable(1000));
+        QCOMPARE(socket.read(buf, sizeof buf), 0);
+        socket.close();
+        QVERIFY(!socket.waitReadable(10));
+    }
+
+    void recvBufferSizeAppliesAtTheNextConnect()
+    {
+        RawListener l;
+        QVERIFY(l.listenOn("127.0.0.44", 4));
+        MyTcpSocket socket;
+        socket.createSocket("127.0.0.44", l.port);
+        QVERIFY(socket.connectWithTimeout(500));
+        // The system reports twice the size asked for.
+        const int first = intOption(socket.descriptor(), SOL_SOCKET, SO_RCVBUF);
+        QCOMPARE(first, 2 * MyTcpSocket::kDefaultRecvBufferSize);
+        QCOMPARE(socket.setRecvBufferSize(40000), 0);
+        QCOMPARE(intOption(socket.descriptor(), SOL_SOCKET, SO_RCVBUF), first);
+        ::close(l.accept());
+        socket.close();
+
+        socket.createSocket("127.0.0.44", l.port);
+        QVERIFY(socket.connectWithTimeout(500));
+        QCOMPARE(intOption(socket.descriptor(), SOL_SOCKET, SO_RCVBUF), 80000);
+        ::close(l.accept());
+        socket.close();
+    }
+
+    void keepAliveAndReceiveTimeout()
+    {
+        RawListener l;
+        QVERIFY(l.listenOn("127.0.0.45", 4));
+        MyTcpSocket socket;
+        QCOMPARE(socket.setKeepAlive(true), -1); // no socket yet
+        socket.createSocket("127.0.0.45", l.port);
+        QVERIFY(socket.connectWithTimeout(500));
+        const int fd = socket.descriptor();
+        QCOMPARE(socket.setKeepAlive(true), 0);
+        QCOMPARE(intOption(fd, SOL_SOCKET, SO_KEEPALIVE), 1);
+        QCOMPARE(intOption(fd, IPPROTO_TCP, TCP_KEEPIDLE), 3);
+        QCOMPARE(intOption(fd, IPPROTO_TCP, TCP_KEEPINTVL), 1);
+        QCOMPARE(intOption(fd, IPPROTO_TCP, TCP_KEEPCNT), 3);
+
+        QCOMPARE(socket.setRecvTimeout(1500000), 0);
+        timeval tv{};
+        socklen_t len = sizeof tv;
+        ::getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, &len);
+        QCOMPARE(qint64(tv.tv_sec), qint64(1));
+        QCOMPARE(qint64(tv.tv_usec), qint64(500000));
+
+        // A receive that waits longer than the timeout fails instead of hanging.
+        QCOMPARE(socket.setRecvTimeout(100000), 0);
+        const int peer = l.accept();
+        char c;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(socket.read(&c, 1) < 0);
+        QVERIFY(clock.elapsed() < 1000);
+        ::close(peer);
+        socket.close();
+    }
+};
+
+VELSTRO_ISOLATED_TEST_MAIN(TestMyTcpSocket, QCoreApplication)
+#include "tst_mytcpsocket.moc"

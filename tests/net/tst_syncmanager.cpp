@@ -1,0 +1,363 @@
+// The management-node peers against fake nodes on 127.0.0.2x:6102.
+#include "app/globaldata.h"
+#include "app/uidata.h"
+#include "net/synctcpjsondataproc.h"
+#include "net/synctcpjsondataprocmanager.h"
+
+#include "fakemanagementnode.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QSignalSpy>
+#include "netns.h"
+
+#include <QtTest>
+
+namespace {
+
+// JSON text written with single quotes, for readability.
+QByteArray q(const char *text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+const QByteArray kKeepAliveFrame = QByteArray::fromHex("0000000000630000000000001f00000000000000")
+                                   + q("{'cmd':'keepalive','msgtype':1}");
+
+SyncLinkTiming fastTiming()
+{
+    SyncLinkTiming t;
+    t.connectTimeoutMs = 200;
+    t.reconnectPauseMs = 150;
+    t.dataWaitMs = 200;
+    t.keepAliveMs = 600000; // out of the way unless a test wants it
+    t.sendIdleSleepMs = 10;
+    t.sendDisconnectedSleepMs = 20;
+    return t;
+}
+
+int threadCount()
+{
+    return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+SyncTcpJsonDataProcManager *manager()
+{
+    return SyncTcpJsonDataProcManager::instance();
+}
+
+QJsonObject change(const QString &cmd, int id)
+{
+    return QJsonObject{{"cmd", cmd}, {"id", id}};
+}
+
+QByteArray compact(const QJsonObject &obj)
+{
+    return QJsonDocument(obj).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+class TestSyncManager : public QObject
+{
+    Q_OBJECT
+
+    // Ends every peer and waits until each one (and with it its threads) is gone.
+    bool endAllPeers()
+    {
+        QList<QPointer<SyncTcpJsonDataProc>> peers;
+        for (const QString &ip : manager()->managerIps())
+            peers << manager()->peer(ip);
+        manager()->removeManagerIpsNotIn({});
+        return QTest::qWaitFor([&] {
+            return std::all_of(peers.begin(), peers.end(), [](const auto &p) { return p.isNull(); });
+        }, 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        GlobalData::instance();
+        UIData::instance()->setVlanMode(0);
+    }
+    void init() { manager()->setTiming(fastTiming()); }
+    void cleanup() { QVERIFY(endAllPeers()); }
+
+    void withoutPeersNothingHappens()
+    {
+        QCOMPARE(manager()->updatePending(), 0);
+        FakeManagementNode node("127.0.0.20");
+        QJsonObject obj = change("closewindow", 3);
+        const QJsonObject before = obj;
+        QVERIFY(manager()->sendJsonData(obj, 7, 1, ""));
+        QCOMPARE(obj, before);
+        QVERIFY(manager()->start(0));
+        QVERIFY(manager()->managerIps().isEmpty());
+        QVERIFY(!node.waitForConnections(1, 300));
+    }
+
+    void changeIsFramedWithWallKeys_data()
+    {
+        QTest::addColumn<int>("wallType");
+        QTest::addColumn<QString>("outputIp");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("wall") << 1 << "" << q("{'cmd':'closewindow','id':3,'wallid':7,'walltype':1}");
+        QTest::newRow("wall ignores output")
+            << 1 << "10.0.0.9" << q("{'cmd':'closewindow','id':3,'wallid':7,'walltype':1}");
+        QTest::newRow("matrix")
+            << 0 << "10.0.0.9"
+            << q("{'cmd':'closewindow','id':3,'outputip':'10.0.0.9','wallid':7,'walltype':0}");
+        QTest::newRow("type 2 counts as matrix")
+            << 2 << "10.0.0.9"
+            << q("{'cmd':'closewindow','id':3,'outputip':'10.0.0.9','wallid':7,'walltype':0}");
+        QTest::newRow("matrix, empty output")
+            << 0 << "" << q("{'cmd':'closewindow','id':3,'outputip':'','wallid':7,'walltype':0}");
+    }
+    void changeIsFramedWithWallKeys()
+    {
+        QFETCH(int, wallType);
+        QFETCH(QString, outputIp);
+        QFETCH(QByteArray, body);
+        FakeManagementNode node("127.0.0.21");
+        manager()->addManagerIp("127.0.0.21");
+        manager()->start(0);
+        QJsonObject obj = change("closewindow", 3);
+        manager()->sendJsonData(obj, 7, wallType, outputIp);
+        QCOMPARE(compact(obj), body); // the caller sees the added keys
+        QVERIFY(node.waitForFrames(1));
+        const auto frame = node.frames().first();
+        QByteArray header = QByteArray::fromHex("000000000063000000000000") + QByteArray(8, '\0');
+        header[12] = char(body.size()); // bodies here are shorter than 256 bytes
+        QCOMPARE(frame.header, header);
+        QCOMPARE(frame.body, body);
+    }
+
+    void everyPeerGetsTheChange()
+    {
+        FakeManagementNode a("127.0.0.22"), b("127.0.0.23");
+        manager()->addManagerIp("127.0.0.23");
+        manager()->addManagerIp("127.0.0.22");
+        QCOMPARE(manager()->managerIps(), (QStringList{"127.0.0.22", "127.0.0.23"}));
+        manager()->start(0);
+        QJsonObject obj = change("openaudio", 1);
+        manager()->sendJsonData(obj, 4, 0, "127.0.0.99");
+        const QByteArray body = q("{'cmd':'openaudio','id':1,'outputip':'127.0.0.99','wallid':4,'walltype':0}");
+        QCOMPARE(compact(obj), body);
+        QVERIFY(a.waitForFrames(1));
+        QVERIFY(b.waitForFrames(1));
+        QCOMPARE(a.frames().first().body, body);
+        QCOMPARE(b.frames().first().body, body);
+    }
+
+    void addTwiceAndStartTwice()
+    {
+        FakeManagementNode node("127.0.0.24");
+        manager()->addManagerIp("127.0.0.24");
+        SyncTcpJsonDataProc *peer = manager()->peer("127.0.0.24");
+        manager()->addManagerIp("127.0.0.24");
+        QCOMPARE(manager()->peer("127.0.0.24"), peer);
+        QCOMPARE(manager()->managerIps().size(), 1);
+        QVERIFY(manager()->hasManagerIp("127.0.0.24"));
+        QVERIFY(!manager()->hasManagerIp("127.0.0.25"));
+
+        QSignalSpy recv(peer, &SyncTcpJsonDataProc::startRecv);
+        QSignalSpy send(peer, &SyncTcpJsonDataProc::startSend);
+        manager()->start(0);
+        manager()->start(0);
+        QCOMPARE(recv.count(), 1);
+        QCOMPARE(send.count(), 1);
+        QCOMPARE(peer->startedFlag(), 1);
+        QVERIFY(node.waitForConnections(1));
+        QJsonObject obj = change("clearwindows", 0);
+        manager()->sendJsonData(obj, 1, 1, "");
+        QVERIFY(node.waitForFrames(1));
+        QCOMPARE(node.acceptedCount(), 1);
+    }
+
+    void peerAddedAfterStartWaitsForTheNextStart()
+    {
+        FakeManagementNode early("127.0.0.25"), late("127.0.0.26");
+        manager()->addManagerIp("127.0.0.25");
+        manager()->start(0);
+        manager()->addManagerIp("127.0.0.26");
+        QJsonObject obj = change("callscene", 2);
+        manager()->sendJsonData(obj, 1, 1, "");
+        manager()->sendJsonData(obj, 1, 1, "");
+        // By the time the started peer has delivered twice, the new one has not even
+        // connected.
+        QVERIFY(early.waitForFrames(2));
+        QCOMPARE(late.acceptedCount(), 0);
+        QCOMPARE(manager()->peer("127.0.0.26")->queuedFrameCount(), 2);
+
+        manager()->start(0);
+        QVERIFY(late.waitForFrames(2));
+        QCOMPARE(early.acceptedCount(), 1);
+    }
+
+    void keepAlivesGatherUntilStarted()
+    {
+        SyncLinkTiming t = fastTiming();
+        t.keepAliveMs = 40;
+        manager()->setTiming(t);
+        FakeManagementNode node("127.0.0.27");
+        manager()->addManagerIp("127.0.0.27");
+        SyncTcpJsonDataProc *peer = manager()->peer("127.0.0.27");
+        QTRY_VERIFY_WITH_TIMEOUT(peer->queuedFrameCount() >= 3, 3000);
+        QCOMPARE(node.acceptedCount(), 0);
+        const int gathered = peer->queuedFrameCount();
+
+        manager()->start(0);
+        QVERIFY(node.waitForFrames(gathered));
+        for (const auto &f : node.frames())
+            QCOMPARE(f.header + f.body, kKeepAliveFrame);
+    }
+
+    void nodeDownQueueIsBoundedAndDrainsOldestFirst()
+    {
+        SyncLinkTiming t = fastTiming();
+        t.keepAliveMs = 40;
+        manager()->setTiming(t);
+        FakeManagementNode node("127.0.0.28", 6102, false);
+        manager()->addManagerIp("127.0.0.28");
+        SyncTcpJsonDataProc *peer = manager()->peer("127.0.0.28");
+        QSignalSpy full(peer->sendWork(), &SyncTCPSendWork::signalBufferFull);
+        manager()->start(0);
+        QTRY_COMPARE_WITH_TIMEOUT(peer->queuedFrameCount(), 3, 3000);
+
+        // No event is handled in this loop, so no keep-alive slips in between.
+        for (int i = 0; i < 250; ++i) {
+            QJsonObject obj = change("changewindow", i);
+            manager()->sendJsonData(obj, 1, 1, "");
+        }
+        QCOMPARE(peer->queuedFrameCount(), 201);
+        QCOMPARE(full.count(), 3 + 250 - 201);
+        // Keep-alives are dropped the same way while the node is down.
+        QVERIFY(full.wait(2000));
+        QCOMPARE(peer->queuedFrameCount(), 201);
+
+        QVERIFY(node.setListening(true));
+        QVERIFY(node.waitForConnections(1, 3000));
+        QVERIFY(node.waitForFrames(201, 5000));
+        const auto frames = node.frames();
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(frames[i].header + frames[i].body, kKeepAliveFrame);
+        for (int i = 3; i < 201; ++i) {
+            const QJsonObject obj = QJsonDocument::fromJson(frames[i].body).object();
+            QCOMPARE(obj.value("cmd").toString(), QString("changewindow"));
+            QCOMPARE(obj.value("id").toInt(), i - 3);
+        }
+    }
+
+    void reconnectsAfterTheNodeDropsTheLink()
+    {
+        FakeManagementNode node("127.0.0.29");
+        manager()->addManagerIp("127.0.0.29");
+        manager()->start(0);
+        QVERIFY(node.waitForConnections(1));
+        node.dropConnection();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(node.waitForConnections(2, 2500));
+        QVERIFY(clock.elapsed() < 2500);
+        QJsonObject obj = change("deletescene", 5);
+        manager()->sendJsonData(obj, 2, 1, "");
+        QVERIFY(node.waitForFrames(1));
+        QCOMPARE(node.frames().first().body, q("{'cmd':'deletescene','id':5,'wallid':2,'walltype':1}"));
+    }
+
+    void framesFromTheNodeReachThePeer()
+    {
+        FakeManagementNode node("127.0.0.30");
+        manager()->addManagerIp("127.0.0.30");
+        SyncTcpJsonDataProc *peer = manager()->peer("127.0.0.30");
+        QSignalSpy data(peer, &SyncTcpJsonDataProc::signalProcessData);
+        manager()->start(0);
+        QVERIFY(node.waitForConnections(1));
+
+        // An empty frame is consumed and delivers nothing; the link stays.
+        node.sendFrame(0x6300, QByteArray());
+        // A frame larger than the first buffer, its body split over two writes.
+        const QByteArray body = q("{'cmd':'keepalive','code':0,'pad':'") + QByteArray(3000, 'p') + "\"}";
+        node.sendFrame(0x6301, body, 30);
+        QVERIFY(data.wait(3000) || data.count() == 1);
+        QCOMPARE(data.count(), 1);
+        QCOMPARE(data.at(0).at(0).toString(), QString("127.0.0.30"));
+        const QByteArray frame = data.at(0).at(1).toByteArray();
+        QCOMPARE(frame.size(), 20 + body.size());
+        QCOMPARE(data.at(0).at(2).toInt(), 20 + body.size());
+        QCOMPARE(frame.mid(4, 4), QByteArray::fromHex("01630000"));
+        QCOMPARE(frame.mid(20), body);
+        QCOMPARE(node.acceptedCount(), 1);
+
+        // A body length above the bound ends the link before any body is read.
+        node.sendRaw(QByteArray::fromHex("0000000000630000000000000100a00000000000"));
+        QVERIFY(node.waitForConnections(2, 3000));
+        QCOMPARE(data.count(), 1);
+    }
+
+    void fileModesReachEveryPeer()
+    {
+        manager()->addManagerIp("127.0.0.31");
+        manager()->addManagerIp("127.0.0.32");
+        QList<QSignalSpy *> spies;
+        for (const QString &ip : manager()->managerIps())
+            spies << new QSignalSpy(manager()->peer(ip), &SyncTcpJsonDataProc::startFile);
+        for (int mode : {1, 2, 3, 0, 4, -1})
+            manager()->start(mode);
+        for (QSignalSpy *spy : spies) {
+            QCOMPARE(spy->count(), 3);
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(spy->at(i).at(0).toInt(), i);
+        }
+        qDeleteAll(spies);
+    }
+
+    void removingPeersEndsTheirThreads()
+    {
+        // Real timing: the node is down, so the receive loop sits in its reconnect pause.
+        manager()->setTiming(SyncLinkTiming());
+        const int before = threadCount();
+        manager()->addManagerIp("127.0.0.33");
+        manager()->addManagerIp("127.0.0.34");
+        QCOMPARE(threadCount(), before + 6);
+        manager()->start(0);
+        QTest::qWait(100); // let both loops reach their pause
+
+        QPointer<SyncTcpJsonDataProc> kept = manager()->peer("127.0.0.34");
+        QPointer<SyncTcpJsonDataProc> removed = manager()->peer("127.0.0.33");
+        QElapsedTimer clock;
+        clock.start();
+        manager()->removeManagerIpsNotIn({"127.0.0.34", "127.0.0.99"});
+        QVERIFY(!manager()->hasManagerIp("127.0.0.33"));
+        QTRY_VERIFY_WITH_TIMEOUT(removed.isNull(), 5000);
+        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!kept.isNull());
+        // A joined thread leaves the task list a moment after it signalled its end.
+        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), before + 3, 2000);
+        QCOMPARE(manager()->managerIps(), QStringList{"127.0.0.34"});
+
+        QVERIFY(endAllPeers());
+        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), before, 2000);
+    }
+
+    void keepAliveAtRealTiming()
+    {
+        manager()->setTiming(SyncLinkTiming());
+        FakeManagementNode node("127.0.0.20");
+        manager()->addManagerIp("127.0.0.20");
+        manager()->start(0);
+        QVERIFY(node.waitForFrames(2, 7000));
+        const auto frames = node.frames();
+        QCOMPARE(frames[0].header + frames[0].body, kKeepAliveFrame);
+        QCOMPARE(frames[1].header + frames[1].body, kKeepAliveFrame);
+        const qint64 gap = frames[1].arrivalMs - frames[0].arrivalMs;
+        QVERIFY2(gap >= 1800 && gap <= 2400, qPrintable(QString::number(gap)));
+        QVERIFY2(frames[0].arrivalMs >= 1800 && frames[0].arrivalMs <= 2600,
+                 qPrintable(QString::number(frames[0].arrivalMs)));
+    }
+};
+
+VELSTRO_ISOLATED_TEST_MAIN(TestSyncManager, QCoreApplication)
+#include "tst_syncmanager.moc"

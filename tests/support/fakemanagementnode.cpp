@@ -1,0 +1,157 @@
+#include "fakemanagementnode.h"
+
+#include "loopbackguard.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+constexpr int kHeaderSize = 20;
+// More than a client may send in one frame; a larger length means a broken stream.
+constexpr quint32 kMaxBody = 0xA00000;
+
+quint32 readLe32(const char *p)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(p);
+    return quint32(b[0]) | (quint32(b[1]) << 8) | (quint32(b[2]) << 16) | (quint32(b[3]) << 24);
+}
+
+void appendLe32(QByteArray &out, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.append(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+} // namespace
+
+FakeManagementNode::FakeManagementNode(const QString &ip, quint16 port, bool listening)
+    : m_ip(ip), m_port(port), m_server(new QTcpServer(this))
+{
+    LoopbackGuard::require(ip);
+    m_clock.start();
+    connect(m_server, &QTcpServer::newConnection, this, &FakeManagementNode::onNewConnection);
+    if (listening && !setListening(true))
+        qWarning("FakeManagementNode: cannot listen on %s:%u: %s", qPrintable(ip), port,
+                 qPrintable(m_server->errorString()));
+}
+
+FakeManagementNode::~FakeManagementNode()
+{
+    for (QTcpSocket *client : qAsConst(m_clients)) {
+        client->disconnect(this);
+        client->abort();
+    }
+}
+
+bool FakeManagementNode::setListening(bool on)
+{
+    if (!on) {
+        m_server->close();
+        return true;
+    }
+    if (m_server->isListening())
+        return true;
+    return m_server->listen(QHostAddress(m_ip), m_port);
+}
+
+bool FakeManagementNode::isListening() const
+{
+    return m_server->isListening();
+}
+
+void FakeManagementNode::onNewConnection()
+{
+    while (QTcpSocket *client = m_server->nextPendingConnection()) {
+        LoopbackGuard::require(client->peerAddress());
+        ++m_accepted;
+        m_peerAddresses.append(client->peerAddress());
+        m_clients.append(client);
+        m_pending.append(QByteArray());
+        connect(client, &QTcpSocket::readyRead, this, [this, client] { onReadyRead(client); });
+        connect(client, &QTcpSocket::disconnected, this, [this, client] {
+            const int i = m_clients.indexOf(client);
+            if (i >= 0) {
+                m_clients.removeAt(i);
+                m_pending.removeAt(i);
+            }
+            client->deleteLater();
+        });
+    }
+}
+
+void FakeManagementNode::onReadyRead(QTcpSocket *client)
+{
+    const int i = m_clients.indexOf(client);
+    if (i < 0)
+        return;
+    QByteArray &buf = m_pending[i];
+    buf.append(client->readAll());
+    while (buf.size() >= kHeaderSize) {
+        const quint32 length = readLe32(buf.constData() + 12);
+        if (length > kMaxBody) {
+            qWarning("FakeManagementNode: frame length %u, dropping the client", length);
+            client->abort();
+            return;
+        }
+        if (buf.size() < kHeaderSize + int(length))
+            break;
+        Frame f;
+        for (int w = 0; w < 5; ++w)
+            f.words[w] = readLe32(buf.constData() + 4 * w);
+        f.header = buf.left(kHeaderSize);
+        f.body = buf.mid(kHeaderSize, int(length));
+        f.arrivalMs = m_clock.elapsed();
+        m_frames.append(f);
+        buf.remove(0, kHeaderSize + int(length));
+    }
+}
+
+bool FakeManagementNode::waitForFrames(int count, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return m_frames.size() >= count; }, timeoutMs);
+}
+
+bool FakeManagementNode::waitForConnections(int accepted, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return m_accepted >= accepted; }, timeoutMs);
+}
+
+bool FakeManagementNode::waitForNoConnection(int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return m_clients.isEmpty(); }, timeoutMs);
+}
+
+void FakeManagementNode::sendFrame(quint32 cmd, const QByteArray &body, int splitAt, int splitDelayMs)
+{
+    QByteArray bytes;
+    appendLe32(bytes, 0);
+    appendLe32(bytes, cmd);
+    appendLe32(bytes, 0);
+    appendLe32(bytes, quint32(body.size()));
+    appendLe32(bytes, 0);
+    bytes.append(body);
+    if (splitAt <= 0 || splitAt >= bytes.size()) {
+        sendRaw(bytes);
+        return;
+    }
+    sendRaw(bytes.left(splitAt));
+    QTest::qWait(splitDelayMs);
+    sendRaw(bytes.mid(splitAt));
+}
+
+void FakeManagementNode::sendRaw(const QByteArray &bytes)
+{
+    for (QTcpSocket *client : qAsConst(m_clients)) {
+        client->write(bytes);
+        client->flush();
+    }
+}
+
+void FakeManagementNode::dropConnection()
+{
+    const QList<QTcpSocket *> clients = m_clients;
+    for (QTcpSocket *client : clients)
+        client->disconnectFromHost();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QTcpServer;
+class QTcpSocket;
+
+// A management node on 127.0.0.x: listens on its TCP port (6102 by default), parses the
+// frames the client sends (20-byte little-endian header, then the body) with its own
+// code, and can send frames, raw bytes or drop the link. Runs on the test's thread; every
+// wait is bounded and spins the event loop.
+class FakeManagementNode : public QObject
+{
+    Q_OBJECT
+public:
+    struct Frame
+    {
+        quint32 words[5] = {0, 0, 0, 0, 0}; // word 1 is the command, word 3 the body length
+        QByteArray header;
+        QByteArray body;
+        qint64 arrivalMs = 0; // since the fake was made
+        quint32 command() const { return words[1]; }
+    };
+
+    // Refuses (aborts the test) any address outside 127.0.0.0/8.
+    explicit FakeManagementNode(const QString &ip, quint16 port = 6102, bool listening = true);
+    ~FakeManagementNode() override;
+
+    QString ip() const { return m_ip; }
+    bool setListening(bool on);
+    bool isListening() const;
+
+    QList<Frame> frames() const { return m_frames; }
+    void clearFrames() { m_frames.clear(); }
+    bool waitForFrames(int count, int timeoutMs = 5000);
+
+    int connectionCount() const { return m_clients.size(); }
+    int acceptedCount() const { return m_accepted; }
+    QList<QHostAddress> peerAddresses() const { return m_peerAddresses; }
+    bool waitForConnections(int accepted, int timeoutMs = 5000);
+    bool waitForNoConnection(int timeoutMs = 5000);
+
+    // One frame with command cmd; with splitAt inside the frame, the bytes go out in two
+    // writes, the second one splitDelayMs later.
+    void sendFrame(quint32 cmd, const QByteArray &body, int splitAt = -1, int splitDelayMs = 100);
+    void sendRaw(const QByteArray &bytes);
+    // Closes every open connection from this side.
+    void dropConnection();
+
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
+
+private:
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *client);
+
+    QString m_ip;
+    quint16 m_port;
+    QTcpServer *m_server;
+    QList<QTcpSocket *> m_clients;
+    QList<QByteArray> m_pending; // unparsed bytes, per client
+    QList<Frame> m_frames;
+    QList<QHostAddress> m_peerAddresses;
+    int m_accepted = 0;
+    QElapsedTimer m_clock;
+};
