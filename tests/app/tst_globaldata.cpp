@@ -328,6 +328,15 @@ private slots:
         QCOMPARE(manager->position(), 2);
     }
 
+    void shippedStyleSheetIsPlainAscii()
+    {
+        // The sheet is read as Latin-1, so any other byte would show as the wrong letter.
+        const QByteArray qss = readFile(TestEnv::sourceDir() + "/Resources/data/assets/qss/silvery.css");
+        QVERIFY(qss != "<missing>");
+        for (char c : qss)
+            QVERIFY2(uchar(c) < 0x80 && c != '\0', "silvery.css holds a byte outside ASCII");
+    }
+
     void styleSheetStopsAtTheFirstZeroByte()
     {
         const QString qss = m_env->path("Resources/data/assets/qss/silvery.css");
@@ -366,6 +375,20 @@ private slots:
         QVERIFY(!gd()->copyDirRecursively(from, tmp.path() + "/from/a.txt/x", true));
     }
 
+    void copyDirRecursivelyLogsEachFile()
+    {
+        QTemporaryDir tmp;
+        const QString from = tmp.path() + "/from", to = tmp.path() + "/to";
+        QVERIFY(writeFile(from + "/a.txt", "a"));
+        LogCapture log;
+        QVERIFY(gd()->copyDirRecursively(from, to, true));
+        QVERIFY2(log.contains("copy file sucess " + from + "/a.txt fileInfo: a.txt targetDir: " + to + "/a.txt"),
+                 qPrintable(log.lines().join('\n')));
+        const int warning = log.lines().indexOf(from + "/a.txt");
+        QVERIFY(warning >= 0);
+        QCOMPARE(log.types().at(warning), QtWarningMsg);
+    }
+
     void initDefaultPorfileReplacesTheUserCopy()
     {
         QTemporaryDir app, outside;
@@ -389,6 +412,28 @@ private slots:
         QCOMPARE(readFile(outside.path() + "/keep.txt"), QByteArray("keep")); // the link was not followed
         QCOMPARE(readFile(target + "/database/Velstro.db"), QByteArray("db"));
         QCOMPARE(readFile(target + "/Project/config/en/index.projectui"), QByteArray("{}"));
+    }
+
+    void initDefaultPorfileRunFromTheUserFolderKeepsTheTree()
+    {
+        // The program folder is the user folder: the default tree is the user copy.
+        const QString tree = gd()->userDir() + "/Resources/data";
+        QVERIFY(writeFile(tree + "/database/Velstro.db", "db"));
+        gd()->setAppDir(gd()->userDir());
+        LogCapture log;
+        const bool result = gd()->initDefaultPorfile();
+        gd()->setAppDir(QCoreApplication::applicationDirPath());
+        QVERIFY(!result);
+        QCOMPARE(readFile(tree + "/database/Velstro.db"), QByteArray("db"));
+        QVERIFY(log.contains("GlobalData::initDefaultPorfile() " + gd()->userDir()));
+
+        // Reached through a link to it, it is still the same tree.
+        QTemporaryDir links;
+        QVERIFY(QFile::link(gd()->userDir(), links.path() + "/app"));
+        gd()->setAppDir(links.path() + "/app");
+        QVERIFY(!gd()->initDefaultPorfile());
+        gd()->setAppDir(QCoreApplication::applicationDirPath());
+        QCOMPARE(readFile(tree + "/database/Velstro.db"), QByteArray("db"));
     }
 
     void pageSizeAndSettingsWindow()
