@@ -20,21 +20,23 @@ constexpr int kListenBacklog = 10;
 QBasicMutex g_instanceMutex;
 LogMessageClient *g_instance = nullptr;
 
-// Blocks until the system has taken every byte; false when the peer has gone or took
-// nothing within the socket's send timeout.
-bool sendAll(int fd, const char *data, int length)
+enum class SendResult { Sent, Failed, TimedOut };
+
+// Blocks until the system has taken every byte, or the socket's send timeout passes
+// without progress.
+SendResult sendAll(int fd, const char *data, int length)
 {
     while (length > 0) {
         const ssize_t n = ::send(fd, data, size_t(length), MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return (errno == EAGAIN || errno == EWOULDBLOCK) ? SendResult::TimedOut : SendResult::Failed;
         }
         data += n;
         length -= int(n);
     }
-    return true;
+    return SendResult::Sent;
 }
 
 } // namespace
@@ -222,9 +224,11 @@ void MyLogTcpServerThread::sendToAll(const char *data, int length)
     for (Client &c : m_clients) {
         if (c.dropped)
             continue;
-        if (!sendAll(c.fd, data, length)) {
-            // Gone, or took nothing for a second: skip it from now on and let the server
-            // thread (which the shutdown wakes) close it.
+        // A client that has gone is left alone: its socket is readable, so the server
+        // thread reads its end, reports it and removes it.
+        if (sendAll(c.fd, data, length) == SendResult::TimedOut) {
+            // Took nothing for a second: skip it from now on and let the server thread
+            // (which the shutdown wakes) close it.
             c.dropped = true;
             ::shutdown(c.fd, SHUT_RDWR);
         }

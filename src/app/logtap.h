@@ -59,7 +59,7 @@ private:
     struct Client
     {
         int fd;
-        bool dropped; // a send failed: skipped by sendToAll, closed by the server thread
+        bool dropped; // a send timed out: skipped by sendToAll, closed by the server thread
     };
 
     void acceptClient();

@@ -285,10 +285,19 @@ private slots:
         ::close(stalled);
     }
 
-    // Clients that vanish (reset) while lines stream: sending to them must not raise
-    // SIGPIPE, and the client that stays receives on.
+    // Clients that vanish (closed or reset) while lines stream: sending to them must not
+    // raise SIGPIPE, each is reported on standard output and removed, however its end
+    // and the sends to it meet, and the client that stays receives on.
+    void vanishingClientsWhileStreaming_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("closed") << false;
+        QTest::newRow("reset") << true;
+    }
+
     void vanishingClientsWhileStreaming()
     {
+        QFETCH(bool, reset);
         auto tap = startedTap();
         const int port = tap->server()->boundPort();
         auto reader = addClient(*tap);
@@ -305,15 +314,21 @@ private slots:
             feeder->wait(5000);
         });
 
-        for (int i = 0; i < 60; ++i) {
+        constexpr int kVanishing = 60;
+        StdoutCapture out;
+        for (int i = 0; i < kVanishing; ++i) {
             const int fd = connectRaw(port);
             QVERIFY(fd >= 0);
-            QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 2, 5000);
-            const linger reset{1, 0};
-            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 2, 10000);
+            if (reset) {
+                const linger hard{1, 0};
+                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            }
             ::close(fd);
-            QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 1, 10000);
         }
+        const QString printed = QString::fromLatin1(out.text());
+        QCOMPARE(printed.count(QRegularExpression("fd=\\d+,recvLen=(0|-1) error")), kVanishing);
         streaming.store(false);
         QVERIFY(feeder->wait(5000));
         QTRY_COMPARE_WITH_TIMEOUT(tap->queuedCount(), 0, 10000); // a full queue would drop the last line
