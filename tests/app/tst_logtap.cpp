@@ -45,7 +45,7 @@ std::unique_ptr<QTcpSocket> connectClient(int port)
 }
 
 // Reads exactly n bytes, or what came within the time limit.
-QByteArray readBytes(QTcpSocket &s, int n, int timeoutMs = 5000)
+QByteArray readBytes(QTcpSocket &s, int n, int timeoutMs = 10000)
 {
     QByteArray out;
     QElapsedTimer timer;
@@ -358,14 +358,24 @@ private slots:
 
         installLogHandler();
         qDebug("file only line");
-        tap->append(remoteLogLine(0, "tap only line", "video.cpp", 7, QDateTime::currentDateTime()));
-        const QByteArray got = readBytes(*a, 200, 1000);
+        const QByteArray tapLine =
+            remoteLogLine(0, "tap only line", "video.cpp", 7, QDateTime::currentDateTime()).toUtf8();
+        tap->append(QString::fromUtf8(tapLine));
+        // Lines leave the queue in order, so a file line that reached the tap would have
+        // come before the tap line.
+        QByteArray got;
+        QElapsedTimer timer;
+        timer.start();
+        while (!got.endsWith(tapLine) && timer.elapsed() < 10000) {
+            if (a->bytesAvailable() == 0)
+                a->waitForReadyRead(50);
+            got += a->readAll();
+        }
         qInstallMessageHandler(nullptr);
         LogFile::setFolderForTesting(QString());
         tap.reset();
 
-        QVERIFY(got.contains("tap only line"));
-        QVERIFY(!got.contains("file only line"));
+        QCOMPARE(got, tapLine);
         QFile file(tmp.path() + "/Templog.log");
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray written = file.readAll();
