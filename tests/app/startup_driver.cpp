@@ -4,6 +4,7 @@
 //   close  - print the state, then close every page window (the loop ends by itself)
 //   (none) - run like the real program
 #include "app/globaldata.h"
+#include "app/logtap.h"
 #include "app/startup.h"
 #include "app/uidata.h"
 #include "db/dbconnection.h"
@@ -11,6 +12,8 @@
 #include "pages/pagewidget.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QTcpSocket>
 #include <QWidget>
 
 #include <csignal>
@@ -45,6 +48,22 @@ void report()
     sigaction(SIGPIPE, nullptr, &pipe);
     std::printf("sigpipeIgnored=%d\n", pipe.sa_handler == SIG_IGN ? 1 : 0);
     std::printf("highDpi=%d\n", QCoreApplication::testAttribute(Qt::AA_EnableHighDpiScaling) ? 1 : 0);
+    // Whether the log tap start-up opened takes a client and forwards a line to it (the
+    // program runs in a namespace of its own, so nobody else holds the port there).
+    // Last, and the connection held until the report is out: the tap prints a text of
+    // its own when a client leaves.
+    QTcpSocket tap;
+    tap.connectToHost(QHostAddress(QHostAddress::LocalHost), LogMessageClient::kDefaultPort);
+    bool tapForwards = false;
+    if (tap.waitForConnected(5000)) {
+        // Lines reach only clients the server has taken in: send until one arrives.
+        QDeadlineTimer deadline(10000);
+        while (!tapForwards && !deadline.hasExpired()) {
+            remoteLog(4, QStringLiteral("driver"), QStringLiteral("startup_driver.cpp"), 1);
+            tapForwards = tap.waitForReadyRead(100) && tap.readAll().contains("| driver\n");
+        }
+    }
+    std::printf("logTap=%d\n", tapForwards ? 1 : 0);
     std::fflush(stdout);
 }
 

@@ -201,6 +201,8 @@ private slots:
         QCOMPARE(values.value("searchMode"), QString("1"));
         QCOMPARE(values.value("dbPath"), QString("./Resources/data/database/Velstro.db"));
         QCOMPARE(values.value("logDbPath"), QString("./Resources/data/database/Velstro_Log.db"));
+        QCOMPARE(values.value("logTap"), QString("1"));
+        QVERIFY(!logText.contains("startup_driver.cpp")); // tap lines stay off the file
         // The shipped index (C locale: English) names two pages; the first is shown.
         QCOMPARE(values.value("pages"), QString("2"));
         QCOMPARE(values.value("visiblePages"), QString("1"));
@@ -281,8 +283,10 @@ private slots:
         Program p(folder, ipc.path(), {{"VELSTRO_DRIVER_ACTION", "report"}, {"LC_ALL", "zh_CN.UTF-8"}});
         QVERIFY(p.waitForFinished());
         QCOMPARE(p.process().exitCode(), 0);
-        QCOMPARE(p.report().value("language").toInt(), expected);
+        const auto values = p.report();
+        QCOMPARE(values.value("language").toInt(), expected);
         QVERIFY(!QFile::exists(folder.path("tarvoxen_log"))); // log switch 0: no log file
+        QCOMPARE(values.value("logTap"), QString("1")); // the tap runs whatever the switch says
     }
 
     void earlySettingsObjectReloadsFromTheDatabase()
