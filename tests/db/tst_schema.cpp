@@ -139,6 +139,17 @@ private slots:
         QCOMPARE(TempDb::query(mainFile(), "SELECT name FROM sqlite_master WHERE name='sqlite_sequence'"),
                  QStringList{"sqlite_sequence"});
         QVERIFY(TempDb::query(mainFile(), "SELECT name FROM sqlite_master WHERE name='dp_op_log'").isEmpty());
+        // The only AUTOINCREMENT key: the whole-database clear restarts the output row ids.
+        QCOMPARE(TempDb::query(mainFile(), "SELECT name FROM sqlite_master WHERE type='table' AND sql LIKE '%AUTOINCREMENT%'"),
+                 QStringList{"dp_matrix_outputs"});
+    }
+
+    void filesKeepTheRollbackJournal()
+    {
+        // A fetched database replaces the main file whole; a WAL file beside it would be
+        // left over (or replayed into the new file).
+        for (const QString &file : {mainFile(), logFile()})
+            QCOMPARE(TempDb::query(file, "PRAGMA journal_mode"), QStringList{"delete"});
     }
 
     void logHoldsOnlyTheOperationLog()
