@@ -156,6 +156,10 @@ private slots:
     {
         QCOMPARE(TempDb::query(logFile(), "SELECT name FROM sqlite_master WHERE type='table'"), QStringList{"dp_op_log"});
         QCOMPARE(describe(logFile(), "dp_op_log"), QString("id,userid,type,action:T,gen_time:T"));
+        // No key, and every column reads as 0 or '' when an insert leaves it out.
+        QCOMPARE(TempDb::query(logFile(), "SELECT name || '|' || coalesce(dflt_value, '<none>') || '|' || pk "
+                                          "FROM pragma_table_info('dp_op_log') ORDER BY cid"),
+                 (QStringList{"id|0|0", "userid|0|0", "type|0|0", "action|''|0", "gen_time|''|0"}));
     }
 
     void columnsDefaultToZeroOrEmpty()
