@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -40,6 +41,10 @@ void report()
     std::printf("selectedIp=%s\n", GlobalData::instance()->selectedLocalIp().toUtf8().constData());
     std::printf("dbPath=%s\n", g_dbFilePath);
     std::printf("logDbPath=%s\n", g_logDbFilePath);
+    struct sigaction pipe = {};
+    sigaction(SIGPIPE, nullptr, &pipe);
+    std::printf("sigpipeIgnored=%d\n", pipe.sa_handler == SIG_IGN ? 1 : 0);
+    std::printf("highDpi=%d\n", QCoreApplication::testAttribute(Qt::AA_EnableHighDpiScaling) ? 1 : 0);
     std::fflush(stdout);
 }
 
