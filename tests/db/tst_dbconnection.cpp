@@ -250,6 +250,20 @@ private slots:
         QVERIFY(query.isNull("n"));
     }
 
+    void unterminatedFieldIsStoredCutToCapacity()
+    {
+        TempDb db;
+        DbPaths paths(db);
+        {
+            DbOperation op;
+            const char field[4] = {'a', 'b', 'c', 'd'}; // no terminator
+            Statement insert(op.db(), "INSERT INTO dp_sys_config (name) VALUES (?)");
+            insert.bindText(field, sizeof field);
+            QCOMPARE(insert.run(), SQLITE_OK);
+        }
+        QCOMPARE(TempDb::query(db.mainPath(), "SELECT name FROM dp_sys_config"), QStringList{"abc"});
+    }
+
     void qualifiedName_data()
     {
         QTest::addColumn<QString>("pretty");

@@ -131,7 +131,7 @@ private slots:
         std::memset(&row, 'n', sizeof row); // no terminator in any field
         QCOMPARE(SysConfigTable().insertOne(row), 0);
         QCOMPARE(TempDb::query(m_db->mainPath(), "SELECT length(name) || ',' || length(\"key\") || ',' || length(value) FROM dp_sys_config"),
-                 QStringList{"32,32,256"});
+                 QStringList{"31,31,255"}); // each field's text capacity, as readers cut it
     }
 
     void failedWriteIsReportedWithoutValues_data()
