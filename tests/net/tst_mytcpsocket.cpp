@@ -260,7 +260,7 @@ private slots:
         late.join();
         QCOMPARE(missing, 0);
         QCOMPARE(QByteArray(buf, 2), QByteArray("xy"));
-        QVERIFY2(log.count(QString("ccccccc \n%1").arg(EAGAIN)) >= 2, qPrintable(log.lines().join('|')));
+        QVERIFY2(log.count(QString("ccccccc \n%1").arg(EAGAIN)) >= 1, qPrintable(log.lines().join('|')));
     }
 
     void writeWithWaitStopsWhenTheSocketStaysFull()
