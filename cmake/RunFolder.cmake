@@ -26,6 +26,20 @@ add_custom_command(OUTPUT ${_yuvdir}/noinput.yuv ${_yuvdir}/offline.yuv
   DEPENDS gen_yuv ${_copy_stamp}
   COMMENT "Generating the placeholder pictures")
 
+set(_pagedir "${VELSTRO_RES_DIR}/data/Project/config")
+set(_pagelangs zh_cn zh_tw en ru)
+set(_pagepics)
+set(_pagedirs)
+foreach(_lang ${_pagelangs})
+  list(APPEND _pagedirs ${_pagedir}/${_lang})
+  list(APPEND _pagepics ${_pagedir}/${_lang}/logo.png)
+endforeach()
+set(_main_bg "${VELSTRO_RES_DIR}/data/assets/img/main_bg.jpg")
+add_custom_command(OUTPUT ${_main_bg} ${_pagepics}
+  COMMAND gen_page_pics ${_main_bg} ${_pagedirs}
+  DEPENDS gen_page_pics ${_copy_stamp}
+  COMMENT "Generating the page pictures")
+
 set(_fontdir "${VELSTRO_RES_DIR}/assets/font")
 set(_font_stamp "${CMAKE_BINARY_DIR}/fonts.stamp")
 add_custom_command(OUTPUT ${_font_stamp}
@@ -40,5 +54,5 @@ qt5_add_translation(VELSTRO_QM_FILES ${VELSTRO_TS_FILES})
 
 add_custom_target(run_folder ALL
   DEPENDS ${_copy_stamp} ${_dbdir}/Velstro.db ${_dbdir}/Velstro_Log.db
-          ${_yuvdir}/noinput.yuv ${_yuvdir}/offline.yuv ${_font_stamp} ${VELSTRO_QM_FILES})
+          ${_yuvdir}/noinput.yuv ${_yuvdir}/offline.yuv ${_main_bg} ${_pagepics} ${_font_stamp} ${VELSTRO_QM_FILES})
 add_dependencies(tarvoxen run_folder)

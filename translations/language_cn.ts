@@ -7,5 +7,9 @@
         <source>全屏</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>unknow-type</source>
+        <translation>未知类型</translation>
+    </message>
 </context>
 </TS>

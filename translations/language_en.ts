@@ -7,5 +7,9 @@
         <source>全屏</source>
         <translation>Full screen</translation>
     </message>
+    <message>
+        <source>unknow-type</source>
+        <translation>Unknown type</translation>
+    </message>
 </context>
 </TS>

@@ -7,5 +7,9 @@
         <source>全屏</source>
         <translation>Весь экран</translation>
     </message>
+    <message>
+        <source>unknow-type</source>
+        <translation>Неизвестный тип</translation>
+    </message>
 </context>
 </TS>

@@ -7,5 +7,9 @@
         <source>全屏</source>
         <translation>全螢幕</translation>
     </message>
+    <message>
+        <source>unknow-type</source>
+        <translation>未知類型</translation>
+    </message>
 </context>
 </TS>

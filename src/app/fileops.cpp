@@ -52,49 +52,50 @@ bool generateDirectorys(const QString &path)
 
 namespace {
 
-bool removeEntries(const QString &path);
-
-// A link is removed as a link: the folder it points to is never entered.
-bool removeEntry(const QFileInfo &entry)
-{
-    if (!entry.isSymLink() && entry.isDir())
-        return removeEntries(entry.filePath()) && QDir().rmdir(entry.filePath());
-    return QFile::remove(entry.filePath());
-}
-
 // Removes every entry of the folder, folders first; stops at the first that stays.
 bool removeEntries(const QString &path)
 {
     const QFileInfoList entries = QDir(path).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::DirsFirst);
     for (const QFileInfo &entry : entries) {
-        if (!removeEntry(entry)) {
-            qDebug().noquote() << "remove dir fail: " << entry.absoluteFilePath();
+        // A link is removed as a link: the folder it points to is never entered.
+        const bool removed = !entry.isSymLink() && entry.isDir()
+                                 ? removeDirRecursively(entry.absoluteFilePath())
+                                 : QFile::remove(entry.filePath());
+        if (!removed) {
+            qDebug().noquote() << "remove dir fail: " + entry.absoluteFilePath();
             return false;
         }
     }
     return true;
 }
 
+bool isLinkToFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isSymLink() && info.isDir();
+}
+
 bool folderExists(const QString &path)
 {
     if (QDir(path).exists())
         return true;
-    qDebug().noquote() << "dir is not exist: " << path;
+    qDebug().noquote() << "dir is not exist: " + path;
     return false;
 }
 
 } // namespace
 
+// A path that is itself a link to a folder loses only the link: what it points to may
+// lie anywhere and is not ours to delete.
 bool removeDirRecursively(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink() && info.isDir())
+    if (isLinkToFolder(path))
         return QFile::remove(path);
     if (!folderExists(path) || !removeEntries(path))
         return false;
     if (!QDir().rmdir(path)) {
-        qDebug().noquote() << "remove dir fail: " << path;
+        qDebug().noquote() << "remove dir fail: " + path;
         return false;
     }
     return true;
@@ -102,6 +103,8 @@ bool removeDirRecursively(const QString &path)
 
 bool clearDirectory(const QString &path)
 {
+    if (isLinkToFolder(path))
+        return QFile::remove(path);
     return folderExists(path) && removeEntries(path);
 }
 

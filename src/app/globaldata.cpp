@@ -67,6 +67,26 @@ bool fillDbPath(char (&buffer)[256], const QString &path)
     return true;
 }
 
+// The folder's path with links resolved as far as it exists.
+QString resolvedPath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString parent = info.absolutePath();
+    if (parent == info.absoluteFilePath()) // the root
+        return parent;
+    const QString resolvedParent = resolvedPath(parent);
+    return resolvedParent.endsWith('/') ? resolvedParent + info.fileName() : resolvedParent + "/" + info.fileName();
+}
+
+// True when one folder is the other or lies inside it.
+bool foldersOverlap(const QString &a, const QString &b)
+{
+    const QString ra = resolvedPath(a), rb = resolvedPath(b);
+    return ra == rb || ra.startsWith(rb + "/") || rb.startsWith(ra + "/");
+}
+
 } // namespace
 
 GlobalData *GlobalData::instance(QObject *parent)
@@ -327,12 +347,18 @@ bool GlobalData::checkDbFiles()
 
 bool GlobalData::initDefaultPorfile()
 {
-    qDebug() << "GlobalData::initDefaultPorfile()" << m_appDir;
+    qDebug().noquote() << "GlobalData::initDefaultPorfile()" << m_appDir;
     const QString source = m_appDir + "/" + "Resources/data";
     const QString target = m_userDir + "/" + "Resources/data";
-    qDebug() << "LoginDlg::slotInitDefaultDataConfig(): " << source << QDir::homePath() << m_userDir;
+    qDebug().noquote() << "LoginDlg::slotInitDefaultDataConfig(): " + source << QDir::homePath() << m_userDir;
     if (!QDir(source).exists())
         return false;
+    // Where the program runs from the user folder, removing the target would remove the
+    // very tree that is to be copied.
+    if (foldersOverlap(source, target)) {
+        qWarning().noquote() << "default data is the user copy itself: " + target;
+        return false;
+    }
     if (QDir(target).exists())
         removeDirRecursively(target);
     copyDirRecursively(source, target, true);
@@ -360,8 +386,8 @@ bool GlobalData::copyDirRecursively(const QString &fromDir, const QString &toDir
         if (overwrite && target.exists(fileInfo.fileName()))
             target.remove(fileInfo.fileName());
         const bool copied = copyFile(fileInfo.filePath(), targetFile);
-        qDebug().noquote() << (copied ? "copy file sucess " : "copy file fail ") << fileInfo.filePath()
-                           << " fileInfo: " << fileInfo.fileName() << " targetDir: " << targetFile;
+        qDebug().noquote().nospace() << (copied ? "copy file sucess " : "copy file fail ") << fileInfo.filePath()
+                                     << " fileInfo: " << fileInfo.fileName() << " targetDir: " << targetFile;
         qWarning().noquote() << fileInfo.filePath();
     }
     return true;

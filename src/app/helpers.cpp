@@ -40,7 +40,12 @@ QString readStringSetting(const QString &filePath, const QString &key)
 {
     QSettings settings(filePath, QSettings::IniFormat);
     useUtf8(settings);
-    return settings.value(key).toString();
+    const QVariant value = settings.value(key);
+    // An unquoted value with commas reads as a list, whose toString() is empty: give the
+    // text back (the reader drops spaces next to the commas).
+    if (value.type() == QVariant::StringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
 }
 
 void writeIntSetting(const QString &filePath, const QString &key, int value)
@@ -199,44 +204,54 @@ bool parseResolutionText(const QString &text, int *width, int *height, int *rate
     return true;
 }
 
-int jsonGetInt(const QJsonObject &obj, const QString &key, int *value)
+namespace {
+
+// 1 when the key is missing, 2 when its member fails isType, else 0 and *member.
+int findMember(const QJsonObject &obj, const QString &key, bool (QJsonValue::*isType)() const,
+               QJsonValue *member)
 {
     const auto it = obj.constFind(key);
     if (it == obj.constEnd())
         return 1;
-    if (!it.value().isDouble())
+    if (!(it.value().*isType)())
         return 2;
-    if (value)
-        *value = it.value().toInt();
+    *member = it.value();
     return 0;
+}
+
+} // namespace
+
+int jsonGetInt(const QJsonObject &obj, const QString &key, int *value)
+{
+    QJsonValue member;
+    const int result = findMember(obj, key, &QJsonValue::isDouble, &member);
+    if (result == 0 && value)
+        *value = member.toInt();
+    return result;
 }
 
 int jsonGetString(const QJsonObject &obj, const QString &key, QString *value)
 {
-    const auto it = obj.constFind(key);
-    if (it == obj.constEnd())
-        return 1;
-    if (!it.value().isString())
-        return 2;
-    if (value)
-        *value = it.value().toString();
-    return 0;
+    QJsonValue member;
+    const int result = findMember(obj, key, &QJsonValue::isString, &member);
+    if (result == 0 && value)
+        *value = member.toString();
+    return result;
 }
 
 int jsonGetRectList(const QJsonObject &obj, const QString &key, QVector<QRect> *rects)
 {
-    const auto it = obj.constFind(key);
-    if (it == obj.constEnd())
-        return 1;
-    if (!it.value().isArray())
-        return 2;
-    const QJsonArray array = it.value().toArray();
+    QJsonValue member;
+    const int result = findMember(obj, key, &QJsonValue::isArray, &member);
+    if (result != 0)
+        return result;
+    const QJsonArray array = member.toArray();
     for (const QJsonValue &element : array) {
         if (!element.isObject())
             continue;
         const QJsonObject item = element.toObject();
         QRect rect(0, 0, 0, 0);
-        auto member = [&item](const char *name, int *out) {
+        auto readField = [&item](const char *name, int *out) {
             const QJsonValue v = item.value(QLatin1String(name));
             if (!v.isDouble() || v.toDouble() < 0)
                 return false;
@@ -244,13 +259,13 @@ int jsonGetRectList(const QJsonObject &obj, const QString &key, QVector<QRect> *
             return true;
         };
         int v = 0;
-        if (member("x", &v))
+        if (readField("x", &v))
             rect.setLeft(v);
-        if (member("y", &v))
+        if (readField("y", &v))
             rect.setTop(v);
-        if (member("w", &v))
+        if (readField("w", &v))
             rect.setWidth(v);
-        if (member("h", &v))
+        if (readField("h", &v))
             rect.setHeight(v);
         if (rects)
             rects->append(rect);

@@ -102,7 +102,8 @@ bool generateDirectorys(const QString &path);
 // Removes the folder and everything in it. Symbolic links are removed as links, never
 // followed; a path that is itself a link loses only the link.
 bool removeDirRecursively(const QString &path);
-// As removeDirRecursively, but the folder itself stays.
+// As removeDirRecursively, but the folder itself stays. A path that is itself a link to
+// a folder loses the link; the folder it points to is not emptied.
 bool clearDirectory(const QString &path);
 // Removes the file when it exists; always true.
 bool removeFileIfExists(const QString &path);

@@ -76,7 +76,8 @@ void releaseSingleInstance()
     instanceGuard()->detach();
 }
 
-void readStartupConfig()
+// Returns the language index config.ini chose (which created UIData), or -1.
+int readStartupConfig()
 {
     const QString config = QString::fromLatin1(kConfigFile);
     if (!QFileInfo::exists(config))
@@ -84,12 +85,16 @@ void readStartupConfig()
     if (readIntSetting(config, QStringLiteral("/log/on")) == 1)
         installLogHandler();
     const QString language = readStringSetting(config, QStringLiteral("/log/langauge"));
+    int index = -1;
     if (language == QLatin1String("en"))
-        UIData::instance()->setLanguage(2);
+        index = 2;
     else if (language == QLatin1String("zh_tw"))
-        UIData::instance()->setLanguage(1);
+        index = 1;
     else if (language == QLatin1String("ru"))
-        UIData::instance()->setLanguage(3);
+        index = 3;
+    if (index >= 0)
+        UIData::instance()->setLanguage(index);
+    return index;
 }
 
 void createServices()
@@ -111,9 +116,16 @@ void loadFilesAndLook()
     }
 }
 
-void settleSettings()
+void settleSettings(int configLanguage)
 {
     UIData *ui = UIData::instance();
+    if (configLanguage >= 0) {
+        // UIData was made while reading config.ini, before the database paths were
+        // known: it ran on defaults and could not create the administrator. Load again
+        // from the real database, then let config.ini's language win once more.
+        ui->loadFromDatabase();
+        ui->setLanguage(configLanguage);
+    }
     if (ui->getSearchMode() == 0)
         ui->setSearchMode(1);
 }
@@ -167,11 +179,11 @@ int runApplication(int argc, char *argv[], std::function<void()> afterStart)
         return -1;
     }
 
-    readStartupConfig();
+    const int configLanguage = readStartupConfig();
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("utf-8"));
     createServices();
     loadFilesAndLook();
-    settleSettings();
+    settleSettings(configLanguage);
     selectLocalIp();
     openPages();
 

@@ -64,15 +64,16 @@ int getU16(const QByteArray &d, int offset)
     return getU8(d, offset) | (getU8(d, offset + 1) << 8);
 }
 
-// The text of a field: up to its first zero byte, the field's end or the datagram's end.
-QByteArray getText(const QByteArray &d, int offset, int width)
+// The text that starts at offset: up to its first zero byte or the datagram's end,
+// whichever comes first: a field filled to its last byte runs on into the next one,
+// and only the record field it is kept in cuts it.
+QByteArray getText(const QByteArray &d, int offset)
 {
     if (offset >= d.size())
         return QByteArray();
-    const int end = qMin(offset + width, d.size());
     const char *begin = d.constData() + offset;
-    const void *zero = std::memchr(begin, 0, size_t(end - offset));
-    const int len = zero ? int(static_cast<const char *>(zero) - begin) : end - offset;
+    const void *zero = std::memchr(begin, 0, size_t(d.size() - offset));
+    const int len = zero ? int(static_cast<const char *>(zero) - begin) : d.size() - offset;
     return QByteArray(begin, len);
 }
 
@@ -87,9 +88,9 @@ void keepText(char (&field)[N], const QByteArray &text)
 void readSearch(const QByteArray &d, SearchNode &n)
 {
     n.dev_type = getI32(d, 28);
-    keepText(n.ip, getText(d, 34, 64));
-    keepText(n.version, getText(d, 226, 20));
-    keepText(n.mac, getText(d, 286, 64));
+    keepText(n.ip, getText(d, 34));
+    keepText(n.version, getText(d, 226));
+    keepText(n.mac, getText(d, 286));
     n.dev_model = getU8(d, 414);
     n.id = d.size() >= kSearchReplyFull ? getU16(d, 483) : 0;
 }
@@ -97,8 +98,8 @@ void readSearch(const QByteArray &d, SearchNode &n)
 void readAttr(const QByteArray &d, ViAttrNode &a, bool input)
 {
     a.type = getI32(d, 20);
-    keepText(a.ip, getText(d, 24, 64));
-    keepText(a.mac, getText(d, 88, 64));
+    keepText(a.ip, getText(d, 24));
+    keepText(a.mac, getText(d, 88));
     if (input) {
         a.chn = getI32(d, 152);
         a.width = getI32(d, 156);
@@ -171,10 +172,10 @@ NodeReply readReply(const QByteArray &d)
         r.kind = NodeReply::Search;
         break;
     case CmdUserDefInfoReply:
-        r.ip = QString::fromUtf8(getText(d, 20, 20));
-        r.mac = QString::fromUtf8(getText(d, 40, 32));
-        keepText(r.userDef.extra, getText(d, 72, 16));
-        keepText(r.userDef.name, getText(d, 88, 64));
+        r.ip = QString::fromUtf8(getText(d, 20));
+        r.mac = QString::fromUtf8(getText(d, 40));
+        keepText(r.userDef.extra, getText(d, 72));
+        keepText(r.userDef.name, getText(d, 88));
         r.kind = NodeReply::UserDef;
         break;
     case CmdViAttrReply:
@@ -200,8 +201,8 @@ NodeReply readReply(const QByteArray &d)
         }
         break;
     case CmdInputStateReply:
-        r.ip = QString::fromUtf8(getText(d, 24, 64));
-        r.mac = QString::fromUtf8(getText(d, 88, 64));
+        r.ip = QString::fromUtf8(getText(d, 24));
+        r.mac = QString::fromUtf8(getText(d, 88));
         r.chn = getI32(d, 152);
         r.state = getU8(d, 160);
         r.kind = NodeReply::InputState;

@@ -25,7 +25,12 @@ UDPClient::~UDPClient()
 
 void UDPClient::sendData(const char *data, int length, const QString &ip, quint16 port)
 {
-    m_socket->writeDatagram(data, length, QHostAddress(ip), port);
+    // A text that is no address would give the null address, which the system reads as
+    // this very host: send nothing instead.
+    QHostAddress address;
+    if (!address.setAddress(ip))
+        return;
+    m_socket->writeDatagram(data, length, address, port);
 }
 
 void UDPClient::dataReceived()

@@ -16,6 +16,7 @@ public:
     explicit UDPClient(QObject *parent = nullptr);
     ~UDPClient() override;
 
+    // One datagram to ip:port; an ip text that is no address sends nothing.
     void sendData(const char *data, int length, const QString &ip, quint16 port);
 
 signals:

@@ -1,6 +1,9 @@
 #include "pages/pagemanager.h"
 
 #include "app/globaldata.h"
+#include "app/helpers.h"
+#include "pages/devsmantain.h"
+#include "pages/pageenv.h"
 #include "pages/pagewidget.h"
 
 #include <QDebug>
@@ -10,8 +13,34 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUdpSocket>
 
 #include <cstring>
+
+namespace {
+
+// The index can arrive in a project package from another computer: its page names are
+// taken only as files inside the language folder.
+QString pageFileInFolder(const QDir &folder, const QString &name)
+{
+    if (name.isEmpty() || QDir::isAbsolutePath(name) || name.contains(QLatin1Char('\\')))
+        return QString();
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return QString();
+    const QStringList parts = name.split(QLatin1Char('/'));
+    if (parts.contains(QStringLiteral("..")))
+        return QString();
+    const QFileInfo info(folder.absoluteFilePath(name));
+    if (!info.exists() || !info.isFile())
+        return QString();
+    const QString root = QFileInfo(folder.absolutePath()).canonicalFilePath();
+    if (!info.canonicalFilePath().startsWith(root + QLatin1Char('/')))
+        return QString();
+    return info.absoluteFilePath();
+}
+
+} // namespace
 
 PageManager *PageManager::instance(QObject *parent)
 {
@@ -19,63 +48,72 @@ PageManager *PageManager::instance(QObject *parent)
     return self;
 }
 
-PageManager::PageManager(QObject *parent) : QObject(parent) {}
+PageManager::PageManager(QObject *parent)
+    : QObject(parent)
+{
+}
 
 void PageManager::getPageList(QVector<PageFileInfo> &list)
 {
-    const QString folder = GlobalData::getLanguageConfigDir();
-    const QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists())
+    const QString folderPath = PageEnv::languageConfigDir();
+    if (folderPath.isEmpty())
         return;
-    // One index per language folder: the first in name order.
+    const QDir folder(folderPath);
+    if (!folder.exists())
+        return;
+
+    // Only the first index file in name order is read.
     QString indexPath;
-    const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Name);
-    for (const QFileInfo &fi : files) {
-        if (fi.suffix() == QLatin1String("projectui")) {
-            indexPath = fi.filePath();
+    const QFileInfoList files = folder.entryInfoList(QDir::Files, QDir::Name);
+    for (const QFileInfo &info : files)
+        if (info.suffix() == QLatin1String("projectui")) {
+            indexPath = info.absoluteFilePath();
             break;
         }
-    }
     if (indexPath.isEmpty())
         return;
+
     QFile file(indexPath);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QJsonParseError error;
+    QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    if (error.error != QJsonParseError::NoError || doc.isNull() || !doc.isObject())
         return;
-    const QJsonValue pages = doc.object().value(QStringLiteral("Page"));
-    if (!pages.isArray())
+    const QJsonValue pageMember = doc.object().value(QStringLiteral("Page"));
+    if (!pageMember.isArray())
         return;
-    for (const QJsonValue &value : pages.toArray()) {
+
+    const QJsonArray entries = pageMember.toArray();
+    for (const QJsonValue &value : entries) {
         if (!value.isObject())
             continue;
         const QJsonObject entry = value.toObject();
         const QJsonValue name = entry.value(QStringLiteral("File"));
         if (!name.isString())
             continue;
-        const QFileInfo pageFile(dir, name.toString());
-        if (!pageFile.isFile())
+        const QString path = pageFileInFolder(folder, name.toString());
+        if (path.isEmpty())
             continue;
-        const QByteArray path = pageFile.absoluteFilePath().toUtf8();
-        if (path.size() >= int(sizeof(PageFileInfo::file)))
-            continue; // would not fit the record: skipped rather than cut to another name
+        const QByteArray utf8 = path.toUtf8();
         PageFileInfo info;
-        std::memcpy(info.file, path.constData(), path.size());
+        // The record holds 1023 bytes; a longer path would name another file.
+        if (utf8.size() >= int(sizeof(info.file)))
+            continue;
+        std::memcpy(info.file, utf8.constData(), size_t(utf8.size()));
         const QJsonValue mainPage = entry.value(QStringLiteral("MainPage"));
-        info.mainPage = (mainPage.isDouble() && mainPage.toInt() == 1) ? 1 : 0;
+        info.mainPage = mainPage.isDouble() && int(mainPage.toDouble()) == 1 ? 1 : 0;
         const QJsonValue placeId = entry.value(QStringLiteral("PlaceId"));
         if (placeId.isDouble())
-            info.placeId = placeId.toInt();
+            info.placeId = int(placeId.toDouble());
         list.append(info);
     }
 }
 
 void PageManager::addPage(PageWidget *page)
 {
-    connect(page, &PageWidget::signalFuncSetting, this, &PageManager::slotFuncSetting);
-    connect(page, &PageWidget::signalSwitchPage, this, &PageManager::slotSwitchPage);
+    connect(page, SIGNAL(signalFuncSetting(int,int)), this, SLOT(slotFuncSetting(int,int)));
+    connect(page, SIGNAL(signalSwitchPage(QString)), this, SLOT(slotSwitchPage(QString)));
     m_pages.append(page);
 }
 
@@ -84,33 +122,105 @@ void PageManager::openPage(int index)
     for (int i = 0; i < m_pages.size(); ++i) {
         if (i == index) {
             qDebug() << "MainWindow::openPage11 " << index;
-            m_pages.at(i)->showMaximized();
+            m_pages[i]->showMaximized();
         } else {
-            m_pages.at(i)->hide();
+            m_pages[i]->hide();
         }
     }
 }
 
 void PageManager::startDevsMantain()
 {
-    // Node polling joins here once the poller exists; the flag already makes it once-only.
-    if (m_devsMantainStarted)
+    if (m_pollingStarted)
         return;
-    m_devsMantainStarted = true;
+    m_pollingStarted = true;
+    DevsMantain *poller = DevsMantain::instance();
+    poller->loadEncoderList(-1);
+    poller->loadNodeList(-1);
+    poller->startStatePoll();
+    poller->startEncoderPoll();
+}
+
+void PageManager::restartDevsMantain()
+{
+    m_pollingStarted = false;
+    DevsMantain *poller = DevsMantain::instance();
+    poller->stopStatePoll();
+    poller->stopEncoderPoll();
+    poller->clearNodeList();
+    poller->clearEncoderList();
+    startDevsMantain();
 }
 
 void PageManager::startGetDataLater()
 {
-    // The start-up data fetch joins here with the synchronisation and discovery.
+    // The start-up data fetch and node search come with the discovery handlers.
 }
 
-void PageManager::slotSwitchPage(QString pagefile)
+void PageManager::slotSwitchPage(QString pageFile)
 {
-    Q_UNUSED(pagefile)
+    auto *from = qobject_cast<PageWidget *>(sender());
+    if (from)
+        from->hide();
+    for (PageWidget *page : qAsConst(m_pages))
+        if (QFileInfo(page->pageFile()).fileName() == pageFile) {
+            page->show();
+            return;
+        }
+    // No page has that file: keep the operator on the page they came from.
+    qWarning() << "PageManager::slotSwitchPage no page " << pageFile;
+    if (from)
+        from->show();
 }
 
 void PageManager::slotFuncSetting(int type, int arg)
 {
-    Q_UNUSED(type)
-    Q_UNUSED(arg)
+    switch (type) {
+    case 0: {
+        if (PageEnv::sourcesChanged())
+            restartDevsMantain();
+        if (arg == 1) {
+            const bool sources = PageEnv::sourcesChanged();
+            const bool walls = PageEnv::wallsChanged();
+            for (PageWidget *page : qAsConst(m_pages)) {
+                if (sources)
+                    page->refresh(1);
+                if (walls)
+                    page->refresh(0);
+            }
+            PageEnv::setSourcesChanged(false);
+            PageEnv::setWallsChanged(false);
+        }
+        break;
+    }
+    case 4:
+        sendDisplayPower(true);
+        break;
+    case 5:
+        sendDisplayPower(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void PageManager::sendDisplayPower(bool on)
+{
+    std::vector<NodeCmdInfo> rows;
+    SQLiteDB::NodeCmdTable().getList(&rows);
+    for (const NodeCmdInfo &row : rows) {
+        const char *text = on ? row.on_cmd : row.off_cmd;
+        const size_t size = on ? sizeof(row.on_cmd) : sizeof(row.off_cmd);
+        const QByteArray command(text, int(strnlen(text, size)));
+        const QByteArray payload = row.type == 1 ? command : hexStringToByteArray(QString::fromUtf8(command));
+        sendUdpData(QString::fromLatin1(row.ip, int(strnlen(row.ip, sizeof(row.ip)))),
+                    payload.constData(), payload.size(), kDisplayPowerPort);
+    }
+}
+
+void PageManager::sendUdpData(const QString &ip, const char *data, int length, quint16 port)
+{
+    QUdpSocket socket;
+    GlobalData::instance()->bindToSelectedNic(&socket);
+    socket.writeDatagram(data, length, QHostAddress(ip), port);
 }

@@ -1,46 +1,52 @@
 #pragma once
 
+#include "db/nodecmdtable.h"
+
 #include <QObject>
 #include <QString>
 #include <QVector>
+
 
 class PageWidget;
 
 // One entry of the page index.
 struct PageFileInfo
 {
-    int mainPage = 0;  // 1 when the entry's "MainPage" is 1
-    int placeId = 0;   // the entry's "PlaceId"
-    char file[1024] = {0}; // absolute path of the page file, UTF-8, NUL-terminated
+    int mainPage = 0;   // 1 when the entry's "MainPage" is 1
+    int placeId = 0;    // the entry's "PlaceId" when it is a number
+    char file[1024] = {}; // absolute path of the page file, UTF-8
 };
 
-// Reads the page index, holds the page windows and shows one at a time. GUI thread only.
+// Reads the pages named by the page index, shows one at a time, switches between them
+// and carries out the page-level function settings.
 class PageManager : public QObject
 {
     Q_OBJECT
 public:
-    static PageManager *instance(QObject *parent = nullptr);
+    static constexpr quint16 kDisplayPowerPort = 16232;
 
-    // Appends one entry per usable element of the first index file of the language folder.
+    static PageManager *instance(QObject *parent = nullptr);
+    // The program uses instance(); tests build managers of their own.
+    explicit PageManager(QObject *parent = nullptr);
+
     void getPageList(QVector<PageFileInfo> &list);
     void addPage(PageWidget *page);
-    // Shows the page of that index maximized and hides every other one.
     void openPage(int index);
-    // Starts node polling on the first call only.
     void startDevsMantain();
-    // Arms the delayed initial data fetch.
     void startGetDataLater();
+    void sendUdpData(const QString &ip, const char *data, int length, quint16 port);
 
     const QVector<PageWidget *> &pages() const { return m_pages; }
-    bool devsMantainStarted() const { return m_devsMantainStarted; }
+    bool devsMantainStarted() const { return m_pollingStarted; }
 
 public slots:
     void slotSwitchPage(QString pagefile);
     void slotFuncSetting(int type, int arg);
 
 private:
-    explicit PageManager(QObject *parent);
+    void restartDevsMantain();
+    void sendDisplayPower(bool on);
 
     QVector<PageWidget *> m_pages;
-    bool m_devsMantainStarted = false;
+    bool m_pollingStarted = false;
 };

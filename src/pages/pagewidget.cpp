@@ -1,30 +1,258 @@
 #include "pages/pagewidget.h"
 
-#include "app/globaldata.h"
+#include "pages/controltype.h"
+#include "pages/pageenv.h"
+#include "widgets/loading.h"
 
+#include <QDebug>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
 
+#include <cmath>
+
+namespace {
+
+QRect availableGeometry()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// Scales one coordinate in single precision, product first, rounding half away from zero.
+int scaleValue(int value, int oldSize, int newSize)
+{
+    if (oldSize <= 0)
+        return value;
+    return int(std::round(float(value) * float(newSize) / float(oldSize)));
+}
+
+} // namespace
+
 PageWidget::PageWidget(int placeId, int mainPage, const QString &pageFile, QWidget *parent)
-    : QWidget(parent), m_pageFile(pageFile), m_mainPage(mainPage), m_placeId(placeId)
+    : QWidget(parent), m_pageFile(pageFile), m_mainPage(mainPage), m_placeId(placeId), m_reader(0, 0)
 {
     m_titleBarHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        m_pageWidth = area.width();
-        m_pageHeight = area.height() - m_titleBarHeight;
-    }
+    const QRect area = availableGeometry();
+    m_pageWidth = area.width();
+    m_pageHeight = area.height() - m_titleBarHeight;
+    m_portrait = PageEnv::isPortrait() ? 1 : 0;
+    m_reader = PageFileReader(m_pageWidth, m_pageHeight);
     setObjectName(QStringLiteral("PageWidget"));
     resize(m_pageWidth, m_pageHeight);
+
+    if (!m_built) {
+        m_built = true;
+        loadPageFile();
+        loadWalls();
+        loadMatrices();
+        emit signalGetSourceModeData(PageEnv::sourceMode());
+        // Stands in for the video view that shows the dragged source's first frame.
+        m_dragWidget = new QWidget(this);
+        m_dragWidget->setObjectName(QStringLiteral("dragwidget"));
+        m_dragWidget->setFixedSize(m_dragWidth, m_dragHeight);
+        m_dragWidget->hide();
+    }
+
+    m_loading = new Loading(this);
+    m_loading->hide();
+
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        connect(screen, &QScreen::availableGeometryChanged, this, &PageWidget::onAvailableGeometryChanged);
+}
+
+PageWidget::~PageWidget()
+{
+    qWarning() << "PageWidget::~PageWidget() " << m_pageFile;
+    for (const ControlRecord &record : qAsConst(m_controls))
+        if (record.widget) {
+            disconnect(record.widget, nullptr, this, nullptr);
+            disconnect(this, nullptr, record.widget, nullptr);
+            record.widget->deleteLater();
+        }
+    m_controls.clear();
+}
+
+void PageWidget::loadPageFile()
+{
+    QVector<QJsonObject> elements;
+    m_reader.load(m_pageFile, &elements);
+    if (!m_reader.backgroundLoadPath().isEmpty())
+        m_background.load(m_reader.backgroundLoadPath());
+    for (const QJsonObject &element : qAsConst(elements)) {
+        const QJsonValue type = element.value(QStringLiteral("type"));
+        createControl(type.isString() ? type.toString() : QString(), element);
+    }
+}
+
+CommonKeys PageWidget::startingKeys()
+{
+    CommonKeys keys;
+    keys.fontsize = PageEnv::defaultFontSize();
+    return keys;
+}
+
+int PageWidget::createControl(const QString &typeName, const QJsonObject &element)
+{
+    const int id = getControlType(typeName);
+    if (id == CtMatrix) {
+        // Matrix elements are read and dropped: matrices come from the database.
+        CommonKeys unused = startingKeys();
+        readCommonKeys(element, &unused);
+    }
+    // The builders of the other types arrive with their controls.
+    return 0;
+}
+
+void PageWidget::addControl(const ControlRecord &record)
+{
+    m_controls.append(record);
+}
+
+QWidget *PageWidget::findControl(int type) const
+{
+    for (const ControlRecord &record : m_controls)
+        if (record.type == type)
+            return record.widget;
+    return nullptr;
+}
+
+int PageWidget::readCommonKeys(const QJsonObject &element, CommonKeys *keys) const
+{
+    return m_reader.readCommonKeys(element, keys);
+}
+
+int PageWidget::readItemStyle(const QJsonObject &element, StyleKeys *keys) const
+{
+    return m_reader.readItemStyle(element, keys);
+}
+
+int PageWidget::readNextButtonStyle(const QJsonObject &element, StyleKeys *keys) const
+{
+    return m_reader.readNextButtonStyle(element, keys);
+}
+
+int PageWidget::readPrevButtonStyle(const QJsonObject &element, StyleKeys *keys) const
+{
+    return m_reader.readPrevButtonStyle(element, keys);
+}
+
+int PageWidget::readSearchButtonKeys(const QJsonObject &element, SearchButtonKeys *keys) const
+{
+    return m_reader.readSearchButtonKeys(element, keys);
+}
+
+int PageWidget::readSliderKeys(const QJsonObject &element, SliderKeys *keys) const
+{
+    return m_reader.readSliderKeys(element, keys);
+}
+
+QString PageWidget::resolveImagePath(const QString &text) const
+{
+    return m_reader.resolveImagePath(text);
+}
+
+void PageWidget::loadWalls()
+{
+    // Wall pages go into the first wall stack; a page without one shows no walls.
+    if (!findControl(CtVirWall))
+        return;
+}
+
+void PageWidget::loadMatrices()
+{
+    if (!findControl(CtVirWall))
+        return;
+}
+
+void PageWidget::refresh(int what)
+{
+    if (what == 0) {
+        m_currentWallId = -1;
+        m_currentWallType = -1;
+        loadWalls();
+        loadMatrices();
+    }
+}
+
+void PageWidget::showLoading(bool show, const QString &tip)
+{
+    if (!show) {
+        m_loading->stopAnimation();
+        m_loading->hide();
+        return;
+    }
+    // A page the page manager hid shows no overlay.
+    if (isHidden())
+        return;
+    const QSize screen = PageEnv::screenSize();
+    const int side = qMin(int(0.4 * screen.width()), int(0.4 * screen.height()));
+    m_loading->setSize(side, side);
+    m_loading->setFixedSize(m_pageWidth, m_pageHeight);
+    m_loading->move(0, 0);
+    m_loading->setCancelVisible(false);
+    m_loading->setTipText(tip);
+    m_loading->startAnimation();
+    m_loading->show();
+}
+
+void PageWidget::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    if (!m_background.isNull())
+        painter.drawPixmap(rect(), m_background);
+    else if (!m_reader.backgroundColor().isEmpty())
+        painter.fillRect(rect(), QColor(m_reader.backgroundColor()));
+    painter.end();
+    QWidget::paintEvent(event);
 }
 
 void PageWidget::resizeEvent(QResizeEvent *event)
 {
     m_pageWidth = event->size().width();
     m_pageHeight = event->size().height();
-    GlobalData::instance()->setPageWidth(m_pageWidth);
-    GlobalData::instance()->setPageHeight(m_pageHeight);
+    PageEnv::storePageSize(m_pageWidth, m_pageHeight);
     QWidget::resizeEvent(event);
+}
+
+QRect PageWidget::scaleRect(const QRect &r, int oldWidth, int newWidth, int oldHeight, int newHeight)
+{
+    return QRect(scaleValue(r.left(), oldWidth, newWidth), scaleValue(r.top(), oldHeight, newHeight),
+                 scaleValue(r.width(), oldWidth, newWidth), scaleValue(r.height(), oldHeight, newHeight));
+}
+
+void PageWidget::relayout(int oldWidth, int newWidth, int oldHeight, int newHeight)
+{
+    for (const ControlRecord &record : qAsConst(m_controls))
+        if (record.widget)
+            record.widget->setGeometry(
+                scaleRect(record.widget->geometry(), oldWidth, newWidth, oldHeight, newHeight));
+}
+
+void PageWidget::logGeometry(const QRect &rect)
+{
+    qWarning() << "onAvailableGeometryChanged " << PageEnv::isPortrait() << m_portrait << rect
+               << availableGeometry();
+}
+
+void PageWidget::onAvailableGeometryChanged(const QRect &rect)
+{
+    const int portrait = PageEnv::isPortrait() ? 1 : 0;
+    logGeometry(rect);
+    if (portrait != m_portrait) {
+        m_portrait = portrait;
+        const int w = m_pageWidth;
+        const int h = m_pageHeight;
+        relayout(w, h, h, w);
+        logGeometry(QRect(0, 0, h, w));
+        resize(h, w);
+        return;
+    }
+    if (rect.width() == m_pageWidth || rect.height() == m_pageHeight)
+        return;
+    relayout(m_pageWidth, rect.width(), m_pageHeight, rect.height());
+    logGeometry(QRect(QPoint(0, 0), rect.size()));
+    resize(rect.width(), rect.height());
 }

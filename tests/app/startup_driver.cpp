@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -30,6 +31,9 @@ void report()
     std::printf("scale=[%s]\n", scale.constData());
     std::printf("language=%d\n", UIData::instance()->getLanguage());
     std::printf("searchMode=%d\n", UIData::instance()->getSearchMode());
+    std::printf("currentUser=%d\n", UIData::instance()->getCurrentUserId());
+    std::printf("maxWindowVideoNum=%d\n", UIData::instance()->getMaxWindowVideoNum(3));
+    std::printf("languageDir=%s\n", GlobalData::getLanguageConfigDir().toUtf8().constData());
     std::printf("pages=%d\n", int(PageManager::instance()->pages().size()));
     std::printf("visiblePages=%d\n", visible);
     std::printf("maximizedPages=%d\n", maximized);
@@ -37,6 +41,10 @@ void report()
     std::printf("selectedIp=%s\n", GlobalData::instance()->selectedLocalIp().toUtf8().constData());
     std::printf("dbPath=%s\n", g_dbFilePath);
     std::printf("logDbPath=%s\n", g_logDbFilePath);
+    struct sigaction pipe = {};
+    sigaction(SIGPIPE, nullptr, &pipe);
+    std::printf("sigpipeIgnored=%d\n", pipe.sa_handler == SIG_IGN ? 1 : 0);
+    std::printf("highDpi=%d\n", QCoreApplication::testAttribute(Qt::AA_EnableHighDpiScaling) ? 1 : 0);
     std::fflush(stdout);
 }
 

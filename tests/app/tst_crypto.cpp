@@ -169,12 +169,9 @@ private slots:
         QTest::addColumn<QString>("digest");
         QTest::newRow("abc") << "abc" << "900150983cd24fb0d6963f7d28e17f72";
         QTest::newRow("empty") << "" << "";
-        // UTF-8 bytes of the text: e4 b8 ad
-        QTest::newRow("utf-8") << QString::fromUtf8("\xe4\xb8\xad")
-                               << QString(QCryptographicHash::hash("\xe4\xb8\xad", QCryptographicHash::Md5).toHex());
-        QTest::newRow("stream address")
-            << "rtsp://10.0.0.8:554/live"
-            << QString(QCryptographicHash::hash("rtsp://10.0.0.8:554/live", QCryptographicHash::Md5).toHex());
+        QTest::newRow("RFC 1321 message digest") << "message digest" << "f96b697d7cb7938d525a2f31aaf161d0";
+        // Digest of the UTF-8 bytes e4 b8 ad, not of UTF-16 or Latin-1.
+        QTest::newRow("utf-8") << QString::fromUtf8("\xe4\xb8\xad") << "aed1dfbc31703955e64806b799b67645";
     }
     void md5Hex()
     {
@@ -194,7 +191,10 @@ private slots:
         QTest::newRow("+ and /") << QByteArray("\xfb\xff\xbf", 3) << QByteArray("+/+/");
         QTest::newRow("WebSocket key") << hex("000102030405060708090a0b0c0d0e0f")
                                        << QByteArray("AAECAwQFBgcICQoLDA0ODw==");
-        QTest::newRow("no line breaks") << QByteArray(100, 'x') << QByteArray(100, 'x').toBase64();
+        QTest::newRow("no line breaks")
+            << QByteArray(100, 'x')
+            << QByteArray("eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4"
+                          "eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eA==");
     }
     void base64Encode()
     {

@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "app/uidata.h"
 #include "db/dbconnection.h"
+#include "fakecards.h"
 #include "logcapture.h"
 #include "testenv.h"
 #include "widgets/notifymanager.h"
@@ -56,15 +57,6 @@ QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-NetInterfaceInfo card(const QString &name, const QString &ip, const QString &bcast)
-{
-    NetInterfaceInfo nic;
-    nic.humanName = name;
-    nic.isUp = nic.isRunning = nic.canBroadcast = nic.canMulticast = true;
-    nic.addresses.append({QHostAddress(ip), QHostAddress(bcast)});
-    return nic;
 }
 
 } // namespace
@@ -336,6 +328,15 @@ private slots:
         QCOMPARE(manager->position(), 2);
     }
 
+    void shippedStyleSheetIsPlainAscii()
+    {
+        // The sheet is read as Latin-1, so any other byte would show as the wrong letter.
+        const QByteArray qss = readFile(TestEnv::sourceDir() + "/Resources/data/assets/qss/silvery.css");
+        QVERIFY(qss != "<missing>");
+        for (char c : qss)
+            QVERIFY2(uchar(c) < 0x80 && c != '\0', "silvery.css holds a byte outside ASCII");
+    }
+
     void styleSheetStopsAtTheFirstZeroByte()
     {
         const QString qss = m_env->path("Resources/data/assets/qss/silvery.css");
@@ -374,6 +375,20 @@ private slots:
         QVERIFY(!gd()->copyDirRecursively(from, tmp.path() + "/from/a.txt/x", true));
     }
 
+    void copyDirRecursivelyLogsEachFile()
+    {
+        QTemporaryDir tmp;
+        const QString from = tmp.path() + "/from", to = tmp.path() + "/to";
+        QVERIFY(writeFile(from + "/a.txt", "a"));
+        LogCapture log;
+        QVERIFY(gd()->copyDirRecursively(from, to, true));
+        QVERIFY2(log.contains("copy file sucess " + from + "/a.txt fileInfo: a.txt targetDir: " + to + "/a.txt"),
+                 qPrintable(log.lines().join('\n')));
+        const int warning = log.lines().indexOf(from + "/a.txt");
+        QVERIFY(warning >= 0);
+        QCOMPARE(log.types().at(warning), QtWarningMsg);
+    }
+
     void initDefaultPorfileReplacesTheUserCopy()
     {
         QTemporaryDir app, outside;
@@ -399,6 +414,28 @@ private slots:
         QCOMPARE(readFile(target + "/Project/config/en/index.projectui"), QByteArray("{}"));
     }
 
+    void initDefaultPorfileRunFromTheUserFolderKeepsTheTree()
+    {
+        // The program folder is the user folder: the default tree is the user copy.
+        const QString tree = gd()->userDir() + "/Resources/data";
+        QVERIFY(writeFile(tree + "/database/Velstro.db", "db"));
+        gd()->setAppDir(gd()->userDir());
+        LogCapture log;
+        const bool result = gd()->initDefaultPorfile();
+        gd()->setAppDir(QCoreApplication::applicationDirPath());
+        QVERIFY(!result);
+        QCOMPARE(readFile(tree + "/database/Velstro.db"), QByteArray("db"));
+        QVERIFY(log.contains("GlobalData::initDefaultPorfile() " + gd()->userDir()));
+
+        // Reached through a link to it, it is still the same tree.
+        QTemporaryDir links;
+        QVERIFY(QFile::link(gd()->userDir(), links.path() + "/app"));
+        gd()->setAppDir(links.path() + "/app");
+        QVERIFY(!gd()->initDefaultPorfile());
+        gd()->setAppDir(QCoreApplication::applicationDirPath());
+        QCOMPARE(readFile(tree + "/database/Velstro.db"), QByteArray("db"));
+    }
+
     void pageSizeAndSettingsWindow()
     {
         gd()->setPageWidth(1280);
@@ -416,20 +453,20 @@ private slots:
         QTest::addColumn<QList<NetInterfaceInfo>>("cards");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<bool>("logged");
-        QTest::newRow("one card") << QList<NetInterfaceInfo>{card("eth0", "127.0.0.2", "127.0.0.255")} << "127.0.0.2"
-                                  << false;
-        QTest::newRow("two cards") << QList<NetInterfaceInfo>{card("eth0", "127.0.0.2", "127.0.0.255"),
-                                                               card("eth1", "127.0.0.3", "127.0.0.255")}
+        QTest::newRow("one card") << QList<NetInterfaceInfo>{fakeCard("eth0", "127.0.0.2", "127.0.0.255")}
+                                  << "127.0.0.2" << false;
+        QTest::newRow("two cards") << QList<NetInterfaceInfo>{fakeCard("eth0", "127.0.0.2", "127.0.0.255"),
+                                                               fakeCard("eth1", "127.0.0.3", "127.0.0.255")}
                                    << "kept" << false;
-        QTest::newRow("only VMware") << QList<NetInterfaceInfo>{card("VMware x", "127.0.0.5", "127.0.0.255")} << "kept"
-                                     << true;
+        QTest::newRow("only VMware") << QList<NetInterfaceInfo>{fakeCard("VMware x", "127.0.0.5", "127.0.0.255")}
+                                     << "kept" << true;
     }
     void selectLocalIp()
     {
         QFETCH(QList<NetInterfaceInfo>, cards);
         QFETCH(QString, selected);
         QFETCH(bool, logged);
-        gd()->setInterfaceProvider([cards] { return cards; });
+        gd()->setInterfaceProvider(fakeCardProvider(cards));
         gd()->setSelectedLocalIp("kept");
         LogCapture log;
         ::selectLocalIp();

@@ -2,27 +2,20 @@
 #include "app/globaldata.h"
 #include "app/uidata.h"
 
+#include "fakecards.h"
+
 #include <QUdpSocket>
 #include <QtTest>
 
 namespace {
 
-NetInterfaceInfo card(const QString &name, const QString &ip, const QString &bcast, bool usable = true)
-{
-    NetInterfaceInfo nic;
-    nic.humanName = name;
-    nic.isUp = nic.isRunning = nic.canBroadcast = nic.canMulticast = usable;
-    nic.addresses.append({QHostAddress(ip), bcast.isEmpty() ? QHostAddress() : QHostAddress(bcast)});
-    return nic;
-}
-
 QList<NetInterfaceInfo> fakeCards()
 {
-    NetInterfaceInfo lo = card("lo", "127.0.0.1", "127.255.255.255");
+    NetInterfaceInfo lo = fakeCard("lo", "127.0.0.1", "127.255.255.255");
     lo.isLoopBack = true;
-    return {card("VMware x", "127.0.0.5", "127.0.0.255"), card("ptp", "127.0.0.6", ""),
-            lo, card("eth0", "127.0.0.2", "127.0.1.255"), card("eth1", "127.0.0.3", "127.0.1.255"),
-            card("down", "127.0.0.4", "127.0.2.255", false)};
+    return {fakeCard("VMware x", "127.0.0.5", "127.0.0.255"), fakeCard("ptp", "127.0.0.6", ""),
+            lo, fakeCard("eth0", "127.0.0.2", "127.0.1.255"), fakeCard("eth1", "127.0.0.3", "127.0.1.255"),
+            fakeCard("down", "127.0.0.4", "127.0.2.255", false)};
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -35,7 +37,8 @@ private slots:
         const QString path = dir.filePath("s.ini");
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[log]\non=1\n[setting]\nappname=Name \xe5\x90\x8d\nword=abc\nneg=-7\n");
+        f.write("[log]\non=1\n[setting]\nappname=Name \xe5\x90\x8d\nword=abc\nneg=-7\n"
+                "commas=ab,cd,e\nquoted=\"x,y\"\n");
         f.close();
         QCOMPARE(readIntSetting(path, "/log/on"), 1);
         QCOMPARE(readIntSetting(path, "/setting/neg"), -7);
@@ -43,6 +46,9 @@ private slots:
         QCOMPARE(readIntSetting(path, "/log/missing"), 0);
         QCOMPARE(readStringSetting(path, "/setting/appname"), QString::fromUtf8("Name \xe5\x90\x8d"));
         QCOMPARE(readStringSetting(path, "/setting/missing"), QString());
+        // A hand-edited value with commas (a password, a name) comes back whole.
+        QCOMPARE(readStringSetting(path, "/setting/commas"), QString("ab,cd,e"));
+        QCOMPARE(readStringSetting(path, "/setting/quoted"), QString("x,y"));
         QCOMPARE(readStringSetting(dir.filePath("none.ini"), "/setting/appname"), QString());
     }
 
@@ -528,18 +534,24 @@ private slots:
                 5, "text", [1, 2], null,
                 {"x": -1, "y": 7, "w": -5, "h": 9},
                 {"x": "1", "y": 2, "w": 30, "h": 40},
-                {}
+                {},
+                {"x": 5, "y": 6},
+                {"w": 30, "x": 5}
             ],
             "empty": [],
             "notArray": {"x": 1}
         })").object();
         QVector<QRect> rects{QRect(1, 1, 1, 1)};
         QCOMPARE(::jsonGetRectList(obj, "rects", &rects), 0);
-        QCOMPARE(rects.size(), 5); // appended after what was there; non-objects skipped
+        QCOMPARE(rects.size(), 7); // appended after what was there; non-objects skipped
         QCOMPARE(rects.at(1), QRect(10, 20, 300, 400));
         QCOMPARE(rects.at(2), QRect(0, 7, 0, 9));  // negative x and w not applied
         QCOMPARE(rects.at(3), QRect(0, 2, 30, 40)); // string x not applied
         QCOMPARE(rects.at(4), QRect(0, 0, 0, 0));
+        // "x" and "y" move the left and top edges of the empty start rectangle (its right
+        // and bottom stay), then "w" and "h" set the size from there.
+        QCOMPARE(rects.at(5), QRect(QPoint(5, 6), QPoint(-1, -1)));
+        QCOMPARE(rects.at(6), QRect(5, 0, 30, 0));
 
         QVector<QRect> none;
         QCOMPARE(::jsonGetRectList(obj, "empty", &none), 0);
@@ -565,12 +577,19 @@ private slots:
         QVERIFY(::copyFile(dir.filePath("empty"), dir.filePath("empty.copy")));
         QVERIFY(QFile::exists(dir.filePath("empty.copy")));
 
+        // One line each: the text, the file name, the error text.
         LogCapture log;
         QVERIFY(!::copyFile(dir.filePath("missing"), dir.filePath("x")));
-        QVERIFY(log.contains("src file open failed"));
         QVERIFY(!QFile::exists(dir.filePath("x")));
         QVERIFY(!::copyFile(dir.filePath("src.bin"), dir.filePath("no/such/folder/x")));
-        QVERIFY(log.contains("dest file open failed"));
+        const QStringList lines = log.lines();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(0).startsWith("src file open failed " + dir.filePath("missing") + " ")
+                     && lines.at(0).size() > ("src file open failed " + dir.filePath("missing") + " ").size(),
+                 qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(1).startsWith("dest file open failed " + dir.filePath("no/such/folder/x") + " ")
+                     && lines.at(1).size() > ("dest file open failed " + dir.filePath("no/such/folder/x") + " ").size(),
+                 qPrintable(lines.at(1)));
     }
 
     void generateDirectorys()
@@ -594,7 +613,9 @@ private slots:
         QVERIFY(writeFile(dir.filePath("file"), "f"));
         LogCapture log;
         QVERIFY(!::generateDirectorys(dir.filePath("file/sub")));
-        QVERIFY(log.contains("generateDirectorys fail: "));
+        // The level that failed, as given and in its absolute form.
+        QCOMPARE(log.lines(), QStringList("generateDirectorys fail: " + dir.filePath("file") + " "
+                                          + dir.filePath("file")));
     }
 
     void removeDirRecursively()
@@ -603,10 +624,6 @@ private slots:
         QVERIFY(makeTree(dir.filePath("t")));
         QVERIFY(::removeDirRecursively(dir.filePath("t")));
         QVERIFY(!QFileInfo::exists(dir.filePath("t")));
-
-        LogCapture log;
-        QVERIFY(!::removeDirRecursively(dir.filePath("t")));
-        QVERIFY(log.contains("dir is not exist: "));
     }
 
     // A link to an outside folder (and one to an outside file) inside the tree: the
@@ -623,12 +640,6 @@ private slots:
         QVERIFY(!QFileInfo::exists(dir.filePath("t")));
         QCOMPARE(readFile(dir.filePath("outside/keep.txt")), QByteArray("keep"));
         QCOMPARE(readFile(dir.filePath("outside/inner/keep2.txt")), QByteArray("keep2"));
-
-        // The path itself a link to a folder: only the link goes.
-        QVERIFY(QFile::link(dir.filePath("outside"), dir.filePath("toplink")));
-        QVERIFY(::removeDirRecursively(dir.filePath("toplink")));
-        QVERIFY(!QFileInfo(dir.filePath("toplink")).isSymLink());
-        QCOMPARE(readFile(dir.filePath("outside/keep.txt")), QByteArray("keep"));
     }
 
     void clearDirectory()
@@ -642,27 +653,72 @@ private slots:
         QVERIFY(QDir(dir.filePath("t")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                   | QDir::NoDotAndDotDot).isEmpty());
         QCOMPARE(readFile(dir.filePath("outside/inner/keep2.txt")), QByteArray("keep2"));
-
-        LogCapture log;
-        QVERIFY(!::clearDirectory(dir.filePath("missing")));
-        QVERIFY(log.contains("dir is not exist: "));
     }
 
-    // An entry that cannot be removed ends the walk with false and a log line.
+    // An entry that cannot be removed ends the walk with false. Every level it passes
+    // through logs its line: the folder that stayed (its own last step), then each
+    // parent's entry on the way up. The entries after it stay.
     void removeFailureStops()
     {
-        if (::geteuid() == 0)
-            QSKIP("root removes entries of read-only folders");
         QTemporaryDir dir;
         QVERIFY(makeTree(dir.filePath("t")));
         const QString locked = dir.filePath("t/sub");
         QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
         LogCapture log;
-        const bool removed = ::removeDirRecursively(dir.filePath("t"));
+        // Root ignores file modes; on a thread that has given up that right the read-only
+        // folder holds for everyone (the rest of the process keeps its rights).
+        bool dropped = false;
+        bool removed = true;
+        std::thread worker([&] {
+            dropped = dropFileModeOverride();
+            if (dropped)
+                removed = ::removeDirRecursively(dir.filePath("t"));
+        });
+        worker.join();
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!dropped)
+            QSKIP("cannot give up the right to ignore file modes on this thread");
         QVERIFY(!removed);
-        QVERIFY(log.contains("remove dir fail: "));
-        QVERIFY(QFileInfo::exists(dir.filePath("t/sub")));
+        const QString deeper = dir.filePath("t/sub/deeper");
+        QCOMPARE(log.lines(), QStringList({"remove dir fail: " + deeper, "remove dir fail: " + deeper,
+                                           "remove dir fail: " + locked}));
+        QVERIFY(QFileInfo(deeper).isDir());
+        QVERIFY(!QFileInfo::exists(dir.filePath("t/sub/deeper/b.txt")));
+        QCOMPARE(readFile(dir.filePath("t/file.txt")), QByteArray("1"));
+        QCOMPARE(readFile(dir.filePath("t/.hidden")), QByteArray("2"));
+    }
+
+    // Both removers report a missing folder with one line and false.
+    void removeMissingFolder_data()
+    {
+        QTest::addColumn<bool>("keepFolder");
+        QTest::newRow("removeDirRecursively") << false;
+        QTest::newRow("clearDirectory") << true;
+    }
+    void removeMissingFolder()
+    {
+        QFETCH(bool, keepFolder);
+        QTemporaryDir dir;
+        const QString missing = dir.filePath("missing");
+        LogCapture log;
+        QVERIFY(!(keepFolder ? ::clearDirectory(missing) : ::removeDirRecursively(missing)));
+        QCOMPARE(log.lines(), QStringList("dir is not exist: " + missing));
+    }
+
+    // The path itself a link to an outside folder: only the link goes, the folder it
+    // points to keeps everything.
+    void removeTopLevelLink_data() { removeMissingFolder_data(); }
+    void removeTopLevelLink()
+    {
+        QFETCH(bool, keepFolder);
+        QTemporaryDir dir;
+        QVERIFY(makeOutside(dir.filePath("outside")));
+        const QString link = dir.filePath("link");
+        QVERIFY(QFile::link(dir.filePath("outside"), link));
+        QVERIFY(keepFolder ? ::clearDirectory(link) : ::removeDirRecursively(link));
+        QVERIFY(!QFileInfo(link).isSymLink());
+        QCOMPARE(readFile(dir.filePath("outside/keep.txt")), QByteArray("keep"));
+        QCOMPARE(readFile(dir.filePath("outside/inner/keep2.txt")), QByteArray("keep2"));
     }
 
     void removeFileIfExists()
@@ -675,6 +731,19 @@ private slots:
     }
 
 private:
+    // Clears, for the calling thread only, the capabilities that let root write into a
+    // read-only folder. Without them (a plain user) there is nothing to clear.
+    static bool dropFileModeOverride()
+    {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        if (::syscall(SYS_capget, &header, data) != 0)
+            return false;
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            data[cap / 32].effective &= ~(1u << (cap % 32));
+        // The raw call, not a library wrapper that would apply it to every thread.
+        return ::syscall(SYS_capset, &header, data) == 0;
+    }
     static bool writeFile(const QString &path, const QByteArray &data)
     {
         QFile f(path);

@@ -61,29 +61,5 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    QCoreApplication app(argc, argv);
-    const char *marker = "VELSTRO_LOGTAP_IN_NETNS";
-    if (!qEnvironmentVariableIsSet(marker) && LoopbackNamespace::available()) {
-        QStringList args;
-        const QString program = LoopbackNamespace::wrap(QCoreApplication::applicationFilePath(),
-                                                        QCoreApplication::arguments().mid(1), args);
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(marker, "1");
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(program, args);
-        if (!child.waitForFinished(240000)) {
-            child.kill();
-            child.waitForFinished(5000);
-            return 1;
-        }
-        return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
-    }
-    TestLogTapPort test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+VELSTRO_ISOLATED_TEST_MAIN(TestLogTapPort, QCoreApplication)
 #include "tst_logtap_port.moc"

@@ -2,6 +2,7 @@
 // network namespace, from its own run folder (a copy of the executable and the
 // Resources tree), with its own HOME and TMPDIR.
 #include "netns.h"
+#include "tempdb.h"
 #include "testenv.h"
 
 #include <QDeadlineTimer>
@@ -200,12 +201,62 @@ private slots:
         QCOMPARE(values.value("searchMode"), QString("1"));
         QCOMPARE(values.value("dbPath"), QString("./Resources/data/database/Velstro.db"));
         QCOMPARE(values.value("logDbPath"), QString("./Resources/data/database/Velstro_Log.db"));
-        // Empty page index: no window, no polling, and still the loop ran.
+        // The shipped index (C locale: English) names two pages; the first is shown.
+        QCOMPARE(values.value("pages"), QString("2"));
+        QCOMPARE(values.value("visiblePages"), QString("1"));
+        QCOMPARE(values.value("maximizedPages"), QString("1"));
+        QCOMPARE(values.value("polling"), QString("1"));
+        QVERIFY2(logText.contains("MainWindow::openPage11  0"), logText.constData());
+        // Set up before the services: broken pipes ignored, high-DPI scaling.
+        QCOMPARE(values.value("sigpipeIgnored"), QString("1"));
+        QCOMPARE(values.value("highDpi"), QString("1"));
+        // Both database files were there: the user folder was not filled.
+        QVERIFY(!logText.contains("GlobalData::initDefaultPorfile()"));
+        QVERIFY(!QFile::exists(folder.home() + "/Documents/Tarvox"));
+        // A normal end leaves no segment behind.
+        QVERIFY(!removeSegment(ipc.path()));
+    }
+
+    void emptyIndexShowsNoPageAndStartsNoPolling()
+    {
+        RunFolder folder(STARTUP_DRIVER);
+        QVERIFY(folder.ok());
+        QVERIFY(QFile::remove(folder.path("Resources/data/Project/config/en/project.projectui")));
+        IpcTmp ipc;
+        Program p(folder, ipc.path(), {{"VELSTRO_DRIVER_ACTION", "report"}});
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.process().exitCode(), 0);
+        // No window, no polling, and still the loop ran.
+        const auto values = p.report();
         QCOMPARE(values.value("pages"), QString("0"));
         QCOMPARE(values.value("visiblePages"), QString("0"));
         QCOMPARE(values.value("polling"), QString("0"));
-        // A normal end leaves no segment behind.
-        QVERIFY(!removeSegment(ipc.path()));
+    }
+
+    void missingDatabaseFillsTheUserFolderAfterTheLook()
+    {
+        RunFolder folder(STARTUP_DRIVER);
+        QVERIFY(folder.ok());
+        folder.writeConfig(0);
+        QVERIFY(QFile::remove(folder.path("Resources/data/database/Velstro.db")));
+        IpcTmp ipc;
+        Program p(folder, ipc.path(), {{"VELSTRO_DRIVER_ACTION", "report"}});
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.process().exitCode(), 0);
+        const QByteArray err = p.stderrText();
+        // Style sheet and fonts first, then the copy, then the second check (which still
+        // looks under the working folder, so it fails again and start-up goes on).
+        const int look = err.indexOf("qsspathname: "), fonts = err.indexOf("default fontsize pt"),
+                  copy = err.indexOf("GlobalData::initDefaultPorfile()");
+        QVERIFY2(look >= 0 && fonts > look && copy > fonts, err.constData());
+        QCOMPARE(err.count("dbfile is not exist ./Resources/data/database/Velstro.db"), 2);
+        QVERIFY(err.indexOf("dbfile is not exist ", copy) > copy);
+        const QString userData = folder.home() + "/Documents/Tarvox/Resources/data";
+        QVERIFY(QFile::exists(userData + "/database/Velstro_Log.db"));
+        QVERIFY(QFile::exists(userData + "/assets/qss/silvery.css"));
+        const auto values = p.report();
+        QCOMPARE(values.value("dbPath"), QString());
+        QCOMPARE(values.value("searchMode"), QString("1"));
     }
 
     void languageFromConfig_data()
@@ -232,6 +283,39 @@ private slots:
         QCOMPARE(p.process().exitCode(), 0);
         QCOMPARE(p.report().value("language").toInt(), expected);
         QVERIFY(!QFile::exists(folder.path("tarvoxen_log"))); // log switch 0: no log file
+    }
+
+    void earlySettingsObjectReloadsFromTheDatabase()
+    {
+        // config.ini names a language, so the settings object exists before the
+        // database paths are known; start-up must still read the real database.
+        RunFolder folder(STARTUP_DRIVER);
+        QVERIFY(folder.ok());
+        folder.writeConfig(0, "en");
+        const QString db = folder.path("Resources/data/database/Velstro.db");
+        QCOMPARE(TempDb::exec(db, "DELETE FROM dp_user; DELETE FROM dp_sys_config;"
+                                  "INSERT INTO dp_sys_config (name, \"key\", value) VALUES"
+                                  " ('config', 'language', '3'), ('sys_setting', 'max_window_video_num', '40'),"
+                                  " ('sys_setting', 'search_mode', '0')"),
+                 0);
+        IpcTmp ipc;
+        Program p(folder, ipc.path(), {{"VELSTRO_DRIVER_ACTION", "report"}});
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.process().exitCode(), 0);
+        const auto values = p.report();
+        QCOMPARE(values.value("language"), QString("2"));
+        QVERIFY(values.value("languageDir").endsWith("/en"));
+        QCOMPARE(values.value("maxWindowVideoNum"), QString("40"));
+        QCOMPARE(values.value("searchMode"), QString("1"));
+        QCOMPARE(values.value("currentUser"), QString("0"));
+        const auto stored = [&](const char *group, const char *key) {
+            return TempDb::query(db, QString("SELECT value FROM dp_sys_config WHERE name = '%1' AND \"key\" = '%2'")
+                                         .arg(group, key));
+        };
+        QCOMPARE(stored("config", "language"), QStringList{"2"});
+        QCOMPARE(stored("sys_setting", "search_mode"), QStringList{"1"});
+        const QStringList admin = TempDb::query(db, "SELECT id || '|' || length(pwd) FROM dp_user WHERE name = 'admin'");
+        QCOMPARE(admin, QStringList{"0|48"});
     }
 
     void inheritedScaleFactorsAreDiscarded()

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QUdpSocket>
+#include "netns.h"
+
 #include <QtTest>
 
 namespace {
@@ -161,5 +163,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFakeNode)
+VELSTRO_ISOLATED_TEST_MAIN(TestFakeNode, QCoreApplication)
 #include "tst_fakenode.moc"

@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include "netns.h"
+
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -407,5 +409,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMyTcpSocket)
+VELSTRO_ISOLATED_TEST_MAIN(TestMyTcpSocket, QCoreApplication)
 #include "tst_mytcpsocket.moc"

@@ -5,24 +5,18 @@
 #include "net/nodecommand.h"
 #include "net/udpclient.h"
 
+#include "fakecards.h"
 #include "fakenode.h"
 #include "logcapture.h"
 
 #include <QJsonArray>
+#include "netns.h"
+
 #include <QtTest>
 
 namespace {
 
 const int kBlock = FakeNodeBlock::NodeCommand;
-
-QList<NetInterfaceInfo> fakeCards()
-{
-    NetInterfaceInfo nic;
-    nic.humanName = "eth0";
-    nic.isUp = nic.isRunning = nic.canBroadcast = nic.canMulticast = true;
-    nic.addresses.append({QHostAddress(FakeNode::address(kBlock, 5)), QHostAddress(FakeNode::address(kBlock, 255))});
-    return {nic};
-}
 
 } // namespace
 
@@ -36,7 +30,8 @@ private:
 private slots:
     void initTestCase()
     {
-        GlobalData::instance()->setInterfaceProvider(fakeCards);
+        GlobalData::instance()->setInterfaceProvider(
+            fakeCardProvider({fakeCard("eth0", FakeNode::address(kBlock, 5), FakeNode::address(kBlock, 255))}));
         m_node.reset(new FakeNode(FakeNode::address(kBlock, 2)));
         m_node2.reset(new FakeNode(FakeNode::address(kBlock, 3)));
         QVERIFY(m_node->listenCommands());
@@ -86,17 +81,27 @@ private slots:
         QTest::newRow("octet too large") << "300.1.1.1";
         QTest::newRow("trailing text") << "127.0.10.2x";
     }
+    // Sent from the selected card, a datagram to the null address that a bad text
+    // would give lands on that card's own port 6004, where a node listens here.
     void badAddressSendsNothingAndLogsNothing()
     {
         QFETCH(QString, ip);
+        UIData::instance()->setVlanMode(1);
+        GlobalData::instance()->setSelectedLocalIp(FakeNode::address(kBlock, 5));
+        FakeNode self(FakeNode::address(kBlock, 5));
+        QVERIFY(self.listenCommands());
         const int before = m_node->commands().size();
         LogCapture log;
         sendJsonToNode(ip, QJsonObject{{"cmd", "bad"}});
         sendJsonToNode(m_node->ip(), QJsonObject{{"cmd", "good"}});
+        sendJsonToNode(self.ip(), QJsonObject{{"cmd", "good"}});
         QVERIFY(m_node->waitCommands(before + 1));
+        QVERIFY(self.waitCommands(1));
         QTest::qWait(20);
         QCOMPARE(m_node->commands().size(), before + 1);
         QCOMPARE(m_node->commands().last().json().value("cmd").toString(), QString("good"));
+        QCOMPARE(self.commands().size(), 1);
+        QCOMPARE(self.commands().at(0).json().value("cmd").toString(), QString("good"));
         QVERIFY2(log.lines().isEmpty(), qPrintable(log.lines().join('\n')));
     }
 
@@ -159,5 +164,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNodeCommand)
+VELSTRO_ISOLATED_TEST_MAIN(TestNodeCommand, QCoreApplication)
 #include "tst_nodecommand.moc"

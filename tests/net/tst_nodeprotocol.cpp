@@ -96,6 +96,14 @@ private slots:
         QTest::newRow("user-defined info, ip cut to 19")
             << buildUserDefInfoRequest("1234567890123456789012345", "") << userLong;
 
+        QByteArray userMacLong = msg(0x5002, 76);
+        putText(userMacLong, 40, QByteArray(35, 'm'));
+        QTest::newRow("user-defined info, mac cut to 35")
+            << buildUserDefInfoRequest("", QString(40, 'm')) << userMacLong;
+        QTest::newRow("input state, texts cut to 63")
+            << buildInputStateRequest(QString(70, 'i'), QString(70, 'm'))
+            << query(0x7646, 3, QByteArray(63, 'i'), QByteArray(63, 'm'));
+
         QTest::newRow("video input") << buildViAttrRequest("10.0.0.7", "AA:BB:CC:DD:EE:FF")
                                      << query(0x679A, 1, "10.0.0.7", "AA:BB:CC:DD:EE:FF");
         QTest::newRow("video output") << buildVoAttrRequest("10.0.0.7", "AA:BB:CC:DD:EE:FF")
@@ -153,6 +161,17 @@ private slots:
         putText(fullVersion, 226, "ABCDEFGHIJKLMNOPQRST"); // fills its 20 bytes, no zero
         QTest::newRow("version filling its field") << fullVersion << "10.0.0.12" << "AA:BB:CC:DD:EE:01"
                                                    << "ABCDEFGHIJKLMNOPQRST" << 3 << 0x21 << 12345;
+        // Without a zero the text runs on into the next field; the record keeps 31 bytes.
+        QByteArray runOnVersion = fullVersion;
+        putText(runOnVersion, 246, "uvwxyz0123456789");
+        QTest::newRow("version running on into the next field")
+            << runOnVersion << "10.0.0.12" << "AA:BB:CC:DD:EE:01" << "ABCDEFGHIJKLMNOPQRSTuvwxyz01234" << 3 << 0x21
+            << 12345;
+        QByteArray runOnIp = searchAnswer();
+        putText(runOnIp, 34, QByteArray(64, '1'));
+        putText(runOnIp, 98, "22");
+        QTest::newRow("ip filling its field") << runOnIp << QString(19, '1') << "AA:BB:CC:DD:EE:01" << "V2.3.4" << 3
+                                              << 0x21 << 12345;
         QTest::newRow("text cut at the datagram's end")
             << searchAnswer(40) << "10.0.0" << "" << "" << 3 << 0 << 0;
         QTest::newRow("header only") << searchAnswer(20) << "" << "" << "" << 0 << 0 << 0;
@@ -205,19 +224,46 @@ private slots:
         QTEST(int(r.attr.rate), "rate");
     }
 
-    void userDefInfo()
+    void userDefInfo_data()
     {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("mac");
+        QTest::addColumn<QByteArray>("extra");
+        QTest::addColumn<QString>("name");
+
         QByteArray b = msg(0x5003, 152);
         putText(b, 20, "10.0.0.30");
         putText(b, 40, "AA:BB:CC:DD:EE:30");
-        putText(b, 72, "0123456789abcdef"); // 16 bytes, no zero
+        putText(b, 72, "xyz");
         putText(b, 88, QString::fromUtf8("大厅一号").toUtf8());
-        const NodeReply r = readReply(b);
+        QTest::newRow("plain") << b << "10.0.0.30" << "AA:BB:CC:DD:EE:30" << QByteArray("xyz")
+                               << QString::fromUtf8("大厅一号");
+
+        QByteArray full = b;
+        putText(full, 72, "0123456789abcdef");  // 16 bytes, no zero: runs on into the name
+        putText(full, 88, QByteArray(64, 'n')); // 64 bytes up to the datagram's end
+        QTest::newRow("texts filling their fields")
+            << full << "10.0.0.30" << "AA:BB:CC:DD:EE:30" << QByteArray("0123456789abcde") << QString(63, 'n');
+
+        QByteArray ipRunsOn = b;
+        putText(ipRunsOn, 20, "10.0.0.30.0.0.0.0.00"); // 20 bytes, no zero
+        QTest::newRow("ip running on into the mac")
+            << ipRunsOn << "10.0.0.30.0.0.0.0.00AA:BB:CC:DD:EE:30" << "AA:BB:CC:DD:EE:30" << QByteArray("xyz")
+            << QString::fromUtf8("大厅一号");
+
+        QTest::newRow("cut inside the name")
+            << b.left(94) << "10.0.0.30" << "AA:BB:CC:DD:EE:30" << QByteArray("xyz") << QString::fromUtf8("大厅");
+    }
+    void userDefInfo()
+    {
+        QFETCH(QByteArray, datagram);
+        const NodeReply r = readReply(datagram);
         QCOMPARE(r.kind, NodeReply::UserDef);
-        QCOMPARE(r.ip, QString("10.0.0.30"));
-        QCOMPARE(r.mac, QString("AA:BB:CC:DD:EE:30"));
-        QCOMPARE(QByteArray(r.userDef.extra), QByteArray("0123456789abcde"));
-        QCOMPARE(QString::fromUtf8(r.userDef.name), QString::fromUtf8("大厅一号"));
+        QTEST(r.ip, "ip");
+        QTEST(r.mac, "mac");
+        QTEST(QByteArray(r.userDef.extra), "extra");
+        QTEST(QString::fromUtf8(r.userDef.name), "name");
     }
 
     void inputStateReportsThePayloadAddress()

@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QSignalSpy>
+#include "netns.h"
+
 #include <QtTest>
 
 #include <atomic>
@@ -454,5 +456,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSyncManager)
+VELSTRO_ISOLATED_TEST_MAIN(TestSyncManager, QCoreApplication)
 #include "tst_syncmanager.moc"

@@ -5,12 +5,16 @@
 #include "net/nodeprotocol.h"
 #include "net/udpclient.h"
 
+#include "fakecards.h"
 #include "fakenode.h"
 #include "stdoutcapture.h"
 
 #include <QElapsedTimer>
+#include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QUdpSocket>
+#include "netns.h"
+
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -21,15 +25,6 @@ namespace {
 
 const int kBlock = FakeNodeBlock::UdpSockets;
 const QString kSelected = FakeNode::address(kBlock, 5);
-
-QList<NetInterfaceInfo> fakeCards()
-{
-    NetInterfaceInfo nic;
-    nic.humanName = "eth0";
-    nic.isUp = nic.isRunning = nic.canBroadcast = nic.canMulticast = true;
-    nic.addresses.append({QHostAddress(kSelected), QHostAddress(FakeNode::address(kBlock, 255))});
-    return {nic};
-}
 
 // The socket's local address and port as the system reports them.
 QPair<QString, quint16> localOf(int fd)
@@ -54,7 +49,8 @@ private:
 private slots:
     void initTestCase()
     {
-        GlobalData::instance()->setInterfaceProvider(fakeCards);
+        GlobalData::instance()->setInterfaceProvider(
+            fakeCardProvider({fakeCard("eth0", kSelected, FakeNode::address(kBlock, 255))}));
         m_node.reset(new FakeNode(FakeNode::address(kBlock, 2)));
         QVERIFY(m_node->listenCommands());
     }
@@ -198,24 +194,68 @@ private slots:
         m_node->setAnswerVencAttr(false);
     }
 
-    void udpClientGivesNoAddressForIpv6Senders()
+    // A text that is no address must not become the null address, which the system
+    // delivers to this very host.
+    void udpClientBadAddressSendsNothing_data()
     {
-        // A client whose selected card is missing is bound by the system on its first
-        // send, dual-stack, so an IPv6 sender can reach it.
-        UIData::instance()->setVlanMode(1);
-        GlobalData::instance()->setSelectedLocalIp(FakeNode::address(kBlock, 77));
+        QTest::addColumn<QString>("ip");
+        QTest::newRow("empty") << "";
+        QTest::newRow("name") << "node-1";
+        QTest::newRow("octet too large") << "300.1.1.1";
+    }
+    void udpClientBadAddressSendsNothing()
+    {
+        QFETCH(QString, ip);
+        QUdpSocket sink;
+        QVERIFY(sink.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        UDPClient client;
+        client.sendData("bad", 3, ip, sink.localPort());
+        client.sendData("good", 4, QStringLiteral("127.0.0.1"), sink.localPort());
+        QTRY_VERIFY_WITH_TIMEOUT(sink.hasPendingDatagrams(), 3000);
+        QCOMPARE(sink.receiveDatagram().data(), QByteArray("good"));
+    }
+
+    // How the client is bound decides whether an IPv6 sender reaches it: a client whose
+    // selected card is missing is bound by the system on its first send, dual-stack, and
+    // hands IPv6 datagrams on with an empty ip; one bound to the card or, with vlan_mode
+    // 0, to any IPv4 address at construction never sees them.
+    void udpClientIpv6Senders_data()
+    {
+        QTest::addColumn<int>("vlanMode");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("reaches");
+        QTest::newRow("vlan 1, no matching card") << 1 << FakeNode::address(kBlock, 77) << true;
+        QTest::newRow("vlan 1, bound to the card") << 1 << kSelected << false;
+        QTest::newRow("vlan 0, bound to any IPv4 address") << 0 << kSelected << false;
+    }
+    void udpClientIpv6Senders()
+    {
+        QFETCH(int, vlanMode);
+        QFETCH(QString, selected);
+        QFETCH(bool, reaches);
+        UIData::instance()->setVlanMode(vlanMode);
+        GlobalData::instance()->setSelectedLocalIp(selected);
         UDPClient client;
         QSignalSpy spy(&client, &UDPClient::recvData);
         const int before = m_node->commands().size();
         client.sendData("p", 1, m_node->ip(), 6004);
         QVERIFY(m_node->waitCommands(before + 1));
+        const FakeDatagram sent = m_node->commands().at(before);
         QUdpSocket v6;
         if (!v6.bind(QHostAddress(QHostAddress::LocalHostIPv6), 0))
             QSKIP("no IPv6 loopback here");
-        v6.writeDatagram("six", QHostAddress(QHostAddress::LocalHostIPv6), m_node->commands().at(before).port);
-        QVERIFY(spy.wait(3000));
-        QCOMPARE(spy.at(0).at(0).toString(), QString());
-        QCOMPARE(spy.at(0).at(1).toByteArray(), QByteArray("six"));
+        v6.writeDatagram("six", QHostAddress(QHostAddress::LocalHostIPv6), sent.port);
+        // An IPv4 datagram sent after it marks the point by which it would have arrived.
+        QUdpSocket v4;
+        QVERIFY(v4.bind(QHostAddress(FakeNode::address(kBlock, 3)), 0));
+        v4.writeDatagram("four", QHostAddress(sent.source), sent.port);
+        QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty() && spy.last().at(1).toByteArray() == "four", 3000);
+        QCOMPARE(spy.last().at(0).toString(), FakeNode::address(kBlock, 3));
+        QCOMPARE(spy.size(), reaches ? 2 : 1);
+        if (reaches) {
+            QCOMPARE(spy.at(0).at(0).toString(), QString());
+            QCOMPARE(spy.at(0).at(1).toByteArray(), QByteArray("six"));
+        }
     }
 
     // Every unicast request of the protocol against a node's port 7000, read back with
@@ -301,7 +341,8 @@ private slots:
         const quint16 clientPort = responder.binaryRequests().at(0).port;
         responder.sendVencAttrReport(QStringLiteral("127.0.0.1"), clientPort);
         responder.sendRaw(QByteArray("x"), QStringLiteral("127.0.0.1"), clientPort);
-        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 3, 3000);
+        responder.sendRaw(QByteArray(), QStringLiteral("127.0.0.1"), clientPort);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 4, 3000);
 
         QCOMPARE(spy.at(0).at(0).toString(), responder.ip());
         const NodeProtocol::NodeReply state = NodeProtocol::readReply(spy.at(0).at(1).toByteArray());
@@ -310,8 +351,10 @@ private slots:
         QCOMPARE(NodeProtocol::readReply(spy.at(1).at(1).toByteArray()).kind, NodeProtocol::NodeReply::VencAttr);
         QCOMPARE(spy.at(2).at(1).toByteArray(), QByteArray("x"));
         QCOMPARE(spy.at(2).at(0).toString(), responder.ip());
+        QCOMPARE(spy.at(3).at(1).toByteArray(), QByteArray());
+        QCOMPARE(spy.at(3).at(0).toString(), responder.ip());
     }
 };
 
-QTEST_GUILESS_MAIN(TestUdpSockets)
+VELSTRO_ISOLATED_TEST_MAIN(TestUdpSockets, QCoreApplication)
 #include "tst_udpsockets.moc"

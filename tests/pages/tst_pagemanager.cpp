@@ -1,145 +1,312 @@
-// The page index and the page windows as start-up uses them.
-#include "app/globaldata.h"
-#include "app/uidata.h"
-#include "logcapture.h"
+#include "db/dbconnection.h"
+#include "pages/devsmantain.h"
+#include "pages/pageenv.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
+
+#include "logcapture.h"
+#include "loopbackguard.h"
+#include "tempdb.h"
 #include "testenv.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QScreen>
-#include <QStyle>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
 #include <QtTest>
 
-#include <memory>
+#include <cstring>
 
 namespace {
 
-bool writeFile(const QString &path, const QByteArray &bytes)
+const QString kLangDir = QStringLiteral("Resources/data/Project/config/en");
+
+bool writeFile(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
 }
+
+// A page that records the refreshes it is asked for.
+class RecordingPage : public PageWidget
+{
+public:
+    explicit RecordingPage(const QString &file, QStringList *log)
+        : PageWidget(1, 0, file), m_log(log)
+    {
+    }
+    void refresh(int what) override
+    {
+        *m_log << QStringLiteral("%1:%2").arg(QFileInfo(pageFile()).fileName()).arg(what);
+        PageWidget::refresh(what);
+    }
+
+private:
+    QStringList *m_log;
+};
+
+// Points the table classes at a fresh database file for the life of the object.
+class DbFile
+{
+public:
+    DbFile()
+    {
+        std::strncpy(g_dbFilePath, QFile::encodeName(m_db.mainPath()).constData(), sizeof(g_dbFilePath) - 1);
+    }
+    ~DbFile() { std::memset(g_dbFilePath, 0, sizeof(g_dbFilePath)); }
+    bool isValid() const { return m_db.isValid(); }
+    QString path() const { return m_db.mainPath(); }
+
+private:
+    TempDb m_db;
+};
 
 } // namespace
 
 class TestPageManager : public QObject
 {
     Q_OBJECT
-private:
-    std::unique_ptr<TestEnv> m_env;
-    QString enDir() const { return m_env->path("Resources/data/Project/config/en"); }
-
 private slots:
-    void initTestCase()
-    {
-        m_env = std::make_unique<TestEnv>();
-        QVERIFY(m_env->isValid());
-        UIData::instance()->setLanguage(2);
-    }
-    void init()
-    {
-        QDir(enDir()).removeRecursively();
-        QVERIFY(QDir().mkpath(enDir()));
-    }
+    void init();
+    void shippedIndex();
+    void firstIndexOnlyAndSkippedEntries();
+    void noIndex_data();
+    void noIndex();
+    void openPage();
+    void switchPage();
+    void startDevsMantainOnce();
+    void funcSettingRefresh_data();
+    void funcSettingRefresh();
+    void displayPower_data();
+    void displayPower();
+    void displayPowerWithoutDatabase();
 
-    void readsOnlyTheFirstIndexInNameOrder()
-    {
-        QVERIFY(writeFile(enDir() + "/p1.json", "{}"));
-        QVERIFY(writeFile(enDir() + "/p2.json", "{}"));
-        QVERIFY(writeFile(enDir() + "/b.projectui", R"({"Page":[{"File":"p2.json"}]})"));
-        QVERIFY(writeFile(enDir() + "/c.projectui.bak", R"({"Page":[{"File":"p2.json"}]})"));
-        QVERIFY(QDir().mkpath(enDir() + "/0.projectui")); // a folder, not an index
-        QVERIFY(writeFile(enDir() + "/a.projectui", R"({"Page":[
-            "p1.json", {}, {"File": 3}, {"File": "missing.json"}, {"File": "."},
-            {"File": "p1.json", "MainPage": 1, "PlaceId": 4},
-            {"File": "p2.json", "MainPage": "1", "PlaceId": "2"}]})"));
-        QVector<PageFileInfo> list;
-        PageManager::instance()->getPageList(list);
-        QCOMPARE(list.size(), 2);
-        QCOMPARE(QString::fromUtf8(list[0].file), QFileInfo(enDir() + "/p1.json").absoluteFilePath());
-        QCOMPARE(list[0].mainPage, 1);
-        QCOMPARE(list[0].placeId, 4);
-        QCOMPARE(QString::fromUtf8(list[1].file), QFileInfo(enDir() + "/p2.json").absoluteFilePath());
-        QCOMPARE(list[1].mainPage, 0);
-        QCOMPARE(list[1].placeId, 0);
-    }
-
-    void unusableIndexAddsNothing_data()
-    {
-        QTest::addColumn<QByteArray>("index");
-        QTest::newRow("not JSON") << QByteArray("{\"Page\":[");
-        QTest::newRow("an array") << QByteArray(R"([{"File":"p1.json"}])");
-        QTest::newRow("no Page") << QByteArray(R"({"Pages":[{"File":"p1.json"}]})");
-        QTest::newRow("Page not an array") << QByteArray(R"({"Page":{"File":"p1.json"}})");
-    }
-    void unusableIndexAddsNothing()
-    {
-        QFETCH(QByteArray, index);
-        QVERIFY(writeFile(enDir() + "/p1.json", "{}"));
-        QVERIFY(writeFile(enDir() + "/a.projectui", index));
-        QVector<PageFileInfo> list(1);
-        PageManager::instance()->getPageList(list);
-        QCOMPARE(list.size(), 1); // appended to, never cleared
-    }
-
-    void missingLanguageFolderAddsNothing()
-    {
-        QVERIFY(QDir(enDir()).removeRecursively());
-        QVector<PageFileInfo> list;
-        PageManager::instance()->getPageList(list);
-        QVERIFY(list.isEmpty());
-    }
-
-    void pageFrameTakesTheAvailableArea()
-    {
-        PageWidget page(1, 1, "page.json");
-        QCOMPARE(page.objectName(), QString("PageWidget"));
-        QVERIFY(page.isWindow());
-        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        QCOMPARE(page.size(), QSize(area.width(), area.height() - page.style()->pixelMetric(QStyle::PM_TitleBarHeight)));
-        page.show();
-        page.resize(640, 360);
-        QTRY_COMPARE(GlobalData::instance()->pageWidth(), 640);
-        QCOMPARE(GlobalData::instance()->pageHeight(), 360);
-    }
-
-    void openPageShowsOneMaximizedAndHidesTheOthers()
-    {
-        PageManager *manager = PageManager::instance();
-        QList<PageWidget *> pages;
-        for (int i = 0; i < 3; ++i) {
-            pages.append(new PageWidget(1, 0, QString("p%1.json").arg(i)));
-            manager->addPage(pages.last());
-        }
-        LogCapture log;
-        manager->openPage(1);
-        QVERIFY(log.contains("MainWindow::openPage11  1"));
-        QVERIFY(!pages[0]->isVisible());
-        QVERIFY(pages[1]->isVisible());
-        QVERIFY(pages[1]->isMaximized());
-        QVERIFY(!pages[2]->isVisible());
-
-        manager->openPage(0);
-        QVERIFY(pages[0]->isVisible());
-        QVERIFY(!pages[1]->isVisible());
-
-        manager->openPage(3); // outside the list: every page hidden
-        for (PageWidget *page : pages)
-            QVERIFY(!page->isVisible());
-    }
-
-    void devsMantainStartsOnce()
-    {
-        PageManager *manager = PageManager::instance();
-        QVERIFY(!manager->devsMantainStarted());
-        manager->startDevsMantain();
-        manager->startDevsMantain();
-        QVERIFY(manager->devsMantainStarted());
-    }
+private:
+    QScopedPointer<TestEnv> m_env;
 };
+
+void TestPageManager::init()
+{
+    m_env.reset(); // restore the previous folder before taking a new one
+    m_env.reset(new TestEnv);
+    QVERIFY(m_env->isValid());
+    DevsMantain::instance()->clearCalls();
+    PageEnv::setWallsChanged(false);
+    PageEnv::setSourcesChanged(false);
+}
+
+void TestPageManager::shippedIndex()
+{
+    PageManager manager;
+    QVector<PageFileInfo> list;
+    manager.getPageList(list);
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(QString::fromUtf8(list[0].file), m_env->path(kLangDir + "/main.json"));
+    QCOMPARE(list[0].mainPage, 1);
+    QCOMPARE(list[0].placeId, 1);
+    QCOMPARE(QString::fromUtf8(list[1].file), m_env->path(kLangDir + "/tools.json"));
+    QCOMPARE(list[1].mainPage, 0);
+    QCOMPARE(list[1].placeId, 1);
+}
+
+void TestPageManager::firstIndexOnlyAndSkippedEntries()
+{
+    QDir(m_env->path(kLangDir)).removeRecursively();
+    QVERIFY(writeFile(m_env->path(kLangDir + "/page.json"), "{}"));
+    QVERIFY(writeFile(m_env->path(kLangDir + "/other.json"), "{}"));
+    QVERIFY(writeFile(m_env->path("Resources/data/Project/config/outside.json"), "{}"));
+    // A path that needs more than 1023 bytes.
+    QString deep;
+    for (int i = 0; i < 5; ++i)
+        deep += QString(220, QChar('a' + i)) + '/';
+    deep += "deep.json";
+    QVERIFY(writeFile(m_env->path(kLangDir + '/' + deep), "{}"));
+    const QString outside = m_env->path("Resources/data/Project/config/outside.json");
+    const QByteArray index = QString(R"({"Page":["page.json",{"MainPage":1},{"File":3},
+        {"File":"missing.json"},{"File":"../outside.json"},{"File":"%1"},{"File":"%2"},
+        {"File":"page.json","MainPage":2,"PlaceId":"3"}]})").arg(outside, deep).toUtf8();
+    QVERIFY(writeFile(m_env->path(kLangDir + "/a.projectui"), index));
+    QVERIFY(writeFile(m_env->path(kLangDir + "/b.projectui"), R"({"Page":[{"File":"other.json"}]})"));
+    QVERIFY(writeFile(m_env->path(kLangDir + "/c.projectuix"), R"({"Page":[{"File":"other.json"}]})"));
+
+    PageManager manager;
+    QVector<PageFileInfo> list;
+    manager.getPageList(list);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(QString::fromUtf8(list[0].file), m_env->path(kLangDir + "/page.json"));
+    QCOMPARE(list[0].mainPage, 0);
+    QCOMPARE(list[0].placeId, 0);
+}
+
+void TestPageManager::noIndex_data()
+{
+    QTest::addColumn<QByteArray>("index"); // empty: no index file at all
+    QTest::newRow("no index") << QByteArray();
+    QTest::newRow("not json") << QByteArray("{\"Page\":[");
+    QTest::newRow("array") << QByteArray("[{\"File\":\"main.json\"}]");
+    QTest::newRow("Page not an array") << QByteArray("{\"Page\":{\"File\":\"main.json\"}}");
+}
+
+void TestPageManager::noIndex()
+{
+    QFETCH(QByteArray, index);
+    QVERIFY(QFile::remove(m_env->path(kLangDir + "/project.projectui")));
+    if (!index.isEmpty())
+        QVERIFY(writeFile(m_env->path(kLangDir + "/x.projectui"), index));
+    PageManager manager;
+    QVector<PageFileInfo> list;
+    manager.getPageList(list);
+    QVERIFY(list.isEmpty());
+}
+
+void TestPageManager::openPage()
+{
+    PageManager manager;
+    QVector<PageWidget *> pages;
+    for (int i = 0; i < 3; ++i) {
+        pages << new PageWidget(1, 0, QString("p%1.json").arg(i));
+        manager.addPage(pages.last());
+    }
+    LogCapture log;
+    manager.openPage(0);
+    QCOMPARE(log.lines().filter(QRegularExpression("^MainWindow::openPage11 +0$")).size(), 1);
+    QVERIFY(pages[0]->isVisible());
+    QVERIFY(pages[0]->windowState() & Qt::WindowMaximized);
+    QVERIFY(pages[1]->isHidden());
+    QVERIFY(pages[2]->isHidden());
+    manager.openPage(2);
+    QVERIFY(pages[0]->isHidden());
+    QVERIFY(pages[2]->isVisible());
+    manager.openPage(3);
+    for (PageWidget *page : pages)
+        QVERIFY(page->isHidden());
+    qDeleteAll(pages);
+}
+
+void TestPageManager::switchPage()
+{
+    PageManager manager;
+    PageWidget x(1, 0, "/data/x/b.json"), y(1, 0, "/data/y/b.json"), z(1, 0, "/data/z/c.json");
+    manager.addPage(&x);
+    manager.addPage(&y);
+    manager.addPage(&z);
+    manager.openPage(2);
+    emit z.signalSwitchPage("b.json");
+    QVERIFY(z.isHidden());
+    QVERIFY(x.isVisible());
+    QVERIFY(y.isHidden());
+
+    emit x.signalSwitchPage("B.json"); // names compare case-sensitively
+    LogCapture log;
+    emit x.signalSwitchPage("nowhere.json");
+    QVERIFY(x.isVisible());
+    QVERIFY(y.isHidden() && z.isHidden());
+    QVERIFY(log.contains("nowhere.json"));
+}
+
+void TestPageManager::startDevsMantainOnce()
+{
+    PageManager manager;
+    manager.startDevsMantain();
+    manager.startDevsMantain();
+    QCOMPARE(DevsMantain::instance()->calls(),
+             QStringList({"loadEncoderList(-1)", "loadNodeList(-1)", "startStatePoll", "startEncoderPoll"}));
+}
+
+void TestPageManager::funcSettingRefresh_data()
+{
+    QTest::addColumn<bool>("walls");
+    QTest::addColumn<bool>("sources");
+    QTest::addColumn<int>("arg");
+    QTest::addColumn<QStringList>("refreshes");
+    QTest::addColumn<bool>("restart");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("walls only") << true << false << 1 << QStringList({"a.json:0", "b.json:0"}) << false << true;
+    QTest::newRow("sources only") << false << true << 1 << QStringList({"a.json:1", "b.json:1"}) << true << true;
+    QTest::newRow("both") << true << true << 1
+                          << QStringList({"a.json:1", "a.json:0", "b.json:1", "b.json:0"}) << true << true;
+    QTest::newRow("neither") << false << false << 1 << QStringList() << false << true;
+    QTest::newRow("arg 0 keeps the flags") << true << true << 0 << QStringList() << true << false;
+}
+
+void TestPageManager::funcSettingRefresh()
+{
+    QFETCH(bool, walls);
+    QFETCH(bool, sources);
+    QFETCH(int, arg);
+    QFETCH(QStringList, refreshes);
+    QFETCH(bool, restart);
+    QFETCH(bool, cleared);
+    PageManager manager;
+    QStringList log;
+    RecordingPage a("a.json", &log), b("b.json", &log);
+    manager.addPage(&a);
+    manager.addPage(&b);
+    manager.startDevsMantain();
+    DevsMantain::instance()->clearCalls();
+    PageEnv::setWallsChanged(walls);
+    PageEnv::setSourcesChanged(sources);
+    emit a.signalFuncSetting(0, arg);
+    QCOMPARE(log, refreshes);
+    const QStringList restartCalls = {"stopStatePoll", "stopEncoderPoll", "clearNodeList", "clearEncoderList",
+                                      "loadEncoderList(-1)", "loadNodeList(-1)", "startStatePoll",
+                                      "startEncoderPoll"};
+    QCOMPARE(DevsMantain::instance()->calls(), restart ? restartCalls : QStringList());
+    QCOMPARE(PageEnv::wallsChanged(), cleared ? false : walls);
+    QCOMPARE(PageEnv::sourcesChanged(), cleared ? false : sources);
+}
+
+void TestPageManager::displayPower_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("toFirst");
+    QTest::addColumn<QByteArray>("toSecond");
+    QTest::newRow("on") << 4 << QByteArray("PWR ON") << QByteArray("\xAA\x01\xFF", 3);
+    QTest::newRow("off, empty command") << 5 << QByteArray() << QByteArray("\x02", 1);
+}
+
+void TestPageManager::displayPower()
+{
+    QFETCH(int, type);
+    QFETCH(QByteArray, toFirst);
+    QFETCH(QByteArray, toSecond);
+    const QStringList addresses = {"127.0.0.2", "127.0.0.3"};
+    QUdpSocket sinks[2];
+    for (int i = 0; i < 2; ++i) {
+        LoopbackGuard::require(addresses[i]);
+        QVERIFY(sinks[i].bind(QHostAddress(addresses[i]), PageManager::kDisplayPowerPort));
+    }
+    DbFile db;
+    QVERIFY(db.isValid());
+    QCOMPARE(TempDb::exec(db.path(), "INSERT INTO dp_node_cmd (ip, on_cmd, off_cmd, type) VALUES "
+                                     "('127.0.0.2', 'PWR ON', '', 1), ('127.0.0.3', 'AA 01 ff', 'zz 2', 0)"),
+             0);
+    PageManager manager;
+    PageWidget page(1, 0, "p.json");
+    manager.addPage(&page);
+    emit page.signalFuncSetting(type, 0);
+    const QByteArray expected[2] = {toFirst, toSecond};
+    for (int i = 0; i < 2; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(sinks[i].hasPendingDatagrams(), 5000);
+        const QNetworkDatagram datagram = sinks[i].receiveDatagram();
+        QCOMPARE(datagram.data(), expected[i]);
+        QVERIFY(!sinks[i].hasPendingDatagrams());
+    }
+    emit page.signalFuncSetting(6, 0); // any other type sends nothing
+    QTest::qWait(50);
+    QVERIFY(!sinks[0].hasPendingDatagrams() && !sinks[1].hasPendingDatagrams());
+}
+
+void TestPageManager::displayPowerWithoutDatabase()
+{
+    QUdpSocket sink;
+    QVERIFY(sink.bind(QHostAddress("127.0.0.2"), PageManager::kDisplayPowerPort));
+    std::strncpy(g_dbFilePath, "/nonexistent/folder/Velstro.db", sizeof(g_dbFilePath) - 1);
+    PageManager manager;
+    manager.slotFuncSetting(4, 0);
+    std::memset(g_dbFilePath, 0, sizeof(g_dbFilePath));
+    QTest::qWait(50);
+    QVERIFY(!sink.hasPendingDatagrams());
+}
 
 QTEST_MAIN(TestPageManager)
 #include "tst_pagemanager.moc"

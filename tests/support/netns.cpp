@@ -2,7 +2,9 @@
 
 #include "testenv.h"
 
+#include <QCoreApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 namespace LoopbackNamespace {
 
@@ -36,6 +38,27 @@ const char *skipReason()
 {
     return "cannot create a loopback-only network namespace here (unshare -rn); "
            "the whole program is never started on the real network by tests";
+}
+
+int rerunIsolated()
+{
+    static const char marker[] = "VELSTRO_TEST_IN_NETNS";
+    if (qEnvironmentVariableIsSet(marker) || !available())
+        return -1;
+    QStringList args;
+    const QString program = wrap(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1), args);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(marker), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(program, args);
+    if (!child.waitForFinished(280000)) {
+        child.kill();
+        child.waitForFinished(5000);
+        return 1;
+    }
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
 }
 
 } // namespace LoopbackNamespace

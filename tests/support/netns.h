@@ -18,4 +18,24 @@ QString wrap(const QString &program, const QStringList &programArgs, QStringList
 // Message for QSKIP when the namespace cannot be made.
 const char *skipReason();
 
+// For test executables that bind the system's fixed ports: runs this same executable
+// again inside a fresh loopback-only namespace, so runs in other build folders on the
+// same machine never meet its sockets. Returns the child's exit code, or -1 when the
+// caller should run the tests itself (already inside, or no namespace to be had).
+int rerunIsolated();
+
 } // namespace LoopbackNamespace
+
+// main() for a test object that binds fixed ports; AppClass is QCoreApplication,
+// QGuiApplication or QApplication.
+#define VELSTRO_ISOLATED_TEST_MAIN(TestObject, AppClass)                                          \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        AppClass app(argc, argv);                                                                  \
+        const int isolated = LoopbackNamespace::rerunIsolated();                                   \
+        if (isolated >= 0)                                                                         \
+            return isolated;                                                                       \
+        TestObject test;                                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

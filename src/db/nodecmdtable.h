@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One row of dp_node_cmd: the two serial commands that switch a node's display on and off.
+struct NodeCmdInfo
+{
+    int type;         // format of both commands: 1 plain text, otherwise hexadecimal byte text
+    char ip[20];
+    char on_cmd[256];
+    char off_cmd[256];
+};
+
+namespace SQLiteDB {
+
+// The display power commands per node. Only the reader exists so far.
+class NodeCmdTable
+{
+public:
+    NodeCmdTable();
+    // Appends every row in table order: 0 at least one row; 8 none or preparation
+    // failed; 1 without database.
+    int getList(std::vector<NodeCmdInfo> *list);
+
+private:
+    std::string m_table;
+    std::string m_key;
+};
+
+} // namespace SQLiteDB

@@ -1,0 +1,317 @@
+#include "pages/pagefile.h"
+
+#include "app/helpers.h"
+#include "pages/controltype.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cstring>
+
+namespace {
+
+// Copies at most size - 1 bytes of text into a zero-filled field.
+template <size_t N>
+void copyText(char (&field)[N], const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::memset(field, 0, N);
+    std::memcpy(field, bytes.constData(), size_t(qMin(bytes.size(), int(N) - 1)));
+}
+
+} // namespace
+
+const char *const PageFileReader::kDefaultBackground = "./Resources/data/assets/img/main_bg.jpg";
+
+PageFileReader::PageFileReader(int availWidth, int availHeight)
+    : m_availW(availWidth), m_availH(availHeight), m_designW(availWidth), m_designH(availHeight)
+{
+}
+
+bool PageFileReader::load(const QString &path, QVector<QJsonObject> *elements)
+{
+    QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return false;
+    m_pageFolder = info.absolutePath();
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || doc.isNull()) {
+        qDebug() << error.errorString();
+        return false;
+    }
+    if (!doc.isObject())
+        return false;
+    const QJsonValue control = doc.object().value(QStringLiteral("Control"));
+    if (!control.isArray())
+        return false;
+
+    const QJsonArray array = control.toArray();
+    for (const QJsonValue &value : array) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject element = value.toObject();
+        const QJsonValue type = element.value(QStringLiteral("type"));
+        if (getControlType(type.isString() ? type.toString() : QString()) == CtPage)
+            applyPageElement(element);
+        elements->append(element);
+    }
+    return true;
+}
+
+void PageFileReader::applyPageElement(const QJsonObject &element)
+{
+    const QJsonValue w = element.value(QStringLiteral("w"));
+    if (w.isDouble()) {
+        int value = 0;
+        jsonGetInt(element, QStringLiteral("w"), &value);
+        m_designW = value <= 640 ? m_availW : value;
+    }
+    const QJsonValue h = element.value(QStringLiteral("h"));
+    if (h.isDouble()) {
+        int value = 0;
+        jsonGetInt(element, QStringLiteral("h"), &value);
+        m_designH = value <= 320 ? m_availH : value;
+    }
+    jsonGetString(element, QStringLiteral("normalBkColor"), &m_bgColor);
+    const QJsonValue picture = element.value(QStringLiteral("normal_image_path"));
+    if (picture.isString()) {
+        m_bgPath = resolveImagePath(picture.toString());
+        m_bgLoadPath = m_bgPath;
+    }
+    if (m_bgColor.isEmpty() && m_bgPath.isEmpty())
+        m_bgLoadPath = QString::fromLatin1(kDefaultBackground);
+}
+
+int PageFileReader::scaleX(int value) const
+{
+    if (m_designW <= 0)
+        return value;
+    return int(qint64(value) * m_availW / m_designW);
+}
+
+int PageFileReader::scaleY(int value) const
+{
+    if (m_designH <= 0)
+        return value;
+    return int(qint64(value) * m_availH / m_designH);
+}
+
+QString PageFileReader::fileNamePart(const QString &text)
+{
+    const int cut = qMax(text.lastIndexOf(QLatin1Char('/')), text.lastIndexOf(QLatin1Char('\\')));
+    return cut < 0 ? text : text.mid(cut + 1);
+}
+
+QString PageFileReader::resolveImagePath(const QString &text) const
+{
+    if (text.isEmpty())
+        return QString();
+    return m_pageFolder + QLatin1Char('/') + fileNamePart(text);
+}
+
+int PageFileReader::readCommonKeys(const QJsonObject &e, CommonKeys *k) const
+{
+    jsonGetString(e, QStringLiteral("name"), &k->name);
+    jsonGetString(e, QStringLiteral("text"), &k->text);
+    jsonGetString(e, QStringLiteral("pressText"), &k->pressText);
+    jsonGetString(e, QStringLiteral("normalColor"), &k->normalColor);
+    jsonGetString(e, QStringLiteral("pressColor"), &k->pressColor);
+    jsonGetString(e, QStringLiteral("normalBkColor"), &k->normalBkColor);
+    jsonGetString(e, QStringLiteral("pressBkColor"), &k->pressBkColor);
+    jsonGetString(e, QStringLiteral("normal_image_path"), &k->normalImagePath);
+    jsonGetString(e, QStringLiteral("press_image_path"), &k->pressImagePath);
+    jsonGetInt(e, QStringLiteral("x"), &k->x);
+    jsonGetInt(e, QStringLiteral("y"), &k->y);
+    jsonGetInt(e, QStringLiteral("w"), &k->w);
+    jsonGetInt(e, QStringLiteral("h"), &k->h);
+    jsonGetInt(e, QStringLiteral("fontsize"), &k->fontsize);
+    jsonGetInt(e, QStringLiteral("bold"), &k->bold);
+    jsonGetInt(e, QStringLiteral("direction"), &k->direction);
+    k->x = scaleX(k->x);
+    k->w = scaleX(k->w);
+    k->y = scaleY(k->y);
+    k->h = scaleY(k->h);
+    k->normalImagePath = resolveImagePath(k->normalImagePath);
+    k->pressImagePath = resolveImagePath(k->pressImagePath);
+    return 0;
+}
+
+int PageFileReader::readStyle(const QJsonObject &e, const QString &prefix, StyleKeys *k) const
+{
+    jsonGetString(e, prefix + QStringLiteral("normalColor"), &k->normalColor);
+    jsonGetString(e, prefix + QStringLiteral("pressColor"), &k->pressColor);
+    jsonGetString(e, prefix + QStringLiteral("normalBkColor"), &k->normalBkColor);
+    jsonGetString(e, prefix + QStringLiteral("pressBkColor"), &k->pressBkColor);
+    jsonGetString(e, prefix + QStringLiteral("normal_image_path"), &k->normalImage);
+    jsonGetString(e, prefix + QStringLiteral("press_image_path"), &k->pressImage);
+    k->normalImage = resolveImagePath(k->normalImage);
+    k->pressImage = resolveImagePath(k->pressImage);
+    return 0;
+}
+
+int PageFileReader::readItemStyle(const QJsonObject &e, StyleKeys *k) const
+{
+    return readStyle(e, QStringLiteral("item_"), k);
+}
+
+int PageFileReader::readNextButtonStyle(const QJsonObject &e, StyleKeys *k) const
+{
+    return readStyle(e, QStringLiteral("next_button_"), k);
+}
+
+int PageFileReader::readPrevButtonStyle(const QJsonObject &e, StyleKeys *k) const
+{
+    return readStyle(e, QStringLiteral("prev_button_"), k);
+}
+
+int PageFileReader::readSearchButtonKeys(const QJsonObject &e, SearchButtonKeys *k) const
+{
+    jsonGetInt(e, QStringLiteral("layoutDirection"), &k->layoutDirection);
+    jsonGetInt(e, QStringLiteral("btn_w"), &k->btnW);
+    jsonGetString(e, QStringLiteral("ref"), &k->ref);
+    jsonGetString(e, QStringLiteral("btn_text"), &k->btnText);
+    StyleKeys style{k->normalColor, k->pressColor, k->normalBkColor,
+                    k->pressBkColor, k->normalImage, k->pressImage};
+    readStyle(e, QStringLiteral("btn_"), &style);
+    k->normalColor = style.normalColor;
+    k->pressColor = style.pressColor;
+    k->normalBkColor = style.normalBkColor;
+    k->pressBkColor = style.pressBkColor;
+    k->normalImage = style.normalImage;
+    k->pressImage = style.pressImage;
+    return 0;
+}
+
+int PageFileReader::readSliderKeys(const QJsonObject &e, SliderKeys *k) const
+{
+    jsonGetInt(e, QStringLiteral("label_w"), &k->labelW);
+    jsonGetInt(e, QStringLiteral("label_h"), &k->labelH);
+    jsonGetInt(e, QStringLiteral("min"), &k->min);
+    jsonGetInt(e, QStringLiteral("max"), &k->max);
+    jsonGetInt(e, QStringLiteral("step"), &k->step);
+    jsonGetInt(e, QStringLiteral("direction"), &k->direction);
+    jsonGetInt(e, QStringLiteral("groove_margin_left"), &k->grooveMarginLeft);
+    jsonGetInt(e, QStringLiteral("groove_margin_right"), &k->grooveMarginRight);
+    jsonGetInt(e, QStringLiteral("groove_margin_top"), &k->grooveMarginTop);
+    jsonGetInt(e, QStringLiteral("groove_margin_bottom"), &k->grooveMarginBottom);
+    jsonGetInt(e, QStringLiteral("thumb_w"), &k->thumbW);
+    jsonGetInt(e, QStringLiteral("thumb_h"), &k->thumbH);
+    jsonGetInt(e, QStringLiteral("thumb_press_w"), &k->thumbPressW);
+    jsonGetInt(e, QStringLiteral("thumb_press_h"), &k->thumbPressH);
+    jsonGetString(e, QStringLiteral("normal_groove_pic"), &k->normalGroovePic);
+    jsonGetString(e, QStringLiteral("active_groove_pic"), &k->activeGroovePic);
+    jsonGetString(e, QStringLiteral("normal_thumb_pic"), &k->normalThumbPic);
+    jsonGetString(e, QStringLiteral("active_thumb_pic"), &k->activeThumbPic);
+    k->grooveMarginLeft = scaleX(k->grooveMarginLeft);
+    k->grooveMarginRight = scaleX(k->grooveMarginRight);
+    k->grooveMarginTop = scaleY(k->grooveMarginTop);
+    k->grooveMarginBottom = scaleY(k->grooveMarginBottom);
+    k->thumbW = scaleX(k->thumbW);
+    k->thumbPressW = scaleX(k->thumbPressW);
+    k->thumbH = scaleY(k->thumbH);
+    k->thumbPressH = scaleY(k->thumbPressH);
+    k->normalGroovePic = resolveImagePath(k->normalGroovePic);
+    k->activeGroovePic = resolveImagePath(k->activeGroovePic);
+    k->normalThumbPic = resolveImagePath(k->normalThumbPic);
+    k->activeThumbPic = resolveImagePath(k->activeThumbPic);
+    return 0;
+}
+
+int PageFileReader::readCmdLists(const QJsonObject &element, QVector<CmdMessage> *onList,
+                                 QVector<CmdMessage> *offList)
+{
+    const QString keys[2] = {QStringLiteral("on_cmd_data_list"), QStringLiteral("off_cmd_data_list")};
+    QVector<CmdMessage> *lists[2] = {onList, offList};
+    for (int i = 0; i < 2; ++i) {
+        const QJsonValue member = element.value(keys[i]);
+        if (!member.isArray())
+            continue;
+        const QJsonArray array = member.toArray();
+        for (const QJsonValue &value : array) {
+            if (!value.isObject())
+                continue;
+            const QJsonObject cmd = value.toObject();
+            if (!cmd.value(QStringLiteral("ip")).isString()
+                || !cmd.value(QStringLiteral("data")).isString()
+                || !cmd.value(QStringLiteral("protocol")).isDouble()
+                || !cmd.value(QStringLiteral("port")).isDouble()
+                || !cmd.value(QStringLiteral("ms")).isDouble())
+                continue;
+            CmdMessage msg;
+            jsonGetInt(cmd, QStringLiteral("protocol"), &msg.protocol);
+            jsonGetInt(cmd, QStringLiteral("port"), &msg.port);
+            jsonGetInt(cmd, QStringLiteral("ms"), &msg.delay);
+            copyText(msg.ip, cmd.value(QStringLiteral("ip")).toString());
+            const QString data = cmd.value(QStringLiteral("data")).toString();
+            int dataType = 1;
+            jsonGetInt(cmd, QStringLiteral("data_type"), &dataType);
+            msg.data = dataType == 0 ? hexStringToByteArray(data) : data.toUtf8();
+            msg.length = msg.data.size();
+            lists[i]->append(msg);
+        }
+    }
+    return 0;
+}
+
+int PageFileReader::readGridLayout(const QJsonObject &element, int *standard, int *gridmode,
+                                   int *row, int *col, int *tw, int *th, int *walltype,
+                                   QVector<QRect> *rects)
+{
+    *standard = 1;
+    const QJsonValue member = element.value(QStringLiteral("grid_layout"));
+    if (!member.isObject())
+        return 0;
+    const QJsonObject grid = member.toObject();
+    jsonGetInt(grid, QStringLiteral("standard"), standard);
+    jsonGetInt(grid, QStringLiteral("gridmode"), gridmode);
+    jsonGetInt(grid, QStringLiteral("row"), row);
+    jsonGetInt(grid, QStringLiteral("col"), col);
+    jsonGetInt(grid, QStringLiteral("tw"), tw);
+    jsonGetInt(grid, QStringLiteral("th"), th);
+    jsonGetInt(grid, QStringLiteral("walltype"), walltype);
+    jsonGetRectList(grid, QStringLiteral("rect"), rects);
+    return 0;
+}
+
+int PageFileReader::readMarkList(const QJsonObject &element, QVector<MarkInfo> *marks)
+{
+    const QJsonValue member = element.value(QStringLiteral("mark_list"));
+    if (!member.isArray())
+        return 0;
+    const QJsonArray array = member.toArray();
+    for (const QJsonValue &value : array) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject m = value.toObject();
+        MarkInfo mark{};
+        QString text;
+        jsonGetString(m, QStringLiteral("text"), &text);
+        copyText(mark.text, text);
+        if (m.value(QStringLiteral("font")).isDouble()) {
+            jsonGetInt(m, QStringLiteral("font"), &mark.font);
+            if (mark.font < 1)
+                mark.font = 12;
+        }
+        jsonGetInt(m, QStringLiteral("x"), &mark.x);
+        jsonGetInt(m, QStringLiteral("y"), &mark.y);
+        mark.x = qMax(mark.x, 0);
+        mark.y = qMax(mark.y, 0);
+        jsonGetInt(m, QStringLiteral("h"), &mark.h);
+        jsonGetInt(m, QStringLiteral("w"), &mark.w);
+        QString fcolor, bcolor;
+        jsonGetString(m, QStringLiteral("fcolor"), &fcolor);
+        jsonGetString(m, QStringLiteral("bcolor"), &bcolor);
+        copyText(mark.fcolor, fcolor);
+        copyText(mark.bcolor, bcolor);
+        marks->append(mark);
+    }
+    return 0;
+}

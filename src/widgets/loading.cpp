@@ -1,0 +1,142 @@
+#include "widgets/loading.h"
+
+#include <QApplication>
+#include <QDesktopWidget>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+MyLoading::MyLoading(QWidget *parent)
+    : QWidget(parent)
+{
+    m_cancel = new QPushButton(tr("取消"), this);
+    m_cancel->setToolTip(tr("取消"));
+    m_cancel->setObjectName(QStringLiteral("cancelBtn"));
+    m_cancel->setStyleSheet(QStringLiteral(
+        "QPushButton#cancelBtn{background-color: #edeef6;border-radius: 4px;font-family: \"Microsoft YaHei\";"
+        "font-size: 14px;color: #333333;}QPushButton#cancelBtn::hover{background:#dcdeea}"));
+    connect(m_cancel, &QPushButton::clicked, this, &MyLoading::slotOnCancelClick);
+    m_cancel->hide();
+    m_tip = new QLabel(this);
+    m_tip->setObjectName(QStringLiteral("loadingTipText"));
+    m_tip->setAlignment(Qt::AlignCenter);
+}
+
+void MyLoading::setSize(int w, int h)
+{
+    resize(w, h);
+}
+
+void MyLoading::setCancelVisible(bool visible)
+{
+    m_cancel->setVisible(visible);
+}
+
+void MyLoading::setTipText(const QString &text)
+{
+    m_tip->setText(text);
+    m_tip->show();
+}
+
+QString MyLoading::tipText() const
+{
+    return m_tip->text();
+}
+
+void MyLoading::moveToCenter(QWidget *w)
+{
+    const QWidget *ref = w ? w : QApplication::desktop();
+    move((ref->width() - width()) / 2, (ref->height() - height()) / 2);
+}
+
+void MyLoading::startAnimation()
+{
+    m_animating = true;
+}
+
+void MyLoading::stopAnimation()
+{
+    m_animating = false;
+    update();
+}
+
+void MyLoading::slotOnCancelClick()
+{
+    emit signalOnCancel();
+}
+
+void MyLoading::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 230));
+    p.drawRoundedRect(rect(), 1, 1);
+}
+
+void MyLoading::resizeEvent(QResizeEvent *event)
+{
+    const int hw = width() / 2;
+    const int hh = height() / 2;
+    m_tip->setGeometry(hw - 150, hh + 40, 300, 30);
+    m_cancel->setGeometry(hw - 60, hh + 80, 120, 30);
+    QWidget::resizeEvent(event);
+}
+
+Loading::Loading(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(Qt::FramelessWindowHint);
+    m_panel = new MyLoading(this);
+    connect(m_panel, &MyLoading::signalOnCancel, this, &Loading::signalOnCancel);
+}
+
+Loading::~Loading()
+{
+    m_panel->stopAnimation();
+    disconnect(m_panel, nullptr, this, nullptr);
+    delete m_panel;
+}
+
+void Loading::setSize(int w, int h)
+{
+    m_panel->setSize(w, h);
+}
+
+void Loading::setCancelVisible(bool visible)
+{
+    m_panel->setCancelVisible(visible);
+}
+
+void Loading::setTipText(const QString &text)
+{
+    m_panel->setTipText(text);
+}
+
+void Loading::moveToCenter(QWidget *w)
+{
+    m_panel->moveToCenter(w);
+}
+
+void Loading::startAnimation()
+{
+    m_panel->startAnimation();
+}
+
+void Loading::stopAnimation()
+{
+    m_panel->stopAnimation();
+}
+
+void Loading::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 1));
+}
+
+void Loading::resizeEvent(QResizeEvent *event)
+{
+    m_panel->move((width() - m_panel->width()) / 2, (height() - m_panel->height()) / 2);
+    QWidget::resizeEvent(event);
+}

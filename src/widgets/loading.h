@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// The busy panel: tip line and optional cancel button on a white rounded panel.
+class MyLoading : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MyLoading(QWidget *parent = nullptr);
+
+    void setSize(int w, int h);
+    void setCancelVisible(bool visible);
+    void setTipText(const QString &text);
+    // Centres itself on w (the desktop when null), in its parent's coordinates.
+    void moveToCenter(QWidget *w);
+    void startAnimation();
+    void stopAnimation();
+    bool isAnimating() const { return m_animating; }
+    QString tipText() const;
+
+signals:
+    void signalOnCancel();
+
+public slots:
+    void slotOnCancelClick();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QPushButton *m_cancel;
+    QLabel *m_tip;
+    bool m_animating = false;
+};
+
+// The busy panel laid over a whole window; the window stays visible through it.
+class Loading : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Loading(QWidget *parent = nullptr);
+    ~Loading() override;
+
+    // These act on the inner panel, not on the overlay.
+    void setSize(int w, int h);
+    void setCancelVisible(bool visible);
+    void setTipText(const QString &text);
+    void moveToCenter(QWidget *w);
+    void startAnimation();
+    void stopAnimation();
+
+    MyLoading *panel() const { return m_panel; }
+
+signals:
+    void signalOnCancel();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    MyLoading *m_panel;
+};

@@ -1,0 +1,348 @@
+#include "pages/controltype.h"
+#include "pages/pageenv.h"
+#include "pages/pagemanager.h"
+#include "pages/pagewidget.h"
+#include "widgets/loading.h"
+
+#include "logcapture.h"
+#include "testenv.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QtTest>
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+}
+
+QRect available()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+int titleBar()
+{
+    return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+}
+
+QColor pixel(QWidget *w, QPoint at)
+{
+    return w->grab().toImage().pixelColor(at);
+}
+
+} // namespace
+
+class TestPageWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void construction();
+    void scaledFromDesignSize();
+    void scaleRect_data();
+    void scaleRect();
+    void background_data();
+    void background();
+    void factoryCreatesNothingForIgnoredTypes();
+    void findControlReturnsFirst();
+    void geometryChanges();
+    void rotation();
+    void loadingOverlay();
+    void destructorLogsAndReleases();
+    void shippedPages_data();
+    void shippedPages();
+    void screenshotOfFirstPage();
+
+private:
+    QScopedPointer<TestEnv> m_env;
+};
+
+void TestPageWidget::init()
+{
+    m_env.reset();
+    m_env.reset(new TestEnv);
+    QVERIFY(m_env->isValid());
+}
+
+void TestPageWidget::cleanup()
+{
+    PageEnv::setPortraitProbe({});
+}
+
+void TestPageWidget::construction()
+{
+    PageWidget page(1, 1, m_env->path("missing.json"));
+    QCOMPARE(page.objectName(), QString("PageWidget"));
+    QVERIFY(page.isWindow());
+    QCOMPARE(page.pageWidth(), available().width());
+    QCOMPARE(page.pageHeight(), available().height() - titleBar());
+    QCOMPARE(page.size(), QSize(page.pageWidth(), page.pageHeight()));
+    QCOMPARE(page.designWidth(), page.pageWidth());
+    QCOMPARE(page.designHeight(), page.pageHeight());
+    QCOMPARE(page.mainPage(), 1);
+    QCOMPARE(page.placeId(), 1);
+    QCOMPARE(page.pageFolder(), QString("./"));
+    QCOMPARE(page.currentWallId(), -1);
+    QCOMPARE(page.currentWallType(), -1);
+    QVERIFY(page.controls().isEmpty());
+    QVERIFY(page.backgroundPicture().isNull());
+    QWidget *drag = page.findChild<QWidget *>("dragwidget");
+    QVERIFY(drag);
+    QCOMPARE(drag, page.dragPicture());
+    QCOMPARE(drag->size(), QSize(160, 90));
+    QVERIFY(drag->isHidden());
+    QVERIFY(page.loadingOverlay());
+    QVERIFY(page.loadingOverlay()->isHidden());
+}
+
+// A 1920 x 1080 design on whatever area the screen offers, less the title bar.
+void TestPageWidget::scaledFromDesignSize()
+{
+    const QString file = m_env->path("p/page.json");
+    QVERIFY(writeFile(file, R"({"Control":[{"type":"Page","w":1920,"h":1080},{"type":"Label"}]})"));
+    PageWidget page(1, 0, file);
+    const int wa = available().width();
+    const int ha = available().height() - titleBar();
+    QCOMPARE(page.designWidth(), 1920);
+    QCOMPARE(page.designHeight(), 1080);
+    CommonKeys keys = PageWidget::startingKeys();
+    QCOMPARE(keys.fontsize, 14);
+    page.readCommonKeys(QJsonObject{{"x", 960}, {"y", 540}, {"w", 201}, {"h", 108}}, &keys);
+    QCOMPARE(keys.x, 960 * wa / 1920);
+    QCOMPARE(keys.y, 540 * ha / 1080);
+    QCOMPARE(keys.w, 201 * wa / 1920);
+    QCOMPARE(keys.h, 108 * ha / 1080);
+    QCOMPARE(page.resolveImagePath("a\\b.png"), QFileInfo(file).absolutePath() + "/b.png");
+}
+
+void TestPageWidget::scaleRect_data()
+{
+    QTest::addColumn<QRect>("in");
+    QTest::addColumn<QSize>("from");
+    QTest::addColumn<QSize>("to");
+    QTest::addColumn<QRect>("out");
+    QTest::newRow("1920x1080 to 1280x720") << QRect(100, 50, 201, 33) << QSize(1920, 1080) << QSize(1280, 720)
+                                          << QRect(67, 33, 134, 22);
+    QTest::newRow("halves away from zero") << QRect(-1, 1, 3, 5) << QSize(2, 2) << QSize(3, 3)
+                                          << QRect(-2, 2, 5, 8);
+    QTest::newRow("swap 1920x1040") << QRect(960, 520, 192, 104) << QSize(1920, 1040) << QSize(1040, 1920)
+                                   << QRect(520, 960, 104, 192);
+    QTest::newRow("old size 0 leaves the value") << QRect(5, 6, 7, 8) << QSize(0, 0) << QSize(100, 100)
+                                                << QRect(5, 6, 7, 8);
+}
+
+void TestPageWidget::scaleRect()
+{
+    QFETCH(QRect, in);
+    QFETCH(QSize, from);
+    QFETCH(QSize, to);
+    QFETCH(QRect, out);
+    QCOMPARE(PageWidget::scaleRect(in, from.width(), to.width(), from.height(), to.height()), out);
+}
+
+void TestPageWidget::background_data()
+{
+    QTest::addColumn<QByteArray>("pageElement");
+    QTest::addColumn<QString>("expected"); // colour at a free point; empty: none drawn
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("no page element") << QByteArray() << QString() << false;
+    QTest::newRow("colour only") << QByteArray(R"({"type":"Page","normalBkColor":"#1b1f2a"},)")
+                                 << QString("#1b1f2a") << false;
+    QTest::newRow("neither: default picture") << QByteArray(R"({"type":"Page","w":1920},)")
+                                              << QString() << true;
+    QTest::newRow("picture from the page folder")
+        << QByteArray(R"({"type":"Page","normalBkColor":"#000000","normal_image_path":"pics\\bg.png"},)")
+        << QString("#ff0000") << true;
+}
+
+void TestPageWidget::background()
+{
+    QFETCH(QByteArray, pageElement);
+    QFETCH(QString, expected);
+    QFETCH(bool, picture);
+    const QString file = m_env->path("p/page.json");
+    QVERIFY(writeFile(file, "{\"Control\":[" + pageElement + R"({"type":"Label"}]})"));
+    QImage red(16, 16, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(m_env->path("p/bg.png")));
+    PageWidget page(1, 0, file);
+    QCOMPARE(!page.backgroundPicture().isNull(), picture);
+    if (!expected.isEmpty())
+        QCOMPARE(pixel(&page, QPoint(5, 5)).name(), expected);
+    if (picture && expected.isEmpty()) {
+        const QImage bg(m_env->path("Resources/data/assets/img/main_bg.jpg"));
+        QCOMPARE(page.backgroundPicture().size(), bg.size());
+    }
+}
+
+void TestPageWidget::factoryCreatesNothingForIgnoredTypes()
+{
+    PageWidget page(1, 0, "none.json");
+    for (const char *type : {"Button", "TimeLabel", "PreviewFrame", "VideoWidget", "Matrix", "Page", "",
+                             " VirWall", "NoSuchType"})
+        QCOMPARE(page.createControl(type, QJsonObject{{"type", type}, {"x", 1}, {"w", 5}}), 0);
+    QVERIFY(page.controls().isEmpty());
+    QVERIFY(!page.findControl(CtVirWall));
+}
+
+void TestPageWidget::findControlReturnsFirst()
+{
+    PageWidget page(1, 0, "none.json");
+    QVERIFY(!page.findControl(29));
+    QWidget *first = new QWidget(&page);
+    QWidget *second = new QWidget(&page);
+    page.addControl({nullptr, 31, 0, "PageWidget", "", "null"});
+    page.addControl({first, 29, 0, "PageWidget", "", "a"});
+    page.addControl({second, 29, 0, "PageWidget", "", "b"});
+    QCOMPARE(page.findControl(29), first);
+    QCOMPARE(page.findControl(31), static_cast<QWidget *>(nullptr));
+    QCOMPARE(page.controls().size(), 3);
+    QCOMPARE(page.controls()[2].name, QString("b"));
+}
+
+void TestPageWidget::geometryChanges()
+{
+    PageWidget page(1, 0, "none.json");
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QWidget *control = new QWidget(&page);
+    control->setGeometry(100, 50, 200, 100);
+    page.addControl({control, 2, 0, "PageWidget", "", "c"});
+    const int w = page.width();
+    const int h = page.height();
+
+    page.onAvailableGeometryChanged(QRect(0, 0, w, h + 40)); // width kept
+    QCOMPARE(page.size(), QSize(w, h));
+    QCOMPARE(control->geometry(), QRect(100, 50, 200, 100));
+    page.onAvailableGeometryChanged(QRect(0, 0, w / 2, h)); // height kept
+    QCOMPARE(page.size(), QSize(w, h));
+
+    LogCapture log;
+    page.onAvailableGeometryChanged(QRect(0, 0, w / 2, h / 2));
+    QTRY_COMPARE(page.size(), QSize(w / 2, h / 2));
+    QCOMPARE(control->geometry(), PageWidget::scaleRect(QRect(100, 50, 200, 100), w, w / 2, h, h / 2));
+    QCOMPARE(page.pageWidth(), w / 2);
+    QCOMPARE(page.pageHeight(), h / 2);
+    QVERIFY(log.count("onAvailableGeometryChanged") >= 2);
+}
+
+// The offscreen screen cannot turn, so the orientation comes through the probe.
+void TestPageWidget::rotation()
+{
+    bool portrait = false;
+    PageEnv::setPortraitProbe([&portrait] { return portrait; });
+    PageWidget page(1, 0, "none.json");
+    QVERIFY(!page.isPortrait());
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QWidget *control = new QWidget(&page);
+    control->setGeometry(40, 30, 80, 60);
+    page.addControl({control, 2, 0, "PageWidget", "", "c"});
+    const int w = page.pageWidth();
+    const int h = page.pageHeight();
+
+    portrait = true;
+    page.onAvailableGeometryChanged(available());
+    QVERIFY(page.isPortrait());
+    QTRY_COMPARE(page.size(), QSize(h, w));
+    QCOMPARE(control->geometry(), PageWidget::scaleRect(QRect(40, 30, 80, 60), w, h, h, w));
+    QCOMPARE(page.pageWidth(), h);
+
+    // A second portrait report changes nothing when the area keeps its width.
+    page.onAvailableGeometryChanged(QRect(0, 0, h, 10));
+    QCOMPARE(page.size(), QSize(h, w));
+}
+
+void TestPageWidget::loadingOverlay()
+{
+    PageWidget page(1, 0, "none.json");
+    Loading *overlay = page.loadingOverlay();
+    page.showLoading(true, "wait");
+    QVERIFY(overlay->isHidden()); // a hidden page shows no overlay
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.showLoading(true, "wait");
+    QVERIFY(overlay->isVisible());
+    QCOMPARE(overlay->geometry(), QRect(0, 0, page.pageWidth(), page.pageHeight()));
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const int side = qMin(int(0.4 * screen.width()), int(0.4 * screen.height()));
+    QCOMPARE(overlay->panel()->size(), QSize(side, side));
+    QCOMPARE(overlay->panel()->tipText(), QString("wait"));
+    QVERIFY(overlay->panel()->isAnimating());
+    page.showLoading(false, QString());
+    QVERIFY(overlay->isHidden());
+    QVERIFY(!overlay->panel()->isAnimating());
+}
+
+void TestPageWidget::destructorLogsAndReleases()
+{
+    auto *page = new PageWidget(1, 0, "gone.json");
+    QPointer<QWidget> control = new QWidget(page);
+    page->addControl({control, 2, 0, "PageWidget", "", "c"});
+    LogCapture log;
+    delete page;
+    QVERIFY(log.contains("PageWidget::~PageWidget()"));
+    QVERIFY(log.contains("gone.json"));
+    QVERIFY(!control);
+}
+
+void TestPageWidget::shippedPages_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("color");
+    QTest::addColumn<bool>("picture");
+    for (const char *lang : {"zh_cn", "zh_tw", "en", "ru"}) {
+        QTest::newRow(qPrintable(QString("%1/main").arg(lang)))
+            << QString("Resources/data/Project/config/%1/main.json").arg(lang) << "#1b1f2a" << false;
+        QTest::newRow(qPrintable(QString("%1/tools").arg(lang)))
+            << QString("Resources/data/Project/config/%1/tools.json").arg(lang) << "" << true;
+    }
+}
+
+void TestPageWidget::shippedPages()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, color);
+    QFETCH(bool, picture);
+    PageWidget page(1, 0, m_env->path(file));
+    QCOMPARE(page.designWidth(), 1920);
+    QCOMPARE(page.designHeight(), 1080);
+    QCOMPARE(page.backgroundColor(), color);
+    QCOMPARE(!page.backgroundPicture().isNull(), picture);
+    QCOMPARE(page.pageFolder(), QFileInfo(m_env->path(file)).absolutePath());
+}
+
+// Page 0 of the shipped English index, shown and grabbed; the picture is kept.
+void TestPageWidget::screenshotOfFirstPage()
+{
+    PageManager manager;
+    QVector<PageFileInfo> list;
+    manager.getPageList(list);
+    QVERIFY(!list.isEmpty());
+    PageWidget page(1, list[0].mainPage, QString::fromUtf8(list[0].file));
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const QImage shot = page.grab().toImage();
+    const QString path = m_env->path("page0.png");
+    QVERIFY(shot.save(path));
+    const QString artifacts = TestEnv::runDir() + "/../artifacts";
+    QDir().mkpath(artifacts);
+    QFile::remove(artifacts + "/page0.png");
+    QFile::copy(path, artifacts + "/page0.png");
+
+    QCOMPARE(shot.size(), QSize(available().width(), available().height() - titleBar()));
+    // A point that no control covers: left of the wall, above the scene strip.
+    const QPoint free(340 * shot.width() / 1920, 835 * shot.height() / 1080);
+    QCOMPARE(shot.pixelColor(free).name(), QString("#1b1f2a"));
+    QVERIFY(page.loadingOverlay()->isHidden());
+}
+
+QTEST_MAIN(TestPageWidget)
+#include "tst_pagewidget.moc"

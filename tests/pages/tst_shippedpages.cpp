@@ -1,0 +1,265 @@
+// The page files shipped in Resources, as the build lays them out in the run folder.
+#include "pages/controltype.h"
+#include "pages/pagefile.h"
+
+#include "testenv.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+QString configDir(const QString &lang)
+{
+    return TestEnv::runDir() + "/Resources/data/Project/config/" + lang;
+}
+
+QJsonObject readJson(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+QVector<QJsonObject> controls(const QString &lang, const QString &file)
+{
+    QVector<QJsonObject> out;
+    const QJsonArray array = readJson(configDir(lang) + '/' + file).value("Control").toArray();
+    for (const QJsonValue &v : array)
+        out << v.toObject();
+    return out;
+}
+
+bool isButtonLike(const QString &type)
+{
+    return type.contains("Button") || type.contains("Btn") || type.endsWith("Widget");
+}
+
+} // namespace
+
+class TestShippedPages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void index_data();
+    void index();
+    void pages_data();
+    void pages();
+    void mainPageContents();
+    void toolsPageContents();
+    void texts_data();
+    void texts();
+    void defaultBackground();
+};
+
+void TestShippedPages::index_data()
+{
+    QTest::addColumn<QString>("lang");
+    for (const char *lang : {"zh_cn", "zh_tw", "en", "ru"})
+        QTest::newRow(lang) << QString(lang);
+}
+
+void TestShippedPages::index()
+{
+    QFETCH(QString, lang);
+    const QStringList indexes = QDir(configDir(lang)).entryList({"*.projectui"}, QDir::Files);
+    QCOMPARE(indexes, QStringList({"project.projectui"}));
+    const QJsonArray pages = readJson(configDir(lang) + "/project.projectui").value("Page").toArray();
+    QCOMPARE(pages.size(), 2);
+    QCOMPARE(pages[0].toObject(), QJsonObject({{"File", "main.json"}, {"MainPage", 1}, {"PlaceId", 1}}));
+    QCOMPARE(pages[1].toObject(), QJsonObject({{"File", "tools.json"}, {"MainPage", 0}, {"PlaceId", 1}}));
+}
+
+void TestShippedPages::pages_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("file");
+    for (const char *lang : {"zh_cn", "zh_tw", "en", "ru"})
+        for (const char *file : {"main.json", "tools.json"})
+            QTest::newRow(qPrintable(QString("%1/%2").arg(lang, file))) << QString(lang) << QString(file);
+}
+
+// Every element names a known type, lies inside the design area and overlaps no other;
+// every button has a colour of its own; every picture it names exists beside it.
+void TestShippedPages::pages()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, file);
+    PageFileReader reader(1920, 1080);
+    QVector<QJsonObject> elements;
+    QVERIFY(reader.load(configDir(lang) + '/' + file, &elements));
+    QCOMPARE(reader.designWidth(), 1920);
+    QCOMPARE(reader.designHeight(), 1080);
+    QVERIFY(elements.size() > 10);
+    QCOMPARE(getControlType(elements[0].value("type").toString()), 0);
+
+    QVector<QPair<QString, QRect>> rects;
+    QSet<QString> colours;
+    int buttons = 0;
+    for (const QJsonObject &e : elements) {
+        const QString type = e.value("type").toString();
+        QVERIFY2(getControlType(type) >= 0, qPrintable(type));
+        for (auto it = e.begin(); it != e.end(); ++it) {
+            if (!it.key().contains("image_path") && !it.key().endsWith("_pic"))
+                continue;
+            const QString picture = reader.resolveImagePath(it.value().toString());
+            QVERIFY2(!QImage(picture).isNull(), qPrintable(picture));
+        }
+        if (type == "Page")
+            continue;
+        CommonKeys keys;
+        reader.readCommonKeys(e, &keys);
+        const QRect r(keys.x, keys.y, keys.w, keys.h);
+        QVERIFY2(QRect(0, 0, 1920, 1080).contains(r) && !r.isEmpty(), qPrintable(keys.name));
+        for (const auto &other : rects)
+            QVERIFY2(!other.second.intersects(r), qPrintable(other.first + " / " + keys.name));
+        rects.append({keys.name, r});
+        if (isButtonLike(type)) {
+            ++buttons;
+            QVERIFY2(QColor(keys.normalBkColor).isValid(), qPrintable(keys.name));
+            QVERIFY2(keys.normalBkColor != reader.backgroundColor(), qPrintable(keys.name));
+            colours.insert(keys.normalBkColor.toLower());
+        }
+    }
+    QCOMPARE(colours.size(), buttons);
+}
+
+void TestShippedPages::mainPageContents()
+{
+    const QVector<QJsonObject> els = controls("en", "main.json");
+    QCOMPARE(els[0].value("normalBkColor").toString(), QString("#1b1f2a"));
+    QMap<QString, int> count;
+    QMap<QString, QJsonObject> first;
+    for (const QJsonObject &e : els) {
+        const QString type = e.value("type").toString();
+        if (!count[type]++)
+            first[type] = e;
+    }
+    for (const char *type : {"Label", "ImageLabel", "Screenbuttongroup", "SearchWidget", "SourceTab",
+                             "VirWall", "SceneList", "AudioLabel", "CleanButton", "AllFullButton",
+                             "GridSettingButton", "AllGridSettingButton", "SceneSaveButton",
+                             "PlanSaveButton", "PlanStopButton", "OSDButton", "BackgroundImageButton",
+                             "KvmButton", "PageButton", "FeatureButton", "AudioButton",
+                             "WallAudioSwitchWidget", "WallAudioMuteWidget", "AudioVolumeWidget",
+                             "MatrixDivBtn", "CleanAllMatrixButton"})
+        QVERIFY2(count.value(type) == 1, type);
+    for (const char *type : {"SourceTurnButton", "ToTopButton", "SourceModeButton", "AudioModeButton", "MatrixPageBtn"})
+        QVERIFY2(count.value(type) == 2, type);
+    QCOMPARE(first["Screenbuttongroup"].value("show_item_num").toInt(), 5);
+    int styleKeys = 0;
+    for (const QString &key : first["Screenbuttongroup"].keys())
+        styleKeys += key.startsWith("item_") || key.startsWith("prev_button_") || key.startsWith("next_button_");
+    QCOMPARE(styleKeys, 18);
+    QCOMPARE(first["SearchWidget"].value("layoutDirection").toInt(), 1);
+    QCOMPARE(first["SearchWidget"].value("btn_w").toInt(), 80);
+    QCOMPARE(first["SourceTab"].value("show_item_num").toInt(), 4);
+    QCOMPARE(first["VirWall"].value("normalBkColor").toString(), QString("#101318"));
+    QCOMPARE(first["SceneList"].value("show_item_num").toInt(), 6);
+    QCOMPARE(first["PageButton"].value("goto").toString(), QString("tools"));
+    QCOMPARE(first["FeatureButton"].value("feature_type").toInt(), 4080);
+    QCOMPARE(first["MatrixDivBtn"].value("row").toInt(), 2);
+    QCOMPARE(first["MatrixDivBtn"].value("col").toInt(), 2);
+    int std = 0, mode = 0, row = 0, col = 0, tw = 0, th = 0, walltype = 0;
+    QVector<QRect> cells;
+    PageFileReader::readGridLayout(first["GridSettingButton"], &std, &mode, &row, &col, &tw, &th, &walltype, &cells);
+    QCOMPARE(QVector<int>({row, col}), QVector<int>({2, 2}));
+    QCOMPARE(cells.size(), 4);
+    QSet<int> index, toTop, pageDirection;
+    for (const QJsonObject &e : els) {
+        const QString type = e.value("type").toString();
+        if (type == "SourceTurnButton")
+            index << e.value("index").toInt(-1);
+        if (type == "ToTopButton")
+            toTop << e.value("to_top").toInt(-1);
+        if (type == "MatrixPageBtn")
+            pageDirection << e.value("page_direction").toInt(-1);
+        if (type == "SourceModeButton")
+            QCOMPARE(e.value("m_group_id").toInt(), 1);
+        if (type == "AudioModeButton")
+            QCOMPARE(e.value("m_group_id").toInt(), 2);
+        if (type == "AudioVolumeWidget")
+            for (const char *key : {"normal_groove_pic", "active_groove_pic", "normal_thumb_pic", "active_thumb_pic"})
+                QVERIFY(e.value(key).isString());
+    }
+    QCOMPARE(index, QSet<int>({0, 1}));
+    QCOMPARE(toTop, QSet<int>({0, 1}));
+    QCOMPARE(pageDirection, QSet<int>({0, 1}));
+}
+
+void TestShippedPages::toolsPageContents()
+{
+    const QVector<QJsonObject> els = controls("en", "tools.json");
+    QVERIFY(!els[0].contains("normalBkColor") && !els[0].contains("normal_image_path"));
+    QList<int> features;
+    QList<int> ptz;
+    QStringList types;
+    for (const QJsonObject &e : els) {
+        const QString type = e.value("type").toString();
+        types << type;
+        if (type == "FeatureButton")
+            features << e.value("feature_type").toInt();
+        if (type == "PtzButton") {
+            QCOMPARE(e.value("ctrl_classify").toInt(), 1);
+            ptz << e.value("control").toInt();
+            if (e.value("control").toInt() == 8)
+                QCOMPARE(e.value("preset").toInt(), 1);
+        }
+        if (type == "PageButton")
+            QCOMPARE(e.value("goto").toString(), QString("main"));
+        if (type == "KvmButton")
+            QCOMPARE(e.value("ctrl_classify").toInt(), 1);
+    }
+    QCOMPARE(features, QList<int>({4082, 4083, 4081, 3, 4, 134}));
+    QCOMPARE(ptz, QList<int>({1, 2, 3, 4, 8}));
+    for (const char *type : {"Label", "HomeButton", "OpenUrlButton", "VideoButton", "FilePageTurnButton",
+                             "CallPreLayoutButton"})
+        QVERIFY2(types.contains(type), type);
+    QCOMPARE(types.count("PreLayoutModeButton"), 2);
+    for (const char *type : {"CmdButton", "CmdStatusButton", "MatrixButton", "OpenProcessButton",
+                             "MatrixDivBtn", "MatrixPageBtn", "CleanAllMatrixButton"})
+        QVERIFY2(!types.contains(type), type);
+}
+
+void TestShippedPages::texts_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("pattern"); // every caption matches
+    QTest::newRow("en") << "en" << "^[ -~]+$";
+    QTest::newRow("zh_cn") << "zh_cn" << "[\\x{4e00}-\\x{9fff}]|^KVM$";
+    QTest::newRow("zh_tw") << "zh_tw" << "[\\x{4e00}-\\x{9fff}]|^KVM$";
+    QTest::newRow("ru") << "ru" << "[\\x{0400}-\\x{04ff}]|^KVM$";
+}
+
+// Captions are in the folder's language, and every folder has the same controls as "en".
+void TestShippedPages::texts()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, pattern);
+    const QRegularExpression re(pattern);
+    for (const char *file : {"main.json", "tools.json"}) {
+        const QVector<QJsonObject> els = controls(lang, file);
+        const QVector<QJsonObject> en = controls("en", file);
+        QCOMPARE(els.size(), en.size());
+        for (int i = 0; i < els.size(); ++i) {
+            QCOMPARE(els[i].value("type"), en[i].value("type"));
+            QCOMPARE(els[i].value("x"), en[i].value("x"));
+            for (const char *key : {"text", "off_text", "btn_text"})
+                if (els[i].contains(key))
+                    QVERIFY2(re.match(els[i].value(key).toString()).hasMatch(),
+                             qPrintable(els[i].value(key).toString()));
+        }
+    }
+}
+
+void TestShippedPages::defaultBackground()
+{
+    const QImage bg(TestEnv::runDir() + "/Resources/data/assets/img/main_bg.jpg");
+    QCOMPARE(bg.size(), QSize(1920, 1080));
+}
+
+QTEST_APPLESS_MAIN(TestShippedPages)
+#include "tst_shippedpages.moc"
