@@ -2,7 +2,7 @@
 // model codes and the text rules of stored settings.
 #include "app/uidata.h"
 
-#include "../db/dbtestutil.h"
+#include "dbtestutil.h"
 #include "app/crypto.h"
 #include "app/globaldata.h"
 #include "app/helpers.h"
