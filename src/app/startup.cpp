@@ -123,8 +123,7 @@ void settleSettings(int configLanguage)
         // UIData was made while reading config.ini, before the database paths were
         // known: it ran on defaults and could not create the administrator. Load again
         // from the real database, then let config.ini's language win once more.
-        ui->loadFromDatabase();
-        ui->setLanguage(configLanguage);
+        ui->loadFromDatabase(configLanguage);
     }
     if (ui->getSearchMode() == 0)
         ui->setSearchMode(1);

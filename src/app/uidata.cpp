@@ -448,12 +448,20 @@ void UIData::loadConfigSettings()
         applyConfigSetting(row.first, row.second);
 }
 
-void UIData::loadFromDatabase()
+void UIData::loadFromDatabase(int configLanguage)
 {
     ensureAdmin();
     loadLanguage();
     loadSysSettings();
     loadConfigSettings();
+    if (configLanguage < 0)
+        return;
+    // setLanguage stores nothing for the index in use, and the earlier store went to
+    // no real database.
+    if (configLanguage == m_language)
+        storeIntSetting(kConfigGroup, "language", configLanguage);
+    else
+        setLanguage(configLanguage);
 }
 
 bool UIData::updateDbVersion()

@@ -109,8 +109,9 @@ public:
     void resetDefaults();
     // The database part of construction: the administrator check and the three
     // loaders. Start-up runs it again when the object was made before the database
-    // paths were known.
-    void loadFromDatabase();
+    // paths were known; configLanguage (0 or more) is config.ini's choice, which then
+    // wins over the stored one and is stored, also where no row held it yet.
+    void loadFromDatabase(int configLanguage = -1);
 
     void loadLanguage();
     void loadSysSettings();

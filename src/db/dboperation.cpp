@@ -92,7 +92,10 @@ Statement &Statement::bindText(const char *field, std::size_t capacity)
     if (!field)
         return bindNull();
     if (m_stmt)
-        sqlite3_bind_text(m_stmt, m_nextBind, field, int(strnlen(field, capacity)), SQLITE_TRANSIENT);
+        // A field holds at most capacity - 1 text bytes before its terminator; an
+        // unterminated one is cut there, as every reader of it would cut it.
+        sqlite3_bind_text(m_stmt, m_nextBind, field, int(strnlen(field, capacity ? capacity - 1 : 0)),
+                          SQLITE_TRANSIENT);
     ++m_nextBind;
     return *this;
 }

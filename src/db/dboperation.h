@@ -56,7 +56,7 @@ public:
     Statement &bindInt64(std::int64_t value);
     // A null pointer binds NULL.
     Statement &bindText(const char *text);
-    // A record field: at most capacity bytes, so a field without terminator stays inside.
+    // A record field: at most capacity - 1 bytes, so a field without terminator stays inside.
     Statement &bindText(const char *field, std::size_t capacity);
     Statement &bindText(const std::string &text);
     Statement &bindNull();

@@ -101,6 +101,14 @@ int MyTcpSocket::close()
     return ::close(fd);
 }
 
+int MyTcpSocket::shutdown()
+{
+    const int fd = m_fd.load();
+    if (fd < 0)
+        return -1;
+    return ::shutdown(fd, SHUT_RDWR);
+}
+
 int MyTcpSocket::read(char *buffer, int size)
 {
     return static_cast<int>(::recv(m_fd.load(), buffer, static_cast<size_t>(size), 0));

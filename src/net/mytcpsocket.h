@@ -30,6 +30,9 @@ public:
     bool connectWithTimeout(int timeoutMs);
     // The system result of close; -1 when no socket was open.
     int close();
+    // Shuts both directions down without closing the handle, so a send or receive
+    // blocked on another thread returns at once. -1 when no socket is open.
+    int shutdown();
 
     // One receive call: bytes read, 0 when the peer closed, negative on error.
     int read(char *buffer, int size);

@@ -38,7 +38,11 @@ SyncTcpJsonDataProc::SyncTcpJsonDataProc(const SyncLinkTiming &timing)
 
 SyncTcpJsonDataProc::~SyncTcpJsonDataProc()
 {
+    // A node that accepted the link but stopped reading leaves the send loop blocked in a
+    // write, holding the link's lock that the receive loop may be waiting for: shutting the
+    // connection down first makes both return, so neither wait below can hang.
     m_recvWork->stop();
+    m_link->shutdown();
     m_recvThread->quit();
     m_recvThread->wait();
     delete m_recvThread;
@@ -46,6 +50,8 @@ SyncTcpJsonDataProc::~SyncTcpJsonDataProc()
     delete m_recvWork;
 
     m_sendWork->stop();
+    // Again for a connection the receive loop made before it saw its flag.
+    m_link->shutdown();
     m_sendThread->quit();
     m_sendThread->wait();
     delete m_sendThread;

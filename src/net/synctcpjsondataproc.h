@@ -19,7 +19,9 @@ class SyncTcpJsonDataProc : public QObject
 public:
     explicit SyncTcpJsonDataProc(const SyncLinkTiming &timing = SyncLinkTiming());
     // Stops and waits for the three workers (the receive loop finishes its current
-    // connect attempt first), then closes the connection. Queued frames are dropped.
+    // connect attempt first), then closes the connection. The connection is shut down
+    // before the waits, so a write blocked on a node that stopped reading ends at once.
+    // Queued frames are dropped.
     ~SyncTcpJsonDataProc() override;
 
     // Gives the address to the peer, its receive worker (port 6102) and file worker (6100).

@@ -44,6 +44,12 @@ void SyncRunFlag::sleep(int ms) const
     }
 }
 
+void SyncLink::shutdown()
+{
+    QMutexLocker handle(&handleLock);
+    socket.shutdown();
+}
+
 QByteArray SyncFrame::build(const QJsonObject &obj)
 {
     const QByteArray body = QJsonDocument(obj).toJson(QJsonDocument::Compact);
@@ -75,7 +81,8 @@ void SyncTCPRecvWork::doWork()
                 m_run.sleep(m_timing.reconnectPauseMs);
             continue;
         }
-        if (waitForData(m_timing.dataWaitMs))
+        // A peer being removed shuts the link down; that is no frame to read.
+        if (waitForData(m_timing.dataWaitMs) && m_run.isSet())
             readFrame();
     }
     m_run.end();
@@ -87,6 +94,7 @@ bool SyncTCPRecvWork::connectLink()
     MyTcpSocket &socket = m_link->socket;
     {
         QMutexLocker lock(&m_link->lock);
+        QMutexLocker handle(&m_link->handleLock);
         socket.createSocket(m_ip, m_port);
         if (!socket.connectWithTimeout(m_timing.connectTimeoutMs))
             return false;
@@ -99,6 +107,7 @@ bool SyncTCPRecvWork::connectLink()
 void SyncTCPRecvWork::closeLink()
 {
     QMutexLocker lock(&m_link->lock);
+    QMutexLocker handle(&m_link->handleLock);
     m_link->socket.close();
 }
 
@@ -213,7 +222,8 @@ void SyncTCPSendWork::doWork()
             m_run.sleep(m_timing.sendDisconnectedSleepMs);
             continue;
         }
-        for (;;) {
+        // A stopped peer drops what is still queued instead of writing it.
+        while (m_run.isSet()) {
             QByteArray frame;
             {
                 QMutexLocker lock(&m_queueLock);

@@ -40,10 +40,17 @@ struct SyncLinkTiming
 // The connection shared by a peer's receive worker (which creates, connects, reads and
 // closes it) and its send worker (which writes on it). The lock is held around each write
 // and around each close or re-create, so no frame goes to a socket being closed.
+// handleLock is taken inside lock around each close or re-create as well, and alone by
+// shutdown: a write blocked on a node that stopped reading holds lock, so the peer's
+// removal could never take it, yet the handle it shuts down is never one being replaced.
 struct SyncLink
 {
     MyTcpSocket socket;
     QMutex lock;
+    QMutex handleLock;
+
+    // Makes a blocked send or receive on the connection return at once.
+    void shutdown();
 };
 
 // The run flag of a worker loop. A stop also holds when it comes before the loop begins,

@@ -289,19 +289,32 @@ private slots:
         QCOMPARE(values.value("logTap"), QString("1")); // the tap runs whatever the switch says
     }
 
+    void earlySettingsObjectReloadsFromTheDatabase_data()
+    {
+        QTest::addColumn<QString>("storedLanguage");
+        QTest::newRow("stored Russian") << "3";
+        // The locale (C) already gives English: the choice must still be stored.
+        QTest::newRow("no stored language") << QString();
+    }
     void earlySettingsObjectReloadsFromTheDatabase()
     {
         // config.ini names a language, so the settings object exists before the
         // database paths are known; start-up must still read the real database.
+        QFETCH(QString, storedLanguage);
         RunFolder folder(STARTUP_DRIVER);
         QVERIFY(folder.ok());
         folder.writeConfig(0, "en");
         const QString db = folder.path("Resources/data/database/Velstro.db");
         QCOMPARE(TempDb::exec(db, "DELETE FROM dp_user; DELETE FROM dp_sys_config;"
                                   "INSERT INTO dp_sys_config (name, \"key\", value) VALUES"
-                                  " ('config', 'language', '3'), ('sys_setting', 'max_window_video_num', '40'),"
+                                  " ('sys_setting', 'max_window_video_num', '40'),"
                                   " ('sys_setting', 'search_mode', '0')"),
                  0);
+        if (!storedLanguage.isNull()) {
+            QCOMPARE(TempDb::exec(db, "INSERT INTO dp_sys_config (name, \"key\", value) VALUES ('config', 'language', '"
+                                          + storedLanguage + "')"),
+                     0);
+        }
         IpcTmp ipc;
         Program p(folder, ipc.path(), {{"VELSTRO_DRIVER_ACTION", "report"}});
         QVERIFY(p.waitForFinished());

@@ -2,7 +2,7 @@
 // model codes and the text rules of stored settings.
 #include "app/uidata.h"
 
-#include "../db/dbtestutil.h"
+#include "dbtestutil.h"
 #include "app/crypto.h"
 #include "app/globaldata.h"
 #include "app/helpers.h"
@@ -13,6 +13,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPointer>
 #include <QSettings>
 #include <QTranslator>
 #include <QtTest>
@@ -149,9 +152,12 @@ private slots:
     void setLanguageSwitchesTranslator()
     {
         UIData ui{QLocale::c()};
-        QTranslator *before = ui.getTranslator();
+        // A guarded pointer: a replacement allocated at the old address still shows.
+        const QPointer<QTranslator> before = ui.getTranslator();
+        QVERIFY(before);
         ui.setLanguage(2); // the current index: nothing happens
-        QCOMPARE(ui.getTranslator(), before);
+        QVERIFY(before);
+        QCOMPARE(ui.getTranslator(), before.data());
         QCOMPARE(fullScreenText(), QStringLiteral("Full screen"));
         ui.setLanguage(3);
         QCOMPARE(ui.getLanguage(), 3);
@@ -159,6 +165,38 @@ private slots:
         ui.setLanguage(0);
         QCOMPARE(fullScreenText(), QStringLiteral("全屏"));
         QCOMPARE(QLocale().script(), QLocale::SimplifiedChineseScript);
+    }
+
+    void translationFilePerIndex_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QLocale::Language>("localeLanguage");
+        QTest::addColumn<QLocale::Script>("localeScript");
+        QTest::newRow("0") << 0 << "language_cn.qm" << QLocale::Chinese << QLocale::SimplifiedChineseScript;
+        QTest::newRow("1") << 1 << "language_zh_tw.qm" << QLocale::Chinese << QLocale::TraditionalChineseScript;
+        QTest::newRow("2") << 2 << "language_en.qm" << QLocale::English << QLocale::LatinScript;
+        QTest::newRow("3") << 3 << "language_ru.qm" << QLocale::Russian << QLocale::CyrillicScript;
+        QTest::newRow("4 is English") << 4 << "language_en.qm" << QLocale::English << QLocale::LatinScript;
+        QTest::newRow("-1 is English") << -1 << "language_en.qm" << QLocale::English << QLocale::LatinScript;
+    }
+    void translationFilePerIndex()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, file);
+        QFETCH(QLocale::Language, localeLanguage);
+        QFETCH(QLocale::Script, localeScript);
+        addRow("config", "language", QString::number(language));
+        UIData ui{QLocale("de_DE")};
+        QCOMPARE(ui.getLanguage(), language);
+        QVERIFY(ui.getTranslator());
+        QCOMPARE(QFileInfo(ui.getTranslator()->filePath()).fileName(), file);
+        QCOMPARE(QLocale().language(), localeLanguage);
+        QCOMPARE(QLocale().script(), localeScript);
+        if (language == 0)
+            QCOMPARE(QLocale().country(), QLocale::China);
+        if (language == 1)
+            QCOMPARE(QLocale().country(), QLocale::Taiwan);
     }
 
     void placeholderPictures()
@@ -513,6 +551,62 @@ private slots:
         QVERIFY(QFile::exists(m_env->path("Resources/assets/etc/conf.ini")));
     }
 
+    // Every setting, stored with a value other than its default: loaded, then
+    // resetDefaults gives the default back where the setting is reset and keeps the
+    // loaded value where it is not; the row stays as it was.
+    void resetDefaultsPerSetting_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("afterReset");
+        const struct
+        {
+            const char *group, *key, *stored, *afterReset;
+        } rows[] = {
+            {"sys_setting", "init_grid", "1", "0"},
+            {"sys_setting", "search_mode", "1", "0"},
+            {"sys_setting", "scene_call_mode", "1", "0"},
+            {"sys_setting", "source_mode", "1", "0"},
+            {"sys_setting", "system_fontsize", "20", "12"},
+            {"sys_setting", "app_window_mode", "1", "0"},
+            {"sys_setting", "mainwindow_hide_mode", "1", "1"},
+            {"sys_setting", "max_window_video_num_0", "5", "16"},
+            {"sys_setting", "max_window_video_num_1", "5", "24"},
+            {"sys_setting", "max_window_video_num_2", "5", "32"},
+            {"sys_setting", "max_window_video_num", "5", "64"},
+            {"sys_setting", "source_preview_val", "0", "1"},
+            {"sys_setting", "window_preview_val", "0", "1"},
+            {"sys_setting", "scene_preview_val", "0", "1"},
+            {"sys_setting", "vlan_mode", "1", "0"},
+            {"sys_setting", "mcast_version", "1", "1"},
+            {"sys_setting", "db_version", "4000000000", "0"},
+            {"sys_setting", "stream_ip", "127.0.0.9", ""},
+            {"sys_setting", "web_url", "http://127.0.0.1/", ""},
+            {"sys_setting", "preview_server_ip", "127.0.0.8", ""},
+            {"sys_setting", "show_wall_node_grid", "1", "1"},
+            {"config", "language", "3", "3"},
+            {"config", "sync_mode", "1", "0"},
+            {"config", "sync_method", "1", "1"},
+            {"config", "manager_ip", "127.0.0.2", ""},
+        };
+        for (const auto &r : rows)
+            QTest::newRow(r.key) << r.group << r.key << r.stored << r.afterReset;
+    }
+    void resetDefaultsPerSetting()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QString, afterReset);
+        addRow(group, key, stored);
+        UIData ui{QLocale::c()};
+        QCOMPARE(settingValue(ui, key), stored);
+        ui.resetDefaults();
+        QCOMPARE(settingValue(ui, key), afterReset);
+        QCOMPARE(rows(group, key), QStringList{stored});
+    }
+
     void adminFromPasswordSetting()
     {
         setInstallSetting("/security/admin_initial_password", "493817");
@@ -670,6 +764,39 @@ private:
             settings.remove(key);
         else
             settings.setValue(key, value);
+    }
+    // The value in memory of one setting, as text.
+    static QString settingValue(const UIData &ui, const QString &key)
+    {
+        const QHash<QString, std::function<QString()>> values = {
+            {"init_grid", [&] { return QString::number(ui.getInitGrid()); }},
+            {"search_mode", [&] { return QString::number(ui.getSearchMode()); }},
+            {"scene_call_mode", [&] { return QString::number(ui.getSceneCallMode()); }},
+            {"source_mode", [&] { return QString::number(ui.getSourceMode()); }},
+            {"system_fontsize", [&] { return QString::number(ui.getSystemFontsize()); }},
+            {"app_window_mode", [&] { return QString::number(ui.getAppWindowMode()); }},
+            {"mainwindow_hide_mode", [&] { return QString::number(ui.getMainwindowHideMode()); }},
+            {"max_window_video_num_0", [&] { return QString::number(ui.getMaxWindowVideoNum(0)); }},
+            {"max_window_video_num_1", [&] { return QString::number(ui.getMaxWindowVideoNum(1)); }},
+            {"max_window_video_num_2", [&] { return QString::number(ui.getMaxWindowVideoNum(2)); }},
+            {"max_window_video_num", [&] { return QString::number(ui.getMaxWindowVideoNum(3)); }},
+            {"source_preview_val", [&] { return QString::number(ui.getPreviewVal(0)); }},
+            {"window_preview_val", [&] { return QString::number(ui.getPreviewVal(1)); }},
+            {"scene_preview_val", [&] { return QString::number(ui.getPreviewVal(2)); }},
+            {"vlan_mode", [&] { return QString::number(ui.getVlanMode()); }},
+            {"mcast_version", [&] { return QString::number(ui.getMcastVersion()); }},
+            {"db_version", [&] { return QString::number(ui.getDbVersion()); }},
+            {"stream_ip", [&] { return ui.getStreamIp(); }},
+            {"web_url", [&] { return ui.getWebUrl(); }},
+            {"preview_server_ip", [&] { return ui.getPreviewServerIp(); }},
+            {"show_wall_node_grid", [&] { return QString::number(ui.getShowWallNodeGrid()); }},
+            {"language", [&] { return QString::number(ui.getLanguage()); }},
+            {"sync_mode", [&] { return QString::number(ui.getSyncMode()); }},
+            {"sync_method", [&] { return QString::number(ui.getSyncMethod()); }},
+            {"manager_ip", [&] { return ui.getManagerIp(); }},
+        };
+        const auto it = values.constFind(key);
+        return it == values.constEnd() ? QStringLiteral("<no such setting>") : it.value()();
     }
     int count(const QString &sql) const
     {

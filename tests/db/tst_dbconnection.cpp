@@ -10,6 +10,10 @@
 #include <QDir>
 #include <QtTest>
 #include <future>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <type_traits>
 #include <sqlite3.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -19,13 +23,25 @@ using namespace SQLiteDB;
 
 namespace {
 
-// Runs f on another thread and waits at most a few seconds, so a lock left held shows
-// as a failure instead of a hung test.
+// Runs f on a thread of its own and waits at most a few seconds for its result, so a
+// lock left held shows as a failure instead of a hung test. The thread is detached: a
+// std::async future would wait for a blocked call in its destructor.
 template<typename F>
-bool finishesInTime(F f)
+std::optional<std::invoke_result_t<F>> resultInTime(F f)
 {
-    auto done = std::async(std::launch::async, f);
-    return done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    using Result = std::invoke_result_t<F>;
+    auto task = std::make_shared<std::packaged_task<Result()>>(f);
+    std::future<Result> done = task->get_future();
+    std::thread([task] { (*task)(); }).detach();
+    if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        return std::nullopt;
+    return done.get();
+}
+
+// Whether g_dbMutex is free, asked from another thread: the test's own thread may hold it.
+std::optional<bool> mutexFreeSeenFromAnotherThread()
+{
+    return resultInTime([] { return dbMutexFree(); });
 }
 
 } // namespace
@@ -41,7 +57,7 @@ private slots:
         DbPaths paths(db);
         QCOMPARE(openDatabase(), 0);
         QVERIFY(g_SqliteDb);
-        QVERIFY(finishesInTime([] { return !dbMutexFree(); }));
+        QCOMPARE(mutexFreeSeenFromAnotherThread(), std::optional<bool>(false));
         QCOMPARE(closeDatabase(), 0);
         QVERIFY(!g_SqliteDb);
         QVERIFY(dbMutexFree());
@@ -62,10 +78,11 @@ private slots:
         QCOMPARE(table.getList("sys_setting", list), 1);
         QCOMPARE(table.getOne("sys_setting", "language", row), 1);
         QCOMPARE(table.insertOne(row), 1);
-        QVERIFY(finishesInTime([] {
+        const std::optional<int> next = resultInTime([] {
             SysConfigInfo r{};
             return SysConfigTable().insertOne(r);
-        }));
+        });
+        QCOMPARE(next, std::optional<int>(1));
         QVERIFY(dbMutexFree());
 
         QCOMPARE(openLogDatabase(), 1);
@@ -117,7 +134,7 @@ private slots:
         // Held by someone else: a stray close must not release it.
         g_dbMutex.lock();
         QCOMPARE(closeDatabase(), 0);
-        QVERIFY(finishesInTime([] { return !dbMutexFree(); }));
+        QCOMPARE(mutexFreeSeenFromAnotherThread(), std::optional<bool>(false));
         g_dbMutex.unlock();
         closeLogDatabase();
         QVERIFY(!g_SqliteLogDb);
@@ -231,6 +248,20 @@ private slots:
         query.textValue("n", empty, sizeof empty);
         QCOMPARE(empty[0], '\0');
         QVERIFY(query.isNull("n"));
+    }
+
+    void unterminatedFieldIsStoredCutToCapacity()
+    {
+        TempDb db;
+        DbPaths paths(db);
+        {
+            DbOperation op;
+            const char field[4] = {'a', 'b', 'c', 'd'}; // no terminator
+            Statement insert(op.db(), "INSERT INTO dp_sys_config (name) VALUES (?)");
+            insert.bindText(field, sizeof field);
+            QCOMPARE(insert.run(), SQLITE_OK);
+        }
+        QCOMPARE(TempDb::query(db.mainPath(), "SELECT name FROM dp_sys_config"), QStringList{"abc"});
     }
 
     void qualifiedName_data()

@@ -36,7 +36,7 @@ GridSettingData grid(int id, const char *name)
     g.col = 4;
     g.tw = 1920;
     g.th = 1080;
-    g.walltype = 1;
+    g.walltype = 9;
     g.sort = 7;
     return g;
 }
@@ -116,6 +116,29 @@ private slots:
         QVERIFY(dbMutexFree());
     }
 
+    void failedGrantStillStoresThePlace()
+    {
+        addAdmin();
+        QVERIFY(TempDb::makeTableFail(m_db->mainPath(), "dp_user_place"));
+        StdoutCapture out;
+        QCOMPARE(PlaceTable().insertOne(place(1, "p", 0)), 0);
+        QVERIFY(out.text().isEmpty());
+        QCOMPARE(rows("SELECT name FROM dp_place"), QStringList{"p"});
+        QCOMPARE(rows("SELECT count(*) FROM dp_user_place"), QStringList{"0"});
+    }
+
+    void getListWithoutItsTableReportsTheQuery()
+    {
+        QCOMPARE(TempDb::exec(m_db->mainPath(), "DROP TABLE dp_user_place"), 0);
+        std::vector<PlaceInfo> list;
+        StdoutCapture out;
+        QCOMPARE(PlaceTable().getList(list, 0), 8);
+        QVERIFY(out.text().startsWith("[SQLiteDB::PlaceTable::getList:"));
+        QVERIFY(out.text().contains("error:] SQL:SELECT id, name, sort FROM `dp_place`"));
+        QVERIFY(out.text().endsWith("error:] prepare error ret : 1, \n"));
+        QVERIFY(list.empty());
+    }
+
     void getListReturnsTheUsersPlacesInTableOrder()
     {
         addAdmin();
@@ -162,7 +185,7 @@ private slots:
         QCOMPARE(GridTable().insertOne(grid(4, "2x2"), rects, marks), 0);
         QCOMPARE(rows("SELECT id || '|' || name || '|' || grid_standard || '|' || grid_mode || '|' || grid_row || '|' || "
                       "grid_col || '|' || grid_tw || '|' || grid_th || '|' || sort || '|' || wall_type FROM dp_grid"),
-                 QStringList{"4|2x2|1|2|3|4|1920|1080|7|1"});
+                 QStringList{"4|2x2|1|2|3|4|1920|1080|7|9"});
         QCOMPARE(rows("SELECT grid_id || '|' || left || '|' || top || '|' || width || '|' || height FROM dp_grid_layout ORDER BY rowid"),
                  (QStringList{"4|0|0|960|540", "4|960|540|960|540"}));
         QCOMPARE(rows("SELECT grid_id || '|' || left || '|' || top || '|' || width || '|' || height || '|' || text || '|' || "

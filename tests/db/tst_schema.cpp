@@ -139,12 +139,27 @@ private slots:
         QCOMPARE(TempDb::query(mainFile(), "SELECT name FROM sqlite_master WHERE name='sqlite_sequence'"),
                  QStringList{"sqlite_sequence"});
         QVERIFY(TempDb::query(mainFile(), "SELECT name FROM sqlite_master WHERE name='dp_op_log'").isEmpty());
+        // The only AUTOINCREMENT key: the whole-database clear restarts the output row ids.
+        QCOMPARE(TempDb::query(mainFile(), "SELECT name FROM sqlite_master WHERE type='table' AND sql LIKE '%AUTOINCREMENT%'"),
+                 QStringList{"dp_matrix_outputs"});
+    }
+
+    void filesKeepTheRollbackJournal()
+    {
+        // A fetched database replaces the main file whole; a WAL file beside it would be
+        // left over (or replayed into the new file).
+        for (const QString &file : {mainFile(), logFile()})
+            QCOMPARE(TempDb::query(file, "PRAGMA journal_mode"), QStringList{"delete"});
     }
 
     void logHoldsOnlyTheOperationLog()
     {
         QCOMPARE(TempDb::query(logFile(), "SELECT name FROM sqlite_master WHERE type='table'"), QStringList{"dp_op_log"});
         QCOMPARE(describe(logFile(), "dp_op_log"), QString("id,userid,type,action:T,gen_time:T"));
+        // No key, and every column reads as 0 or '' when an insert leaves it out.
+        QCOMPARE(TempDb::query(logFile(), "SELECT name || '|' || coalesce(dflt_value, '<none>') || '|' || pk "
+                                          "FROM pragma_table_info('dp_op_log') ORDER BY cid"),
+                 (QStringList{"id|0|0", "userid|0|0", "type|0|0", "action|''|0", "gen_time|''|0"}));
     }
 
     void columnsDefaultToZeroOrEmpty()

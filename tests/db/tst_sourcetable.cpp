@@ -83,8 +83,20 @@ private slots:
 
     void addStoresTheRowAndItsGrantOnce()
     {
-        const DataQRM_Source_DevInfo row = encoderChannelRow("a1", "ch1", "127.0.0.2", 5000000000LL);
+        const DataQRM_Source_DevInfo row = distinctSourceRow("a1", "ch1", "127.0.0.2");
         QCOMPARE(SourceTable().add(&row, 0), 0);
+        // Each column as stored, in the table's order, so the writer is checked on its own
+        // (the round trip below would hide a swap made alike by writer and reader).
+        QCOMPARE(rows("SELECT id || '|' || dev_id || '|' || name || '|' || type || '|' || ip || '|' || port || '|' || "
+                      "m_multicast_ip || '|' || m_multicast_port || '|' || s_multicast_ip || '|' || s_multicast_port || '|' || "
+                      "media_url || '|' || sub_media_url || '|' || width || '|' || height || '|' || sub_width || '|' || "
+                      "sub_height || '|' || encode_type || '|' || fps || '|' || b_bframe || '|' || ref_frame || '|' || "
+                      "b_audio || '|' || audio_type || '|' || audio_width || '|' || audio_mode || '|' || "
+                      "audio_sample_rate || '|' || audio_frame_cnt || '|' || group_id || '|' || sort || '|' || "
+                      "b_server || '|' || server_ip FROM dp_source"),
+                 QStringList{"a1|1001|ch1|14|127.0.0.2|9705|239.231.5.20|1000|239.241.5.20|2000|"
+                             "tcp://127.0.0.2:9705/channel=0|tcp://127.0.0.2:9705/channel=1|1920|1080|640|360|5|60|11|2|"
+                             "12|3|4|6|48000|1024|8|5000000000|13|127.0.0.9"});
         QCOMPARE(rows("SELECT user_id || '|' || source_id || '|' || source_name || '|' || trans_type FROM dp_user_source"),
                  QStringList{"0|a1|ch1|7"});
         const QString genTime = rows("SELECT gen_time FROM dp_source").value(0);
@@ -189,7 +201,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("found");
         QTest::newRow("part") << "ob" << QStringList{"Lobby"};
-        QTest::newRow("everything") << "" << QStringList{"Lobby", "Hall_A", "it's"};
+        QTest::newRow("everything") << "" << QStringList{"Hall_A", "it's", "Lobby"};
         QTest::newRow("quote") << "'" << QStringList{"it's"};
         QTest::newRow("injection stays text") << "' OR 1=1 --" << QStringList{};
         QTest::newRow("underscore is a wildcard") << "H_ll" << QStringList{"Hall_A"};
@@ -199,9 +211,10 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QStringList, found);
-        addSource("1", "Lobby", "127.0.0.2", 1);
-        addSource("2", "Hall_A", "127.0.0.3", 2);
-        addSource("3", "it's", "127.0.0.4", 3);
+        // Table order differs from the listing order (sort, then name).
+        addSource("1", "Lobby", "127.0.0.2", 3);
+        addSource("2", "it's", "127.0.0.4", 2);
+        addSource("3", "Hall_A", "127.0.0.3", 2);
         std::vector<SourceInfo> list;
         QCOMPARE(SourceTable().getAll(list, text), 0);
         QCOMPARE(names(list), found);
@@ -212,30 +225,36 @@ private slots:
         addSource("z", "encoder z", "127.0.0.2", 1);
         addSource("cam", "camera", "127.0.0.3", 0, 5);
         addSource("a", "encoder a", "127.0.0.4", 0);
-        QCOMPARE(exec("INSERT INTO dp_source (id, name, type) VALUES ('p', 'poll', 92)"), 0);
+        QCOMPARE(exec("INSERT INTO dp_source (id, name, type, sort) VALUES ('p', 'poll', 92, 5), ('q', 'another poll', 92, 1)"), 0);
         std::vector<SourceInfo> list;
         QCOMPARE(SourceTable().getAllEncoder(list), 0);
         QCOMPARE(names(list), (QStringList{"encoder z", "encoder a"}));
         list.clear();
         QCOMPARE(SourceTable().getList(list, 92), 0);
-        QCOMPARE(names(list), QStringList{"poll"});
+        QCOMPARE(names(list), (QStringList{"poll", "another poll"}));
     }
 
     void getOneClearsThenFills()
     {
-        addSource("a1", "ch1", "127.0.0.2", 1);
+        const DataQRM_Source_DevInfo row = distinctSourceRow("a1", "ch1", "127.0.0.2");
+        QCOMPARE(SourceTable().add(&row, 0), 0);
         QCOMPARE(exec("UPDATE dp_source SET dev_id = 77, server_ip = NULL WHERE id = 'a1'"), 0);
         SourceInfo out;
         std::memset(&out, 0x5a, sizeof out);
         QCOMPARE(SourceTable().getOne("a1", out), 0);
         QCOMPARE(out.dev_id, 77);
+        QCOMPARE(out.ip, "127.0.0.2");
         QCOMPARE(out.name, "ch1");
-        QCOMPARE(out.type, 1);
+        QCOMPARE(out.id, "a1");
+        QCOMPARE(out.type, 14);
         QCOMPARE(out.width, 1920);
+        QCOMPARE(out.height, 1080);
+        QCOMPARE(out.sub_width, 640);
         QCOMPARE(out.sub_height, 360);
         QCOMPARE(out.fps, 60);
-        QCOMPARE(out.b_audio, 1);
-        QCOMPARE(int(out.b_server), 1);
+        QCOMPARE(out.b_audio, 12);
+        QCOMPARE(int(out.b_server), 13);
+        QCOMPARE(out.sort, 0);
         QCOMPARE(out.media_url, "tcp://127.0.0.2:9705/channel=0");
         QCOMPARE(out.sub_media_url, "tcp://127.0.0.2:9705/channel=1");
         QCOMPARE(out.server_ip, ""); // null reads as empty
@@ -294,12 +313,46 @@ private slots:
     void failedSourceDeleteKeepsItsGrants()
     {
         addSource("a1", "ch1", "127.0.0.2", 1);
+        QCOMPARE(exec("INSERT INTO dp_input_id (id, ip) VALUES (1, '127.0.0.2')"), 0);
         QVERIFY(TempDb::makeTableFail(m_db->mainPath(), "dp_source"));
         StdoutCapture out;
         QCOMPARE(SourceTable().del("a1"), 5);
         QVERIFY(out.text().contains("error:] delete source by id (a1) error: made to fail !\n"));
         QCOMPARE(rows("SELECT id FROM dp_source"), QStringList{"a1"});
         QCOMPARE(rows("SELECT source_id FROM dp_user_source"), QStringList{"a1"});
+        // The input row went in the statement before; the rollback brings it back.
+        QCOMPARE(rows("SELECT ip FROM dp_input_id"), QStringList{"127.0.0.2"});
+    }
+
+    // A failed delete of the input row or of the grants is reported, the statements
+    // after it still run, and the result stays 0: only the source row and the last
+    // statement decide it.
+    void delGoesOnPastAFailedInputOrGrantDelete_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QStringList>("inputRows");
+        QTest::addColumn<QStringList>("grantRows");
+        QTest::newRow("input row") << "dp_input_id" << QStringList{"127.0.0.2"} << QStringList{};
+        QTest::newRow("grants") << "dp_user_source" << QStringList{} << QStringList{"a1"};
+    }
+    void delGoesOnPastAFailedInputOrGrantDelete()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QStringList, inputRows);
+        QFETCH(QStringList, grantRows);
+        addSource("a1", "ch1", "127.0.0.2", 1);
+        QCOMPARE(exec("INSERT INTO dp_input_id (id, ip) VALUES (1, '127.0.0.2');"
+                      "INSERT INTO dp_source_extension (id) VALUES ('a1');"),
+                 0);
+        QVERIFY(TempDb::makeTableFail(m_db->mainPath(), failing));
+        StdoutCapture out;
+        QCOMPARE(SourceTable().del("a1"), 0);
+        QVERIFY(out.text().startsWith("[SQLiteDB::SourceTable::del:"));
+        QVERIFY(out.text().endsWith("error:] delete source by id (a1) error: made to fail !\n"));
+        QCOMPARE(rows("SELECT count(*) FROM dp_source"), QStringList{"0"});
+        QCOMPARE(rows("SELECT count(*) FROM dp_source_extension"), QStringList{"0"});
+        QCOMPARE(rows("SELECT ip FROM dp_input_id"), inputRows);
+        QCOMPARE(rows("SELECT source_id FROM dp_user_source"), grantRows);
     }
 
     void failedLastDeleteGivesFive()
@@ -363,6 +416,60 @@ private slots:
         QVERIFY(TempDb::makeTableFail(m_db->mainPath(), "dp_source"));
         StdoutCapture out;
         QCOMPARE(table.updateSourceNameByIP("127.0.0.2", "x"), 6);
+    }
+
+    // Without the table every query fails to prepare: the list readers report it, the
+    // single-row readers stay silent, and each gives its own code.
+    void readersWhenTheQueryCannotBePrepared_data()
+    {
+        QTest::addColumn<int>("reader");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("getAll") << 0 << 8 << true;
+        QTest::newRow("getAll text") << 1 << 8 << true;
+        QTest::newRow("getAllEncoder") << 2 << 8 << true;
+        QTest::newRow("getList") << 3 << 8 << true;
+        QTest::newRow("getAll full rows") << 4 << 8 << true;
+        QTest::newRow("getOne") << 5 << 8 << false;
+        QTest::newRow("getOneByDevId") << 6 << 8 << false;
+        QTest::newRow("getMaxSort") << 7 << 0 << false;
+        // The address check's own SQLite code: nothing is updated.
+        QTest::newRow("updateSourceNameByIP") << 8 << int(SQLITE_ERROR) << true;
+    }
+    void readersWhenTheQueryCannotBePrepared()
+    {
+        QFETCH(int, reader);
+        QFETCH(int, result);
+        QFETCH(bool, reported);
+        QCOMPARE(exec("DROP TABLE dp_source"), 0);
+        SourceTable table;
+        std::vector<SourceInfo> list;
+        std::vector<DataQRM_Source_DevInfo> full;
+        SourceInfo one{};
+        StdoutCapture out;
+        int rc = -100;
+        switch (reader) {
+        case 0: rc = table.getAll(list); break;
+        case 1: rc = table.getAll(list, QString("x")); break;
+        case 2: rc = table.getAllEncoder(list); break;
+        case 3: rc = table.getList(list, 92); break;
+        case 4: rc = table.getAll(full, 0); break;
+        case 5: rc = table.getOne("a1", one); break;
+        case 6: rc = table.getOneByDevId(1, one); break;
+        case 7: rc = int(table.getMaxSort()); break;
+        case 8: rc = table.updateSourceNameByIP("127.0.0.2", "n"); break;
+        }
+        QCOMPARE(rc, result);
+        QVERIFY(list.empty() && full.empty());
+        if (reported && reader != 8) {
+            QVERIFY(out.text().contains("error:] SQL:SELECT "));
+            QVERIFY(out.text().endsWith("error:] prepare error ret : 1, \n"));
+        } else if (reported) {
+            QVERIFY(out.text().contains("error:] SELECT ip FROM `dp_source` WHERE ip = ? LIMIT 1 \n"));
+        } else {
+            QVERIFY(out.text().isEmpty());
+        }
+        QVERIFY(dbMutexFree());
     }
 
     void noDatabase()

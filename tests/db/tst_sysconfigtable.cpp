@@ -4,6 +4,7 @@
 #include "stdoutcapture.h"
 #include "tempdb.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 #include <thread>
 
@@ -130,19 +131,68 @@ private slots:
         std::memset(&row, 'n', sizeof row); // no terminator in any field
         QCOMPARE(SysConfigTable().insertOne(row), 0);
         QCOMPARE(TempDb::query(m_db->mainPath(), "SELECT length(name) || ',' || length(\"key\") || ',' || length(value) FROM dp_sys_config"),
-                 QStringList{"32,32,256"});
+                 QStringList{"31,31,255"}); // each field's text capacity, as readers cut it
     }
 
+    void failedWriteIsReportedWithoutValues_data()
+    {
+        QTest::addColumn<bool>("rowExists");
+        QTest::addColumn<QByteArray>("statement");
+        QTest::newRow("insert") << false << QByteArray("INSERT INTO `dp_sys_config` (name, \"key\", value) VALUES (?, ?, ?)");
+        QTest::newRow("update") << true << QByteArray("UPDATE `dp_sys_config` SET value = ? WHERE name = ? AND \"key\" = ?");
+    }
     void failedWriteIsReportedWithoutValues()
     {
+        QFETCH(bool, rowExists);
+        QFETCH(QByteArray, statement);
+        if (rowExists)
+            QCOMPARE(SysConfigTable().insertOne(setting("config", "manager_ip", "old-value")), 0);
         QVERIFY(TempDb::makeTableFail(m_db->mainPath(), "dp_sys_config"));
         StdoutCapture out;
         QCOMPARE(SysConfigTable().insertOne(setting("config", "manager_ip", "secret-value")), 4);
         const QByteArray text = out.text();
-        QVERIFY2(text.startsWith("[SQLiteDB::SysConfigTable::insertOne:"), text.constData());
-        QVERIFY(text.contains(" error:] SQL:INSERT INTO `dp_sys_config` (name, \"key\", value) VALUES (?, ?, ?), error: made to fail ,  error ret : 19, \n"));
+        // One header, then the one detail line, and nothing else.
+        const QRegularExpression line(QStringLiteral("^\\[SQLiteDB::SysConfigTable::insertOne:\\d+ error:\\] (.*)\n$"),
+                                      QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(text));
+        QVERIFY2(match.hasMatch(), text.constData());
+        QCOMPARE(match.captured(1).toUtf8(), "SQL:" + statement + ", error: made to fail ,  error ret : 19, ");
         QVERIFY(!text.contains("secret-value"));
         QVERIFY(!text.contains("manager_ip"));
+        QVERIFY(dbMutexFree());
+        QVERIFY(TempDb::makeTableWork(m_db->mainPath(), "dp_sys_config"));
+        QCOMPARE(TempDb::query(m_db->mainPath(), "SELECT value FROM dp_sys_config"),
+                 rowExists ? QStringList{"old-value"} : QStringList());
+    }
+
+    void unpreparedQueryIsReported_data()
+    {
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<QByteArray>("operation");
+        QTest::addColumn<QByteArray>("statement");
+        QTest::newRow("getList") << true << QByteArray("getList")
+                                 << QByteArray("SELECT name, \"key\", value FROM `dp_sys_config` WHERE name = ? ORDER BY rowid");
+        QTest::newRow("getOne") << false << QByteArray("getOne")
+                                << QByteArray("SELECT value FROM `dp_sys_config` WHERE name = ? AND \"key\" = ? ORDER BY rowid LIMIT 1");
+    }
+    void unpreparedQueryIsReported()
+    {
+        QFETCH(bool, list);
+        QFETCH(QByteArray, operation);
+        QFETCH(QByteArray, statement);
+        QCOMPARE(m_db->mainExec("DROP TABLE dp_sys_config"), 0);
+        StdoutCapture out;
+        std::vector<SysConfigInfo> rows{setting("held", "before", "x")};
+        SysConfigInfo row = setting("a", "b", "unchanged");
+        QCOMPARE(list ? SysConfigTable().getList("sys_setting", rows) : SysConfigTable().getOne("sys_setting", "language", row), 8);
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(row.value, "unchanged");
+        // Header and statement, then header and SQLite's code (1: no such table).
+        const QString header = QStringLiteral("\\[SQLiteDB::SysConfigTable::%1:\\d+ error:\\] ").arg(QString::fromUtf8(operation));
+        const QRegularExpression lines("^" + header + "SQL:(.*)\n" + header + "prepare error ret : 1, \n$");
+        const QRegularExpressionMatch match = lines.match(QString::fromUtf8(out.text()));
+        QVERIFY2(match.hasMatch(), out.text().constData());
+        QCOMPARE(match.captured(1).toUtf8(), statement);
         QVERIFY(dbMutexFree());
     }
 

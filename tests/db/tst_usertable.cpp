@@ -163,7 +163,17 @@ private slots:
         QVERIFY(out.text().contains("error:] SQL: SQL logic error \n"));
         QVERIFY(out.text().contains("error:] SQL: SELECT id FROM `dp_user` WHERE name = 'admin' LIMIT 1 \n"));
         DbOperation op;
+        StdoutCapture workerOut;
         QCOMPARE(UserTable().userIsExsit(op.db(), 0), 3);
+        QVERIFY(workerOut.text().startsWith("[SQLiteDB::UserTable::userIsExsit:"));
+        QVERIFY(workerOut.text().contains("error:] SQL: SQL logic error \n"));
+        QVERIFY(workerOut.text().endsWith("error:] SQL: SELECT id FROM `dp_user` WHERE id = ? LIMIT 1 \n"));
+        StdoutCapture lookupOut;
+        int id = 5;
+        QCOMPARE(UserTable().getUserID(op.db(), "admin", &id), 8);
+        QCOMPARE(id, -1);
+        QVERIFY(lookupOut.text().contains("error:] SQL:SELECT id FROM `dp_user` WHERE name = ? ORDER BY rowid LIMIT 1\n"));
+        QVERIFY(lookupOut.text().endsWith("error:] prepare error ret : 1, \n"));
     }
 
     void noDatabase()

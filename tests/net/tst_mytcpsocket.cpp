@@ -14,6 +14,8 @@
 #include <QtTest>
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <thread>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -239,6 +241,51 @@ private slots:
         QVERIFY2(std::any_of(lines.begin(), lines.end(),
                              [](const QString &s) { return s.startsWith("recv 5 ret 0"); }),
                  qPrintable(lines.join('|')));
+    }
+
+    void readFullyWaitsOutReceiveTimeouts()
+    {
+        ConnectedPair pair;
+        QVERIFY(pair.open("127.0.0.46"));
+        MyTcpSocket &socket = pair.socket;
+        QCOMPARE(socket.setRecvTimeout(40000), 0);
+        const int peer = pair.peer;
+        // The bytes come later than several receive timeouts: each timed-out receive is
+        // logged and retried, and the read still completes.
+        std::thread late([peer] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::send(peer, "xy", 2, 0);
+        });
+        LogCapture log;
+        char buf[4] = {};
+        const int missing = socket.readFully(buf, 2);
+        late.join();
+        QCOMPARE(missing, 0);
+        QCOMPARE(QByteArray(buf, 2), QByteArray("xy"));
+        QVERIFY2(log.count(QString("ccccccc \n%1").arg(EAGAIN)) >= 1, qPrintable(log.lines().join('|')));
+    }
+
+    void writeWithWaitStopsWhenTheSocketStaysFull()
+    {
+        ConnectedPair pair;
+        QVERIFY(pair.open("127.0.0.47"));
+        MyTcpSocket &socket = pair.socket;
+        // A send timeout makes the blocking send report would-block once the peer, which
+        // never reads, has filled every buffer on the way.
+        timeval tv{0, 50000};
+        QCOMPARE(::setsockopt(socket.descriptor(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv), 0);
+        const QByteArray data(16 * 1024 * 1024, 'z');
+        int left = -1;
+        StdoutCapture out;
+        QElapsedTimer clock;
+        clock.start();
+        const int sent = socket.writeWithWait(data.constData(), data.size(), left);
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(sent > 0 && sent < data.size(), qPrintable(QString::number(sent)));
+        QCOMPARE(left, data.size() - sent);
+        QCOMPARE(out.text(), QByteArray("send timout: ") + QByteArray::number(EAGAIN) + "\n");
+        // A full socket is no broken connection.
+        QVERIFY(socket.isConnected());
     }
 
     void writesOnAResetConnection()

@@ -1,4 +1,4 @@
-// The management-node peers against fake nodes on 127.0.0.2x:6102.
+// The management-node peers against fake nodes on 127.0.0.20 to 127.0.0.36, port 6102.
 #include "app/globaldata.h"
 #include "app/uidata.h"
 #include "net/synctcpjsondataproc.h"
@@ -14,6 +14,12 @@
 #include "netns.h"
 
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -57,6 +63,51 @@ QByteArray compact(const QJsonObject &obj)
 {
     return QJsonDocument(obj).toJson(QJsonDocument::Compact);
 }
+
+// Should a removal hang on a node that stopped reading, this reads that node's
+// connections from a thread of its own after a grace time, so the hung write ends and the
+// test fails instead of hanging.
+class RescueReader
+{
+public:
+    RescueReader(const QList<qintptr> &fds, int graceMs)
+        : m_thread([this, fds, graceMs] { run(fds, graceMs); })
+    {
+    }
+    ~RescueReader() { finish(); }
+    // Stops the thread; true when it had to read.
+    bool finish()
+    {
+        m_done.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_used.load();
+    }
+
+private:
+    void run(const QList<qintptr> &fds, int graceMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_done.load() && clock.elapsed() < graceMs)
+            QThread::msleep(20);
+        if (m_done.load())
+            return;
+        m_used.store(true);
+        QByteArray sink(1 << 16, '\0');
+        while (!m_done.load()) {
+            for (qintptr fd : fds) {
+                pollfd p{int(fd), POLLIN, 0};
+                if (::poll(&p, 1, 10) > 0)
+                    ::recv(int(fd), sink.data(), size_t(sink.size()), MSG_DONTWAIT);
+            }
+        }
+    }
+
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_used{false};
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -265,6 +316,52 @@ private slots:
         manager()->sendJsonData(obj, 2, 1, "");
         QVERIFY(node.waitForFrames(1));
         QCOMPARE(node.frames().first().body, q("{'cmd':'deletescene','id':5,'wallid':2,'walltype':1}"));
+    }
+
+    void downNodeIsTriedAgainAfterThePause()
+    {
+        // Real timing: a refused attempt is followed by the 2000 ms pause, then the next.
+        manager()->setTiming(SyncLinkTiming());
+        FakeManagementNode node("127.0.0.36", 6102, false);
+        manager()->addManagerIp("127.0.0.36");
+        QElapsedTimer clock;
+        clock.start();
+        manager()->start(0);
+        QTest::qWait(300); // the first attempt has been refused by now
+        QVERIFY(node.setListening(true));
+        QVERIFY(node.waitForConnections(1, 4000));
+        QVERIFY2(clock.elapsed() >= 1800 && clock.elapsed() <= 2800, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void removingAPeerWhoseNodeStoppedReading()
+    {
+        FakeManagementNode node("127.0.0.35");
+        node.setReading(false);
+        manager()->addManagerIp("127.0.0.35");
+        QPointer<SyncTcpJsonDataProc> peer = manager()->peer("127.0.0.35");
+        // Far more than the system buffers of both ends hold.
+        const int queued = 4;
+        for (int i = 0; i < queued; ++i) {
+            QJsonObject obj{{"cmd", "savescene"}, {"id", i}, {"name", QString(4 * 1024 * 1024, 'n')}};
+            manager()->sendJsonData(obj, 1, 1, "");
+        }
+        manager()->start(0);
+        QVERIFY(node.waitForConnections(1));
+        // The send loop has taken a frame and stays inside its write.
+        QTRY_VERIFY_WITH_TIMEOUT(peer->queuedFrameCount() < queued, 3000);
+        const int stuck = peer->queuedFrameCount();
+        QTest::qWait(300);
+        QCOMPARE(peer->queuedFrameCount(), stuck);
+        QVERIFY(stuck > 0);
+
+        RescueReader rescue(node.connectionDescriptors(), 8000);
+        QElapsedTimer clock;
+        clock.start();
+        manager()->removeManagerIpsNotIn({});
+        QTRY_VERIFY_WITH_TIMEOUT(peer.isNull(), 15000);
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(!rescue.finish(), "the removal hung until the node was read");
+        QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
     }
 
     void framesFromTheNodeReachThePeer()

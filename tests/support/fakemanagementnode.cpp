@@ -69,7 +69,12 @@ void FakeManagementNode::onNewConnection()
         m_peerAddresses.append(client->peerAddress());
         m_clients.append(client);
         m_pending.append(QByteArray());
-        connect(client, &QTcpSocket::readyRead, this, [this, client] { onReadyRead(client); });
+        if (!m_reading) {
+            // Qt stops taking bytes off the system socket once its own buffer is full.
+            client->setReadBufferSize(1);
+        } else {
+            connect(client, &QTcpSocket::readyRead, this, [this, client] { onReadyRead(client); });
+        }
         connect(client, &QTcpSocket::disconnected, this, [this, client] {
             const int i = m_clients.indexOf(client);
             if (i >= 0) {
@@ -147,6 +152,14 @@ void FakeManagementNode::sendRaw(const QByteArray &bytes)
         client->write(bytes);
         client->flush();
     }
+}
+
+QList<qintptr> FakeManagementNode::connectionDescriptors() const
+{
+    QList<qintptr> fds;
+    for (const QTcpSocket *client : m_clients)
+        fds << client->socketDescriptor();
+    return fds;
 }
 
 void FakeManagementNode::dropConnection()

@@ -51,6 +51,11 @@ public:
     void sendRaw(const QByteArray &bytes);
     // Closes every open connection from this side.
     void dropConnection();
+    // Off: connections accepted from now on are kept open but never read, so their bytes
+    // pile up in the system buffers until the client's sends block.
+    void setReading(bool on) { m_reading = on; }
+    // The system handles of the open connections.
+    QList<qintptr> connectionDescriptors() const;
 
     qint64 elapsedMs() const { return m_clock.elapsed(); }
 
@@ -66,5 +71,6 @@ private:
     QList<Frame> m_frames;
     QList<QHostAddress> m_peerAddresses;
     int m_accepted = 0;
+    bool m_reading = true;
     QElapsedTimer m_clock;
 };

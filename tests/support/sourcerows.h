@@ -1,7 +1,8 @@
 #pragma once
 
-// Builds dp_source rows (DataQRM_Source_DevInfo) for tests: an encoder channel with
-// every field set to a value of its own, so a swapped column shows.
+// Builds dp_source rows (DataQRM_Source_DevInfo) for tests: an encoder channel whose
+// fields hold values of their own, except type and the 0/1 flags (b_bframe, b_audio,
+// b_server), which are all 1; distinctSourceRow() gives those values of their own too.
 #include "db/sourceinfo.h"
 
 #include <QByteArray>
@@ -51,5 +52,18 @@ inline DataQRM_Source_DevInfo encoderChannelRow(const QByteArray &id, const QByt
     row.b_server = 1;
     SET_SOURCE_TEXT(row.server_ip, "127.0.0.9");
     row.sort = sort;
+    return row;
+}
+
+// The same row with type and the flags moved to values of their own (the table stores
+// them unchanged), so every column differs from every other and a swap shows.
+inline DataQRM_Source_DevInfo distinctSourceRow(const QByteArray &id, const QByteArray &name, const QByteArray &ip,
+                                                qint64 sort = 5000000000LL)
+{
+    DataQRM_Source_DevInfo row = encoderChannelRow(id, name, ip, sort);
+    row.type = 14;
+    row.b_bframe = 11;
+    row.b_audio = 12;
+    row.b_server = 13;
     return row;
 }
