@@ -317,11 +317,17 @@ void TestPageWidget::destructorLogsAndReleases()
 {
     auto *page = new PageWidget(1, 0, "gone.json");
     QPointer<QWidget> control = new QWidget(page);
+    // A registered widget that is no child of the page goes too, on the next turn of the loop.
+    QPointer<QWidget> loose = new QWidget;
     page->addControl({control, 2, 0, "PageWidget", "", "c"});
+    page->addControl({loose, 2, 0, "PageWidget", "", "loose"});
+    page->addControl({nullptr, 31, 0, "PageWidget", "", "none"});
     LogCapture log;
     delete page;
     QVERIFY(log.lines().contains("PageWidget::~PageWidget() gone.json"));
     QVERIFY(!control);
+    QVERIFY(loose);
+    QTRY_VERIFY(!loose);
 }
 
 void TestPageWidget::shippedPages_data()
