@@ -44,7 +44,7 @@ bool PageFileReader::load(const QString &path, QVector<QJsonObject> *elements)
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || doc.isNull()) {
-        qDebug() << error.errorString();
+        qDebug().noquote() << error.errorString();
         return false;
     }
     if (!doc.isObject())

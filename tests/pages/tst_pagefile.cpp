@@ -180,7 +180,10 @@ void TestPageFile::unreadableFiles()
     QVERIFY(elements.isEmpty());
     QCOMPARE(reader.designWidth(), 1920);
     QCOMPARE(reader.backgroundLoadPath(), QString());
-    QCOMPARE(!log.lines().isEmpty(), logged);
+    // A parse error writes the parser's own text, alone on its line.
+    QJsonParseError error{};
+    QJsonDocument::fromJson(content, &error);
+    QCOMPARE(log.lines(), logged ? QStringList({error.errorString()}) : QStringList());
     QVERIFY(!reader.load(dir.filePath("missing.json"), &elements));
 }
 
