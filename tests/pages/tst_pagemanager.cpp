@@ -8,6 +8,7 @@
 
 #include "fakecards.h"
 #include "logcapture.h"
+#include "netns.h"
 #include "loopbackguard.h"
 #include "tempdb.h"
 #include "testenv.h"
@@ -348,5 +349,5 @@ void TestPageManager::displayPowerWithoutDatabase()
     QVERIFY(!sink.hasPendingDatagrams());
 }
 
-QTEST_MAIN(TestPageManager)
+VELSTRO_ISOLATED_TEST_MAIN(TestPageManager, QApplication)
 #include "tst_pagemanager.moc"
