@@ -44,7 +44,7 @@ bool PageFileReader::load(const QString &path, QVector<QJsonObject> *elements)
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || doc.isNull()) {
-        qDebug() << error.errorString();
+        qDebug().noquote() << error.errorString();
         return false;
     }
     if (!doc.isObject())
@@ -114,7 +114,12 @@ QString PageFileReader::resolveImagePath(const QString &text) const
 {
     if (text.isEmpty())
         return QString();
-    return m_pageFolder + QLatin1Char('/') + fileNamePart(text);
+    // Page files can come from another computer: a name that is empty, "." or ".." would
+    // name the page folder or its parent, so it names no picture.
+    const QString name = fileNamePart(text);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return QString();
+    return m_pageFolder + QLatin1Char('/') + name;
 }
 
 int PageFileReader::readCommonKeys(const QJsonObject &e, CommonKeys *k) const

@@ -121,7 +121,7 @@ void PageManager::openPage(int index)
 {
     for (int i = 0; i < m_pages.size(); ++i) {
         if (i == index) {
-            qDebug() << "MainWindow::openPage11 " << index;
+            qDebug().nospace() << "MainWindow::openPage11 " << index;
             m_pages[i]->showMaximized();
         } else {
             m_pages[i]->hide();
@@ -168,7 +168,7 @@ void PageManager::slotSwitchPage(QString pageFile)
             return;
         }
     // No page has that file: keep the operator on the page they came from.
-    qWarning() << "PageManager::slotSwitchPage no page " << pageFile;
+    qWarning().noquote().nospace() << "PageManager::slotSwitchPage no page " << pageFile;
     if (from)
         from->show();
 }

@@ -65,7 +65,7 @@ PageWidget::PageWidget(int placeId, int mainPage, const QString &pageFile, QWidg
 
 PageWidget::~PageWidget()
 {
-    qWarning() << "PageWidget::~PageWidget() " << m_pageFile;
+    qWarning().noquote().nospace() << "PageWidget::~PageWidget() " << m_pageFile;
     for (const ControlRecord &record : qAsConst(m_controls))
         if (record.widget) {
             disconnect(record.widget, nullptr, this, nullptr);
@@ -231,28 +231,37 @@ void PageWidget::relayout(int oldWidth, int newWidth, int oldHeight, int newHeig
                 scaleRect(record.widget->geometry(), oldWidth, newWidth, oldHeight, newHeight));
 }
 
-void PageWidget::logGeometry(const QRect &rect)
+void PageWidget::logGeometry(int portrait, const QRect &rect)
 {
-    qWarning() << "onAvailableGeometryChanged " << PageEnv::isPortrait() << m_portrait << rect
-               << availableGeometry();
+    qWarning().noquote().nospace() << "onAvailableGeometryChanged " << portrait << ' ' << m_portrait << ' ' << rect
+                                   << ' ' << availableGeometry();
 }
 
 void PageWidget::onAvailableGeometryChanged(const QRect &rect)
 {
     const int portrait = PageEnv::isPortrait() ? 1 : 0;
-    logGeometry(rect);
+    logGeometry(portrait, rect);
     if (portrait != m_portrait) {
         m_portrait = portrait;
         const int w = m_pageWidth;
         const int h = m_pageHeight;
         relayout(w, h, h, w);
-        logGeometry(QRect(0, 0, h, w));
-        resize(h, w);
+        logGeometry(portrait, QRect(0, 0, h, w));
+        resizePage(h, w);
         return;
     }
     if (rect.width() == m_pageWidth || rect.height() == m_pageHeight)
         return;
     relayout(m_pageWidth, rect.width(), m_pageHeight, rect.height());
-    logGeometry(QRect(QPoint(0, 0), rect.size()));
-    resize(rect.width(), rect.height());
+    logGeometry(portrait, QRect(QPoint(0, 0), rect.size()));
+    resizePage(rect.width(), rect.height());
+}
+
+void PageWidget::resizePage(int width, int height)
+{
+    resize(width, height);
+    // A hidden page gets its resize event only when it is shown again; the controls
+    // are already mapped to the new size, so the next change must start from it.
+    m_pageWidth = width;
+    m_pageHeight = height;
 }

@@ -88,7 +88,8 @@ protected:
 
 private:
     void loadPageFile();
-    void logGeometry(const QRect &rect);
+    void logGeometry(int portrait, const QRect &rect);
+    void resizePage(int width, int height);
 
     bool m_built = false;
     QString m_pageFile;

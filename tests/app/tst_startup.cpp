@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(values.value("visiblePages"), QString("1"));
         QCOMPARE(values.value("maximizedPages"), QString("1"));
         QCOMPARE(values.value("polling"), QString("1"));
-        QVERIFY2(logText.contains("MainWindow::openPage11  0"), logText.constData());
+        QVERIFY2(logText.contains("MainWindow::openPage11 0"), logText.constData());
         // Set up before the services: broken pipes ignored, high-DPI scaling.
         QCOMPARE(values.value("sigpipeIgnored"), QString("1"));
         QCOMPARE(values.value("highDpi"), QString("1"));
@@ -364,7 +364,7 @@ private slots:
         QCOMPARE(values.value("maximizedPages"), QString("1"));
         QCOMPARE(values.value("polling"), QString("1"));
         const QByteArray err = p.stderrText();
-        QVERIFY(err.contains("MainWindow::openPage11  0"));
+        QVERIFY(err.contains("MainWindow::openPage11 0"));
         QVERIFY2(err.trimmed().endsWith("---------->exit"), err.right(200).constData());
     }
 

@@ -27,6 +27,23 @@ void TestControlType::tableIsFixed()
     QVERIFY(!ids.contains(32));
     for (int id = 0; id <= 59; ++id)
         QCOMPARE(ids.contains(id), id != 32);
+
+    // The names page files use, in id order; "" marks the id without a name.
+    const QStringList names59 = {
+        "Page", "ImageLabel", "Label", "TimeLabel", "AudioLabel", "Button", "HomeButton", "OpenUrlButton",
+        "OpenProcessButton", "CmdButton", "CmdPressButton", "CmdProgress", "MoreCmdButton", "MatrixButton",
+        "CleanButton", "ToTopButton", "OSDButton", "BackgroundImageButton", "SceneSaveButton", "PlanSaveButton",
+        "PlanStopButton", "CallPreLayoutButton", "PreLayoutModeButton", "PageButton", "GridSettingButton",
+        "AllGridSettingButton", "MatrixDivBtn", "MatrixNodeDivBtn", "Screenbuttongroup", "VirWall", "Matrix",
+        "SceneList", "", "SourceTab", "PreviewFrame", "SourceGroup", "SourceList", "SearchWidget",
+        "AudioVolumeWidget", "WallAudioSwitchWidget", "AudioButton", "AudioModeButton", "SourceModeButton",
+        "WallAudioMuteWidget", "WinInfoButton", "WinToBottomButton", "SourceTurnButton", "MatrixPageBtn",
+        "CleanAllMatrixButton", "AllFullButton", "PtzButton", "FilePageTurnButton", "VideoButton",
+        "VideoProgress", "KvmButton", "CmdStatusButton", "CmdCommonStatusButton", "FeatureButton",
+        "MouseKeyButton", "VideoWidget"};
+    QCOMPARE(names59.size(), 60);
+    for (int i = 0; i < kControlTypeCount; ++i)
+        QCOMPARE(table[i].name, names59.at(table[i].id));
 }
 
 void TestControlType::lookup_data()

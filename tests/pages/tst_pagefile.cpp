@@ -180,7 +180,10 @@ void TestPageFile::unreadableFiles()
     QVERIFY(elements.isEmpty());
     QCOMPARE(reader.designWidth(), 1920);
     QCOMPARE(reader.backgroundLoadPath(), QString());
-    QCOMPARE(!log.lines().isEmpty(), logged);
+    // A parse error writes the parser's own text, alone on its line.
+    QJsonParseError error{};
+    QJsonDocument::fromJson(content, &error);
+    QCOMPARE(log.lines(), logged ? QStringList({error.errorString()}) : QStringList());
     QVERIFY(!reader.load(dir.filePath("missing.json"), &elements));
 }
 
@@ -204,23 +207,28 @@ void TestPageFile::fileNamePart_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("part");
-    QTest::newRow("plain") << "bg.png" << "bg.png";
-    QTest::newRow("slash") << "a/b/bg.png" << "bg.png";
-    QTest::newRow("backslash") << "pics\\bg.png" << "bg.png";
-    QTest::newRow("mixed") << "a\\b/c\\d.png" << "d.png";
-    QTest::newRow("escape attempt") << "../../etc/passwd" << "passwd";
-    QTest::newRow("trailing slash") << "dir/" << "";
+    QTest::addColumn<QString>("resolved");
+    QTest::newRow("plain") << "bg.png" << "bg.png" << "/data/p/bg.png";
+    QTest::newRow("slash") << "a/b/bg.png" << "bg.png" << "/data/p/bg.png";
+    QTest::newRow("backslash") << "pics\\bg.png" << "bg.png" << "/data/p/bg.png";
+    QTest::newRow("mixed") << "a\\b/c\\d.png" << "d.png" << "/data/p/d.png";
+    QTest::newRow("escape attempt") << "../../etc/passwd" << "passwd" << "/data/p/passwd";
+    QTest::newRow("trailing slash") << "dir/" << "" << "";
+    QTest::newRow("parent folder") << ".." << ".." << "";
+    QTest::newRow("parent after a folder") << "pics\\.." << ".." << "";
+    QTest::newRow("the folder itself") << "a/." << "." << "";
+    QTest::newRow("empty") << "" << "" << "";
 }
 
 void TestPageFile::fileNamePart()
 {
     QFETCH(QString, text);
     QFETCH(QString, part);
+    QFETCH(QString, resolved);
     QCOMPARE(PageFileReader::fileNamePart(text), part);
     PageFileReader reader(10, 10);
     reader.setPageFolder("/data/p");
-    QCOMPARE(reader.resolveImagePath(text), "/data/p/" + part);
-    QCOMPARE(reader.resolveImagePath(QString()), QString());
+    QCOMPARE(reader.resolveImagePath(text), resolved);
 }
 
 void TestPageFile::cmdLists()

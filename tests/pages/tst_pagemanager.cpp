@@ -1,10 +1,14 @@
+#include "app/globaldata.h"
+#include "app/uidata.h"
 #include "db/dbconnection.h"
 #include "pages/devsmantain.h"
 #include "pages/pageenv.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
 
+#include "fakecards.h"
 #include "logcapture.h"
+#include "netns.h"
 #include "loopbackguard.h"
 #include "tempdb.h"
 #include "testenv.h"
@@ -78,6 +82,8 @@ private slots:
     void funcSettingRefresh();
     void displayPower_data();
     void displayPower();
+    void displayPowerFromSelectedCard_data();
+    void displayPowerFromSelectedCard();
     void displayPowerWithoutDatabase();
 
 private:
@@ -168,7 +174,7 @@ void TestPageManager::openPage()
     }
     LogCapture log;
     manager.openPage(0);
-    QCOMPARE(log.lines().filter(QRegularExpression("^MainWindow::openPage11 +0$")).size(), 1);
+    QCOMPARE(log.lines().filter("openPage11"), QStringList({"MainWindow::openPage11 0"}));
     QVERIFY(pages[0]->isVisible());
     QVERIFY(pages[0]->windowState() & Qt::WindowMaximized);
     QVERIFY(pages[1]->isHidden());
@@ -200,7 +206,7 @@ void TestPageManager::switchPage()
     emit x.signalSwitchPage("nowhere.json");
     QVERIFY(x.isVisible());
     QVERIFY(y.isHidden() && z.isHidden());
-    QVERIFY(log.contains("nowhere.json"));
+    QVERIFY(log.lines().contains("PageManager::slotSwitchPage no page nowhere.json"));
 }
 
 void TestPageManager::startDevsMantainOnce()
@@ -296,6 +302,41 @@ void TestPageManager::displayPower()
     QVERIFY(!sinks[0].hasPendingDatagrams() && !sinks[1].hasPendingDatagrams());
 }
 
+void TestPageManager::displayPowerFromSelectedCard_data()
+{
+    QTest::addColumn<int>("vlanMode");
+    QTest::addColumn<bool>("fromSelected");
+    QTest::newRow("network mode 1: the selected card") << 1 << true;
+    QTest::newRow("network mode 0: any card") << 0 << false;
+}
+
+void TestPageManager::displayPowerFromSelectedCard()
+{
+    QFETCH(int, vlanMode);
+    QFETCH(bool, fromSelected);
+    const QString card = QStringLiteral("127.0.0.5");
+    LoopbackGuard::require(card);
+    QUdpSocket sink;
+    QVERIFY(sink.bind(QHostAddress("127.0.0.2"), PageManager::kDisplayPowerPort));
+    DbFile db;
+    QVERIFY(db.isValid());
+    QCOMPARE(TempDb::exec(db.path(), "INSERT INTO dp_node_cmd (ip, on_cmd, off_cmd, type) "
+                                     "VALUES ('127.0.0.2', 'ON', 'OFF', 1)"),
+             0);
+    GlobalData::instance()->setInterfaceProvider(fakeCardProvider({fakeCard("eth0", card, "127.0.0.255")}));
+    GlobalData::instance()->setSelectedLocalIp(card);
+    UIData::instance()->setVlanMode(vlanMode);
+    PageManager manager;
+    manager.slotFuncSetting(5, 0);
+    UIData::instance()->setVlanMode(0);
+    GlobalData::instance()->setSelectedLocalIp(QString());
+    GlobalData::instance()->setInterfaceProvider({});
+    QTRY_VERIFY_WITH_TIMEOUT(sink.hasPendingDatagrams(), 5000);
+    const QNetworkDatagram datagram = sink.receiveDatagram();
+    QCOMPARE(datagram.data(), QByteArray("OFF"));
+    QCOMPARE(datagram.senderAddress() == QHostAddress(card), fromSelected);
+}
+
 void TestPageManager::displayPowerWithoutDatabase()
 {
     QUdpSocket sink;
@@ -308,5 +349,5 @@ void TestPageManager::displayPowerWithoutDatabase()
     QVERIFY(!sink.hasPendingDatagrams());
 }
 
-QTEST_MAIN(TestPageManager)
+VELSTRO_ISOLATED_TEST_MAIN(TestPageManager, QApplication)
 #include "tst_pagemanager.moc"

@@ -116,7 +116,7 @@ private slots:
         }
         LogCapture log;
         manager->openPage(1);
-        QVERIFY(log.contains("MainWindow::openPage11  1"));
+        QCOMPARE(log.lines().filter("openPage11"), QStringList({"MainWindow::openPage11 1"}));
         QVERIFY(!pages[0]->isVisible());
         QVERIFY(pages[1]->isVisible());
         QVERIFY(pages[1]->isMaximized());

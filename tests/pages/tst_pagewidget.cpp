@@ -53,6 +53,7 @@ private slots:
     void factoryCreatesNothingForIgnoredTypes();
     void findControlReturnsFirst();
     void geometryChanges();
+    void rotation_data();
     void rotation();
     void loadingOverlay();
     void destructorLogsAndReleases();
@@ -230,18 +231,35 @@ void TestPageWidget::geometryChanges()
     QCOMPARE(control->geometry(), PageWidget::scaleRect(QRect(100, 50, 200, 100), w, w / 2, h, h / 2));
     QCOMPARE(page.pageWidth(), w / 2);
     QCOMPARE(page.pageHeight(), h / 2);
-    QVERIFY(log.count("onAvailableGeometryChanged") >= 2);
+    const QStringList lines = log.lines().filter("onAvailableGeometryChanged");
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith(QString("onAvailableGeometryChanged 0 0 QRect(0,0 %1x%2) QRect(")
+                                     .arg(w / 2).arg(h / 2)),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].startsWith("onAvailableGeometryChanged 0 0 QRect("), qPrintable(lines[1]));
+    QCOMPARE(log.types().count(QtWarningMsg), 2);
 }
 
-// The offscreen screen cannot turn, so the orientation comes through the probe.
+// The offscreen screen cannot turn, so the orientation comes through the probe. A page
+// that the page manager hid turns as well, and the next change starts from the turned size.
+void TestPageWidget::rotation_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("shown page") << true;
+    QTest::newRow("hidden page") << false;
+}
+
 void TestPageWidget::rotation()
 {
+    QFETCH(bool, shown);
     bool portrait = false;
     PageEnv::setPortraitProbe([&portrait] { return portrait; });
     PageWidget page(1, 0, "none.json");
     QVERIFY(!page.isPortrait());
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    if (shown) {
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+    }
     QWidget *control = new QWidget(&page);
     control->setGeometry(40, 30, 80, 60);
     page.addControl({control, 2, 0, "PageWidget", "", "c"});
@@ -249,15 +267,29 @@ void TestPageWidget::rotation()
     const int h = page.pageHeight();
 
     portrait = true;
+    LogCapture log;
     page.onAvailableGeometryChanged(available());
     QVERIFY(page.isPortrait());
     QTRY_COMPARE(page.size(), QSize(h, w));
-    QCOMPARE(control->geometry(), PageWidget::scaleRect(QRect(40, 30, 80, 60), w, h, h, w));
+    const QRect turned = PageWidget::scaleRect(QRect(40, 30, 80, 60), w, h, h, w);
+    QCOMPARE(control->geometry(), turned);
     QCOMPARE(page.pageWidth(), h);
+    QCOMPARE(page.pageHeight(), w);
+    const QStringList lines = log.lines().filter("onAvailableGeometryChanged");
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith("onAvailableGeometryChanged 1 0 QRect("), qPrintable(lines[0]));
+    QVERIFY2(lines[1].startsWith(QString("onAvailableGeometryChanged 1 1 QRect(0,0 %1x%2) ").arg(h).arg(w)),
+             qPrintable(lines[1]));
 
     // A second portrait report changes nothing when the area keeps its width.
     page.onAvailableGeometryChanged(QRect(0, 0, h, 10));
     QCOMPARE(page.size(), QSize(h, w));
+    QCOMPARE(control->geometry(), turned);
+
+    // A later change of both sides maps from the turned size.
+    page.onAvailableGeometryChanged(QRect(0, 0, h + 20, w + 30));
+    QTRY_COMPARE(page.size(), QSize(h + 20, w + 30));
+    QCOMPARE(control->geometry(), PageWidget::scaleRect(turned, h, h + 20, w, w + 30));
 }
 
 void TestPageWidget::loadingOverlay()
@@ -285,12 +317,17 @@ void TestPageWidget::destructorLogsAndReleases()
 {
     auto *page = new PageWidget(1, 0, "gone.json");
     QPointer<QWidget> control = new QWidget(page);
+    // A registered widget that is no child of the page goes too, on the next turn of the loop.
+    QPointer<QWidget> loose = new QWidget;
     page->addControl({control, 2, 0, "PageWidget", "", "c"});
+    page->addControl({loose, 2, 0, "PageWidget", "", "loose"});
+    page->addControl({nullptr, 31, 0, "PageWidget", "", "none"});
     LogCapture log;
     delete page;
-    QVERIFY(log.contains("PageWidget::~PageWidget()"));
-    QVERIFY(log.contains("gone.json"));
+    QVERIFY(log.lines().contains("PageWidget::~PageWidget() gone.json"));
     QVERIFY(!control);
+    QVERIFY(loose);
+    QTRY_VERIFY(!loose);
 }
 
 void TestPageWidget::shippedPages_data()

@@ -245,12 +245,17 @@ void TestShippedPages::texts()
         const QVector<QJsonObject> en = controls("en", file);
         QCOMPARE(els.size(), en.size());
         for (int i = 0; i < els.size(); ++i) {
-            QCOMPARE(els[i].value("type"), en[i].value("type"));
-            QCOMPARE(els[i].value("x"), en[i].value("x"));
-            for (const char *key : {"text", "off_text", "btn_text"})
+            QJsonObject rest = els[i], enRest = en[i];
+            for (const char *key : {"text", "off_text", "btn_text"}) {
+                QCOMPARE(els[i].contains(key), en[i].contains(key));
                 if (els[i].contains(key))
                     QVERIFY2(re.match(els[i].value(key).toString()).hasMatch(),
                              qPrintable(els[i].value(key).toString()));
+                rest.remove(key);
+                enRest.remove(key);
+            }
+            // Only the captions differ between the languages.
+            QCOMPARE(rest, enRest);
         }
     }
 }
