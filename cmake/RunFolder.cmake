@@ -10,19 +10,23 @@ add_custom_command(OUTPUT ${_copy_stamp}
   DEPENDS ${VELSTRO_RES_FILES}
   COMMENT "Copying Resources into the run folder")
 
+# The generators are build tools: in a sanitizer build, Qt's own one-time allocations
+# must not fail the build through the leak checker.
+set(_tool_env ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0)
+
 set(VELSTRO_SCHEMA_MAIN "${PROJECT_SOURCE_DIR}/src/db/schema_main.sql")
 set(VELSTRO_SCHEMA_LOG "${PROJECT_SOURCE_DIR}/src/db/schema_log.sql")
 set(_dbdir "${VELSTRO_RES_DIR}/data/database")
 add_custom_command(OUTPUT ${_dbdir}/Velstro.db ${_dbdir}/Velstro_Log.db
   COMMAND ${CMAKE_COMMAND} -E make_directory ${_dbdir}
-  COMMAND gen_db ${_dbdir}/Velstro.db ${VELSTRO_SCHEMA_MAIN}
-  COMMAND gen_db ${_dbdir}/Velstro_Log.db ${VELSTRO_SCHEMA_LOG}
+  COMMAND ${_tool_env} $<TARGET_FILE:gen_db> ${_dbdir}/Velstro.db ${VELSTRO_SCHEMA_MAIN}
+  COMMAND ${_tool_env} $<TARGET_FILE:gen_db> ${_dbdir}/Velstro_Log.db ${VELSTRO_SCHEMA_LOG}
   DEPENDS gen_db ${VELSTRO_SCHEMA_MAIN} ${VELSTRO_SCHEMA_LOG} ${_copy_stamp}
   COMMENT "Generating the default database files")
 
 set(_yuvdir "${VELSTRO_RES_DIR}/data/assets/img/yuv")
 add_custom_command(OUTPUT ${_yuvdir}/noinput.yuv ${_yuvdir}/offline.yuv
-  COMMAND gen_yuv ${_yuvdir}
+  COMMAND ${_tool_env} $<TARGET_FILE:gen_yuv> ${_yuvdir}
   DEPENDS gen_yuv ${_copy_stamp}
   COMMENT "Generating the placeholder pictures")
 
@@ -36,7 +40,7 @@ foreach(_lang ${_pagelangs})
 endforeach()
 set(_main_bg "${VELSTRO_RES_DIR}/data/assets/img/main_bg.jpg")
 add_custom_command(OUTPUT ${_main_bg} ${_pagepics}
-  COMMAND gen_page_pics ${_main_bg} ${_pagedirs}
+  COMMAND ${_tool_env} $<TARGET_FILE:gen_page_pics> ${_main_bg} ${_pagedirs}
   DEPENDS gen_page_pics ${_copy_stamp}
   COMMENT "Generating the page pictures")
 
