@@ -10,6 +10,7 @@
 #include "fakecards.h"
 #include "logcapture.h"
 #include "testenv.h"
+#include "testfiles.h"
 #include "widgets/notifymanager.h"
 
 #include <QApplication>
@@ -45,19 +46,6 @@ public:
     QList<PromptCall> calls;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
 };
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "logcapture.h"
 #include "testenv.h"
+#include "testfiles.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -35,11 +36,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("s.ini");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[log]\non=1\n[setting]\nappname=Name \xe5\x90\x8d\nword=abc\nneg=-7\n"
-                "commas=ab,cd,e\nquoted=\"x,y\"\n");
-        f.close();
+        QVERIFY(writeFile(path, "[log]\non=1\n[setting]\nappname=Name \xe5\x90\x8d\nword=abc\nneg=-7\n"
+                                "commas=ab,cd,e\nquoted=\"x,y\"\n"));
         QCOMPARE(readIntSetting(path, "/log/on"), 1);
         QCOMPARE(readIntSetting(path, "/setting/neg"), -7);
         QCOMPARE(readIntSetting(path, "/setting/word"), 0); // not a number
@@ -743,16 +741,6 @@ private:
             data[cap / 32].effective &= ~(1u << (cap % 32));
         // The raw call, not a library wrapper that would apply it to every thread.
         return ::syscall(SYS_capset, &header, data) == 0;
-    }
-    static bool writeFile(const QString &path, const QByteArray &data)
-    {
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-    }
-    static QByteArray readFile(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
     // root/{file.txt, .hidden, sub/{a.txt, deeper/b.txt}}
     static bool makeTree(const QString &root)

@@ -2,6 +2,8 @@
 // removal of old rotated files, and several threads logging at once.
 #include "app/logfile.h"
 
+#include "testfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,18 +17,6 @@
 namespace {
 
 const QDateTime kNow(QDate(2026, 12, 14), QTime(8, 0, 0));
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 bool setModified(const QString &path, const QDateTime &when)
 {
@@ -115,7 +105,7 @@ private slots:
         QFETCH(QByteArray, line);
         QVERIFY(QDir().mkpath(m_dir));
         logMessageHandler(QtMsgType(type), QMessageLogContext(), message);
-        QCOMPARE(readAll(logPath("Templog.log")), line);
+        QCOMPARE(readFile(logPath("Templog.log")), line);
     }
 
     // The real route: installLogHandler makes the missing folders and Qt's own message
@@ -128,7 +118,7 @@ private slots:
         qDebug("first %d", 1);
         qWarning() << "second";
         qInstallMessageHandler(nullptr);
-        QCOMPARE(readAll(logPath("Templog.log")),
+        QCOMPARE(readFile(logPath("Templog.log")),
                  QByteArray("Debug    | 2026-12-14 08:00:00 | :0,  | first 1\n"
                             "Warning  | 2026-12-14 08:00:00 | :0,  | second\n"));
     }
@@ -164,12 +154,12 @@ private slots:
             return;
         }
         QCOMPARE(logFiles(), QStringList{"20261214080000.log"});
-        QCOMPARE(readAll(logPath("20261214080000.log")), filler + '\n' + line);
+        QCOMPARE(readFile(logPath("20261214080000.log")), filler + '\n' + line);
 
         m_clock = m_clock.addSecs(1);
         logDebug("next");
         QCOMPARE(logFiles(), (QStringList{"20261214080000.log", "Templog.log"}));
-        QCOMPARE(readAll(logPath("Templog.log")),
+        QCOMPARE(readFile(logPath("Templog.log")),
                  QByteArray("Debug    | 2026-12-14 08:00:01 | :0,  | next\n"));
     }
 
@@ -179,7 +169,7 @@ private slots:
         const QString big(600000, QLatin1Char('a'));
         logDebug(big);
         QCOMPARE(logFiles(), QStringList{"Templog.log"});
-        QCOMPARE(readAll(logPath("Templog.log")), debugLine(big));
+        QCOMPARE(readFile(logPath("Templog.log")), debugLine(big));
     }
 
     // A rotated file of the same second blocks the rename: the current file keeps the
@@ -194,13 +184,13 @@ private slots:
         logDebug("one");
         logDebug("two");
         QCOMPARE(logFiles(), (QStringList{"20261214080000.log", "Templog.log"}));
-        QCOMPARE(readAll(logPath("20261214080000.log")), QByteArray("older rotation\n"));
-        QCOMPARE(readAll(logPath("Templog.log")), start + debugLine("one") + debugLine("two"));
+        QCOMPARE(readFile(logPath("20261214080000.log")), QByteArray("older rotation\n"));
+        QCOMPARE(readFile(logPath("Templog.log")), start + debugLine("one") + debugLine("two"));
 
         m_clock = m_clock.addSecs(1);
         logDebug("three");
         QCOMPARE(logFiles(), (QStringList{"20261214080000.log", "20261214080001.log"}));
-        QVERIFY(readAll(logPath("20261214080001.log")).endsWith("| three\n"));
+        QVERIFY(readFile(logPath("20261214080001.log")).endsWith("| three\n"));
         QCOMPARE(QFileInfo(logPath("20261214080001.log")).size(),
                  start.size() + 3 * debugLine("one").size() + 2);
     }
@@ -301,7 +291,7 @@ private slots:
         QSet<QString> seen;
         int rotatedFiles = 0;
         for (const QString &name : logFiles()) {
-            const QByteArray bytes = readAll(logPath(name));
+            const QByteArray bytes = readFile(logPath(name));
             if (name != "Templog.log") {
                 ++rotatedFiles;
                 QVERIFY2(bytes.size() > LogFile::kRotateSize, qPrintable(name));

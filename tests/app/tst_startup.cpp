@@ -4,6 +4,7 @@
 #include "netns.h"
 #include "tempdb.h"
 #include "testenv.h"
+#include "testfiles.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -53,10 +54,8 @@ public:
     bool writeOnePageIndex()
     {
         const QString dir = path("Resources/data/Project/config/en");
-        QFile page(dir + "/page1.json");
-        QFile index(dir + "/index.projectui");
-        return page.open(QIODevice::WriteOnly) && page.write("{}") == 2 && index.open(QIODevice::WriteOnly)
-               && index.write(R"({"Page":[{"File":"page1.json","MainPage":1,"PlaceId":1}]})") > 0;
+        return writeFile(dir + "/page1.json", "{}")
+               && writeFile(dir + "/index.projectui", R"({"Page":[{"File":"page1.json","MainPage":1,"PlaceId":1}]})");
     }
 
 private:

@@ -10,6 +10,7 @@
 #include "stdoutcapture.h"
 #include "tempdb.h"
 #include "testenv.h"
+#include "testfiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -208,10 +209,7 @@ private slots:
         QCOMPARE(fullFrame.size(), 55296);
 
         QByteArray shortFrame(1000, '\x5a');
-        QFile shortFile(m_env->path(kNoinput));
-        QVERIFY(shortFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        shortFile.write(shortFrame);
-        shortFile.close();
+        QVERIFY(writeFile(m_env->path(kNoinput), shortFrame));
 
         LogCapture log;
         UIData ui{QLocale::c()};
@@ -499,11 +497,7 @@ private slots:
     {
         const QString userConf = GlobalData::instance()->getConfIniPath();
         QVERIFY(userConf.endsWith("/Documents/Tarvox/conf.ini"));
-        QVERIFY(QDir().mkpath(QFileInfo(userConf).path()));
-        QFile f(userConf);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[x]\ny=1\n");
-        f.close();
+        QVERIFY(writeFile(userConf, "[x]\ny=1\n"));
 
         addRow("sys_setting", "mcast_version", "1");
         addRow("sys_setting", "mainwindow_hide_mode", "1");

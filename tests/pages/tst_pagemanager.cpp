@@ -12,6 +12,7 @@
 #include "loopbackguard.h"
 #include "tempdb.h"
 #include "testenv.h"
+#include "testfiles.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
@@ -22,13 +23,6 @@
 namespace {
 
 const QString kLangDir = QStringLiteral("Resources/data/Project/config/en");
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
-}
 
 // A page that records the refreshes it is asked for.
 class RecordingPage : public PageWidget

@@ -5,6 +5,7 @@
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
 #include "testenv.h"
+#include "testfiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,17 +14,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-} // namespace
 
 class TestPageManager : public QObject
 {

@@ -6,6 +6,7 @@
 
 #include "logcapture.h"
 #include "testenv.h"
+#include "testfiles.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -13,13 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
-}
 
 QRect available()
 {
