@@ -1,6 +1,5 @@
 #include "app/globaldata.h"
 #include "app/uidata.h"
-#include "db/dbconnection.h"
 #include "pages/devsmantain.h"
 #include "pages/pageenv.h"
 #include "pages/pagemanager.h"
@@ -10,7 +9,7 @@
 #include "logcapture.h"
 #include "netns.h"
 #include "loopbackguard.h"
-#include "tempdb.h"
+#include "dbtestutil.h"
 #include "testenv.h"
 #include "testfiles.h"
 
@@ -18,7 +17,6 @@
 #include <QUdpSocket>
 #include <QtTest>
 
-#include <cstring>
 
 namespace {
 
@@ -40,22 +38,6 @@ public:
 
 private:
     QStringList *m_log;
-};
-
-// Points the table classes at a fresh database file for the life of the object.
-class DbFile
-{
-public:
-    DbFile()
-    {
-        std::strncpy(g_dbFilePath, QFile::encodeName(m_db.mainPath()).constData(), sizeof(g_dbFilePath) - 1);
-    }
-    ~DbFile() { std::memset(g_dbFilePath, 0, sizeof(g_dbFilePath)); }
-    bool isValid() const { return m_db.isValid(); }
-    QString path() const { return m_db.mainPath(); }
-
-private:
-    TempDb m_db;
 };
 
 } // namespace
@@ -275,9 +257,9 @@ void TestPageManager::displayPower()
         LoopbackGuard::require(addresses[i]);
         QVERIFY(sinks[i].bind(QHostAddress(addresses[i]), PageManager::kDisplayPowerPort));
     }
-    DbFile db;
-    QVERIFY(db.isValid());
-    QCOMPARE(TempDb::exec(db.path(), "INSERT INTO dp_node_cmd (ip, on_cmd, off_cmd, type) VALUES "
+    FreshDb db;
+    QVERIFY(db.files.isValid());
+    QCOMPARE(db.mainExec("INSERT INTO dp_node_cmd (ip, on_cmd, off_cmd, type) VALUES "
                                      "('127.0.0.2', 'PWR ON', '', 1), ('127.0.0.3', 'AA 01 ff', 'zz 2', 0)"),
              0);
     PageManager manager;
@@ -312,9 +294,9 @@ void TestPageManager::displayPowerFromSelectedCard()
     LoopbackGuard::require(card);
     QUdpSocket sink;
     QVERIFY(sink.bind(QHostAddress("127.0.0.2"), PageManager::kDisplayPowerPort));
-    DbFile db;
-    QVERIFY(db.isValid());
-    QCOMPARE(TempDb::exec(db.path(), "INSERT INTO dp_node_cmd (ip, on_cmd, off_cmd, type) "
+    FreshDb db;
+    QVERIFY(db.files.isValid());
+    QCOMPARE(db.mainExec("INSERT INTO dp_node_cmd (ip, on_cmd, off_cmd, type) "
                                      "VALUES ('127.0.0.2', 'ON', 'OFF', 1)"),
              0);
     GlobalData::instance()->setInterfaceProvider(fakeCardProvider({fakeCard("eth0", card, "127.0.0.255")}));
@@ -335,10 +317,11 @@ void TestPageManager::displayPowerWithoutDatabase()
 {
     QUdpSocket sink;
     QVERIFY(sink.bind(QHostAddress("127.0.0.2"), PageManager::kDisplayPowerPort));
-    std::strncpy(g_dbFilePath, "/nonexistent/folder/Velstro.db", sizeof(g_dbFilePath) - 1);
-    PageManager manager;
-    manager.slotFuncSetting(4, 0);
-    std::memset(g_dbFilePath, 0, sizeof(g_dbFilePath));
+    {
+        DbPaths paths("/nonexistent/folder/Velstro.db", QString());
+        PageManager manager;
+        manager.slotFuncSetting(4, 0);
+    }
     QTest::qWait(50);
     QVERIFY(!sink.hasPendingDatagrams());
 }
