@@ -10,7 +10,7 @@
 UDPClient::UDPClient(QObject *parent) : QObject(parent), m_socket(new QUdpSocket)
 {
     if (UIData::instance()->getVlanMode() == 1)
-        GlobalData::instance()->bindToSelectedNic(m_socket);
+        GlobalData::instance()->bindToLocalIp(m_socket);
     else
         m_socket->bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::ShareAddress);
     connect(m_socket, &QUdpSocket::readyRead, this, &UDPClient::dataReceived);
