@@ -18,8 +18,7 @@ int NodeCmdTable::getList(std::vector<NodeCmdInfo> *list)
         return 1;
     Statement query(op.db(), "SELECT ip, on_cmd, off_cmd, type FROM " + quoted(m_table) + " ORDER BY rowid");
     if (!query.isPrepared()) {
-        DB_REPORT("SQL:%s\n", query.sql());
-        DB_REPORT("prepare error ret : %d, \n", query.prepareResult());
+        DB_REPORT_PREPARE(query);
         return 8;
     }
     int found = 0;
