@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 class QColor;
@@ -39,6 +40,13 @@ bool isAllDigits(const QString &text);
 // Copies at most size - 1 bytes of the zero-terminated src and writes NO terminator:
 // callers clear dst first. Returns dst.
 void *copyCString(void *dst, unsigned size, const void *src);
+// Fills a record's text field: zeros first, then at most its capacity - 1 bytes of text.
+template<std::size_t N>
+void setTextField(char (&field)[N], const QByteArray &text)
+{
+    std::memset(field, 0, N);
+    std::memcpy(field, text.constData(), static_cast<std::size_t>(qMin(text.size(), int(N) - 1)));
+}
 // Euclid's greatest common divisor; gcd(a, 0) is a.
 int gcd(int a, int b);
 

@@ -1,5 +1,6 @@
 #include "net/nodeprotocol.h"
 
+#include "app/helpers.h"
 #include "net/netmsgheader.h"
 
 #include <QDateTime>
@@ -77,20 +78,12 @@ QByteArray getText(const QByteArray &d, int offset)
     return QByteArray(begin, len);
 }
 
-// Copies a text into a record field, cut to the field's size minus one.
-template <size_t N>
-void keepText(char (&field)[N], const QByteArray &text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.constData(), size_t(qMin(text.size(), int(N) - 1)));
-}
-
 void readSearch(const QByteArray &d, SearchNode &n)
 {
     n.dev_type = getI32(d, 28);
-    keepText(n.ip, getText(d, 34));
-    keepText(n.version, getText(d, 226));
-    keepText(n.mac, getText(d, 286));
+    setTextField(n.ip, getText(d, 34));
+    setTextField(n.version, getText(d, 226));
+    setTextField(n.mac, getText(d, 286));
     n.dev_model = getU8(d, 414);
     n.id = d.size() >= kSearchReplyFull ? getU16(d, 483) : 0;
 }
@@ -98,8 +91,8 @@ void readSearch(const QByteArray &d, SearchNode &n)
 void readAttr(const QByteArray &d, ViAttrNode &a, bool input)
 {
     a.type = getI32(d, 20);
-    keepText(a.ip, getText(d, 24));
-    keepText(a.mac, getText(d, 88));
+    setTextField(a.ip, getText(d, 24));
+    setTextField(a.mac, getText(d, 88));
     if (input) {
         a.chn = getI32(d, 152);
         a.width = getI32(d, 156);
@@ -174,8 +167,8 @@ NodeReply readReply(const QByteArray &d)
     case CmdUserDefInfoReply:
         r.ip = QString::fromUtf8(getText(d, 20));
         r.mac = QString::fromUtf8(getText(d, 40));
-        keepText(r.userDef.extra, getText(d, 72));
-        keepText(r.userDef.name, getText(d, 88));
+        setTextField(r.userDef.extra, getText(d, 72));
+        setTextField(r.userDef.name, getText(d, 88));
         r.kind = NodeReply::UserDef;
         break;
     case CmdViAttrReply:

@@ -9,21 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <cstring>
-
-namespace {
-
-// Copies at most size - 1 bytes of text into a zero-filled field.
-template <size_t N>
-void copyText(char (&field)[N], const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::memset(field, 0, N);
-    std::memcpy(field, bytes.constData(), size_t(qMin(bytes.size(), int(N) - 1)));
-}
-
-} // namespace
-
 const char *const PageFileReader::kDefaultBackground = "./Resources/data/assets/img/main_bg.jpg";
 
 PageFileReader::PageFileReader(int availWidth, int availHeight)
@@ -254,7 +239,7 @@ int PageFileReader::readCmdLists(const QJsonObject &element, QVector<CmdMessage>
             jsonGetInt(cmd, QStringLiteral("protocol"), &msg.protocol);
             jsonGetInt(cmd, QStringLiteral("port"), &msg.port);
             jsonGetInt(cmd, QStringLiteral("ms"), &msg.delay);
-            copyText(msg.ip, cmd.value(QStringLiteral("ip")).toString());
+            setTextField(msg.ip, cmd.value(QStringLiteral("ip")).toString().toUtf8());
             const QString data = cmd.value(QStringLiteral("data")).toString();
             int dataType = 1;
             jsonGetInt(cmd, QStringLiteral("data_type"), &dataType);
@@ -299,7 +284,7 @@ int PageFileReader::readMarkList(const QJsonObject &element, QVector<MarkInfo> *
         MarkInfo mark{};
         QString text;
         jsonGetString(m, QStringLiteral("text"), &text);
-        copyText(mark.text, text);
+        setTextField(mark.text, text.toUtf8());
         if (m.value(QStringLiteral("font")).isDouble()) {
             jsonGetInt(m, QStringLiteral("font"), &mark.font);
             if (mark.font < 1)
@@ -314,8 +299,8 @@ int PageFileReader::readMarkList(const QJsonObject &element, QVector<MarkInfo> *
         QString fcolor, bcolor;
         jsonGetString(m, QStringLiteral("fcolor"), &fcolor);
         jsonGetString(m, QStringLiteral("bcolor"), &bcolor);
-        copyText(mark.fcolor, fcolor);
-        copyText(mark.bcolor, bcolor);
+        setTextField(mark.fcolor, fcolor.toUtf8());
+        setTextField(mark.bcolor, bcolor.toUtf8());
         marks->append(mark);
     }
     return 0;

@@ -110,6 +110,26 @@ private slots:
         QCOMPARE(QByteArray(dst), QByteArray("xyz"));
     }
 
+    // ---- setTextField ----
+    void setTextField_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("expected"); // the 4-byte field afterwards
+        QTest::newRow("fits, rest cleared") << QByteArray("ab") << QByteArray("ab\0\0", 4);
+        QTest::newRow("exactly capacity-1") << QByteArray("abc") << QByteArray("abc\0", 4);
+        QTest::newRow("cut to capacity-1") << QByteArray("abcdef") << QByteArray("abc\0", 4);
+        QTest::newRow("empty clears") << QByteArray() << QByteArray(4, '\0');
+    }
+    void setTextField()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, expected);
+        char field[4];
+        std::memset(field, '#', sizeof field);
+        ::setTextField(field, text);
+        QCOMPARE(QByteArray(field, sizeof field), expected);
+    }
+
     // ---- currentTimeText ----
     void currentTimeTextFormat()
     {
