@@ -52,13 +52,11 @@ private slots:
     {
         m_env = std::make_unique<TestEnv>();
         QVERIFY(m_env->isValid());
-        m_db = std::make_unique<TempDb>();
-        QVERIFY(m_db->isValid());
-        m_paths = std::make_unique<DbPaths>(*m_db);
+        m_db = std::make_unique<FreshDb>();
+        QVERIFY(m_db->files.isValid());
     }
     void cleanup()
     {
-        m_paths.reset();
         m_db.reset();
         m_env.reset();
     }
@@ -799,8 +797,7 @@ private:
     }
 
     std::unique_ptr<TestEnv> m_env;
-    std::unique_ptr<TempDb> m_db;
-    std::unique_ptr<DbPaths> m_paths;
+    std::unique_ptr<FreshDb> m_db;
 };
 
 QTEST_MAIN(TestUIData)
