@@ -50,7 +50,6 @@ public:
 
     // The selected card's dotted IPv4 address. Written on the GUI thread, read by
     // workers that bind their sockets, hence the lock.
-    QString selectedLocalIp() const { return getSelectedLocalIp(); }
     QString getSelectedLocalIp() const;
     void setSelectedLocalIp(const QString &ip);
 

@@ -41,7 +41,7 @@ void report()
     std::printf("visiblePages=%d\n", visible);
     std::printf("maximizedPages=%d\n", maximized);
     std::printf("polling=%d\n", PageManager::instance()->devsMantainStarted() ? 1 : 0);
-    std::printf("selectedIp=%s\n", GlobalData::instance()->selectedLocalIp().toUtf8().constData());
+    std::printf("selectedIp=%s\n", GlobalData::instance()->getSelectedLocalIp().toUtf8().constData());
     std::printf("dbPath=%s\n", g_dbFilePath);
     std::printf("logDbPath=%s\n", g_logDbFilePath);
     struct sigaction pipe = {};

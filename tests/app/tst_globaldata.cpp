@@ -458,7 +458,7 @@ private slots:
         gd()->setSelectedLocalIp("kept");
         LogCapture log;
         ::selectLocalIp();
-        QCOMPARE(gd()->selectedLocalIp(), selected);
+        QCOMPARE(gd()->getSelectedLocalIp(), selected);
         QCOMPARE(log.contains("no ip select "), logged);
         gd()->setSelectedLocalIp(QString());
     }
