@@ -168,15 +168,7 @@ int PageFileReader::readSearchButtonKeys(const QJsonObject &e, SearchButtonKeys 
     jsonGetInt(e, QStringLiteral("btn_w"), &k->btnW);
     jsonGetString(e, QStringLiteral("ref"), &k->ref);
     jsonGetString(e, QStringLiteral("btn_text"), &k->btnText);
-    StyleKeys style{k->normalColor, k->pressColor, k->normalBkColor,
-                    k->pressBkColor, k->normalImage, k->pressImage};
-    readStyle(e, QStringLiteral("btn_"), &style);
-    k->normalColor = style.normalColor;
-    k->pressColor = style.pressColor;
-    k->normalBkColor = style.normalBkColor;
-    k->pressBkColor = style.pressBkColor;
-    k->normalImage = style.normalImage;
-    k->pressImage = style.pressImage;
+    readStyle(e, QStringLiteral("btn_"), &k->style);
     return 0;
 }
 

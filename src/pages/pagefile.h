@@ -47,12 +47,7 @@ struct SearchButtonKeys
     int layoutDirection = 0;
     QString btnText;
     int btnW = 0;
-    QString normalColor;
-    QString pressColor;
-    QString normalBkColor;
-    QString pressBkColor;
-    QString normalImage;
-    QString pressImage;
+    StyleKeys style; // the "btn_" style keys
 };
 
 struct SliderKeys

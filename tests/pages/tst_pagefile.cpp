@@ -325,8 +325,8 @@ void TestPageFile::styleSearchAndSliderKeys()
     QCOMPARE(search.btnW, 80); // unscaled
     QCOMPARE(search.ref, QString("r"));
     QCOMPARE(search.btnText, QString("Go"));
-    QCOMPARE(search.pressColor, QString("#333"));
-    QCOMPARE(search.normalImage, QString("/p/b.png"));
+    QCOMPARE(search.style.pressColor, QString("#333"));
+    QCOMPARE(search.style.normalImage, QString("/p/b.png"));
     SliderKeys slider;
     reader.readSliderKeys(e, &slider);
     QCOMPARE(slider.max, 100);
