@@ -1,14 +1,15 @@
 #include "app/startup.h"
 
-#include "app/globaldata.h"
-#include "app/helpers.h"
-#include "app/hooks.h"
-#include "app/logfile.h"
-#include "app/logtap.h"
+#include "core/globaldata.h"
+#include "base/helpers.h"
+#include "base/hooks.h"
+#include "log/logfile.h"
+#include "log/logtap.h"
 #include "app/metatypes.h"
-#include "app/uidata.h"
+#include "core/uidata.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
+#include "widgets/notifymanager.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -148,6 +149,7 @@ void openPages()
 void registerStartupHooks()
 {
     AppHooks::setPackageReceiverStarter(startPackageReceiver);
+    AppHooks::setNotifierFactory([](QObject *owner) -> Notifier * { return new NotifyManager(owner); });
 }
 
 void selectLocalIp()

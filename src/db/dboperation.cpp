@@ -1,6 +1,6 @@
 #include "db/dboperation.h"
 
-#include "app/helpers.h"
+#include "base/helpers.h"
 #include "db/dbconnection.h"
 
 #include <cstdarg>

@@ -1,6 +1,6 @@
 #include "db/placetable.h"
 
-#include "app/helpers.h"
+#include "base/helpers.h"
 #include "db/dboperation.h"
 #include "db/usertable.h"
 

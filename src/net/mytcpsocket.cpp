@@ -1,7 +1,7 @@
 #include "net/mytcpsocket.h"
 
-#include "app/globaldata.h"
-#include "app/uidata.h"
+#include "core/globaldata.h"
+#include "core/uidata.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

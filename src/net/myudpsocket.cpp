@@ -1,7 +1,7 @@
 #include "net/myudpsocket.h"
 
-#include "app/globaldata.h"
-#include "app/uidata.h"
+#include "core/globaldata.h"
+#include "core/uidata.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "net/nodecommand.h"
 
-#include "app/globaldata.h"
+#include "core/globaldata.h"
 #include "net/udpclient.h"
 
 #include <QHostAddress>

@@ -1,6 +1,6 @@
 #include "net/nodeprotocol.h"
 
-#include "app/helpers.h"
+#include "base/helpers.h"
 #include "net/netmsgheader.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "pages/pageenv.h"
 
-#include "app/globaldata.h"
-#include "app/uidata.h"
+#include "core/globaldata.h"
+#include "core/uidata.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #include "pages/pagefile.h"
 
-#include "app/helpers.h"
+#include "base/helpers.h"
 #include "pages/controltype.h"
 
 #include <QDebug>

@@ -1,7 +1,7 @@
 #include "pages/pagemanager.h"
 
-#include "app/globaldata.h"
-#include "app/helpers.h"
+#include "core/globaldata.h"
+#include "base/helpers.h"
 #include "pages/devsmantain.h"
 #include "pages/pageenv.h"
 #include "pages/pagewidget.h"

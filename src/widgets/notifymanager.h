@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/notifier.h"
+
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -13,7 +15,7 @@ class QWidget;
 // Toast notifications: a bounded queue of waiting notifications, shown as stacked
 // windows from one corner of the primary screen's available area, at most a fixed
 // number at a time. GUI thread only.
-class NotifyManager : public QObject
+class NotifyManager : public QObject, public Notifier
 {
     Q_OBJECT
 public:
@@ -21,15 +23,15 @@ public:
     ~NotifyManager() override;
 
     // Queues a notification (dropped when more than 6 already wait) and shows what fits.
-    void notify(const QString &title, const QString &body, const QVariantMap &data = QVariantMap());
+    void notify(const QString &title, const QString &body, const QVariantMap &data = QVariantMap()) override;
 
     // corner: 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right; margins inward.
-    void setPosition(int corner, int marginX, int marginY);
-    void setDisplayTime(int ms);
-    void setNotifySize(int width, int height);
-    void setMaxCount(int count);
+    void setPosition(int corner, int marginX, int marginY) override;
+    void setDisplayTime(int ms) override;
+    void setNotifySize(int width, int height) override;
+    void setMaxCount(int count) override;
     // Registers or replaces the style sheet of a theme.
-    void setStyleSheet(const QString &styleSheet, const QString &theme = QStringLiteral("default"));
+    void setStyleSheet(const QString &styleSheet, const QString &theme = QStringLiteral("default")) override;
     // The theme's style sheet, else the "default" one, else empty.
     QString styleSheet(const QString &theme = QStringLiteral("default")) const;
 

@@ -3,10 +3,10 @@
 //   report - print the state start-up left behind (key=value lines) and quit with 0
 //   close  - print the state, then close every page window (the loop ends by itself)
 //   (none) - run like the real program
-#include "app/globaldata.h"
-#include "app/logtap.h"
+#include "core/globaldata.h"
+#include "log/logtap.h"
 #include "app/startup.h"
-#include "app/uidata.h"
+#include "core/uidata.h"
 #include "db/dbconnection.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"

@@ -1,6 +1,6 @@
 // The raw TCP client against listeners the test makes on 127.0.0.x.
-#include "app/globaldata.h"
-#include "app/uidata.h"
+#include "core/globaldata.h"
+#include "core/uidata.h"
 #include "net/mytcpsocket.h"
 
 #include "logcapture.h"

@@ -1,7 +1,7 @@
 // The node command channel: JSON datagrams and F5 frames as a fake node on port 6004
 // receives them.
-#include "app/globaldata.h"
-#include "app/uidata.h"
+#include "core/globaldata.h"
+#include "core/uidata.h"
 #include "net/nodecommand.h"
 #include "net/udpclient.h"
 

@@ -1,6 +1,6 @@
 // The management-node peers against fake nodes on 127.0.0.20 to 127.0.0.36, port 6102.
-#include "app/globaldata.h"
-#include "app/uidata.h"
+#include "core/globaldata.h"
+#include "core/uidata.h"
 #include "net/synctcpjsondataproc.h"
 #include "net/synctcpjsondataprocmanager.h"
 

@@ -1,6 +1,6 @@
 // MyUdpSocket (the pollers' blocking socket) and UDPClient (raw requests and replies).
-#include "app/globaldata.h"
-#include "app/uidata.h"
+#include "core/globaldata.h"
+#include "core/uidata.h"
 #include "net/myudpsocket.h"
 #include "net/nodeprotocol.h"
 #include "net/udpclient.h"

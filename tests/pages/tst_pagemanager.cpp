@@ -1,5 +1,5 @@
-#include "app/globaldata.h"
-#include "app/uidata.h"
+#include "core/globaldata.h"
+#include "core/uidata.h"
 #include "pages/devsmantain.h"
 #include "pages/pageenv.h"
 #include "pages/pagemanager.h"

@@ -1,6 +1,6 @@
 // The page index and the page windows as start-up uses them.
-#include "app/globaldata.h"
-#include "app/uidata.h"
+#include "core/globaldata.h"
+#include "core/uidata.h"
 #include "logcapture.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"

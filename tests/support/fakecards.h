@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/netinterfaces.h"
+#include "core/netinterfaces.h"
 
 #include <QList>
 #include <QString>

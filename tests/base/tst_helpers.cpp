@@ -1,6 +1,6 @@
 // The free helper functions: settings files, hex text, numbers, IPv4 and the multicast
 // rule, time texts, JSON member readers, stream addresses, files and folders.
-#include "app/helpers.h"
+#include "base/helpers.h"
 
 #include "logcapture.h"
 #include "testenv.h"

@@ -1,6 +1,6 @@
 // Binding to the selected card and the two address lists, over a fake card list.
-#include "app/globaldata.h"
-#include "app/uidata.h"
+#include "core/globaldata.h"
+#include "core/uidata.h"
 
 #include "fakecards.h"
 

@@ -1,7 +1,7 @@
 // The log tap as start-up creates it: the process's one log client on TCP 8863. Where
 // the machine allows, the test runs itself again inside a private loopback-only network
 // namespace, so test runs in other build folders never compete for the port.
-#include "app/logtap.h"
+#include "log/logtap.h"
 
 #include "loopbackguard.h"
 #include "netns.h"

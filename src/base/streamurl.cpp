@@ -1,5 +1,5 @@
 // Stream addresses of cameras and stream servers: splitting and credential encoding.
-#include "app/helpers.h"
+#include "base/helpers.h"
 
 #include <climits>
 #include <cstring>

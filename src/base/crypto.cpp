@@ -1,6 +1,6 @@
-#include "app/crypto.h"
+#include "base/crypto.h"
 
-#include "app/helpers.h"
+#include "base/helpers.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

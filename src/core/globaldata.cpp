@@ -1,11 +1,11 @@
-#include "app/globaldata.h"
+#include "core/globaldata.h"
 
-#include "app/helpers.h"
-#include "app/hooks.h"
-#include "app/prompt.h"
-#include "app/uidata.h"
+#include "base/helpers.h"
+#include "base/hooks.h"
+#include "base/notifier.h"
+#include "core/prompt.h"
+#include "core/uidata.h"
 #include "db/dbconnection.h"
-#include "widgets/notifymanager.h"
 
 #include <QAbstractSocket>
 #include <QApplication>
@@ -122,12 +122,14 @@ GlobalData::GlobalData(QObject *parent) : QObject(parent)
         connect(screen, &QScreen::orientationChanged, this, &GlobalData::onOrientationChanged);
     }
 
-    m_notifyManager = new NotifyManager(this);
-    m_notifyManager->setMaxCount(5);
-    m_notifyManager->setPosition(1, 10, 10);
-    m_notifyManager->setDisplayTime(5000);
-    m_notifyManager->setNotifySize(320, 80);
-    m_notifyManager->setStyleSheet(QString::fromUtf8(kNotifySheet), QStringLiteral("black"));
+    m_notifyManager = AppHooks::createNotifier(this);
+    if (m_notifyManager) {
+        m_notifyManager->setMaxCount(5);
+        m_notifyManager->setPosition(1, 10, 10);
+        m_notifyManager->setDisplayTime(5000);
+        m_notifyManager->setNotifySize(320, 80);
+        m_notifyManager->setStyleSheet(QString::fromUtf8(kNotifySheet), QStringLiteral("black"));
+    }
 
     m_dataServer = AppHooks::startPackageReceiver(this);
 
@@ -333,6 +335,10 @@ int GlobalData::showMessageBox(const QString &title, const QString &text, int bu
 
 void GlobalData::notify(const QString &title, const QString &body, int corner, int displayMs)
 {
+    if (!m_notifyManager) {
+        qWarning().noquote() << QStringLiteral("no notifier: %1 %2").arg(title, body);
+        return;
+    }
     m_notifyManager->setPosition(corner, 10, 10);
     m_notifyManager->setDisplayTime(displayMs);
     m_notifyManager->notify(title, body, QVariantMap());

@@ -1,11 +1,11 @@
 // The settings object: defaults, language and translations, placeholder pictures,
 // model codes and the text rules of stored settings.
-#include "app/uidata.h"
+#include "core/uidata.h"
 
 #include "dbtestutil.h"
-#include "app/crypto.h"
-#include "app/globaldata.h"
-#include "app/helpers.h"
+#include "base/crypto.h"
+#include "core/globaldata.h"
+#include "base/helpers.h"
 #include "logcapture.h"
 #include "stdoutcapture.h"
 #include "tempdb.h"

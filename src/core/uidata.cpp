@@ -1,8 +1,8 @@
-#include "app/uidata.h"
+#include "core/uidata.h"
 
-#include "app/crypto.h"
-#include "app/globaldata.h"
-#include "app/helpers.h"
+#include "base/crypto.h"
+#include "core/globaldata.h"
+#include "base/helpers.h"
 #include "db/gridtable.h"
 #include "db/sysconfigtable.h"
 #include "db/usertable.h"

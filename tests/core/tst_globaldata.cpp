@@ -1,11 +1,11 @@
 // GlobalData as start-up builds it: environment, screen ratio and orientation, paths,
 // message boxes through the prompt, notifications, database check, default-data copy,
 // style sheet and fonts; and the start-up step that picks the local address.
-#include "app/globaldata.h"
-#include "app/hooks.h"
-#include "app/prompt.h"
+#include "core/globaldata.h"
+#include "base/hooks.h"
+#include "core/prompt.h"
 #include "app/startup.h"
-#include "app/uidata.h"
+#include "core/uidata.h"
 #include "db/dbconnection.h"
 #include "fakecards.h"
 #include "logcapture.h"
@@ -71,12 +71,14 @@ private slots:
             receiver->setObjectName("receiver");
             return receiver;
         });
+        AppHooks::setNotifierFactory([](QObject *owner) -> Notifier * { return new NotifyManager(owner); });
         GlobalData::instance();
     }
     void cleanupTestCase()
     {
         Prompt::install(nullptr);
         AppHooks::setPackageReceiverStarter({});
+        AppHooks::setNotifierFactory({});
         gd()->setInterfaceProvider({});
     }
     void init() { m_prompt.calls.clear(); }
@@ -288,7 +290,7 @@ private slots:
 
     void notificationManagerSetUp()
     {
-        NotifyManager *manager = gd()->notifyManager();
+        auto *manager = dynamic_cast<NotifyManager *>(gd()->notifyManager());
         QVERIFY(manager);
         QCOMPARE(manager->parent(), static_cast<QObject *>(gd()));
         QCOMPARE(manager->maxCount(), 5);
@@ -304,7 +306,8 @@ private slots:
 
     void notifySetsCornerAndTimeThenQueues()
     {
-        NotifyManager *manager = gd()->notifyManager();
+        auto *manager = dynamic_cast<NotifyManager *>(gd()->notifyManager());
+        QVERIFY(manager);
         gd()->notify("提示", "操作过快", 2, 1000);
         QCOMPARE(manager->position(), 2);
         QCOMPARE(manager->displayTime(), 1000);

@@ -3,6 +3,7 @@
 #include <functional>
 
 class QObject;
+class Notifier;
 
 // Where a lower layer has to start or tell something that lives in a higher one, it
 // calls a named hook here; the start-up sequence registers the real work before the
@@ -15,5 +16,11 @@ namespace AppHooks {
 using PackageReceiverStarter = std::function<QObject *(QObject *owner)>;
 void setPackageReceiverStarter(PackageReceiverStarter starter);
 QObject *startPackageReceiver(QObject *owner);
+
+// Creates the toast notifier GlobalData owns; the notifier is a QObject child of owner.
+// GlobalData calls it once, from its constructor. Null when none is registered.
+using NotifierFactory = std::function<Notifier *(QObject *owner)>;
+void setNotifierFactory(NotifierFactory factory);
+Notifier *createNotifier(QObject *owner);
 
 } // namespace AppHooks

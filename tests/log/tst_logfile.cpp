@@ -1,6 +1,6 @@
 // The rotating log file: line format, rotation at 512,000 bytes, same-second clashes,
 // removal of old rotated files, and several threads logging at once.
-#include "app/logfile.h"
+#include "log/logfile.h"
 
 #include "testfiles.h"
 

@@ -1,6 +1,6 @@
 // Password encipherment (AES-128, key from the settings file), MD5 hex and Base64.
-#include "app/crypto.h"
-#include "app/helpers.h"
+#include "base/crypto.h"
+#include "base/helpers.h"
 
 #include "logcapture.h"
 #include "testenv.h"

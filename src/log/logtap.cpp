@@ -1,6 +1,6 @@
-#include "app/logtap.h"
+#include "log/logtap.h"
 
-#include "app/logfile.h"
+#include "log/logfile.h"
 
 #include <QMutexLocker>
 

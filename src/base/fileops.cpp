@@ -1,5 +1,5 @@
 // File and folder helpers.
-#include "app/helpers.h"
+#include "base/helpers.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The log tap on a free port: line format, two clients at most, no history, the queue
 // bound, clients that close, send or stop reading, and the separation from the log file.
-#include "app/logfile.h"
-#include "app/logtap.h"
+#include "log/logfile.h"
+#include "log/logtap.h"
 
 #include "logcapture.h"
 #include "loopbackguard.h"

@@ -1,4 +1,4 @@
-#include "app/logfile.h"
+#include "log/logfile.h"
 
 #include <QCoreApplication>
 #include <QDir>

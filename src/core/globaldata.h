@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/netinterfaces.h"
+#include "core/netinterfaces.h"
 
 #include <QMutex>
 #include <QObject>
@@ -9,7 +9,7 @@
 
 class QAbstractSocket;
 class QWidget;
-class NotifyManager;
+class Notifier;
 
 // The process-wide environment object: version and name, folders, the primary
 // screen's metrics, the network card chosen for node traffic, message boxes and
@@ -35,7 +35,8 @@ public:
     double defaultFontSize() const { return m_defaultFontSize; }
     int getDefaultFontSize() const { return static_cast<int>(m_defaultFontSize); }
     int orientation() const { return m_orientation; }
-    NotifyManager *notifyManager() const { return m_notifyManager; }
+    // The toast notifier made by the start-up hook; null when none is registered.
+    Notifier *notifyManager() const { return m_notifyManager; }
     // The project-package receiver made by the start-up hook; null when none runs.
     QObject *dataServer() const { return m_dataServer; }
 
@@ -129,7 +130,7 @@ private:
     int m_orientation = 0;
     int m_pageWidth = 0;
     int m_pageHeight = 0;
-    NotifyManager *m_notifyManager = nullptr;
+    Notifier *m_notifyManager = nullptr;
     QObject *m_dataServer = nullptr;
     QWidget *m_settingsWindow = nullptr;
 

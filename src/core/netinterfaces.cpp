@@ -1,4 +1,4 @@
-#include "app/netinterfaces.h"
+#include "core/netinterfaces.h"
 
 #include <QNetworkInterface>
 

@@ -1,4 +1,4 @@
-#include "app/hooks.h"
+#include "base/hooks.h"
 
 namespace AppHooks {
 
@@ -7,6 +7,11 @@ PackageReceiverStarter &packageReceiverStarter()
 {
     static PackageReceiverStarter starter;
     return starter;
+}
+NotifierFactory &notifierFactory()
+{
+    static NotifierFactory factory;
+    return factory;
 }
 } // namespace
 
@@ -19,6 +24,17 @@ QObject *startPackageReceiver(QObject *owner)
 {
     const PackageReceiverStarter &starter = packageReceiverStarter();
     return starter ? starter(owner) : nullptr;
+}
+
+void setNotifierFactory(NotifierFactory factory)
+{
+    notifierFactory() = std::move(factory);
+}
+
+Notifier *createNotifier(QObject *owner)
+{
+    const NotifierFactory &factory = notifierFactory();
+    return factory ? factory(owner) : nullptr;
 }
 
 } // namespace AppHooks
