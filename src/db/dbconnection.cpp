@@ -25,6 +25,8 @@ std::string bufferText(const char (&buffer)[256])
     return std::string(buffer, strnlen(buffer, sizeof buffer));
 }
 
+constexpr int kBusyTimeoutMs = 300;
+
 int openFile(const char (&path)[256], sqlite3 **handle)
 {
     *handle = nullptr;
@@ -34,6 +36,9 @@ int openFile(const char (&path)[256], sqlite3 **handle)
         sqlite3_close(db); // sqlite3_open hands out a handle even when it fails
         return 1;
     }
+    // A short wait instead of an instant SQLITE_BUSY while another process (an operator's
+    // sqlite3 shell, a backup) holds a read transaction on the file.
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     *handle = db;
     return 0;
 }

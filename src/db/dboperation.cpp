@@ -234,6 +234,20 @@ void DbOperation::commit()
     }
 }
 
+int DbOperation::finish(int failureCode, const char *function, int line)
+{
+    if (!m_db || !m_inTransaction)
+        return 0;
+    m_inTransaction = false;
+    if (commitTransaction() == SQLITE_OK)
+        return 0;
+    report(function, line, "COMMIT %s\n", sqlite3_errmsg(m_db));
+    // A failed COMMIT leaves the transaction open; undo it so nothing half-written stays.
+    if (!sqlite3_get_autocommit(m_db))
+        rollbackTransaction();
+    return failureCode;
+}
+
 void DbOperation::rollback()
 {
     if (m_db && m_inTransaction) {

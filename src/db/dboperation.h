@@ -111,6 +111,13 @@ public:
     // For OpenOnly: begins once the work before the transaction is done.
     void begin();
     void commit();
+    // Commits the open transaction and tells whether it was stored: 0 when it was (or no
+    // transaction is open); when COMMIT fails (another process still reading the file
+    // past the busy timeout) rolls back, reports "COMMIT" with SQLite's message under
+    // the calling operation and returns failureCode. Every writing operation ends with
+    // DB_FINISH(op, code), code being its write-failure code (4, or 5 for deletes whose
+    // failure code is 5), so a write that was not stored never reads as success.
+    int finish(int failureCode, const char *function, int line);
     // Undoes the operation's writes; the frame then only closes.
     void rollback();
 
@@ -118,6 +125,8 @@ private:
     sqlite3 *m_db = nullptr;
     bool m_inTransaction = false;
 };
+
+#define DB_FINISH(op, failureCode) (op).finish((failureCode), __PRETTY_FUNCTION__, __LINE__)
 
 // The same over the log file: no lock, no rollback.
 class LogDbOperation
