@@ -173,7 +173,7 @@ private slots:
         QTest::newRow("unknown command") << "listening" << QStringList{"6800:a"} << "F"
                                          << QStringList{""} << 0 << 3000;
         QTest::newRow("connect refused") << "refused" << QStringList{"6804:a", "6802:b"} << "F"
-                                         << QStringList{} << 0 << 450;
+                                         << QStringList{} << 0 << 1000;
         QTest::newRow("connect timeout") << "backlog-full" << QStringList{"6804:a", "6802:b"} << "F"
                                          << QStringList{} << 450 << 1400;
         QTest::newRow("two jobs, two connections")

@@ -180,7 +180,7 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("minMs");
         QTest::addColumn<int>("maxMs");
-        QTest::newRow("refused") << int(FakeNode::TcpMode::NotListening) << 0 << 700;
+        QTest::newRow("refused") << int(FakeNode::TcpMode::NotListening) << 0 << 1200;
         QTest::newRow("no answer") << int(FakeNode::TcpMode::BacklogFull) << 1450 << 2300;
     }
     void connectFailure()

@@ -318,6 +318,9 @@ struct FakeNode::Private
     void watchCut(QTcpSocket *s, int index, TcpCut cut, int limit)
     {
         s->setReadBufferSize(4096);
+        // A fixed small system buffer: a stall is met after a few hundred KiB, whatever the
+        // machine's buffer tuning.
+        s->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 65536);
         auto got = std::make_shared<int>(0);
         auto done = std::make_shared<bool>(false);
         QObject::connect(s, &QTcpSocket::readyRead, s, [=] {
