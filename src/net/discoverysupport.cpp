@@ -49,6 +49,14 @@ QString ipv4Text(const QHostAddress &address)
     return isIpv4 ? QHostAddress(v4).toString() : QString();
 }
 
+qint64 writeTo(QUdpSocket *socket, const QByteArray &datagram, const QString &ip, quint16 port)
+{
+    QHostAddress address;
+    if (!address.setAddress(ip))
+        return -1;
+    return socket->writeDatagram(datagram, address, port);
+}
+
 } // namespace Discovery
 
 bool NodeDiscoveryThread::emitQueryAnswer(NodeProtocol::NodeReply &reply, const QString &vencIp)

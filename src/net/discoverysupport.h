@@ -40,6 +40,10 @@ void setMulticastInterface(QUdpSocket *socket, const ChosenNic &chosen);
 // bound on its first send is dual-stack, and its IPv4 senders come IPv4-mapped.
 QString ipv4Text(const QHostAddress &address);
 
+// Sends one datagram to ip:port and returns the bytes sent. A text that is no address
+// sends nothing (-1): the null address it would give means this very host.
+qint64 writeTo(QUdpSocket *socket, const QByteArray &datagram, const QString &ip, quint16 port);
+
 // Reads every pending datagram whole and hands each with its sender to handle.
 template <typename Handler>
 void readPending(QUdpSocket *socket, Handler handle)

@@ -67,8 +67,7 @@ bool SearchThread::startSearch(int flags)
 
     const QByteArray request = NodeProtocol::buildSearchRequest();
     if (flags & 1) {
-        const qint64 sent =
-            m_multicastSocket->writeDatagram(request, QHostAddress(m_groupAddress), m_endpoints.groupPort);
+        const qint64 sent = Discovery::writeTo(m_multicastSocket, request, m_groupAddress, m_endpoints.groupPort);
         if (sent == request.size())
             qDebug("SearchThread multicast send success");
         else
@@ -82,7 +81,7 @@ bool SearchThread::startSearch(int flags)
             QUdpSocket socket;
             socket.bind(QHostAddress(ip), 0, kShared);
             const qint64 sent =
-                socket.writeDatagram(request, QHostAddress(m_endpoints.searchTarget), m_endpoints.broadcastPort);
+                Discovery::writeTo(&socket, request, m_endpoints.searchTarget, m_endpoints.broadcastPort);
             if (sent == request.size())
                 qDebug("SearchThread broadcast send success");
             else
@@ -157,8 +156,7 @@ void SearchThread::sendQuery(const QByteArray &request, int broadcast)
 {
     if (broadcast == 0) {
         openMulticastSocket();
-        const qint64 sent =
-            m_multicastSocket->writeDatagram(request, QHostAddress(m_groupAddress), m_endpoints.groupPort);
+        const qint64 sent = Discovery::writeTo(m_multicastSocket, request, m_groupAddress, m_endpoints.groupPort);
         if (sent < request.size())
             qWarning("SearchThread send error");
         return;
@@ -167,7 +165,7 @@ void SearchThread::sendQuery(const QByteArray &request, int broadcast)
     QStringList targets = m_endpoints.broadcastList ? m_endpoints.broadcastList() : QStringList();
     targets.append(m_endpoints.queryExtraTarget);
     for (const QString &target : targets)
-        m_broadcastSocket->writeDatagram(request, QHostAddress(target), m_endpoints.broadcastPort);
+        Discovery::writeTo(m_broadcastSocket, request, target, m_endpoints.broadcastPort);
 }
 
 void SearchThread::openMulticastSocket()

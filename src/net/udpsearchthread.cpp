@@ -58,7 +58,7 @@ void UdpSearchThread::openSocket()
 void UdpSearchThread::send(const QByteArray &request, const QString &ip)
 {
     openSocket();
-    const qint64 sent = m_socket->writeDatagram(request, QHostAddress(ip), m_endpoints.unicastPort);
+    const qint64 sent = Discovery::writeTo(m_socket, request, ip, m_endpoints.unicastPort);
     if (sent < request.size())
         qWarning("UdpSearchThread send error");
 }

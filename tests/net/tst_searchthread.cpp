@@ -14,6 +14,7 @@
 #include "logcapture.h"
 #include "netns.h"
 #include "stdoutcapture.h"
+#include "wirebytes.h"
 #include "testenv.h"
 
 #include <QDateTime>
@@ -30,6 +31,8 @@
 
 namespace {
 
+using namespace WireBytes;
+
 const QString kClient = QStringLiteral("127.0.0.1");
 const QString kGroup = QStringLiteral("127.0.0.2");
 const QString kBroadcastTarget = QStringLiteral("127.0.0.3");
@@ -38,36 +41,6 @@ const QString kMacA = QStringLiteral("02:00:00:00:00:0A");
 const QString kMacB = QStringLiteral("02:00:00:00:00:0B");
 
 const SearchTiming kFast{10, 20}; // a search ends 200 ms after its last answer
-
-quint32 u32At(const QByteArray &b, int offset)
-{
-    quint32 v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= quint32(quint8(b.at(offset + i))) << (8 * i);
-    return v;
-}
-
-QByteArray textAt(const QByteArray &b, int offset, int width)
-{
-    const QByteArray field = b.mid(offset, width);
-    const int zero = field.indexOf('\0');
-    return zero < 0 ? field : field.left(zero);
-}
-
-// A datagram of size bytes with the header of command.
-QByteArray frame(quint32 command, int size)
-{
-    QByteArray b(size, '\0');
-    for (int i = 0; i < 4 && 4 + i < size; ++i)
-        b[4 + i] = char((command >> (8 * i)) & 0xFF);
-    return b;
-}
-
-void putText(QByteArray &b, int offset, const QByteArray &text)
-{
-    for (int i = 0; i < text.size() && offset + i < b.size(); ++i)
-        b[offset + i] = text.at(i);
-}
 
 quint16 freePort(quint16 other = 0)
 {

@@ -15,6 +15,7 @@ namespace FakeNodeBlock {
 constexpr int NodeCommand = 10; // tst_nodecommand
 constexpr int UdpSockets = 11;  // tst_udpsockets
 constexpr int FakeNodeSelf = 12; // tst_fakenode
+constexpr int Discovery = 21;    // tst_udpsearchthread
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.
