@@ -27,7 +27,8 @@ bool TempDb::createFromSchema(const QString &path, const QString &schemaFile)
     if (!f.open(QIODevice::ReadOnly))
         return false;
     QFile::remove(path);
-    return exec(path, QString::fromUtf8(f.readAll())) == SQLITE_OK;
+    // One transaction: one sync for the whole schema instead of one per table.
+    return exec(path, "BEGIN;\n" + QString::fromUtf8(f.readAll()) + "\nCOMMIT;") == SQLITE_OK;
 }
 
 int TempDb::exec(const QString &path, const QString &sql)
