@@ -236,13 +236,12 @@ void DbOperation::commit()
 
 namespace {
 
-// Runs a commit helper; a failure is reported like any failed write, with the statement,
-// SQLite's message and its code.
+// Runs a commit helper; a failure is reported as "COMMIT" with SQLite's message.
 int commitReported(sqlite3 *db, int (*commit)(), const char *function, int line)
 {
     const int rc = commit();
     if (rc != SQLITE_OK)
-        report(function, line, "SQL:%s, error: %s ,  error ret : %d, \n", "COMMIT;", sqlite3_errmsg(db), rc);
+        report(function, line, "COMMIT %s\n", sqlite3_errmsg(db));
     return rc;
 }
 

@@ -113,11 +113,10 @@ public:
     void commit();
     // Commits the open transaction and tells whether it was stored: 0 when it was (or no
     // transaction is open); when COMMIT fails (another process still reading the file
-    // past the busy timeout) rolls back, reports "COMMIT;" with SQLite's message and
-    // code under the calling operation and returns failureCode. Every writing operation
-    // ends with DB_FINISH(op, code), code being its write-failure code (4, or 5 for
-    // deletes whose failure code is 5), so a write that was not stored never reads as
-    // success.
+    // past the busy timeout) rolls back, reports "COMMIT" with SQLite's message under
+    // the calling operation and returns failureCode. Every writing operation ends with
+    // DB_FINISH(op, code), code being its write-failure code (4, or 5 for deletes whose
+    // failure code is 5), so a write that was not stored never reads as success.
     int finish(int failureCode, const char *function, int line);
     // The same for operations that return SQLite's own code: COMMIT's code when it fails.
     int finishWithSqliteCode(const char *function, int line);

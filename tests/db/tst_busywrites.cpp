@@ -30,42 +30,14 @@ using namespace SQLiteDB;
 namespace {
 
 const char kHoldArgument[] = "--hold-read-transaction";
-const char kHoldSql[] = "BEGIN; SELECT count(*) FROM sqlite_master;";
-
-// A read transaction on a file from a connection of this process.
-class ReadHolder
-{
-public:
-    explicit ReadHolder(const QString &path)
-    {
-        if (sqlite3_open(QFile::encodeName(path).constData(), &m_db) == SQLITE_OK)
-            m_holding = sqlite3_exec(m_db, kHoldSql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~ReadHolder() { release(); }
-    ReadHolder(const ReadHolder &) = delete;
-    ReadHolder &operator=(const ReadHolder &) = delete;
-
-    bool holding() const { return m_holding; }
-    void release()
-    {
-        if (m_holding)
-            sqlite3_exec(m_db, "COMMIT;", nullptr, nullptr, nullptr);
-        m_holding = false;
-        sqlite3_close(m_db);
-        m_db = nullptr;
-    }
-
-private:
-    sqlite3 *m_db = nullptr;
-    bool m_holding = false;
-};
 
 // The helper process: holds a read transaction on the file until its standard input
 // ends or brings a byte, having said "ready" once it holds it.
 int holdReadTransaction(const char *path)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open(path, &db) != SQLITE_OK || sqlite3_exec(db, kHoldSql, nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_open(path, &db) != SQLITE_OK
+        || sqlite3_exec(db, ReadTransaction::kSql, nullptr, nullptr, nullptr) != SQLITE_OK)
         return 2;
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
@@ -245,7 +217,7 @@ private slots:
             result = c.run();
             report = out.text();
         } else {
-            ReadHolder holder(path(c));
+            ReadTransaction holder(path(c));
             QVERIFY(holder.holding());
             std::thread releaser;
             if (reader == ReleasedInTime) {
@@ -276,8 +248,7 @@ private slots:
             QCOMPARE(result, c.failure);
             const QByteArray expected = "[" + QByteArray(c.operation) + ":";
             QVERIFY2(report.contains(expected), report.constData());
-            QVERIFY2(report.contains("error:] SQL:COMMIT;, error: database is locked ,  error ret : 5, \n"),
-                     report.constData());
+            QVERIFY2(report.contains("error:] COMMIT database is locked\n"), report.constData());
             QCOMPARE(state(c), c.before);
         }
         // Nothing is left half-done: no journal stays behind.
@@ -289,7 +260,7 @@ private slots:
     void readsAndEmptyWritesPassAReader()
     {
         QCOMPARE(m_db->mainExec(kSourceSetup), SQLITE_OK);
-        ReadHolder holder(m_db->mainPath());
+        ReadTransaction holder(m_db->mainPath());
         QVERIFY(holder.holding());
         StdoutCapture out;
         std::vector<SysConfigInfo> rows;

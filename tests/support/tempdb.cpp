@@ -74,6 +74,23 @@ bool TempDb::makeTableFail(const QString &path, const QString &table)
     return exec(path, sql) == SQLITE_OK;
 }
 
+const char ReadTransaction::kSql[] = "BEGIN; SELECT count(*) FROM sqlite_master;";
+
+ReadTransaction::ReadTransaction(const QString &path)
+{
+    if (sqlite3_open(QFile::encodeName(path).constData(), &m_db) == SQLITE_OK)
+        m_holding = sqlite3_exec(m_db, kSql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void ReadTransaction::release()
+{
+    if (m_holding)
+        sqlite3_exec(m_db, "COMMIT;", nullptr, nullptr, nullptr);
+    m_holding = false;
+    sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
 bool TempDb::makeTableWork(const QString &path, const QString &table)
 {
     QString sql;
