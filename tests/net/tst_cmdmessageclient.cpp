@@ -147,10 +147,12 @@ private slots:
         QTest::addColumn<bool>("skippedBetween"); // a protocol-2 command with a 1000 ms delay
         QTest::addColumn<int>("minGap");
         QTest::addColumn<int>("maxGap");
-        QTest::newRow("delay 0 is 20 ms") << 0 << false << 15 << 300;
-        QTest::newRow("negative delay is 20 ms") << -7 << false << 15 << 300;
-        QTest::newRow("delay 500") << 500 << false << 490 << 900;
-        QTest::newRow("protocol 2 skipped, no pause") << 0 << true << 15 << 500;
+        // The sink stamps each datagram when its thread gets to it, so a gap may come out
+        // some milliseconds short of the pause.
+        QTest::newRow("delay 0 is 20 ms") << 0 << false << 10 << 300;
+        QTest::newRow("negative delay is 20 ms") << -7 << false << 10 << 300;
+        QTest::newRow("delay 500") << 500 << false << 470 << 900;
+        QTest::newRow("protocol 2 skipped, no pause") << 0 << true << 10 << 500;
     }
     void pauses()
     {
@@ -192,7 +194,7 @@ private slots:
         QCOMPARE(got.size(), 3);
         QCOMPARE(got.at(0).bytes + got.at(1).bytes + got.at(2).bytes, QByteArray("a1a2b1"));
         const qint64 lastGap = got.at(2).msecs - got.at(1).msecs;
-        QVERIFY2(lastGap >= 390 && lastGap < 900, qPrintable(QString::number(lastGap)));
+        QVERIFY2(lastGap >= 370 && lastGap < 900, qPrintable(QString::number(lastGap)));
     }
 
     // Only the first length bytes go out, never more than the data holds; a command whose

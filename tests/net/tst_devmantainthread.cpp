@@ -13,6 +13,8 @@
 
 #include <QtTest>
 
+#include <atomic>
+
 namespace {
 
 const int kBlock = FakeNodeBlock::NodeMaintenance;
@@ -383,6 +385,51 @@ private slots:
         QVERIFY(bench.ended());
         QCOMPARE(receiver.calls, QList<bool>{expected});
         QCOMPARE(bench.events.text(), expected ? QString("T,T,F") : QString("R3,R3,F"));
+    }
+
+    // A start the moment the started flag clears, while the ended run's thread is still
+    // on its way out, is a new run and sends its batch.
+    void restartTheMomentStartedClears()
+    {
+        // Counted on the worker's thread, so the test sees a run's end without waiting
+        // for queued signals; it outlives the worker.
+        std::atomic<int> finals{0};
+        Bench bench(15);
+        QVERIFY(bench.listen());
+        bench.fake.setTcpAnswer(kPort, FakeNode::TcpAnswer::Bytes, QByteArray("ok"));
+        connect(&bench.worker, &DevMantainThread::finish, &bench.worker,
+                [&finals](bool ok) { finals += ok ? 0 : 1; }, Qt::DirectConnection);
+        const int rounds = 30;
+        for (int i = 0; i < rounds; ++i) {
+            bench.start();
+            bench.add("r", 0);
+            QElapsedTimer bound;
+            bound.start();
+            // The run picks the request up once this thread's event loop turned over.
+            while (finals.load() < i + 1 && bound.elapsed() < 3000)
+                QCoreApplication::processEvents();
+            QCOMPARE(finals.load(), i + 1);
+            while (bench.worker.isStarted() && bound.elapsed() < 6000) {
+            }
+        }
+        QVERIFY(bench.ended());
+        QCOMPARE(bench.events.finalCount(), rounds);
+        QCOMPARE(bench.fake.tcpConnections(kPort).size(), rounds);
+    }
+
+    // An owner that takes its time between StartThread and queueing (in the same
+    // handler) still has its batch sent: the run begins once the owner is done.
+    void slowOwnerQueuesAfterStart()
+    {
+        Bench bench(14);
+        QVERIFY(bench.listen());
+        bench.fake.setTcpAnswer(kPort, FakeNode::TcpAnswer::Bytes, QByteArray("ok"));
+        bench.start();
+        QThread::msleep(300); // busy owner: no event loop turn
+        bench.add("late-1", 0);
+        bench.add("late-2", 0);
+        QVERIFY(bench.ended());
+        QCOMPARE(bench.events.text(), QString("R2,R2,F"));
     }
 
     // An owner restarts the worker for every batch as soon as the started flag is clear;
