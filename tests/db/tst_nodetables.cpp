@@ -5,6 +5,7 @@
 #include "db/outputtable.h"
 #include "db/sourcetable.h"
 #include "db/usertable.h"
+#include "dbtestcase.h"
 #include "dbtestutil.h"
 #include "readlock.h"
 #include "sourcerows.h"
@@ -76,27 +77,10 @@ QString failInserts(const char *table)
 
 } // namespace
 
-class TestNodeTables : public QObject
+class TestNodeTables : public DbTestCase
 {
     Q_OBJECT
-private:
-    std::unique_ptr<FreshDb> m_db;
-
-    QStringList rows(const QString &sql) const { return m_db->mainRows(sql); }
-    int exec(const QString &sql) const { return m_db->mainExec(sql); }
-
 private slots:
-    void init()
-    {
-        m_db.reset(new FreshDb);
-        QVERIFY(m_db->files.isValid());
-    }
-    void cleanup()
-    {
-        m_db.reset();
-        QVERIFY(dbMutexFree());
-    }
-
     // ---- OutputTable ----
 
     void insertNodeLeavesOneRowPerAddressAndId_data()

@@ -6,6 +6,7 @@
 #include "db/sourceplantable.h"
 #include "db/sourcetable.h"
 #include "db/usertable.h"
+#include "dbtestcase.h"
 #include "dbtestutil.h"
 #include "readlock.h"
 #include "sourcerows.h"
@@ -52,15 +53,10 @@ QStringList groupTexts(const std::vector<SourceGroupData> &list)
 
 } // namespace
 
-class TestSourceExtras : public QObject
+class TestSourceExtras : public DbTestCase
 {
     Q_OBJECT
 private:
-    std::unique_ptr<FreshDb> m_db;
-
-    QStringList rows(const QString &sql) const { return m_db->mainRows(sql); }
-    int exec(const QString &sql) const { return m_db->mainExec(sql); }
-
     // Groups 1..4 (3 with a null name); user 0 holds 1, 2 and 3, user 5 holds 4.
     void seedGroups()
     {
@@ -71,17 +67,6 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_db.reset(new FreshDb);
-        QVERIFY(m_db->files.isValid());
-    }
-    void cleanup()
-    {
-        m_db.reset();
-        QVERIFY(dbMutexFree());
-    }
-
     // ---- display offsets ----
 
     void offsetIsStoredAndReplaced()

@@ -2,6 +2,7 @@
 // nodes and its split-grid rectangles. Cells and audio rows are seeded with plain SQL,
 // as the wall table creates them.
 #include "db/wallnodetable.h"
+#include "dbtestcase.h"
 #include "dbtestutil.h"
 #include "readlock.h"
 #include "stdoutcapture.h"
@@ -64,15 +65,10 @@ const char *const kCellsSql = "SELECT wall_id || '|' || ip || '|' || row || '|' 
 
 } // namespace
 
-class TestWallNodeTables : public QObject
+class TestWallNodeTables : public DbTestCase
 {
     Q_OBJECT
 private:
-    std::unique_ptr<FreshDb> m_db;
-
-    QStringList rows(const QString &sql) const { return m_db->mainRows(sql); }
-    int exec(const QString &sql) const { return m_db->mainExec(sql); }
-
     // Wall 1: 2 x 2 cells, inserted out of order; wall 2: one row of two cells. Two
     // decoder nodes; one output row with an empty address, which no cell may pick up.
     void seedWalls()
@@ -86,17 +82,6 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_db.reset(new FreshDb);
-        QVERIFY(m_db->files.isValid());
-    }
-    void cleanup()
-    {
-        m_db.reset();
-        QVERIFY(dbMutexFree());
-    }
-
     // ---- cells ----
 
     void cellsOfAWallWithTheirNodeNames()
