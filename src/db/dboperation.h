@@ -121,6 +121,8 @@ public:
     // DB_FINISH(op, code), code being its write-failure code (4, or 5 for deletes whose
     // failure code is 5), so a write that was not stored never reads as success.
     int finish(int failureCode, const char *function, int line);
+    // The same for operations that return SQLite's own code: COMMIT's code when it fails.
+    int finishWithSqliteCode(const char *function, int line);
     // Undoes the operation's writes; the frame then only closes.
     void rollback();
 
@@ -130,6 +132,7 @@ private:
 };
 
 #define DB_FINISH(op, failureCode) (op).finish((failureCode), __PRETTY_FUNCTION__, __LINE__)
+#define DB_FINISH_SQLITE(op) (op).finishWithSqliteCode(__PRETTY_FUNCTION__, __LINE__)
 
 // Runs the insert that replaces rows deleted earlier in the same operation. When it
 // fails: reports "SQL:%s\n" (the statement) and "error: %s ,  error ret : %d, \n" under
@@ -148,7 +151,8 @@ int runSingleWrite(const char *function, int line, const std::string &sql,
 #define DB_SINGLE_WRITE(sql, bind, failureCode) \
     ::SQLiteDB::runSingleWrite(__PRETTY_FUNCTION__, __LINE__, (sql), (bind), (failureCode))
 
-// The same over the log file: no lock, no rollback.
+// The same over the log file: no lock, no rollback helper (closing the connection
+// undoes a transaction whose COMMIT failed).
 class LogDbOperation
 {
 public:
@@ -160,8 +164,13 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     sqlite3 *db() const { return m_db; }
 
+    // Commits and returns 0, or reports the failed COMMIT as DbOperation::finish does
+    // and returns SQLite's code.
+    int finishWithSqliteCode(const char *function, int line);
+
 private:
     sqlite3 *m_db = nullptr;
+    bool m_inTransaction = false;
 };
 
 // `name` as a backquoted identifier, for the table names held as class members.
