@@ -7,7 +7,6 @@
 #include "db/usertable.h"
 #include "dbtestcase.h"
 #include "dbtestutil.h"
-#include "readlock.h"
 #include "sourcerows.h"
 #include "stdoutcapture.h"
 #include "tempdb.h"
@@ -134,8 +133,8 @@ private slots:
     void insertNodeWhoseCommitFailsReportsFour()
     {
         QCOMPARE(OutputTable().insertNode(outputNode(5, "127.0.0.2", "old")), 0);
-        ReadLock reader(m_db->mainPath());
-        QVERIFY(reader.isHeld());
+        ReadTransaction reader(m_db->mainPath());
+        QVERIFY(reader.holding());
         StdoutCapture out;
         QCOMPARE(OutputTable().insertNode(outputNode(5, "127.0.0.2", "new")), 4);
         QVERIFY(out.text().startsWith("[SQLiteDB::OutputTable::insertNode:"));
@@ -333,8 +332,8 @@ private slots:
     void deleteWhoseCommitFailsGivesFive()
     {
         QCOMPARE(NodeCmdTable().insertOne(nodeCmd("127.0.0.2", "on", "off", 1)), 0);
-        ReadLock reader(m_db->mainPath());
-        QVERIFY(reader.isHeld());
+        ReadTransaction reader(m_db->mainPath());
+        QVERIFY(reader.holding());
         StdoutCapture out;
         QCOMPARE(NodeCmdTable().deleteData("127.0.0.2"), 5);
         QVERIFY(out.text().startsWith("[SQLiteDB::NodeCmdTable::deleteData:"));

@@ -8,7 +8,6 @@
 #include "db/usertable.h"
 #include "dbtestcase.h"
 #include "dbtestutil.h"
-#include "readlock.h"
 #include "sourcerows.h"
 #include "stdoutcapture.h"
 #include "tempdb.h"
@@ -170,8 +169,8 @@ private slots:
     void addWhoseCommitFailsReportsFour()
     {
         QCOMPARE(SourceExtensionTable().add(offset("s1", 1, 1)), 0);
-        ReadLock reader(m_db->mainPath());
-        QVERIFY(reader.isHeld());
+        ReadTransaction reader(m_db->mainPath());
+        QVERIFY(reader.holding());
         StdoutCapture out;
         QCOMPARE(SourceExtensionTable().add(offset("s1", 2, 2)), 4);
         QVERIFY(out.text().startsWith("[SQLiteDB::SourceExtensionTable::add:"));

@@ -4,7 +4,6 @@
 #include "db/wallnodetable.h"
 #include "dbtestcase.h"
 #include "dbtestutil.h"
-#include "readlock.h"
 #include "stdoutcapture.h"
 #include "tempdb.h"
 
@@ -148,7 +147,6 @@ private slots:
             QVERIFY(out.text().endsWith("error:] g_SqliteDb is NULL!\n"));
             QVERIFY(dbMutexFree());
         }
-        DbPaths back(m_db->files);
         QCOMPARE(exec("DROP TABLE dp_wall_node"), 0);
         StdoutCapture out;
         QCOMPARE(read(), 8);
@@ -243,8 +241,8 @@ private slots:
     void unbindWhoseCommitFailsReportsFour()
     {
         seedWalls();
-        ReadLock reader(m_db->mainPath());
-        QVERIFY(reader.isHeld());
+        ReadTransaction reader(m_db->mainPath());
+        QVERIFY(reader.holding());
         StdoutCapture out;
         QCOMPARE(WallNodeTable().unbind("127.0.0.2"), 4);
         QVERIFY(out.text().startsWith("[SQLiteDB::WallNodeTable::unbind:"));
