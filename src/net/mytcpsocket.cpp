@@ -154,7 +154,9 @@ int MyTcpSocket::writeAll(const char *data, int length)
             continue;
         }
         const int err = errno;
-        if (n < 0 && isRetryable(err))
+        // As in readFully, would-block on a blocking socket means the send timeout ran
+        // out; only an interrupted call is retried.
+        if (n < 0 && err == EINTR)
             continue;
         // Negative, so a failure can never be taken for the length of a short write.
         return n < 0 && err != 0 ? -err : -EIO;

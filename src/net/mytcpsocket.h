@@ -45,7 +45,8 @@ public:
     // Sends until all of data went out. Returns length when everything was sent; on a
     // failed send it returns the negated system error code (-EPIPE, -ECONNRESET, ...),
     // which is below 0 and so never equals a length. Test success as result == length.
-    // Interrupted and would-block sends are retried. The connected flag is left alone.
+    // An interrupted send is retried; an expired send timeout (setSendTimeout) fails
+    // with -EAGAIN. The connected flag is left alone.
     int writeAll(const char *data, int length);
     // Bytes sent; left receives the count not sent (0 on success).
     int writeWithWait(const char *data, int length, int &left);

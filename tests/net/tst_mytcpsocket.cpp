@@ -418,6 +418,41 @@ private slots:
         QVERIFY2(result == -ECONNRESET || result == -EPIPE, qPrintable(QString::number(result)));
     }
 
+    // A peer that stops reading: with a send timeout, writeAll gives up with -EAGAIN
+    // instead of retrying for ever.
+    void writeAllGivesUpOnAPeerThatStopsReading()
+    {
+        ConnectedPair pair;
+        QVERIFY(pair.open("127.0.0.50"));
+        MyTcpSocket &socket = pair.socket;
+        QCOMPARE(socket.setSendTimeout(50000), 0);
+        // Should the write hang after all, a reset ends it, so the test fails, not hangs.
+        std::atomic<bool> done{false};
+        std::atomic<bool> rescued{false};
+        std::thread rescue([&] {
+            QElapsedTimer clock;
+            clock.start();
+            while (!done.load() && clock.elapsed() < 5000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (done.load())
+                return;
+            rescued.store(true);
+            linger hard{1, 0};
+            ::setsockopt(pair.peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            pair.closePeer();
+        });
+        auto joinRescue = qScopeGuard([&] {
+            done.store(true);
+            rescue.join();
+        });
+        const QByteArray data(64 * 1024 * 1024, 'w');
+        const int result = socket.writeAll(data.constData(), data.size());
+        done.store(true);
+        QVERIFY(!rescued.load());
+        QCOMPARE(result, -EAGAIN);
+        QVERIFY(socket.isConnected());
+    }
+
     void writesAndReadsOnALiveConnection()
     {
         ConnectedPair pair;
