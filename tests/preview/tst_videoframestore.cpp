@@ -98,9 +98,11 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("align");
         QTest::addColumn<QList<int>>("linesizes");
-        QTest::newRow("no padding") << 640 << 360 << 1 << QList<int>{640, 320, 320};
-        QTest::newRow("chroma lines padded only") << 832 << 480 << 64 << QList<int>{832, 448, 448};
-        QTest::newRow("luma lines padded") << 1000 << 560 << 64 << QList<int>{1024, 512, 512};
+        QTest::addColumn<bool>("bottomUp");
+        QTest::newRow("no padding") << 640 << 360 << 1 << QList<int>{640, 320, 320} << false;
+        QTest::newRow("chroma lines padded only") << 832 << 480 << 64 << QList<int>{832, 448, 448} << false;
+        QTest::newRow("luma lines padded") << 1000 << 560 << 64 << QList<int>{1024, 512, 512} << false;
+        QTest::newRow("bottom-up lines") << 640 << 360 << 1 << QList<int>{-640, -320, -320} << true;
     }
     void copiesPlanes()
     {
@@ -108,9 +110,18 @@ private slots:
         QFETCH(int, height);
         QFETCH(int, align);
         QFETCH(QList<int>, linesizes);
+        QFETCH(bool, bottomUp);
         AvFramePtr frame = blocks(width, height, AV_PIX_FMT_YUV420P, align);
         QVERIFY(frame);
         drawColumn(frame.get(), width / 3, 235);
+        if (bottomUp) {
+            // Lines stored last to first, as some decoders and filters hand them over.
+            for (int plane = 0; plane < 3; ++plane) {
+                const int rows = plane ? height / 2 : height;
+                frame->data[plane] += qint64(rows - 1) * frame->linesize[plane];
+                frame->linesize[plane] = -frame->linesize[plane];
+            }
+        }
         QCOMPARE((QList<int>{frame->linesize[0], frame->linesize[1], frame->linesize[2]}), linesizes);
 
         VideoFrameStore store;
@@ -120,6 +131,24 @@ private slots:
         const QByteArray got = yuvOf(store);
         QCOMPARE(got.size(), width * height * 3 / 2);
         QVERIFY(got == packedPlanes(frame.get()));
+    }
+
+    // Odd sizes: chroma planes of (width/2) x (height/2), nothing read or written
+    // outside the planes.
+    void oddSize()
+    {
+        AvFramePtr frame = blocks(641, 361, AV_PIX_FMT_YUV420P, 1);
+        QVERIFY(frame);
+        VideoFrameStore store;
+        store.setShown(true);
+        store.setFrame(frame.get());
+        QCOMPARE(store.pictureSize(), QSize(641, 361));
+        const QByteArray got = yuvOf(store);
+        QCOMPARE(got.size(), 347101); // 641 x 361 x 3/2
+        QVERIFY(got.left(641 * 361) == packedPlanes(frame.get()).left(641 * 361));
+        // The first chroma row: the first 320 of the source's 321 samples.
+        QVERIFY(got.mid(641 * 361, 320) ==
+                QByteArray(reinterpret_cast<const char *>(frame->data[1]), 320));
     }
 
     // A decoder that pads its lines (1000 wide, lines of 1024 bytes): the picture comes
