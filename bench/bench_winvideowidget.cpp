@@ -94,7 +94,7 @@ void benchCopies()
     }
 }
 
-// The two ways of loading the textures, drawn with the view's program.
+// The two ways of loading the textures, drawn with the view's program and its loader.
 class PaintBench : protected QOpenGLFunctions
 {
 public:
@@ -156,16 +156,7 @@ private:
         for (int i = 0; i < 3; ++i) {
             const int w = i ? kWidth / 2 : kWidth;
             const int h = i ? kHeight / 2 : kHeight;
-            glActiveTexture(GLenum(GL_TEXTURE0 + i));
-            glBindTexture(GL_TEXTURE_2D, m_textures[i]);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            if (allocateEveryTime || !m_allocated)
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, w, h, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, planes[i]);
-            else
-                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_LUMINANCE, GL_UNSIGNED_BYTE, planes[i]);
+            WinVideoWidget::loadPlane(this, m_textures[i], i, planes[i], w, h, allocateEveryTime || !m_allocated);
         }
         m_allocated = true;
         m_program->setUniformValue("tex_y", 0);

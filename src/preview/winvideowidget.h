@@ -42,6 +42,12 @@ public:
     static QOpenGLShaderProgram *buildProgram(QObject *owner, bool precisionFirst, ShaderVariant *variant);
     ShaderVariant shaderVariant() const { return m_variant; }
 
+    // Loads one packed plane into a luminance texture on a texture unit, linear and
+    // clamped: with glTexImage2D when allocate is set (a new size), else with
+    // glTexSubImage2D into the texture as allocated.
+    static void loadPlane(QOpenGLFunctions *gl, unsigned textureId, int unit, const unsigned char *data, int width,
+                          int height, bool allocate);
+
 signals:
     void signalUpdate();
     void nosignal(bool enable);
