@@ -1,0 +1,94 @@
+#include "db/windowinfo.h"
+
+#include "db/dboperation.h"
+
+#include <cstring>
+
+namespace SQLiteDB {
+
+const char *const kWindowColumns = "id, wall_id, user_id, left, top, width, height, input_id, level, source_id, source_type, "
+                                   "media_url, sub_media_url, stream_type, has_audio, protocol, b_server, server_ip";
+
+void readWindowInfo(const Statement &row, WindowInfo &out)
+{
+    out.id = row.intValue("id");
+    out.wall_id = row.intValue("wall_id");
+    out.user_id = row.intValue("user_id");
+    out.left = row.intValue("left");
+    out.top = row.intValue("top");
+    out.width = row.intValue("width");
+    out.height = row.intValue("height");
+    out.input_id = row.intValue("input_id");
+    out.level = row.intValue("level");
+    row.textValue("source_id", out.source_id, sizeof out.source_id);
+    out.source_type = row.intValue("source_type");
+    row.textValue("media_url", out.media_url, sizeof out.media_url);
+    row.textValue("sub_media_url", out.sub_media_url, sizeof out.sub_media_url);
+    out.stream_type = row.intValue("stream_type");
+    out.has_audio = row.intValue("has_audio");
+    out.protocol = row.intValue("protocol");
+    out.b_server = row.intValue("b_server");
+    row.textValue("server_ip", out.server_ip, sizeof out.server_ip);
+}
+
+Statement &bindWindowInfo(Statement &statement, const WindowInfo &window)
+{
+    return statement.bindInt(window.id)
+        .bindInt(window.wall_id)
+        .bindInt(window.user_id)
+        .bindInt(window.left)
+        .bindInt(window.top)
+        .bindInt(window.width)
+        .bindInt(window.height)
+        .bindInt(window.input_id)
+        .bindInt(window.level)
+        .bindText(window.source_id, sizeof window.source_id)
+        .bindInt(window.source_type)
+        .bindText(window.media_url, sizeof window.media_url)
+        .bindText(window.sub_media_url, sizeof window.sub_media_url)
+        .bindInt(window.stream_type)
+        .bindInt(window.has_audio)
+        .bindInt(window.protocol)
+        .bindInt(window.b_server)
+        .bindText(window.server_ip, sizeof window.server_ip);
+}
+
+const char *const kAudioStateColumns = "ip, win_id, volume, mute, delay, status, source_id, source_url, protocol, b_server, server_ip";
+
+void readAudioStateInfo(const Statement &row, AudioStateInfo &out)
+{
+    std::memset(out.ip, 0, sizeof out.ip);
+    std::memset(out.source_id, 0, sizeof out.source_id);
+    std::memset(out.source_url, 0, sizeof out.source_url);
+    std::memset(out.server_ip, 0, sizeof out.server_ip);
+    row.textValue("ip", out.ip, sizeof out.ip);
+    out.win_id = row.intValue("win_id");
+    out.volume = row.intValue("volume");
+    out.mute = row.intValue("mute");
+    out.delay = row.intValue("delay");
+    out.status = row.intValue("status");
+    row.textValue("source_id", out.source_id, sizeof out.source_id);
+    row.textValue("source_url", out.source_url, sizeof out.source_url);
+    out.protocol = row.intValue("protocol");
+    out.b_server = row.intValue("b_server");
+    row.textValue("server_ip", out.server_ip, sizeof out.server_ip);
+}
+
+const char *const kAudioStateAssignments = "win_id = ?, volume = ?, mute = ?, delay = ?, status = ?, source_id = ?, "
+                                           "source_url = ?, protocol = ?, b_server = ?, server_ip = ?";
+
+Statement &bindAudioStateValues(Statement &statement, const AudioStateInfo &audio)
+{
+    return statement.bindInt(audio.win_id)
+        .bindInt(audio.volume)
+        .bindInt(audio.mute)
+        .bindInt(audio.delay)
+        .bindInt(audio.status)
+        .bindText(audio.source_id, sizeof audio.source_id)
+        .bindText(audio.source_url, sizeof audio.source_url)
+        .bindInt(audio.protocol)
+        .bindInt(audio.b_server)
+        .bindText(audio.server_ip, sizeof audio.server_ip);
+}
+
+} // namespace SQLiteDB

@@ -1,0 +1,498 @@
+// Live wall windows (create, modify, delete, list) and hiding a wall and showing it again.
+#include "db/wallwindowtable.h"
+#include "dbtestutil.h"
+#include "stdoutcapture.h"
+#include "tempdb.h"
+#include "wallrows.h"
+
+#include <QtTest>
+#include <functional>
+#include <sqlite3.h>
+
+using namespace SQLiteDB;
+
+namespace {
+
+WindowInfo window(int id, int wallId, int level, const char *sourceId = "src-1", int userId = 0)
+{
+    WindowInfo w;
+    std::memset(&w, 0, sizeof w);
+    w.id = id;
+    w.wall_id = wallId;
+    w.user_id = userId;
+    w.left = 10;
+    w.top = 20;
+    w.width = 960;
+    w.height = 540;
+    w.input_id = 30;
+    w.level = level;
+    std::strncpy(w.source_id, sourceId, sizeof w.source_id - 1);
+    w.source_type = 2;
+    std::strcpy(w.media_url, "rtsp://user:secret@10.0.0.5/main");
+    std::strcpy(w.sub_media_url, "rtsp://10.0.0.5/sub");
+    w.stream_type = 1;
+    w.has_audio = 1;
+    w.protocol = 3;
+    w.b_server = 1;
+    std::strcpy(w.server_ip, "10.0.0.9");
+    return w;
+}
+
+} // namespace
+
+class TestWallWindowTable : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<FreshDb> m_db;
+
+    QStringList rows(const QString &sql) const { return m_db->mainRows(sql); }
+    QStringList windowRows(const QString &table = "dp_wall_window") const
+    {
+        return rows(QStringLiteral("SELECT %1 FROM %2 ORDER BY wall_id, id, user_id").arg(windowRowText(), table));
+    }
+    QStringList audioRows(const QString &table = "dp_wall_audiostate") const
+    {
+        return rows(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(audioRowText(), table));
+    }
+    void exec(const QString &sql) const { QCOMPARE(m_db->mainExec(sql), 0); }
+    void create(const WindowInfo &w) const { QCOMPARE(WallWindowTable().Create_Window(&w), 0); }
+    // One live and one saved window and audio row of wall 1, and a trigger that fails.
+    void seedLiveAndSaved(const QString &trigger) const
+    {
+        exec("INSERT INTO dp_wall_window (id, wall_id) VALUES (1, 1);"
+             "INSERT INTO dp_wall_audiostate (wall_id, ip, volume) VALUES (1, 'a', 80);"
+             "INSERT INTO dp_wall_hide_window (id, wall_id) VALUES (8, 1);"
+             "INSERT INTO dp_wall_hide_audiostate (wall_id, ip, volume) VALUES (1, 'a', 10)");
+        exec(QStringLiteral("CREATE TRIGGER f %1 BEGIN SELECT RAISE(ABORT, 'made to fail'); END;").arg(trigger));
+    }
+
+private slots:
+    void init()
+    {
+        m_db.reset(new FreshDb);
+        QVERIFY(m_db->files.isValid());
+    }
+    void cleanup()
+    {
+        m_db.reset();
+        QVERIFY(dbMutexFree());
+    }
+
+    void createStoresEveryColumnAndReplaces()
+    {
+        create(window(1, 2, 0));
+        QCOMPARE(windowRows(), QStringList{"1|2|0|10|20|960|540|30|0|src-1|2|rtsp://user:secret@10.0.0.5/main|"
+                                           "rtsp://10.0.0.5/sub|1|1|3|1|10.0.0.9"});
+        WindowInfo second = window(1, 2, 4, "src-2");
+        second.left = 100;
+        create(second);
+        QCOMPARE(rows("SELECT id || '|' || level || '|' || left || '|' || source_id FROM dp_wall_window"),
+                 QStringList{"1|4|100|src-2"});
+
+        // Only the insert fails: 4, and the stored window survives the delete before it.
+        exec("CREATE TRIGGER f BEFORE INSERT ON dp_wall_window BEGIN SELECT RAISE(ABORT, 'made to fail'); END;");
+        StdoutCapture out;
+        const WindowInfo third = window(1, 2, 9, "src-3");
+        QCOMPARE(WallWindowTable().Create_Window(&third), 4);
+        const QByteArray text = out.text();
+        QVERIFY(text.startsWith("[SQLiteDB::WallWindowTable::Create_Window:"));
+        QVERIFY(text.contains("error:] INSERT INTO `dp_wall_window` (id, wall_id, user_id, left,"));
+        QVERIFY(text.contains("VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) \n"));
+        QVERIFY(text.endsWith("error:] insert window table error: made to fail !\n"));
+        QVERIFY(!text.contains("secret"));
+        QCOMPARE(rows("SELECT id || '|' || level || '|' || source_id FROM dp_wall_window"), QStringList{"1|4|src-2"});
+    }
+
+    void windowsReadBackWithTheirFields()
+    {
+        WindowInfo stored = window(3, 1, 2);
+        std::memset(stored.source_id, 'x', sizeof stored.source_id); // no terminator: cut to 39 bytes
+        create(stored);
+        std::vector<WindowInfo> list;
+        WallWindowTable().Get_Windows(1, 0, list);
+        QCOMPARE(list.size(), size_t(1));
+        WindowInfo expected = window(3, 1, 2);
+        std::memset(expected.source_id, 'x', sizeof expected.source_id - 1);
+        expected.source_id[sizeof expected.source_id - 1] = '\0';
+        QVERIFY(std::memcmp(&list[0], &expected, sizeof expected) == 0);
+    }
+
+    void createRefusesANullRecord()
+    {
+        StdoutCapture out;
+        QCOMPARE(WallWindowTable().Create_Window(nullptr), 7);
+        QVERIFY(out.text().startsWith("[SQLiteDB::WallWindowTable::Create_Window:"));
+        QVERIFY(out.text().endsWith("error:] param is invalid \n"));
+    }
+
+    void modifySetsOnlyItsColumns_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("level") << "Modify_Window_Level"
+                               << "1|2|0|10|20|960|540|30|7|src-1|2|rtsp://user:secret@10.0.0.5/main|rtsp://10.0.0.5/sub|1|1|3|1|10.0.0.9";
+        QTest::newRow("rect") << "Modify_Window_Rect"
+                              << "1|2|0|1|2|3|4|30|0|src-1|2|rtsp://user:secret@10.0.0.5/main|rtsp://10.0.0.5/sub|1|1|3|1|10.0.0.9";
+        QTest::newRow("source") << "Modify_Window_Source"
+                                << "1|2|0|10|20|960|540|31|0|src-9|5|rtsp://b/main|rtsp://b/sub|0|0|4|0|10.0.0.10";
+        QTest::newRow("stream type") << "Modify_Window_Stream_Type"
+                                     << "1|2|0|10|20|960|540|30|0|src-1|2|rtsp://user:secret@10.0.0.5/main|rtsp://10.0.0.5/sub|0|1|3|1|10.0.0.9";
+    }
+    void modifySetsOnlyItsColumns()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, expected);
+        create(window(1, 2, 0));
+        create(window(1, 3, 0)); // the same id on another wall stays
+        // Every field differs from the stored row; the operation picks its own.
+        WindowInfo changed;
+        std::memset(&changed, 0, sizeof changed);
+        changed.id = 1;
+        changed.wall_id = 2;
+        changed.user_id = 5;
+        changed.left = 1;
+        changed.top = 2;
+        changed.width = 3;
+        changed.height = 4;
+        changed.input_id = 31;
+        changed.level = 7;
+        std::strcpy(changed.source_id, "src-9");
+        changed.source_type = 5;
+        std::strcpy(changed.media_url, "rtsp://b/main");
+        std::strcpy(changed.sub_media_url, "rtsp://b/sub");
+        changed.stream_type = 0;
+        changed.has_audio = 0;
+        changed.protocol = 4;
+        changed.b_server = 0;
+        std::strcpy(changed.server_ip, "10.0.0.10");
+        const std::function<int(const WindowInfo *)> modify = [&](const WindowInfo *w) {
+            WallWindowTable table;
+            if (operation == "Modify_Window_Level")
+                return table.Modify_Window_Level(w);
+            if (operation == "Modify_Window_Rect")
+                return table.Modify_Window_Rect(w);
+            if (operation == "Modify_Window_Source")
+                return table.Modify_Window_Source(w);
+            return table.Modify_Window_Stream_Type(w);
+        };
+        const QStringList otherWall = rows(QStringLiteral("SELECT %1 FROM dp_wall_window WHERE wall_id = 3").arg(windowRowText()));
+        {
+            StdoutCapture out;
+            QCOMPARE(modify(&changed), 0);
+            QVERIFY(out.text().isEmpty());
+        }
+        QCOMPARE(rows(QStringLiteral("SELECT %1 FROM dp_wall_window WHERE wall_id = 2").arg(windowRowText())), QStringList{expected});
+        QCOMPARE(rows(QStringLiteral("SELECT %1 FROM dp_wall_window WHERE wall_id = 3").arg(windowRowText())), otherWall);
+
+        const QStringList stored = windowRows();
+        {
+            StdoutCapture out;
+            QCOMPARE(modify(nullptr), 7);
+            QVERIFY(out.text().startsWith("[SQLiteDB::WallWindowTable::" + operation.toLatin1() + ':'));
+            QVERIFY(out.text().endsWith("error:] param is invalid \n"));
+        }
+        {
+            WindowInfo unknown = changed;
+            unknown.id = 8;
+            StdoutCapture out;
+            QCOMPARE(modify(&unknown), 2);
+            QVERIFY(out.text().startsWith("[SQLiteDB::WallWindowTable::" + operation.toLatin1() + ':'));
+            QVERIFY(out.text().endsWith("error:] the window data(id: 8 wall_id:2 user_id: 5) is not exsit \n"));
+        }
+        QVERIFY(TempDb::makeTableFail(m_db->mainPath(), "dp_wall_window"));
+        {
+            changed.level = 8;
+            changed.left = 11;
+            changed.input_id = 32;
+            changed.stream_type = 1;
+            StdoutCapture out;
+            QCOMPARE(modify(&changed), 4);
+            const QByteArray text = out.text();
+            QVERIFY(text.contains("error:] SQL:UPDATE `dp_wall_window` SET "));
+            QVERIFY(text.contains(" WHERE id = ? AND wall_id = ? \n"));
+            QVERIFY(text.endsWith("error:] insert window table error: made to fail !\n"));
+        }
+        QCOMPARE(windowRows(), stored);
+    }
+
+    void modifyWithoutItsTableCountsTheWindowMissing()
+    {
+        exec("DROP TABLE dp_wall_window");
+        const WindowInfo w = window(1, 2, 0);
+        StdoutCapture out;
+        QCOMPARE(WallWindowTable().Modify_Window_Level(&w), 2);
+        const QByteArray text = out.text();
+        QVERIFY(text.contains("error:] SELECT id FROM `dp_wall_window` WHERE id = ? AND wall_id = ? LIMIT 1 \n"));
+        QVERIFY(text.contains("error:] check window table error: no such table: dp_wall_window !\n"));
+        QVERIFY(text.endsWith("error:] the window data(id: 1 wall_id:2 user_id: 0) is not exsit \n"));
+    }
+
+    void getWindowsListsUserZeroByLevel()
+    {
+        create(window(1, 1, 3));
+        create(window(2, 1, 1));
+        create(window(3, 1, 2, "src-1", 1)); // another user's window
+        create(window(4, 1, 0, "src-1", 1));
+        create(window(5, 2, 0)); // another wall
+        std::vector<WindowInfo> list{window(99, 9, 0)};
+        // Whatever user is asked for, the windows are user 0's.
+        WallWindowTable().Get_Windows(1, 1, list);
+        QCOMPARE(list.size(), size_t(3));
+        QCOMPARE(list[0].id, 99);
+        QCOMPARE(list[1].id, 2);
+        QCOMPARE(list[2].id, 1);
+
+        QCOMPARE(WallWindowTable().Clear_Wall_Windows(1), 0);
+        QCOMPARE(rows("SELECT wall_id || ':' || id FROM dp_wall_window"), QStringList{"2:5"});
+    }
+
+    void sourceWindowsByWall()
+    {
+        create(window(1, 3, 0, "cam"));
+        create(window(2, 1, 0, "cam"));
+        create(window(3, 2, 0, "other"));
+        create(window(4, 2, 0, "cam", 1));
+        std::vector<WindowInfo> list;
+        WallWindowTable().Get_Source_Windows("cam", list);
+        QCOMPARE(list.size(), size_t(3));
+        QCOMPARE(list[0].wall_id, 1);
+        QCOMPARE(list[1].wall_id, 2);
+        QCOMPARE(list[1].user_id, 1);
+        QCOMPARE(list[2].wall_id, 3);
+        std::vector<WindowInfo> none;
+        WallWindowTable().Get_Source_Windows("cam'; DROP TABLE dp_wall_window; --", none);
+        QVERIFY(none.empty());
+        QCOMPARE(rows("SELECT count(*) FROM dp_wall_window"), QStringList{"4"});
+    }
+
+    void listsWithoutTheirTableReportAndKeepTheList()
+    {
+        exec("DROP TABLE dp_wall_window");
+        std::vector<WindowInfo> list{window(99, 9, 0)};
+        StdoutCapture out;
+        WallWindowTable().Get_Windows(1, 0, list);
+        WallWindowTable().Get_Source_Windows("cam", list);
+        QCOMPARE(list.size(), size_t(1));
+        const QByteArray text = out.text();
+        QVERIFY(text.startsWith("[SQLiteDB::WallWindowTable::Get_Windows:"));
+        QVERIFY(text.contains("error:] SQL:SELECT id, wall_id, user_id,"));
+        QVERIFY(text.contains("[SQLiteDB::WallWindowTable::Get_Source_Windows:"));
+        QVERIFY(text.endsWith(" WHERE source_id = ? ORDER BY wall_id ASC, rowid ASC\n"));
+    }
+
+    void deleteWindowIgnoresTheUser()
+    {
+        create(window(1, 1, 0, "s", 1));
+        create(window(1, 2, 0));
+        create(window(2, 1, 0));
+        QCOMPARE(WallWindowTable().Delete_Window(1, 1, 0), 0);
+        QCOMPARE(rows("SELECT group_concat(wall_id || ':' || id) FROM (SELECT * FROM dp_wall_window ORDER BY wall_id, id)"),
+                 QStringList{"1:2,2:1"});
+        QCOMPARE(WallWindowTable().Delete_Window(7, 1, 0), 0);
+    }
+
+    void failedDeletesReport_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::addColumn<QByteArray>("last");
+        QTest::newRow("window") << false << QByteArray("error:] delete window error!\n");
+        QTest::newRow("wall") << true << QByteArray("error:] delete wall(1) window error!\n");
+    }
+    void failedDeletesReport()
+    {
+        QFETCH(bool, clear);
+        QFETCH(QByteArray, last);
+        create(window(1, 1, 0));
+        QVERIFY(TempDb::makeTableFail(m_db->mainPath(), "dp_wall_window"));
+        StdoutCapture out;
+        QCOMPARE(clear ? WallWindowTable().Clear_Wall_Windows(1) : WallWindowTable().Delete_Window(1, 1, 0), 5);
+        QVERIFY(out.text().contains(clear ? "Clear_Wall_Windows:" : "Delete_Window:"));
+        QVERIFY(out.text().contains("error:] SQL:DELETE FROM `dp_wall_window` WHERE "));
+        QVERIFY(out.text().endsWith(last));
+        QCOMPARE(rows("SELECT count(*) FROM dp_wall_window"), QStringList{"1"});
+    }
+
+    void hideAndShowAWall()
+    {
+        create(window(1, 1, 0));
+        create(window(2, 1, 1, "src-2"));
+        create(window(3, 1, 0, "src-3", 1)); // another user's window is saved too
+        create(window(1, 2, 0)); // another wall
+        exec("INSERT INTO dp_wall_audiostate (wall_id, ip, win_id, volume, mute, delay, status, source_id, source_url,"
+             " protocol, b_server, server_ip) VALUES (1, '10.0.0.1', 2, 80, 1, 40, 1, 'src-2', 'rtsp://a', 3, 1, '10.0.0.9'),"
+             " (1, '10.0.0.2', -1, 100, 0, 0, 0, '', '', 0, 0, ''), (2, '10.0.0.1', 5, 5, 5, 5, 5, 'x', 'y', 5, 5, 'z')");
+        exec("INSERT INTO dp_wall_hide_window (id, wall_id) VALUES (9, 1), (9, 2);"
+             "INSERT INTO dp_wall_hide_audiostate (wall_id, ip) VALUES (1, 'old')");
+        const QStringList live = windowRows();
+        const QStringList liveAudio = audioRows();
+
+        QCOMPARE(WallHideWindowTable().saveWindows(1), 0);
+        QCOMPARE(windowRows(), live);
+        QCOMPARE(audioRows(), liveAudio);
+        QCOMPARE(rows("SELECT group_concat(wall_id || ':' || id || ':' || scene_id) FROM "
+                      "(SELECT * FROM dp_wall_hide_window ORDER BY wall_id, id)"),
+                 QStringList{"1:1:0,1:2:0,1:3:0,2:9:0"});
+        QCOMPARE(rows(QStringLiteral("SELECT %1 FROM dp_wall_hide_window WHERE id = 2").arg(windowRowText())),
+                 QStringList{"2|1|0|10|20|960|540|30|1|src-2|2|rtsp://user:secret@10.0.0.5/main|rtsp://10.0.0.5/sub|1|1|3|1|10.0.0.9"});
+        QCOMPARE(rows(QStringLiteral("SELECT scene_id || '|' || %1 FROM dp_wall_hide_audiostate ORDER BY rowid").arg(audioRowText())),
+                 (QStringList{"0|1|10.0.0.1|2|80|1|40|1|src-2|rtsp://a|3|1|10.0.0.9", "0|1|10.0.0.2|-1|100|0|0|0|||0|0|"}));
+
+        // The wall is cleared and used for something else, then shown again.
+        exec("DELETE FROM dp_wall_window WHERE wall_id = 1 AND id <> 3; INSERT INTO dp_wall_window (id, wall_id) VALUES (7, 1);"
+             "UPDATE dp_wall_audiostate SET win_id = -1, volume = 10, mute = 0, delay = 0, status = 0, source_id = '',"
+             " source_url = '', protocol = 0, b_server = 0, server_ip = '' WHERE wall_id = 1");
+        QCOMPARE(WallHideWindowTable().callWindows(1), 0);
+        QCOMPARE(windowRows(), live);
+        QCOMPARE(audioRows(), liveAudio);
+        QCOMPARE(rows("SELECT count(*) FROM dp_wall_hide_window WHERE wall_id = 1"), QStringList{"3"});
+    }
+
+    void showingRestoresOnlyUserZeroWindows()
+    {
+        exec("INSERT INTO dp_wall_hide_window (id, wall_id, user_id, scene_id) VALUES (1, 1, 0, 0), (2, 1, 1, 0), (3, 1, 0, 4);"
+             "INSERT INTO dp_wall_window (id, wall_id, user_id) VALUES (5, 1, 0), (6, 1, 1)");
+        QCOMPARE(WallHideWindowTable().callWindows(1), 0);
+        QCOMPARE(rows("SELECT group_concat(id || ':' || user_id) FROM (SELECT * FROM dp_wall_window ORDER BY id)"),
+                 QStringList{"1:0,6:1"});
+    }
+
+    void hidingAnEmptyWallThenShowingIt()
+    {
+        exec("INSERT INTO dp_wall_hide_window (id, wall_id) VALUES (9, 1);"
+             "INSERT INTO dp_wall_window (id, wall_id, user_id) VALUES (4, 1, 1)");
+        QCOMPARE(WallHideWindowTable().saveWindows(1), 0);
+        QCOMPARE(rows("SELECT count(*) FROM dp_wall_hide_audiostate"), QStringList{"0"});
+        QCOMPARE(rows("SELECT group_concat(id) FROM dp_wall_hide_window"), QStringList{"4"});
+
+        exec("DELETE FROM dp_wall_window; DELETE FROM dp_wall_hide_window;"
+             "INSERT INTO dp_wall_audiostate (wall_id, ip, win_id, volume) VALUES (1, '', 3, 70)");
+        QCOMPARE(WallHideWindowTable().saveWindows(1), 0);
+        exec("INSERT INTO dp_wall_window (id, wall_id) VALUES (1, 1); UPDATE dp_wall_audiostate SET volume = 20");
+        QCOMPARE(WallHideWindowTable().callWindows(1), 0);
+        QCOMPARE(rows("SELECT count(*) FROM dp_wall_window"), QStringList{"0"});
+        QCOMPARE(rows("SELECT win_id || '|' || volume FROM dp_wall_audiostate"), QStringList{"3|70"});
+    }
+
+    void savedAudioOfAnUnknownNodeChangesNothing()
+    {
+        exec("INSERT INTO dp_wall_audiostate (wall_id, ip, volume) VALUES (1, '10.0.0.1', 50), (2, '10.0.0.2', 60);"
+             "INSERT INTO dp_wall_hide_audiostate (wall_id, scene_id, ip, volume) VALUES (1, 0, '10.0.0.2', 90), (1, 3, '10.0.0.1', 91)");
+        const QStringList before = audioRows();
+        QCOMPARE(WallHideWindowTable().callWindows(1), 0);
+        QCOMPARE(audioRows(), before);
+    }
+
+    void savingFailures_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QByteArray>("report");
+        QTest::newRow("clearing windows") << "BEFORE DELETE ON dp_wall_hide_window" << 5 << QByteArray();
+        QTest::newRow("clearing audio") << "BEFORE DELETE ON dp_wall_hide_audiostate" << 5 << QByteArray();
+        QTest::newRow("copying windows") << "BEFORE INSERT ON dp_wall_hide_window" << 4 << QByteArray("`dp_wall_hide_window` (scene_id, id, wall_id");
+        QTest::newRow("copying audio") << "BEFORE INSERT ON dp_wall_hide_audiostate" << 4
+                                       << QByteArray("INSERT INTO `dp_wall_hide_audiostate` (wall_id, scene_id, ip, win_id,");
+    }
+    void savingFailures()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(int, result);
+        QFETCH(QByteArray, report);
+        seedLiveAndSaved(trigger);
+        StdoutCapture out;
+        QCOMPARE(WallHideWindowTable().saveWindows(1), result);
+        if (report.isEmpty()) {
+            QVERIFY(out.text().isEmpty());
+        } else {
+            QVERIFY(out.text().startsWith("[SQLiteDB::WallHideWindowTable::saveWindows:"));
+            QVERIFY(out.text().contains(report));
+            QVERIFY(out.text().endsWith("error:] insert scene table error: made to fail !\n"));
+        }
+        // The old copy stays whole.
+        QCOMPARE(rows("SELECT group_concat(id) FROM dp_wall_hide_window"), QStringList{"8"});
+        QCOMPARE(rows("SELECT group_concat(volume) FROM dp_wall_hide_audiostate"), QStringList{"10"});
+    }
+
+    void showingFailures_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QByteArray>("report");
+        QTest::newRow("clearing") << "BEFORE DELETE ON dp_wall_window" << SQLITE_CONSTRAINT << QByteArray();
+        QTest::newRow("copying") << "BEFORE INSERT ON dp_wall_window" << SQLITE_CONSTRAINT << QByteArray();
+        QTest::newRow("audio") << "BEFORE UPDATE ON dp_wall_audiostate" << 4
+                               << QByteArray("error:] UPDATE `dp_wall_audiostate` SET win_id = ?, volume = ?, mute = ?, "
+                                             "delay = ?, status = ?, source_id = ?, source_url = ?, protocol = ?, "
+                                             "b_server = ?, server_ip = ? WHERE ip = ? AND wall_id = ? \n");
+    }
+    void showingFailures()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(int, result);
+        QFETCH(QByteArray, report);
+        seedLiveAndSaved(trigger);
+        StdoutCapture out;
+        QCOMPARE(WallHideWindowTable().callWindows(1), result);
+        if (report.isEmpty()) {
+            QVERIFY(out.text().isEmpty());
+        } else {
+            QVERIFY(out.text().startsWith("[SQLiteDB::WallHideWindowTable::callWindows:"));
+            QVERIFY(out.text().endsWith(report));
+        }
+        // Nothing half-done: the live windows and audio row stay as they were.
+        QCOMPARE(rows("SELECT group_concat(id) FROM dp_wall_window"), QStringList{"1"});
+        QCOMPARE(rows("SELECT group_concat(volume) FROM dp_wall_audiostate"), QStringList{"80"});
+    }
+
+    // A file from another operator PC may declare the columns in another order; the
+    // copies name both sides, so every value lands in its own column.
+    void copiesFollowColumnNamesNotPositions()
+    {
+        exec("DROP TABLE dp_wall_hide_window; CREATE TABLE dp_wall_hide_window (server_ip TEXT, b_server INTEGER,"
+             " protocol INTEGER, has_audio INTEGER, stream_type INTEGER, sub_media_url TEXT, media_url TEXT,"
+             " source_type INTEGER, source_id TEXT, level INTEGER, input_id INTEGER, height INTEGER, width INTEGER,"
+             " top INTEGER, left INTEGER, user_id INTEGER, scene_id INTEGER, wall_id INTEGER, id INTEGER);"
+             "DROP TABLE dp_wall_hide_audiostate; CREATE TABLE dp_wall_hide_audiostate (server_ip TEXT, b_server INTEGER,"
+             " protocol INTEGER, source_url TEXT, source_id TEXT, status INTEGER, delay INTEGER, mute INTEGER,"
+             " volume INTEGER, win_id INTEGER, ip TEXT, scene_id INTEGER, wall_id INTEGER)");
+        create(window(1, 1, 3));
+        create(window(2, 1, 1, "src-2"));
+        exec("INSERT INTO dp_wall_audiostate (wall_id, ip, win_id, volume, mute, delay, status, source_id, source_url,"
+             " protocol, b_server, server_ip) VALUES (1, '10.0.0.1', 2, 80, 1, 40, 1, 'src-2', 'rtsp://a', 3, 1, '10.0.0.9')");
+        const QStringList live = windowRows();
+        const QStringList liveAudio = audioRows();
+        QCOMPARE(WallHideWindowTable().saveWindows(1), 0);
+        QCOMPARE(rows(QStringLiteral("SELECT scene_id || '|' || %1 FROM dp_wall_hide_audiostate").arg(audioRowText())),
+                 QStringList{"0|1|10.0.0.1|2|80|1|40|1|src-2|rtsp://a|3|1|10.0.0.9"});
+        exec("DELETE FROM dp_wall_window; UPDATE dp_wall_audiostate SET volume = 1, mute = 0, source_url = ''");
+        QCOMPARE(WallHideWindowTable().callWindows(1), 0);
+        QCOMPARE(windowRows(), live);
+        QCOMPARE(audioRows(), liveAudio);
+    }
+
+    void noDatabase()
+    {
+        QTemporaryDir dir;
+        DbPaths paths(dir.path() + "/missing/Velstro.db", dir.path() + "/missing/Velstro_Log.db");
+        const WindowInfo w = window(1, 1, 0);
+        WallWindowTable table;
+        QCOMPARE(table.Create_Window(&w), 1);
+        QCOMPARE(table.Delete_Window(1, 1, 0), 1);
+        QCOMPARE(table.Clear_Wall_Windows(1), 1);
+        QCOMPARE(table.Modify_Window_Level(&w), 1);
+        QCOMPARE(table.Modify_Window_Rect(&w), 1);
+        QCOMPARE(table.Modify_Window_Source(&w), 1);
+        QCOMPARE(table.Modify_Window_Stream_Type(&w), 1);
+        std::vector<WindowInfo> list;
+        table.Get_Windows(1, 0, list);
+        table.Get_Source_Windows("s", list);
+        QVERIFY(list.empty());
+        QCOMPARE(WallHideWindowTable().saveWindows(1), 1);
+        QCOMPARE(WallHideWindowTable().callWindows(1), 1);
+        QVERIFY(dbMutexFree());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWallWindowTable)
+#include "tst_wallwindowtable.moc"
