@@ -3,6 +3,7 @@
 #include "log/logtap.h"
 
 #include <QDebug>
+#include <QOpenGLContext>
 #include <QOpenGLShader>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
@@ -100,6 +101,9 @@ WinVideoWidget::~WinVideoWidget()
     frames()->stopWatchdog();
     disconnect(frames(), nullptr, this, nullptr);
     disconnect(this, &WinVideoWidget::signalUpdate, this, &WinVideoWidget::onUpdate);
+    // The base class ends the context after this part of the view is gone.
+    if (context())
+        disconnect(context(), nullptr, this, nullptr);
     releaseGl();
     qDebug("WinVideoWidget::~WinVideoWidget() end\n");
 }
@@ -162,6 +166,9 @@ void WinVideoWidget::initializeGL()
 {
     qDebug() << "WinVideoWidget::initializeGL 1" << this;
     initializeOpenGLFunctions();
+    // Moved to another window, the view gets a new context and is set up again: what
+    // belonged to the old one goes with it.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &WinVideoWidget::releaseGl, Qt::UniqueConnection);
     glDisable(GL_DEPTH_TEST);
 
     const QByteArray version = glText(this, GL_VERSION);

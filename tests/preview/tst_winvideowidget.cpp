@@ -410,6 +410,34 @@ private slots:
         QVERIFY(compareBlockCentres(view->grabFramebuffer(), referenceRgb(frame.get()), 4, 3).isEmpty());
     }
 
+    // Moved to another window, the view sets GL up again and shows the same picture.
+    void movedToAnotherWindow()
+    {
+        QWidget first;
+        QWidget second;
+        first.resize(480, 270);
+        second.resize(480, 270);
+        std::unique_ptr<WinVideoWidget> view = newView(QSize(480, 270));
+        view->setParent(&first);
+        first.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&first));
+        AvFramePtr frame = blocks(640, 360, blockPalette(), 4, 3);
+        view->setFrame(frame.get());
+        QVERIFY(compareBlockCentres(view->grabFramebuffer(), referenceRgb(frame.get()), 4, 3).isEmpty());
+
+        LogCapture log;
+        view->setParent(&second);
+        view->show();
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        const QString diff = compareBlockCentres(view->grabFramebuffer(), referenceRgb(frame.get()), 4, 3);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QCOMPARE(log.count("WinVideoWidget::initializeGL 1"), 1);
+        QVERIFY2(!log.contains("current context"), qPrintable(log.lines().join('|')));
+        view.reset();
+        QVERIFY(!log.contains("current context"));
+    }
+
 private:
     std::unique_ptr<ViewEnv> m_env;
     GlStrings m_gl;
