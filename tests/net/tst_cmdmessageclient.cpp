@@ -10,6 +10,7 @@
 #include "netns.h"
 #include "testenv.h"
 #include "threadcount.h"
+#include "timedudpsink.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -46,13 +47,6 @@ CmdMessage udp(const QString &ip, int port, const QByteArray &data, int delay)
     return command(0, ip, port, data, delay);
 }
 
-// Milliseconds between the first two datagrams a node captured.
-qint64 gap(const FakeNode &node)
-{
-    const QList<FakeDatagram> got = node.commands();
-    return got.size() < 2 ? -1 : got.at(1).msecs - got.at(0).msecs;
-}
-
 } // namespace
 
 class TestCmdMessageClient : public QObject
@@ -80,32 +74,31 @@ private slots:
     // one costs no pause.
     void threeCommands()
     {
-        FakeNode udpSink(FakeNode::address(kBlock, 4));
-        QElapsedTimer clock; // starts with the sink's clock
-        clock.start();
-        QVERIFY(udpSink.listenCommands(5003));
+        TimedUdpSink udpSink;
+        const QString udpIp = FakeNode::address(kBlock, 4);
+        QVERIFY(udpSink.listen(udpIp, 5003));
         FakeNode tcpSink(FakeNode::address(kBlock, 2));
         QVERIFY(tcpSink.listenTcp(5001));
         FakeNode nothing(FakeNode::address(kBlock, 3));
         QVERIFY(nothing.listenTcp(5002, FakeNode::TcpMode::NotListening));
 
         LogCapture log;
-        const qint64 queuedAt = clock.elapsed();
+        const qint64 queuedAt = TimedUdpSink::nowNs();
         CmdMessageClient::instance()->addCmdList({tcp(tcpSink.ip(), 5001, "PWR ON\r\n", 300),
                                                   tcp(nothing.ip(), 5002, "never", 1000),
-                                                  udp(udpSink.ip(), 5003, QByteArray::fromHex("0102ff"), 0)});
-        QVERIFY(udpSink.waitCommands(1, 3000));
+                                                  udp(udpIp, 5003, QByteArray::fromHex("0102ff"), 0)});
+        QVERIFY(udpSink.waitCount(1));
         QVERIFY(tcpSink.waitTcpClosed(5001, 1));
 
         const QList<FakeTcpConnection> conns = tcpSink.tcpConnections(5001);
         QCOMPARE(conns.size(), 1);
         QCOMPARE(conns.at(0).bytes, QByteArray("PWR ON\r\n"));
-        const QList<FakeDatagram> datagrams = udpSink.commands();
+        const QList<TimedUdpSink::Arrival> datagrams = udpSink.arrivals();
         QCOMPARE(datagrams.size(), 1);
         QCOMPARE(datagrams.at(0).bytes.toHex(), QByteArray("0102ff"));
         // The first command's 300 ms pause, and none for the refused one.
-        const qint64 arrival = datagrams.at(0).msecs - queuedAt;
-        QVERIFY2(arrival >= 295 && arrival < 900, qPrintable(QString::number(arrival)));
+        const double arrival = double(datagrams.at(0).ns - queuedAt) / 1e6;
+        QVERIFY2(arrival >= 299 && arrival < 900, qPrintable(QString::number(arrival)));
 
         QTRY_VERIFY_WITH_TIMEOUT(log.lines().contains("127.0.127.4 : 5003 write_command: 0102ff"), 2000);
         const QStringList lines = log.lines();
@@ -119,20 +112,18 @@ private slots:
     // A connect that is not accepted gives up after 200 ms, without a pause.
     void connectTimeout()
     {
-        FakeNode udpSink(FakeNode::address(kBlock, 5));
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(udpSink.listenCommands(5003));
+        TimedUdpSink udpSink;
+        const QString udpIp = FakeNode::address(kBlock, 5);
+        QVERIFY(udpSink.listen(udpIp, 5003));
         FakeNode full(FakeNode::address(kBlock, 6));
         QVERIFY(full.listenTcp(5001, FakeNode::TcpMode::BacklogFull));
 
         LogCapture log;
-        const qint64 queuedAt = clock.elapsed();
-        CmdMessageClient::instance()->addCmdList(
-            {tcp(full.ip(), 5001, "x", 2000), udp(udpSink.ip(), 5003, "after", 0)});
-        QVERIFY(udpSink.waitCommands(1, 3000));
-        const qint64 arrival = udpSink.commands().at(0).msecs - queuedAt;
-        QVERIFY2(arrival >= 190 && arrival < 1000, qPrintable(QString::number(arrival)));
+        const qint64 queuedAt = TimedUdpSink::nowNs();
+        CmdMessageClient::instance()->addCmdList({tcp(full.ip(), 5001, "x", 2000), udp(udpIp, 5003, "after", 0)});
+        QVERIFY(udpSink.waitCount(1));
+        const double arrival = double(udpSink.arrivals().at(0).ns - queuedAt) / 1e6;
+        QVERIFY2(arrival >= 195 && arrival < 1000, qPrintable(QString::number(arrival)));
         QCOMPARE(log.lines().filter(QRegularExpression("^connect: 127\\.0\\.127\\.6 : 5001  timeout, error: -?\\d+$"))
                      .size(),
                  1);
@@ -147,12 +138,11 @@ private slots:
         QTest::addColumn<bool>("skippedBetween"); // a protocol-2 command with a 1000 ms delay
         QTest::addColumn<int>("minGap");
         QTest::addColumn<int>("maxGap");
-        // The sink stamps each datagram when its thread gets to it, so a gap may come out
-        // some milliseconds short of the pause.
-        QTest::newRow("delay 0 is 20 ms") << 0 << false << 10 << 300;
-        QTest::newRow("negative delay is 20 ms") << -7 << false << 10 << 300;
-        QTest::newRow("delay 500") << 500 << false << 470 << 900;
-        QTest::newRow("protocol 2 skipped, no pause") << 0 << true << 10 << 500;
+        QTest::newRow("delay 0 is 20 ms") << 0 << false << 19 << 300;
+        QTest::newRow("negative delay is 20 ms") << -7 << false << 19 << 300;
+        QTest::newRow("delay 1") << 1 << false << 1 << 15;
+        QTest::newRow("delay 500") << 500 << false << 499 << 900;
+        QTest::newRow("protocol 2 skipped, no pause") << 0 << true << 19 << 500;
     }
     void pauses()
     {
@@ -160,20 +150,21 @@ private slots:
         QFETCH(bool, skippedBetween);
         QFETCH(int, minGap);
         QFETCH(int, maxGap);
-        FakeNode sink(FakeNode::address(kBlock, 7));
-        QVERIFY(sink.listenCommands(5003));
-        QVector<CmdMessage> list{udp(sink.ip(), 5003, "one", delay)};
+        TimedUdpSink sink;
+        const QString ip = FakeNode::address(kBlock, 7);
+        QVERIFY(sink.listen(ip, 5003));
+        QVector<CmdMessage> list{udp(ip, 5003, "one", delay)};
         if (skippedBetween)
-            list << command(2, sink.ip(), 5003, "skipped", 1000);
-        list << udp(sink.ip(), 5003, "two", 0);
+            list << command(2, ip, 5003, "skipped", 1000);
+        list << udp(ip, 5003, "two", 0);
         CmdMessageClient::instance()->addCmdList(list);
-        QVERIFY(sink.waitCommands(2, 3000));
+        QVERIFY(sink.waitCount(2));
         QTest::qWait(50); // nothing further arrives
-        const QList<FakeDatagram> got = sink.commands();
+        const QList<TimedUdpSink::Arrival> got = sink.arrivals();
         QCOMPARE(got.size(), 2);
         QCOMPARE(got.at(0).bytes, QByteArray("one"));
         QCOMPARE(got.at(1).bytes, QByteArray("two"));
-        const qint64 measured = gap(sink);
+        const double measured = sink.gapMs(0, 1);
         QVERIFY2(measured >= minGap && measured <= maxGap, qPrintable(QString::number(measured)));
     }
 
@@ -181,20 +172,21 @@ private slots:
     // the first; queueing never waits for the network.
     void listsInOrder()
     {
-        FakeNode sink(FakeNode::address(kBlock, 8));
-        QVERIFY(sink.listenCommands(5003));
+        TimedUdpSink sink;
+        const QString ip = FakeNode::address(kBlock, 8);
+        QVERIFY(sink.listen(ip, 5003));
         CmdMessageClient *sender = CmdMessageClient::instance();
         QElapsedTimer clock;
         clock.start();
-        sender->addCmdList({udp(sink.ip(), 5003, "a1", 100), udp(sink.ip(), 5003, "a2", 400)});
-        sender->addCmdList({udp(sink.ip(), 5003, "b1", 0)});
+        sender->addCmdList({udp(ip, 5003, "a1", 100), udp(ip, 5003, "a2", 400)});
+        sender->addCmdList({udp(ip, 5003, "b1", 0)});
         QVERIFY2(clock.elapsed() < 50, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(sink.waitCommands(3, 3000));
-        const QList<FakeDatagram> got = sink.commands();
+        QVERIFY(sink.waitCount(3));
+        const QList<TimedUdpSink::Arrival> got = sink.arrivals();
         QCOMPARE(got.size(), 3);
         QCOMPARE(got.at(0).bytes + got.at(1).bytes + got.at(2).bytes, QByteArray("a1a2b1"));
-        const qint64 lastGap = got.at(2).msecs - got.at(1).msecs;
-        QVERIFY2(lastGap >= 370 && lastGap < 900, qPrintable(QString::number(lastGap)));
+        QVERIFY2(sink.gapMs(0, 1) >= 99, qPrintable(QString::number(sink.gapMs(0, 1))));
+        QVERIFY2(sink.gapMs(1, 2) >= 399 && sink.gapMs(1, 2) < 900, qPrintable(QString::number(sink.gapMs(1, 2))));
     }
 
     // Only the first length bytes go out, never more than the data holds; a command whose

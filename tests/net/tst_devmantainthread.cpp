@@ -345,17 +345,25 @@ private slots:
         QCOMPARE(bench.events.text(), QString("R4")); // no final finish without finish-when-empty
     }
 
-    // A node that resets the connection while a large request goes out: that request is
-    // lost without a report.
-    void resetWhileSending()
+    // A node that resets the connection, or stops reading, while a large request goes
+    // out: that request is lost without a report, in bounded time.
+    void nodeBreaksWhileSending_data()
     {
+        QTest::addColumn<int>("cut");
+        QTest::newRow("resets") << int(FakeNode::TcpCut::Reset);
+        QTest::newRow("stops reading") << int(FakeNode::TcpCut::StopReading);
+    }
+    void nodeBreaksWhileSending()
+    {
+        QFETCH(int, cut);
         Bench bench(11);
         QVERIFY(bench.listen());
-        bench.fake.setTcpCut(kPort, FakeNode::TcpCut::Reset, 1000);
+        bench.fake.setTcpCut(kPort, FakeNode::TcpCut(cut), 1000);
         const QByteArray big = request(1000, 'b') + QByteArray((24 << 20) - 1000, 'z');
         bench.start();
         bench.add(big, 1);
-        QVERIFY(bench.ended(10000));
+        // A stalled send ends with the socket's 3 s send time-out, met once or twice.
+        QVERIFY(bench.ended(20000));
         QCOMPARE(bench.events.text(), QString("F"));
         QCOMPARE(bench.fake.tcpConnections(kPort).value(0).bytes, big.left(1000));
     }
