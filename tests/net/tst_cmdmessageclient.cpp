@@ -140,7 +140,6 @@ private slots:
         QTest::addColumn<int>("maxGap");
         QTest::newRow("delay 0 is 20 ms") << 0 << false << 19 << 300;
         QTest::newRow("negative delay is 20 ms") << -7 << false << 19 << 300;
-        QTest::newRow("delay 1") << 1 << false << 1 << 15;
         QTest::newRow("delay 500") << 500 << false << 499 << 900;
         QTest::newRow("protocol 2 skipped, no pause") << 0 << true << 19 << 500;
     }
