@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstring>
+#include <sqlite3.h>
 
 class DbPaths
 {
@@ -55,4 +56,25 @@ struct FreshDb
     QString logPath() const { return files.logPath(); }
     QStringList mainRows(const QString &sql) const { return TempDb::query(files.mainPath(), sql); }
     int mainExec(const QString &sql) const { return TempDb::exec(files.mainPath(), sql); }
+};
+
+// Another process reading the file: holds a shared lock while it lives, so no COMMIT can
+// take the file.
+class FileReader
+{
+public:
+    explicit FileReader(const QString &path)
+    {
+        if (sqlite3_open(QFile::encodeName(path).constData(), &m_db) != SQLITE_OK)
+            return;
+        m_holding = sqlite3_exec(m_db, "BEGIN; SELECT count(*) FROM dp_sys_config;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~FileReader() { sqlite3_close(m_db); }
+    FileReader(const FileReader &) = delete;
+    FileReader &operator=(const FileReader &) = delete;
+    bool isHolding() const { return m_holding; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_holding = false;
 };

@@ -27,7 +27,8 @@ bool TempDb::createFromSchema(const QString &path, const QString &schemaFile)
     if (!f.open(QIODevice::ReadOnly))
         return false;
     QFile::remove(path);
-    return exec(path, QString::fromUtf8(f.readAll())) == SQLITE_OK;
+    // One transaction: a file sync per table would make every fresh database cost seconds.
+    return exec(path, "BEGIN;\n" + QString::fromUtf8(f.readAll()) + "\nCOMMIT;") == SQLITE_OK;
 }
 
 int TempDb::exec(const QString &path, const QString &sql)
@@ -79,4 +80,9 @@ bool TempDb::makeTableWork(const QString &path, const QString &table)
     for (const char *op : {"INSERT", "UPDATE", "DELETE"})
         sql += QStringLiteral("DROP TRIGGER IF EXISTS fail_%1_%2;").arg(table, QLatin1String(op));
     return exec(path, sql) == SQLITE_OK;
+}
+
+bool TempDb::addFailingTrigger(const QString &path, const QString &when)
+{
+    return exec(path, QStringLiteral("CREATE TRIGGER f %1 BEGIN SELECT RAISE(ABORT, 'made to fail'); END;").arg(when)) == SQLITE_OK;
 }
