@@ -428,8 +428,8 @@ private slots:
         QCOMPARE(WallPlanTable().startPlan(1, 3, 0), 0);
         const QStringList before = planRows();
 
-        FileReader reader(m_db->mainPath());
-        QVERIFY(reader.isHolding());
+        ReadTransaction reader(m_db->mainPath());
+        QVERIFY(reader.holding());
         StdoutCapture out;
         WallPlanTable table;
         int rc = -1;

@@ -639,8 +639,8 @@ private slots:
         const SceneWindowInfo w = sceneWindow(4, 1, 5, 3);
         const AudioStateInfo a = audioStateInfo(1, 5, "10.0.0.1");
 
-        FileReader reader(m_db->mainPath());
-        QVERIFY(reader.isHolding());
+        ReadTransaction reader(m_db->mainPath());
+        QVERIFY(reader.holding());
         StdoutCapture out;
         int rc = -1;
         if (operation == "Create_Scene")

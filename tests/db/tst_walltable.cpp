@@ -485,8 +485,8 @@ private slots:
         audio.volume = 7;
         const WallData second = wall(2, "w2");
 
-        FileReader reader(m_db->mainPath());
-        QVERIFY(reader.isHolding());
+        ReadTransaction reader(m_db->mainPath());
+        QVERIFY(reader.holding());
         StdoutCapture out;
         int rc = -1;
         if (operation == "insertOne")

@@ -1,6 +1,7 @@
 #pragma once
 
-// Points the database layer's path buffers at test files for the life of the object.
+// Points the database layer's path buffers at test files for the life of the object,
+// then gives them back what they held before (empty, unless an outer DbPaths set them).
 #include "db/dbconnection.h"
 #include "tempdb.h"
 
@@ -8,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <cstring>
-#include <sqlite3.h>
 
 class DbPaths
 {
@@ -16,18 +16,23 @@ public:
     explicit DbPaths(const TempDb &db) : DbPaths(db.mainPath(), db.logPath()) {}
     DbPaths(const QString &main, const QString &log)
     {
+        std::memcpy(m_oldMain, g_dbFilePath, sizeof m_oldMain);
+        std::memcpy(m_oldLog, g_logDbFilePath, sizeof m_oldLog);
         set(g_dbFilePath, main);
         set(g_logDbFilePath, log);
     }
     ~DbPaths()
     {
-        std::memset(g_dbFilePath, 0, sizeof g_dbFilePath);
-        std::memset(g_logDbFilePath, 0, sizeof g_logDbFilePath);
+        std::memcpy(g_dbFilePath, m_oldMain, sizeof m_oldMain);
+        std::memcpy(g_logDbFilePath, m_oldLog, sizeof m_oldLog);
     }
     DbPaths(const DbPaths &) = delete;
     DbPaths &operator=(const DbPaths &) = delete;
 
 private:
+    char m_oldMain[sizeof g_dbFilePath];
+    char m_oldLog[sizeof g_logDbFilePath];
+
     static void set(char (&buffer)[256], const QString &path)
     {
         std::memset(buffer, 0, sizeof buffer);
@@ -56,25 +61,4 @@ struct FreshDb
     QString logPath() const { return files.logPath(); }
     QStringList mainRows(const QString &sql) const { return TempDb::query(files.mainPath(), sql); }
     int mainExec(const QString &sql) const { return TempDb::exec(files.mainPath(), sql); }
-};
-
-// Another process reading the file: holds a shared lock while it lives, so no COMMIT can
-// take the file.
-class FileReader
-{
-public:
-    explicit FileReader(const QString &path)
-    {
-        if (sqlite3_open(QFile::encodeName(path).constData(), &m_db) != SQLITE_OK)
-            return;
-        m_holding = sqlite3_exec(m_db, "BEGIN; SELECT count(*) FROM dp_sys_config;", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~FileReader() { sqlite3_close(m_db); }
-    FileReader(const FileReader &) = delete;
-    FileReader &operator=(const FileReader &) = delete;
-    bool isHolding() const { return m_holding; }
-
-private:
-    sqlite3 *m_db = nullptr;
-    bool m_holding = false;
 };

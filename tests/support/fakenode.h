@@ -15,7 +15,8 @@ namespace FakeNodeBlock {
 constexpr int NodeCommand = 10; // tst_nodecommand
 constexpr int UdpSockets = 11;  // tst_udpsockets
 constexpr int FakeNodeSelf = 12; // tst_fakenode
-constexpr int FileUpload = 24;    // tst_filetcpthread
+constexpr int Discovery = 21;      // tst_udpsearchthread
+constexpr int FileUpload = 24;     // tst_filetcpthread
 constexpr int BgImageUpload = 124; // tst_screenbgimgclient
 } // namespace FakeNodeBlock
 
