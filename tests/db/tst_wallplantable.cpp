@@ -3,7 +3,7 @@
 #include "db/walltable.h"
 #include "db/wallplantable.h"
 #include "db/wallscenetable.h"
-#include "dbtestutil.h"
+#include "dbtestcase.h"
 #include "stdoutcapture.h"
 #include "tempdb.h"
 #include "wallrows.h"
@@ -33,14 +33,11 @@ PlanInfo plan(int id, int wallId, const char *name, int sceneCount)
 
 } // namespace
 
-class TestWallPlanTable : public QObject
+class TestWallPlanTable : public DbTestCase
 {
     Q_OBJECT
 private:
-    std::unique_ptr<FreshDb> m_db;
-
-    QStringList rows(const QString &sql) const { return m_db->mainRows(sql); }
-    void exec(const QString &sql) const { QCOMPARE(m_db->mainExec(sql), 0); }
+    void execOk(const QString &sql) const { QCOMPARE(exec(sql), 0); }
     void failOn(const QString &when) const { QVERIFY(TempDb::addFailingTrigger(m_db->mainPath(), when)); }
     void addWall(int id) const { QCOMPARE(::addWall(id), 0); }
     void add(const PlanInfo &p) const { QCOMPARE(WallPlanTable().insertOne(p), 0); }
@@ -61,17 +58,6 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_db.reset(new FreshDb);
-        QVERIFY(m_db->files.isValid());
-    }
-    void cleanup()
-    {
-        m_db.reset();
-        QVERIFY(dbMutexFree());
-    }
-
     void planIsStoredWithItsSteps()
     {
         addWall(1);
@@ -86,7 +72,7 @@ private slots:
         QCOMPARE(planRows(), QStringList{"1:3:巡检:0:0/1:3:1:10,1:3:2:20,1:3:1:30"});
 
         QCOMPARE(WallSceneTable().Create_Scene(1, 1, "one", 1), 0);
-        exec(QStringLiteral("INSERT INTO dp_wall_scene (id, name, user_id, wall_id) VALUES (2, '%1', 0, 1),"
+        execOk(QStringLiteral("INSERT INTO dp_wall_scene (id, name, user_id, wall_id) VALUES (2, '%1', 0, 1),"
                             " (2, 'other wall', 0, 2)")
                  .arg(QString(70, 'n')));
         PlanSceneInfo stale;
@@ -207,7 +193,7 @@ private slots:
         }
         QCOMPARE(planRows(), QStringList{"/"});
         // Nothing is left behind to refuse the same plan once the fault is gone.
-        exec("DROP TRIGGER f");
+        execOk("DROP TRIGGER f");
         QCOMPARE(WallPlanTable().insertOne(plan(3, 1, "day", 4)), 0);
         QCOMPARE(planRows(), QStringList{"1:3:day:0:0/1:3:1:10,1:3:2:20,1:3:3:30,1:3:4:40"});
     }
@@ -221,7 +207,7 @@ private slots:
         add(plan(4, 2, "a", 1));
         // Rows that insertOne would refuse but a file from elsewhere may hold: a name twice,
         // another user's plan, a null name.
-        exec("INSERT INTO dp_wall_plan (id, name, user_id, wall_id) VALUES (1, 'b', 0, 1);"
+        execOk("INSERT INTO dp_wall_plan (id, name, user_id, wall_id) VALUES (1, 'b', 0, 1);"
              "INSERT INTO dp_wall_plan (id, name, user_id, wall_id, status) VALUES (5, '0', 1, 1, 1);"
              "INSERT INTO dp_wall_plan (id, name, user_id, wall_id) VALUES (6, NULL, 0, 1)");
         std::vector<PlanInfo> list{plan(99, 9, "stale", 0)};
@@ -261,7 +247,7 @@ private slots:
     {
         addWall(1);
         add(plan(3, 1, "day", 0));
-        exec("INSERT INTO dp_wall_plan (id, name, user_id, wall_id) VALUES (4, 'other user', 1, 1)");
+        execOk("INSERT INTO dp_wall_plan (id, name, user_id, wall_id) VALUES (4, 'other user', 1, 1)");
         const QStringList before = planRows();
         for (const auto &call : {std::make_pair(9, 0), std::make_pair(4, 0), std::make_pair(3, 1)}) {
             for (bool start : {true, false}) {
@@ -327,13 +313,13 @@ private slots:
 
     void readersWithoutTheirTables()
     {
-        exec("DROP TABLE dp_wall_plan_scene");
+        execOk("DROP TABLE dp_wall_plan_scene");
         std::vector<PlanSceneInfo> steps(2);
         StdoutCapture out;
         QCOMPARE(WallPlanTable().Get_PlanScens(1, 1, steps), SQLITE_ERROR);
         QVERIFY(steps.empty());
         QCOMPARE(WallPlanTable().checkPlanSceneExist(1, 1), 8);
-        exec("DROP TABLE dp_wall_plan");
+        execOk("DROP TABLE dp_wall_plan");
         std::vector<PlanInfo> plans{plan(1, 1, "p", 0)};
         QCOMPARE(WallPlanTable().Get_PlanInfo(1, plans), SQLITE_ERROR);
         QVERIFY(plans.empty());

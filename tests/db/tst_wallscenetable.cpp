@@ -4,7 +4,7 @@
 #include "db/walltable.h"
 #include "db/wallscenetable.h"
 #include "db/wallwindowtable.h"
-#include "dbtestutil.h"
+#include "dbtestcase.h"
 #include "stdoutcapture.h"
 #include "tempdb.h"
 #include "wallrows.h"
@@ -27,14 +27,11 @@ SceneWindowInfo sceneWindow(int id, int wallId, int sceneId, int level)
 
 } // namespace
 
-class TestWallSceneTable : public QObject
+class TestWallSceneTable : public DbTestCase
 {
     Q_OBJECT
 private:
-    std::unique_ptr<FreshDb> m_db;
-
-    QStringList rows(const QString &sql) const { return m_db->mainRows(sql); }
-    void exec(const QString &sql) const { QCOMPARE(m_db->mainExec(sql), 0); }
+    void execOk(const QString &sql) const { QCOMPARE(exec(sql), 0); }
     void failOn(const QString &when) const { QVERIFY(TempDb::addFailingTrigger(m_db->mainPath(), when)); }
     void addWall(int id) const { QCOMPARE(::addWall(id), 0); }
     void create(const WindowInfo &w) const { QCOMPARE(WallWindowTable().Create_Window(&w), 0); }
@@ -68,30 +65,19 @@ private:
         create(windowInfo(2, 1, 0, "src-2"));
         create(windowInfo(3, 1, 1, "src-3", 1));
         create(windowInfo(1, 2, 0, "other"));
-        exec("UPDATE dp_wall_audiostate SET win_id = 2, volume = 80, mute = 1, delay = 40, status = 1, source_id = 'src-2',"
+        execOk("UPDATE dp_wall_audiostate SET win_id = 2, volume = 80, mute = 1, delay = 40, status = 1, source_id = 'src-2',"
              " source_url = 'rtsp://a', protocol = 3, b_server = 1, server_ip = '10.0.0.9' WHERE wall_id = 1;"
              "INSERT INTO dp_wall_audiostate (wall_id, ip, win_id, volume) VALUES (1, '10.0.0.2', -1, 60)");
     }
     // The wall used for something else after a scene was saved.
     void changeLiveState() const
     {
-        exec("DELETE FROM dp_wall_window WHERE wall_id = 1 AND id = 1; UPDATE dp_wall_window SET left = 500 WHERE wall_id = 1;"
+        execOk("DELETE FROM dp_wall_window WHERE wall_id = 1 AND id = 1; UPDATE dp_wall_window SET left = 500 WHERE wall_id = 1;"
              "INSERT INTO dp_wall_window (id, wall_id) VALUES (9, 1);"
              "UPDATE dp_wall_audiostate SET win_id = -1, volume = 5, mute = 0, source_id = 'x' WHERE wall_id = 1");
     }
 
 private slots:
-    void init()
-    {
-        m_db.reset(new FreshDb);
-        QVERIFY(m_db->files.isValid());
-    }
-    void cleanup()
-    {
-        m_db.reset();
-        QVERIFY(dbMutexFree());
-    }
-
     void savedSceneIsCalledBack()
     {
         seedWalls();
@@ -166,7 +152,7 @@ private slots:
         seedWalls();
         QCOMPARE(WallSceneTable().Create_Scene(1, 5, "s5", 1), 0);
         // Another user's scene of that name counts as well.
-        exec("INSERT INTO dp_wall_scene (id, name, user_id, wall_id) VALUES (7, 'user one', 1, 1)");
+        execOk("INSERT INTO dp_wall_scene (id, name, user_id, wall_id) VALUES (7, 'user one', 1, 1)");
         const QStringList before = savedRows();
         StdoutCapture out;
         QCOMPARE(WallSceneTable().Create_Scene(wallId, sceneId, name.isNull() ? nullptr : name.constData(), 1), result);
@@ -184,7 +170,7 @@ private slots:
     {
         seedWalls();
         QCOMPARE(WallSceneTable().Create_Scene(1, 5, "s", 1), 0);
-        exec("INSERT INTO dp_wall_scene (id, name, user_id, wall_id) VALUES (7, 'other user', 1, 1)");
+        execOk("INSERT INTO dp_wall_scene (id, name, user_id, wall_id) VALUES (7, 'other user', 1, 1)");
         {
             StdoutCapture out; // another user's scene name is taken as well
             QCOMPARE(WallSceneTable().Create_Scene(1, 8, "other user", 1), 4);
@@ -254,11 +240,11 @@ private slots:
     void callingASceneWithoutWindowsClearsTheWall()
     {
         addWall(1);
-        exec("INSERT INTO dp_wall_audiostate (wall_id, ip, volume) VALUES (1, '10.0.0.2', 60)");
+        execOk("INSERT INTO dp_wall_audiostate (wall_id, ip, volume) VALUES (1, '10.0.0.2', 60)");
         QCOMPARE(WallSceneTable().Create_Scene(1, 4, "empty", 1), 0);
         create(windowInfo(1, 1, 0));
         create(windowInfo(2, 1, 0, "s", 1));
-        exec("UPDATE dp_wall_audiostate SET volume = 1");
+        execOk("UPDATE dp_wall_audiostate SET volume = 1");
         QCOMPARE(WallSceneTable().Call_Scene(1, 4, 0), 0);
         QCOMPARE(rows("SELECT group_concat(id || ':' || user_id) FROM dp_wall_window"), QStringList{"2:1"});
         QCOMPARE(rows("SELECT group_concat(ip || ':' || volume) FROM (SELECT * FROM dp_wall_audiostate ORDER BY rowid)"),
@@ -290,7 +276,7 @@ private slots:
         const QStringList windows = liveWindows();
         const QStringList audio = liveAudio();
         if (trigger.isEmpty())
-            exec("DROP TABLE dp_wall_scene_audiostate");
+            execOk("DROP TABLE dp_wall_scene_audiostate");
         else
             failOn(trigger);
         StdoutCapture out;
@@ -312,7 +298,7 @@ private slots:
         for (int id : {3, 1, 2})
             QCOMPARE(WallSceneTable().Create_Scene(1, id, QByteArray("scene ").append(char('0' + id)).constData(), 1), 0);
         QCOMPARE(WallSceneTable().Create_Scene(2, 4, "wall two", 1), 0);
-        exec("INSERT INTO dp_wall_scene (id, name, user_id, wall_id) VALUES (0, 'user one', 1, 1)");
+        execOk("INSERT INTO dp_wall_scene (id, name, user_id, wall_id) VALUES (0, 'user one', 1, 1)");
         SceneInfo stale;
         std::memset(&stale, 0, sizeof stale);
         stale.id = 99;
@@ -328,7 +314,7 @@ private slots:
         QVERIFY(list.empty());
 
         // Names are cut to 63 bytes; a null name reads as empty; another user's scene is not found.
-        exec(QStringLiteral("INSERT INTO dp_wall_scene (id, name, user_id, wall_id) VALUES (8, '%1', 0, 1), (9, NULL, 0, 1)")
+        execOk(QStringLiteral("INSERT INTO dp_wall_scene (id, name, user_id, wall_id) VALUES (8, '%1', 0, 1), (9, NULL, 0, 1)")
                  .arg(QString(70, 'n')));
         char name[64];
         std::memset(name, 'z', sizeof name);
@@ -350,7 +336,7 @@ private slots:
 
     void scenesWithoutTheirTable()
     {
-        exec("DROP TABLE dp_wall_scene");
+        execOk("DROP TABLE dp_wall_scene");
         SceneInfo stale;
         std::memset(&stale, 0, sizeof stale);
         std::vector<SceneInfo> list{stale};
@@ -394,7 +380,7 @@ private slots:
         QCOMPARE(WallSceneTable().Create_Scene(1, 5, "five", 1), 0);
         QCOMPARE(WallSceneTable().Create_Scene(1, 6, "six", 1), 0);
         QCOMPARE(WallSceneTable().Create_Scene(2, 5, "five", 1), 0);
-        exec("INSERT INTO dp_wall_plan_scene (wall_id, plan_id, scene_id, time) VALUES (1, 1, 5, 10)");
+        execOk("INSERT INTO dp_wall_plan_scene (wall_id, plan_id, scene_id, time) VALUES (1, 1, 5, 10)");
         QCOMPARE(WallSceneTable().Delete_Scene(1, 5, 0), 0);
         // The caller's saved windows go; window 3 was saved from user 1.
         QCOMPARE(savedRows(), QStringList{"1:6:six:0,2:5:five:0/1:5:3,1:6:1,1:6:2,1:6:3,2:5:1/1:6:80,1:6:60,2:5:100"});
@@ -431,7 +417,7 @@ private slots:
     {
         seedWalls();
         QCOMPARE(WallSceneTable().Create_Scene(1, 5, "old", 1), 0);
-        exec("INSERT INTO dp_wall_scene (id, name, user_id, wall_id) VALUES (5, 'same id, wall 2', 0, 2)");
+        execOk("INSERT INTO dp_wall_scene (id, name, user_id, wall_id) VALUES (5, 'same id, wall 2', 0, 2)");
         QCOMPARE(WallSceneTable().Sync_Scene(1, 5, "renamed"), 0);
         QCOMPARE(WallSceneTable().Sync_Scene(1, 8, "new"), 0);
         const QStringList stored = savedRows();
@@ -458,7 +444,7 @@ private slots:
             QVERIFY(out.text().startsWith("[SQLiteDB::WallSceneTable::Sync_Scene:"));
             QVERIFY(out.text().endsWith(c.report));
             QCOMPARE(savedRows(), stored);
-            exec("DROP TRIGGER IF EXISTS f");
+            execOk("DROP TRIGGER IF EXISTS f");
         }
     }
 
@@ -502,7 +488,7 @@ private slots:
         QVERIFY(failed.text().endsWith("error:] insert window table error: made to fail !\n"));
         QCOMPARE(rows("SELECT count(*) FROM dp_wall_scene_window"), QStringList{"0"});
 
-        exec("DROP TABLE dp_wall_scene_window");
+        execOk("DROP TABLE dp_wall_scene_window");
         std::vector<SceneWindowInfo> list{w};
         StdoutCapture missing;
         QCOMPARE(WallSceneWindowTable().getSceneWindows(1, 5, list), 0);
@@ -551,7 +537,7 @@ private slots:
             "to fail ,  error ret : 19, \n"));
         QVERIFY(!failed.text().contains("secret"));
 
-        exec("DROP TABLE dp_wall_scene_audiostate");
+        execOk("DROP TABLE dp_wall_scene_audiostate");
         std::vector<AudioStateInfo> list;
         StdoutCapture missing;
         QCOMPARE(WallSceneAudioStateTable().getList(5, 1, list), 8);
@@ -565,7 +551,7 @@ private slots:
     // copies name both sides, so every value lands in its own column.
     void copiesFollowColumnNamesNotPositions()
     {
-        exec("DROP TABLE dp_wall_scene_window; CREATE TABLE dp_wall_scene_window (server_ip TEXT, b_server INTEGER,"
+        execOk("DROP TABLE dp_wall_scene_window; CREATE TABLE dp_wall_scene_window (server_ip TEXT, b_server INTEGER,"
              " protocol INTEGER, has_audio INTEGER, stream_type INTEGER, sub_media_url TEXT, media_url TEXT,"
              " source_type INTEGER, source_id TEXT, level INTEGER, input_id INTEGER, height INTEGER, width INTEGER,"
              " top INTEGER, left INTEGER, user_id INTEGER, scene_id INTEGER, wall_id INTEGER, id INTEGER);"
