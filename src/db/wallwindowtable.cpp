@@ -1,6 +1,7 @@
 #include "db/wallwindowtable.h"
 
 #include "db/dboperation.h"
+#include "db/savedcopy.h"
 
 #include <cstring>
 #include <sqlite3.h>
@@ -167,6 +168,11 @@ WallHideWindowTable::WallHideWindowTable()
 {
 }
 
+SavedCopyTables WallHideWindowTable::tables() const
+{
+    return {m_windowTable, m_hideWindowTable, m_audioStateTable, m_hideAudioStateTable};
+}
+
 int WallHideWindowTable::saveWindows(int wallId)
 {
     DbOperation op;
@@ -178,18 +184,12 @@ int WallHideWindowTable::saveWindows(int wallId)
             return 5;
         }
     }
-    // Both sides of each copy name their columns: the tables may declare them in another order.
-    const std::string copies[] = {
-        "INSERT INTO " + quoted(m_hideWindowTable) + " (scene_id, " + kWindowColumns + ") SELECT 0, " + kWindowColumns +
-            " FROM " + quoted(m_windowTable) + " WHERE wall_id = ?",
-        "INSERT INTO " + quoted(m_hideAudioStateTable) + " (wall_id, scene_id, " + kAudioStateColumns +
-            ") SELECT wall_id, 0, " + kAudioStateColumns + " FROM " + quoted(m_audioStateTable) + " WHERE wall_id = ?",
-    };
-    for (const std::string &sql : copies) {
-        Statement copy(op.db(), sql);
-        if (copy.bindInt(wallId).run() != SQLITE_OK) {
-            DB_REPORT("%s \n", copy.sql());
-            DB_REPORT("insert scene table error: %s !\n", copy.errorMessage());
+    const SavedCopyTables copy = tables();
+    for (const std::string &sql : {saveWindowsSql(copy), saveAudioStatesSql(copy)}) {
+        Statement insert(op.db(), sql);
+        if (insert.bindInt(0).bindInt(wallId).run() != SQLITE_OK) {
+            DB_REPORT("%s \n", insert.sql());
+            DB_REPORT("insert scene table error: %s !\n", insert.errorMessage());
             op.rollback();
             return 4;
         }
@@ -202,52 +202,7 @@ int WallHideWindowTable::callWindows(int wallId)
     DbOperation op;
     if (!op.isOpen())
         return 1;
-    int rc = Statement(op.db(), "DELETE FROM " + quoted(m_windowTable) + " WHERE wall_id = ? AND user_id = 0")
-                 .bindInt(wallId)
-                 .run();
-    if (rc == SQLITE_OK)
-        rc = Statement(op.db(), "INSERT INTO " + quoted(m_windowTable) + " (" + kWindowColumns + ") SELECT " +
-                                    kWindowColumns + " FROM " + quoted(m_hideWindowTable) +
-                                    " WHERE user_id = 0 AND wall_id = ? AND scene_id = 0")
-                 .bindInt(wallId)
-                 .run();
-
-    std::vector<AudioStateInfo> saved;
-    if (rc == SQLITE_OK) {
-        Statement query(op.db(), std::string("SELECT wall_id, scene_id, ") + kAudioStateColumns + " FROM " +
-                                     quoted(m_hideAudioStateTable) + " WHERE wall_id = ? AND scene_id = 0 ORDER BY rowid");
-        query.bindInt(wallId);
-        while ((rc = query.step()) == SQLITE_ROW) {
-            AudioStateInfo audio;
-            std::memset(&audio, 0, sizeof audio);
-            audio.wall_id = query.intValue("wall_id");
-            audio.scene_id = query.intValue("scene_id");
-            readAudioStateInfo(query, audio);
-            saved.push_back(audio);
-        }
-        if (rc == SQLITE_DONE)
-            rc = SQLITE_OK;
-    }
-
-    if (rc == SQLITE_OK) {
-        const std::string sql = "UPDATE " + quoted(m_audioStateTable) + " SET " + kAudioStateAssignments +
-                                " WHERE ip = ? AND wall_id = ?";
-        for (const AudioStateInfo &audio : saved) {
-            Statement update(op.db(), sql);
-            if (bindAudioStateValues(update, audio).bindText(audio.ip, sizeof audio.ip).bindInt(audio.wall_id).run() !=
-                SQLITE_OK) {
-                DB_REPORT("%s \n", update.sql());
-                rc = 4;
-                break;
-            }
-        }
-    }
-
-    if (rc != SQLITE_OK) {
-        op.rollback();
-        return rc;
-    }
-    return DB_FINISH(op, 4);
+    return restoreSavedCopy(op, __PRETTY_FUNCTION__, tables(), wallId, 0, 0);
 }
 
 } // namespace SQLiteDB

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/savedcopy.h"
 #include "db/windowinfo.h"
 
 #include <functional>
@@ -63,6 +64,8 @@ public:
     int callWindows(int wallId);
 
 private:
+    SavedCopyTables tables() const;
+
     std::string m_windowTable;
     std::string m_hideWindowTable;
     std::string m_audioStateTable;

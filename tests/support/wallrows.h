@@ -1,5 +1,10 @@
 #pragma once
 
+#include "db/walltable.h"
+#include "db/windowinfo.h"
+
+#include <cstring>
+
 // SQL expressions that show one stored window or audio-state row as "a|b|c..." text, in
 // the columns' order, for comparing whole rows of the wall and matrix tables.
 
@@ -15,4 +20,65 @@ inline const char *audioRowText()
 {
     return "wall_id || '|' || ip || '|' || win_id || '|' || volume || '|' || mute || '|' || delay || '|' || status || "
            "'|' || source_id || '|' || source_url || '|' || protocol || '|' || b_server || '|' || server_ip";
+}
+
+// Creates wall `id` with no cells and its audio row (ip empty, volume 100): 0 when stored.
+inline int addWall(int id)
+{
+    WallData wall;
+    std::memset(&wall, 0, sizeof wall);
+    wall.id = id;
+    return SQLiteDB::WallTable().insertOne(&wall);
+}
+
+// A live window (or, as windowInfo<SceneWindowInfo>, a saved one with scene_id 0 and no
+// ip) with every field set; stored, it reads as "<id>|<wallId>|<userId>|10|20|960|540|30|
+// <level>|<sourceId>|2|rtsp://user:secret@10.0.0.5/main|rtsp://10.0.0.5/sub|1|1|3|1|10.0.0.9".
+template <class Window = WindowInfo>
+Window windowInfo(int id, int wallId, int level, const char *sourceId = "src-1", int userId = 0)
+{
+    Window w;
+    std::memset(&w, 0, sizeof w);
+    w.id = id;
+    w.wall_id = wallId;
+    w.user_id = userId;
+    w.left = 10;
+    w.top = 20;
+    w.width = 960;
+    w.height = 540;
+    w.input_id = 30;
+    w.level = level;
+    std::strncpy(w.source_id, sourceId, sizeof w.source_id - 1);
+    w.source_type = 2;
+    std::strcpy(w.media_url, "rtsp://user:secret@10.0.0.5/main");
+    std::strcpy(w.sub_media_url, "rtsp://10.0.0.5/sub");
+    w.stream_type = 1;
+    w.has_audio = 1;
+    w.protocol = 3;
+    w.b_server = 1;
+    std::strcpy(w.server_ip, "10.0.0.9");
+    return w;
+}
+
+// An audio row with every field set; every value differs from a new wall's row.
+inline AudioStateInfo audioStateInfo(int wallId, int sceneId = 9, const char *ip = "10.9.9.9")
+{
+    AudioStateInfo a;
+    std::memset(&a, 0, sizeof a);
+    a.wall_id = wallId;
+    a.win_id = 4;
+    a.volume = 35;
+    a.mute = 1;
+    a.delay = 120;
+    a.scene_id = sceneId;
+    a.wall_type = 1;
+    a.status = 1;
+    a.source_type = 3;
+    std::strncpy(a.ip, ip, sizeof a.ip - 1);
+    std::strcpy(a.source_id, "cam-4");
+    std::strcpy(a.source_url, "rtsp://user:secret@10.0.0.4/main");
+    a.protocol = 2;
+    a.b_server = 1;
+    std::strcpy(a.server_ip, "10.0.0.8");
+    return a;
 }

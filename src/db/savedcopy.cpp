@@ -1,0 +1,79 @@
+#include "db/savedcopy.h"
+
+#include "db/dboperation.h"
+#include "db/windowinfo.h"
+
+#include <cstring>
+#include <sqlite3.h>
+#include <vector>
+
+namespace SQLiteDB {
+
+std::string saveWindowsSql(const SavedCopyTables &tables)
+{
+    return "INSERT INTO " + quoted(tables.savedWindowTable) + " (scene_id, " + kWindowColumns + ") SELECT ?, " +
+           kWindowColumns + " FROM " + quoted(tables.windowTable) + " WHERE wall_id = ?";
+}
+
+std::string saveAudioStatesSql(const SavedCopyTables &tables)
+{
+    return "INSERT INTO " + quoted(tables.savedAudioStateTable) + " (wall_id, scene_id, " + kAudioStateColumns +
+           ") SELECT wall_id, ?, " + kAudioStateColumns + " FROM " + quoted(tables.audioStateTable) + " WHERE wall_id = ?";
+}
+
+int restoreSavedCopy(DbOperation &op, const char *function, const SavedCopyTables &tables, int wallId, int sceneId,
+                     int userId)
+{
+    int rc = Statement(op.db(), "DELETE FROM " + quoted(tables.windowTable) + " WHERE wall_id = ? AND user_id = ?")
+                 .bindInt(wallId)
+                 .bindInt(userId)
+                 .run();
+    if (rc == SQLITE_OK)
+        rc = Statement(op.db(), "INSERT INTO " + quoted(tables.windowTable) + " (" + kWindowColumns + ") SELECT " +
+                                    kWindowColumns + " FROM " + quoted(tables.savedWindowTable) +
+                                    " WHERE user_id = ? AND wall_id = ? AND scene_id = ?")
+                 .bindInt(userId)
+                 .bindInt(wallId)
+                 .bindInt(sceneId)
+                 .run();
+
+    std::vector<AudioStateInfo> saved;
+    if (rc == SQLITE_OK) {
+        Statement query(op.db(), std::string("SELECT wall_id, scene_id, ") + kAudioStateColumns + " FROM " +
+                                     quoted(tables.savedAudioStateTable) +
+                                     " WHERE wall_id = ? AND scene_id = ? ORDER BY rowid");
+        query.bindInt(wallId).bindInt(sceneId);
+        while ((rc = query.step()) == SQLITE_ROW) {
+            AudioStateInfo audio;
+            std::memset(&audio, 0, sizeof audio);
+            audio.wall_id = query.intValue("wall_id");
+            audio.scene_id = query.intValue("scene_id");
+            readAudioStateInfo(query, audio);
+            saved.push_back(audio);
+        }
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+
+    if (rc == SQLITE_OK) {
+        const std::string sql = "UPDATE " + quoted(tables.audioStateTable) + " SET " + kAudioStateAssignments +
+                                " WHERE ip = ? AND wall_id = ?";
+        for (const AudioStateInfo &audio : saved) {
+            Statement update(op.db(), sql);
+            if (bindAudioStateValues(update, audio).bindText(audio.ip, sizeof audio.ip).bindInt(audio.wall_id).run() !=
+                SQLITE_OK) {
+                report(function, __LINE__, "%s \n", update.sql());
+                rc = 4;
+                break;
+            }
+        }
+    }
+
+    if (rc != SQLITE_OK) {
+        op.rollback();
+        return rc;
+    }
+    return op.finish(4, function, __LINE__);
+}
+
+} // namespace SQLiteDB
