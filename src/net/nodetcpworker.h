@@ -89,6 +89,7 @@ protected:
 private:
     void run() override;
     void waitOwnerQueued();
+
     const char *m_exitLine;
     QString m_ip;
     int m_port = 0;
