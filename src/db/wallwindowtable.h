@@ -1,14 +1,11 @@
 #pragma once
 
-#include "db/windowinfo.h"
+#include "db/windowrows.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace SQLiteDB {
-
-class Statement;
 
 // The live windows of every wall, dp_wall_window; a window is (id, wall_id).
 class WallWindowTable
@@ -38,9 +35,7 @@ public:
     void Get_Source_Windows(const std::string &sourceId, std::vector<WindowInfo> &out);
 
 private:
-    using Binder = std::function<void(Statement &)>;
-    int modifyWindow(const char *function, const WindowInfo *window, const std::string &assignments, const Binder &bind);
-    void readWindows(const char *function, const std::string &tail, const Binder &bind, std::vector<WindowInfo> &out);
+    WindowTableShape shape() const;
 
     std::string m_table;
 };
@@ -63,6 +58,8 @@ public:
     int callWindows(int wallId);
 
 private:
+    HiddenCopyTables tables() const;
+
     std::string m_windowTable;
     std::string m_hideWindowTable;
     std::string m_audioStateTable;
