@@ -18,24 +18,7 @@ namespace {
 // Every field differs from the stored row of wall 1 below.
 AudioStateInfo changedAudio()
 {
-    AudioStateInfo a;
-    std::memset(&a, 0, sizeof a);
-    a.wall_id = 1;
-    a.win_id = 4;
-    a.volume = 35;
-    a.mute = 1;
-    a.delay = 120;
-    a.scene_id = 9;
-    a.wall_type = 1;
-    a.status = 1;
-    a.source_type = 3;
-    std::strcpy(a.ip, "10.9.9.9");
-    std::strcpy(a.source_id, "cam-4");
-    std::strcpy(a.source_url, "rtsp://user:secret@10.0.0.4/main");
-    a.protocol = 2;
-    a.b_server = 1;
-    std::strcpy(a.server_ip, "10.0.0.8");
-    return a;
+    return changedAudioRecord("10.9.9.9");
 }
 
 } // namespace

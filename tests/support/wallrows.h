@@ -1,5 +1,9 @@
 #pragma once
 
+#include "db/windowinfo.h"
+
+#include <cstring>
+
 // SQL expressions that show one stored window or audio-state row as "a|b|c..." text, in
 // the columns' order, for comparing whole rows of the wall and matrix tables.
 
@@ -15,4 +19,87 @@ inline const char *audioRowText()
 {
     return "wall_id || '|' || ip || '|' || win_id || '|' || volume || '|' || mute || '|' || delay || '|' || status || "
            "'|' || source_id || '|' || source_url || '|' || protocol || '|' || b_server || '|' || server_ip";
+}
+
+// Records for the wall and matrix table tests.
+
+// A window whose fields hold values of their own; its main URL carries credentials, which
+// no report may show. ip is empty for wall windows.
+inline WindowInfo windowRecord(int id, int wallId, int level, const char *sourceId = "src-1", int userId = 0,
+                               const char *ip = "")
+{
+    WindowInfo w;
+    std::memset(&w, 0, sizeof w);
+    w.id = id;
+    w.wall_id = wallId;
+    w.user_id = userId;
+    w.left = 10;
+    w.top = 20;
+    w.width = 960;
+    w.height = 540;
+    w.input_id = 30;
+    w.level = level;
+    std::strncpy(w.ip, ip, sizeof w.ip - 1);
+    std::strncpy(w.source_id, sourceId, sizeof w.source_id - 1);
+    w.source_type = 2;
+    std::strcpy(w.media_url, "rtsp://user:secret@10.0.0.5/main");
+    std::strcpy(w.sub_media_url, "rtsp://10.0.0.5/sub");
+    w.stream_type = 1;
+    w.has_audio = 1;
+    w.protocol = 3;
+    w.b_server = 1;
+    std::strcpy(w.server_ip, "10.0.0.9");
+    return w;
+}
+
+// Window 1 of wall (or matrix) 2 with every other field different from windowRecord's,
+// for the modify operations to pick their own from.
+inline WindowInfo changedWindowRecord(const char *ip = "")
+{
+    WindowInfo changed;
+    std::memset(&changed, 0, sizeof changed);
+    changed.id = 1;
+    changed.wall_id = 2;
+    changed.user_id = 5;
+    changed.left = 1;
+    changed.top = 2;
+    changed.width = 3;
+    changed.height = 4;
+    changed.input_id = 31;
+    changed.level = 7;
+    std::strncpy(changed.ip, ip, sizeof changed.ip - 1);
+    std::strcpy(changed.source_id, "src-9");
+    changed.source_type = 5;
+    std::strcpy(changed.media_url, "rtsp://b/main");
+    std::strcpy(changed.sub_media_url, "rtsp://b/sub");
+    changed.stream_type = 0;
+    changed.has_audio = 0;
+    changed.protocol = 4;
+    changed.b_server = 0;
+    std::strcpy(changed.server_ip, "10.0.0.10");
+    return changed;
+}
+
+// An audio row of wall (or matrix) 1 whose every field differs from a new one; its
+// source URL carries credentials.
+inline AudioStateInfo changedAudioRecord(const char *ip)
+{
+    AudioStateInfo a;
+    std::memset(&a, 0, sizeof a);
+    a.wall_id = 1;
+    a.win_id = 4;
+    a.volume = 35;
+    a.mute = 1;
+    a.delay = 120;
+    a.scene_id = 9;
+    a.wall_type = 1;
+    a.status = 1;
+    a.source_type = 3;
+    std::strncpy(a.ip, ip, sizeof a.ip - 1);
+    std::strcpy(a.source_id, "cam-4");
+    std::strcpy(a.source_url, "rtsp://user:secret@10.0.0.4/main");
+    a.protocol = 2;
+    a.b_server = 1;
+    std::strcpy(a.server_ip, "10.0.0.8");
+    return a;
 }
