@@ -66,6 +66,9 @@ public:
     // Tests replace the host's card list; an empty provider restores the real one.
     void setInterfaceProvider(NetInterfaceProvider provider);
     QList<NetInterfaceInfo> interfaces() const;
+    // The address entry filter shared by binding, both lists and the discovery walks:
+    // IPv4 with a broadcast address, not null and not 127.0.0.1.
+    static bool addressEntryUsable(const NetAddressEntry &entry);
 
     // Fixed resource paths, relative to the working folder.
     static QString getDbPath();
@@ -113,8 +116,6 @@ public slots:
 
 private:
     explicit GlobalData(QObject *parent);
-    // The address entry filter shared by binding and both lists.
-    static bool addressEntryUsable(const NetAddressEntry &entry);
 
     QString m_version;
     QString m_appName;

@@ -9,6 +9,8 @@ QList<NetInterfaceInfo> systemNetInterfaces()
     for (const QNetworkInterface &nic : all) {
         NetInterfaceInfo info;
         info.humanName = nic.humanReadableName();
+        info.name = nic.name();
+        info.hardwareAddress = nic.hardwareAddress();
         const auto flags = nic.flags();
         info.isUp = flags.testFlag(QNetworkInterface::IsUp);
         info.isRunning = flags.testFlag(QNetworkInterface::IsRunning);

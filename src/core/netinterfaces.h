@@ -17,6 +17,8 @@ struct NetAddressEntry
 struct NetInterfaceInfo
 {
     QString humanName;
+    QString name;            // the system's name, used to find the card again
+    QString hardwareAddress;
     bool isUp = false;
     bool isRunning = false;
     bool canBroadcast = false;

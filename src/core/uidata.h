@@ -108,10 +108,14 @@ public:
     // cleared and the user folder's conf.ini removed.
     void resetDefaults();
     // The database part of construction: the administrator check and the three
-    // loaders. Start-up runs it again when the object was made before the database
-    // paths were known; configLanguage (0 or more) is config.ini's choice, which then
-    // wins over the stored one and is stored, also where no row held it yet.
+    // loaders, then the translations of a language loaded here. Start-up runs it again
+    // when it ran before the database path was known; configLanguage (0 or more) is
+    // config.ini's choice, which then wins over the stored one and is stored, also
+    // where no row held it yet.
     void loadFromDatabase(int configLanguage = -1);
+    // True when the database part last ran while the database path was still empty
+    // (the object was made early): it read only defaults and created no administrator.
+    bool loadedWithoutDatabase() const { return m_loadedWithoutDatabase; }
 
     void loadLanguage();
     void loadSysSettings();
@@ -142,6 +146,7 @@ private:
     void applyConfigSetting(const QByteArray &key, const QByteArray &value);
     void ensureAdmin();
     void removeTranslator();
+    static bool databasePathKnown();
 
     SourceInfo m_currentSource{};
     int m_currentUserId = -1;
@@ -181,4 +186,5 @@ private:
     int m_previewHeight = 144;
     QByteArray m_nosignalYuv;
     QByteArray m_offlineYuv;
+    bool m_loadedWithoutDatabase = false;
 };

@@ -234,18 +234,34 @@ void DbOperation::commit()
     }
 }
 
-int DbOperation::finish(int failureCode, const char *function, int line)
+namespace {
+
+// Runs a commit helper; a failure is reported as "COMMIT" with SQLite's message.
+int commitReported(sqlite3 *db, int (*commit)(), const char *function, int line)
+{
+    const int rc = commit();
+    if (rc != SQLITE_OK)
+        report(function, line, "COMMIT %s\n", sqlite3_errmsg(db));
+    return rc;
+}
+
+} // namespace
+
+int DbOperation::finishWithSqliteCode(const char *function, int line)
 {
     if (!m_db || !m_inTransaction)
-        return 0;
+        return SQLITE_OK;
     m_inTransaction = false;
-    if (commitTransaction() == SQLITE_OK)
-        return 0;
-    report(function, line, "COMMIT %s\n", sqlite3_errmsg(m_db));
+    const int rc = commitReported(m_db, commitTransaction, function, line);
     // A failed COMMIT leaves the transaction open; undo it so nothing half-written stays.
-    if (!sqlite3_get_autocommit(m_db))
+    if (rc != SQLITE_OK && !sqlite3_get_autocommit(m_db))
         rollbackTransaction();
-    return failureCode;
+    return rc;
+}
+
+int DbOperation::finish(int failureCode, const char *function, int line)
+{
+    return finishWithSqliteCode(function, line) == SQLITE_OK ? 0 : failureCode;
 }
 
 void DbOperation::rollback()
@@ -262,14 +278,25 @@ LogDbOperation::LogDbOperation()
         return;
     m_db = g_SqliteLogDb;
     beginLogTransaction();
+    m_inTransaction = true;
 }
 
 LogDbOperation::~LogDbOperation()
 {
     if (!m_db)
         return;
-    commitLogTransaction();
+    if (m_inTransaction)
+        commitLogTransaction();
     closeLogDatabase();
+}
+
+int LogDbOperation::finishWithSqliteCode(const char *function, int line)
+{
+    if (!m_db || !m_inTransaction)
+        return SQLITE_OK;
+    m_inTransaction = false;
+    // On failure the transaction stays open until the connection closes, which undoes it.
+    return commitReported(m_db, commitLogTransaction, function, line);
 }
 
 std::string quoted(const std::string &name)

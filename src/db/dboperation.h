@@ -118,6 +118,8 @@ public:
     // DB_FINISH(op, code), code being its write-failure code (4, or 5 for deletes whose
     // failure code is 5), so a write that was not stored never reads as success.
     int finish(int failureCode, const char *function, int line);
+    // The same for operations that return SQLite's own code: COMMIT's code when it fails.
+    int finishWithSqliteCode(const char *function, int line);
     // Undoes the operation's writes; the frame then only closes.
     void rollback();
 
@@ -127,8 +129,10 @@ private:
 };
 
 #define DB_FINISH(op, failureCode) (op).finish((failureCode), __PRETTY_FUNCTION__, __LINE__)
+#define DB_FINISH_SQLITE(op) (op).finishWithSqliteCode(__PRETTY_FUNCTION__, __LINE__)
 
-// The same over the log file: no lock, no rollback.
+// The same over the log file: no lock, no rollback helper (closing the connection
+// undoes a transaction whose COMMIT failed).
 class LogDbOperation
 {
 public:
@@ -140,8 +144,13 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     sqlite3 *db() const { return m_db; }
 
+    // Commits and returns 0, or reports the failed COMMIT as DbOperation::finish does
+    // and returns SQLite's code.
+    int finishWithSqliteCode(const char *function, int line);
+
 private:
     sqlite3 *m_db = nullptr;
+    bool m_inTransaction = false;
 };
 
 // `name` as a backquoted identifier, for the table names held as class members.

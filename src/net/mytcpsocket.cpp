@@ -277,8 +277,18 @@ int MyTcpSocket::setRecvBufferSize(int bytes)
 
 int MyTcpSocket::setRecvTimeout(qint64 microseconds)
 {
+    return setTimeoutOption(SO_RCVTIMEO, microseconds);
+}
+
+int MyTcpSocket::setSendTimeout(qint64 microseconds)
+{
+    return setTimeoutOption(SO_SNDTIMEO, microseconds);
+}
+
+int MyTcpSocket::setTimeoutOption(int option, qint64 microseconds)
+{
     timeval tv;
     tv.tv_sec = static_cast<time_t>(microseconds / 1000000);
     tv.tv_usec = static_cast<suseconds_t>(microseconds % 1000000);
-    return ::setsockopt(m_fd.load(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) < 0 ? -1 : 0;
+    return ::setsockopt(m_fd.load(), SOL_SOCKET, option, &tv, sizeof tv) < 0 ? -1 : 0;
 }

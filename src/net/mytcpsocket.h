@@ -54,6 +54,10 @@ public:
     // Applied at the next successful connect.
     int setRecvBufferSize(int bytes);
     int setRecvTimeout(qint64 microseconds);
+    // A send that makes no progress for this long returns what it sent so far (or fails
+    // with a would-block error), so a peer that stops reading cannot hold the writer.
+    // 0, or -1 when the system refused.
+    int setSendTimeout(qint64 microseconds);
 
     bool isConnected() const { return m_connected.load(); }
     QString peerIp() const { return m_ip; }
@@ -66,6 +70,7 @@ private:
     // (errno kept). Interrupted waits resume with the time that is left.
     int pollFor(short events, int timeoutMs, short *revents);
     bool waitFor(short events, int timeoutMs, bool wantReadable);
+    int setTimeoutOption(int option, qint64 microseconds);
 
     QString m_ip;
     int m_port = 0;

@@ -101,6 +101,7 @@ struct FakeNode::Private
     QHostAddress routeAnswerIp;
     quint16 routeAnswerPort = 0;
     QHash<quint16, QPair<TcpAnswer, QByteArray>> tcpAnswers;
+    QHash<quint16, QPair<TcpCut, int>> tcpCuts;
     QList<FakeDatagram> commands;
     QList<FakeDatagram> binary;
     QList<FakeTcpConnection> tcp;
@@ -280,6 +281,17 @@ struct FakeNode::Private
                 markClosed();
                 continue;
             }
+            bool hasCut;
+            QPair<TcpCut, int> cut;
+            {
+                QMutexLocker lock(&mutex);
+                hasCut = tcpCuts.contains(port);
+                cut = tcpCuts.value(port);
+            }
+            if (hasCut) {
+                watchCut(s, index, cut.first, cut.second);
+                continue;
+            }
             auto answered = std::make_shared<bool>(false);
             QObject::connect(s, &QTcpSocket::readyRead, s, [=] {
                 const QByteArray data = s->readAll();
@@ -299,6 +311,42 @@ struct FakeNode::Private
                 tcp[index].closed = true;
             });
         }
+    }
+
+    // Reads the first limit bytes of a connection, then stops reading (Qt's buffer and
+    // the system's fill up, the client stalls) or resets it with RST.
+    void watchCut(QTcpSocket *s, int index, TcpCut cut, int limit)
+    {
+        s->setReadBufferSize(4096);
+        // A fixed small system buffer: a stall is met after a few hundred KiB, whatever the
+        // machine's buffer tuning.
+        s->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 65536);
+        auto got = std::make_shared<int>(0);
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(s, &QTcpSocket::readyRead, s, [=] {
+            if (*done)
+                return;
+            const QByteArray data = s->read(qMax(0, limit - *got));
+            *got += data.size();
+            {
+                QMutexLocker lock(&mutex);
+                tcp[index].bytes.append(data);
+            }
+            if (*got < limit)
+                return;
+            *done = true;
+            if (cut == TcpCut::Reset) {
+                const linger hard{1, 0};
+                ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                s->abort();
+                QMutexLocker lock(&mutex);
+                tcp[index].closed = true;
+            }
+        });
+        QObject::connect(s, &QTcpSocket::disconnected, s, [=] {
+            QMutexLocker lock(&mutex);
+            tcp[index].closed = true;
+        });
     }
 
     // A listener with backlog 0 whose one queue place a connection of the fake's own
@@ -534,6 +582,12 @@ void FakeNode::setTcpAnswer(quint16 port, TcpAnswer answer, const QByteArray &by
 {
     QMutexLocker lock(&d->mutex);
     d->tcpAnswers.insert(port, qMakePair(answer, bytes));
+}
+
+void FakeNode::setTcpCut(quint16 port, TcpCut cut, int bytes)
+{
+    QMutexLocker lock(&d->mutex);
+    d->tcpCuts.insert(port, qMakePair(cut, bytes));
 }
 
 QList<FakeTcpConnection> FakeNode::tcpConnections(quint16 port) const

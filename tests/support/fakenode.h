@@ -15,6 +15,9 @@ namespace FakeNodeBlock {
 constexpr int NodeCommand = 10; // tst_nodecommand
 constexpr int UdpSockets = 11;  // tst_udpsockets
 constexpr int FakeNodeSelf = 12; // tst_fakenode
+constexpr int Discovery = 21;      // tst_udpsearchthread
+constexpr int FileUpload = 24;     // tst_filetcpthread
+constexpr int BgImageUpload = 124; // tst_screenbgimgclient
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.
@@ -89,6 +92,9 @@ public:
     // Scripted behaviour of a TCP port once a client connected.
     enum class TcpAnswer { Silence, Bytes, CloseAtOnce };
     enum class TcpMode { Listening, NotListening, BacklogFull };
+    // What a connection does once it received its first `bytes` bytes: stop reading, so
+    // the client's sends stall, or reset the connection (RST) under the client's feet.
+    enum class TcpCut { StopReading, Reset };
 
     static QString address(int block, int host); // "127.0.<block>.<host>"
 
@@ -132,6 +138,8 @@ public:
     bool listenTcp(quint16 port, TcpMode mode = TcpMode::Listening);
     // Bytes are sent once the connection's first data arrived.
     void setTcpAnswer(quint16 port, TcpAnswer answer, const QByteArray &bytes = QByteArray());
+    // Applies to connections accepted afterwards; the capture holds the bytes read.
+    void setTcpCut(quint16 port, TcpCut cut, int bytes);
     QList<FakeTcpConnection> tcpConnections(quint16 port) const;
     // Waits until count connections on port were closed by their clients.
     bool waitTcpClosed(quint16 port, int count, int timeoutMs = 5000) const;
