@@ -8,7 +8,6 @@
 #include "db/matrixwindowtable.h"
 #include "db/usertable.h"
 #include "dbtestcase.h"
-#include "readlock.h"
 #include "stdoutcapture.h"
 #include "tempdb.h"
 
@@ -323,8 +322,8 @@ private slots:
         std::strcpy(cell.ip, "10.0.0.5");
         cell.left = 8;
 
-        ReadLock reader(m_db->mainPath());
-        QVERIFY(reader.isHeld());
+        ReadTransaction reader(m_db->mainPath());
+        QVERIFY(reader.holding());
         StdoutCapture out;
         int rc = -1;
         if (operation == "insertOne")
