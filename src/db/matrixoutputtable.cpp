@@ -199,22 +199,19 @@ int MatrixOutputTable::updateAudioMode(int matrixId, const std::string &ip, int 
 int MatrixOutputTable::updateGrid(const std::string &ip, int gridStandard, int gridMode, int gridRow, int gridCol,
                                   int gridTw, int gridTh)
 {
-    DbOperation op;
-    if (!op.isOpen())
-        return 1;
-    if (Statement(op.db(), "UPDATE " + quoted(m_table) +
+    return DB_SINGLE_WRITE("UPDATE " + quoted(m_table) +
                                " SET grid_standard = ?, grid_mode = ?, grid_row = ?, grid_col = ?, grid_tw = ?,"
-                               " grid_th = ? WHERE ip = ?")
-            .bindInt(gridStandard)
-            .bindInt(gridMode)
-            .bindInt(gridRow)
-            .bindInt(gridCol)
-            .bindInt(gridTw)
-            .bindInt(gridTh)
-            .bindText(ip)
-            .run() != SQLITE_OK)
-        return 6;
-    return DB_FINISH(op, 6);
+                               " grid_th = ? WHERE ip = ?",
+                           [&](Statement &update) {
+                               update.bindInt(gridStandard)
+                                   .bindInt(gridMode)
+                                   .bindInt(gridRow)
+                                   .bindInt(gridCol)
+                                   .bindInt(gridTw)
+                                   .bindInt(gridTh)
+                                   .bindText(ip);
+                           },
+                           6);
 }
 
 int MatrixOutputTable::updatePic(int matrixId, const std::string &ip, const std::string &picPath,

@@ -149,16 +149,8 @@ int MatrixTable::deleteOne(int id)
 
 int MatrixTable::updateDiv(int id, int row, int col)
 {
-    DbOperation op;
-    if (!op.isOpen())
-        return 1;
-    if (Statement(op.db(), "UPDATE " + quoted(m_table) + " SET row = ?, col = ? WHERE " + m_key + " = ?")
-            .bindInt(row)
-            .bindInt(col)
-            .bindInt(id)
-            .run() != SQLITE_OK)
-        return 4;
-    return DB_FINISH(op, 4);
+    return DB_SINGLE_WRITE("UPDATE " + quoted(m_table) + " SET row = ?, col = ? WHERE " + m_key + " = ?",
+                           [&](Statement &update) { update.bindInt(row).bindInt(col).bindInt(id); }, 4);
 }
 
 bool MatrixTable::checkMatrixExist(sqlite3 *db, int id)

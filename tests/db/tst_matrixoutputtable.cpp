@@ -3,6 +3,7 @@
 #include "db/matrixaudiostatetable.h"
 #include "db/matrixgridtable.h"
 #include "db/matrixoutputtable.h"
+#include "db/outputtable.h"
 #include "dbtestcase.h"
 #include "stdoutcapture.h"
 #include "tempdb.h"
@@ -68,14 +69,21 @@ private:
         return rows("SELECT wall_id || '|' || ip || '|' || channel || '|' || left || '|' || top || '|' || width || '|' || "
                     "height FROM dp_matrix_outputs_grid ORDER BY rowid");
     }
-    // Output nodes as the node table holds them.
+    // An output node of the node table.
     void addNode(int id, const char *ip, int sort) const
     {
-        QCOMPARE(exec(QStringLiteral("INSERT INTO dp_output_id (id, ip, name, width, height, sort, dev_model, state, hz) "
-                            "VALUES (%1, '%2', 'node %1', 3840, 2160, %3, 53, 1, 60)")
-                 .arg(id)
-                 .arg(ip)
-                 .arg(sort)), 0);
+        OutputNode node;
+        std::memset(&node, 0, sizeof node);
+        std::strcpy(node.ip, ip);
+        std::snprintf(node.name, sizeof node.name, "node %d", id);
+        node.id = id;
+        node.dev_model = 53;
+        node.width = 3840;
+        node.height = 2160;
+        node.state = 1;
+        node.hz = 60;
+        node.sort = sort;
+        QCOMPARE(OutputTable().insertNode(node), 0);
     }
 
 private slots:
