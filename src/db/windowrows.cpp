@@ -2,6 +2,7 @@
 
 #include "db/dboperation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -60,10 +61,10 @@ int insertReplacingWindow(DbOperation &op, const char *function, const WindowTab
                           const WindowInfo &window)
 {
     const std::string columns = shape.columns();
+    // One placeholder per column of the comma-separated list.
     std::string values = "?";
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        if (columns[i] == ',')
-            values += ", ?";
+    for (std::size_t i = 0; i < std::size_t(std::count(columns.begin(), columns.end(), ',')); ++i)
+        values += ", ?";
     Statement insert(op.db(), "INSERT INTO " + quoted(shape.table) + " (" + columns + ") VALUES (" + values + ")");
     bindWindowInfo(insert, window);
     if (shape.withIp)
