@@ -94,20 +94,25 @@ MatrixHideWindowTable::MatrixHideWindowTable()
 {
 }
 
-HiddenCopyTables MatrixHideWindowTable::tables() const
+SavedCopyTables MatrixHideWindowTable::tables() const
 {
-    return {{m_windowTable, true, "matrix_id"}, m_hideWindowTable, m_audioStateTable, m_hideAudioStateTable};
+    return {m_windowTable, m_hideWindowTable, m_audioStateTable, m_hideAudioStateTable, true};
 }
 
 int MatrixHideWindowTable::saveWindows(int matrixId)
 {
-    return saveHiddenCopy(__PRETTY_FUNCTION__, tables(), matrixId);
+    DbOperation op;
+    if (!op.isOpen())
+        return 1;
+    return saveHiddenCopy(op, __PRETTY_FUNCTION__, tables(), matrixId);
 }
 
 int MatrixHideWindowTable::callWindows(int matrixId)
 {
-    // Live windows that cannot be deleted give 4; the copy's failure its SQLite code.
-    return restoreHiddenCopy(__PRETTY_FUNCTION__, tables(), RestoreRules{4, true}, matrixId);
+    DbOperation op;
+    if (!op.isOpen())
+        return 1;
+    return restoreSavedCopy(op, __PRETTY_FUNCTION__, tables(), matrixId, 0, 0);
 }
 
 } // namespace SQLiteDB

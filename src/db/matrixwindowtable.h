@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/savedcopy.h"
 #include "db/windowrows.h"
 
 #include <string>
@@ -63,7 +64,7 @@ public:
     int callWindows(int matrixId);
 
 private:
-    HiddenCopyTables tables() const;
+    SavedCopyTables tables() const;
 
     std::string m_windowTable;
     std::string m_hideWindowTable;

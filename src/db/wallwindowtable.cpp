@@ -1,6 +1,7 @@
 #include "db/wallwindowtable.h"
 
 #include "db/dboperation.h"
+#include "db/savedcopy.h"
 #include "db/windowrows.h"
 
 namespace SQLiteDB {
@@ -81,20 +82,25 @@ WallHideWindowTable::WallHideWindowTable()
 {
 }
 
-HiddenCopyTables WallHideWindowTable::tables() const
+SavedCopyTables WallHideWindowTable::tables() const
 {
-    return {{m_windowTable, false, "wall_id"}, m_hideWindowTable, m_audioStateTable, m_hideAudioStateTable};
+    return {m_windowTable, m_hideWindowTable, m_audioStateTable, m_hideAudioStateTable};
 }
 
 int WallHideWindowTable::saveWindows(int wallId)
 {
-    return saveHiddenCopy(__PRETTY_FUNCTION__, tables(), wallId);
+    DbOperation op;
+    if (!op.isOpen())
+        return 1;
+    return saveHiddenCopy(op, __PRETTY_FUNCTION__, tables(), wallId);
 }
 
 int WallHideWindowTable::callWindows(int wallId)
 {
-    // Every failing step gives its SQLite code; only a failed audio row is reported.
-    return restoreHiddenCopy(__PRETTY_FUNCTION__, tables(), RestoreRules{0, false}, wallId);
+    DbOperation op;
+    if (!op.isOpen())
+        return 1;
+    return restoreSavedCopy(op, __PRETTY_FUNCTION__, tables(), wallId, 0, 0);
 }
 
 } // namespace SQLiteDB

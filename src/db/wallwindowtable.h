@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/savedcopy.h"
 #include "db/windowrows.h"
 
 #include <string>
@@ -58,7 +59,7 @@ public:
     int callWindows(int wallId);
 
 private:
-    HiddenCopyTables tables() const;
+    SavedCopyTables tables() const;
 
     std::string m_windowTable;
     std::string m_hideWindowTable;

@@ -1,6 +1,7 @@
 #include "db/windowinfo.h"
 
 #include "db/dboperation.h"
+#include "db/sceneinfo.h"
 
 #include <cstring>
 
@@ -9,7 +10,16 @@ namespace SQLiteDB {
 const char *const kWindowColumns = "id, wall_id, user_id, left, top, width, height, input_id, level, source_id, source_type, "
                                    "media_url, sub_media_url, stream_type, has_audio, protocol, b_server, server_ip";
 
-void readWindowInfo(const Statement &row, WindowInfo &out)
+std::string windowColumns(bool withIp)
+{
+    return withIp ? std::string(kWindowColumns) + ", ip" : std::string(kWindowColumns);
+}
+
+namespace {
+
+// Live and saved windows name their fields alike.
+template <class Window>
+void readWindowFields(const Statement &row, Window &out)
 {
     out.id = row.intValue("id");
     out.wall_id = row.intValue("wall_id");
@@ -31,7 +41,8 @@ void readWindowInfo(const Statement &row, WindowInfo &out)
     row.textValue("server_ip", out.server_ip, sizeof out.server_ip);
 }
 
-Statement &bindWindowInfo(Statement &statement, const WindowInfo &window)
+template <class Window>
+Statement &bindWindowFields(Statement &statement, const Window &window)
 {
     return statement.bindInt(window.id)
         .bindInt(window.wall_id)
@@ -51,6 +62,28 @@ Statement &bindWindowInfo(Statement &statement, const WindowInfo &window)
         .bindInt(window.protocol)
         .bindInt(window.b_server)
         .bindText(window.server_ip, sizeof window.server_ip);
+}
+
+} // namespace
+
+void readWindowInfo(const Statement &row, WindowInfo &out)
+{
+    readWindowFields(row, out);
+}
+
+void readWindowInfo(const Statement &row, SceneWindowInfo &out)
+{
+    readWindowFields(row, out);
+}
+
+Statement &bindWindowInfo(Statement &statement, const WindowInfo &window)
+{
+    return bindWindowFields(statement, window);
+}
+
+Statement &bindWindowInfo(Statement &statement, const SceneWindowInfo &window)
+{
+    return bindWindowFields(statement, window);
 }
 
 const char *const kAudioStateColumns = "ip, win_id, volume, mute, delay, status, source_id, source_url, protocol, b_server, server_ip";

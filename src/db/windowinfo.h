@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+struct SceneWindowInfo;
 
 // The window and audio-state rows that walls and matrices share: the live tables, the
 // hidden copies and the scene copies all carry these two records.
@@ -54,11 +57,16 @@ namespace SQLiteDB {
 class Statement;
 
 // The stored window columns (every column but the wall's scene_id and the matrix's ip),
-// and the reader of one such row into a cleared record.
+// and the reader of one such row into a cleared record; a saved scene window reads and
+// binds the same columns (its scene_id and ip are the caller's).
 extern const char *const kWindowColumns;
+// kWindowColumns, with the output's ip last for the matrix tables, whose windows carry it.
+std::string windowColumns(bool withIp);
 void readWindowInfo(const Statement &row, WindowInfo &out);
+void readWindowInfo(const Statement &row, SceneWindowInfo &out);
 // Binds the record's values in kWindowColumns order.
 Statement &bindWindowInfo(Statement &statement, const WindowInfo &window);
+Statement &bindWindowInfo(Statement &statement, const SceneWindowInfo &window);
 
 // The stored audio-state columns after the key (ip, win_id, ..., server_ip), and the
 // reader of them; the key and scene_id are read by the caller where it needs them.

@@ -43,7 +43,7 @@ Statement &bindNewAudioRow(Statement &statement, int wallId, const char *ip, std
 
 std::string WindowTableShape::columns() const
 {
-    return withIp ? std::string(kWindowColumns) + ", ip" : std::string(kWindowColumns);
+    return windowColumns(withIp);
 }
 
 std::string WindowTableShape::keyCondition() const
@@ -187,98 +187,6 @@ int modifyWindowPart(const char *function, const WindowTableShape &shape, const 
         report(function, __LINE__, "SQL:%s \n", update.sql());
         report(function, __LINE__, "insert window table error: %s !\n", update.errorMessage());
         return 4;
-    }
-    return op.finish(4, function, __LINE__);
-}
-
-int saveHiddenCopy(const char *function, const HiddenCopyTables &tables, int id)
-{
-    DbOperation op;
-    if (!op.isOpen())
-        return 1;
-    for (const std::string *table : {&tables.hideWindowTable, &tables.hideAudioStateTable}) {
-        if (Statement(op.db(), "DELETE FROM " + quoted(*table) + " WHERE wall_id = ?").bindInt(id).run() != SQLITE_OK) {
-            op.rollback();
-            return 5;
-        }
-    }
-    // Both sides of each copy name their columns: the tables may declare them in another order.
-    const std::string windowColumns = tables.windows.columns();
-    const std::string copies[] = {
-        "INSERT INTO " + quoted(tables.hideWindowTable) + " (scene_id, " + windowColumns + ") SELECT 0, " +
-            windowColumns + " FROM " + quoted(tables.windows.table) + " WHERE wall_id = ?",
-        "INSERT INTO " + quoted(tables.hideAudioStateTable) + " (wall_id, scene_id, " + kAudioStateColumns +
-            ") SELECT wall_id, 0, " + kAudioStateColumns + " FROM " + quoted(tables.audioStateTable) +
-            " WHERE wall_id = ?",
-    };
-    for (const std::string &sql : copies) {
-        Statement copy(op.db(), sql);
-        if (copy.bindInt(id).run() != SQLITE_OK) {
-            report(function, __LINE__, "%s \n", copy.sql());
-            report(function, __LINE__, "insert scene table error: %s !\n", copy.errorMessage());
-            op.rollback();
-            return 4;
-        }
-    }
-    return op.finish(4, function, __LINE__);
-}
-
-int restoreHiddenCopy(const char *function, const HiddenCopyTables &tables, const RestoreRules &rules, int id)
-{
-    DbOperation op;
-    if (!op.isOpen())
-        return 1;
-    const std::string windowColumns = tables.windows.columns();
-    Statement clear(op.db(), "DELETE FROM " + quoted(tables.windows.table) + " WHERE wall_id = ? AND user_id = 0");
-    int rc = clear.bindInt(id).run();
-    if (rc != SQLITE_OK) {
-        if (rules.reportWindowSteps)
-            report(function, __LINE__, "%s \n", clear.sql());
-        op.rollback();
-        return rules.clearFailure != 0 ? rules.clearFailure : rc;
-    }
-    Statement restore(op.db(), "INSERT INTO " + quoted(tables.windows.table) + " (" + windowColumns + ") SELECT " +
-                                   windowColumns + " FROM " + quoted(tables.hideWindowTable) +
-                                   " WHERE user_id = 0 AND wall_id = ? AND scene_id = 0");
-    rc = restore.bindInt(id).run();
-    if (rc != SQLITE_OK) {
-        if (rules.reportWindowSteps)
-            report(function, __LINE__, "%s \n", restore.sql());
-        op.rollback();
-        return rc;
-    }
-
-    std::vector<AudioStateInfo> saved;
-    {
-        Statement query(op.db(), std::string("SELECT wall_id, scene_id, ") + kAudioStateColumns + " FROM " +
-                                     quoted(tables.hideAudioStateTable) +
-                                     " WHERE wall_id = ? AND scene_id = 0 ORDER BY rowid");
-        query.bindInt(id);
-        while ((rc = query.step()) == SQLITE_ROW) {
-            AudioStateInfo audio;
-            std::memset(&audio, 0, sizeof audio);
-            audio.wall_id = query.intValue("wall_id");
-            audio.scene_id = query.intValue("scene_id");
-            readAudioStateInfo(query, audio);
-            saved.push_back(audio);
-        }
-        if (rc != SQLITE_DONE) {
-            // Not prepared, or the saved rows could not all be read: restore nothing.
-            op.rollback();
-            return rc;
-        }
-    }
-
-    const std::string sql = "UPDATE " + quoted(tables.audioStateTable) + " SET " + kAudioStateAssignments +
-                            " WHERE ip = ? AND wall_id = ?";
-    for (const AudioStateInfo &audio : saved) {
-        Statement update(op.db(), sql);
-        if (bindAudioStateValues(update, audio).bindText(audio.ip, sizeof audio.ip).bindInt(audio.wall_id).run() !=
-            SQLITE_OK) {
-            report(function, __LINE__, "%s \n", update.sql());
-            op.rollback();
-            return 4;
-        }
     }
     return op.finish(4, function, __LINE__);
 }

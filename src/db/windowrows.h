@@ -70,31 +70,4 @@ enum class WindowPart
 // (reported); 4 the update failed (reported); 7 null record; 1 no database.
 int modifyWindowPart(const char *function, const WindowTableShape &shape, const WindowInfo *window, WindowPart part);
 
-// The live and saved (hidden) window and audio tables of walls or of matrices.
-struct HiddenCopyTables
-{
-    WindowTableShape windows;
-    std::string hideWindowTable;
-    std::string audioStateTable;
-    std::string hideAudioStateTable;
-};
-
-// Replaces the saved copy of wall (or matrix) `id` with its live windows (all users) and
-// audio rows, scene_id 0: 0; 5 the old copy could not be cleared; 4 copying failed
-// (reported); 1. Any failure leaves the old copy.
-int saveHiddenCopy(const char *function, const HiddenCopyTables &tables, int id);
-
-// What showing a hidden copy returns and reports where walls and matrices differ.
-struct RestoreRules
-{
-    int clearFailure; // when the live windows cannot be deleted; 0 for SQLite's code
-    bool reportWindowSteps; // report the statement of a failed delete or copy of the windows
-};
-
-// Replaces the user-0 windows of `id` with the saved ones (scene_id 0) and rewrites each live
-// audio row whose (ip, wall_id) a saved row names; the copy stays. 0; the rules' code or
-// SQLite's code of the step that failed; 4 an audio row could not be rewritten (reported);
-// 1. A failure changes nothing.
-int restoreHiddenCopy(const char *function, const HiddenCopyTables &tables, const RestoreRules &rules, int id);
-
 } // namespace SQLiteDB

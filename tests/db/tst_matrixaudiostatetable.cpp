@@ -17,7 +17,7 @@ namespace {
 // Every field differs from the stored row of output 10.0.0.1 of matrix 1 below.
 AudioStateInfo changedAudio()
 {
-    return changedAudioRecord("10.0.0.1");
+    return audioStateInfo(1, 9, "10.0.0.1");
 }
 
 } // namespace

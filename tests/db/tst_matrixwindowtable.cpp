@@ -15,7 +15,9 @@ namespace {
 
 WindowInfo window(int id, int matrixId, const char *ip, int level, const char *sourceId = "src-1", int userId = 0)
 {
-    return windowRecord(id, matrixId, level, sourceId, userId, ip);
+    WindowInfo w = windowInfo(id, matrixId, level, sourceId, userId);
+    std::strncpy(w.ip, ip, sizeof w.ip - 1);
+    return w;
 }
 
 // A stored window row with its output address last.
@@ -249,7 +251,7 @@ private slots:
         create(window(1, 2, "10.0.0.6", 0)); // the same id on another output stays
         create(window(1, 3, "10.0.0.5", 0)); // and on another matrix
         // Every field differs from the stored row; the operation picks its own.
-        WindowInfo changed = changedWindowRecord("10.0.0.5");
+        WindowInfo changed = changedWindowInfo("10.0.0.5");
         const std::function<int(const WindowInfo *)> modify = [&](const WindowInfo *w) {
             MatrixWindowTable table;
             if (operation == "Modify_Window_Rect")
@@ -424,9 +426,9 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<QByteArray>("report");
         QTest::newRow("clearing") << "BEFORE DELETE ON dp_matrix_window" << 4
-                                  << QByteArray("error:] DELETE FROM `dp_matrix_window` WHERE wall_id = ? AND user_id = 0 \n");
+                                  << QByteArray("error:] DELETE FROM `dp_matrix_window` WHERE wall_id = ? AND user_id = ? \n");
         QTest::newRow("copying") << "BEFORE INSERT ON dp_matrix_window" << SQLITE_CONSTRAINT
-                                 << QByteArray(" FROM `dp_matrix_hide_window` WHERE user_id = 0 AND wall_id = ? AND scene_id = 0 \n");
+                                 << QByteArray(" FROM `dp_matrix_hide_window` WHERE user_id = ? AND wall_id = ? AND scene_id = ? \n");
         QTest::newRow("audio") << "BEFORE UPDATE ON dp_matrix_audiostate" << 4
                                << QByteArray("error:] UPDATE `dp_matrix_audiostate` SET win_id = ?, volume = ?, mute = ?, "
                                              "delay = ?, status = ?, source_id = ?, source_url = ?, protocol = ?, "

@@ -13,16 +13,6 @@
 
 using namespace SQLiteDB;
 
-namespace {
-
-// Every field differs from the stored row of wall 1 below.
-AudioStateInfo changedAudio()
-{
-    return changedAudioRecord("10.9.9.9");
-}
-
-} // namespace
-
 class TestWallAudioStateTable : public QObject
 {
     Q_OBJECT
@@ -59,7 +49,7 @@ private slots:
         std::memset(&wall, 0, sizeof wall);
         wall.id = 6;
         QCOMPARE(WallTable().insertOne(&wall), 0);
-        AudioStateInfo audio = changedAudio();
+        AudioStateInfo audio = audioStateInfo(1);
         audio.scene_id = 5;
         audio.source_type = 7;
         audio.wall_type = 0;
@@ -100,16 +90,16 @@ private slots:
     void getOneWithoutARowLeavesTheRecord()
     {
         seed();
-        AudioStateInfo audio = changedAudio();
+        AudioStateInfo audio = audioStateInfo(1);
         QCOMPARE(WallAudioStateTable().getOne(3, audio), 8);
-        const AudioStateInfo expected = changedAudio();
+        const AudioStateInfo expected = audioStateInfo(1);
         QVERIFY(std::memcmp(&audio, &expected, sizeof audio) == 0);
     }
 
     void getOneWithoutItsTableReports()
     {
         exec("DROP TABLE dp_wall_audiostate");
-        AudioStateInfo audio = changedAudio();
+        AudioStateInfo audio = audioStateInfo(1);
         StdoutCapture out;
         QCOMPARE(WallAudioStateTable().getOne(1, audio), 8);
         QVERIFY(out.text().startsWith("[SQLiteDB::WallAudioStateTable::getOne:"));
@@ -142,7 +132,7 @@ private slots:
             return table.updateOne(audio);
         };
         const QString otherWall = audioRows().value(1);
-        AudioStateInfo audio = changedAudio();
+        AudioStateInfo audio = audioStateInfo(1);
         {
             StdoutCapture out;
             QCOMPARE(update(&audio), 0);
@@ -167,7 +157,7 @@ private slots:
         }
 
         QVERIFY(TempDb::makeTableFail(m_db->mainPath(), "dp_wall_audiostate"));
-        audio = changedAudio();
+        audio = audioStateInfo(1);
         audio.wall_id = 2;
         {
             StdoutCapture out;
@@ -195,7 +185,7 @@ private slots:
     {
         QTemporaryDir dir;
         DbPaths paths(dir.path() + "/missing/Velstro.db", dir.path() + "/missing/Velstro_Log.db");
-        AudioStateInfo audio = changedAudio();
+        AudioStateInfo audio = audioStateInfo(1);
         WallAudioStateTable table;
         QCOMPARE(table.getOne(1, audio), 1);
         QCOMPARE(table.updateMute(&audio), 1);

@@ -52,10 +52,10 @@ private slots:
 
     void createStoresEveryColumnAndReplaces()
     {
-        create(windowRecord(1, 2, 0));
+        create(windowInfo(1, 2, 0));
         QCOMPARE(windowRows(), QStringList{"1|2|0|10|20|960|540|30|0|src-1|2|rtsp://user:secret@10.0.0.5/main|"
                                            "rtsp://10.0.0.5/sub|1|1|3|1|10.0.0.9"});
-        WindowInfo second = windowRecord(1, 2, 4, "src-2");
+        WindowInfo second = windowInfo(1, 2, 4, "src-2");
         second.left = 100;
         create(second);
         QCOMPARE(rows("SELECT id || '|' || level || '|' || left || '|' || source_id FROM dp_wall_window"),
@@ -64,7 +64,7 @@ private slots:
         // Only the insert fails: 4, and the stored window survives the delete before it.
         exec("CREATE TRIGGER f BEFORE INSERT ON dp_wall_window BEGIN SELECT RAISE(ABORT, 'made to fail'); END;");
         StdoutCapture out;
-        const WindowInfo third = windowRecord(1, 2, 9, "src-3");
+        const WindowInfo third = windowInfo(1, 2, 9, "src-3");
         QCOMPARE(WallWindowTable().Create_Window(&third), 4);
         const QByteArray text = out.text();
         QVERIFY(text.startsWith("[SQLiteDB::WallWindowTable::Create_Window:"));
@@ -77,13 +77,13 @@ private slots:
 
     void windowsReadBackWithTheirFields()
     {
-        WindowInfo stored = windowRecord(3, 1, 2);
+        WindowInfo stored = windowInfo(3, 1, 2);
         std::memset(stored.source_id, 'x', sizeof stored.source_id); // no terminator: cut to 39 bytes
         create(stored);
         std::vector<WindowInfo> list;
         WallWindowTable().Get_Windows(1, 0, list);
         QCOMPARE(list.size(), size_t(1));
-        WindowInfo expected = windowRecord(3, 1, 2);
+        WindowInfo expected = windowInfo(3, 1, 2);
         std::memset(expected.source_id, 'x', sizeof expected.source_id - 1);
         expected.source_id[sizeof expected.source_id - 1] = '\0';
         QVERIFY(std::memcmp(&list[0], &expected, sizeof expected) == 0);
@@ -114,10 +114,10 @@ private slots:
     {
         QFETCH(QString, operation);
         QFETCH(QString, expected);
-        create(windowRecord(1, 2, 0));
-        create(windowRecord(1, 3, 0)); // the same id on another wall stays
+        create(windowInfo(1, 2, 0));
+        create(windowInfo(1, 3, 0)); // the same id on another wall stays
         // Every field differs from the stored row; the operation picks its own.
-        WindowInfo changed = changedWindowRecord();
+        WindowInfo changed = changedWindowInfo();
         const std::function<int(const WindowInfo *)> modify = [&](const WindowInfo *w) {
             WallWindowTable table;
             if (operation == "Modify_Window_Level")
@@ -171,7 +171,7 @@ private slots:
     void modifyWithoutItsTableCountsTheWindowMissing()
     {
         exec("DROP TABLE dp_wall_window");
-        const WindowInfo w = windowRecord(1, 2, 0);
+        const WindowInfo w = windowInfo(1, 2, 0);
         StdoutCapture out;
         QCOMPARE(WallWindowTable().Modify_Window_Level(&w), 2);
         const QByteArray text = out.text();
@@ -182,12 +182,12 @@ private slots:
 
     void getWindowsListsUserZeroByLevel()
     {
-        create(windowRecord(1, 1, 3));
-        create(windowRecord(2, 1, 1));
-        create(windowRecord(3, 1, 2, "src-1", 1)); // another user's window
-        create(windowRecord(4, 1, 0, "src-1", 1));
-        create(windowRecord(5, 2, 0)); // another wall
-        std::vector<WindowInfo> list{windowRecord(99, 9, 0)};
+        create(windowInfo(1, 1, 3));
+        create(windowInfo(2, 1, 1));
+        create(windowInfo(3, 1, 2, "src-1", 1)); // another user's window
+        create(windowInfo(4, 1, 0, "src-1", 1));
+        create(windowInfo(5, 2, 0)); // another wall
+        std::vector<WindowInfo> list{windowInfo(99, 9, 0)};
         // Whatever user is asked for, the windows are user 0's.
         WallWindowTable().Get_Windows(1, 1, list);
         QCOMPARE(list.size(), size_t(3));
@@ -201,10 +201,10 @@ private slots:
 
     void sourceWindowsByWall()
     {
-        create(windowRecord(1, 3, 0, "cam"));
-        create(windowRecord(2, 1, 0, "cam"));
-        create(windowRecord(3, 2, 0, "other"));
-        create(windowRecord(4, 2, 0, "cam", 1));
+        create(windowInfo(1, 3, 0, "cam"));
+        create(windowInfo(2, 1, 0, "cam"));
+        create(windowInfo(3, 2, 0, "other"));
+        create(windowInfo(4, 2, 0, "cam", 1));
         std::vector<WindowInfo> list;
         WallWindowTable().Get_Source_Windows("cam", list);
         QCOMPARE(list.size(), size_t(3));
@@ -221,7 +221,7 @@ private slots:
     void listsWithoutTheirTableReportAndKeepTheList()
     {
         exec("DROP TABLE dp_wall_window");
-        std::vector<WindowInfo> list{windowRecord(99, 9, 0)};
+        std::vector<WindowInfo> list{windowInfo(99, 9, 0)};
         StdoutCapture out;
         WallWindowTable().Get_Windows(1, 0, list);
         WallWindowTable().Get_Source_Windows("cam", list);
@@ -235,9 +235,9 @@ private slots:
 
     void deleteWindowIgnoresTheUser()
     {
-        create(windowRecord(1, 1, 0, "s", 1));
-        create(windowRecord(1, 2, 0));
-        create(windowRecord(2, 1, 0));
+        create(windowInfo(1, 1, 0, "s", 1));
+        create(windowInfo(1, 2, 0));
+        create(windowInfo(2, 1, 0));
         QCOMPARE(WallWindowTable().Delete_Window(1, 1, 0), 0);
         QCOMPARE(rows("SELECT group_concat(wall_id || ':' || id) FROM (SELECT * FROM dp_wall_window ORDER BY wall_id, id)"),
                  QStringList{"1:2,2:1"});
@@ -255,7 +255,7 @@ private slots:
     {
         QFETCH(bool, clear);
         QFETCH(QByteArray, last);
-        create(windowRecord(1, 1, 0));
+        create(windowInfo(1, 1, 0));
         QVERIFY(TempDb::makeTableFail(m_db->mainPath(), "dp_wall_window"));
         StdoutCapture out;
         QCOMPARE(clear ? WallWindowTable().Clear_Wall_Windows(1) : WallWindowTable().Delete_Window(1, 1, 0), 5);
@@ -267,10 +267,10 @@ private slots:
 
     void hideAndShowAWall()
     {
-        create(windowRecord(1, 1, 0));
-        create(windowRecord(2, 1, 1, "src-2"));
-        create(windowRecord(3, 1, 0, "src-3", 1)); // another user's window is saved too
-        create(windowRecord(1, 2, 0)); // another wall
+        create(windowInfo(1, 1, 0));
+        create(windowInfo(2, 1, 1, "src-2"));
+        create(windowInfo(3, 1, 0, "src-3", 1)); // another user's window is saved too
+        create(windowInfo(1, 2, 0)); // another wall
         exec("INSERT INTO dp_wall_audiostate (wall_id, ip, win_id, volume, mute, delay, status, source_id, source_url,"
              " protocol, b_server, server_ip) VALUES (1, '10.0.0.1', 2, 80, 1, 40, 1, 'src-2', 'rtsp://a', 3, 1, '10.0.0.9'),"
              " (1, '10.0.0.2', -1, 100, 0, 0, 0, '', '', 0, 0, ''), (2, '10.0.0.1', 5, 5, 5, 5, 5, 'x', 'y', 5, 5, 'z')");
@@ -408,8 +408,8 @@ private slots:
              "DROP TABLE dp_wall_hide_audiostate; CREATE TABLE dp_wall_hide_audiostate (server_ip TEXT, b_server INTEGER,"
              " protocol INTEGER, source_url TEXT, source_id TEXT, status INTEGER, delay INTEGER, mute INTEGER,"
              " volume INTEGER, win_id INTEGER, ip TEXT, scene_id INTEGER, wall_id INTEGER)");
-        create(windowRecord(1, 1, 3));
-        create(windowRecord(2, 1, 1, "src-2"));
+        create(windowInfo(1, 1, 3));
+        create(windowInfo(2, 1, 1, "src-2"));
         exec("INSERT INTO dp_wall_audiostate (wall_id, ip, win_id, volume, mute, delay, status, source_id, source_url,"
              " protocol, b_server, server_ip) VALUES (1, '10.0.0.1', 2, 80, 1, 40, 1, 'src-2', 'rtsp://a', 3, 1, '10.0.0.9')");
         const QStringList live = windowRows();
@@ -427,7 +427,7 @@ private slots:
     {
         QTemporaryDir dir;
         DbPaths paths(dir.path() + "/missing/Velstro.db", dir.path() + "/missing/Velstro_Log.db");
-        const WindowInfo w = windowRecord(1, 1, 0);
+        const WindowInfo w = windowInfo(1, 1, 0);
         WallWindowTable table;
         QCOMPARE(table.Create_Window(&w), 1);
         QCOMPARE(table.Delete_Window(1, 1, 0), 1);

@@ -98,3 +98,8 @@ bool TempDb::makeTableWork(const QString &path, const QString &table)
         sql += QStringLiteral("DROP TRIGGER IF EXISTS fail_%1_%2;").arg(table, QLatin1String(op));
     return exec(path, sql) == SQLITE_OK;
 }
+
+bool TempDb::addFailingTrigger(const QString &path, const QString &when)
+{
+    return exec(path, QStringLiteral("CREATE TRIGGER f %1 BEGIN SELECT RAISE(ABORT, 'made to fail'); END;").arg(when)) == SQLITE_OK;
+}

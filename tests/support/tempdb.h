@@ -29,6 +29,9 @@ public:
     // Makes every INSERT, UPDATE or DELETE on table fail with SQLITE_CONSTRAINT.
     static bool makeTableFail(const QString &path, const QString &table);
     static bool makeTableWork(const QString &path, const QString &table);
+    // Adds the trigger "f" that fails a statement with SQLITE_CONSTRAINT ("made to fail")
+    // when `when` says, e.g. "BEFORE INSERT ON dp_wall_plan_scene WHEN new.scene_id = 3".
+    static bool addFailingTrigger(const QString &path, const QString &when);
 
 private:
     QTemporaryDir m_dir;

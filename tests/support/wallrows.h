@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/walltable.h"
 #include "db/windowinfo.h"
 
 #include <cstring>
@@ -21,14 +22,22 @@ inline const char *audioRowText()
            "'|' || source_id || '|' || source_url || '|' || protocol || '|' || b_server || '|' || server_ip";
 }
 
-// Records for the wall and matrix table tests.
-
-// A window whose fields hold values of their own; its main URL carries credentials, which
-// no report may show. ip is empty for wall windows.
-inline WindowInfo windowRecord(int id, int wallId, int level, const char *sourceId = "src-1", int userId = 0,
-                               const char *ip = "")
+// Creates wall `id` with no cells and its audio row (ip empty, volume 100): 0 when stored.
+inline int addWall(int id)
 {
-    WindowInfo w;
+    WallData wall;
+    std::memset(&wall, 0, sizeof wall);
+    wall.id = id;
+    return SQLiteDB::WallTable().insertOne(&wall);
+}
+
+// A live window (or, as windowInfo<SceneWindowInfo>, a saved one with scene_id 0 and no
+// ip) with every field set; stored, it reads as "<id>|<wallId>|<userId>|10|20|960|540|30|
+// <level>|<sourceId>|2|rtsp://user:secret@10.0.0.5/main|rtsp://10.0.0.5/sub|1|1|3|1|10.0.0.9".
+template <class Window = WindowInfo>
+Window windowInfo(int id, int wallId, int level, const char *sourceId = "src-1", int userId = 0)
+{
+    Window w;
     std::memset(&w, 0, sizeof w);
     w.id = id;
     w.wall_id = wallId;
@@ -39,7 +48,6 @@ inline WindowInfo windowRecord(int id, int wallId, int level, const char *source
     w.height = 540;
     w.input_id = 30;
     w.level = level;
-    std::strncpy(w.ip, ip, sizeof w.ip - 1);
     std::strncpy(w.source_id, sourceId, sizeof w.source_id - 1);
     w.source_type = 2;
     std::strcpy(w.media_url, "rtsp://user:secret@10.0.0.5/main");
@@ -52,9 +60,9 @@ inline WindowInfo windowRecord(int id, int wallId, int level, const char *source
     return w;
 }
 
-// Window 1 of wall (or matrix) 2 with every other field different from windowRecord's,
-// for the modify operations to pick their own from.
-inline WindowInfo changedWindowRecord(const char *ip = "")
+// Window 1 of wall (or matrix) 2 with every other field different from windowInfo's, for
+// the modify operations to pick their own from; ip names a matrix window's output.
+inline WindowInfo changedWindowInfo(const char *ip = "")
 {
     WindowInfo changed;
     std::memset(&changed, 0, sizeof changed);
@@ -80,18 +88,17 @@ inline WindowInfo changedWindowRecord(const char *ip = "")
     return changed;
 }
 
-// An audio row of wall (or matrix) 1 whose every field differs from a new one; its
-// source URL carries credentials.
-inline AudioStateInfo changedAudioRecord(const char *ip)
+// An audio row with every field set; every value differs from a new wall's row.
+inline AudioStateInfo audioStateInfo(int wallId, int sceneId = 9, const char *ip = "10.9.9.9")
 {
     AudioStateInfo a;
     std::memset(&a, 0, sizeof a);
-    a.wall_id = 1;
+    a.wall_id = wallId;
     a.win_id = 4;
     a.volume = 35;
     a.mute = 1;
     a.delay = 120;
-    a.scene_id = 9;
+    a.scene_id = sceneId;
     a.wall_type = 1;
     a.status = 1;
     a.source_type = 3;

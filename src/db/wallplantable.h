@@ -1,0 +1,64 @@
+#pragma once
+
+#include "db/sceneinfo.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace SQLiteDB {
+
+class DbOperation;
+class Statement;
+
+// The plans of every wall, dp_wall_plan, and their steps, dp_wall_plan_scene: which scenes
+// a wall cycles through and whether the plan is running. A plan is (wall_id, id); plans
+// belong to user 0.
+class WallPlanTable
+{
+public:
+    WallPlanTable();
+
+    // Empty the list, then list the wall's user-0 plans by name, then id, without their
+    // steps (scene_count 0). 0; SQLite's code when the query cannot be prepared; 1.
+    int Get_PlanInfo(int wallId, std::vector<PlanInfo> &out);
+    // The same for the running plans (status 1) only.
+    int Get_StartPlanInfo(int wallId, std::vector<PlanInfo> &out);
+    // Empties the list, then lists the plan's steps in stored order with their scene's name
+    // (empty once the scene is gone). 0; SQLite's code when not prepared; 1.
+    int Get_PlanScens(int wallId, int planId, std::vector<PlanSceneInfo> &out);
+    // Whether a step of any plan of the wall names the scene: 0 yes; 11 no; 8 the query
+    // failed; 1.
+    int checkPlanSceneExist(int wallId, int sceneId);
+
+    // Creates the plan, stopped, with its first scene_count steps (at most kPlanMaxScenes).
+    // 0; 4 the wall is missing, the id or the name is taken on the wall, or an insert failed
+    // (nothing is stored); 7 empty name; 1.
+    int insertOne(PlanInfo plan);
+    // Sets the plan's name, without a transaction: 0; 3 failed; 1.
+    int updatePlanName(PlanInfo plan);
+    // Deletes the plan's steps, then the plan, without a transaction: 0; 5 the plan row
+    // could not be deleted; 1.
+    int deletePlan(int wallId, int planId, int userId);
+
+    // Mark the plan running or stopped: 0; 8 no such plan; 4 the update failed; 1.
+    int startPlan(int wallId, int planId, int userId);
+    int endPlan(int wallId, int planId, int userId);
+    // Stop every plan of the wall, or of every wall: 0; 4 the update failed; 1.
+    int endWallPlan(int wallId);
+    int endAllWallPlan();
+
+private:
+    using Binder = std::function<void(Statement &)>;
+    int readPlans(const char *function, const std::string &condition, int wallId, std::vector<PlanInfo> &out);
+    int setPlanStatus(const char *function, int wallId, int planId, int userId, int status);
+    // On the operation's open transaction, one UPDATE of the status of the plans that
+    // `condition` (after WHERE, or empty for all) selects: 0; 4 (reported).
+    int updateStatus(DbOperation &op, const char *function, const std::string &condition, const Binder &bind, int status);
+
+    std::string m_table;
+    std::string m_planSceneTable;
+    std::string m_sceneTable;
+};
+
+} // namespace SQLiteDB
