@@ -1,6 +1,7 @@
 #include "db/wallaudiostatetable.h"
 
 #include "db/dboperation.h"
+#include "db/windowrows.h"
 
 #include <sqlite3.h>
 
@@ -64,17 +65,8 @@ int WallAudioStateTable::updateVolume(const AudioStateInfo *audio)
 
 int WallAudioStateTable::updateStatus(const AudioStateInfo *audio)
 {
-    return updateRow(__PRETTY_FUNCTION__, audio,
-                     "win_id = ?, status = ?, source_id = ?, source_url = ?, protocol = ?, b_server = ?, server_ip = ?",
-                     [&](Statement &update) {
-                         update.bindInt(audio->win_id)
-                             .bindInt(audio->status)
-                             .bindText(audio->source_id, sizeof audio->source_id)
-                             .bindText(audio->source_url, sizeof audio->source_url)
-                             .bindInt(audio->protocol)
-                             .bindInt(audio->b_server)
-                             .bindText(audio->server_ip, sizeof audio->server_ip);
-                     });
+    return updateRow(__PRETTY_FUNCTION__, audio, kAudioStatusAssignments,
+                     [&](Statement &update) { bindAudioStatus(update, *audio); });
 }
 
 int WallAudioStateTable::updateOne(const AudioStateInfo *audio)

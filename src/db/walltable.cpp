@@ -3,6 +3,7 @@
 #include "base/helpers.h"
 #include "db/dboperation.h"
 #include "db/usertable.h"
+#include "db/windowrows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -203,21 +204,10 @@ int WallTable::insertOne(const WallData *wall)
         }
     }
 
-    // A new wall hears nothing: no window, full volume, not muted, audio off.
-    const std::string audioColumns = " (wall_id, ip, win_id, volume, mute, delay, status, source_id, source_url)"
-                                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    // A new wall hears nothing.
     const auto insertAudioRow = [&](const std::string &table) {
-        return Statement(op.db(), "INSERT INTO " + quoted(table) + audioColumns)
-            .bindInt(wall->id)
-            .bindText("")
-            .bindInt(-1)
-            .bindInt(100)
-            .bindInt(0)
-            .bindInt(0)
-            .bindInt(0)
-            .bindText("")
-            .bindText("")
-            .run();
+        Statement insert(op.db(), newAudioRowInsert(table));
+        return bindNewAudioRow(insert, wall->id, "", sizeof "").run(); // a wall row has no address
     };
     insertAudioRow(m_audioStateTable);
     Statement(op.db(), "DELETE FROM " + quoted(m_userWallTable) + " WHERE wall_id = ?").bindInt(wall->id).run();

@@ -1,15 +1,12 @@
 #pragma once
 
 #include "db/savedcopy.h"
-#include "db/windowinfo.h"
+#include "db/windowrows.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace SQLiteDB {
-
-class Statement;
 
 // The live windows of every wall, dp_wall_window; a window is (id, wall_id).
 class WallWindowTable
@@ -39,9 +36,7 @@ public:
     void Get_Source_Windows(const std::string &sourceId, std::vector<WindowInfo> &out);
 
 private:
-    using Binder = std::function<void(Statement &)>;
-    int modifyWindow(const char *function, const WindowInfo *window, const std::string &assignments, const Binder &bind);
-    void readWindows(const char *function, const std::string &tail, const Binder &bind, std::vector<WindowInfo> &out);
+    WindowTableShape shape() const;
 
     std::string m_table;
 };

@@ -10,6 +10,11 @@ namespace SQLiteDB {
 const char *const kWindowColumns = "id, wall_id, user_id, left, top, width, height, input_id, level, source_id, source_type, "
                                    "media_url, sub_media_url, stream_type, has_audio, protocol, b_server, server_ip";
 
+std::string windowColumns(bool withIp)
+{
+    return withIp ? std::string(kWindowColumns) + ", ip" : std::string(kWindowColumns);
+}
+
 namespace {
 
 // Live and saved windows name their fields alike.

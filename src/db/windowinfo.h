@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct SceneWindowInfo;
 
@@ -59,6 +60,8 @@ class Statement;
 // and the reader of one such row into a cleared record; a saved scene window reads and
 // binds the same columns (its scene_id and ip are the caller's).
 extern const char *const kWindowColumns;
+// kWindowColumns, with the output's ip last for the matrix tables, whose windows carry it.
+std::string windowColumns(bool withIp);
 void readWindowInfo(const Statement &row, WindowInfo &out);
 void readWindowInfo(const Statement &row, SceneWindowInfo &out);
 // Binds the record's values in kWindowColumns order.

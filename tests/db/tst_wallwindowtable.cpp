@@ -117,26 +117,7 @@ private slots:
         create(windowInfo(1, 2, 0));
         create(windowInfo(1, 3, 0)); // the same id on another wall stays
         // Every field differs from the stored row; the operation picks its own.
-        WindowInfo changed;
-        std::memset(&changed, 0, sizeof changed);
-        changed.id = 1;
-        changed.wall_id = 2;
-        changed.user_id = 5;
-        changed.left = 1;
-        changed.top = 2;
-        changed.width = 3;
-        changed.height = 4;
-        changed.input_id = 31;
-        changed.level = 7;
-        std::strcpy(changed.source_id, "src-9");
-        changed.source_type = 5;
-        std::strcpy(changed.media_url, "rtsp://b/main");
-        std::strcpy(changed.sub_media_url, "rtsp://b/sub");
-        changed.stream_type = 0;
-        changed.has_audio = 0;
-        changed.protocol = 4;
-        changed.b_server = 0;
-        std::strcpy(changed.server_ip, "10.0.0.10");
+        WindowInfo changed = changedWindowInfo();
         const std::function<int(const WindowInfo *)> modify = [&](const WindowInfo *w) {
             WallWindowTable table;
             if (operation == "Modify_Window_Level")

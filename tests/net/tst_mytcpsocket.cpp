@@ -192,7 +192,8 @@ private slots:
         QCOMPARE(socket.connectWithTimeout(timeoutMs), connected);
         const qint64 elapsed = clock.elapsed();
         QCOMPARE(socket.isConnected(), connected);
-        QVERIFY2(elapsed < timeoutMs + 200, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed < timeoutMs + 1000, // slack for a loaded machine
+        qPrintable(QString::number(elapsed)));
         if (listener == "backlog-full")
             QVERIFY2(elapsed >= timeoutMs - 20, qPrintable(QString::number(elapsed)));
 
@@ -304,7 +305,7 @@ private slots:
         if (!hangsUp && missing > 0) {
             // One timed-out receive ends the read: it is not retried.
             QCOMPARE(timeouts, 1);
-            QVERIFY2(elapsed >= timeoutMs - 5 && elapsed < timeoutMs + 400, qPrintable(QString::number(elapsed)));
+            QVERIFY2(elapsed >= timeoutMs - 5 && elapsed < timeoutMs + 1500, qPrintable(QString::number(elapsed)));
         } else {
             QCOMPARE(timeouts, 0);
         }

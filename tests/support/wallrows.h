@@ -60,6 +60,34 @@ Window windowInfo(int id, int wallId, int level, const char *sourceId = "src-1",
     return w;
 }
 
+// Window 1 of wall (or matrix) 2 with every other field different from windowInfo's, for
+// the modify operations to pick their own from; ip names a matrix window's output.
+inline WindowInfo changedWindowInfo(const char *ip = "")
+{
+    WindowInfo changed;
+    std::memset(&changed, 0, sizeof changed);
+    changed.id = 1;
+    changed.wall_id = 2;
+    changed.user_id = 5;
+    changed.left = 1;
+    changed.top = 2;
+    changed.width = 3;
+    changed.height = 4;
+    changed.input_id = 31;
+    changed.level = 7;
+    std::strncpy(changed.ip, ip, sizeof changed.ip - 1);
+    std::strcpy(changed.source_id, "src-9");
+    changed.source_type = 5;
+    std::strcpy(changed.media_url, "rtsp://b/main");
+    std::strcpy(changed.sub_media_url, "rtsp://b/sub");
+    changed.stream_type = 0;
+    changed.has_audio = 0;
+    changed.protocol = 4;
+    changed.b_server = 0;
+    std::strcpy(changed.server_ip, "10.0.0.10");
+    return changed;
+}
+
 // An audio row with every field set; every value differs from a new wall's row.
 inline AudioStateInfo audioStateInfo(int wallId, int sceneId = 9, const char *ip = "10.9.9.9")
 {

@@ -1,0 +1,77 @@
+#include "db/matrixgridtable.h"
+
+#include "db/dboperation.h"
+
+#include <cstring>
+#include <sqlite3.h>
+
+namespace SQLiteDB {
+
+MatrixGridTable::MatrixGridTable() : m_table("dp_matrix_outputs_grid")
+{
+}
+
+int MatrixGridTable::getList(int matrixId, const std::string &ip, int channel, std::vector<MatrixGridInfo> &out)
+{
+    DbOperation op;
+    if (!op.isOpen())
+        return 1;
+    Statement query(op.db(), "SELECT wall_id, ip, channel, left, top, width, height FROM " + quoted(m_table) +
+                                 " WHERE wall_id = ? AND ip = ? AND channel = ? ORDER BY rowid");
+    if (!query.isPrepared()) {
+        DB_REPORT_PREPARE(query);
+        return 8;
+    }
+    query.bindInt(matrixId).bindText(ip).bindInt(channel);
+    int found = 0;
+    while (query.step() == SQLITE_ROW) {
+        MatrixGridInfo cell;
+        std::memset(&cell, 0, sizeof cell);
+        cell.wall_id = query.intValue("wall_id");
+        query.textValue("ip", cell.ip, sizeof cell.ip);
+        cell.channel = query.intValue("channel");
+        cell.left = query.intValue("left");
+        cell.top = query.intValue("top");
+        cell.width = query.intValue("width");
+        cell.height = query.intValue("height");
+        out.push_back(cell);
+        ++found;
+    }
+    return found > 0 ? 0 : 8;
+}
+
+int MatrixGridTable::inserDataList(int matrixId, const std::string &ip, int channel,
+                                   const std::vector<MatrixGridInfo> &cells)
+{
+    DbOperation op;
+    if (!op.isOpen())
+        return 1;
+    Statement(op.db(), "DELETE FROM " + quoted(m_table) + " WHERE wall_id = ? AND ip = ? AND channel = ?")
+        .bindInt(matrixId)
+        .bindText(ip)
+        .bindInt(channel)
+        .run();
+    int result = 0;
+    const std::string sql = "INSERT INTO " + quoted(m_table) +
+                            " (wall_id, ip, channel, left, top, width, height) VALUES (?, ?, ?, ?, ?, ?, ?)";
+    for (const MatrixGridInfo &cell : cells) {
+        Statement insert(op.db(), sql);
+        const int rc = insert.bindInt(cell.wall_id)
+                           .bindText(cell.ip, sizeof cell.ip)
+                           .bindInt(cell.channel)
+                           .bindInt(cell.left)
+                           .bindInt(cell.top)
+                           .bindInt(cell.width)
+                           .bindInt(cell.height)
+                           .run();
+        if (rc != SQLITE_OK) {
+            DB_REPORT("SQL:%s\n", insert.sql());
+            DB_REPORT("error: %s ,  error ret : %d, \n", insert.errorMessage(), rc);
+        }
+        result = rc == SQLITE_OK ? 0 : 4;
+    }
+    const int committed = DB_FINISH(op, 4);
+    return committed != 0 ? committed : result;
+}
+
+} // namespace SQLiteDB
