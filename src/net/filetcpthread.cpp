@@ -11,10 +11,6 @@
 
 namespace {
 
-// A send that makes no progress for this long fails the file, so a node that stops
-// reading cannot hold the worker (and an owner's StopThread) for ever.
-constexpr qint64 kSendTimeoutUs = 3000000;
-
 QByteArray nameFor(quint32 command)
 {
     return command == FileMsgHeader::kCmdPicture ? QByteArrayLiteral("logo.jpg") : QByteArrayLiteral("osd.bmp");
@@ -61,26 +57,13 @@ QString FileTcpJob::pathText() const
     return QString::fromUtf8(path, static_cast<int>(strnlen(path, kPathSize)));
 }
 
-FileTcpThread::FileTcpThread() : m_socket(new MyTcpSocket) {}
+FileTcpThread::FileTcpThread() : NodeTcpWorker("FileTcpThread::run() exit--------->") {}
 
 FileTcpThread::~FileTcpThread()
 {
     // Owners stop the worker first; a forgotten stop must not leave the loop running on
-    // a deleted socket.
+    // a deleted queue.
     StopThread();
-    delete m_socket;
-}
-
-void FileTcpThread::setHost(const QString &ip, int port)
-{
-    QMutexLocker lock(&m_queueLock);
-    m_ip = ip;
-    m_port = port;
-}
-
-void FileTcpThread::setFinishWhenEmpty(int value)
-{
-    m_finishWhenEmpty.store(value);
 }
 
 void FileTcpThread::addFile(const FileTcpJob &job)
@@ -90,78 +73,24 @@ void FileTcpThread::addFile(const FileTcpJob &job)
     m_queueChanged.wakeAll();
 }
 
-void FileTcpThread::StartThread()
+bool FileTcpThread::takeJobLocked()
 {
-    m_running.store(true);
-    start(QThread::InheritPriority);
+    if (m_queue.isEmpty())
+        return false;
+    m_current = m_queue.takeFirst();
+    return true;
 }
 
-void FileTcpThread::StartThread(const QString &ip, int port)
+void FileTcpThread::clearJobsLocked()
 {
-    setHost(ip, port);
-    StartThread();
+    m_queue.clear();
 }
 
-void FileTcpThread::StopThread()
+FileTcpThread::Step FileTcpThread::handleJob(const QString &ip, int port)
 {
-    m_running.store(false);
-    {
-        QMutexLocker lock(&m_queueLock);
-        m_queue.clear();
-        m_queueChanged.wakeAll();
-    }
-    if (m_started.load() || !isFinished()) {
-        quit();
-        wait();
-    }
-}
-
-void FileTcpThread::run()
-{
-    while (m_running.load()) {
-        m_started.store(true);
-        FileTcpJob job;
-        QString ip;
-        int port = 0;
-        bool finished = false;
-        {
-            QMutexLocker lock(&m_queueLock);
-            if (m_queue.isEmpty()) {
-                if (m_finishWhenEmpty.load() == 1) {
-                    finished = true;
-                } else {
-                    // Wakes early when a job is added or the worker is stopped.
-                    m_queueChanged.wait(&m_queueLock, kIdleWaitMs);
-                    continue;
-                }
-            } else {
-                job = m_queue.takeFirst();
-                ip = m_ip;
-                port = m_port;
-            }
-        }
-        if (finished) {
-            emit finish(false);
-            break;
-        }
-        if (handleJob(job, ip, port) == Step::LeaveLoop)
-            break;
-    }
-    closeLink();
-    m_running.store(false);
-    m_started.store(false);
-    qDebug("FileTcpThread::run() exit--------->");
-}
-
-FileTcpThread::Step FileTcpThread::handleJob(const FileTcpJob &job, const QString &ip, int port)
-{
-    if (!m_connected.load() && !connectNode(ip, port)) {
-        if (m_finishWhenEmpty.load() == 1) {
-            emit finish(false);
-            return Step::LeaveLoop;
-        }
-        return Step::NextJob;
-    }
+    const FileTcpJob job = m_current;
+    if (!isConnected() && !connectNode(ip, port))
+        return connectFailed();
 
     QFile file(job.pathText());
     if (!file.open(QIODevice::ReadOnly)) {
@@ -188,18 +117,6 @@ FileTcpThread::Step FileTcpThread::handleJob(const FileTcpJob &job, const QStrin
     return Step::NextJob;
 }
 
-bool FileTcpThread::connectNode(const QString &ip, int port)
-{
-    m_socket->createSocket(ip, port);
-    if (!m_socket->connectWithTimeout(kConnectTimeoutMs)) {
-        closeLink();
-        return false;
-    }
-    m_socket->setSendTimeout(kSendTimeoutUs);
-    m_connected.store(true);
-    return true;
-}
-
 bool FileTcpThread::sendFile(quint32 command, QFile &file, qint64 size)
 {
     if (!m_socket->waitWritable(kWritableTimeoutMs))
@@ -212,7 +129,7 @@ bool FileTcpThread::sendFile(quint32 command, QFile &file, qint64 size)
     qint64 left = size;
     while (left > 0) {
         // A stop while a large file goes out ends the file here, not after its last byte.
-        if (!m_running.load())
+        if (!isRunningFlag())
             return false;
         const int want = static_cast<int>(qMin<qint64>(left, kPieceSize));
         // A file that shrank since its size was taken would leave the node waiting for
@@ -225,10 +142,4 @@ bool FileTcpThread::sendFile(quint32 command, QFile &file, qint64 size)
         left -= want;
     }
     return true;
-}
-
-void FileTcpThread::closeLink()
-{
-    m_connected.store(false);
-    m_socket->close();
 }

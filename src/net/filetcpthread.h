@@ -1,15 +1,10 @@
 #pragma once
 
-#include "net/mytcpsocket.h"
+#include "net/nodetcpworker.h"
 
 #include <QByteArray>
-#include <QMutex>
 #include <QString>
-#include <QThread>
 #include <QVector>
-#include <QWaitCondition>
-
-#include <atomic>
 
 class QFile;
 
@@ -53,61 +48,39 @@ struct FileTcpJob
 
 // Puts local picture files onto one node: every queued file goes over its own TCP
 // connection, behind a FileMsgHeader, and each outcome is reported through finish().
-// The worker only speaks; it reads nothing back from the node.
+// The worker only speaks; it reads nothing back from the node (recvData is never
+// emitted).
 //
 // Owners: construct, connect finish, addFile each job, setHost(node, 9720),
 // setFinishWhenEmpty(1), StartThread. In the slot: disconnect, StopThread, release.
 // With finish-when-empty 1 the signals are one finish per file that was sent (or tried),
 // then one final finish(false) when the queue is empty; a failed connect gives a single
 // finish(false) instead and leaves the rest of the queue for StopThread to drop.
-class FileTcpThread : public QThread
+class FileTcpThread : public NodeTcpWorker
 {
     Q_OBJECT
 public:
-    static constexpr int kConnectTimeoutMs = 500;
-    static constexpr int kWritableTimeoutMs = 500;
-    static constexpr int kIdleWaitMs = 10;
     // Bytes read from the file and handed to the socket at a time.
     static constexpr int kPieceSize = 64 * 1024;
 
     FileTcpThread();
     // Owners call StopThread first; a worker still running is stopped here before its
-    // socket goes.
+    // queue goes.
     ~FileTcpThread() override;
 
-    void setHost(const QString &ip, int port);
-    void setFinishWhenEmpty(int value);
+    using NodeTcpWorker::setHost;
+    using NodeTcpWorker::StartThread;
     // Appends a copy; accepted whether or not the worker runs.
     void addFile(const FileTcpJob &job);
-    void StartThread();
-    void StartThread(const QString &ip, int port);
-    // Clears running, drops the queue and waits for the loop to end. Returns at once for
-    // a worker that never started.
-    void StopThread();
-
-signals:
-    void finish(bool success);
-    void recvData(QByteArray ba); // declared for owners; this worker reads nothing
 
 protected:
-    void run() override;
+    bool takeJobLocked() override;
+    void clearJobsLocked() override;
+    Step handleJob(const QString &ip, int port) override;
 
 private:
-    enum class Step { NextJob, LeaveLoop };
-
-    Step handleJob(const FileTcpJob &job, const QString &ip, int port);
-    bool connectNode(const QString &ip, int port);
     bool sendFile(quint32 command, QFile &file, qint64 size);
-    void closeLink();
 
-    MyTcpSocket *m_socket;
-    QString m_ip;
-    int m_port = 0;
-    std::atomic<int> m_finishWhenEmpty{0};
-    std::atomic<bool> m_running{false};
-    std::atomic<bool> m_started{false};
-    std::atomic<bool> m_connected{false};
     QVector<FileTcpJob> m_queue;
-    mutable QMutex m_queueLock;
-    QWaitCondition m_queueChanged;
+    FileTcpJob m_current; // the job handleJob works on
 };

@@ -299,9 +299,17 @@ struct FakeNode::Private
                     QMutexLocker lock(&mutex);
                     tcp[index].bytes.append(data);
                 }
-                if (answer.first == TcpAnswer::Bytes && !*answered) {
+                if (*answered)
+                    return;
+                if (answer.first == TcpAnswer::Bytes) {
                     *answered = true;
                     s->write(answer.second);
+                } else if (answer.first == TcpAnswer::Split) {
+                    *answered = true;
+                    const int half = answer.second.size() / 2;
+                    s->write(answer.second.left(half));
+                    const QByteArray rest = answer.second.mid(half);
+                    QTimer::singleShot(kSplitGapMs, s, [s, rest] { s->write(rest); });
                 }
             });
             QObject::connect(s, &QTcpSocket::disconnected, s, [=] {

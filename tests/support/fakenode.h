@@ -18,6 +18,8 @@ constexpr int FakeNodeSelf = 12; // tst_fakenode
 constexpr int Discovery = 21;      // tst_udpsearchthread
 constexpr int FileUpload = 24;     // tst_filetcpthread
 constexpr int BgImageUpload = 124; // tst_screenbgimgclient
+constexpr int NodeMaintenance = 27; // tst_devmantainthread
+constexpr int UserCommands = 127;   // tst_cmdmessageclient
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.
@@ -89,8 +91,10 @@ struct FakeNodeInfo
 class FakeNode
 {
 public:
-    // Scripted behaviour of a TCP port once a client connected.
-    enum class TcpAnswer { Silence, Bytes, CloseAtOnce };
+    // Scripted behaviour of a TCP port once a client connected. Split sends the first
+    // half of the bytes at once and the rest kSplitGapMs later.
+    enum class TcpAnswer { Silence, Bytes, CloseAtOnce, Split };
+    static constexpr int kSplitGapMs = 300;
     enum class TcpMode { Listening, NotListening, BacklogFull };
     // What a connection does once it received its first `bytes` bytes: stop reading, so
     // the client's sends stall, or reset the connection (RST) under the client's feet.

@@ -1,0 +1,311 @@
+// The user-command sender against capturing fake nodes on 127.0.127.x.
+#include "core/globaldata.h"
+#include "core/uidata.h"
+#include "net/cmdmessageclient.h"
+#include "pages/pagefile.h"
+
+#include "fakecards.h"
+#include "fakenode.h"
+#include "logcapture.h"
+#include "netns.h"
+#include "testenv.h"
+#include "threadcount.h"
+#include "timedudpsink.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QScopeGuard>
+
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+
+const int kBlock = FakeNodeBlock::UserCommands;
+
+CmdMessage command(int protocol, const QString &ip, int port, const QByteArray &data, int delay)
+{
+    CmdMessage cmd;
+    cmd.protocol = protocol;
+    cmd.port = port;
+    const QByteArray text = ip.toUtf8().left(31);
+    std::memcpy(cmd.ip, text.constData(), size_t(text.size()));
+    cmd.data = data;
+    cmd.length = data.size();
+    cmd.delay = delay;
+    return cmd;
+}
+
+CmdMessage tcp(const QString &ip, int port, const QByteArray &data, int delay)
+{
+    return command(1, ip, port, data, delay);
+}
+
+CmdMessage udp(const QString &ip, int port, const QByteArray &data, int delay)
+{
+    return command(0, ip, port, data, delay);
+}
+
+} // namespace
+
+class TestCmdMessageClient : public QObject
+{
+    Q_OBJECT
+private:
+    TestEnv m_env{false}; // HOME and the working folder in temp folders
+    int m_threadsBefore = 0;
+
+private slots:
+    void initTestCase()
+    {
+        GlobalData::instance();
+        UIData::instance()->setVlanMode(0);
+    }
+    void init() { m_threadsBefore = processThreadCount(); }
+    void cleanup()
+    {
+        // No sender outlives a test.
+        CmdMessageClient::shutdown();
+        QTRY_VERIFY_WITH_TIMEOUT(processThreadCount() <= m_threadsBefore, 3000);
+    }
+
+    // TCP to a listener, TCP to nothing, UDP: the first and third arrive, the refused
+    // one costs no pause.
+    void threeCommands()
+    {
+        TimedUdpSink udpSink;
+        const QString udpIp = FakeNode::address(kBlock, 4);
+        QVERIFY(udpSink.listen(udpIp, 5003));
+        FakeNode tcpSink(FakeNode::address(kBlock, 2));
+        QVERIFY(tcpSink.listenTcp(5001));
+        FakeNode nothing(FakeNode::address(kBlock, 3));
+        QVERIFY(nothing.listenTcp(5002, FakeNode::TcpMode::NotListening));
+
+        LogCapture log;
+        const qint64 queuedAt = TimedUdpSink::nowNs();
+        CmdMessageClient::instance()->addCmdList({tcp(tcpSink.ip(), 5001, "PWR ON\r\n", 300),
+                                                  tcp(nothing.ip(), 5002, "never", 1000),
+                                                  udp(udpIp, 5003, QByteArray::fromHex("0102ff"), 0)});
+        QVERIFY(udpSink.waitCount(1));
+        QVERIFY(tcpSink.waitTcpClosed(5001, 1));
+
+        const QList<FakeTcpConnection> conns = tcpSink.tcpConnections(5001);
+        QCOMPARE(conns.size(), 1);
+        QCOMPARE(conns.at(0).bytes, QByteArray("PWR ON\r\n"));
+        const QList<TimedUdpSink::Arrival> datagrams = udpSink.arrivals();
+        QCOMPARE(datagrams.size(), 1);
+        QCOMPARE(datagrams.at(0).bytes.toHex(), QByteArray("0102ff"));
+        // The first command's 300 ms pause, and none for the refused one.
+        const double arrival = double(datagrams.at(0).ns - queuedAt) / 1e6;
+        QVERIFY2(arrival >= 299 && arrival < 900, qPrintable(QString::number(arrival)));
+
+        QTRY_VERIFY_WITH_TIMEOUT(log.lines().contains("127.0.127.4 : 5003 write_command: 0102ff"), 2000);
+        const QStringList lines = log.lines();
+        QVERIFY2(lines.contains("connect: 127.0.127.2 OK"), qPrintable(lines.join('\n')));
+        QCOMPARE(lines.filter(QRegularExpression("^write: 127\\.0\\.127\\.2  data errno: -?\\d+$")).size(), 1);
+        QCOMPARE(lines.filter(QRegularExpression("^connect: 127\\.0\\.127\\.3 : 5002  timeout, error: -?\\d+$")).size(),
+                 1);
+        QVERIFY(lines.indexOf("connect: 127.0.127.2 OK") < lines.indexOf("127.0.127.4 : 5003 write_command: 0102ff"));
+    }
+
+    // A connect that is not accepted gives up after 200 ms, without a pause.
+    void connectTimeout()
+    {
+        TimedUdpSink udpSink;
+        const QString udpIp = FakeNode::address(kBlock, 5);
+        QVERIFY(udpSink.listen(udpIp, 5003));
+        FakeNode full(FakeNode::address(kBlock, 6));
+        QVERIFY(full.listenTcp(5001, FakeNode::TcpMode::BacklogFull));
+
+        LogCapture log;
+        const qint64 queuedAt = TimedUdpSink::nowNs();
+        CmdMessageClient::instance()->addCmdList({tcp(full.ip(), 5001, "x", 2000), udp(udpIp, 5003, "after", 0)});
+        QVERIFY(udpSink.waitCount(1));
+        const double arrival = double(udpSink.arrivals().at(0).ns - queuedAt) / 1e6;
+        QVERIFY2(arrival >= 195 && arrival < 1000, qPrintable(QString::number(arrival)));
+        QCOMPARE(log.lines().filter(QRegularExpression("^connect: 127\\.0\\.127\\.6 : 5001  timeout, error: -?\\d+$"))
+                     .size(),
+                 1);
+        QVERIFY(!log.contains("connect: 127.0.127.6 OK"));
+    }
+
+    // The pause after a command: its delay, 20 ms when below 1; a skipped protocol
+    // costs nothing.
+    void pauses_data()
+    {
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<bool>("skippedBetween"); // a protocol-2 command with a 1000 ms delay
+        QTest::addColumn<int>("minGap");
+        QTest::addColumn<int>("maxGap");
+        QTest::newRow("delay 0 is 20 ms") << 0 << false << 19 << 300;
+        QTest::newRow("negative delay is 20 ms") << -7 << false << 19 << 300;
+        QTest::newRow("delay 500") << 500 << false << 499 << 900;
+        QTest::newRow("protocol 2 skipped, no pause") << 0 << true << 19 << 500;
+    }
+    void pauses()
+    {
+        QFETCH(int, delay);
+        QFETCH(bool, skippedBetween);
+        QFETCH(int, minGap);
+        QFETCH(int, maxGap);
+        TimedUdpSink sink;
+        const QString ip = FakeNode::address(kBlock, 7);
+        QVERIFY(sink.listen(ip, 5003));
+        QVector<CmdMessage> list{udp(ip, 5003, "one", delay)};
+        if (skippedBetween)
+            list << command(2, ip, 5003, "skipped", 1000);
+        list << udp(ip, 5003, "two", 0);
+        CmdMessageClient::instance()->addCmdList(list);
+        QVERIFY(sink.waitCount(2));
+        QTest::qWait(50); // nothing further arrives
+        const QList<TimedUdpSink::Arrival> got = sink.arrivals();
+        QCOMPARE(got.size(), 2);
+        QCOMPARE(got.at(0).bytes, QByteArray("one"));
+        QCOMPARE(got.at(1).bytes, QByteArray("two"));
+        const double measured = sink.gapMs(0, 1);
+        QVERIFY2(measured >= minGap && measured <= maxGap, qPrintable(QString::number(measured)));
+    }
+
+    // Two lists queued back to back go out in order, the second after the last pause of
+    // the first; queueing never waits for the network.
+    void listsInOrder()
+    {
+        TimedUdpSink sink;
+        const QString ip = FakeNode::address(kBlock, 8);
+        QVERIFY(sink.listen(ip, 5003));
+        CmdMessageClient *sender = CmdMessageClient::instance();
+        QElapsedTimer clock;
+        clock.start();
+        sender->addCmdList({udp(ip, 5003, "a1", 100), udp(ip, 5003, "a2", 400)});
+        sender->addCmdList({udp(ip, 5003, "b1", 0)});
+        QVERIFY2(clock.elapsed() < 50, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(sink.waitCount(3));
+        const QList<TimedUdpSink::Arrival> got = sink.arrivals();
+        QCOMPARE(got.size(), 3);
+        QCOMPARE(got.at(0).bytes + got.at(1).bytes + got.at(2).bytes, QByteArray("a1a2b1"));
+        QVERIFY2(sink.gapMs(0, 1) >= 99, qPrintable(QString::number(sink.gapMs(0, 1))));
+        QVERIFY2(sink.gapMs(1, 2) >= 399 && sink.gapMs(1, 2) < 900, qPrintable(QString::number(sink.gapMs(1, 2))));
+    }
+
+    // Only the first length bytes go out, never more than the data holds; a command whose
+    // address or port the page file cannot name sends nothing.
+    void whatGoesOut()
+    {
+        FakeNode sink(FakeNode::address(kBlock, 9));
+        QVERIFY(sink.listenCommands(5003));
+        QVERIFY(sink.listenTcp(5001));
+        // 70000 would wrap to 4464: nothing may arrive there.
+        QVERIFY(sink.listenTcp(4464));
+        FakeNode wrapSink(FakeNode::address(kBlock, 10));
+        QVERIFY(wrapSink.listenCommands(4464));
+
+        CmdMessage shorter = udp(sink.ip(), 5003, QByteArray("\x00\x01\x02\x03", 4), 0);
+        shorter.length = 2;
+        CmdMessage longer = tcp(sink.ip(), 5001, QByteArray("ab\x00z", 4), 0);
+        longer.length = 100;
+        CmdMessage negative = tcp(sink.ip(), 5001, "zzz", 0);
+        negative.length = -1;
+        LogCapture log;
+        CmdMessageClient::instance()->addCmdList({shorter, longer, negative,
+                                                  udp("not-an-address", 5003, "x", 0),
+                                                  udp(wrapSink.ip(), 70000, "wrapped", 0),
+                                                  tcp(sink.ip(), 70000, "wrapped", 0),
+                                                  udp(sink.ip(), 5003, "last", 0)});
+        QVERIFY(sink.waitCommands(2, 3000));
+        QVERIFY(sink.waitTcpClosed(5001, 2));
+        const QList<FakeDatagram> got = sink.commands();
+        QCOMPARE(got.size(), 2);
+        QCOMPARE(got.at(0).bytes, QByteArray("\x00\x01", 2));
+        QCOMPARE(got.at(1).bytes, QByteArray("last"));
+        QCOMPARE(sink.tcpConnections(5001).size(), 2);
+        QCOMPARE(sink.tcpConnections(5001).at(0).bytes, QByteArray("ab\x00z", 4));
+        QCOMPARE(sink.tcpConnections(5001).at(1).bytes, QByteArray());
+        QCOMPARE(sink.tcpConnections(4464).size(), 0);
+        QCOMPARE(wrapSink.commands().size(), 0);
+        QVERIFY(log.lines().contains("not-an-address : 5003 write_command: 78"));
+        QCOMPARE(log.lines().filter(QRegularExpression("^connect: 127\\.0\\.127\\.9 : 70000  timeout, error:")).size(), 1);
+    }
+
+    // With vlan_mode 1 both kinds of command leave from the selected card's address.
+    void fromSelectedCard_data()
+    {
+        QTest::addColumn<int>("vlanMode");
+        QTest::addColumn<bool>("fromCard");
+        QTest::newRow("vlan_mode 1") << 1 << true;
+        QTest::newRow("vlan_mode 0") << 0 << false;
+    }
+    void fromSelectedCard()
+    {
+        QFETCH(int, vlanMode);
+        QFETCH(bool, fromCard);
+        const QString card = FakeNode::address(kBlock, 5);
+        auto restore = qScopeGuard([] {
+            CmdMessageClient::shutdown();
+            GlobalData::instance()->setInterfaceProvider({});
+            GlobalData::instance()->setSelectedLocalIp(QString());
+            UIData::instance()->setVlanMode(0);
+        });
+        GlobalData::instance()->setInterfaceProvider(fakeCardProvider({fakeCard("eth0", card, "127.0.127.255")}));
+        GlobalData::instance()->setSelectedLocalIp(card);
+        UIData::instance()->setVlanMode(vlanMode);
+
+        FakeNode sink(FakeNode::address(kBlock, 11));
+        QVERIFY(sink.listenCommands(5003));
+        QVERIFY(sink.listenTcp(5001));
+        CmdMessageClient::instance()->addCmdList(
+            {tcp(sink.ip(), 5001, "tcp", 0), udp(sink.ip(), 5003, "udp", 0)});
+        QVERIFY(sink.waitCommands(1, 3000));
+        QVERIFY(sink.waitTcpClosed(5001, 1));
+        QCOMPARE(sink.tcpConnections(5001).value(0).bytes, QByteArray("tcp"));
+        QCOMPARE(sink.tcpConnections(5001).value(0).source == card, fromCard);
+        QCOMPARE(sink.commands().value(0).source == card, fromCard);
+    }
+
+    // The commands of a page entry as the page reader makes them: hex text decoded with
+    // data_type 0, taken as UTF-8 without it.
+    void fromPageEntry()
+    {
+        FakeNode sink(FakeNode::address(kBlock, 12));
+        QVERIFY(sink.listenCommands(5003));
+        QVERIFY(sink.listenTcp(5001));
+        const QByteArray entry = R"({"on_cmd_data_list":[
+            {"ip":"127.0.127.12","data":"01 02 ff","protocol":0,"port":5003,"ms":0,"data_type":0},
+            {"ip":"127.0.127.12","data":"01 02 ff","protocol":0,"port":5003,"ms":0},
+            {"ip":"127.0.127.12","data":"Grüße","protocol":1,"port":5001,"ms":0}]})";
+        QVector<CmdMessage> on, off;
+        PageFileReader::readCmdLists(QJsonDocument::fromJson(entry).object(), &on, &off);
+        QCOMPARE(on.size(), 3);
+        CmdMessageClient::instance()->addCmdList(on);
+        QVERIFY(sink.waitCommands(2, 3000));
+        QVERIFY(sink.waitTcpClosed(5001, 1));
+        QCOMPARE(sink.commands().at(0).bytes.toHex(), QByteArray("0102ff"));
+        QCOMPARE(sink.commands().at(1).bytes, QByteArray("01 02 ff"));
+        QCOMPARE(sink.tcpConnections(5001).value(0).bytes, QByteArray("Gr\xc3\xbc\xc3\x9f" "e"));
+    }
+
+    // The stop seam: a pause ends at once, the thread is gone, and a later instance()
+    // starts a fresh sender.
+    void shutdownDuringPause()
+    {
+        FakeNode sink(FakeNode::address(kBlock, 13));
+        QVERIFY(sink.listenCommands(5003));
+        CmdMessageClient::instance()->addCmdList({udp(sink.ip(), 5003, "first", 10000), udp(sink.ip(), 5003, "never", 0)});
+        QVERIFY(sink.waitCommands(1, 3000));
+        const int withSender = processThreadCount();
+        QElapsedTimer clock;
+        clock.start();
+        CmdMessageClient::shutdown();
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(processThreadCount(), withSender - 1, 2000);
+        CmdMessageClient::shutdown(); // a second call does nothing
+
+        CmdMessageClient::instance()->addCmdList({udp(sink.ip(), 5003, "again", 0)});
+        QVERIFY(sink.waitCommands(2, 3000));
+        QCOMPARE(sink.commands().at(1).bytes, QByteArray("again"));
+    }
+};
+
+VELSTRO_ISOLATED_TEST_MAIN(TestCmdMessageClient, QCoreApplication)
+
+#include "tst_cmdmessageclient.moc"
