@@ -18,6 +18,7 @@ constexpr int FakeNodeSelf = 12; // tst_fakenode
 constexpr int Discovery = 21;      // tst_udpsearchthread
 constexpr int FileUpload = 24;     // tst_filetcpthread
 constexpr int BgImageUpload = 124; // tst_screenbgimgclient
+constexpr int NodePolling = 112;   // tst_devsmantain
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.
