@@ -19,4 +19,5 @@ void registerMetaTypes()
     qRegisterMetaType<VoAttrNode>("VoAttrNode");
     qRegisterMetaType<VencAttrNode>("VencAttrNode");
     qRegisterMetaType<RespMsg>("RespMsg");
+    qRegisterMetaType<AllVencAttrNode>("AllVencAttrNode");
 }

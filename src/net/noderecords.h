@@ -58,8 +58,22 @@ struct DevNetState
     int32_t state = 0; // 1 on line, 0 not
 };
 
+// The encoding attributes one encoder reported to the encoder poll; a stream the
+// reply did not describe keeps zeros.
+struct AllVencAttrNode
+{
+    char ip[40] = {}; // the reply's sender
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t fps = 0;
+    int32_t sub_width = 0;
+    int32_t sub_height = 0;
+    int32_t sub_rate = 0;
+};
+
 Q_DECLARE_METATYPE(SearchNode)
 Q_DECLARE_METATYPE(UserDefInfo)
 Q_DECLARE_METATYPE(ViAttrNode)
 Q_DECLARE_METATYPE(VencAttrNode)
 Q_DECLARE_METATYPE(DevNetState)
+Q_DECLARE_METATYPE(AllVencAttrNode)

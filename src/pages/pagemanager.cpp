@@ -2,7 +2,7 @@
 
 #include "core/globaldata.h"
 #include "base/helpers.h"
-#include "pages/devsmantain.h"
+#include "net/devsmantain.h"
 #include "pages/pageenv.h"
 #include "pages/pagewidget.h"
 

@@ -2,7 +2,7 @@
 // page-level function settings.
 #include "core/globaldata.h"
 #include "core/uidata.h"
-#include "pages/devsmantain.h"
+#include "net/devsmantain.h"
 #include "pages/pageenv.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
@@ -67,11 +67,16 @@ private slots:
 
 private:
     QScopedPointer<TestEnv> m_env;
+    QStringList m_pollCalls; // the poller's operations, in the order called
+    QMetaObject::Connection m_pollWatch;
 };
 
 void TestPageManager::init()
 {
     m_env.reset(new TestEnv);
+    m_pollCalls.clear();
+    m_pollWatch = connect(DevsMantain::instance(), &DevsMantain::pollOperation, this,
+                          [this](const QString &name) { m_pollCalls << name; });
     QVERIFY(m_env->isValid());
 }
 
@@ -80,7 +85,9 @@ void TestPageManager::init()
 void TestPageManager::cleanup()
 {
     m_env.reset();
-    DevsMantain::instance()->clearCalls();
+    disconnect(m_pollWatch);
+    DevsMantain::instance()->stopStatePoll();
+    DevsMantain::instance()->stopEncoderPoll();
     PageEnv::setWallsChanged(false);
     PageEnv::setSourcesChanged(false);
 }
@@ -239,7 +246,7 @@ void TestPageManager::startDevsMantainOnce()
     manager.startDevsMantain();
     manager.startDevsMantain();
     QVERIFY(manager.devsMantainStarted());
-    QCOMPARE(DevsMantain::instance()->calls(),
+    QCOMPARE(m_pollCalls,
              QStringList({"loadEncoderList(-1)", "loadNodeList(-1)", "startStatePoll", "startEncoderPoll"}));
 }
 
@@ -273,7 +280,7 @@ void TestPageManager::funcSettingRefresh()
     manager.addPage(&a);
     manager.addPage(&b);
     manager.startDevsMantain();
-    DevsMantain::instance()->clearCalls();
+    m_pollCalls.clear();
     PageEnv::setWallsChanged(walls);
     PageEnv::setSourcesChanged(sources);
     emit a.signalFuncSetting(0, arg);
@@ -281,7 +288,7 @@ void TestPageManager::funcSettingRefresh()
     const QStringList restartCalls = {"stopStatePoll", "stopEncoderPoll", "clearNodeList", "clearEncoderList",
                                       "loadEncoderList(-1)", "loadNodeList(-1)", "startStatePoll",
                                       "startEncoderPoll"};
-    QCOMPARE(DevsMantain::instance()->calls(), restart ? restartCalls : QStringList());
+    QCOMPARE(m_pollCalls, restart ? restartCalls : QStringList());
     QCOMPARE(PageEnv::wallsChanged(), cleared ? false : walls);
     QCOMPARE(PageEnv::sourcesChanged(), cleared ? false : sources);
 }

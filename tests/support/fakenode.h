@@ -20,6 +20,7 @@ constexpr int FileUpload = 24;     // tst_filetcpthread
 constexpr int BgImageUpload = 124; // tst_screenbgimgclient
 constexpr int NodeMaintenance = 27; // tst_devmantainthread
 constexpr int UserCommands = 127;   // tst_cmdmessageclient
+constexpr int NodePolling = 112;    // tst_devsmantain
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.

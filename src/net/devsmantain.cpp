@@ -1,0 +1,177 @@
+#include "net/devsmantain.h"
+
+#include "db/outputtable.h"
+#include "db/sourcetable.h"
+
+#include <QMutexLocker>
+
+#include <cstring>
+
+DevsMantain *DevsMantain::instance()
+{
+    static DevsMantain *self = new DevsMantain(DevsMantainProc::instance(), DevsMantainJsonProc::instance());
+    return self;
+}
+
+DevsMantain::DevsMantain(DevsMantainProc *stateProc, DevsMantainJsonProc *encoderProc,
+                         const DevsMantainTiming &timing, QObject *parent)
+    : QObject(parent), m_stateProc(stateProc), m_encoderProc(encoderProc), m_timing(timing)
+{
+    connect(m_stateProc, &DevsMantainProc::signalOnlineReturn, this, &DevsMantain::onlineReturn);
+    connect(m_stateProc, &DevsMantainProc::finish, this, &DevsMantain::onFinish);
+    connect(&m_stateTimer, &QTimer::timeout, this, &DevsMantain::onTimeOut);
+    connect(m_encoderProc, &DevsMantainJsonProc::signalAllEncAttrReturn, this, &DevsMantain::onEncoderSourceAttr);
+    connect(m_encoderProc, &DevsMantainJsonProc::finish, this, &DevsMantain::onEncoderSourceAttrFinish);
+    connect(&m_encoderTimer, &QTimer::timeout, this, &DevsMantain::onEncoderTimeOut);
+}
+
+void DevsMantain::loadNodeList(int kind)
+{
+    emit pollOperation(QStringLiteral("loadNodeList(%1)").arg(kind));
+    m_nodeStates.clear();
+    m_stateProc->clearIpList();
+    std::vector<OutputNode> nodes;
+    SQLiteDB::OutputTable().getTableList(nodes);
+    for (const OutputNode &node : nodes) {
+        DevNetState state;
+        std::strncpy(state.ip, node.ip, sizeof state.ip - 1);
+        state.state = 0;
+        m_nodeStates.append(state);
+        m_stateProc->addIp(QString::fromLatin1(state.ip));
+    }
+}
+
+void DevsMantain::loadEncoderList(int kind)
+{
+    emit pollOperation(QStringLiteral("loadEncoderList(%1)").arg(kind));
+    QMutexLocker lock(&m_mutex);
+    m_encoders.clear();
+    m_sources.clear();
+    SQLiteDB::SourceTable table;
+    table.getAllEncoder(m_encoders);
+    table.getAll(m_sources);
+    m_encoderProc->clearIpList();
+    for (const SourceInfo &source : m_encoders)
+        m_encoderProc->addIp(QString::fromLatin1(source.ip));
+}
+
+void DevsMantain::clearNodeList()
+{
+    emit pollOperation(QStringLiteral("clearNodeList"));
+    m_nodeStates.clear();
+    m_stateProc->clearIpList();
+}
+
+void DevsMantain::clearEncoderList()
+{
+    emit pollOperation(QStringLiteral("clearEncoderList"));
+    m_encoderProc->clearIpList();
+}
+
+void DevsMantain::startStatePoll()
+{
+    emit pollOperation(QStringLiteral("startStatePoll"));
+    if (!m_stateStopped)
+        return;
+    m_stateStopped = false;
+    m_stateTimer.start(m_timing.firstCycleMs);
+}
+
+void DevsMantain::stopStatePoll()
+{
+    emit pollOperation(QStringLiteral("stopStatePoll"));
+    m_stateStopped = true;
+    m_stateTimer.stop();
+}
+
+void DevsMantain::startEncoderPoll()
+{
+    emit pollOperation(QStringLiteral("startEncoderPoll"));
+    if (!m_encoderStopped)
+        return;
+    m_encoderStopped = false;
+    m_encoderTimer.start(m_timing.firstCycleMs);
+}
+
+void DevsMantain::stopEncoderPoll()
+{
+    emit pollOperation(QStringLiteral("stopEncoderPoll"));
+    m_encoderStopped = true;
+    m_encoderTimer.stop();
+}
+
+void DevsMantain::onTimeOut()
+{
+    m_stateTimer.stop();
+    m_prevStates = m_nodeStates;
+    for (DevNetState &state : m_nodeStates)
+        state.state = 0;
+    if (!m_nodeStates.isEmpty())
+        m_stateProc->queryOnline();
+}
+
+void DevsMantain::onlineReturn(QString ip)
+{
+    const QByteArray text = ip.toLatin1();
+    for (DevNetState &state : m_nodeStates) {
+        if (text == state.ip) {
+            state.state = 1;
+            return;
+        }
+    }
+}
+
+void DevsMantain::onFinish()
+{
+    m_changedStates.clear();
+    for (const DevNetState &current : qAsConst(m_nodeStates)) {
+        for (const DevNetState &prev : qAsConst(m_prevStates)) {
+            if (std::strcmp(prev.ip, current.ip) == 0) {
+                if (prev.state != current.state)
+                    m_changedStates.append(current);
+                break;
+            }
+        }
+    }
+    emit updateDevsState(m_changedStates);
+    if (!m_stateStopped)
+        m_stateTimer.start(m_timing.stateIntervalMs);
+}
+
+void DevsMantain::onEncoderTimeOut()
+{
+    m_encoderTimer.stop();
+    if (m_encoders.empty())
+        return;
+    m_encoderProc->queryEncoderAttr();
+}
+
+void DevsMantain::onEncoderSourceAttr(AllVencAttrNode node)
+{
+    if (node.ip[0] == '\0' || node.width == 0 || node.height == 0 || node.fps == 0 || node.sub_width == 0
+        || node.sub_height == 0 || m_encoderStopped)
+        return;
+    QMutexLocker lock(&m_mutex);
+    for (SourceInfo &source : m_sources) {
+        if (source.type != 1 || std::strncmp(source.ip, node.ip, sizeof source.ip) != 0)
+            continue;
+        if (source.width != node.width || source.height != node.height || source.sub_width != node.sub_width
+            || source.sub_height != node.sub_height || source.fps != node.fps) {
+            source.width = node.width;
+            source.height = node.height;
+            source.sub_width = node.sub_width;
+            source.sub_height = node.sub_height;
+            source.fps = node.fps;
+            SQLiteDB::SourceTable().updateSourceEncByIP(node.ip, node.width, node.height, node.fps,
+                                                        node.sub_width, node.sub_height);
+        }
+        return;
+    }
+}
+
+void DevsMantain::onEncoderSourceAttrFinish()
+{
+    emit sourceAttrFinish();
+    if (!m_encoderStopped)
+        m_encoderTimer.start(m_timing.encoderIntervalMs);
+}

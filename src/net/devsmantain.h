@@ -1,0 +1,73 @@
+#pragma once
+
+#include "db/sourceinfo.h"
+#include "net/devsmantainproc.h"
+#include "net/noderecords.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVector>
+
+#include <vector>
+
+// Keeps the on-line state of the decoder nodes and the encoding attributes of the
+// encoder sources current while the panel is up. Lives on the GUI thread; the views
+// learn of changed node states through updateDevsState.
+class DevsMantain : public QObject
+{
+    Q_OBJECT
+public:
+    // The program's poller over the program's two worker pairs.
+    static DevsMantain *instance();
+    // A poller over worker pairs of the caller's own, which outlive it.
+    DevsMantain(DevsMantainProc *stateProc, DevsMantainJsonProc *encoderProc,
+                const DevsMantainTiming &timing = DevsMantainTiming(), QObject *parent = nullptr);
+
+    // The page manager passes which nodes to load; every list is loaded whole.
+    void loadEncoderList(int kind = -1);
+    void loadNodeList(int kind = -1);
+    void clearNodeList();
+    void clearEncoderList();
+    void startStatePoll();
+    void stopStatePoll();
+    void startEncoderPoll();
+    void stopEncoderPoll();
+
+    const QVector<DevNetState> &nodeStates() const { return m_nodeStates; }
+    const QVector<DevNetState> &changedStates() const { return m_changedStates; }
+    // Read in place by the views on the GUI thread, which keep the pointer.
+    std::vector<SourceInfo> *sources() { return &m_sources; }
+    const std::vector<SourceInfo> &encoders() const { return m_encoders; }
+
+signals:
+    void updateDevsState(QVector<DevNetState> &states);
+    void sourceAttrFinish();
+    // Each list and poll operation above, named as called ("loadNodeList(-1)",
+    // "stopStatePoll", ...), so callers' sequences can be followed.
+    void pollOperation(const QString &name);
+
+public slots:
+    void onlineReturn(QString ip);
+    void onFinish();
+    void onTimeOut();
+    void onEncoderSourceAttr(AllVencAttrNode node);
+    void onEncoderSourceAttrFinish();
+    void onEncoderTimeOut();
+
+private:
+    QVector<DevNetState> m_nodeStates;
+    QVector<DevNetState> m_prevStates;
+    QVector<DevNetState> m_changedStates;
+    QTimer m_stateTimer;
+    bool m_stateStopped = true;
+    bool m_encoderStopped = true;
+    std::vector<SourceInfo> m_sources;
+    std::vector<SourceInfo> m_encoders;
+    QTimer m_encoderTimer;
+    QMutex m_mutex;
+    DevsMantainProc *m_stateProc;
+    DevsMantainJsonProc *m_encoderProc;
+    DevsMantainTiming m_timing;
+};

@@ -1,0 +1,259 @@
+#include "net/devsmantainproc.h"
+
+#include "net/nodeprotocol.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr quint16 kBinaryPort = 7000;
+constexpr quint16 kCommandPort = 6004;
+
+void registerQueuedTypes()
+{
+    qRegisterMetaType<_TMSGQueue<TMsgBuf> *>("_TMSGQueue<TMsgBuf>*");
+    qRegisterMetaType<AllVencAttrNode>("AllVencAttrNode");
+}
+
+} // namespace
+
+UDPSendWork::UDPSendWork(MyUdpSocket *socket, std::vector<QString> *ipList, int slotWaitMs)
+    : m_socket(socket), m_ipList(ipList), m_slotWaitMs(slotWaitMs)
+{
+}
+
+void UDPSendWork::doSendWrok(_TMSGQueue<TMsgBuf> *pMsgQueue)
+{
+    m_running = true;
+    QMutexLocker lock(&m_mutex);
+    if (!pMsgQueue)
+        return;
+    TMsgBuf msg;
+    if (!pMsgQueue->take(msg, m_slotWaitMs))
+        return;
+    const quint16 port = msg.flag == 0 ? kBinaryPort : kCommandPort;
+    const int length = int(std::min<quint32>(msg.length, TMsgBuf::kCapacity));
+    for (const QString &ip : *m_ipList) {
+        if (!m_running)
+            break;
+        m_socket->sendTo(msg.data, length, ip, port);
+    }
+}
+
+UDPRecvWork::UDPRecvWork(MyUdpSocket *socket, Handler handler, int waitMs, int idleRounds)
+    : m_socket(socket), m_handler(std::move(handler)), m_waitMs(waitMs), m_idleRounds(idleRounds)
+{
+}
+
+void UDPRecvWork::recvMsg()
+{
+    int idle = 0;
+    while (m_running) {
+        if (m_socket->waitReadable(m_waitMs)) {
+            QByteArray datagram;
+            QString sender;
+            quint16 port = 0;
+            // Over 1024 bytes the socket drops it; the cycle goes on either way.
+            if (m_socket->recvFrom(datagram, sender, port) > 0 && !datagram.isEmpty())
+                m_handler(datagram, sender);
+            idle = 0;
+        } else if (++idle >= m_idleRounds) {
+            break;
+        }
+    }
+    emit finish();
+}
+
+UdpPollProc::UdpPollProc(const DevsMantainTiming &timing, QObject *parent) : QObject(parent)
+{
+    registerQueuedTypes();
+    m_recvWork = new UDPRecvWork(
+        &m_socket, [this](const QByteArray &datagram, const QString &sender) { handleReply(datagram, sender); },
+        timing.recvWaitMs, timing.recvIdleRounds);
+    m_sendWork = new UDPSendWork(&m_socket, &m_ipList, timing.slotWaitMs);
+    m_recvThread = new QThread;
+    m_sendThread = new QThread;
+    m_recvWork->moveToThread(m_recvThread);
+    m_sendWork->moveToThread(m_sendThread);
+    connect(m_recvWork, &UDPRecvWork::finish, this, &UdpPollProc::finish);
+    connect(this, &UdpPollProc::startRecv, m_recvWork, &UDPRecvWork::recvMsg);
+    connect(this, &UdpPollProc::startSend, m_sendWork, &UDPSendWork::doSendWrok);
+}
+
+UdpPollProc::~UdpPollProc()
+{
+    shutdown();
+}
+
+void UdpPollProc::shutdown()
+{
+    if (!m_sendThread)
+        return;
+    m_sendWork->stop();
+    m_recvWork->stop();
+    m_sendThread->quit();
+    m_sendThread->wait();
+    m_recvThread->quit();
+    m_recvThread->wait();
+    delete m_sendThread;
+    delete m_recvThread;
+    m_sendThread = m_recvThread = nullptr;
+    m_recvWork->disconnect();
+    m_sendWork->disconnect();
+    delete m_recvWork;
+    delete m_sendWork;
+    m_recvWork = nullptr;
+    m_sendWork = nullptr;
+    m_ipList.clear();
+}
+
+void UdpPollProc::addIp(const QString &ip)
+{
+    QMutexLocker lock(&m_sendWork->mutex());
+    if (std::find(m_ipList.begin(), m_ipList.end(), ip) == m_ipList.end())
+        m_ipList.push_back(ip);
+}
+
+void UdpPollProc::clearIpList()
+{
+    QMutexLocker lock(&m_sendWork->mutex());
+    m_ipList.clear();
+}
+
+std::vector<QString> UdpPollProc::ipList()
+{
+    QMutexLocker lock(&m_sendWork->mutex());
+    return m_ipList;
+}
+
+void UdpPollProc::runCycle(const QByteArray &message, quint32 flag)
+{
+    if (message.size() > TMsgBuf::kCapacity)
+        return;
+    TMsgBuf msg;
+    msg.length = quint32(message.size());
+    msg.flag = flag;
+    std::memcpy(msg.data, message.constData(), size_t(message.size()));
+    {
+        QMutexLocker lock(&m_sendWork->mutex());
+        m_queue.push(msg);
+    }
+    emit startSend(&m_queue);
+    m_sendThread->start();
+    emit startRecv();
+    m_recvThread->start();
+}
+
+DevsMantainProc *DevsMantainProc::instance()
+{
+    static DevsMantainProc *self = new DevsMantainProc;
+    return self;
+}
+
+DevsMantainProc::DevsMantainProc(const DevsMantainTiming &timing, QObject *parent) : UdpPollProc(timing, parent)
+{
+}
+
+DevsMantainProc::~DevsMantainProc()
+{
+    shutdown();
+}
+
+void DevsMantainProc::queryOnline()
+{
+    runCycle(NodeProtocol::buildOnlineCheck(), 0);
+}
+
+void DevsMantainProc::queryInputState()
+{
+    runCycle(NodeProtocol::buildInputStateRequest(QString::fromLatin1(NodeProtocol::kWildcardIp),
+                                                  QString::fromLatin1(NodeProtocol::kWildcardMac)),
+             0);
+}
+
+void DevsMantainProc::handleReply(const QByteArray &datagram, const QString &sender)
+{
+    const NodeProtocol::NodeReply reply = NodeProtocol::readReply(datagram);
+    if (reply.kind == NodeProtocol::NodeReply::InputState)
+        emit signalReturn(reply.ip, reply.state);
+    else if (reply.kind == NodeProtocol::NodeReply::Online)
+        emit signalOnlineReturn(sender);
+}
+
+DevsMantainJsonProc *DevsMantainJsonProc::instance()
+{
+    static DevsMantainJsonProc *self = new DevsMantainJsonProc;
+    return self;
+}
+
+DevsMantainJsonProc::DevsMantainJsonProc(const DevsMantainTiming &timing, QObject *parent)
+    : UdpPollProc(timing, parent)
+{
+}
+
+DevsMantainJsonProc::~DevsMantainJsonProc()
+{
+    shutdown();
+}
+
+void DevsMantainJsonProc::queryEncoderAttr()
+{
+    const QJsonObject request{{QStringLiteral("cmd"), QStringLiteral("getvencattr")}};
+    runCycle(QJsonDocument(request).toJson(QJsonDocument::Compact), 1);
+}
+
+void DevsMantainJsonProc::handleReply(const QByteArray &datagram, const QString &sender)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(datagram, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        emit signalOnlineReturn(sender);
+        return;
+    }
+    const QJsonObject obj = doc.object();
+    const QJsonValue code = obj.value(QLatin1String("code"));
+    const QJsonValue cmd = obj.value(QLatin1String("cmd"));
+    const QJsonValue streams = obj.value(QLatin1String("vencattr"));
+    if ((code.isDouble() && code.toDouble() != 0) || !cmd.isString()
+        || cmd.toString() != QLatin1String("getvencattr") || !streams.isArray()) {
+        emit signalOnlineReturn(sender);
+        return;
+    }
+    AllVencAttrNode node;
+    bool found = false;
+    for (const QJsonValue &value : streams.toArray()) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject s = value.toObject();
+        const QJsonValue id = s.value(QLatin1String("id"));
+        const QJsonValue width = s.value(QLatin1String("width"));
+        const QJsonValue height = s.value(QLatin1String("height"));
+        const QJsonValue fps = s.value(QLatin1String("fps"));
+        if (!id.isDouble() || !width.isDouble() || !height.isDouble() || !fps.isDouble())
+            continue;
+        found = true;
+        if (id.toInt(-1) == 0) {
+            node.width = width.toInt();
+            node.height = height.toInt();
+            node.fps = fps.toInt();
+        } else if (id.toInt(-1) == 1) {
+            node.sub_width = width.toInt();
+            node.sub_height = height.toInt();
+            node.sub_rate = fps.toInt();
+        }
+    }
+    if (!found) {
+        emit signalOnlineReturn(sender);
+        return;
+    }
+    const QByteArray ip = sender.toLatin1();
+    std::strncpy(node.ip, ip.constData(), sizeof node.ip - 1);
+    emit signalAllEncAttrReturn(node);
+}

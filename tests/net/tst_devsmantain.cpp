@@ -1,0 +1,478 @@
+// Node on-line polling (binary, port 7000) and encoder attribute polling (JSON, port
+// 6004) against fake nodes on loopback, with the database in a temp folder.
+#include "core/globaldata.h"
+#include "core/uidata.h"
+#include "db/outputtable.h"
+#include "db/sourcetable.h"
+#include "db/usertable.h"
+#include "net/devsmantain.h"
+#include "net/devsmantainproc.h"
+#include "net/nodeprotocol.h"
+
+#include "dbtestutil.h"
+#include "fakenode.h"
+#include "netns.h"
+#include "sourcerows.h"
+
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const int kBlock = FakeNodeBlock::NodePolling;
+QString nodeIp(int host) { return FakeNode::address(kBlock, host); }
+
+DevsMantainTiming fastTiming()
+{
+    DevsMantainTiming t;
+    t.firstCycleMs = 10;
+    t.stateIntervalMs = 100;
+    t.encoderIntervalMs = 100;
+    t.recvWaitMs = 20;
+    t.recvIdleRounds = 10; // a cycle ends 200 ms after the last datagram
+    t.slotWaitMs = 20;
+    return t;
+}
+
+void addDecoder(const QString &ip, int sort)
+{
+    OutputNode node;
+    std::memset(&node, 0, sizeof node);
+    std::strncpy(node.ip, ip.toLatin1().constData(), sizeof node.ip - 1);
+    std::strncpy(node.name, "decoder", sizeof node.name - 1);
+    node.id = 100 + sort;
+    node.sort = sort;
+    QCOMPARE(SQLiteDB::OutputTable().insertNode(node), 0);
+}
+
+void addEncoder(const QString &id, const QString &ip)
+{
+    const DataQRM_Source_DevInfo row = encoderChannelRow(id.toLatin1(), "encoder", ip.toLatin1());
+    QCOMPARE(SQLiteDB::SourceTable().add(&row, 0), 0);
+}
+
+// An on-line answer as a node sends it: the 20-byte header of command 0x7701
+// (command word at offset 4), zero-extended to size.
+QByteArray onlineAnswer(int size = 20)
+{
+    QByteArray b(size, '\0');
+    b[4] = char(0x01);
+    b[5] = char(0x77);
+    return b;
+}
+
+QString stateText(const QVector<DevNetState> &states)
+{
+    QStringList out;
+    for (const DevNetState &s : states)
+        out << QStringLiteral("%1=%2").arg(QString::fromLatin1(s.ip)).arg(s.state);
+    return out.join(' ');
+}
+
+} // namespace
+
+// Stands where the wall and matrix views stand: takes the changed states by reference.
+class StateReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList cycles;
+    const QVector<DevNetState> *lastArgument = nullptr;
+    bool onGuiThread = true;
+    std::function<void()> afterCycle;
+
+public slots:
+    void onUpdateDevState(QVector<DevNetState> &devsList)
+    {
+        lastArgument = &devsList;
+        onGuiThread = onGuiThread && QThread::currentThread() == qApp->thread();
+        cycles << stateText(devsList);
+        if (afterCycle)
+            afterCycle();
+    }
+};
+
+class TestDevsMantain : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<FreshDb> m_db;
+
+private slots:
+    void init()
+    {
+        m_db.reset(new FreshDb);
+        UserInfo admin{};
+        std::strcpy(admin.name, "admin");
+        QCOMPARE(SQLiteDB::UserTable().insertAdmin(&admin), 0); // sources are granted to user 0
+    }
+    void cleanup()
+    {
+        m_db.reset();
+        QVERIFY(dbMutexFree());
+    }
+
+    void ringReplacesOldestUnsent()
+    {
+        _TMSGQueue<TMsgBuf> ring;
+        for (quint32 i = 1; i <= 6; ++i) {
+            TMsgBuf msg;
+            msg.length = i;
+            ring.push(msg);
+        }
+        QList<quint32> taken;
+        TMsgBuf out;
+        while (ring.take(out, 0))
+            taken << out.length;
+        QCOMPARE(taken, QList<quint32>({6, 2, 3, 4, 5}));
+    }
+
+    void addIpKeepsOneOfEach()
+    {
+        DevsMantainProc proc(fastTiming());
+        proc.addIp("127.0.0.2");
+        proc.addIp("127.0.0.3");
+        proc.addIp("127.0.0.2");
+        QCOMPARE(proc.ipList(), std::vector<QString>({"127.0.0.2", "127.0.0.3"}));
+        proc.clearIpList();
+        QVERIFY(proc.ipList().empty());
+    }
+
+    void inputStateQuery()
+    {
+        FakeNodeInfo info;
+        info.inputState = 7;
+        FakeNode node(nodeIp(20), info);
+        node.setPayloadIp("10.9.8.7");
+        QVERIFY(node.listenBinary());
+        node.setBinaryAnswering(true);
+        DevsMantainProc proc(fastTiming());
+        QSignalSpy returns(&proc, &DevsMantainProc::signalReturn);
+        QSignalSpy finished(&proc, &DevsMantainProc::finish);
+        proc.addIp(node.ip());
+        proc.queryInputState();
+        QVERIFY(finished.wait(3000));
+        const QList<FakeDatagram> requests = node.binaryRequests();
+        QCOMPARE(requests.size(), 1);
+        const QByteArray sent = requests.at(0).bytes;
+        QCOMPARE(sent.size(), 156);
+        QCOMPARE(NodeProtocol::commandOf(sent), quint32(0x7646));
+        QVERIFY(sent.contains("255.255.255.255"));
+        QVERIFY(sent.contains("FF:FF:FF:FF:FF:FF"));
+        QCOMPARE(returns.size(), 1);
+        QCOMPARE(returns.at(0).at(0).toString(), QString("10.9.8.7"));
+        QCOMPARE(returns.at(0).at(1).toInt(), 7);
+    }
+
+    // Replies to the on-line check as they may come back; only a whole 0x7701 counts.
+    void binaryReplies_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("online");
+        QTest::newRow("answer") << onlineAnswer() << 1;
+        QTest::newRow("answer with trailing bytes") << onlineAnswer(600) << 1;
+        QTest::newRow("cut to 4 bytes") << onlineAnswer().left(4) << 0;
+        QTest::newRow("other command") << QByteArray::fromHex("0000000099650000") << 0;
+        QTest::newRow("1025 bytes") << onlineAnswer(1025) << 0;
+    }
+    void binaryReplies()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, online);
+        FakeNode node(nodeIp(21));
+        QVERIFY(node.listenBinary());
+        node.setBinaryAnswering(false);
+        DevsMantainProc proc(fastTiming());
+        QSignalSpy answers(&proc, &DevsMantainProc::signalOnlineReturn);
+        QSignalSpy finished(&proc, &DevsMantainProc::finish);
+        proc.addIp(node.ip());
+        proc.queryOnline();
+        QVERIFY(node.waitBinaryRequests(1));
+        const FakeDatagram request = node.binaryRequests().at(0);
+        QCOMPARE(request.bytes.size(), 25);
+        QCOMPARE(NodeProtocol::commandOf(request.bytes), quint32(0x7700));
+        node.sendRaw(reply, "127.0.0.1", request.port);
+        // The cycle goes on after a reply it drops: a later answer still counts.
+        node.sendRaw(onlineAnswer(), "127.0.0.1", request.port);
+        QVERIFY(finished.wait(3000));
+        QCOMPARE(answers.size(), online + 1);
+        QCOMPARE(answers.at(0).at(0).toString(), node.ip());
+    }
+
+    void jsonReplies_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("attr"); // "w h fps sw sh sr", empty when none
+        const QByteArray main = R"({"id":0,"width":1920,"height":1080,"fps":30})";
+        const QByteArray sub = R"({"id":1,"width":640,"height":360,"fps":25})";
+        const auto reply = [](const QByteArray &elements, const QByteArray &head = R"("cmd":"getvencattr","code":0)") {
+            return "{" + head + R"(,"vencattr":[)" + elements + "]}";
+        };
+        QTest::newRow("both streams") << reply(main + "," + sub) << "1920 1080 30 640 360 25";
+        QTest::newRow("main stream only") << reply(main) << "1920 1080 30 0 0 0";
+        QTest::newRow("other id counts as found") << reply(R"({"id":5,"width":1,"height":2,"fps":3})")
+                                                  << "0 0 0 0 0 0";
+        QTest::newRow("code 2") << reply(main + "," + sub, R"("cmd":"getvencattr","code":2)") << "";
+        QTest::newRow("code not a number") << reply(main, R"("cmd":"getvencattr","code":"x")")
+                                           << "1920 1080 30 0 0 0";
+        QTest::newRow("other cmd") << reply(main, R"("cmd":"getvoattr","code":0)") << "";
+        QTest::newRow("cmd missing") << reply(main, R"("code":0)") << "";
+        QTest::newRow("vencattr not an array") << QByteArray(R"({"cmd":"getvencattr","vencattr":{}})") << "";
+        QTest::newRow("not json") << QByteArray("getvencattr 1920") << "";
+        QTest::newRow("array at top") << QByteArray("[" + main + "]") << "";
+        QTest::newRow("element without fps, non-object")
+            << reply(R"({"id":0,"width":1920,"height":1080},7,)" + sub) << "0 0 0 640 360 25";
+        QTest::newRow("width as text") << reply(R"({"id":0,"width":"1920","height":1080,"fps":30})") << "";
+        QTest::newRow("no complete element") << reply("") << "";
+    }
+    void jsonReplies()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, attr);
+        FakeNode node(nodeIp(22));
+        QVERIFY(node.listenCommands());
+        node.setAnswerVencAttr(false);
+        DevsMantainJsonProc proc(fastTiming());
+        QSignalSpy attrs(&proc, &DevsMantainJsonProc::signalAllEncAttrReturn);
+        QSignalSpy others(&proc, &DevsMantainJsonProc::signalOnlineReturn);
+        QSignalSpy finished(&proc, &DevsMantainJsonProc::finish);
+        proc.addIp(node.ip());
+        proc.queryEncoderAttr();
+        QVERIFY(node.waitCommands(1));
+        const FakeDatagram request = node.commands().at(0);
+        QCOMPARE(request.bytes, QByteArray(R"({"cmd":"getvencattr"})"));
+        node.sendRaw(reply, "127.0.0.1", request.port);
+        QVERIFY(finished.wait(3000));
+        if (attr.isEmpty()) {
+            QCOMPARE(attrs.size(), 0);
+            QCOMPARE(others.size(), 1);
+            QCOMPARE(others.at(0).at(0).toString(), node.ip());
+            return;
+        }
+        QCOMPARE(others.size(), 0);
+        QCOMPARE(attrs.size(), 1);
+        const AllVencAttrNode got = attrs.at(0).at(0).value<AllVencAttrNode>();
+        QCOMPARE(QString::fromLatin1(got.ip), node.ip());
+        QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5 %6")
+                     .arg(got.width).arg(got.height).arg(got.fps)
+                     .arg(got.sub_width).arg(got.sub_height).arg(got.sub_rate),
+                 attr);
+    }
+
+    // Changed states only, cycle by cycle, handed straight to the view on the GUI thread.
+    void onlineSequence()
+    {
+        addDecoder(nodeIp(2), 1);
+        addDecoder(nodeIp(3), 2);
+        addDecoder(nodeIp(4), 3);
+        FakeNode a(nodeIp(2)), b(nodeIp(3));
+        QVERIFY(a.listenBinary());
+        QVERIFY(b.listenBinary());
+        a.setBinaryAnswering(true);
+        b.setBinaryAnswering(true);
+        DevsMantainProc stateProc(fastTiming());
+        DevsMantainJsonProc encoderProc(fastTiming());
+        DevsMantain poller(&stateProc, &encoderProc, fastTiming());
+        StateReceiver view;
+        connect(&poller, SIGNAL(updateDevsState(QVector<DevNetState>&)), &view,
+                SLOT(onUpdateDevState(QVector<DevNetState>&)));
+        poller.loadNodeList(-1);
+        QCOMPARE(stateText(poller.nodeStates()), nodeIp(2) + "=0 " + nodeIp(3) + "=0 " + nodeIp(4) + "=0");
+        // .3 falls silent before the third cycle starts.
+        view.afterCycle = [&] {
+            if (view.cycles.size() == 2)
+                b.setBinaryAnswering(false);
+        };
+        poller.startStatePoll();
+        QTRY_COMPARE_WITH_TIMEOUT(view.cycles.size(), 3, 5000);
+        poller.stopStatePoll();
+        QCOMPARE(view.cycles.at(0), nodeIp(2) + "=1 " + nodeIp(3) + "=1");
+        QCOMPARE(view.cycles.at(1), QString());
+        QCOMPARE(view.cycles.at(2), nodeIp(3) + "=0");
+        QVERIFY(view.onGuiThread);
+        QCOMPARE(view.lastArgument, &poller.changedStates());
+        QCOMPARE(a.binaryRequests().size(), 3);
+    }
+
+    void stopDuringOnlineCycle()
+    {
+        addDecoder(nodeIp(5), 1);
+        FakeNode node(nodeIp(5));
+        QVERIFY(node.listenBinary());
+        node.setBinaryAnswering(true);
+        DevsMantainProc stateProc(fastTiming());
+        DevsMantainJsonProc encoderProc(fastTiming());
+        DevsMantain poller(&stateProc, &encoderProc, fastTiming());
+        QSignalSpy updates(&poller, &DevsMantain::updateDevsState);
+        poller.loadNodeList(-1);
+        poller.startStatePoll();
+        QVERIFY(node.waitBinaryRequests(1));
+        poller.stopStatePoll();
+        QVERIFY(updates.wait(3000));
+        QCOMPARE(stateText(poller.changedStates()), nodeIp(5) + "=1");
+        // Three intervals and cycles would have passed by now.
+        QTest::qWait(3 * (100 + 200));
+        QCOMPARE(node.binaryRequests().size(), 1);
+        QCOMPARE(updates.size(), 1);
+    }
+
+    void emptyListsSendNothing()
+    {
+        FakeNode node(nodeIp(6));
+        QVERIFY(node.listenBinary());
+        QVERIFY(node.listenCommands());
+        DevsMantainProc stateProc(fastTiming());
+        DevsMantainJsonProc encoderProc(fastTiming());
+        DevsMantain poller(&stateProc, &encoderProc, fastTiming());
+        QSignalSpy updates(&poller, &DevsMantain::updateDevsState);
+        QSignalSpy finishes(&poller, &DevsMantain::sourceAttrFinish);
+        poller.loadNodeList(-1);
+        poller.loadEncoderList(-1);
+        poller.startStatePoll();
+        poller.startEncoderPoll();
+        QTest::qWait(500);
+        QCOMPARE(updates.size(), 0);
+        QCOMPARE(finishes.size(), 0);
+        QCOMPARE(node.binaryRequests().size(), 0);
+        QCOMPARE(node.commands().size(), 0);
+    }
+
+    // The selected card is gone: the socket cannot bind, cycles end at once, every node
+    // reads as off line and polling keeps going.
+    void unboundSocketKeepsPace()
+    {
+        const auto restore = qScopeGuard([] {
+            UIData::instance()->setVlanMode(0);
+            GlobalData::instance()->setSelectedLocalIp(QString());
+        });
+        UIData::instance()->setVlanMode(1);
+        GlobalData::instance()->setSelectedLocalIp("192.0.2.1");
+        addDecoder(nodeIp(7), 1);
+        FakeNode node(nodeIp(7));
+        QVERIFY(node.listenBinary());
+        node.setBinaryAnswering(true);
+        DevsMantainTiming timing = fastTiming();
+        timing.recvIdleRounds = 100; // 2 s of silence, were the socket listening
+        DevsMantainProc stateProc(timing);
+        DevsMantainJsonProc encoderProc(timing);
+        DevsMantain poller(&stateProc, &encoderProc, timing);
+        QSignalSpy updates(&poller, &DevsMantain::updateDevsState);
+        poller.loadNodeList(-1);
+        QElapsedTimer clock;
+        clock.start();
+        poller.startStatePoll();
+        QTRY_COMPARE_WITH_TIMEOUT(updates.size(), 3, 1900);
+        poller.stopStatePoll();
+        QVERIFY(clock.elapsed() >= 2 * timing.stateIntervalMs);
+        QCOMPARE(stateText(poller.nodeStates()), nodeIp(7) + "=0");
+        QCOMPARE(node.binaryRequests().size(), 0);
+    }
+
+    void encoderPollUpdatesOnce()
+    {
+        addEncoder("enc-10", nodeIp(10));
+        addEncoder("enc-11", nodeIp(11));
+        FakeNode node(nodeIp(10));
+        QVERIFY(node.listenCommands());
+        node.setAnswerVencAttr(true);
+        DevsMantainProc stateProc(fastTiming());
+        DevsMantainJsonProc encoderProc(fastTiming());
+        DevsMantain poller(&stateProc, &encoderProc, fastTiming());
+        QSignalSpy finishes(&poller, &DevsMantain::sourceAttrFinish);
+        poller.loadEncoderList(-1);
+        QCOMPARE(int(poller.encoders().size()), 2);
+        poller.startEncoderPoll();
+        QVERIFY(finishes.wait(3000));
+        const QString sql = QStringLiteral("SELECT ip || ' ' || width || 'x' || height || '@' || fps || ' ' || "
+                                           "sub_width || 'x' || sub_height FROM dp_source ORDER BY ip");
+        QCOMPARE(m_db->mainRows(sql), QStringList({nodeIp(10) + " 1920x1080@30 640x360",
+                                                   nodeIp(11) + " 1920x1080@60 640x360"}));
+        const SourceInfo *cached = nullptr;
+        for (const SourceInfo &s : *poller.sources())
+            if (QString::fromLatin1(s.ip) == nodeIp(10))
+                cached = &s;
+        QVERIFY(cached);
+        QCOMPARE(cached->fps, 30);
+        // The same reply again matches the cached source: the row is not written.
+        QCOMPARE(m_db->mainExec("UPDATE dp_source SET fps = 99"), 0);
+        QVERIFY(finishes.wait(3000));
+        poller.stopEncoderPoll();
+        QVERIFY(node.commands().size() >= 2);
+        QCOMPARE(m_db->mainRows("SELECT fps FROM dp_source"), QStringList({"99", "99"}));
+    }
+
+    void stopDiscardsEncoderReply()
+    {
+        addEncoder("enc-12", nodeIp(12));
+        FakeNode node(nodeIp(12));
+        QVERIFY(node.listenCommands());
+        node.setAnswerVencAttr(false);
+        DevsMantainProc stateProc(fastTiming());
+        DevsMantainJsonProc encoderProc(fastTiming());
+        DevsMantain poller(&stateProc, &encoderProc, fastTiming());
+        QSignalSpy finishes(&poller, &DevsMantain::sourceAttrFinish);
+        poller.loadEncoderList(-1);
+        poller.startEncoderPoll();
+        QVERIFY(node.waitCommands(1));
+        poller.stopEncoderPoll();
+        const QByteArray late = R"({"cmd":"getvencattr","code":0,"vencattr":[)"
+                                R"({"id":0,"width":1280,"height":720,"fps":25},)"
+                                R"({"id":1,"width":320,"height":180,"fps":25}]})";
+        node.sendRaw(late, "127.0.0.1", node.commands().at(0).port);
+        QVERIFY(finishes.wait(3000));
+        QTest::qWait(3 * (100 + 200));
+        QCOMPARE(finishes.size(), 1);
+        QCOMPARE(node.commands().size(), 1);
+        QCOMPARE(m_db->mainRows("SELECT width || 'x' || height || '@' || fps FROM dp_source"),
+                 QStringList({"1920x1080@60"}));
+    }
+
+    // One encoder cycle at the program's own timing: first query after 10 ms, end after
+    // 40 waits of 50 ms without a datagram.
+    void encoderCycleAtRealTiming()
+    {
+        addEncoder("enc-13", nodeIp(13));
+        FakeNode node(nodeIp(13));
+        QVERIFY(node.listenCommands());
+        node.setAnswerVencAttr(true);
+        DevsMantainProc stateProc;
+        DevsMantainJsonProc encoderProc;
+        DevsMantain poller(&stateProc, &encoderProc);
+        QSignalSpy finishes(&poller, &DevsMantain::sourceAttrFinish);
+        poller.loadEncoderList(-1);
+        QElapsedTimer clock;
+        clock.start();
+        poller.startEncoderPoll();
+        QVERIFY(node.waitCommands(1, 1000));
+        QVERIFY(finishes.wait(4000));
+        const qint64 took = clock.elapsed();
+        poller.stopEncoderPoll();
+        QVERIFY2(took >= 2000 && took < 3000, QByteArray::number(took));
+        QCOMPARE(m_db->mainRows("SELECT fps FROM dp_source"), QStringList({"30"}));
+    }
+
+    // Destroying a poller mid-cycle ends both threads without waiting for the silence.
+    void destroyDuringCycle()
+    {
+        FakeNode node(nodeIp(14));
+        QVERIFY(node.listenBinary());
+        auto proc = std::make_unique<DevsMantainProc>(); // 2 s of silence end a cycle
+        proc->addIp(node.ip());
+        proc->queryOnline();
+        QVERIFY(node.waitBinaryRequests(1));
+        QElapsedTimer clock;
+        clock.start();
+        proc.reset();
+        QVERIFY2(clock.elapsed() < 1000, QByteArray::number(clock.elapsed()));
+    }
+};
+
+VELSTRO_ISOLATED_TEST_MAIN(TestDevsMantain, QCoreApplication)
+#include "tst_devsmantain.moc"
