@@ -18,8 +18,8 @@ class QTranslator;
 // default, one storing setter per user-changeable setting, the language with its
 // installed translator, the device model codes, the database version counter and the
 // two placeholder pictures of the live previews. Belongs to the GUI thread; the few
-// values that worker threads read (vlan_mode, mcast_version, db_version, stream_ip) are
-// atomics or guarded by a lock.
+// values that worker threads read (vlan_mode, mcast_version, db_version, stream_ip, and
+// the preview thinning limits the decode threads read) are atomics or guarded by a lock.
 class UIData : public QObject
 {
     Q_OBJECT
@@ -155,10 +155,10 @@ private:
     int m_searchMode = 0;
     std::atomic<int> m_mcastVersion{0};
     int m_showWallNodeGrid = 0;
-    int m_maxWindowVideoNum0 = 16;
-    int m_maxWindowVideoNum1 = 24;
-    int m_maxWindowVideoNum2 = 32;
-    int m_maxWindowVideoNum = 64;
+    std::atomic<int> m_maxWindowVideoNum0{16};
+    std::atomic<int> m_maxWindowVideoNum1{24};
+    std::atomic<int> m_maxWindowVideoNum2{32};
+    std::atomic<int> m_maxWindowVideoNum{64};
     int m_sourcePreviewVal = 1;
     int m_windowPreviewVal = 1;
     int m_scenePreviewVal = 1;

@@ -177,6 +177,16 @@ void Statement::textValue(const char *column, char *field, std::size_t capacity)
     copyCString(field, unsigned(capacity), text);
 }
 
+std::string Statement::stringValue(const char *column) const
+{
+    const int i = columnIndex(column);
+    if (i < 0)
+        return std::string();
+    const unsigned char *text = sqlite3_column_text(m_stmt, i);
+    return text ? std::string(reinterpret_cast<const char *>(text), std::size_t(sqlite3_column_bytes(m_stmt, i)))
+                : std::string();
+}
+
 bool rowExists(Statement &query, const char *function, int line, const char *failureLine)
 {
     const int rc = query.step();
@@ -270,6 +280,31 @@ void DbOperation::rollback()
         rollbackTransaction();
         m_inTransaction = false;
     }
+}
+
+int runReplacingInsert(DbOperation &op, Statement &insert, const char *function, int line)
+{
+    const int rc = insert.run();
+    if (rc != SQLITE_OK) {
+        report(function, line, "SQL:%s\n", insert.sql());
+        report(function, line, "error: %s ,  error ret : %d, \n", insert.errorMessage(), rc);
+        op.rollback();
+        return 4;
+    }
+    return op.finish(4, function, line);
+}
+
+int runSingleWrite(const char *function, int line, const std::string &sql, const std::function<void(Statement &)> &bind,
+                   int failureCode)
+{
+    DbOperation op;
+    if (!op.isOpen())
+        return 1;
+    Statement write(op.db(), sql);
+    bind(write);
+    if (write.run() != SQLITE_OK)
+        return failureCode;
+    return op.finish(failureCode, function, line);
 }
 
 LogDbOperation::LogDbOperation()
