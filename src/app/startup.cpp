@@ -117,19 +117,6 @@ void loadFilesAndLook()
     }
 }
 
-void settleSettings(int configLanguage)
-{
-    UIData *ui = UIData::instance();
-    if (configLanguage >= 0) {
-        // UIData was made while reading config.ini, before the database paths were
-        // known: it ran on defaults and could not create the administrator. Load again
-        // from the real database, then let config.ini's language win once more.
-        ui->loadFromDatabase(configLanguage);
-    }
-    if (ui->getSearchMode() == 0)
-        ui->setSearchMode(1);
-}
-
 void openPages()
 {
     PageManager *manager = PageManager::instance(nullptr);
@@ -150,6 +137,18 @@ void registerStartupHooks()
 {
     AppHooks::setPackageReceiverStarter(startPackageReceiver);
     AppHooks::setNotifierFactory([](QObject *owner) -> Notifier * { return new NotifyManager(owner); });
+}
+
+void settleSettings(UIData *ui, int configLanguage)
+{
+    if (ui->loadedWithoutDatabase()) {
+        // Made before the database paths were known (config.ini named a language, or a
+        // service read a setting early): it ran on defaults and could not create the
+        // administrator. Load again from the real database; config.ini's language wins.
+        ui->loadFromDatabase(configLanguage);
+    }
+    if (ui->getSearchMode() == 0)
+        ui->setSearchMode(1);
 }
 
 void selectLocalIp()
@@ -184,7 +183,7 @@ int runApplication(int argc, char *argv[], std::function<void()> afterStart)
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("utf-8"));
     createServices();
     loadFilesAndLook();
-    settleSettings(configLanguage);
+    settleSettings(UIData::instance(), configLanguage);
     selectLocalIp();
     openPages();
 

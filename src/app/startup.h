@@ -7,6 +7,13 @@
 // event loop has started.
 int runApplication(int argc, char *argv[], std::function<void()> afterStart = {});
 
+class UIData;
+
+// Start-up step: settles the settings object. When its database part ran before the
+// database path was known it runs again (configLanguage, 0 or more, being config.ini's
+// choice); then search_mode 0 becomes 1.
+void settleSettings(UIData *ui, int configLanguage);
+
 // Start-up step: picks the local IPv4 address when exactly one usable card exists.
 void selectLocalIp();
 

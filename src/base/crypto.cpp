@@ -156,6 +156,14 @@ bool readPasswordKey(unsigned char *key16)
 
 } // namespace
 
+bool hasPasswordKey()
+{
+    unsigned char key[16];
+    const bool found = readPasswordKey(key);
+    std::memset(key, 0, sizeof key);
+    return found;
+}
+
 bool encryptPassword(const char *password, unsigned char *output, const unsigned char *key16)
 {
     if (!password || !output || !key16)

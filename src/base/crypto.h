@@ -29,6 +29,8 @@ private:
 
 // The settings file that holds the password key ("/security/password_key", 32 hex digits).
 QString passwordKeySettingsPath();
+// Whether that file holds a well-formed password key; says nothing either way.
+bool hasPasswordKey();
 
 // Enciphers a zero-terminated password of at most 16 bytes, zero-padded to one block,
 // with the password key of the settings file, into 16 output bytes. An overlong or

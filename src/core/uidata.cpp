@@ -3,6 +3,7 @@
 #include "base/crypto.h"
 #include "core/globaldata.h"
 #include "base/helpers.h"
+#include "db/dbconnection.h"
 #include "db/gridtable.h"
 #include "db/sysconfigtable.h"
 #include "db/usertable.h"
@@ -86,6 +87,9 @@ UIData::UIData(const QLocale &systemLocale, QObject *parent)
 
     m_language = languageForLocale(systemLocale);
     m_currentUserId = -1;
+    // Made before start-up knows the database path, this part reads nothing real and
+    // creates no administrator: start-up runs it again.
+    m_loadedWithoutDatabase = !databasePathKnown();
     ensureAdmin();
     // Every wall, matrix, place and source is granted to the administrator (id 0);
     // the readers that filter by the current user list those grants.
@@ -448,20 +452,30 @@ void UIData::loadConfigSettings()
         applyConfigSetting(row.first, row.second);
 }
 
+bool UIData::databasePathKnown()
+{
+    return g_dbFilePath[0] != '\0';
+}
+
 void UIData::loadFromDatabase(int configLanguage)
 {
+    m_loadedWithoutDatabase = !databasePathKnown();
+    const int translated = m_language;
     ensureAdmin();
     loadLanguage();
     loadSysSettings();
     loadConfigSettings();
-    if (configLanguage < 0)
+    if (configLanguage >= 0 && configLanguage != m_language) {
+        setLanguage(configLanguage); // stores it and installs its translations
         return;
+    }
     // setLanguage stores nothing for the index in use, and the earlier store went to
     // no real database.
-    if (configLanguage == m_language)
+    if (configLanguage >= 0)
         storeIntSetting(kConfigGroup, "language", configLanguage);
-    else
-        setLanguage(configLanguage);
+    // A stored language other than the one the translations were installed for.
+    if (m_language != translated)
+        loadTranslations();
 }
 
 bool UIData::updateDbVersion()
@@ -591,26 +605,37 @@ QByteArray initialAdminPassword()
 
 void UIData::ensureAdmin()
 {
+    // Without a path the check finds a private empty database where no account can be
+    // stored; start-up comes back here once the path is known.
+    if (!databasePathKnown())
+        return;
     SQLiteDB::UserTable users;
     if (users.checkAdminExist() == 0)
         return;
-    UserInfo admin{};
-    admin.id = 0;
-    copyCString(admin.name, sizeof admin.name, "admin");
+    // An account without its enciphered password would stay so for good: without a
+    // usable key or password none is created, and the next start tries again.
+    if (!hasPasswordKey()) {
+        qWarning("UIData: the setting /security/password_key in %s is missing or is not 32 hex digits; "
+                 "no administrator account was created",
+                 qPrintable(passwordKeySettingsPath()));
+        return;
+    }
     // Only the enciphered form is stored; the password itself is never logged or shown.
     QByteArray password = initialAdminPassword();
     unsigned char cipher[16] = {};
-    if (password.size() > 16) {
-        qWarning("UIData: the initial administrator password is longer than 16 bytes; the account is "
-                 "created without a password");
-    } else if (encryptPassword(password.constData(), cipher)) {
-        const QByteArray text = bytesToHexString(QByteArray(reinterpret_cast<const char *>(cipher), 16)).toLatin1();
-        copyCString(admin.pwd, sizeof admin.pwd, text.constData());
-    }
-    // A missing or malformed password key was reported by encryptPassword; the account
-    // is then created with an empty password.
+    const bool enciphered = password.size() <= 16 && encryptPassword(password.constData(), cipher);
     password.fill('\0');
+    if (!enciphered) {
+        qWarning("UIData: the initial administrator password is longer than 16 bytes; no administrator "
+                 "account was created");
+        return;
+    }
+    UserInfo admin{};
+    admin.id = 0;
+    copyCString(admin.name, sizeof admin.name, "admin");
+    const QByteArray text = bytesToHexString(QByteArray(reinterpret_cast<const char *>(cipher), 16)).toLatin1();
     std::memset(cipher, 0, sizeof cipher);
+    copyCString(admin.pwd, sizeof admin.pwd, text.constData());
     users.insertAdmin(&admin);
 }
 

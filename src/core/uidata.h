@@ -18,8 +18,8 @@ class QTranslator;
 // default, one storing setter per user-changeable setting, the language with its
 // installed translator, the device model codes, the database version counter and the
 // two placeholder pictures of the live previews. Belongs to the GUI thread; the few
-// values that worker threads read (vlan_mode, mcast_version, db_version, stream_ip) are
-// atomics or guarded by a lock.
+// values that worker threads read (vlan_mode, mcast_version, db_version, stream_ip, and
+// the preview thinning limits the decode threads read) are atomics or guarded by a lock.
 class UIData : public QObject
 {
     Q_OBJECT
@@ -108,10 +108,14 @@ public:
     // cleared and the user folder's conf.ini removed.
     void resetDefaults();
     // The database part of construction: the administrator check and the three
-    // loaders. Start-up runs it again when the object was made before the database
-    // paths were known; configLanguage (0 or more) is config.ini's choice, which then
-    // wins over the stored one and is stored, also where no row held it yet.
+    // loaders, then the translations of a language loaded here. Start-up runs it again
+    // when it ran before the database path was known; configLanguage (0 or more) is
+    // config.ini's choice, which then wins over the stored one and is stored, also
+    // where no row held it yet.
     void loadFromDatabase(int configLanguage = -1);
+    // True when the database part last ran while the database path was still empty
+    // (the object was made early): it read only defaults and created no administrator.
+    bool loadedWithoutDatabase() const { return m_loadedWithoutDatabase; }
 
     void loadLanguage();
     void loadSysSettings();
@@ -142,6 +146,7 @@ private:
     void applyConfigSetting(const QByteArray &key, const QByteArray &value);
     void ensureAdmin();
     void removeTranslator();
+    static bool databasePathKnown();
 
     SourceInfo m_currentSource{};
     int m_currentUserId = -1;
@@ -150,10 +155,10 @@ private:
     int m_searchMode = 0;
     std::atomic<int> m_mcastVersion{0};
     int m_showWallNodeGrid = 0;
-    int m_maxWindowVideoNum0 = 16;
-    int m_maxWindowVideoNum1 = 24;
-    int m_maxWindowVideoNum2 = 32;
-    int m_maxWindowVideoNum = 64;
+    std::atomic<int> m_maxWindowVideoNum0{16};
+    std::atomic<int> m_maxWindowVideoNum1{24};
+    std::atomic<int> m_maxWindowVideoNum2{32};
+    std::atomic<int> m_maxWindowVideoNum{64};
     int m_sourcePreviewVal = 1;
     int m_windowPreviewVal = 1;
     int m_scenePreviewVal = 1;
@@ -181,4 +186,5 @@ private:
     int m_previewHeight = 144;
     QByteArray m_nosignalYuv;
     QByteArray m_offlineYuv;
+    bool m_loadedWithoutDatabase = false;
 };

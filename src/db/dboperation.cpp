@@ -177,6 +177,16 @@ void Statement::textValue(const char *column, char *field, std::size_t capacity)
     copyCString(field, unsigned(capacity), text);
 }
 
+std::string Statement::stringValue(const char *column) const
+{
+    const int i = columnIndex(column);
+    if (i < 0)
+        return std::string();
+    const unsigned char *text = sqlite3_column_text(m_stmt, i);
+    return text ? std::string(reinterpret_cast<const char *>(text), std::size_t(sqlite3_column_bytes(m_stmt, i)))
+                : std::string();
+}
+
 bool rowExists(Statement &query, const char *function, int line, const char *failureLine)
 {
     const int rc = query.step();
@@ -234,18 +244,34 @@ void DbOperation::commit()
     }
 }
 
-int DbOperation::finish(int failureCode, const char *function, int line)
+namespace {
+
+// Runs a commit helper; a failure is reported as "COMMIT" with SQLite's message.
+int commitReported(sqlite3 *db, int (*commit)(), const char *function, int line)
+{
+    const int rc = commit();
+    if (rc != SQLITE_OK)
+        report(function, line, "COMMIT %s\n", sqlite3_errmsg(db));
+    return rc;
+}
+
+} // namespace
+
+int DbOperation::finishWithSqliteCode(const char *function, int line)
 {
     if (!m_db || !m_inTransaction)
-        return 0;
+        return SQLITE_OK;
     m_inTransaction = false;
-    if (commitTransaction() == SQLITE_OK)
-        return 0;
-    report(function, line, "COMMIT %s\n", sqlite3_errmsg(m_db));
+    const int rc = commitReported(m_db, commitTransaction, function, line);
     // A failed COMMIT leaves the transaction open; undo it so nothing half-written stays.
-    if (!sqlite3_get_autocommit(m_db))
+    if (rc != SQLITE_OK && !sqlite3_get_autocommit(m_db))
         rollbackTransaction();
-    return failureCode;
+    return rc;
+}
+
+int DbOperation::finish(int failureCode, const char *function, int line)
+{
+    return finishWithSqliteCode(function, line) == SQLITE_OK ? 0 : failureCode;
 }
 
 void DbOperation::rollback()
@@ -256,20 +282,56 @@ void DbOperation::rollback()
     }
 }
 
+int runReplacingInsert(DbOperation &op, Statement &insert, const char *function, int line)
+{
+    const int rc = insert.run();
+    if (rc != SQLITE_OK) {
+        report(function, line, "SQL:%s\n", insert.sql());
+        report(function, line, "error: %s ,  error ret : %d, \n", insert.errorMessage(), rc);
+        op.rollback();
+        return 4;
+    }
+    return op.finish(4, function, line);
+}
+
+int runSingleWrite(const char *function, int line, const std::string &sql, const std::function<void(Statement &)> &bind,
+                   int failureCode)
+{
+    DbOperation op;
+    if (!op.isOpen())
+        return 1;
+    Statement write(op.db(), sql);
+    bind(write);
+    if (write.run() != SQLITE_OK)
+        return failureCode;
+    return op.finish(failureCode, function, line);
+}
+
 LogDbOperation::LogDbOperation()
 {
     if (openLogDatabase() != 0 || !g_SqliteLogDb)
         return;
     m_db = g_SqliteLogDb;
     beginLogTransaction();
+    m_inTransaction = true;
 }
 
 LogDbOperation::~LogDbOperation()
 {
     if (!m_db)
         return;
-    commitLogTransaction();
+    if (m_inTransaction)
+        commitLogTransaction();
     closeLogDatabase();
+}
+
+int LogDbOperation::finishWithSqliteCode(const char *function, int line)
+{
+    if (!m_db || !m_inTransaction)
+        return SQLITE_OK;
+    m_inTransaction = false;
+    // On failure the transaction stays open until the connection closes, which undoes it.
+    return commitReported(m_db, commitLogTransaction, function, line);
 }
 
 std::string quoted(const std::string &name)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct sqlite3;
@@ -75,6 +76,8 @@ public:
     // capacity - 1 bytes, then zeros to the end. A null column leaves the field as it was
     // (the readers clear their records first, so it reads as empty).
     void textValue(const char *column, char *field, std::size_t capacity) const;
+    // The whole text, for records that hold a std::string; empty for a null column.
+    std::string stringValue(const char *column) const;
 
 private:
     int columnIndex(const char *column) const;
@@ -118,6 +121,8 @@ public:
     // DB_FINISH(op, code), code being its write-failure code (4, or 5 for deletes whose
     // failure code is 5), so a write that was not stored never reads as success.
     int finish(int failureCode, const char *function, int line);
+    // The same for operations that return SQLite's own code: COMMIT's code when it fails.
+    int finishWithSqliteCode(const char *function, int line);
     // Undoes the operation's writes; the frame then only closes.
     void rollback();
 
@@ -127,8 +132,27 @@ private:
 };
 
 #define DB_FINISH(op, failureCode) (op).finish((failureCode), __PRETTY_FUNCTION__, __LINE__)
+#define DB_FINISH_SQLITE(op) (op).finishWithSqliteCode(__PRETTY_FUNCTION__, __LINE__)
 
-// The same over the log file: no lock, no rollback.
+// Runs the insert that replaces rows deleted earlier in the same operation. When it
+// fails: reports "SQL:%s\n" (the statement) and "error: %s ,  error ret : %d, \n" under
+// the operation, rolls back so the deleted rows survive, and returns 4; otherwise
+// finishes the operation with 4 as its failure code.
+int runReplacingInsert(DbOperation &op, Statement &insert, const char *function, int line);
+
+#define DB_REPLACING_INSERT(op, insert) ::SQLiteDB::runReplacingInsert((op), (insert), __PRETTY_FUNCTION__, __LINE__)
+
+// A whole operation made of one unreported write (a delete or an update whose failure
+// only shows in the result): opens, runs sql with the values that bind binds, and
+// finishes. 0; failureCode when the statement or its COMMIT failed; 1 no database.
+int runSingleWrite(const char *function, int line, const std::string &sql,
+                   const std::function<void(Statement &)> &bind, int failureCode);
+
+#define DB_SINGLE_WRITE(sql, bind, failureCode) \
+    ::SQLiteDB::runSingleWrite(__PRETTY_FUNCTION__, __LINE__, (sql), (bind), (failureCode))
+
+// The same over the log file: no lock, no rollback helper (closing the connection
+// undoes a transaction whose COMMIT failed).
 class LogDbOperation
 {
 public:
@@ -140,8 +164,13 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     sqlite3 *db() const { return m_db; }
 
+    // Commits and returns 0, or reports the failed COMMIT as DbOperation::finish does
+    // and returns SQLite's code.
+    int finishWithSqliteCode(const char *function, int line);
+
 private:
     sqlite3 *m_db = nullptr;
+    bool m_inTransaction = false;
 };
 
 // `name` as a backquoted identifier, for the table names held as class members.

@@ -75,7 +75,8 @@ int GridTable::insertOne(const GridSettingData &grid, const std::vector<QRect> &
             return rc;
         }
     }
-    return 0;
+    // The last statement run is the COMMIT: its code is the result.
+    return DB_FINISH_SQLITE(op);
 }
 
 } // namespace SQLiteDB

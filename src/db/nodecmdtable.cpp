@@ -35,4 +35,36 @@ int NodeCmdTable::getList(std::vector<NodeCmdInfo> *list)
     return found > 0 ? 0 : 8;
 }
 
+int NodeCmdTable::insertOne(const NodeCmdInfo &row)
+{
+    DbOperation op;
+    if (!op.isOpen())
+        return 1;
+    Statement(op.db(), "DELETE FROM " + quoted(m_table) + " WHERE ip = ?").bindText(row.ip, sizeof row.ip).run();
+
+    Statement insert(op.db(), "INSERT INTO " + quoted(m_table) + " (ip, on_cmd, off_cmd, type) VALUES (?, ?, ?, ?)");
+    insert.bindText(row.ip, sizeof row.ip)
+        .bindText(row.on_cmd, sizeof row.on_cmd)
+        .bindText(row.off_cmd, sizeof row.off_cmd)
+        .bindInt(row.type);
+    const int rc = insert.run();
+    if (rc != SQLITE_OK) {
+        DB_REPORT("SQL:%s, error: %s ,  error ret : %d, \n", insert.sql(), insert.errorMessage(), rc);
+        // The delete above must not outlive commands that were not stored.
+        op.rollback();
+        return 4;
+    }
+    return DB_FINISH(op, 4);
+}
+
+int NodeCmdTable::deleteData(const char *ip)
+{
+    if (!ip || ip[0] == '\0') {
+        DB_REPORT("param is invalid \n");
+        return 7;
+    }
+    return DB_SINGLE_WRITE("DELETE FROM " + quoted(m_table) + " WHERE ip = ?", [&](Statement &remove) { remove.bindText(ip); },
+                           5);
+}
+
 } // namespace SQLiteDB

@@ -14,7 +14,7 @@ struct NodeCmdInfo
 
 namespace SQLiteDB {
 
-// The display power commands per node. Only the reader exists so far.
+// The display power commands per node.
 class NodeCmdTable
 {
 public:
@@ -22,6 +22,11 @@ public:
     // Appends every row in table order: 0 at least one row; 8 none or preparation
     // failed; 1 without database.
     int getList(std::vector<NodeCmdInfo> *list);
+    // Replaces the commands of the row's address: 0; 4 the insert failed (the old
+    // commands stay); 1.
+    int insertOne(const NodeCmdInfo &row);
+    // 0; 5 the delete failed; 7 null or empty ip; 1.
+    int deleteData(const char *ip);
 
 private:
     std::string m_table;

@@ -70,7 +70,7 @@ int PlaceTable::insertOne(const PlaceInfo &place)
         op.rollback();
         return 4;
     }
-    return 0;
+    return DB_FINISH(op, 4);
 }
 
 OpLogTable::OpLogTable() : m_table("dp_op_log"), m_key("id")
@@ -82,7 +82,9 @@ int OpLogTable::clear()
     LogDbOperation op;
     if (!op.isOpen())
         return 1;
-    return Statement(op.db(), "DELETE FROM " + quoted(m_table)).run();
+    const int rc = Statement(op.db(), "DELETE FROM " + quoted(m_table)).run();
+    const int committed = DB_FINISH_SQLITE(op);
+    return rc != SQLITE_OK ? rc : committed;
 }
 
 } // namespace SQLiteDB

@@ -243,8 +243,11 @@ int SourceTable::add(const DataQRM_Source_DevInfo *row, int userId)
 
     Statement granted(op.db(), "SELECT source_id FROM " + quoted(m_userSourceTable) + " WHERE user_id = ? AND source_id = ? LIMIT 1");
     granted.bindInt(userId).bindText(row->id, sizeof row->id);
-    if (rowExists(granted, __PRETTY_FUNCTION__, __LINE__))
-        return 2;
+    if (rowExists(granted, __PRETTY_FUNCTION__, __LINE__)) {
+        // The source row may have been inserted above: 2 only once it is stored.
+        const int stored = DB_FINISH(op, 4);
+        return stored != 0 ? stored : 2;
+    }
 
     Statement grant(op.db(), "INSERT INTO " + quoted(m_userSourceTable) +
                                  " (user_id, source_id, source_name, trans_type) VALUES (?, ?, ?, ?)");
@@ -254,7 +257,7 @@ int SourceTable::add(const DataQRM_Source_DevInfo *row, int userId)
         DB_REPORT("insert user_source table error: %s !\n", grant.errorMessage());
         return 4;
     }
-    return 0;
+    return DB_FINISH(op, 4);
 }
 
 int SourceTable::del(const char *id)
@@ -285,6 +288,9 @@ int SourceTable::del(const char *id)
             return 5;
         }
     }
+    const int stored = DB_FINISH(op, 5);
+    if (stored != 0)
+        return stored;
     return rc == SQLITE_OK ? 0 : 5;
 }
 
@@ -310,7 +316,7 @@ int SourceTable::updateById(const char *function, const std::string &assignments
         report(function, __LINE__, "SQL:%s\n", update.sql());
         return 6;
     }
-    return 0;
+    return op.finish(6, function, __LINE__);
 }
 
 int SourceTable::updateSort(const char *id, std::int64_t sort)
@@ -353,7 +359,7 @@ int SourceTable::updateByIp(const char *function, const char *ip, const std::str
         report(function, __LINE__, "SQL:%s\n", update.sql());
         return 6;
     }
-    return 0;
+    return op.finish(6, function, __LINE__);
 }
 
 int SourceTable::updateSourceNameByIP(const char *ip, const char *name)

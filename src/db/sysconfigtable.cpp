@@ -75,7 +75,7 @@ int SysConfigTable::insertOne(const SysConfigInfo &row)
         DB_REPORT("SQL:%s, error: %s ,  error ret : %d, \n", write.sql(), write.errorMessage(), rc);
         return 4;
     }
-    return 0;
+    return DB_FINISH(op, 4);
 }
 
 } // namespace SQLiteDB

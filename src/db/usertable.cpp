@@ -54,7 +54,7 @@ int UserTable::insertAdmin(const UserInfo *user)
         DB_REPORT("SQL:%s, error: %s ,  error ret : %d, \n", insert.sql(), insert.errorMessage(), rc);
         return 4;
     }
-    return 0;
+    return DB_FINISH(op, 4);
 }
 
 int UserTable::getOne(int id, UserInfo &out)

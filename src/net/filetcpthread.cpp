@@ -37,13 +37,14 @@ qint64 readPiece(QFile &file, char *dest, qint64 size)
 
 QByteArray FileMsgHeader::encode(quint32 command, const QByteArray &name, quint32 fileSize)
 {
-    QByteArray out = NetMsgHeader::encode(command, fileSize + kTrailerSize);
-    out.resize(kSize);
-    std::memset(out.data() + NetMsgHeader::kSize, 0, kSize - NetMsgHeader::kSize);
+    // Built in a fixed block first: the compiler cannot see a resized QByteArray's size.
+    char block[kSize] = {};
+    const QByteArray head = NetMsgHeader::encode(command, fileSize + kTrailerSize);
+    std::memcpy(block, head.constData(), NetMsgHeader::kSize);
     const QByteArray text = name.left(kNameSize - 1);
-    std::memcpy(out.data() + kNameOffset, text.constData(), static_cast<size_t>(text.size()));
-    qToLittleEndian<quint32>(fileSize, out.data() + kFileSizeOffset);
-    return out;
+    std::memcpy(block + kNameOffset, text.constData(), static_cast<size_t>(text.size()));
+    qToLittleEndian<quint32>(fileSize, block + kFileSizeOffset);
+    return QByteArray(block, kSize);
 }
 
 FileTcpJob FileTcpJob::make(quint32 command, const QString &path)

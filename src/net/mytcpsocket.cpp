@@ -127,7 +127,9 @@ int MyTcpSocket::readFully(char *buffer, int size)
         const int err = errno;
         if (n < 0) {
             qDebug("ccccccc \n%d", err);
-            if (isRetryable(err))
+            // Only an interrupted call is retried: on a blocking socket would-block means
+            // the receive timeout ran out, and a stalled peer must not hold the caller.
+            if (err == EINTR)
                 continue;
             return left;
         }
@@ -152,9 +154,12 @@ int MyTcpSocket::writeAll(const char *data, int length)
             continue;
         }
         const int err = errno;
-        if (n < 0 && isRetryable(err))
+        // As in readFully, would-block on a blocking socket means the send timeout ran
+        // out; only an interrupted call is retried.
+        if (n < 0 && err == EINTR)
             continue;
-        return n < 0 ? err : 0;
+        // Negative, so a failure can never be taken for the length of a short write.
+        return n < 0 && err != 0 ? -err : -EIO;
     }
     return length;
 }

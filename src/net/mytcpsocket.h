@@ -37,10 +37,16 @@ public:
     // One receive call: bytes read, 0 when the peer closed, negative on error.
     int read(char *buffer, int size);
     // Receives until size bytes arrived; returns the count still missing (0 when all came).
+    // An interrupted receive is retried; the peer's close, an error or an expired receive
+    // timeout (setRecvTimeout) ends the read with what is still missing.
     int readFully(char *buffer, int size);
     // One send call; the system result.
     int write(const char *data, int length);
-    // length when all was sent, else the socket error code.
+    // Sends until all of data went out. Returns length when everything was sent; on a
+    // failed send it returns the negated system error code (-EPIPE, -ECONNRESET, ...),
+    // which is below 0 and so never equals a length. Test success as result == length.
+    // An interrupted send is retried; an expired send timeout (setSendTimeout) fails
+    // with -EAGAIN. The connected flag is left alone.
     int writeAll(const char *data, int length);
     // Bytes sent; left receives the count not sent (0 on success).
     int writeWithWait(const char *data, int length, int &left);

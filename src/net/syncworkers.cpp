@@ -84,6 +84,10 @@ void SyncTCPRecvWork::doWork()
         // A peer being removed shuts the link down; that is no frame to read.
         if (waitForData(m_timing.dataWaitMs) && m_run.isSet())
             readFrame();
+        // A node that accepts and then closes at once, or speaks no frames, is paused for
+        // like a refused one; otherwise it would be redialled thousands of times a second.
+        if (!m_link->socket.isConnected() && !m_deliveredOnLink)
+            m_run.sleep(m_timing.reconnectPauseMs);
     }
     m_run.end();
     emit finish();
@@ -99,6 +103,7 @@ bool SyncTCPRecvWork::connectLink()
         if (!socket.connectWithTimeout(m_timing.connectTimeoutMs))
             return false;
     }
+    m_deliveredOnLink = false;
     socket.setKeepAlive(true);
     socket.setRecvTimeout(kRecvTimeoutUs);
     return true;
@@ -154,6 +159,7 @@ void SyncTCPRecvWork::readFrame()
         closeLink();
         return;
     }
+    m_deliveredOnLink = true;
     if (m_sink)
         m_sink(QByteArray(m_buffer.constData(), NetMsgHeader::kSize + length));
 }

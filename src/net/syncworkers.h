@@ -29,6 +29,8 @@ QByteArray build(const QJsonObject &obj);
 struct SyncLinkTiming
 {
     int connectTimeoutMs = 500;
+    // After a refused connect, and after a connection that ended before it delivered a
+    // frame.
     int reconnectPauseMs = 2000;
     int dataWaitMs = 2000;
     int bodyWaitMs = 200;
@@ -104,6 +106,9 @@ private:
     QString m_ip;
     int m_port = SyncFrame::kJsonPort;
     QByteArray m_buffer;
+    // Whether the current connection has handed on a frame; one that ends before it did
+    // is followed by the reconnect pause.
+    bool m_deliveredOnLink = false;
     SyncRunFlag m_run;
 };
 

@@ -141,6 +141,7 @@ private slots:
         unsigned char out[16];
         std::memset(out, 0xA5, sizeof out);
         LogCapture log;
+        QCOMPARE(hasPasswordKey(), !warns); // silent either way: the line count below
         QVERIFY(!encryptPassword(password.constData(), out));
         QCOMPARE(QByteArray(reinterpret_cast<char *>(out), 16), QByteArray(16, char(0xA5)));
         const QStringList lines = log.lines();

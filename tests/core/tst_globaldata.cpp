@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "core/uidata.h"
 #include "db/dbconnection.h"
+#include "dbtestutil.h"
 #include "fakecards.h"
 #include "logcapture.h"
 #include "testenv.h"
@@ -16,12 +17,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QThread>
 #include <QtTest>
 
 #include <cstring>
 #include <memory>
+
+Q_DECLARE_METATYPE(QList<NetInterfaceInfo>)
 
 namespace {
 
@@ -90,10 +94,10 @@ private slots:
         QCOMPARE(gd()->userDir(), m_env->homeDir() + "/Documents/Tarvox");
         QCOMPARE(gd()->appDir(), QCoreApplication::applicationDirPath());
         QCOMPARE(gd()->getDefaultFontSize(), 14);
-        QScreen *screen = QGuiApplication::primaryScreen();
-        QCOMPARE(gd()->screenWidth(), screen->size().width());
-        QCOMPARE(gd()->screenHeight(), screen->size().height());
-        QCOMPARE(gd()->sizeRatio(), GlobalData::sizeRatioFor(screen->size().width(), screen->size().height(), false));
+        // The offscreen platform's one screen is 800 x 600.
+        QCOMPARE(gd()->screenWidth(), 800);
+        QCOMPARE(gd()->screenHeight(), 600);
+        QCOMPARE(gd()->sizeRatio(), 800.0 / 1920);
     }
 
     void packageReceiverStartsThroughItsHook()
@@ -128,14 +132,16 @@ private slots:
 
     void orientationSwapsOnlyBetweenPortraitAndLandscape()
     {
-        const int w = gd()->screenWidth(), h = gd()->screenHeight();
-        QVERIFY(w > h);
+        const int w = 800, h = 600; // the offscreen screen
+        QCOMPARE(gd()->screenWidth(), w);
+        QCOMPARE(gd()->screenHeight(), h);
         QCOMPARE(gd()->orientation(), int(Qt::LandscapeOrientation));
+        auto back = qScopeGuard([this] { gd()->onOrientationChanged(Qt::LandscapeOrientation); });
 
         gd()->onOrientationChanged(Qt::PortraitOrientation);
         QCOMPARE(gd()->screenWidth(), h);
         QCOMPARE(gd()->screenHeight(), w);
-        QCOMPARE(gd()->sizeRatio(), GlobalData::sizeRatioFor(h, w, true));
+        QCOMPARE(gd()->sizeRatio(), 800.0 / 1920); // the portrait rule: 800 / 1920 again
 
         // Still portrait: nothing changes.
         gd()->onOrientationChanged(Qt::InvertedPortraitOrientation);
@@ -151,7 +157,7 @@ private slots:
         QCOMPARE(gd()->orientation(), int(Qt::InvertedLandscapeOrientation));
         QCOMPARE(gd()->screenWidth(), w);
         QCOMPARE(gd()->screenHeight(), h);
-        QCOMPARE(gd()->sizeRatio(), GlobalData::sizeRatioFor(w, h, false));
+        QCOMPARE(gd()->sizeRatio(), 800.0 / 1920);
         gd()->onOrientationChanged(Qt::LandscapeOrientation);
         QCOMPARE(gd()->orientation(), int(Qt::InvertedLandscapeOrientation));
     }
@@ -206,30 +212,28 @@ private slots:
         QFETCH(bool, result);
         QFETCH(bool, mainFilled);
         QFETCH(bool, logFilled);
-        std::memset(g_dbFilePath, 0, sizeof g_dbFilePath);
-        std::memset(g_logDbFilePath, 0, sizeof g_logDbFilePath);
+        DbPaths empty{QString(), QString()}; // filled by the check, emptied again at the end
         const QString mainDb = m_env->path("Resources/data/database/Velstro.db");
         const QString logDb = m_env->path("Resources/data/database/Velstro_Log.db");
+        auto putBack = qScopeGuard([&] {
+            QFile::rename(mainDb + ".away", mainDb);
+            QFile::rename(logDb + ".away", logDb);
+        });
         if (!mainPresent)
             QVERIFY(QFile::rename(mainDb, mainDb + ".away"));
         if (!logPresent)
             QVERIFY(QFile::rename(logDb, logDb + ".away"));
         LogCapture log;
         const bool ok = gd()->checkDbFiles();
-        if (!mainPresent)
-            QFile::rename(mainDb + ".away", mainDb);
-        if (!logPresent)
-            QFile::rename(logDb + ".away", logDb);
         QCOMPARE(ok, result);
-        QCOMPARE(QString(g_dbFilePath), mainFilled ? GlobalData::getDbPath() : QString());
+        QCOMPARE(QString(g_dbFilePath), mainFilled ? QString("./Resources/data/database/Velstro.db") : QString());
         QCOMPARE(QString(g_logDbFilePath), logFilled ? QString("./Resources/data/database/Velstro_Log.db") : QString());
         QCOMPARE(log.contains("dbfile is not exist "), !result);
     }
 
     void checkDbFilesKeepsFilledBuffers()
     {
-        std::strcpy(g_dbFilePath, "chosen.db");
-        std::strcpy(g_logDbFilePath, "chosen_log.db");
+        DbPaths chosen{"chosen.db", "chosen_log.db"};
         QVERIFY(gd()->checkDbFiles()); // neither file exists, and neither is looked at
         QCOMPARE(QString(g_dbFilePath), QString("chosen.db"));
         QCOMPARE(QString(g_logDbFilePath), QString("chosen_log.db"));
@@ -297,8 +301,8 @@ private slots:
         QCOMPARE(manager->position(), 1);
         QCOMPARE(manager->displayTime(), 5000);
         QCOMPARE(manager->notifySize(), QSize(320, 80));
-        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        QCOMPARE(manager->basePoint(), area.topRight() + QPoint(-10, 10));
+        // 10 in from the top-right corner (799, 0) of the 800 x 600 offscreen screen.
+        QCOMPARE(manager->basePoint(), QPoint(789, 10));
         const QString sheet = manager->styleSheet("black");
         QCOMPARE(sheet.toUtf8().size(), 230);
         QVERIFY(sheet.startsWith("#notify-background {background: black;}#notify-title{font: bold 14px 黑体;"));
@@ -308,11 +312,14 @@ private slots:
     {
         auto *manager = dynamic_cast<NotifyManager *>(gd()->notifyManager());
         QVERIFY(manager);
+        auto back = qScopeGuard([manager] { // the start-up corner and time again
+            manager->setPosition(1, 10, 10);
+            manager->setDisplayTime(5000);
+        });
         gd()->notify("提示", "操作过快", 2, 1000);
         QCOMPARE(manager->position(), 2);
         QCOMPARE(manager->displayTime(), 1000);
-        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        QCOMPARE(manager->basePoint(), area.bottomLeft() + QPoint(10, -10));
+        QCOMPARE(manager->basePoint(), QPoint(10, 589)); // from the bottom-left (0, 599)
         QCOMPARE(manager->shownCount(), 1);
         // Corner and time stay for the next one; the toast goes after its time.
         QTRY_COMPARE_WITH_TIMEOUT(manager->shownCount(), 0, 5000);
@@ -384,6 +391,7 @@ private slots:
     {
         QTemporaryDir app, outside;
         gd()->setAppDir(app.path());
+        auto appBack = qScopeGuard([this] { gd()->setAppDir(QCoreApplication::applicationDirPath()); });
         const QString target = gd()->userDir() + "/Resources/data";
 
         // No source: false, and the user copy stays as it is.
@@ -396,7 +404,6 @@ private slots:
         QVERIFY(writeFile(outside.path() + "/keep.txt", "keep"));
         QVERIFY(QFile::link(outside.path(), target + "/link"));
         QVERIFY(gd()->initDefaultPorfile());
-        gd()->setAppDir(QCoreApplication::applicationDirPath());
 
         QVERIFY(!QFile::exists(target + "/stale.txt"));
         QVERIFY(!QFileInfo(target + "/link").isSymLink());
@@ -410,11 +417,10 @@ private slots:
         // The program folder is the user folder: the default tree is the user copy.
         const QString tree = gd()->userDir() + "/Resources/data";
         QVERIFY(writeFile(tree + "/database/Velstro.db", "db"));
+        auto appBack = qScopeGuard([this] { gd()->setAppDir(QCoreApplication::applicationDirPath()); });
         gd()->setAppDir(gd()->userDir());
         LogCapture log;
-        const bool result = gd()->initDefaultPorfile();
-        gd()->setAppDir(QCoreApplication::applicationDirPath());
-        QVERIFY(!result);
+        QVERIFY(!gd()->initDefaultPorfile());
         QCOMPARE(readFile(tree + "/database/Velstro.db"), QByteArray("db"));
         QVERIFY(log.contains("GlobalData::initDefaultPorfile() " + gd()->userDir()));
 
@@ -423,7 +429,6 @@ private slots:
         QVERIFY(QFile::link(gd()->userDir(), links.path() + "/app"));
         gd()->setAppDir(links.path() + "/app");
         QVERIFY(!gd()->initDefaultPorfile());
-        gd()->setAppDir(QCoreApplication::applicationDirPath());
         QCOMPARE(readFile(tree + "/database/Velstro.db"), QByteArray("db"));
     }
 
@@ -433,10 +438,10 @@ private slots:
         gd()->setPageHeight(700);
         QWidget settings;
         gd()->setSettingsWindow(&settings);
+        auto clear = qScopeGuard([this] { gd()->setSettingsWindow(nullptr); });
         QCOMPARE(gd()->pageWidth(), 1280);
         QCOMPARE(gd()->pageHeight(), 700);
         QCOMPARE(gd()->settingsWindow(), &settings);
-        gd()->setSettingsWindow(nullptr);
     }
 
     void selectLocalIp_data()
@@ -459,15 +464,16 @@ private slots:
         QFETCH(bool, logged);
         gd()->setInterfaceProvider(fakeCardProvider(cards));
         gd()->setSelectedLocalIp("kept");
+        auto back = qScopeGuard([this] {
+            gd()->setSelectedLocalIp(QString());
+            gd()->setInterfaceProvider({});
+        });
         LogCapture log;
         ::selectLocalIp();
         QCOMPARE(gd()->getSelectedLocalIp(), selected);
         QCOMPARE(log.contains("no ip select "), logged);
-        gd()->setSelectedLocalIp(QString());
     }
 };
-
-Q_DECLARE_METATYPE(QList<NetInterfaceInfo>)
 
 QTEST_MAIN(TestGlobalData)
 #include "tst_globaldata.moc"

@@ -3,9 +3,12 @@
 #include "core/uidata.h"
 
 #include "fakecards.h"
+#include "testenv.h"
 
 #include <QUdpSocket>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -23,14 +26,29 @@ QList<NetInterfaceInfo> fakeCards()
 class TestGlobalDataNet : public QObject
 {
     Q_OBJECT
+private:
+    // HOME and the working folder private before the singletons read them.
+    std::unique_ptr<TestEnv> m_env;
+
 private slots:
+    void initTestCase()
+    {
+        m_env = std::make_unique<TestEnv>(false);
+        QVERIFY(m_env->isValid());
+    }
     void init()
     {
         GlobalData::instance()->setInterfaceProvider(fakeCards);
         GlobalData::instance()->setSelectedLocalIp(QString());
         UIData::instance()->setVlanMode(0);
     }
-    void cleanupTestCase() { GlobalData::instance()->setInterfaceProvider({}); }
+    void cleanupTestCase()
+    {
+        GlobalData::instance()->setInterfaceProvider({});
+        GlobalData::instance()->setSelectedLocalIp(QString());
+        UIData::instance()->setVlanMode(0);
+        m_env.reset();
+    }
 
     void localIpList()
     {

@@ -2,6 +2,7 @@
 // model codes and the text rules of stored settings.
 #include "core/uidata.h"
 
+#include "app/startup.h"
 #include "dbtestutil.h"
 #include "base/crypto.h"
 #include "core/globaldata.h"
@@ -31,6 +32,9 @@ namespace {
 
 const char kNoinput[] = "Resources/data/assets/img/yuv/noinput.yuv";
 const char kOffline[] = "Resources/data/assets/img/yuv/offline.yuv";
+// The stored form of the password 123456 under the shipped password key.
+const char kAdmin123456[] = "0|admin|6F EA D8 B0 78 B4 5F 7F 70 A2 B7 EE 7F AD C6 4A ";
+const char kShippedKey[] = "5c09e7a1f4d2836b90ce1a7d3f6b2e48";
 
 QString fullScreenText()
 {
@@ -48,6 +52,7 @@ class TestUIData : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { m_defaultLocale = QLocale(); }
     void init()
     {
         m_env = std::make_unique<TestEnv>();
@@ -59,6 +64,8 @@ private slots:
     {
         m_db.reset();
         m_env.reset();
+        // Every object installs its language's default locale; the next test starts clean.
+        QLocale::setDefault(m_defaultLocale);
     }
 
     void languageFromLocale_data()
@@ -401,11 +408,11 @@ private slots:
         QCOMPARE(rows("sys_setting", "db_version"), QStringList());
         QCOMPARE(ui.getDbVersion(), 0u);
 
-        const quint32 before = currentUnixTime();
+        const quint32 before = quint32(QDateTime::currentSecsSinceEpoch());
         QVERIFY(ui.setDbChanged());
         QVERIFY(ui.getDbChanged());
         QVERIFY(ui.updateDbVersion()); // no row: now
-        const quint32 after = currentUnixTime();
+        const quint32 after = quint32(QDateTime::currentSecsSinceEpoch());
         QVERIFY(!ui.getDbChanged());
         const quint32 first = ui.getDbVersion();
         QVERIFY(first >= before && first <= after);
@@ -419,7 +426,7 @@ private slots:
         QVERIFY(ui.updateDbVersion());
         QVERIFY(ui.getDbVersion() > second);
 
-        const quint32 future = currentUnixTime() + 1000;
+        const quint32 future = quint32(QDateTime::currentSecsSinceEpoch()) + 1000;
         QCOMPARE(TempDb::exec(m_db->mainPath(),
                               QString("UPDATE dp_sys_config SET value = '%1' WHERE \"key\" = 'db_version'").arg(future)),
                  0);
@@ -601,20 +608,16 @@ private slots:
 
     void adminFromPasswordSetting()
     {
-        setInstallSetting("/security/admin_initial_password", "493817");
+        setInstallSetting("/security/admin_initial_password", "123456");
         LogCapture log;
         StdoutCapture out;
         {
             UIData ui{QLocale::c()};
         }
-        unsigned char cipher[16];
-        QVERIFY(encryptPassword("493817", cipher));
-        const QString expected = bytesToHexString(QByteArray(reinterpret_cast<const char *>(cipher), 16));
-        QCOMPARE(expected.size(), 48);
-        QCOMPARE(adminRows(), QStringList{"0|admin|" + expected});
+        QCOMPARE(adminRows(), QStringList{kAdmin123456});
         for (const QString &line : log.lines())
-            QVERIFY2(!line.contains("493817"), qPrintable(line));
-        QVERIFY(!out.text().contains("493817"));
+            QVERIFY2(!line.contains("123456"), qPrintable(line));
+        QVERIFY(!out.text().contains("123456"));
     }
 
     void adminWithGeneratedPassword()
@@ -662,33 +665,108 @@ private slots:
         QCOMPARE(ui.getCurrentUserId(), 0);
     }
 
-    void adminWithoutPasswordKey_data()
+    // Without a usable key or password no account is made (an account with an empty
+    // password would stay so for good); the next start, with the setting mended, makes it.
+    void noAdminWithoutUsableKeyOrPassword_data()
     {
         QTest::addColumn<QString>("key");
-        QTest::newRow("missing") << QString();
-        QTest::newRow("too short") << "5c09e7a1f4d2836b90ce1a7d3f6b2e4";
-        QTest::newRow("not hex") << "zz09e7a1f4d2836b90ce1a7d3f6b2e48";
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("warning");
+        const QString keyWarning = "the setting /security/password_key in ./Resources/assets/etc/conf.ini is "
+                                   "missing or is not 32 hex digits; no administrator account was created";
+        QTest::newRow("key missing") << QString() << "123456" << keyWarning;
+        QTest::newRow("key empty") << "" << "123456" << keyWarning;
+        QTest::newRow("key too short") << "5c09e7a1f4d2836b90ce1a7d3f6b2e4" << "123456" << keyWarning;
+        QTest::newRow("key not hex") << "zz09e7a1f4d2836b90ce1a7d3f6b2e48" << "123456" << keyWarning;
+        QTest::newRow("password of 17 bytes") << kShippedKey << "12345678901234567"
+                                              << "the initial administrator password is longer than 16 bytes; "
+                                                 "no administrator account was created";
     }
-    void adminWithoutPasswordKey()
+    void noAdminWithoutUsableKeyOrPassword()
     {
         QFETCH(QString, key);
+        QFETCH(QString, password);
+        QFETCH(QString, warning);
         setInstallSetting("/security/password_key", key);
-        setInstallSetting("/security/admin_initial_password", "493817");
+        setInstallSetting("/security/admin_initial_password", password);
         LogCapture log;
+        StdoutCapture out;
         {
             UIData ui{QLocale::c()};
         }
-        QCOMPARE(adminRows(), QStringList{"0|admin|"});
-        int warnings = 0;
+        QCOMPARE(adminRows(), QStringList());
+        QStringList warnings;
         for (int i = 0; i < log.lines().size(); ++i) {
             const QString line = log.lines().at(i);
-            QVERIFY2(!line.contains("493817"), qPrintable(line));
-            if (!key.isEmpty())
-                QVERIFY2(!line.contains(key.mid(2, 8)), qPrintable(line));
+            QVERIFY2(!line.contains(password), qPrintable(line));
+            QVERIFY2(!line.contains("e7a1f4d2"), qPrintable(line)); // no key material
             if (log.types().at(i) == QtWarningMsg && !line.contains("YuvPath"))
-                ++warnings;
+                warnings << line;
         }
-        QCOMPARE(warnings, 1);
+        QCOMPARE(warnings, QStringList{"UIData: " + warning});
+        QVERIFY(!out.text().contains(password.toUtf8()));
+
+        setInstallSetting("/security/password_key", kShippedKey);
+        setInstallSetting("/security/admin_initial_password", "123456");
+        {
+            UIData next{QLocale::c()};
+        }
+        QCOMPARE(adminRows(), QStringList{kAdmin123456});
+    }
+
+    // Made before start-up knows the database path (config.ini names a language, or a
+    // service reads a setting early), the object runs on defaults and creates no
+    // administrator; start-up's settings step loads it again from the real database.
+    void settleSettingsReloadsAnObjectMadeWithoutDatabase_data()
+    {
+        QTest::addColumn<int>("configLanguage");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("fullScreen");
+        QTest::newRow("config.ini names no language: the stored one") << -1 << 3 << "Весь экран";
+        QTest::newRow("config.ini names English: it wins and is stored") << 2 << 2 << "Full screen";
+    }
+    void settleSettingsReloadsAnObjectMadeWithoutDatabase()
+    {
+        QFETCH(int, configLanguage);
+        QFETCH(int, language);
+        QFETCH(QString, fullScreen);
+        setInstallSetting("/security/admin_initial_password", "123456");
+        addRow("config", "language", "3");
+        addRow("sys_setting", "max_window_video_num", "40");
+        addRow("sys_setting", "search_mode", "0");
+
+        std::unique_ptr<UIData> ui;
+        {
+            DbPaths none{QString(), QString()};
+            StdoutCapture out; // the reads fail on SQLite's private empty database
+            ui = std::make_unique<UIData>(QLocale("zh_CN"));
+            if (configLanguage >= 0)
+                ui->setLanguage(configLanguage); // as start-up does on reading config.ini
+        }
+        QVERIFY(ui->loadedWithoutDatabase());
+        QCOMPARE(ui->getMaxWindowVideoNum(3), 64);
+        QCOMPARE(adminRows(), QStringList());
+
+        settleSettings(ui.get(), configLanguage);
+        QVERIFY(!ui->loadedWithoutDatabase());
+        QCOMPARE(ui->getMaxWindowVideoNum(3), 40);
+        QCOMPARE(ui->getLanguage(), language);
+        QCOMPARE(fullScreenText(), fullScreen);
+        QCOMPARE(rows("config", "language"), QStringList{QString::number(language)});
+        QCOMPARE(ui->getSearchMode(), 1);
+        QCOMPARE(rows("sys_setting", "search_mode"), QStringList{"1"});
+        QCOMPARE(adminRows(), QStringList{kAdmin123456});
+    }
+
+    void settleSettingsLeavesAnObjectLoadedFromTheDatabase()
+    {
+        UIData ui{QLocale::c()};
+        QVERIFY(!ui.loadedWithoutDatabase());
+        addRow("sys_setting", "max_window_video_num", "40");
+        settleSettings(&ui, -1);
+        QCOMPARE(ui.getMaxWindowVideoNum(3), 64); // not read again
+        QCOMPARE(ui.getSearchMode(), 1);
+        QCOMPARE(rows("sys_setting", "search_mode"), QStringList{"1"});
     }
 
     void textCut_data()
@@ -798,6 +876,7 @@ private:
 
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<FreshDb> m_db;
+    QLocale m_defaultLocale;
 };
 
 QTEST_MAIN(TestUIData)

@@ -8,6 +8,7 @@
 #include "tempdb.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QtTest>
 #include <future>
 #include <memory>
@@ -56,6 +57,7 @@ private slots:
         QVERIFY(db.isValid());
         DbPaths paths(db);
         QCOMPARE(openDatabase(), 0);
+        auto close = qScopeGuard([] { closeDatabase(); }); // a failed check leaves no lock held
         QVERIFY(g_SqliteDb);
         QCOMPARE(mutexFreeSeenFromAnotherThread(), std::optional<bool>(false));
         QCOMPARE(closeDatabase(), 0);
@@ -106,8 +108,8 @@ private slots:
         QTemporaryDir dir;
         const QString oldCwd = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir.path()));
-        std::memset(g_dbFilePath, 0, sizeof g_dbFilePath);
-        std::memset(g_logDbFilePath, 0, sizeof g_logDbFilePath);
+        auto back = qScopeGuard([&] { QDir::setCurrent(oldCwd); });
+        DbPaths empty{QString(), QString()};
 
         std::vector<SysConfigInfo> list;
         SysConfigInfo row{};
@@ -122,6 +124,7 @@ private slots:
         closeLogDatabase();
         QVERIFY(list.empty());
         QVERIFY(dbMutexFree());
+        back.dismiss();
         QDir::setCurrent(oldCwd);
         QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     }
@@ -131,11 +134,14 @@ private slots:
         QVERIFY(!g_SqliteDb);
         QCOMPARE(closeDatabase(), 0);
         QVERIFY(dbMutexFree());
-        // Held by someone else: a stray close must not release it.
-        g_dbMutex.lock();
-        QCOMPARE(closeDatabase(), 0);
-        QCOMPARE(mutexFreeSeenFromAnotherThread(), std::optional<bool>(false));
-        g_dbMutex.unlock();
+        {
+            // Held by someone else: a stray close must not release it. The guard gives
+            // it back whatever the checks find.
+            std::lock_guard<std::mutex> heldElsewhere(g_dbMutex);
+            QCOMPARE(closeDatabase(), 0);
+            QCOMPARE(mutexFreeSeenFromAnotherThread(), std::optional<bool>(false));
+        }
+        QVERIFY(dbMutexFree());
         closeLogDatabase();
         QVERIFY(!g_SqliteLogDb);
     }
@@ -145,6 +151,7 @@ private slots:
         TempDb db;
         DbPaths paths(db);
         QCOMPARE(openLogDatabase(), 0);
+        auto close = qScopeGuard([] { closeLogDatabase(); });
         QVERIFY(dbMutexFree());
         QCOMPARE(beginLogTransaction(), SQLITE_OK);
         QCOMPARE(sqlite3_exec(g_SqliteLogDb, "INSERT INTO dp_op_log (action) VALUES ('x')", nullptr, nullptr, nullptr), SQLITE_OK);

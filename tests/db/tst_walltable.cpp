@@ -74,25 +74,6 @@ bool sameWall(const WallData &a, const WallData &b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Another process reading the file: holds a shared lock until it goes, so COMMIT
-// cannot take the file.
-class FileReader
-{
-public:
-    explicit FileReader(const QString &path)
-    {
-        if (sqlite3_open(QFile::encodeName(path).constData(), &m_db) != SQLITE_OK)
-            return;
-        m_holding = sqlite3_exec(m_db, "BEGIN; SELECT count(*) FROM dp_sys_config;", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~FileReader() { sqlite3_close(m_db); }
-    bool isHolding() const { return m_holding; }
-
-private:
-    sqlite3 *m_db = nullptr;
-    bool m_holding = false;
-};
-
 } // namespace
 
 class TestWallTable : public QObject
@@ -504,8 +485,8 @@ private slots:
         audio.volume = 7;
         const WallData second = wall(2, "w2");
 
-        FileReader reader(m_db->mainPath());
-        QVERIFY(reader.isHolding());
+        ReadTransaction reader(m_db->mainPath());
+        QVERIFY(reader.holding());
         StdoutCapture out;
         int rc = -1;
         if (operation == "insertOne")

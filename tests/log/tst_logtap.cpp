@@ -8,8 +8,8 @@
 #include "stdoutcapture.h"
 
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -352,6 +352,10 @@ private slots:
         QTemporaryDir tmp;
         QVERIFY(tmp.isValid());
         LogFile::setFolderForTesting(tmp.path());
+        auto back = qScopeGuard([] {
+            qInstallMessageHandler(nullptr);
+            LogFile::setFolderForTesting(QString());
+        });
         auto tap = startedTap();
         auto a = addClient(*tap);
         QVERIFY(a);
@@ -371,6 +375,7 @@ private slots:
                 a->waitForReadyRead(50);
             got += a->readAll();
         }
+        back.dismiss();
         qInstallMessageHandler(nullptr);
         LogFile::setFolderForTesting(QString());
         tap.reset();

@@ -14,10 +14,12 @@
 #include <QtTest>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -130,6 +132,7 @@ private slots:
         UIData::instance()->setVlanMode(0);
         GlobalData::instance()->setSelectedLocalIp(QString());
     }
+    void cleanup() { init(); }
 
     void connectOutcome_data()
     {
@@ -156,6 +159,10 @@ private slots:
 
         RawListener l;
         QList<int> fillers;
+        auto closeFillers = qScopeGuard([&] {
+            for (int fd : qAsConst(fillers))
+                ::close(fd);
+        });
         quint16 port = 0;
         if (listener == "closed") {
             port = closedPort(ip);
@@ -203,8 +210,6 @@ private slots:
             QCOMPARE(openDescriptorCount(), fdsBefore);
             QVERIFY(!socket.connectWithTimeout(timeoutMs));
         }
-        for (int fd : fillers)
-            ::close(fd);
     }
 
     void createSocketClosesAnEarlierOne()
@@ -243,26 +248,68 @@ private slots:
                  qPrintable(lines.join('|')));
     }
 
-    void readFullyWaitsOutReceiveTimeouts()
+    // A peer that splits its bytes, stalls, or hangs up part way: readFully returns what
+    // is still missing, and a stall ends with the receive timeout instead of hanging.
+    void readFullyAgainstAPeer_data()
     {
+        QTest::addColumn<QList<int>>("chunks"); // one send each, 20 ms apart
+        QTest::addColumn<bool>("hangsUp");      // afterwards; otherwise it stays open and silent
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<int>("missing");
+        QTest::newRow("all at once") << QList<int>{10} << false << 100 << 0;
+        QTest::newRow("split in three") << QList<int>{3, 4, 3} << false << 1000 << 0;
+        QTest::newRow("one byte at a time") << QList<int>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1} << false << 1000 << 0;
+        QTest::newRow("stalls after half") << QList<int>{5} << false << 100 << 5;
+        QTest::newRow("stalls after a split half") << QList<int>{2, 3} << false << 300 << 5;
+        QTest::newRow("stalls before any byte") << QList<int>{} << false << 100 << 10;
+        QTest::newRow("hangs up after a split half") << QList<int>{2, 3} << true << 1000 << 5;
+        QTest::newRow("hangs up before any byte") << QList<int>{} << true << 1000 << 10;
+    }
+    void readFullyAgainstAPeer()
+    {
+        QFETCH(QList<int>, chunks);
+        QFETCH(bool, hangsUp);
+        QFETCH(int, timeoutMs);
+        QFETCH(int, missing);
         ConnectedPair pair;
         QVERIFY(pair.open("127.0.0.46"));
         MyTcpSocket &socket = pair.socket;
-        QCOMPARE(socket.setRecvTimeout(40000), 0);
+        QCOMPARE(socket.setRecvTimeout(qint64(timeoutMs) * 1000), 0);
         const int peer = pair.peer;
-        // The bytes come later than several receive timeouts: each timed-out receive is
-        // logged and retried, and the read still completes.
-        std::thread late([peer] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            ::send(peer, "xy", 2, 0);
+        const QByteArray bytes("0123456789");
+        // The first chunk is there before the read begins, so a slow start of the writer
+        // cannot pass for a stall.
+        if (!chunks.isEmpty())
+            QCOMPARE(::send(peer, bytes.constData(), size_t(chunks[0]), MSG_NOSIGNAL), ssize_t(chunks[0]));
+        std::thread writer([=] {
+            int at = chunks.isEmpty() ? 0 : chunks[0];
+            for (int i = 1; i < chunks.size(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                ::send(peer, bytes.constData() + at, size_t(chunks[i]), MSG_NOSIGNAL);
+                at += chunks[i];
+            }
+            if (hangsUp)
+                ::shutdown(peer, SHUT_WR);
         });
+        auto joinWriter = qScopeGuard([&] { writer.join(); });
+
         LogCapture log;
-        char buf[4] = {};
-        const int missing = socket.readFully(buf, 2);
-        late.join();
-        QCOMPARE(missing, 0);
-        QCOMPARE(QByteArray(buf, 2), QByteArray("xy"));
-        QVERIFY2(log.count(QString("ccccccc \n%1").arg(EAGAIN)) >= 1, qPrintable(log.lines().join('|')));
+        char buf[10] = {};
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(socket.readFully(buf, 10), missing);
+        const qint64 elapsed = clock.elapsed();
+        QCOMPARE(QByteArray(buf, 10 - missing), bytes.left(10 - missing));
+        const int timeouts = log.count(QString("ccccccc \n%1").arg(EAGAIN));
+        if (!hangsUp && missing > 0) {
+            // One timed-out receive ends the read: it is not retried.
+            QCOMPARE(timeouts, 1);
+            QVERIFY2(elapsed >= timeoutMs - 5 && elapsed < timeoutMs + 400, qPrintable(QString::number(elapsed)));
+        } else {
+            QCOMPARE(timeouts, 0);
+        }
+        // The stalled peer is still there; only the read gave up.
+        QVERIFY(socket.isConnected());
     }
 
     void writeWithWaitStopsWhenTheSocketStaysFull()
@@ -311,11 +358,99 @@ private slots:
 
         // Further sends on the dead connection report errors; the process is not
         // killed by a broken-pipe signal.
-        QCOMPARE(socket.writeAll(data.constData(), data.size()), EPIPE);
+        QCOMPARE(socket.writeAll(data.constData(), data.size()), -EPIPE);
         QVERIFY(socket.write(data.constData(), data.size()) < 0);
         QCOMPARE(socket.writeWithWait(data.constData(), 0, left), 0);
         QCOMPARE(left, 0);
         socket.close();
+    }
+
+    // A failed writeAll is negative, so it never reads as complete, not even for a
+    // length that equals the error code (ECONNRESET 104, EPIPE 32 here).
+    void writeAllOnAResetLinkNeverReadsAsComplete()
+    {
+        ConnectedPair pair;
+        QVERIFY(pair.open("127.0.0.48"));
+        MyTcpSocket &socket = pair.socket;
+        linger hard{1, 0};
+        ::setsockopt(pair.peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        pair.closePeer();
+        QVERIFY(socket.waitReadable(1000));
+
+        const QByteArray data(104, 'r');
+        // The first send learns of the reset, every later one finds the pipe broken.
+        QCOMPARE(socket.writeAll(data.constData(), 104), -104);
+        QCOMPARE(socket.writeAll(data.constData(), 32), -32);
+        QCOMPARE(socket.writeAll(data.constData(), 32), -32);
+        QVERIFY(socket.isConnected()); // left for the owner to close
+    }
+
+    // A peer that takes part of a long write and then resets: the partly sent write
+    // reports the failure, not the count that went out.
+    void writeAllCutShortByAReset()
+    {
+        ConnectedPair pair;
+        QVERIFY(pair.open("127.0.0.49"));
+        MyTcpSocket &socket = pair.socket;
+        const int peer = pair.peer;
+        std::atomic<bool> reset{false};
+        std::thread resetter([&] {
+            // Reset once the write is under way (bytes are waiting at this end).
+            QElapsedTimer clock;
+            clock.start();
+            int waiting = 0;
+            while (waiting < 65536 && clock.elapsed() < 5000) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                ::ioctl(peer, FIONREAD, &waiting);
+            }
+            // Closing with unread bytes resets the link, and so also ends a write that
+            // would otherwise block for ever.
+            linger hard{1, 0};
+            ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            pair.closePeer();
+            reset.store(true);
+        });
+        auto joinResetter = qScopeGuard([&] { resetter.join(); });
+        // Far more than the buffers of both ends hold.
+        const QByteArray data(64 * 1024 * 1024, 'w');
+        const int result = socket.writeAll(data.constData(), data.size());
+        QVERIFY(reset.load());
+        QVERIFY2(result == -ECONNRESET || result == -EPIPE, qPrintable(QString::number(result)));
+    }
+
+    // A peer that stops reading: with a send timeout, writeAll gives up with -EAGAIN
+    // instead of retrying for ever.
+    void writeAllGivesUpOnAPeerThatStopsReading()
+    {
+        ConnectedPair pair;
+        QVERIFY(pair.open("127.0.0.50"));
+        MyTcpSocket &socket = pair.socket;
+        QCOMPARE(socket.setSendTimeout(50000), 0);
+        // Should the write hang after all, a reset ends it, so the test fails, not hangs.
+        std::atomic<bool> done{false};
+        std::atomic<bool> rescued{false};
+        std::thread rescue([&] {
+            QElapsedTimer clock;
+            clock.start();
+            while (!done.load() && clock.elapsed() < 5000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (done.load())
+                return;
+            rescued.store(true);
+            linger hard{1, 0};
+            ::setsockopt(pair.peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            pair.closePeer();
+        });
+        auto joinRescue = qScopeGuard([&] {
+            done.store(true);
+            rescue.join();
+        });
+        const QByteArray data(64 * 1024 * 1024, 'w');
+        const int result = socket.writeAll(data.constData(), data.size());
+        done.store(true);
+        QVERIFY(!rescued.load());
+        QCOMPARE(result, -EAGAIN);
+        QVERIFY(socket.isConnected());
     }
 
     void writesAndReadsOnALiveConnection()

@@ -48,6 +48,7 @@ private slots:
         UIData::instance()->setVlanMode(0);
         GlobalData::instance()->setSelectedLocalIp(QString());
     }
+    void cleanup() { init(); }
 
     void jsonText_data()
     {

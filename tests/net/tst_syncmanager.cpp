@@ -5,8 +5,10 @@
 #include "net/synctcpjsondataprocmanager.h"
 
 #include "fakemanagementnode.h"
+#include "logcapture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QPointer>
@@ -16,7 +18,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -62,6 +66,35 @@ QJsonObject change(const QString &cmd, int id)
 QByteArray compact(const QJsonObject &obj)
 {
     return QJsonDocument(obj).toJson(QJsonDocument::Compact);
+}
+
+// Connect attempts that this network namespace saw fail (refused or timed out), as the
+// system counts them: the Tcp AttemptFails column of /proc/net/snmp.
+int failedConnectAttempts()
+{
+    QFile f("/proc/net/snmp");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    // A /proc file reports no size, so it is read whole rather than line by line.
+    QList<QByteArray> names;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.value(0) != "Tcp:")
+            continue;
+        if (names.isEmpty()) {
+            names = fields;
+            continue;
+        }
+        const int at = names.indexOf("AttemptFails");
+        return at > 0 ? fields.value(at).toInt() : -1;
+    }
+    return -1;
+}
+
+// Waits until at least count more connect attempts than before have failed.
+bool waitForFailedConnects(int before, int count, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return failedConnectAttempts() >= before + count; }, timeoutMs);
 }
 
 // Should a removal hang on a node that stopped reading, this reads that node's
@@ -267,25 +300,26 @@ private slots:
 
     void nodeDownQueueIsBoundedAndDrainsOldestFirst()
     {
-        SyncLinkTiming t = fastTiming();
-        t.keepAliveMs = 40;
-        manager()->setTiming(t);
+        // The keep-alive timer is out of the way; the test fires it itself, so the counts
+        // are exact.
         FakeManagementNode node("127.0.0.28", 6102, false);
         manager()->addManagerIp("127.0.0.28");
         SyncTcpJsonDataProc *peer = manager()->peer("127.0.0.28");
         QSignalSpy full(peer->sendWork(), &SyncTCPSendWork::signalBufferFull);
         manager()->start(0);
-        QTRY_COMPARE_WITH_TIMEOUT(peer->queuedFrameCount(), 3, 3000);
+        for (int i = 0; i < 3; ++i)
+            peer->onTimerOut();
+        QCOMPARE(peer->queuedFrameCount(), 3);
 
-        // No event is handled in this loop, so no keep-alive slips in between.
         for (int i = 0; i < 250; ++i) {
             QJsonObject obj = change("changewindow", i);
             manager()->sendJsonData(obj, 1, 1, "");
         }
         QCOMPARE(peer->queuedFrameCount(), 201);
-        QCOMPARE(full.count(), 3 + 250 - 201);
+        QCOMPARE(full.count(), 52);
         // Keep-alives are dropped the same way while the node is down.
-        QVERIFY(full.wait(2000));
+        peer->onTimerOut();
+        QCOMPARE(full.count(), 53);
         QCOMPARE(peer->queuedFrameCount(), 201);
 
         QVERIFY(node.setListening(true));
@@ -320,17 +354,90 @@ private slots:
 
     void downNodeIsTriedAgainAfterThePause()
     {
+        if (!LoopbackNamespace::isInside())
+            QSKIP("the refused attempt is seen in the connection counters of a private namespace only");
         // Real timing: a refused attempt is followed by the 2000 ms pause, then the next.
         manager()->setTiming(SyncLinkTiming());
         FakeManagementNode node("127.0.0.36", 6102, false);
         manager()->addManagerIp("127.0.0.36");
+        const int before = failedConnectAttempts();
+        QVERIFY(before >= 0);
+        manager()->start(0);
+        QVERIFY(waitForFailedConnects(before, 1, 3000));
         QElapsedTimer clock;
         clock.start();
-        manager()->start(0);
-        QTest::qWait(300); // the first attempt has been refused by now
         QVERIFY(node.setListening(true));
         QVERIFY(node.waitForConnections(1, 4000));
-        QVERIFY2(clock.elapsed() >= 1800 && clock.elapsed() <= 2800, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 1900 && clock.elapsed() <= 2600, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(failedConnectAttempts(), before + 1);
+    }
+
+    // A connection that ends before the node delivered a frame is followed by the same
+    // pause as a refused connect; one that delivered a frame is redialled at once.
+    void linkEndingWithoutAFrameIsRedialledAfterThePause_data()
+    {
+        QTest::addColumn<QByteArray>("onAccept");
+        QTest::addColumn<bool>("hangUp");
+        QTest::addColumn<bool>("paused");
+        const QByteArray reply = q("{'cmd':'keepalive','code':0}");
+        const QByteArray replyHeader = QByteArray::fromHex("0000000001630000000000001c00000000000000");
+        QTest::newRow("hangs up at once") << QByteArray() << true << true;
+        QTest::newRow("length above the bound")
+            << QByteArray::fromHex("0000000000630000000000000100a00000000000") << false << true;
+        QTest::newRow("short header, then hangs up") << replyHeader.left(10) << true << true;
+        QTest::newRow("body cut short, then hangs up") << replyHeader + reply.left(10) << true << true;
+        QTest::newRow("empty frame, then hangs up")
+            << QByteArray::fromHex("0000000000630000000000000000000000000000") << true << true;
+        QTest::newRow("one frame, then hangs up") << replyHeader + reply << true << false;
+    }
+    void linkEndingWithoutAFrameIsRedialledAfterThePause()
+    {
+        QFETCH(QByteArray, onAccept);
+        QFETCH(bool, hangUp);
+        QFETCH(bool, paused);
+        SyncLinkTiming t = fastTiming();
+        t.reconnectPauseMs = 1500;
+        manager()->setTiming(t);
+        FakeManagementNode node("127.0.0.37");
+        node.setOnAccept(onAccept, hangUp);
+        manager()->addManagerIp("127.0.0.37");
+        QSignalSpy data(manager()->peer("127.0.0.37"), &SyncTcpJsonDataProc::signalProcessData);
+        manager()->start(0);
+        QVERIFY(node.waitForConnections(2, 5000));
+        const QList<qint64> at = node.acceptTimesMs();
+        const qint64 gap = at[1] - at[0];
+        if (paused)
+            QVERIFY2(gap >= 1500 && gap < 2500, qPrintable(QString::number(gap)));
+        else
+            QVERIFY2(gap < 750, qPrintable(QString::number(gap)));
+        QCOMPARE(data.isEmpty(), paused);
+    }
+
+    // A node that hangs up at once, or sends a broken header, at the real pause: a few
+    // connections in 3 s, not thousands, and as few log lines.
+    void nodeThatHangsUpIsNotRedialledInAStorm_data()
+    {
+        QTest::addColumn<QByteArray>("onAccept");
+        QTest::addColumn<bool>("hangUp");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("hangs up at once") << QByteArray() << true << "SyncTCPRecvWork header disconnnect";
+        QTest::newRow("bad header") << QByteArray::fromHex("0000000000630000000000000100a00000000000") << false
+                                    << "SyncTCPRecvWork header valid disconnnect";
+    }
+    void nodeThatHangsUpIsNotRedialledInAStorm()
+    {
+        QFETCH(QByteArray, onAccept);
+        QFETCH(bool, hangUp);
+        QFETCH(QString, logLine);
+        manager()->setTiming(SyncLinkTiming());
+        FakeManagementNode node("127.0.0.38");
+        node.setOnAccept(onAccept, hangUp);
+        manager()->addManagerIp("127.0.0.38");
+        LogCapture log;
+        manager()->start(0);
+        QTest::qWait(3000); // the span watched, not a wait for an event
+        QVERIFY2(node.acceptedCount() >= 2 && node.acceptedCount() <= 3, qPrintable(QString::number(node.acceptedCount())));
+        QVERIFY2(log.count(logLine) <= 3, qPrintable(QString::number(log.count(logLine))));
     }
 
     void removingAPeerWhoseNodeStoppedReading()
@@ -347,11 +454,18 @@ private slots:
         }
         manager()->start(0);
         QVERIFY(node.waitForConnections(1));
-        // The send loop has taken a frame and stays inside its write.
+        // The send loop has taken a frame and stays inside its write: the system buffers
+        // take the first frames whole, so wait until the queue stops shrinking.
         QTRY_VERIFY_WITH_TIMEOUT(peer->queuedFrameCount() < queued, 3000);
-        const int stuck = peer->queuedFrameCount();
-        QTest::qWait(300);
-        QCOMPARE(peer->queuedFrameCount(), stuck);
+        int stuck = -1;
+        QVERIFY(QTest::qWaitFor([&] {
+            const int seen = peer->queuedFrameCount();
+            QTest::qWait(300);
+            if (peer->queuedFrameCount() != seen)
+                return false;
+            stuck = seen;
+            return true;
+        }, 5000));
         QVERIFY(stuck > 0);
 
         RescueReader rescue(node.connectionDescriptors(), 8000);
@@ -378,8 +492,8 @@ private slots:
         // A frame larger than the first buffer, its body split over two writes.
         const QByteArray body = q("{'cmd':'keepalive','code':0,'pad':'") + QByteArray(3000, 'p') + "\"}";
         node.sendFrame(0x6301, body, 30);
-        QVERIFY(data.wait(3000) || data.count() == 1);
-        QCOMPARE(data.count(), 1);
+        // The empty frame went first on the same stream, so by now it has been read.
+        QTRY_COMPARE_WITH_TIMEOUT(data.count(), 1, 3000);
         QCOMPARE(data.at(0).at(0).toString(), QString("127.0.0.30"));
         const QByteArray frame = data.at(0).at(1).toByteArray();
         QCOMPARE(frame.size(), 20 + body.size());
@@ -398,17 +512,17 @@ private slots:
     {
         manager()->addManagerIp("127.0.0.31");
         manager()->addManagerIp("127.0.0.32");
-        QList<QSignalSpy *> spies;
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
         for (const QString &ip : manager()->managerIps())
-            spies << new QSignalSpy(manager()->peer(ip), &SyncTcpJsonDataProc::startFile);
+            spies.emplace_back(new QSignalSpy(manager()->peer(ip), &SyncTcpJsonDataProc::startFile));
+        QCOMPARE(int(spies.size()), 2);
         for (int mode : {1, 2, 3, 0, 4, -1})
             manager()->start(mode);
-        for (QSignalSpy *spy : spies) {
+        for (const auto &spy : spies) {
             QCOMPARE(spy->count(), 3);
             for (int i = 0; i < 3; ++i)
                 QCOMPARE(spy->at(i).at(0).toInt(), i);
         }
-        qDeleteAll(spies);
     }
 
     void removingPeersEndsTheirThreads()
@@ -419,8 +533,10 @@ private slots:
         manager()->addManagerIp("127.0.0.33");
         manager()->addManagerIp("127.0.0.34");
         QCOMPARE(threadCount(), before + 6);
+        const int failedBefore = failedConnectAttempts();
         manager()->start(0);
-        QTest::qWait(100); // let both loops reach their pause
+        // Both loops have been refused and sit in their pause.
+        QVERIFY(waitForFailedConnects(failedBefore, 2, 3000));
 
         QPointer<SyncTcpJsonDataProc> kept = manager()->peer("127.0.0.34");
         QPointer<SyncTcpJsonDataProc> removed = manager()->peer("127.0.0.33");

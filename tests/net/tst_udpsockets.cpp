@@ -64,6 +64,7 @@ private slots:
         UIData::instance()->setVlanMode(0);
         GlobalData::instance()->setSelectedLocalIp(QString());
     }
+    void cleanup() { init(); }
 
     void myUdpSocketBinding_data()
     {
@@ -181,6 +182,7 @@ private slots:
         UIData::instance()->setVlanMode(vlanMode);
         GlobalData::instance()->setSelectedLocalIp(selected);
         m_node->setAnswerVencAttr(true);
+        auto stopAnswering = qScopeGuard([this] { m_node->setAnswerVencAttr(false); });
         UDPClient client;
         QSignalSpy spy(&client, &UDPClient::recvData);
         const int before = m_node->commands().size();
@@ -191,7 +193,6 @@ private slots:
         QVERIFY(spy.wait(3000));
         QCOMPARE(spy.at(0).at(0).toString(), m_node->ip());
         QVERIFY(spy.at(0).at(1).toByteArray().contains("vencattr"));
-        m_node->setAnswerVencAttr(false);
     }
 
     // A text that is no address must not become the null address, which the system

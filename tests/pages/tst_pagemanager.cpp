@@ -1,3 +1,5 @@
+// The page manager: the page index, showing and switching pages, node polling and the
+// page-level function settings.
 #include "core/globaldata.h"
 #include "core/uidata.h"
 #include "pages/devsmantain.h"
@@ -17,6 +19,7 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <cstring>
 
 namespace {
 
@@ -47,10 +50,10 @@ class TestPageManager : public QObject
     Q_OBJECT
 private slots:
     void init();
-    void shippedIndex();
-    void firstIndexOnlyAndSkippedEntries();
-    void noIndex_data();
-    void noIndex();
+    void cleanup();
+    void pageList_data();
+    void pageList();
+    void openPage_data();
     void openPage();
     void switchPage();
     void startDevsMantainOnce();
@@ -68,100 +71,144 @@ private:
 
 void TestPageManager::init()
 {
-    m_env.reset(); // restore the previous folder before taking a new one
     m_env.reset(new TestEnv);
     QVERIFY(m_env->isValid());
+}
+
+// Runs after a failed check too: the next test starts from the folder, the poller's
+// record and the change flags as they were.
+void TestPageManager::cleanup()
+{
+    m_env.reset();
     DevsMantain::instance()->clearCalls();
     PageEnv::setWallsChanged(false);
     PageEnv::setSourcesChanged(false);
 }
 
-void TestPageManager::shippedIndex()
+// The list the page index gives, after an entry the list held before: it is appended
+// to, never cleared. Entries read "<file in the language folder> <main page> <place id>".
+void TestPageManager::pageList_data()
 {
-    PageManager manager;
-    QVector<PageFileInfo> list;
-    manager.getPageList(list);
-    QCOMPARE(list.size(), 2);
-    QCOMPARE(QString::fromUtf8(list[0].file), m_env->path(kLangDir + "/main.json"));
-    QCOMPARE(list[0].mainPage, 1);
-    QCOMPARE(list[0].placeId, 1);
-    QCOMPARE(QString::fromUtf8(list[1].file), m_env->path(kLangDir + "/tools.json"));
-    QCOMPARE(list[1].mainPage, 0);
-    QCOMPARE(list[1].placeId, 1);
-}
+    QTest::addColumn<QString>("folder"); // "shipped" as the build lays it out, "fresh" emptied, "missing"
+    QTest::addColumn<QVariantMap>("files"); // written into the language folder; a name ending in '/' is a folder
+    QTest::addColumn<QStringList>("expected");
 
-void TestPageManager::firstIndexOnlyAndSkippedEntries()
-{
-    QDir(m_env->path(kLangDir)).removeRecursively();
-    QVERIFY(writeFile(m_env->path(kLangDir + "/page.json"), "{}"));
-    QVERIFY(writeFile(m_env->path(kLangDir + "/other.json"), "{}"));
-    QVERIFY(writeFile(m_env->path("Resources/data/Project/config/outside.json"), "{}"));
-    // A path that needs more than 1023 bytes.
+    const QString before = QStringLiteral("earlier.json 1 9");
+    const QVariantMap pages{{"p1.json", "{}"}, {"p2.json", "{}"}};
+    const auto withIndex = [&pages](const QString &index) {
+        QVariantMap files = pages;
+        files.insert("a.projectui", index);
+        return files;
+    };
+
+    QTest::newRow("shipped index") << "shipped" << QVariantMap()
+                                   << QStringList({before, "main.json 1 1", "tools.json 0 1"});
+
+    QVariantMap firstInNameOrder = withIndex(R"({"Page":[{"File":"p1.json"}]})");
+    firstInNameOrder.insert("0.projectui/", QString()); // a folder, not an index
+    firstInNameOrder.insert("b.projectui", R"({"Page":[{"File":"p2.json"}]})");
+    firstInNameOrder.insert("c.projectui.bak", R"({"Page":[{"File":"p2.json"}]})");
+    firstInNameOrder.insert("c.projectuix", R"({"Page":[{"File":"p2.json"}]})");
+    QTest::newRow("only the first index in name order") << "fresh" << firstInNameOrder
+                                                        << QStringList({before, "p1.json 0 0"});
+
+    // A path that needs more than the record's 1023 bytes.
     QString deep;
     for (int i = 0; i < 5; ++i)
         deep += QString(220, QChar('a' + i)) + '/';
     deep += "deep.json";
-    QVERIFY(writeFile(m_env->path(kLangDir + '/' + deep), "{}"));
-    const QString outside = m_env->path("Resources/data/Project/config/outside.json");
-    const QByteArray index = QString(R"({"Page":["page.json",{"MainPage":1},{"File":3},
-        {"File":"missing.json"},{"File":"../outside.json"},{"File":"%1"},{"File":"%2"},
-        {"File":"page.json","MainPage":2,"PlaceId":"3"}]})").arg(outside, deep).toUtf8();
-    QVERIFY(writeFile(m_env->path(kLangDir + "/a.projectui"), index));
-    QVERIFY(writeFile(m_env->path(kLangDir + "/b.projectui"), R"({"Page":[{"File":"other.json"}]})"));
-    QVERIFY(writeFile(m_env->path(kLangDir + "/c.projectuix"), R"({"Page":[{"File":"other.json"}]})"));
+    QVariantMap unusable = withIndex(QString(R"({"Page":["p1.json", {}, {"MainPage":1}, {"File":3},
+        {"File":"missing.json"}, {"File":"."}, {"File":"sub"}, {"File":"../outside.json"},
+        {"File":"$DIR/p1.json"}, {"File":"$DIR/../outside.json"}, {"File":"%1"}, {"File":"p2.json"}]})")
+                                         .arg(deep));
+    unusable.insert("sub/", QString());
+    unusable.insert("../outside.json", "{}");
+    unusable.insert(deep, "{}");
+    QTest::newRow("entries naming no usable page file") << "fresh" << unusable
+                                                        << QStringList({before, "p2.json 0 0"});
 
-    PageManager manager;
-    QVector<PageFileInfo> list;
-    manager.getPageList(list);
-    QCOMPARE(list.size(), 1);
-    QCOMPARE(QString::fromUtf8(list[0].file), m_env->path(kLangDir + "/page.json"));
-    QCOMPARE(list[0].mainPage, 0);
-    QCOMPARE(list[0].placeId, 0);
+    QTest::newRow("main page and place id")
+        << "fresh"
+        << withIndex(R"({"Page":[{"File":"p1.json","MainPage":1,"PlaceId":4},
+            {"File":"p2.json","MainPage":"1","PlaceId":"2"}, {"File":"p1.json","MainPage":2,"PlaceId":3}]})")
+        << QStringList({before, "p1.json 1 4", "p2.json 0 0", "p1.json 0 3"});
+
+    QTest::newRow("no index") << "fresh" << pages << QStringList({before});
+    QTest::newRow("index not JSON") << "fresh" << withIndex("{\"Page\":[") << QStringList({before});
+    QTest::newRow("index an array") << "fresh" << withIndex(R"([{"File":"p1.json"}])") << QStringList({before});
+    QTest::newRow("no Page") << "fresh" << withIndex(R"({"Pages":[{"File":"p1.json"}]})")
+                             << QStringList({before});
+    QTest::newRow("Page not an array") << "fresh" << withIndex(R"({"Page":{"File":"p1.json"}})")
+                                       << QStringList({before});
+    QTest::newRow("no language folder") << "missing" << QVariantMap() << QStringList({before});
 }
 
-void TestPageManager::noIndex_data()
+void TestPageManager::pageList()
 {
-    QTest::addColumn<QByteArray>("index"); // empty: no index file at all
-    QTest::newRow("no index") << QByteArray();
-    QTest::newRow("not json") << QByteArray("{\"Page\":[");
-    QTest::newRow("array") << QByteArray("[{\"File\":\"main.json\"}]");
-    QTest::newRow("Page not an array") << QByteArray("{\"Page\":{\"File\":\"main.json\"}}");
+    QFETCH(QString, folder);
+    QFETCH(QVariantMap, files);
+    QFETCH(QStringList, expected);
+    const QString dir = m_env->path(kLangDir);
+    if (folder != "shipped")
+        QVERIFY(QDir(dir).removeRecursively());
+    if (folder == "fresh")
+        QVERIFY(QDir().mkpath(dir));
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        if (it.key().endsWith('/'))
+            QVERIFY(QDir().mkpath(dir + '/' + it.key()));
+        else
+            QVERIFY(writeFile(dir + '/' + it.key(), it.value().toString().replace("$DIR", dir).toUtf8()));
+    }
+
+    PageManager manager;
+    QVector<PageFileInfo> list(1);
+    std::strcpy(list[0].file, "earlier.json");
+    list[0].mainPage = 1;
+    list[0].placeId = 9;
+    manager.getPageList(list);
+    QStringList entries;
+    for (const PageFileInfo &info : qAsConst(list)) {
+        QString file = QString::fromUtf8(info.file);
+        if (file.startsWith(dir + '/'))
+            file = file.mid(dir.size() + 1);
+        entries << QStringLiteral("%1 %2 %3").arg(file).arg(info.mainPage).arg(info.placeId);
+    }
+    QCOMPARE(entries, expected);
 }
 
-void TestPageManager::noIndex()
+void TestPageManager::openPage_data()
 {
-    QFETCH(QByteArray, index);
-    QVERIFY(QFile::remove(m_env->path(kLangDir + "/project.projectui")));
-    if (!index.isEmpty())
-        QVERIFY(writeFile(m_env->path(kLangDir + "/x.projectui"), index));
-    PageManager manager;
-    QVector<PageFileInfo> list;
-    manager.getPageList(list);
-    QVERIFY(list.isEmpty());
+    QTest::addColumn<int>("before"); // the page open first; -1 none
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("shown"); // -1: every page hidden
+    QTest::addColumn<QStringList>("log");
+    QTest::newRow("page 0 first") << -1 << 0 << 0 << QStringList({"MainWindow::openPage11 0"});
+    QTest::newRow("page 1 after page 0") << 0 << 1 << 1 << QStringList({"MainWindow::openPage11 1"});
+    QTest::newRow("page 0 after page 2") << 2 << 0 << 0 << QStringList({"MainWindow::openPage11 0"});
+    QTest::newRow("past the list") << 1 << 3 << -1 << QStringList();
+    QTest::newRow("negative") << 0 << -1 << -1 << QStringList();
 }
 
 void TestPageManager::openPage()
 {
+    QFETCH(int, before);
+    QFETCH(int, index);
+    QFETCH(int, shown);
+    QFETCH(QStringList, log);
     PageManager manager;
-    QVector<PageWidget *> pages;
-    for (int i = 0; i < 3; ++i) {
-        pages << new PageWidget(1, 0, QString("p%1.json").arg(i));
-        manager.addPage(pages.last());
-    }
-    LogCapture log;
-    manager.openPage(0);
-    QCOMPARE(log.lines().filter("openPage11"), QStringList({"MainWindow::openPage11 0"}));
-    QVERIFY(pages[0]->isVisible());
-    QVERIFY(pages[0]->windowState() & Qt::WindowMaximized);
-    QVERIFY(pages[1]->isHidden());
-    QVERIFY(pages[2]->isHidden());
-    manager.openPage(2);
-    QVERIFY(pages[0]->isHidden());
-    QVERIFY(pages[2]->isVisible());
-    manager.openPage(3);
+    PageWidget p0(1, 0, "p0.json"), p1(1, 0, "p1.json"), p2(1, 0, "p2.json");
+    PageWidget *const pages[] = {&p0, &p1, &p2};
     for (PageWidget *page : pages)
-        QVERIFY(page->isHidden());
-    qDeleteAll(pages);
+        manager.addPage(page);
+    if (before >= 0)
+        manager.openPage(before);
+    LogCapture capture;
+    manager.openPage(index);
+    QCOMPARE(capture.lines().filter("openPage11"), log);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(pages[i]->isVisible(), i == shown);
+    if (shown >= 0)
+        QVERIFY(pages[shown]->windowState() & Qt::WindowMaximized);
 }
 
 void TestPageManager::switchPage()
@@ -188,8 +235,10 @@ void TestPageManager::switchPage()
 void TestPageManager::startDevsMantainOnce()
 {
     PageManager manager;
+    QVERIFY(!manager.devsMantainStarted());
     manager.startDevsMantain();
     manager.startDevsMantain();
+    QVERIFY(manager.devsMantainStarted());
     QCOMPARE(DevsMantain::instance()->calls(),
              QStringList({"loadEncoderList(-1)", "loadNodeList(-1)", "startStatePoll", "startEncoderPoll"}));
 }
@@ -273,9 +322,15 @@ void TestPageManager::displayPower()
         QCOMPARE(datagram.data(), expected[i]);
         QVERIFY(!sinks[i].hasPendingDatagrams());
     }
-    emit page.signalFuncSetting(6, 0); // any other type sends nothing
-    QTest::qWait(50);
-    QVERIFY(!sinks[0].hasPendingDatagrams() && !sinks[1].hasPendingDatagrams());
+    // Any other type sends nothing: the next datagrams are those of the next "on".
+    emit page.signalFuncSetting(6, 0);
+    emit page.signalFuncSetting(4, 0);
+    const QByteArray on[2] = {QByteArray("PWR ON"), QByteArray("\xAA\x01\xFF", 3)};
+    for (int i = 0; i < 2; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(sinks[i].hasPendingDatagrams(), 5000);
+        QCOMPARE(sinks[i].receiveDatagram().data(), on[i]);
+        QVERIFY(!sinks[i].hasPendingDatagrams());
+    }
 }
 
 void TestPageManager::displayPowerFromSelectedCard_data()
@@ -322,8 +377,11 @@ void TestPageManager::displayPowerWithoutDatabase()
         PageManager manager;
         manager.slotFuncSetting(4, 0);
     }
-    QTest::qWait(50);
-    QVERIFY(!sink.hasPendingDatagrams());
+    // Nothing was sent: the first datagram to arrive is the one sent after it.
+    QUdpSocket marker;
+    QCOMPARE(marker.writeDatagram("marker", QHostAddress("127.0.0.2"), PageManager::kDisplayPowerPort), qint64(6));
+    QTRY_VERIFY_WITH_TIMEOUT(sink.hasPendingDatagrams(), 5000);
+    QCOMPARE(sink.receiveDatagram().data(), QByteArray("marker"));
 }
 
 VELSTRO_ISOLATED_TEST_MAIN(TestPageManager, QApplication)

@@ -1,3 +1,4 @@
+#include "core/globaldata.h"
 #include "pages/controltype.h"
 #include "pages/pageenv.h"
 #include "pages/pagemanager.h"
@@ -8,22 +9,12 @@
 #include "testenv.h"
 #include "testfiles.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-#include <QStyle>
+#include <QScopeGuard>
 #include <QtTest>
 
+// Sizes below are those of the offscreen platform's one 800 x 600 screen; at Qt Test's
+// fixed 96 dpi the Fusion style's title bar is 24 pixels high, so a page takes 800 x 576.
 namespace {
-
-QRect available()
-{
-    return QGuiApplication::primaryScreen()->availableGeometry();
-}
-
-int titleBar()
-{
-    return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
-}
 
 QColor pixel(QWidget *w, QPoint at)
 {
@@ -46,6 +37,7 @@ private slots:
     void background();
     void factoryCreatesNothingForIgnoredTypes();
     void findControlReturnsFirst();
+    void resizeStoresThePageSize();
     void geometryChanges();
     void rotation_data();
     void rotation();
@@ -76,11 +68,11 @@ void TestPageWidget::construction()
     PageWidget page(1, 1, m_env->path("missing.json"));
     QCOMPARE(page.objectName(), QString("PageWidget"));
     QVERIFY(page.isWindow());
-    QCOMPARE(page.pageWidth(), available().width());
-    QCOMPARE(page.pageHeight(), available().height() - titleBar());
-    QCOMPARE(page.size(), QSize(page.pageWidth(), page.pageHeight()));
-    QCOMPARE(page.designWidth(), page.pageWidth());
-    QCOMPARE(page.designHeight(), page.pageHeight());
+    QCOMPARE(page.pageWidth(), 800);
+    QCOMPARE(page.pageHeight(), 576);
+    QCOMPARE(page.size(), QSize(800, 576));
+    QCOMPARE(page.designWidth(), 800);
+    QCOMPARE(page.designHeight(), 576);
     QCOMPARE(page.mainPage(), 1);
     QCOMPARE(page.placeId(), 1);
     QCOMPARE(page.pageFolder(), QString("./"));
@@ -97,23 +89,21 @@ void TestPageWidget::construction()
     QVERIFY(page.loadingOverlay()->isHidden());
 }
 
-// A 1920 x 1080 design on whatever area the screen offers, less the title bar.
+// A 1920 x 1080 design on the 800 x 576 page.
 void TestPageWidget::scaledFromDesignSize()
 {
     const QString file = m_env->path("p/page.json");
     QVERIFY(writeFile(file, R"({"Control":[{"type":"Page","w":1920,"h":1080},{"type":"Label"}]})"));
     PageWidget page(1, 0, file);
-    const int wa = available().width();
-    const int ha = available().height() - titleBar();
     QCOMPARE(page.designWidth(), 1920);
     QCOMPARE(page.designHeight(), 1080);
     CommonKeys keys = PageWidget::startingKeys();
     QCOMPARE(keys.fontsize, 14);
     page.readCommonKeys(QJsonObject{{"x", 960}, {"y", 540}, {"w", 201}, {"h", 108}}, &keys);
-    QCOMPARE(keys.x, 960 * wa / 1920);
-    QCOMPARE(keys.y, 540 * ha / 1080);
-    QCOMPARE(keys.w, 201 * wa / 1920);
-    QCOMPARE(keys.h, 108 * ha / 1080);
+    QCOMPARE(keys.x, 400);
+    QCOMPARE(keys.y, 288);
+    QCOMPARE(keys.w, 83);
+    QCOMPARE(keys.h, 57);
     QCOMPARE(page.resolveImagePath("a\\b.png"), QFileInfo(file).absolutePath() + "/b.png");
 }
 
@@ -202,6 +192,23 @@ void TestPageWidget::findControlReturnsFirst()
     QCOMPARE(page.controls()[2].name, QString("b"));
 }
 
+// Other parts read the size of the page last resized from GlobalData.
+void TestPageWidget::resizeStoresThePageSize()
+{
+    GlobalData *global = GlobalData::instance();
+    const int oldWidth = global->pageWidth(), oldHeight = global->pageHeight();
+    const auto restore = qScopeGuard([=] {
+        global->setPageWidth(oldWidth);
+        global->setPageHeight(oldHeight);
+    });
+    PageWidget page(1, 1, "page.json");
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.resize(640, 360);
+    QTRY_COMPARE(global->pageWidth(), 640);
+    QCOMPARE(global->pageHeight(), 360);
+}
+
 void TestPageWidget::geometryChanges()
 {
     PageWidget page(1, 0, "none.json");
@@ -210,26 +217,23 @@ void TestPageWidget::geometryChanges()
     QWidget *control = new QWidget(&page);
     control->setGeometry(100, 50, 200, 100);
     page.addControl({control, 2, 0, "PageWidget", "", "c"});
-    const int w = page.width();
-    const int h = page.height();
+    QCOMPARE(page.size(), QSize(800, 576));
 
-    page.onAvailableGeometryChanged(QRect(0, 0, w, h + 40)); // width kept
-    QCOMPARE(page.size(), QSize(w, h));
+    page.onAvailableGeometryChanged(QRect(0, 0, 800, 616)); // width kept
+    QCOMPARE(page.size(), QSize(800, 576));
     QCOMPARE(control->geometry(), QRect(100, 50, 200, 100));
-    page.onAvailableGeometryChanged(QRect(0, 0, w / 2, h)); // height kept
-    QCOMPARE(page.size(), QSize(w, h));
+    page.onAvailableGeometryChanged(QRect(0, 0, 400, 576)); // height kept
+    QCOMPARE(page.size(), QSize(800, 576));
 
     LogCapture log;
-    page.onAvailableGeometryChanged(QRect(0, 0, w / 2, h / 2));
-    QTRY_COMPARE(page.size(), QSize(w / 2, h / 2));
-    QCOMPARE(control->geometry(), PageWidget::scaleRect(QRect(100, 50, 200, 100), w, w / 2, h, h / 2));
-    QCOMPARE(page.pageWidth(), w / 2);
-    QCOMPARE(page.pageHeight(), h / 2);
+    page.onAvailableGeometryChanged(QRect(0, 0, 400, 288));
+    QTRY_COMPARE(page.size(), QSize(400, 288));
+    QCOMPARE(control->geometry(), QRect(50, 25, 100, 50));
+    QCOMPARE(page.pageWidth(), 400);
+    QCOMPARE(page.pageHeight(), 288);
     const QStringList lines = log.lines().filter("onAvailableGeometryChanged");
     QCOMPARE(lines.size(), 2);
-    QVERIFY2(lines[0].startsWith(QString("onAvailableGeometryChanged 0 0 QRect(0,0 %1x%2) QRect(")
-                                     .arg(w / 2).arg(h / 2)),
-             qPrintable(lines[0]));
+    QVERIFY2(lines[0].startsWith("onAvailableGeometryChanged 0 0 QRect(0,0 400x288) QRect("), qPrintable(lines[0]));
     QVERIFY2(lines[1].startsWith("onAvailableGeometryChanged 0 0 QRect("), qPrintable(lines[1]));
     QCOMPARE(log.types().count(QtWarningMsg), 2);
 }
@@ -257,33 +261,30 @@ void TestPageWidget::rotation()
     QWidget *control = new QWidget(&page);
     control->setGeometry(40, 30, 80, 60);
     page.addControl({control, 2, 0, "PageWidget", "", "c"});
-    const int w = page.pageWidth();
-    const int h = page.pageHeight();
+    QCOMPARE(page.size(), QSize(800, 576));
 
     portrait = true;
     LogCapture log;
-    page.onAvailableGeometryChanged(available());
+    page.onAvailableGeometryChanged(QRect(0, 0, 800, 600));
     QVERIFY(page.isPortrait());
-    QTRY_COMPARE(page.size(), QSize(h, w));
-    const QRect turned = PageWidget::scaleRect(QRect(40, 30, 80, 60), w, h, h, w);
-    QCOMPARE(control->geometry(), turned);
-    QCOMPARE(page.pageWidth(), h);
-    QCOMPARE(page.pageHeight(), w);
+    QTRY_COMPARE(page.size(), QSize(576, 800));
+    QCOMPARE(control->geometry(), QRect(29, 42, 58, 83));
+    QCOMPARE(page.pageWidth(), 576);
+    QCOMPARE(page.pageHeight(), 800);
     const QStringList lines = log.lines().filter("onAvailableGeometryChanged");
     QCOMPARE(lines.size(), 2);
     QVERIFY2(lines[0].startsWith("onAvailableGeometryChanged 1 0 QRect("), qPrintable(lines[0]));
-    QVERIFY2(lines[1].startsWith(QString("onAvailableGeometryChanged 1 1 QRect(0,0 %1x%2) ").arg(h).arg(w)),
-             qPrintable(lines[1]));
+    QVERIFY2(lines[1].startsWith("onAvailableGeometryChanged 1 1 QRect(0,0 576x800) "), qPrintable(lines[1]));
 
     // A second portrait report changes nothing when the area keeps its width.
-    page.onAvailableGeometryChanged(QRect(0, 0, h, 10));
-    QCOMPARE(page.size(), QSize(h, w));
-    QCOMPARE(control->geometry(), turned);
+    page.onAvailableGeometryChanged(QRect(0, 0, 576, 10));
+    QCOMPARE(page.size(), QSize(576, 800));
+    QCOMPARE(control->geometry(), QRect(29, 42, 58, 83));
 
     // A later change of both sides maps from the turned size.
-    page.onAvailableGeometryChanged(QRect(0, 0, h + 20, w + 30));
-    QTRY_COMPARE(page.size(), QSize(h + 20, w + 30));
-    QCOMPARE(control->geometry(), PageWidget::scaleRect(turned, h, h + 20, w, w + 30));
+    page.onAvailableGeometryChanged(QRect(0, 0, 596, 830));
+    QTRY_COMPARE(page.size(), QSize(596, 830));
+    QCOMPARE(control->geometry(), QRect(30, 44, 60, 86));
 }
 
 void TestPageWidget::loadingOverlay()
@@ -296,10 +297,9 @@ void TestPageWidget::loadingOverlay()
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     page.showLoading(true, "wait");
     QVERIFY(overlay->isVisible());
-    QCOMPARE(overlay->geometry(), QRect(0, 0, page.pageWidth(), page.pageHeight()));
-    const QSize screen = QGuiApplication::primaryScreen()->size();
-    const int side = qMin(int(0.4 * screen.width()), int(0.4 * screen.height()));
-    QCOMPARE(overlay->panel()->size(), QSize(side, side));
+    QCOMPARE(overlay->geometry(), QRect(0, 0, 800, 576));
+    // Four tenths of the screen's shorter side.
+    QCOMPARE(overlay->panel()->size(), QSize(240, 240));
     QCOMPARE(overlay->panel()->tipText(), QString("wait"));
     QVERIFY(overlay->panel()->isAnimating());
     page.showLoading(false, QString());
@@ -368,10 +368,10 @@ void TestPageWidget::screenshotOfFirstPage()
     QFile::remove(artifacts + "/page0.png");
     QFile::copy(path, artifacts + "/page0.png");
 
-    QCOMPARE(shot.size(), QSize(available().width(), available().height() - titleBar()));
-    // A point that no control covers: left of the wall, above the scene strip.
-    const QPoint free(340 * shot.width() / 1920, 835 * shot.height() / 1080);
-    QCOMPARE(shot.pixelColor(free).name(), QString("#1b1f2a"));
+    QCOMPARE(shot.size(), QSize(800, 576));
+    // A point that no control covers: left of the wall, above the scene strip
+    // ((340, 835) of the 1920 x 1080 design).
+    QCOMPARE(shot.pixelColor(QPoint(141, 445)).name(), QString("#1b1f2a"));
     QVERIFY(page.loadingOverlay()->isHidden());
 }
 

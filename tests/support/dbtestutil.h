@@ -1,6 +1,7 @@
 #pragma once
 
-// Points the database layer's path buffers at test files for the life of the object.
+// Points the database layer's path buffers at test files for the life of the object,
+// then gives them back what they held before (empty, unless an outer DbPaths set them).
 #include "db/dbconnection.h"
 #include "tempdb.h"
 
@@ -15,18 +16,23 @@ public:
     explicit DbPaths(const TempDb &db) : DbPaths(db.mainPath(), db.logPath()) {}
     DbPaths(const QString &main, const QString &log)
     {
+        std::memcpy(m_oldMain, g_dbFilePath, sizeof m_oldMain);
+        std::memcpy(m_oldLog, g_logDbFilePath, sizeof m_oldLog);
         set(g_dbFilePath, main);
         set(g_logDbFilePath, log);
     }
     ~DbPaths()
     {
-        std::memset(g_dbFilePath, 0, sizeof g_dbFilePath);
-        std::memset(g_logDbFilePath, 0, sizeof g_logDbFilePath);
+        std::memcpy(g_dbFilePath, m_oldMain, sizeof m_oldMain);
+        std::memcpy(g_logDbFilePath, m_oldLog, sizeof m_oldLog);
     }
     DbPaths(const DbPaths &) = delete;
     DbPaths &operator=(const DbPaths &) = delete;
 
 private:
+    char m_oldMain[sizeof g_dbFilePath];
+    char m_oldLog[sizeof g_logDbFilePath];
+
     static void set(char (&buffer)[256], const QString &path)
     {
         std::memset(buffer, 0, sizeof buffer);

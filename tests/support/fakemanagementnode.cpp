@@ -66,6 +66,7 @@ void FakeManagementNode::onNewConnection()
     while (QTcpSocket *client = m_server->nextPendingConnection()) {
         LoopbackGuard::require(client->peerAddress());
         ++m_accepted;
+        m_acceptTimes.append(m_clock.elapsed());
         m_peerAddresses.append(client->peerAddress());
         m_clients.append(client);
         m_pending.append(QByteArray());
@@ -83,6 +84,12 @@ void FakeManagementNode::onNewConnection()
             }
             client->deleteLater();
         });
+        if (!m_onAccept.isEmpty())
+            client->write(m_onAccept);
+        if (m_hangUpOnAccept)
+            client->disconnectFromHost(); // after the bytes above have gone out
+        else if (!m_onAccept.isEmpty())
+            client->flush();
     }
 }
 

@@ -41,6 +41,8 @@ public:
 
     int connectionCount() const { return m_clients.size(); }
     int acceptedCount() const { return m_accepted; }
+    // When each connection was accepted, in ms since the fake was made.
+    QList<qint64> acceptTimesMs() const { return m_acceptTimes; }
     QList<QHostAddress> peerAddresses() const { return m_peerAddresses; }
     bool waitForConnections(int accepted, int timeoutMs = 5000);
     bool waitForNoConnection(int timeoutMs = 5000);
@@ -54,6 +56,13 @@ public:
     // Off: connections accepted from now on are kept open but never read, so their bytes
     // pile up in the system buffers until the client's sends block.
     void setReading(bool on) { m_reading = on; }
+    // Every connection accepted from now on first gets bytes; with hangUp it is then
+    // closed from this side, like a node that hangs up at once.
+    void setOnAccept(const QByteArray &bytes, bool hangUp)
+    {
+        m_onAccept = bytes;
+        m_hangUpOnAccept = hangUp;
+    }
     // The system handles of the open connections.
     QList<qintptr> connectionDescriptors() const;
 
@@ -70,7 +79,10 @@ private:
     QList<QByteArray> m_pending; // unparsed bytes, per client
     QList<Frame> m_frames;
     QList<QHostAddress> m_peerAddresses;
+    QList<qint64> m_acceptTimes;
     int m_accepted = 0;
     bool m_reading = true;
+    QByteArray m_onAccept;
+    bool m_hangUpOnAccept = false;
     QElapsedTimer m_clock;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers for tests that grab self-drawn widgets and probe their pixels. Header only:
-// the support library itself links no GUI module.
+// Helpers for tests that grab self-drawn widgets and probe their pixels. Header only,
+// since the support library does not link QtWidgets.
 
 #include <QColor>
 #include <QCoreApplication>

@@ -40,10 +40,16 @@ const char *skipReason()
            "the whole program is never started on the real network by tests";
 }
 
+static const char marker[] = "VELSTRO_TEST_IN_NETNS";
+
+bool isInside()
+{
+    return qEnvironmentVariableIsSet(marker);
+}
+
 int rerunIsolated()
 {
-    static const char marker[] = "VELSTRO_TEST_IN_NETNS";
-    if (qEnvironmentVariableIsSet(marker) || !available())
+    if (isInside() || !available())
         return -1;
     QStringList args;
     const QString program = wrap(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1), args);

@@ -24,6 +24,10 @@ const char *skipReason();
 // caller should run the tests itself (already inside, or no namespace to be had).
 int rerunIsolated();
 
+// True inside the namespace that rerunIsolated made: the network counters of the
+// system then count this test's traffic only.
+bool isInside();
+
 } // namespace LoopbackNamespace
 
 // main() for a test object that binds fixed ports; AppClass is QCoreApplication,

@@ -27,7 +27,8 @@ bool TempDb::createFromSchema(const QString &path, const QString &schemaFile)
     if (!f.open(QIODevice::ReadOnly))
         return false;
     QFile::remove(path);
-    return exec(path, QString::fromUtf8(f.readAll())) == SQLITE_OK;
+    // One transaction: one sync for the whole schema instead of one per table.
+    return exec(path, "BEGIN;\n" + QString::fromUtf8(f.readAll()) + "\nCOMMIT;") == SQLITE_OK;
 }
 
 int TempDb::exec(const QString &path, const QString &sql)
@@ -71,6 +72,23 @@ bool TempDb::makeTableFail(const QString &path, const QString &table)
         sql += QStringLiteral("CREATE TRIGGER fail_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'made to fail'); END;")
                    .arg(table, QLatin1String(op));
     return exec(path, sql) == SQLITE_OK;
+}
+
+const char ReadTransaction::kSql[] = "BEGIN; SELECT count(*) FROM sqlite_master;";
+
+ReadTransaction::ReadTransaction(const QString &path)
+{
+    if (sqlite3_open(QFile::encodeName(path).constData(), &m_db) == SQLITE_OK)
+        m_holding = sqlite3_exec(m_db, kSql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void ReadTransaction::release()
+{
+    if (m_holding)
+        sqlite3_exec(m_db, "COMMIT;", nullptr, nullptr, nullptr);
+    m_holding = false;
+    sqlite3_close(m_db);
+    m_db = nullptr;
 }
 
 bool TempDb::makeTableWork(const QString &path, const QString &table)

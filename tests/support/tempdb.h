@@ -34,3 +34,25 @@ private:
     QTemporaryDir m_dir;
     bool m_valid = false;
 };
+
+// Another connection reading a database file (an operator's sqlite3 shell, a backup): a
+// read transaction whose shared lock keeps any COMMIT on the file waiting until
+// release() or the end of the object.
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(const QString &path);
+    ~ReadTransaction() { release(); }
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+    bool holding() const { return m_holding; }
+    void release();
+
+    // The statements that begin such a transaction, for a helper process.
+    static const char kSql[];
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_holding = false;
+};

@@ -3,12 +3,13 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <algorithm>
 
+// Places are those of the offscreen platform's one screen, 800 x 600 with no panels:
+// toasts are 320 x 80, kept 10 from the screen's edge and 10 apart.
 namespace {
 
 // The toasts on screen, top to bottom.
@@ -53,7 +54,7 @@ private slots:
         QCOMPARE(shown.size(), 5);
         for (int i = 0; i < 5; ++i) {
             QCOMPARE(titleOf(shown.at(i)), QString::number(i + 1));
-            QCOMPARE(shown.at(i)->pos(), manager.placePoint(i + 1));
+            QCOMPARE(shown.at(i)->pos(), QPoint(469, 90 * i));
             QCOMPARE(shown.at(i)->size(), QSize(320, 80));
         }
 
@@ -63,25 +64,24 @@ private slots:
         QCOMPARE(manager.shownCount(), 4);
         QList<QWidget *> now = toasts();
         QCOMPARE(titleOf(now.at(1)), QString("3"));
-        QCOMPARE(now.at(1)->pos(), manager.placePoint(2));
-        QCOMPARE(now.at(3)->pos(), manager.placePoint(4));
+        QCOMPARE(now.at(1)->pos(), QPoint(469, 90));
+        QCOMPARE(now.at(3)->pos(), QPoint(469, 270));
         QCOMPARE(manager.waitingCount(), 7);
         QTRY_COMPARE(manager.shownCount(), 5);
         QCOMPARE(manager.waitingCount(), 6);
         now = toasts();
         QCOMPARE(titleOf(now.at(4)), QString("6"));
-        QCOMPARE(now.at(4)->pos(), manager.placePoint(5));
+        QCOMPARE(now.at(4)->pos(), QPoint(469, 360));
     }
 
     void placesAtTheTopRightCorner()
     {
         NotifyManager manager;
         manager.setPosition(1, 10, 10);
-        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         // The first toast starts at the top of the area; neighbours are 10 apart.
-        QCOMPARE(manager.placePoint(1), QPoint(area.right() - 10 - 320, area.top()));
-        QCOMPARE(manager.placePoint(2), QPoint(area.right() - 10 - 320, area.top() + 90));
-        QCOMPARE(manager.placePoint(3), QPoint(area.right() - 10 - 320, area.top() + 180));
+        QCOMPARE(manager.placePoint(1), QPoint(469, 0));
+        QCOMPARE(manager.placePoint(2), QPoint(469, 90));
+        QCOMPARE(manager.placePoint(3), QPoint(469, 180));
     }
 
     void placesAtTheBottomCorners_data()
@@ -89,8 +89,8 @@ private slots:
         QTest::addColumn<int>("corner");
         QTest::addColumn<int>("x");
         QTest::newRow("bottom-left") << 2 << 10;
-        QTest::newRow("bottom-right") << 3 << -10 - 320;
-        QTest::newRow("unknown corner stacks as bottom-right") << 7 << -10 - 320;
+        QTest::newRow("bottom-right") << 3 << 469;
+        QTest::newRow("unknown corner stacks as bottom-right") << 7 << 469;
     }
     void placesAtTheBottomCorners()
     {
@@ -98,11 +98,9 @@ private slots:
         QFETCH(int, x);
         NotifyManager manager;
         manager.setPosition(corner, 10, 10);
-        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        const int baseX = corner == 2 ? area.left() : area.right();
-        // The lowest toast ends exactly at the base point.
-        QCOMPARE(manager.placePoint(1), QPoint(baseX + x, area.bottom() - 10 - 80));
-        QCOMPARE(manager.placePoint(2), QPoint(baseX + x, area.bottom() - 10 - 170));
+        // The lowest toast ends exactly at the base point (10 above the bottom row, 599).
+        QCOMPARE(manager.placePoint(1), QPoint(x, 509));
+        QCOMPARE(manager.placePoint(2), QPoint(x, 419));
     }
 
     void themesFallBackToDefault()
