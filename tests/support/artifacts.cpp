@@ -6,16 +6,16 @@
 #include <QFile>
 #include <QImage>
 
-QString artifactsFolder()
+QString artifactPath(const QString &fileName)
 {
-    const QString dir = TestEnv::runDir() + "/../artifacts";
-    QDir().mkpath(dir);
-    return dir;
+    const QString folder = TestEnv::runDir() + QStringLiteral("/../artifacts");
+    QDir().mkpath(folder);
+    const QString path = folder + '/' + fileName;
+    QFile::remove(path);
+    return path;
 }
 
-bool keepArtifact(const QImage &image, const QString &name)
+bool keepArtifact(const QImage &image, const QString &fileName)
 {
-    const QString path = artifactsFolder() + '/' + name;
-    QFile::remove(path);
-    return image.save(path);
+    return image.save(artifactPath(fileName));
 }

@@ -4,9 +4,9 @@
 
 class QImage;
 
-// Keeps a grab under the name given where CI collects its artifacts (next to the run
-// folder), replacing an older one. False when it cannot be written.
-bool keepArtifact(const QImage &image, const QString &name);
+// Where a test keeps a file for CI to collect (build-tests/artifacts/<fileName>); the
+// folder is made and an older file of that name removed.
+QString artifactPath(const QString &fileName);
 
-// The artifacts folder, made when missing.
-QString artifactsFolder();
+// Keeps a grabbed picture there under fileName. False when it cannot be written.
+bool keepArtifact(const QImage &image, const QString &fileName);
