@@ -102,6 +102,7 @@ private slots:
     {
         // The worker ends before the database and the camera go.
         OnvifClient::shutdown();
+        OnvifClient::setSoapOptions(SoapOptions());
         m_camera.reset();
         m_db.reset();
         QVERIFY(dbMutexFree());
@@ -410,7 +411,9 @@ private slots:
         m_camera->setReplyDelay(0);
         QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames().count("ContinuousMove"), 52, 20000);
         QVERIFY(lastBody("ContinuousMove").contains("x=\"0.520\""));
-        QTest::qWait(300); // nothing more comes
+        // A request posted now is done after anything still waiting: no 53rd move came.
+        post(request("cam1", kUrl, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(m_camera->callNames().contains("GotoHomePosition"), 5000);
         QCOMPARE(m_camera->callNames().count("ContinuousMove"), 52);
     }
 
