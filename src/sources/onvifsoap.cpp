@@ -1,5 +1,6 @@
 #include "sources/onvifsoap.h"
 
+#include "base/logtext.h"
 #include "sources/onvifwire.h"
 
 #include <QDeadlineTimer>
@@ -162,7 +163,9 @@ bool soapCall(const SoapLib *lib, const QString &address, const char *ns, const 
         return true;
     if (error.isEmpty())
         error = reply->error();
-    qDebug().noquote() << "onvif" << action << shown(address) << "failed:" << error;
+    // The camera's fault text is outside input: one escaped, capped line.
+    qDebug().noquote() << "onvif" << action << escapedForLog(shown(address).toUtf8(), 300) << "failed:"
+                       << escapedForLog(error.toUtf8(), 300);
     return false;
 }
 

@@ -348,6 +348,29 @@ private slots:
         QCOMPARE(m_camera->callNames(), QStringList(QStringLiteral("GetCapabilities")));
         QVERIFY(!m_camera->actions().last().authorized);
         QVERIFY(row("cam1").isEmpty());
+        QVERIFY(log.lines().filter(QRegularExpression("^onvif GetCapabilities http://127\\.0\\.0\\.71:28080/onvif/"
+                                                      "device_service failed: HTTP status 400 SOAP fault: Sender not "
+                                                      "Authorized$"))
+                    .size()
+                == 1);
+    }
+
+    // A fault text from the camera reaches the log as one escaped line.
+    void faultTextEscaped()
+    {
+        const QByteArray fault = "<?xml version=\"1.0\"?><e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\">"
+                                 "<e:Body><e:Fault><e:Reason><e:Text>bad&#10;OnvifClient::ptz_control no find cam1"
+                                 "</e:Text></e:Reason></e:Fault></e:Body></e:Envelope>";
+        m_camera->setScriptedReply("GetCapabilities",
+                                   "HTTP/1.1 500 Error\r\nContent-Length: " + QByteArray::number(fault.size())
+                                       + "\r\n\r\n" + fault,
+                                   true);
+        LogCapture log;
+        post(request("cam1", kUrl, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit _media_svc"), 5000);
+        QVERIFY(log.contains("SOAP fault: bad\\x0AOnvifClient::ptz_control no find cam1"));
+        for (const QString &line : log.lines())
+            QVERIFY2(!line.contains('\n') && !line.startsWith("OnvifClient::ptz_control no find"), qPrintable(line));
     }
 
     // A camera without imaging still gets its addresses stored and its moves.
