@@ -42,7 +42,8 @@ public:
     virtual void startReceiver();
     // Clears the running flag and, under the mutex, the callback; never waits for the thread.
     virtual void stopReceiver();
-    // While paused the receiver drops what arrives.
+    // While paused the receiver drops what arrives (the relayed receiver keeps this as its
+    // playing flag, the opposite).
     virtual void setPaused(bool paused);
 
     bool isReceiving() const { return m_running.load(); }
