@@ -289,10 +289,6 @@ void VideoClientBase::decodeLoop()
             m_running.store(false);
             return;
         }
-        if (m_workPending) {
-            m_workPending = false;
-            decodeWorkBuffer();
-        }
         for (;;) {
             if (stopRequested()) {
                 endDecoding();
@@ -303,6 +299,11 @@ void VideoClientBase::decodeLoop()
                 m_currentCodecType.store(reported);
                 closeDecoder();
                 break; // reopen for the new codec
+            }
+            if (m_workPending) {
+                m_workPending = false;
+                decodeWorkBuffer();
+                continue;
             }
             if (!takePacket())
                 continue;

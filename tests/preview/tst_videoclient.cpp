@@ -413,6 +413,34 @@ private slots:
         QCOMPARE(sink.md5s().mid(40), hevcClip().md5s);
     }
 
+    // The first packet of a stream whose codec differs from the initial guess arrives
+    // while the decode thread waits for it: it still goes to the reopened decoder, so
+    // the clip's first key picture is not lost.
+    void firstPacketOfOtherCodec_data()
+    {
+        QTest::addColumn<int>("streamType");
+        QTest::addColumn<QString>("codec");
+        QTest::newRow("HEVC on a third stream (H.264 guessed)") << 2 << "hevc";
+        QTest::newRow("H.264 on a sub stream (HEVC guessed)") << 1 << "h264";
+    }
+    void firstPacketOfOtherCodec()
+    {
+        QFETCH(int, streamType);
+        QFETCH(QString, codec);
+        const Clip &clip = codec == QLatin1String("hevc") ? hevcClip() : h264Clip();
+        PreviewReceivers::setCreator([](int, const QString &, int) { return nullptr; });
+        StreamSink sink;
+        SinkRegistration reg(&sink, QStringLiteral("guess"), kSourceEncoder, streamType, false);
+        VideoClientBase *client = VideoClientManager::instance()->client(reg.key());
+        QVERIFY(client);
+        QTRY_COMPARE(client->decoderOpens(), 1);
+        QTest::qWait(10); // inside its wait for the first slot
+        QVERIFY(feedInOrder(client, clip.packets, clip.codecType));
+        QTRY_COMPARE_WITH_TIMEOUT(sink.count(), clip.md5s.size(), 10000);
+        QCOMPARE(sink.md5s(), clip.md5s);
+        QCOMPARE(client->decoderOpens(), 2);
+    }
+
     // Device and relayed streams above 30 pictures per second pass every other picture.
     void frameRateThinning_data()
     {
