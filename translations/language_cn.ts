@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
 <context>
+    <name>DataServer</name>
+    <message>
+        <source>Make dir failed: </source>
+        <translation>创建目录失败: </translation>
+    </message>
+    <message>
+        <source>Open file failed: </source>
+        <translation>打开文件失败: </translation>
+    </message>
+    <message>
+        <source>Writing file failed: </source>
+        <translation>写入文件失败: </translation>
+    </message>
+    <message>
+        <source>Malformed package: </source>
+        <translation>项目包格式错误: </translation>
+    </message>
+</context>
+<context>
     <name>UIData</name>
     <message>
         <source>全屏</source>

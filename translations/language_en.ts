@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>DataServer</name>
+    <message>
+        <source>Make dir failed: </source>
+        <translation>Make dir failed: </translation>
+    </message>
+    <message>
+        <source>Open file failed: </source>
+        <translation>Open file failed: </translation>
+    </message>
+    <message>
+        <source>Writing file failed: </source>
+        <translation>Writing file failed: </translation>
+    </message>
+    <message>
+        <source>Malformed package: </source>
+        <translation>Malformed package: </translation>
+    </message>
+</context>
+<context>
     <name>UIData</name>
     <message>
         <source>全屏</source>

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_TW" sourcelanguage="zh_CN">
 <context>
+    <name>DataServer</name>
+    <message>
+        <source>Make dir failed: </source>
+        <translation>建立目錄失敗: </translation>
+    </message>
+    <message>
+        <source>Open file failed: </source>
+        <translation>開啟檔案失敗: </translation>
+    </message>
+    <message>
+        <source>Writing file failed: </source>
+        <translation>寫入檔案失敗: </translation>
+    </message>
+    <message>
+        <source>Malformed package: </source>
+        <translation>專案包格式錯誤: </translation>
+    </message>
+</context>
+<context>
     <name>UIData</name>
     <message>
         <source>全屏</source>

@@ -5,6 +5,8 @@
 #include "base/hooks.h"
 #include "log/logfile.h"
 #include "log/logtap.h"
+#include "net/dataserver.h"
+#include "net/thirddatamanager.h"
 #include "app/metatypes.h"
 #include "core/uidata.h"
 #include "pages/pagemanager.h"
@@ -29,18 +31,23 @@ extern "C" {
 
 namespace {
 
-// ---- Services not built yet: each keeps its place in the sequence until it lands. ----
-
-// The outside-control input on UDP 6104.
-void startOutsideControlInput() {}
-
-// The project-package receiver on TCP 8861, created by GlobalData through its hook.
-QObject *startPackageReceiver(QObject * /*owner*/)
+// The outside-control input on UDP 6104. Its thread ends with the event loop, so none
+// is left running while the process goes down.
+void startOutsideControlInput()
 {
-    return nullptr;
+    ThirdDataManager *manager = ThirdDataManager::instance();
+    manager->startUdpServer();
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, manager, &ThirdDataManager::stopUdpServer);
 }
 
-// ---------------------------------------------------------------------------------------
+// The project-package receiver on TCP 8861, created by GlobalData through its hook.
+QObject *startPackageReceiver(QObject *owner)
+{
+    auto *server = new DataServer(owner);
+    server->setPort(DataServer::kPort);
+    server->openServer();
+    return server;
+}
 
 const char kConfigFile[] = "config.ini";
 const char kInstanceKey[] = "tarvoxen";

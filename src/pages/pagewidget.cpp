@@ -1,5 +1,6 @@
 #include "pages/pagewidget.h"
 
+#include "pages/controlbuilders.h"
 #include "pages/controltype.h"
 #include "pages/pageenv.h"
 #include "widgets/loading.h"
@@ -68,8 +69,7 @@ PageWidget::~PageWidget()
     qWarning().noquote().nospace() << "PageWidget::~PageWidget() " << m_pageFile;
     for (const ControlRecord &record : qAsConst(m_controls))
         if (record.widget) {
-            disconnect(record.widget, nullptr, this, nullptr);
-            disconnect(this, nullptr, record.widget, nullptr);
+            ControlBuilders::undo(*this, record);
             record.widget->deleteLater();
         }
     m_controls.clear();
@@ -96,13 +96,9 @@ CommonKeys PageWidget::startingKeys()
 
 int PageWidget::createControl(const QString &typeName, const QJsonObject &element)
 {
-    const int id = getControlType(typeName);
-    if (id == CtMatrix) {
-        // Matrix elements are read and dropped: matrices come from the database.
-        CommonKeys unused = startingKeys();
-        readCommonKeys(element, &unused);
-    }
-    // The builders of the other types arrive with their controls.
+    const ControlBuilder &builder = ControlBuilders::entry(getControlType(typeName));
+    if (builder.build)
+        builder.build(*this, element);
     return 0;
 }
 

@@ -10,16 +10,44 @@
 #include "db/dbconnection.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
+#include "net/dataserver.h"
+#include "net/myudpserverthread.h"
+#include "net/thirddatamanager.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QTcpSocket>
+#include <QTimer>
+#include <QUdpSocket>
 #include <QWidget>
 
 #include <csignal>
 #include <cstdio>
 
 namespace {
+
+// Whether a datagram to UDP 6104 reaches the outside-control input start-up opened (it
+// binds on its own thread, so datagrams are sent until one arrives).
+bool outsideControlAnswers()
+{
+    MyUDPServerThread *receiver = ThirdDataManager::instance()->receiver();
+    if (!receiver)
+        return false;
+    bool arrived = false;
+    QObject context;
+    QObject::connect(receiver, &MyUDPServerThread::sigReceiveData, &context,
+                     [&arrived](const QByteArray &data) { arrived = arrived || data == "driver-6104"; });
+    QUdpSocket sender;
+    QDeadlineTimer deadline(10000);
+    while (!arrived && !deadline.hasExpired()) {
+        sender.writeDatagram("driver-6104", QHostAddress(QHostAddress::LocalHost), ThirdDataManager::kDefaultPort);
+        QEventLoop loop;
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return arrived;
+}
 
 void report()
 {
@@ -48,6 +76,9 @@ void report()
     sigaction(SIGPIPE, nullptr, &pipe);
     std::printf("sigpipeIgnored=%d\n", pipe.sa_handler == SIG_IGN ? 1 : 0);
     std::printf("highDpi=%d\n", QCoreApplication::testAttribute(Qt::AA_EnableHighDpiScaling) ? 1 : 0);
+    const auto *packages = qobject_cast<DataServer *>(GlobalData::instance()->dataServer());
+    std::printf("packageReceiverPort=%d\n", packages && packages->isListening() ? packages->serverPort() : 0);
+    std::printf("outsideControl=%d\n", outsideControlAnswers() ? 1 : 0);
     // Whether the log tap start-up opened takes a client and forwards a line to it (the
     // program runs in a namespace of its own, so nobody else holds the port there).
     // Last, and the connection held until the report is out: the tap prints a text of

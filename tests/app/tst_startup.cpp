@@ -211,6 +211,11 @@ private slots:
         // Set up before the services: broken pipes ignored, high-DPI scaling.
         QCOMPARE(values.value("sigpipeIgnored"), QString("1"));
         QCOMPARE(values.value("highDpi"), QString("1"));
+        // The inbound ports: project packages on TCP 8861, outside control on UDP 6104,
+        // whose datagrams end in the log.
+        QCOMPARE(values.value("packageReceiverPort"), QString("8861"));
+        QCOMPARE(values.value("outsideControl"), QString("1"));
+        QVERIFY2(logText.contains("onThirdPartyServerData: driver-6104"), logText.constData());
         // Both database files were there: the user folder was not filled.
         QVERIFY(!logText.contains("GlobalData::initDefaultPorfile()"));
         QVERIFY(!QFile::exists(folder.home() + "/Documents/Tarvox"));

@@ -1,0 +1,275 @@
+#include "net/dataserver.h"
+
+#include "base/crypto.h"
+#include "base/helpers.h"
+#include "base/logtext.h"
+#include "core/globaldata.h"
+#include "db/dbconnection.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+QString folderOfType(int type)
+{
+    switch (type) {
+    case 2: return GlobalData::getLanguageConfigDir();
+    case 3: return GlobalData::getImageDir();
+    case 4: return GlobalData::getDataDir();
+    default: return QString();
+    }
+}
+
+// True when path is the main or the log database file, which table operations may be
+// reading at any moment.
+bool isLiveDatabase(const QString &path)
+{
+    const QString target = canonicalFileTarget(path);
+    if (target.isEmpty())
+        return false;
+    const QString files[] = {QString::fromLocal8Bit(g_dbFilePath), QString::fromLocal8Bit(g_logDbFilePath),
+                             GlobalData::getDbPath(), GlobalData::getLogDbPath()};
+    for (const QString &file : files) {
+        if (!file.isEmpty() && canonicalFileTarget(file) == target)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+DataServer::DataServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, &DataServer::onConnected);
+    connect(this, &DataServer::recvCompleted, this, &DataServer::onRecvCompleted, Qt::DirectConnection);
+}
+
+DataServer::~DataServer()
+{
+    disconnect(m_server, &QTcpServer::newConnection, this, &DataServer::onConnected);
+    disconnect(this, &DataServer::recvCompleted, this, &DataServer::onRecvCompleted);
+    // The client goes with the server; its last signals have nobody left to tell.
+    if (m_client)
+        disconnect(m_client, nullptr, this, nullptr);
+    m_buffer.clear();
+    delete m_server;
+}
+
+void DataServer::setPort(int port)
+{
+    m_port = quint16(port);
+}
+
+void DataServer::openServer()
+{
+    if (m_listening)
+        return;
+    if (!m_server->listen(QHostAddress::AnyIPv4, m_port)) {
+        qWarning().noquote() << QStringLiteral("DataServer: cannot listen on port %1: %2")
+                                    .arg(m_port)
+                                    .arg(m_server->errorString());
+        emit serverStartError(m_server->errorString());
+        return;
+    }
+    m_listening = true;
+}
+
+void DataServer::closeServer()
+{
+    if (!m_listening)
+        return;
+    if (m_client)
+        m_client->disconnectFromHost();
+    m_server->close();
+    m_listening = false;
+}
+
+quint16 DataServer::serverPort() const
+{
+    return m_server->serverPort();
+}
+
+qint32 DataServer::maxPacketSize()
+{
+    const int configured = readIntSetting(passwordKeySettingsPath(), QStringLiteral("/package/max_size"));
+    return configured > 0 && configured < kDefaultMaxPacketSize ? configured : kDefaultMaxPacketSize;
+}
+
+void DataServer::onConnected()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        if (m_client) {
+            // One client at a time: later ones are sent away at once.
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            socket->disconnectFromHost();
+            continue;
+        }
+        emit connected(socket->peerAddress().toString());
+        m_client = socket;
+        m_state = 0;
+        m_buffer.clear();
+        connect(socket, &QTcpSocket::readyRead, this, &DataServer::onReadData);
+        connect(socket, &QTcpSocket::disconnected, this, &DataServer::onDisconnected);
+    }
+}
+
+void DataServer::onReadData()
+{
+    if (!m_client)
+        return;
+    const QByteArray data = m_client->readAll();
+    if (m_state == 2)
+        return; // the package is complete; whatever follows is not part of it
+    m_buffer += data;
+
+    if (m_state == 0) {
+        if (m_buffer.size() < PackProjectName::kSize) {
+            std::printf("get lenght:%d < sizeof(PackProjectName):%d \n", data.size(), PackProjectName::kSize);
+            std::fflush(stdout);
+            return;
+        }
+        m_header = PackProjectName::read(m_buffer.constData());
+        std::printf("get projectMessage :\n");
+        std::printf("name :%s\n", m_header.name);
+        std::printf("file numbers :%d \n", m_header.count);
+        std::printf("file packetSize :%d \n", m_header.packetSize);
+        std::fflush(stdout);
+        if (m_header.packetSize > maxPacketSize()) {
+            // Never buffered: the connection goes at once and nothing is kept.
+            reportMalformed(m_header, QStringLiteral("packetSize %1 above the limit %2")
+                                          .arg(m_header.packetSize)
+                                          .arg(maxPacketSize()));
+            m_client->abort();
+            return;
+        }
+        m_state = 1;
+    }
+
+    if (m_state == 1) {
+        const qint64 total = qint64(PackProjectName::kSize) + m_header.packetSize;
+        if (m_buffer.size() < total)
+            return;
+        m_buffer.truncate(int(qMax<qint64>(total, PackProjectName::kSize)));
+        m_state = 2;
+        m_client->disconnectFromHost();
+        emit recvCompleted();
+    }
+}
+
+void DataServer::onDisconnected()
+{
+    QTcpSocket *socket = m_client;
+    if (!socket)
+        return;
+    disconnect(socket, &QTcpSocket::readyRead, this, &DataServer::onReadData);
+    disconnect(socket, &QTcpSocket::disconnected, this, &DataServer::onDisconnected);
+    socket->close();
+    socket->deleteLater();
+    m_client = nullptr;
+    const bool success = m_state == 2;
+    if (!success) {
+        // An unfinished package is dropped whole; the next client starts clean.
+        m_buffer.clear();
+        m_header = PackProjectName();
+    }
+    emit disconnected(success);
+}
+
+void DataServer::onRecvCompleted()
+{
+    writePackage(m_header, m_buffer);
+    m_buffer.clear();
+    m_header = PackProjectName();
+}
+
+void DataServer::reportMalformed(const PackProjectName &header, const QString &why)
+{
+    const QByteArray name(header.name);
+    qWarning().noquote() << QStringLiteral("DataServer: package \"%1\" refused, nothing written: %2")
+                                .arg(escapedForLog(name), why);
+    emit writeDataError(tr("Malformed package: ") + QString::fromUtf8(name));
+}
+
+void DataServer::writePackage(const PackProjectName &header, const QByteArray &package)
+{
+    const bool knownType = header.type >= 2 && header.type <= 4;
+    const bool negative = header.count < 0 || header.packetSize < 0;
+    if (!negative && (header.count == 0 || !knownType))
+        return;
+    // The whole package is checked before anything is removed or written.
+    QVector<PackageEntry> entries;
+    QString why;
+    if (!readPackageEntries(package, header, entries, why)) {
+        reportMalformed(header, why);
+        return;
+    }
+    if (!knownType)
+        return;
+
+    const QString folder = folderOfType(header.type);
+    if (!generateDirectorys(folder)) {
+        emit writeDataError(tr("Make dir failed: ") + folder);
+        return;
+    }
+    if (header.type == 2)
+        clearDirectory(folder);
+
+    for (const PackageEntry &entry : qAsConst(entries)) {
+        const QString name = QString::fromUtf8(entry.name);
+        QString path;
+        // Page files are plain names; pictures and data files may name sub-folders.
+        const EntryPath where = resolvePackageEntry(folder, entry.name, header.type != 2, &path);
+        if (where == EntryPath::Refused) {
+            qWarning().noquote() << QStringLiteral("DataServer: entry name \"%1\" refused")
+                                        .arg(escapedForLog(entry.name));
+            if (header.type != 2)
+                break;
+            emit writeDataError(tr("Open file failed: ") + name);
+            continue;
+        }
+        if (where == EntryPath::NoFolder) {
+            qDebug().noquote().nospace() << "---------->" + folder + "/" + name;
+            emit writeDataError(tr("Open file failed: ") + name);
+            continue;
+        }
+        writeEntry(path, entry, package);
+    }
+}
+
+void DataServer::writeEntry(const QString &path, const PackageEntry &entry, const QByteArray &package)
+{
+    qDebug().noquote().nospace() << "---------->" + path;
+    const QString name = QString::fromUtf8(entry.name);
+
+    std::unique_lock<std::mutex> dbLock(g_dbMutex, std::defer_lock);
+    if (isLiveDatabase(path))
+        dbLock.lock(); // no table operation reads a half-written database file
+
+    // O_NOFOLLOW: a link put in place after the name was checked is not written through.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        emit writeDataError(tr("Open file failed: ") + name);
+        return;
+    }
+    const qint64 written = file.write(package.constData() + entry.dataOffset, entry.length);
+    file.close();
+    if (written != entry.length) {
+        emit writeDataError(tr("Writing file failed: ") + name);
+        return;
+    }
+    std::printf("write name;%s , length %d \n", entry.name.constData(), entry.length);
+    std::fflush(stdout);
+}

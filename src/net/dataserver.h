@@ -1,0 +1,65 @@
+#pragma once
+
+#include "net/projectpackage.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QTcpServer;
+class QTcpSocket;
+
+// The project-package receiver: listens on one TCP port of every IPv4 address, serves
+// one client at a time, keeps its whole package in memory, closes the connection and
+// writes the files into the folder the package type names (2 page files of the current
+// language, 3 pictures, 4 data folder). GUI thread only.
+class DataServer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kPort = 8861;
+    // Largest packetSize accepted when conf.ini sets none, and the most it may set: the
+    // whole package is held in memory.
+    static constexpr qint32 kDefaultMaxPacketSize = 1 << 30;
+
+    explicit DataServer(QObject *parent = nullptr);
+    ~DataServer() override;
+
+    void setPort(int port);
+    // Listens unless it already does; a failure emits serverStartError.
+    void openServer();
+    void closeServer();
+    bool isListening() const { return m_listening; }
+    // The port actually listened on (setPort(0) takes a free one).
+    quint16 serverPort() const;
+
+    // packetSize cap: "/package/max_size" of ./Resources/assets/etc/conf.ini when
+    // positive (at most kDefaultMaxPacketSize), else kDefaultMaxPacketSize.
+    static qint32 maxPacketSize();
+
+signals:
+    void serverStartError(QString errString);
+    void writeDataError(QString);
+    void disconnected(bool success);
+    void connected(QString clientIP);
+    void recvCompleted();
+
+public slots:
+    void onReadData();
+    void onDisconnected();
+    void onConnected();
+    void onRecvCompleted();
+
+private:
+    void writePackage(const PackProjectName &header, const QByteArray &package);
+    void writeEntry(const QString &path, const PackageEntry &entry, const QByteArray &package);
+    void reportMalformed(const PackProjectName &header, const QString &why);
+
+    QTcpServer *m_server;
+    QTcpSocket *m_client = nullptr;
+    int m_state = 0; // 0 waiting for the header, 1 receiving the files, 2 package complete
+    QByteArray m_buffer;
+    PackProjectName m_header;
+    quint16 m_port = 0xFFFF;
+    bool m_listening = false;
+};

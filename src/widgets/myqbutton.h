@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPushButton>
+#include <QString>
+
+// The push button of every panel page: draws itself completely (a rounded background in
+// a colour or a picture, and centred text, on one line or one character per line) and
+// has three looks, normal, pressed and selected. While the press look is on, the mouse
+// holding the button shows the pressed look; buttons of a selection group or that lock
+// by themselves leave the look to their page.
+class MyQButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit MyQButton(QWidget *parent = nullptr);
+    ~MyQButton() override;
+
+    // Normal and pressed text colours, font size in design pixels (0 or less: the
+    // default size) and bold flag; the text of every look. Shows at the next repaint.
+    void setTextStyle(const QString &text, int fontSize, int bold, const QString &textColor,
+                      const QString &pressedTextColor);
+    // Normal and pressed background colours and picture paths; the fifth argument is
+    // not used. Shows at the next repaint.
+    void setBkStyle(const QString &bgColor, const QString &pressedBgColor, const QString &imagePath,
+                    const QString &pressedImagePath, int unused);
+    // The text of the pressed and selected looks (setTextStyle overwrites it).
+    void setPressText(const QString &text);
+    // A positive direction draws the text one character per line.
+    void setDirection(int direction);
+    // A positive group or self-locking value turns the press look off.
+    void setGroupId(int id);
+    void setSelfLocking(int value);
+    void setPressEnable(int enable);
+    // Non-zero: the button paints nothing but still takes clicks.
+    void setContentHidden(int hidden);
+
+    int groupId() const { return m_groupId; }
+    int selfLocking() const { return m_selfLocking; }
+    int pressEnable() const { return m_pressEnable; }
+    bool isSelected() const { return m_selected; }
+    QString pressText() const { return m_pressText; }
+
+    // True: the picture fills the button; false: it keeps its aspect ratio, centred.
+    bool stretchImage = true;
+
+signals:
+    void signalOnPress();
+    void signalOnRelease();
+
+public slots:
+    void onPress();
+    void onRelease();
+    void onSelect(bool bFlag);
+    void onHover(bool bFlag);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    // Hover rule, then the plain widget handling, not the push button's: a disabled
+    // button lets mouse presses through to its parent, and no shortcut is handled.
+    bool event(QEvent *event) override;
+
+private:
+    void connectPressLook(bool on);
+    void showLook(const QString &textColor, const QString &picturePath, const QString &background,
+                  const QString &text);
+
+    bool m_pressGuard = false;
+    bool m_releaseGuard = false;
+    QPixmap m_picture;
+    QString m_background = QStringLiteral("#ffffff");
+    QString m_normalBackground = QStringLiteral("#ffffff");
+    QString m_pressedBackground = QStringLiteral("#ecf5ff");
+    QString m_normalPicturePath;
+    QString m_pressedPicturePath;
+    QString m_hoverPicturePath;
+    bool m_hoverLook = false;
+    int m_pressEnable = 1;
+    int m_groupId = 0;
+    int m_selfLocking = 0;
+    int m_vertical = 0;
+    int m_fontSize;
+    int m_bold = 0;
+    bool m_selected = false;
+    QString m_normalTextColor = QStringLiteral("#606266");
+    QString m_pressedTextColor = QStringLiteral("#409eff");
+    QString m_textColor;
+    QString m_text;
+    QString m_normalText;
+    QString m_pressText;
+    int m_contentHidden = 0;
+};

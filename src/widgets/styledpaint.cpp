@@ -1,0 +1,49 @@
+#include "widgets/styledpaint.h"
+
+#include "core/globaldata.h"
+
+#include <QApplication>
+#include <QPainter>
+
+namespace StyledPaint {
+
+QColor colorOf(const QString &name)
+{
+    return QColor(name.isEmpty() ? QStringLiteral("#00ffffff") : name);
+}
+
+QPixmap loadPicture(const QString &path)
+{
+    QPixmap picture;
+    if (!path.isEmpty())
+        picture.load(path);
+    return picture;
+}
+
+void drawRoundedBackground(QPainter &painter, const QRect &rect, const QString &colorName, int radius)
+{
+    painter.setBrush(colorOf(colorName));
+    painter.setPen(Qt::transparent);
+    painter.drawRoundedRect(rect, radius, radius, Qt::AbsoluteSize);
+}
+
+int pixelSize(int fontSize)
+{
+    return static_cast<int>(fontSize * GlobalData::instance()->sizeRatio());
+}
+
+void drawCentredText(QPainter &painter, const QRect &rect, const QString &text, const QString &colorName,
+                     int fontSize, int bold, int flags)
+{
+    painter.setPen(QColor(colorName));
+    QFont font = QApplication::font();
+    // Qt ignores a pixel size below 1 with a warning and keeps the font's own; skip it.
+    const int pixels = pixelSize(fontSize);
+    if (pixels > 0)
+        font.setPixelSize(pixels);
+    font.setWeight(bold ? 75 : 50);
+    painter.setFont(font);
+    painter.drawText(rect, Qt::AlignCenter | flags, text);
+}
+
+} // namespace StyledPaint
