@@ -8,7 +8,7 @@
 //  2. decoder delay: pictures still owed after each packet, fed one at a time;
 //  3. memory: resident-size growth per added 1080p main-stream client with one view, at
 //     1, 4 and 8 clients.
-// Run by hand, for example: build-tests/bin/bench_videoclient [pictures per clip]
+// Run by hand, for example: build-tests/bin/bench_videoclient [pictures per clip [time|delay|memory]]
 #include "preview/packetring.h"
 #include "preview/videoclientbase.h"
 #include "preview/videoclientmanager.h"
@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <ctime>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -153,6 +154,25 @@ private:
     VideoFrameStore m_store;
 };
 
+// A sink that counts and notes how much CPU its decode thread has used by each picture;
+// the decode thread is new for every run, so the last note is its whole work.
+class TimingSink : public StreamSink
+{
+public:
+    TimingSink()
+        : StreamSink(false)
+    {
+    }
+    void setFrame(const AVFrame *frame) override
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        decodeThreadMs.store(now.tv_sec * 1e3 + now.tv_nsec / 1e6);
+        StreamSink::setFrame(frame);
+    }
+    std::atomic<double> decodeThreadMs{0};
+};
+
 // Our path, from the first packet handed to the receiver to the last picture in the sink.
 Cost streamPath(const Clip &clip, StreamSink *sink, int expected)
 {
@@ -177,15 +197,25 @@ void benchTime(const Clip &clip, bool copying)
     int pictures = 0;
     Cost plain;
     Cost ours;
+    double decodeThread = 1e12;
     for (int turn = 0; turn < 5; ++turn) {
         plain = best(plain, plainDecode(clip, &pictures));
-        std::unique_ptr<StreamSink> sink(copying ? new CopyingView : new StreamSink(false));
-        ours = best(ours, streamPath(clip, sink.get(), pictures));
+        if (copying) {
+            CopyingView view;
+            ours = best(ours, streamPath(clip, &view, pictures));
+        } else {
+            TimingSink sink;
+            ours = best(ours, streamPath(clip, &sink, pictures));
+            decodeThread = std::min(decodeThread, sink.decodeThreadMs.load());
+        }
     }
     std::printf("  %-16s %-22s wall: plain %7.1f ms, ours %7.1f ms, ratio %.3f; CPU: plain %7.1f ms, ours %7.1f ms, "
                 "ratio %.3f (%d pictures)\n",
                 qPrintable(clip.name), copying ? "view copying pictures" : "counting sink", plain.wall, ours.wall,
                 ours.wall / plain.wall, plain.cpu, ours.cpu, ours.cpu / plain.cpu, pictures);
+    if (!copying)
+        std::printf("  %-16s %-22s decode thread alone: CPU %7.1f ms, ratio %.3f\n", "", "", decodeThread,
+                    decodeThread / plain.cpu);
 }
 
 // Feeds one packet at a time and notes how many pictures are still owed when the decode
@@ -307,14 +337,23 @@ int main(int argc, char **argv)
         }
     }
 
-    std::printf("time, our path over the plain decode (goal at most 1.05)\n");
+    const QString only = argc > 2 ? QString::fromLatin1(argv[2]) : QString();
+    const auto wanted = [&only](const char *part) { return only.isEmpty() || only == QLatin1String(part); };
+    if (wanted("time"))
+        std::printf("time, our path over the plain decode (goal at most 1.05)\n");
     for (const Clip &clip : clips) {
+        if (!wanted("time"))
+            break;
         benchTime(clip, false);
         benchTime(clip, true);
     }
-    std::printf("decoder delay (goal 0)\n");
-    for (const Clip &clip : clips)
-        benchDelay(clip);
+    if (wanted("delay")) {
+        std::printf("decoder delay (goal 0)\n");
+        for (const Clip &clip : clips)
+            benchDelay(clip);
+    }
+    if (!wanted("memory"))
+        return 0;
     std::printf("memory per 1080p main-stream client with one view (goal at most 20 MB)\n");
     benchMemory(clips.at(0));
     benchMemory(clips.at(2));

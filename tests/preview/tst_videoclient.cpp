@@ -117,6 +117,7 @@ private slots:
         // Every test leaves the registry empty and its clients deleted.
         QTRY_COMPARE(VideoClientManager::instance()->streamCount(), 0);
         QCOMPARE(VideoClientManager::instance()->viewCount(), 0);
+        QTRY_COMPARE(PacketInjector::alive().load(), 0);
         VideoClientBase::setDecoderLookup(nullptr);
         PreviewReceivers::setCreator({});
     }
@@ -545,8 +546,9 @@ private slots:
         QVERIFY(client);
         QTRY_COMPARE(VideoClientManager::instance()->streamCount(), 0);
         QCOMPARE(VideoClientManager::instance()->viewCount(), 0);
+        QTRY_COMPARE(PacketInjector::alive().load(), 0);
         QTRY_VERIFY(client.isNull());
-        QTRY_VERIFY(injector.isNull() || !injector->isReceiving());
+        QTRY_VERIFY(injector.isNull()); // stopped, ended and deleted
         QCOMPARE(log.count(QStringLiteral("Open Decode error")), sourceType == kSourceCamera ? 1 : 0);
         first.unregister();
         second.unregister();

@@ -60,6 +60,7 @@ private slots:
     {
         QTRY_COMPARE(VideoClientManager::instance()->streamCount(), 0);
         QCOMPARE(VideoClientManager::instance()->viewCount(), 0);
+        QTRY_COMPARE(PacketInjector::alive().load(), 0);
         VideoClientManager::instance()->checkTimer()->stop();
     }
 

@@ -36,11 +36,20 @@ public:
     PacketInjector(const QString &address, int streamType)
         : PreviewReceiver(address, streamType)
     {
+        alive().fetch_add(1);
     }
     ~PacketInjector() override
     {
         stopReceiver();
         wait();
+        alive().fetch_sub(1);
+    }
+
+    // Injectors not yet deleted: 0 once every stopped receiver has ended and gone.
+    static std::atomic<int> &alive()
+    {
+        static std::atomic<int> count{0};
+        return count;
     }
 
     static QList<Item> items(const QList<StreamGen::Packet> &packets, int codecType)
