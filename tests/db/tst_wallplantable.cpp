@@ -13,26 +13,6 @@
 
 using namespace SQLiteDB;
 
-namespace {
-
-// A plan whose step i shows scene i + 1 for 10 * (i + 1) seconds.
-PlanInfo plan(int id, int wallId, const char *name, int sceneCount)
-{
-    PlanInfo p;
-    std::memset(&p, 0, sizeof p);
-    p.id = id;
-    p.wall_id = wallId;
-    std::strncpy(p.name, name, sizeof p.name - 1);
-    p.scene_count = sceneCount;
-    for (int i = 0; i < kPlanMaxScenes; ++i) {
-        p.scenes[i].scene_id = i + 1;
-        p.scenes[i].time = 10 * (i + 1);
-    }
-    return p;
-}
-
-} // namespace
-
 class TestWallPlanTable : public DbTestCase
 {
     Q_OBJECT
@@ -61,7 +41,7 @@ private slots:
     void planIsStoredWithItsSteps()
     {
         addWall(1);
-        PlanInfo p = plan(3, 1, "巡检", 3);
+        PlanInfo p = planInfo(3, 1, "巡检", 3);
         p.status = 1; // not stored: a new plan is stopped
         p.scenes[2].scene_id = 1; // a scene may come more than once
         {
@@ -114,7 +94,7 @@ private slots:
         QFETCH(int, sceneCount);
         QFETCH(QString, stored);
         addWall(1);
-        QCOMPARE(WallPlanTable().insertOne(plan(1, 1, "p", sceneCount)), 0);
+        QCOMPARE(WallPlanTable().insertOne(planInfo(1, 1, "p", sceneCount)), 0);
         QCOMPARE(rows("SELECT count(*) || ifnull('|' || min(scene_id) || '|' || max(scene_id) || '|' || max(time), '')"
                       " FROM dp_wall_plan_scene WHERE wall_id = 1 AND plan_id = 1"),
                  QStringList{stored});
@@ -145,10 +125,10 @@ private slots:
         QFETCH(QByteArray, report);
         addWall(1);
         addWall(2);
-        add(plan(3, 1, "day", 2));
+        add(planInfo(3, 1, "day", 2));
         const QStringList before = planRows();
         StdoutCapture out;
-        QCOMPARE(WallPlanTable().insertOne(plan(planId, wallId, name.constData(), 2)), result);
+        QCOMPARE(WallPlanTable().insertOne(planInfo(planId, wallId, name.constData(), 2)), result);
         QVERIFY(out.text().startsWith("[SQLiteDB::WallPlanTable::insertOne:"));
         QVERIFY(out.text().endsWith(report));
         QCOMPARE(planRows(), before);
@@ -158,9 +138,9 @@ private slots:
     {
         addWall(1);
         addWall(2);
-        add(plan(3, 1, "day", 1));
-        add(plan(3, 2, "day", 1));
-        add(plan(4, 1, "night", 0));
+        add(planInfo(3, 1, "day", 1));
+        add(planInfo(3, 2, "day", 1));
+        add(planInfo(4, 1, "night", 0));
         QCOMPARE(planRows(), QStringList{"1:3:day:0:0,1:4:night:0:0,2:3:day:0:0/1:3:1:10,2:3:1:10"});
     }
 
@@ -185,7 +165,7 @@ private slots:
         failOn(trigger);
         {
             StdoutCapture out;
-            QCOMPARE(WallPlanTable().insertOne(plan(3, 1, "day", 4)), 4);
+            QCOMPARE(WallPlanTable().insertOne(planInfo(3, 1, "day", 4)), 4);
             const QByteArray text = out.text();
             QVERIFY(text.startsWith("[SQLiteDB::WallPlanTable::insertOne:"));
             QVERIFY(text.contains(statement));
@@ -194,7 +174,7 @@ private slots:
         QCOMPARE(planRows(), QStringList{"/"});
         // Nothing is left behind to refuse the same plan once the fault is gone.
         execOk("DROP TRIGGER f");
-        QCOMPARE(WallPlanTable().insertOne(plan(3, 1, "day", 4)), 0);
+        QCOMPARE(WallPlanTable().insertOne(planInfo(3, 1, "day", 4)), 0);
         QCOMPARE(planRows(), QStringList{"1:3:day:0:0/1:3:1:10,1:3:2:20,1:3:3:30,1:3:4:40"});
     }
 
@@ -202,15 +182,15 @@ private slots:
     {
         addWall(1);
         addWall(2);
-        add(plan(2, 1, "b", 3));
-        add(plan(3, 1, "a", 1));
-        add(plan(4, 2, "a", 1));
+        add(planInfo(2, 1, "b", 3));
+        add(planInfo(3, 1, "a", 1));
+        add(planInfo(4, 2, "a", 1));
         // Rows that insertOne would refuse but a file from elsewhere may hold: a name twice,
         // another user's plan, a null name.
         execOk("INSERT INTO dp_wall_plan (id, name, user_id, wall_id) VALUES (1, 'b', 0, 1);"
              "INSERT INTO dp_wall_plan (id, name, user_id, wall_id, status) VALUES (5, '0', 1, 1, 1);"
              "INSERT INTO dp_wall_plan (id, name, user_id, wall_id) VALUES (6, NULL, 0, 1)");
-        std::vector<PlanInfo> list{plan(99, 9, "stale", 0)};
+        std::vector<PlanInfo> list{planInfo(99, 9, "stale", 0)};
         QCOMPARE(WallPlanTable().Get_PlanInfo(1, list), 0);
         QCOMPARE(ids(list), (QList<int>{6, 3, 1, 2}));
         QCOMPARE(QByteArray(list[0].name), QByteArray());
@@ -246,7 +226,7 @@ private slots:
     void startingAndStoppingWhatIsNotThere()
     {
         addWall(1);
-        add(plan(3, 1, "day", 0));
+        add(planInfo(3, 1, "day", 0));
         execOk("INSERT INTO dp_wall_plan (id, name, user_id, wall_id) VALUES (4, 'other user', 1, 1)");
         const QStringList before = planRows();
         for (const auto &call : {std::make_pair(9, 0), std::make_pair(4, 0), std::make_pair(3, 1)}) {
@@ -278,7 +258,7 @@ private slots:
         QFETCH(QString, operation);
         QFETCH(QByteArray, statement);
         addWall(1);
-        add(plan(3, 1, "day", 0));
+        add(planInfo(3, 1, "day", 0));
         QCOMPARE(WallPlanTable().startPlan(1, 3, 0), 0);
         failOn("BEFORE UPDATE ON dp_wall_plan");
         StdoutCapture out;
@@ -303,8 +283,8 @@ private slots:
     {
         addWall(1);
         addWall(2);
-        add(plan(3, 1, "day", 2)); // scenes 1 and 2
-        add(plan(3, 2, "day", 3)); // scenes 1, 2 and 3
+        add(planInfo(3, 1, "day", 2)); // scenes 1 and 2
+        add(planInfo(3, 2, "day", 3)); // scenes 1, 2 and 3
         QCOMPARE(WallPlanTable().checkPlanSceneExist(1, 2), 0);
         QCOMPARE(WallPlanTable().checkPlanSceneExist(1, 3), 11); // used on wall 2 only
         QCOMPARE(WallPlanTable().checkPlanSceneExist(1, 42), 11); // no such scene at all
@@ -320,10 +300,10 @@ private slots:
         QVERIFY(steps.empty());
         QCOMPARE(WallPlanTable().checkPlanSceneExist(1, 1), 8);
         execOk("DROP TABLE dp_wall_plan");
-        std::vector<PlanInfo> plans{plan(1, 1, "p", 0)};
+        std::vector<PlanInfo> plans{planInfo(1, 1, "p", 0)};
         QCOMPARE(WallPlanTable().Get_PlanInfo(1, plans), SQLITE_ERROR);
         QVERIFY(plans.empty());
-        plans.push_back(plan(1, 1, "p", 0));
+        plans.push_back(planInfo(1, 1, "p", 0));
         QCOMPARE(WallPlanTable().Get_StartPlanInfo(1, plans), SQLITE_ERROR);
         QVERIFY(plans.empty());
         const QByteArray text = out.text();
@@ -344,11 +324,11 @@ private slots:
     {
         addWall(1);
         addWall(2);
-        add(plan(3, 1, "day", 2));
-        add(plan(4, 1, "night", 1));
-        add(plan(3, 2, "day", 1));
-        QCOMPARE(WallPlanTable().updatePlanName(plan(3, 1, "白天", 0)), 0);
-        QCOMPARE(WallPlanTable().updatePlanName(plan(9, 1, "none", 0)), 0);
+        add(planInfo(3, 1, "day", 2));
+        add(planInfo(4, 1, "night", 1));
+        add(planInfo(3, 2, "day", 1));
+        QCOMPARE(WallPlanTable().updatePlanName(planInfo(3, 1, "白天", 0)), 0);
+        QCOMPARE(WallPlanTable().updatePlanName(planInfo(9, 1, "none", 0)), 0);
         QCOMPARE(planRows(), QStringList{"1:3:白天:0:0,1:4:night:0:0,2:3:day:0:0/1:3:1:10,1:3:2:20,1:4:1:10,2:3:1:10"});
 
         QCOMPARE(WallPlanTable().deletePlan(1, 3, 0), 0);
@@ -360,10 +340,10 @@ private slots:
     void failedRenameAndDelete()
     {
         addWall(1);
-        add(plan(3, 1, "day", 2));
+        add(planInfo(3, 1, "day", 2));
         QVERIFY(TempDb::makeTableFail(m_db->mainPath(), "dp_wall_plan"));
         StdoutCapture out;
-        QCOMPARE(WallPlanTable().updatePlanName(plan(3, 1, "night", 0)), 3);
+        QCOMPARE(WallPlanTable().updatePlanName(planInfo(3, 1, "night", 0)), 3);
         QCOMPARE(WallPlanTable().deletePlan(1, 3, 0), 5);
         QVERIFY(out.text().isEmpty());
         // Without a transaction the steps are gone; the plan row stays.
@@ -381,8 +361,8 @@ private slots:
         QCOMPARE(table.Get_StartPlanInfo(1, plans), 1);
         QCOMPARE(table.Get_PlanScens(1, 1, steps), 1);
         QCOMPARE(table.checkPlanSceneExist(1, 1), 1);
-        QCOMPARE(table.insertOne(plan(1, 1, "p", 1)), 1);
-        QCOMPARE(table.updatePlanName(plan(1, 1, "p", 1)), 1);
+        QCOMPARE(table.insertOne(planInfo(1, 1, "p", 1)), 1);
+        QCOMPARE(table.updatePlanName(planInfo(1, 1, "p", 1)), 1);
         QCOMPARE(table.deletePlan(1, 1, 0), 1);
         QCOMPARE(table.startPlan(1, 1, 0), 1);
         QCOMPARE(table.endPlan(1, 1, 0), 1);
@@ -410,7 +390,7 @@ private slots:
         QFETCH(int, failure);
         QFETCH(bool, commitReported);
         addWall(1);
-        add(plan(3, 1, "day", 2));
+        add(planInfo(3, 1, "day", 2));
         QCOMPARE(WallPlanTable().startPlan(1, 3, 0), 0);
         const QStringList before = planRows();
 
@@ -420,7 +400,7 @@ private slots:
         WallPlanTable table;
         int rc = -1;
         if (operation == "insertOne")
-            rc = table.insertOne(plan(4, 1, "night", 2));
+            rc = table.insertOne(planInfo(4, 1, "night", 2));
         else if (operation == "startPlan")
             rc = table.startPlan(1, 3, 0);
         else if (operation == "endPlan")
@@ -430,7 +410,7 @@ private slots:
         else if (operation == "endAllWallPlan")
             rc = table.endAllWallPlan();
         else if (operation == "updatePlanName")
-            rc = table.updatePlanName(plan(3, 1, "night", 0));
+            rc = table.updatePlanName(planInfo(3, 1, "night", 0));
         else
             rc = table.deletePlan(1, 3, 0);
         QCOMPARE(rc, failure);
