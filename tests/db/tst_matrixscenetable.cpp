@@ -5,6 +5,7 @@
 #include "db/matrixscenetable.h"
 #include "db/matrixwindowtable.h"
 #include "dbtestcase.h"
+#include "scenetablecases.h"
 #include "logcapture.h"
 #include "stdoutcapture.h"
 #include "tempdb.h"
@@ -94,7 +95,31 @@ private:
                " WHERE wall_id = 1");
     }
 
+    SceneTableCases<MatrixSceneTable, MatrixSceneWindowTable, MatrixSceneAudioStateTable> cases() const
+    {
+        return {*m_db,
+                {"dp_matrix", "MatrixSceneTable", "  ",
+                 [] { return addMatrix(1, {kA, kB}) || addMatrix(2, {"10.0.0.3"}); }, [this] { seedMatrices(); },
+                 [this] { changeLiveState(); }, [this] { return liveWindows() + liveAudio(); },
+                 [this] { return savedRows(); }, "1:5:s:0/1:5:10.0.0.1:1,1:5:10.0.0.1:2,1:5:10.0.0.2:1,1:5:10.0.0.2:3/"}};
+    }
+
 private slots:
+    void createRefusals_data() { cases().createRefusals_data(); }
+    void createRefusals() { cases().createRefusals(); }
+    void createFailuresStoreNothing_data() { cases().createFailuresStoreNothing_data(); }
+    void createFailuresStoreNothing() { cases().createFailuresStoreNothing(); }
+    void callingWhatIsNotThere() { cases().callingWhatIsNotThere(); }
+    void scenesAreListedByIdAndNamed() { cases().scenesAreListedByIdAndNamed(); }
+    void scenesWithoutTheirTable() { cases().scenesWithoutTheirTable(); }
+    void renameScene() { cases().renameScene(); }
+    void failedDeletesKeepTheScenes_data() { cases().failedDeletesKeepTheScenes_data(); }
+    void failedDeletesKeepTheScenes() { cases().failedDeletesKeepTheScenes(); }
+    void receivedScenes() { cases().receivedScenes(); }
+    void noDatabase() { cases().noDatabase(); }
+    void writesThatCannotCommitFail_data() { cases().writesThatCannotCommitFail_data(); }
+    void writesThatCannotCommitFail() { cases().writesThatCannotCommitFail(); }
+
     void savedSceneIsCalledBack()
     {
         seedMatrices();
@@ -151,104 +176,6 @@ private slots:
         const QStringList changedAudio = liveAudio();
         QCOMPARE(MatrixSceneTable().Call_Scene(1, 5, 0), 0);
         QCOMPARE(liveAudio(), changedAudio);
-    }
-
-    void createRefusals_data()
-    {
-        QTest::addColumn<int>("matrixId");
-        QTest::addColumn<int>("sceneId");
-        QTest::addColumn<QByteArray>("name");
-        QTest::addColumn<int>("result");
-        QTest::addColumn<QByteArray>("report");
-        QTest::newRow("null name") << 1 << 6 << QByteArray() << 7 << QByteArray("error:] name param is invalid \n");
-        QTest::newRow("no matrix") << 3 << 6 << QByteArray("new") << 4
-                                   << QByteArray("error:] cann't insert the scene , because the wall(3) is not exist\n");
-        QTest::newRow("id taken") << 1 << 5 << QByteArray("new") << 4
-                                  << QByteArray("error:] cann't insert the scene , because the scene id(5) or name(new) is  exist\n");
-        QTest::newRow("name taken") << 1 << 6 << QByteArray("s5") << 4
-                                    << QByteArray("error:] cann't insert the scene , because the scene id(6) or name(s5) is  exist\n");
-        QTest::newRow("another user's name") << 1 << 6 << QByteArray("user one") << 4
-                                             << QByteArray("scene id(6) or name(user one) is  exist\n");
-        QTest::newRow("same name, other matrix") << 2 << 5 << QByteArray("s5") << 0 << QByteArray();
-        QTest::newRow("quote in name") << 1 << 6 << QByteArray("s5' OR '1'='1") << 0 << QByteArray();
-    }
-    void createRefusals()
-    {
-        QFETCH(int, matrixId);
-        QFETCH(int, sceneId);
-        QFETCH(QByteArray, name);
-        QFETCH(int, result);
-        QFETCH(QByteArray, report);
-        seedMatrices();
-        QCOMPARE(MatrixSceneTable().Create_Scene(1, 5, "s5", 1), 0);
-        execOk("INSERT INTO dp_matrix_scene (id, name, user_id, wall_id) VALUES (7, 'user one', 1, 1)");
-        const QStringList before = savedRows();
-        StdoutCapture out;
-        QCOMPARE(MatrixSceneTable().Create_Scene(matrixId, sceneId, name.isNull() ? nullptr : name.constData(), 1), result);
-        if (result == 0) {
-            QVERIFY(out.text().isEmpty());
-            QCOMPARE(rows(QStringLiteral("SELECT name FROM dp_matrix_scene WHERE wall_id = %1 AND id = %2").arg(matrixId).arg(sceneId)),
-                     QStringList{QString::fromUtf8(name)});
-            return;
-        }
-        QVERIFY(out.text().startsWith("[SQLiteDB::MatrixSceneTable::Create_Scene:"));
-        QVERIFY(out.text().endsWith(report));
-        QCOMPARE(savedRows(), before);
-    }
-
-    void createFailuresStoreNothing_data()
-    {
-        QTest::addColumn<QString>("trigger");
-        QTest::addColumn<int>("withAudio");
-        QTest::addColumn<int>("result");
-        QTest::addColumn<QByteArray>("statement");
-        QTest::newRow("scene row") << "BEFORE INSERT ON dp_matrix_scene" << 1 << 4
-                                   << QByteArray("error:] INSERT INTO `dp_matrix_scene` (id, name, user_id, wall_id) VALUES (?, ?, ?, ?) \n");
-        QTest::newRow("windows") << "BEFORE INSERT ON dp_matrix_scene_window" << 1 << 4
-                                 << QByteArray("error:] INSERT INTO `dp_matrix_scene_window` (scene_id, id, wall_id, user_id,");
-        // Only B's audio row fails: A's saved copy is undone as well.
-        QTest::newRow("audio") << "BEFORE INSERT ON dp_matrix_scene_audiostate WHEN new.ip = '10.0.0.2'" << 1 << 4
-                               << QByteArray("error:] INSERT INTO `dp_matrix_scene_audiostate` (wall_id, scene_id, ip, win_id,");
-        QTest::newRow("audio not asked for") << "BEFORE INSERT ON dp_matrix_scene_audiostate" << 0 << 0 << QByteArray();
-    }
-    void createFailuresStoreNothing()
-    {
-        QFETCH(QString, trigger);
-        QFETCH(int, withAudio);
-        QFETCH(int, result);
-        QFETCH(QByteArray, statement);
-        seedMatrices();
-        failOn(trigger);
-        StdoutCapture out;
-        QCOMPARE(MatrixSceneTable().Create_Scene(1, 5, "s", withAudio), result);
-        if (result == 0) {
-            QCOMPARE(savedRows(), QStringList{"1:5:s:0/1:5:10.0.0.1:1,1:5:10.0.0.1:2,1:5:10.0.0.2:1,1:5:10.0.0.2:3/"});
-            return;
-        }
-        const QByteArray text = out.text();
-        QVERIFY(text.startsWith("[SQLiteDB::MatrixSceneTable::Create_Scene:"));
-        QVERIFY(text.contains(statement));
-        QVERIFY(text.endsWith("error:] insert scene table error: made to fail !\n"));
-        QCOMPARE(savedRows(), QStringList{"//"});
-    }
-
-    void callingWhatIsNotThere()
-    {
-        seedMatrices();
-        QCOMPARE(MatrixSceneTable().Create_Scene(2, 7, "matrix two", 1), 0);
-        QCOMPARE(MatrixSceneTable().Create_Scene(1, 5, "s", 1), 0);
-        changeLiveState();
-        const QStringList live = liveWindows() + liveAudio();
-        for (const auto &call : {std::make_pair(7, 0), std::make_pair(5, 1)}) {
-            StdoutCapture out;
-            QCOMPARE(MatrixSceneTable().Call_Scene(1, call.first, call.second), 8);
-            QVERIFY(out.text().startsWith("[SQLiteDB::MatrixSceneTable::Call_Scene:"));
-            QVERIFY(out.text().endsWith(QStringLiteral("error:] cann't call the scene's information , because the "
-                                                       "wall(1) scene(%1) is not exist\n")
-                                            .arg(call.first)
-                                            .toLatin1()));
-        }
-        QCOMPARE(liveWindows() + liveAudio(), live);
     }
 
     void callingASceneWithoutWindowsClearsTheMatrix()
@@ -328,83 +255,6 @@ private slots:
         QCOMPARE(liveWindows() + liveAudio(), live);
     }
 
-    void scenesAreListedByIdAndNamed()
-    {
-        QCOMPARE(addMatrix(1, {kA}), 0);
-        QCOMPARE(addMatrix(2, {kB}), 0);
-        for (int id : {3, 1, 2})
-            QCOMPARE(MatrixSceneTable().Create_Scene(1, id, QByteArray("scene ").append(char('0' + id)).constData(), 1), 0);
-        QCOMPARE(MatrixSceneTable().Create_Scene(2, 4, "matrix two", 1), 0);
-        execOk(QStringLiteral("INSERT INTO dp_matrix_scene (id, name, user_id, wall_id) VALUES (0, 'user one', 1, 1),"
-                              " (8, '%1', 0, 1), (9, NULL, 0, 1)")
-                   .arg(QString(70, 'n')));
-        SceneInfo stale;
-        std::memset(&stale, 0, sizeof stale);
-        stale.id = 99;
-        std::vector<SceneInfo> list{stale};
-        QCOMPARE(MatrixSceneTable().Get_SceneInfo(1, list), 0);
-        QCOMPARE(list.size(), size_t(5));
-        for (int i = 0; i < 3; ++i) {
-            QCOMPARE(list[size_t(i)].id, i + 1);
-            QCOMPARE(list[size_t(i)].wall_id, 1);
-            QCOMPARE(QByteArray(list[size_t(i)].name), QByteArray("scene ").append(char('1' + i)));
-        }
-        QCOMPARE(QByteArray(list[3].name), QByteArray(63, 'n'));
-        QCOMPARE(QByteArray(list[4].name), QByteArray());
-        // A matrix without scenes still empties the list.
-        QCOMPARE(MatrixSceneTable().Get_SceneInfo(3, list), 0);
-        QVERIFY(list.empty());
-
-        char name[64];
-        std::memset(name, 'z', sizeof name);
-        QCOMPARE(MatrixSceneTable().Get_SceneName(1, 8, name), 0);
-        QCOMPARE(QByteArray(name), QByteArray(63, 'n'));
-        QCOMPARE(MatrixSceneTable().Get_SceneName(1, 2, name), 0);
-        QCOMPARE(QByteArray(name), QByteArray("scene 2"));
-        std::strcpy(name, "kept");
-        QCOMPARE(MatrixSceneTable().Get_SceneName(1, 0, name), 0); // another user's
-        QCOMPARE(MatrixSceneTable().Get_SceneName(2, 2, name), 0);
-        QCOMPARE(QByteArray(name), QByteArray("kept"));
-    }
-
-    void scenesWithoutTheirTable()
-    {
-        execOk("DROP TABLE dp_matrix_scene");
-        SceneInfo stale;
-        std::memset(&stale, 0, sizeof stale);
-        std::vector<SceneInfo> list{stale};
-        char name[64] = "kept";
-        StdoutCapture out;
-        QCOMPARE(MatrixSceneTable().Get_SceneInfo(1, list), SQLITE_ERROR);
-        QVERIFY(list.empty());
-        QCOMPARE(MatrixSceneTable().Get_SceneName(1, 1, name), 8);
-        QCOMPARE(QByteArray(name), QByteArray("kept"));
-        const QByteArray text = out.text();
-        QVERIFY(text.startsWith("[SQLiteDB::MatrixSceneTable::Get_SceneInfo:"));
-        QVERIFY(text.contains(" error:] SQL:SELECT wall_id, id, name FROM `dp_matrix_scene` WHERE wall_id = ? AND user_id = 0"
-                              " ORDER BY id ASC, rowid ASC\n[SQLiteDB::MatrixSceneTable::Get_SceneInfo:"));
-        QVERIFY(text.contains(" error:] Get user's scene error\n[SQLiteDB::MatrixSceneTable::Get_SceneName:"));
-        QVERIFY(text.endsWith(" error:] SELECT name FROM `dp_matrix_scene` WHERE wall_id = ? AND id = ? AND user_id = 0"
-                              " ORDER BY rowid LIMIT 1 \n"));
-    }
-
-    void renameScene()
-    {
-        QCOMPARE(addMatrix(1, {kA}), 0);
-        QCOMPARE(addMatrix(2, {kB}), 0);
-        QCOMPARE(MatrixSceneTable().Create_Scene(1, 5, "old", 1), 0);
-        QCOMPARE(MatrixSceneTable().Create_Scene(2, 5, "old", 1), 0);
-        QCOMPARE(MatrixSceneTable().Rename_Scene(1, 5, "新"), 0);
-        QCOMPARE(MatrixSceneTable().Rename_Scene(1, 6, "none"), 0);
-        QCOMPARE(rows("SELECT group_concat(wall_id || ':' || name) FROM (SELECT * FROM dp_matrix_scene ORDER BY wall_id)"),
-                 QStringList{"1:新,2:old"});
-        failOn("BEFORE UPDATE ON dp_matrix_scene");
-        StdoutCapture out;
-        QCOMPARE(MatrixSceneTable().Rename_Scene(1, 5, "again"), 3);
-        QVERIFY(out.text().isEmpty());
-        QCOMPARE(rows("SELECT name FROM dp_matrix_scene WHERE wall_id = 1"), QStringList{"新"});
-    }
-
     void deletingScenes()
     {
         seedMatrices();
@@ -420,65 +270,6 @@ private slots:
         QCOMPARE(MatrixSceneTable().Delete_All_Scenes(1), 0);
         QCOMPARE(savedRows(), QStringList{"2:5:five:0/2:5:10.0.0.3:1/2:5:10.0.0.3:100"});
         QCOMPARE(rows("SELECT count(*) FROM dp_matrix_plan_scene"), QStringList{"1"});
-    }
-
-    void failedDeletesKeepTheScenes_data()
-    {
-        QTest::addColumn<bool>("all");
-        QTest::addColumn<QString>("table");
-        for (const char *table : {"dp_matrix_scene_window", "dp_matrix_scene", "dp_matrix_scene_audiostate"}) {
-            QTest::newRow(QByteArray("one, ").append(table).constData()) << false << table;
-            QTest::newRow(QByteArray("all, ").append(table).constData()) << true << table;
-        }
-    }
-    void failedDeletesKeepTheScenes()
-    {
-        QFETCH(bool, all);
-        QFETCH(QString, table);
-        seedMatrices();
-        QCOMPARE(MatrixSceneTable().Create_Scene(1, 5, "five", 1), 0);
-        const QStringList before = savedRows();
-        QVERIFY(TempDb::makeTableFail(m_db->mainPath(), table));
-        StdoutCapture out;
-        QCOMPARE(all ? MatrixSceneTable().Delete_All_Scenes(1) : MatrixSceneTable().Delete_Scene(1, 5, 0), 5);
-        QVERIFY(out.text().isEmpty());
-        QCOMPARE(savedRows(), before);
-    }
-
-    void receivedScenes()
-    {
-        seedMatrices();
-        QCOMPARE(MatrixSceneTable().Create_Scene(1, 5, "old", 1), 0);
-        execOk("INSERT INTO dp_matrix_scene (id, name, user_id, wall_id) VALUES (5, 'same id, matrix 2', 0, 2)");
-        QCOMPARE(MatrixSceneTable().Sync_Scene(1, 5, "renamed"), 0);
-        QCOMPARE(MatrixSceneTable().Sync_Scene(1, 8, "new"), 0);
-        const QStringList stored = savedRows();
-        QCOMPARE(stored, QStringList{"1:5:renamed:0,1:8:new:0,2:5:same id, matrix 2:0/1:5:10.0.0.1:1,1:5:10.0.0.1:2,"
-                                     "1:5:10.0.0.2:1,1:5:10.0.0.2:3/1:5:10.0.0.1:100,1:5:10.0.0.2:60"});
-        struct Case
-        {
-            const char *name;
-            int matrixId;
-            const char *trigger;
-            int result;
-            QByteArray report;
-        };
-        const Case cases[] = {
-            {nullptr, 1, nullptr, 7, "error:] name param is invalid \n"},
-            {"x", 3, nullptr, 4, "error:] cann't insert the scene , because the wall(3) is not exist\n"},
-            {"x", 1, "BEFORE DELETE ON dp_matrix_scene", 4, "error:] DELETE FROM `dp_matrix_scene` WHERE id = ? AND wall_id = ? \n"},
-            {"x", 1, "BEFORE INSERT ON dp_matrix_scene", 4, "error:] insert scene table error: made to fail !\n"},
-        };
-        for (const Case &c : cases) {
-            if (c.trigger)
-                failOn(c.trigger);
-            StdoutCapture out;
-            QCOMPARE(MatrixSceneTable().Sync_Scene(c.matrixId, 5, c.name), c.result);
-            QVERIFY(out.text().startsWith("[SQLiteDB::MatrixSceneTable::Sync_Scene:"));
-            QVERIFY(out.text().endsWith(c.report));
-            QCOMPARE(savedRows(), stored);
-            execOk("DROP TRIGGER IF EXISTS f");
-        }
     }
 
     void savedWindowsOneByOne()
@@ -601,83 +392,18 @@ private slots:
         QVERIFY(missing.text().endsWith("error:] prepare error ret : 1, \n"));
     }
 
-    void noDatabase()
+
+    void readersWithoutDatabase()
     {
         QTemporaryDir dir;
         DbPaths paths(dir.path() + "/missing/Velstro.db", dir.path() + "/missing/Velstro_Log.db");
-        MatrixSceneTable scenes;
-        std::vector<SceneInfo> list;
-        char name[64] = "kept";
-        QCOMPARE(scenes.Create_Scene(1, 1, "s", 1), 1);
-        QCOMPARE(scenes.Call_Scene(1, 1, 0), 1);
-        QCOMPARE(scenes.Sync_Scene(1, 1, "n"), 1);
-        QCOMPARE(scenes.Get_SceneInfo(1, list), 1);
-        QCOMPARE(scenes.Get_SceneName(1, 1, name), 1);
-        QCOMPARE(scenes.Rename_Scene(1, 1, "n"), 1);
-        QCOMPARE(scenes.Delete_Scene(1, 1, 0), 1);
-        QCOMPARE(scenes.Delete_All_Scenes(1), 1);
-        const SceneWindowInfo w = sceneWindow(1, 1, 1, kA, 0);
         std::vector<SceneWindowInfo> windows;
         QCOMPARE(MatrixSceneWindowTable().getSceneWindows(1, 1, windows), 1);
         MatrixSceneWindowTable().getSceneWindows(1, 1, kA, windows);
-        QVERIFY(windows.empty());
-        QCOMPARE(MatrixSceneWindowTable().insertSceneWindow(&w), 1);
-        const AudioStateInfo a = audioStateInfo(1, 1, kA);
         std::vector<AudioStateInfo> audio;
         QCOMPARE(MatrixSceneAudioStateTable().getList(1, kA, audio), 1);
-        QCOMPARE(MatrixSceneAudioStateTable().insertOne(&a), 1);
+        QVERIFY(windows.empty() && audio.empty());
         QVERIFY(dbMutexFree());
-    }
-
-    // While another process reads the file no scene write can be stored: each says so
-    // with its failure code, and nothing changes.
-    void writesThatCannotCommitFail_data()
-    {
-        QTest::addColumn<QString>("operation");
-        QTest::addColumn<int>("failure");
-        QTest::addColumn<bool>("commitReported");
-        for (const char *name : {"Create_Scene", "Call_Scene", "Sync_Scene", "insertSceneWindow", "insertOne"})
-            QTest::newRow(name) << name << 4 << true;
-        for (const char *name : {"Delete_Scene", "Delete_All_Scenes"})
-            QTest::newRow(name) << name << 5 << true;
-        QTest::newRow("Rename_Scene") << "Rename_Scene" << 3 << false; // no transaction: the update itself is refused
-    }
-    void writesThatCannotCommitFail()
-    {
-        QFETCH(QString, operation);
-        QFETCH(int, failure);
-        QFETCH(bool, commitReported);
-        seedMatrices();
-        QCOMPARE(MatrixSceneTable().Create_Scene(1, 5, "s", 1), 0);
-        changeLiveState();
-        const QStringList before = savedRows() + liveWindows() + liveAudio();
-        const SceneWindowInfo w = sceneWindow(4, 1, 5, kA, 3);
-        const AudioStateInfo a = audioStateInfo(1, 5, kA);
-
-        ReadTransaction reader(m_db->mainPath());
-        QVERIFY(reader.holding());
-        StdoutCapture out;
-        int rc = -1;
-        if (operation == "Create_Scene")
-            rc = MatrixSceneTable().Create_Scene(1, 6, "six", 1);
-        else if (operation == "Call_Scene")
-            rc = MatrixSceneTable().Call_Scene(1, 5, 0);
-        else if (operation == "Sync_Scene")
-            rc = MatrixSceneTable().Sync_Scene(1, 5, "synced");
-        else if (operation == "insertSceneWindow")
-            rc = MatrixSceneWindowTable().insertSceneWindow(&w);
-        else if (operation == "insertOne")
-            rc = MatrixSceneAudioStateTable().insertOne(&a);
-        else if (operation == "Delete_Scene")
-            rc = MatrixSceneTable().Delete_Scene(1, 5, 0);
-        else if (operation == "Delete_All_Scenes")
-            rc = MatrixSceneTable().Delete_All_Scenes(1);
-        else
-            rc = MatrixSceneTable().Rename_Scene(1, 5, "renamed");
-        QCOMPARE(rc, failure);
-        QCOMPARE(out.text().contains("error:] COMMIT database is locked\n"), commitReported);
-        QVERIFY(dbMutexFree());
-        QCOMPARE(savedRows() + liveWindows() + liveAudio(), before);
     }
 };
 
