@@ -47,12 +47,6 @@ void setTextField(char (&field)[N], const QByteArray &text)
     std::memset(field, 0, N);
     std::memcpy(field, text.constData(), static_cast<std::size_t>(qMin(text.size(), int(N) - 1)));
 }
-// A record's text field up to its first zero byte (or its whole capacity), as UTF-8.
-template<std::size_t N>
-QString fieldText(const char (&field)[N])
-{
-    return QString::fromUtf8(field, static_cast<int>(strnlen(field, N)));
-}
 // Euclid's greatest common divisor; gcd(a, 0) is a.
 int gcd(int a, int b);
 

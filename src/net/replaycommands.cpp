@@ -1,7 +1,5 @@
 #include "net/replaycommands.h"
 
-#include "base/helpers.h"
-
 #include <QJsonArray>
 
 namespace ReplayCommands {

@@ -8,12 +8,21 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 // The JSON commands that bring a node back to the stored state of its wall or matrix
 // output: set-up, saved scenes, live windows and audio. Values are JSON numbers unless
 // a key carries text.
 namespace ReplayCommands {
+
+// A record's text field up to its first zero byte (or its whole capacity), as UTF-8.
+template<std::size_t N>
+QString fieldText(const char (&field)[N])
+{
+    return QString::fromUtf8(field, static_cast<int>(strnlen(field, N)));
+}
 
 // Port of the stream server that relays a window's or audio's stream.
 constexpr int kRelayPort = 9705;
