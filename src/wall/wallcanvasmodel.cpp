@@ -156,8 +156,12 @@ void WallCanvasModel::buildCells()
 
         ScreenCell cell;
         std::memset(&cell, 0, sizeof cell);
-        std::strncpy(cell.ip, node.ip, sizeof cell.ip - 1);
-        std::strncpy(cell.name, node.name, sizeof cell.name - 1);
+        static_assert(sizeof cell.ip == sizeof node.ip && sizeof cell.name == sizeof node.name,
+                      "a cell keeps its node's texts whole");
+        std::memcpy(cell.ip, node.ip, sizeof cell.ip);
+        std::memcpy(cell.name, node.name, sizeof cell.name);
+        cell.ip[sizeof cell.ip - 1] = '\0';
+        cell.name[sizeof cell.name - 1] = '\0';
         cell.row = node.row;
         cell.col = node.col;
         cell.width = node.width;
