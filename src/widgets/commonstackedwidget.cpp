@@ -32,5 +32,6 @@ void CommonStackedWidget::onSearch(QString text)
 void CommonStackedWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(m_bgColor.isNull() ? QStringLiteral("#00FFFFFF") : m_bgColor));
+    // An empty colour name is transparent, as everywhere on the pages.
+    painter.fillRect(rect(), QColor(m_bgColor.isEmpty() ? QStringLiteral("#00FFFFFF") : m_bgColor));
 }

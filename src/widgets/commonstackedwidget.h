@@ -10,7 +10,7 @@ class CommonStackedWidget : public QStackedWidget
 public:
     explicit CommonStackedWidget(QWidget *parent = nullptr);
 
-    // Shows at the next repaint; a null colour is transparent.
+    // Shows at the next repaint; an empty colour is transparent.
     void setBgColor(const QString &color);
     QString bgColor() const { return m_bgColor; }
 

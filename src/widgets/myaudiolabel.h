@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/labelpaint.h"
+#include "widgets/labellook.h"
 
 #include <QLabel>
 #include <QRect>

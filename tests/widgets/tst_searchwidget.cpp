@@ -322,6 +322,9 @@ void TestSearchWidget::stackBackground()
     QVERIFY(shot.save(artifactPath("commonstackedwidget.png")));
     QCOMPARE(shot.pixelColor(0, 0), QColor("#208040"));
     QCOMPARE(shot.pixelColor(99, 59), QColor("#208040"));
+    // An empty name, as a page file may give, is transparent too, not black.
+    stage.widget->setBgColor("");
+    QCOMPARE(stage.grab().pixelColor(50, 30), kBackdrop);
 }
 
 QTEST_MAIN(TestSearchWidget)

@@ -1,4 +1,4 @@
-#include "widgets/labelpaint.h"
+#include "widgets/labellook.h"
 
 #include "core/globaldata.h"
 #include "widgets/styledpaint.h"
