@@ -1,23 +1,13 @@
 #include "widgets/searchwidget.h"
 
 #include "widgets/myqbutton.h"
+#include "widgets/widgetresources.h"
 
 #include <QAction>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLineEdit>
-
-// The resources of a static library are registered by hand, once, before first use;
-// Q_INIT_RESOURCE must stand outside any namespace.
-static void initWidgetResources()
-{
-    static const bool done = [] {
-        Q_INIT_RESOURCE(widgets);
-        return true;
-    }();
-    Q_UNUSED(done);
-}
 
 SearchWidget::SearchWidget(QWidget *parent)
     : QWidget(parent), m_lineEdit(new QLineEdit(this)), m_button(new MyQButton(this))
