@@ -1,6 +1,7 @@
 #include "widgets/notifymanager.h"
 
 #include "widgets/notifywnd.h"
+#include "widgets/widgetresources.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -18,12 +19,6 @@ QRect availableArea()
 }
 
 } // namespace
-
-// The pictures compiled into this static library; outside any namespace, as Qt asks.
-static void initWidgetResources()
-{
-    Q_INIT_RESOURCE(widgets);
-}
 
 NotifyManager::NotifyManager(QObject *parent) : QObject(parent)
 {

@@ -32,7 +32,7 @@ int pixelSize(int fontSize)
     return static_cast<int>(fontSize * GlobalData::instance()->sizeRatio());
 }
 
-void drawCentredText(QPainter &painter, const QRect &rect, const QString &text, const QString &colorName,
+void drawAlignedText(QPainter &painter, const QRect &rect, const QString &text, const QString &colorName,
                      int fontSize, int bold, int flags)
 {
     painter.setPen(QColor(colorName));
@@ -43,7 +43,13 @@ void drawCentredText(QPainter &painter, const QRect &rect, const QString &text, 
         font.setPixelSize(pixels);
     font.setWeight(bold ? 75 : 50);
     painter.setFont(font);
-    painter.drawText(rect, Qt::AlignCenter | flags, text);
+    painter.drawText(rect, flags, text);
+}
+
+void drawCentredText(QPainter &painter, const QRect &rect, const QString &text, const QString &colorName,
+                     int fontSize, int bold, int flags)
+{
+    drawAlignedText(painter, rect, text, colorName, fontSize, bold, Qt::AlignCenter | flags);
 }
 
 } // namespace StyledPaint

@@ -23,7 +23,11 @@ void drawRoundedBackground(QPainter &painter, const QRect &rect, const QString &
 int pixelSize(int fontSize);
 
 // Sets pen and font (application font, pixel size from the design size, weight 75 for
-// bold, else 50) and draws text centred in rect with the given extra flags.
+// bold, else 50) and draws text in rect with the given alignment and flags.
+void drawAlignedText(QPainter &painter, const QRect &rect, const QString &text, const QString &colorName,
+                     int fontSize, int bold, int flags);
+
+// drawAlignedText centred in rect, with the given extra flags.
 void drawCentredText(QPainter &painter, const QRect &rect, const QString &text, const QString &colorName,
                      int fontSize, int bold, int flags);
 

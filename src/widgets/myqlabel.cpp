@@ -1,0 +1,32 @@
+#include "widgets/myqlabel.h"
+
+#include <QPainter>
+
+MyQLabel::MyQLabel(QWidget *parent) : QLabel(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setObjectName(QStringLiteral("MyQLabel"));
+}
+
+void MyQLabel::setTextStyle(const QString &text, int fontSize, int bold, const QString &color, const QString &)
+{
+    setText(text);
+    m_look.setText(fontSize, bold, color);
+    update();
+}
+
+void MyQLabel::setBkStyle(const QString &bgColor, const QString &, const QString &imagePath, const QString &)
+{
+    m_look.setBackground(bgColor, imagePath);
+}
+
+void MyQLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    m_look.drawBackground(painter, rect(), QStringLiteral("#00000000"));
+    if (text().isEmpty())
+        return;
+    // In the middle, whatever alignment or word wrap the label was given.
+    m_look.drawText(painter, rect(), text(), Qt::AlignCenter);
+    setToolTip(QString());
+}
