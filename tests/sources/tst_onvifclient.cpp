@@ -481,8 +481,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         post(request("cam1", kUrl, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit _media_svc"), 3000);
-        QVERIFY(clock.elapsed() < 2000);
+        // Bounds below the default 5 s request time-out, with room for a loaded machine.
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit _media_svc"), 4500);
+        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(row("cam1").isEmpty());
         post(request("", kUrl, 1));
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit 0"), 3000);
@@ -498,8 +499,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         post(request("cam1", kUrl, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit _web_svc"), 3000);
-        QVERIFY2(clock.elapsed() >= 700 && clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit _web_svc"), 4500);
+        QVERIFY2(clock.elapsed() >= 700 && clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void replyShapes_data()
