@@ -118,7 +118,7 @@ class TestSyncFileWork : public QObject
     {
         QSignalSpy spy(manager(), &SyncTcpJsonDataProcManager::recvDBFileFinish);
         manager()->start(mode);
-        QTest::qWaitFor([&] { return spy.size() >= count; }, timeoutMs);
+        (void)QTest::qWaitFor([&] { return spy.size() >= count; }, timeoutMs);
         QList<int> results;
         for (const QList<QVariant> &args : spy)
             results << args.at(0).toInt();

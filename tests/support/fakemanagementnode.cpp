@@ -140,12 +140,10 @@ void FakeManagementNode::runReply(QTcpSocket *client, const Reply &reply)
             guard->disconnectFromHost();
         }
     };
-    for (int k = 0; k <= reply.writes.size(); ++k) {
-        if (reply.pauseMs <= 0)
-            step(k);
-        else
-            QTimer::singleShot(k * reply.pauseMs, this, [step, k] { step(k); });
-    }
+    // From the event loop, never inside the read handler, whose connection a hang-up
+    // would remove under it.
+    for (int k = 0; k <= reply.writes.size(); ++k)
+        QTimer::singleShot(k * qMax(0, reply.pauseMs), this, [step, k] { step(k); });
 }
 
 QByteArray FakeManagementNode::answer(quint32 status, quint32 command)
