@@ -94,9 +94,19 @@ bool SyncFileWork::sendWhole(const QByteArray &bytes, int waitMs)
     return m_socket.waitWritable(waitMs) && m_socket.writeAll(bytes.constData(), bytes.size()) == bytes.size();
 }
 
+bool SyncFileWork::connectNode()
+{
+    if (!m_socket.connectWithTimeout(m_timing.connectTimeoutMs))
+        return false;
+    // Writable means room for some bytes, not for a whole piece: a node that stops
+    // reading must not hold a send (and the peer's removal waiting for it) for ever.
+    m_socket.setSendTimeout(qint64(m_timing.fileWaitMs) * 1000);
+    return true;
+}
+
 bool SyncFileWork::connectAndSend(const QByteArray &request)
 {
-    return m_socket.connectWithTimeout(m_timing.connectTimeoutMs) && sendWhole(request, m_timing.fileWaitMs);
+    return connectNode() && sendWhole(request, m_timing.fileWaitMs);
 }
 
 // Answers and headers are read whole however the node's bytes were cut into segments:
@@ -179,7 +189,7 @@ bool SyncFileWork::sendDBFileRequest()
 
 int SyncFileWork::fetch()
 {
-    if (!m_socket.connectWithTimeout(m_timing.connectTimeoutMs))
+    if (!connectNode())
         return 1;
     return requestFile();
 }

@@ -48,6 +48,8 @@ private:
     int push();
     int fetch();
     int conditionalFetch();
+    // Connects within the connect timeout; sends then give up after fileWaitMs.
+    bool connectNode();
     // Connects, waits until writable and writes request whole: false on any failure.
     bool connectAndSend(const QByteArray &request);
     // Waits until writable and writes request whole.

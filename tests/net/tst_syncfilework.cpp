@@ -430,6 +430,39 @@ private slots:
         QVERIFY(log.contains("文件打开失败"));
     }
 
+    // A node that takes the announcement, agrees and then reads nothing more: the push
+    // ends with 3 once the system buffers are full, instead of blocking its thread.
+    void pushToANodeThatStopsReading()
+    {
+        const QString big = m_files.path() + "/big.db";
+        {
+            QFile f(big);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            const QByteArray block(1 << 20, 'b');
+            for (int i = 0; i < 32; ++i)
+                QCOMPARE(f.write(block), qint64(block.size()));
+        }
+        FakeManagementNode node(kNodeA, 6100);
+        node.setOnAccept(FakeManagementNode::answer(0), false);
+        node.setReading(false);
+        QThread thread;
+        SyncFileWork work;
+        work.moveToThread(&thread);
+        thread.start();
+        const auto guard = qScopeGuard([&] {
+            thread.quit();
+            thread.wait();
+        });
+        QSignalSpy spy(&work, &SyncFileWork::signalSendWorkState);
+        work.setPeer(kNodeA, 6100, big, QString());
+        QElapsedTimer clock;
+        clock.start();
+        QMetaObject::invokeMethod(&work, "doWork", Qt::QueuedConnection, Q_ARG(int, 0));
+        QVERIFY(spy.wait(30000));
+        QCOMPARE(spy.at(0).at(0).toInt(), 3);
+        QVERIFY2(clock.elapsed() < 20000, QByteArray::number(clock.elapsed()).constData());
+    }
+
     // Two nodes: each fetch fills its own temporary file and each complete file is
     // copied; a push reports once per node.
     void twoNodes()
