@@ -80,6 +80,24 @@ public:
     QStringList shown;
 };
 
+// A file worker on a thread of its own, as a peer holds one.
+struct OwnWorker
+{
+    QThread thread;
+    SyncFileWork work;
+    OwnWorker()
+    {
+        work.moveToThread(&thread);
+        thread.start();
+    }
+    ~OwnWorker()
+    {
+        thread.quit();
+        thread.wait();
+    }
+    void run(int mode) { QMetaObject::invokeMethod(&work, "doWork", Qt::QueuedConnection, Q_ARG(int, mode)); }
+};
+
 enum Fetch { Refused, SizeZero, DroppedInBody, NotSqlite, OneWrite, Split, StallInBody, Silence, ClosedAtOnce,
              ShortAnswer, ShortHeader };
 
@@ -405,18 +423,12 @@ private slots:
         QVERIFY(QFile::copy(m_db->mainPath(), longName));
         FakeManagementNode node(kNodeA, 6100);
         node.setScript({Reply{{FakeManagementNode::answer(0)}}});
-        QThread thread;
-        SyncFileWork work;
-        work.moveToThread(&thread);
-        thread.start();
-        const auto guard = qScopeGuard([&] {
-            thread.quit();
-            thread.wait();
-        });
+        OwnWorker worker;
+        SyncFileWork &work = worker.work;
         QSignalSpy spy(&work, &SyncFileWork::signalSendWorkState);
 
         work.setPeer(kNodeA, 6100, longName, QString());
-        QMetaObject::invokeMethod(&work, "doWork", Qt::QueuedConnection, Q_ARG(int, 0));
+        worker.run(0);
         QVERIFY(spy.wait(15000));
         QCOMPARE(spy.at(0).at(0).toInt(), 0);
         QVERIFY(node.waitForFrames(2));
@@ -424,7 +436,7 @@ private slots:
 
         LogCapture log;
         work.setPeer(kNodeA, 6100, m_files.path() + "/missing.db", QString());
-        QMetaObject::invokeMethod(&work, "doWork", Qt::QueuedConnection, Q_ARG(int, 0));
+        worker.run(0);
         QVERIFY(spy.wait(15000));
         QCOMPARE(spy.at(1).at(0).toInt(), 3);
         QVERIFY(log.contains("文件打开失败"));
@@ -445,19 +457,13 @@ private slots:
         FakeManagementNode node(kNodeA, 6100);
         node.setOnAccept(FakeManagementNode::answer(0), false);
         node.setReading(false);
-        QThread thread;
-        SyncFileWork work;
-        work.moveToThread(&thread);
-        thread.start();
-        const auto guard = qScopeGuard([&] {
-            thread.quit();
-            thread.wait();
-        });
+        OwnWorker worker;
+        SyncFileWork &work = worker.work;
         QSignalSpy spy(&work, &SyncFileWork::signalSendWorkState);
         work.setPeer(kNodeA, 6100, big, QString());
         QElapsedTimer clock;
         clock.start();
-        QMetaObject::invokeMethod(&work, "doWork", Qt::QueuedConnection, Q_ARG(int, 0));
+        worker.run(0);
         QVERIFY(spy.wait(30000));
         QCOMPARE(spy.at(0).at(0).toInt(), 3);
         QVERIFY2(clock.elapsed() < 20000, QByteArray::number(clock.elapsed()).constData());
