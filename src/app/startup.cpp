@@ -11,6 +11,7 @@
 #include "core/uidata.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
+#include "scenes/pollmanager.h"
 #include "widgets/notifymanager.h"
 
 extern "C" {
@@ -144,6 +145,7 @@ void registerStartupHooks()
 {
     AppHooks::setPackageReceiverStarter(startPackageReceiver);
     AppHooks::setNotifierFactory([](QObject *owner) -> Notifier * { return new NotifyManager(owner); });
+    AppHooks::setRunningPlanStopper([] { PollManager::instance()->endAllWallPlan(); });
 }
 
 void settleSettings(UIData *ui, int configLanguage)

@@ -13,6 +13,11 @@ NotifierFactory &notifierFactory()
     static NotifierFactory factory;
     return factory;
 }
+RunningPlanStopper &runningPlanStopper()
+{
+    static RunningPlanStopper stopper;
+    return stopper;
+}
 } // namespace
 
 void setPackageReceiverStarter(PackageReceiverStarter starter)
@@ -35,6 +40,18 @@ Notifier *createNotifier(QObject *owner)
 {
     const NotifierFactory &factory = notifierFactory();
     return factory ? factory(owner) : nullptr;
+}
+
+void setRunningPlanStopper(RunningPlanStopper stopper)
+{
+    runningPlanStopper() = std::move(stopper);
+}
+
+void stopRunningPlans()
+{
+    const RunningPlanStopper &stopper = runningPlanStopper();
+    if (stopper)
+        stopper();
 }
 
 } // namespace AppHooks

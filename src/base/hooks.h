@@ -23,4 +23,10 @@ using NotifierFactory = std::function<Notifier *(QObject *owner)>;
 void setNotifierFactory(NotifierFactory factory);
 Notifier *createNotifier(QObject *owner);
 
+// Stops every running wall and matrix plan; called before the main database file is
+// replaced. Does nothing when none is registered.
+using RunningPlanStopper = std::function<void()>;
+void setRunningPlanStopper(RunningPlanStopper stopper);
+void stopRunningPlans();
+
 } // namespace AppHooks

@@ -1,23 +1,40 @@
 #pragma once
 
 #include "net/mytcpsocket.h"
+#include "net/syncworkers.h"
 
+#include <QByteArray>
+#include <QJsonObject>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
 
-// Database file transfers with one management node, one at a time, each over a new
-// connection. Until the transfers land, doWork accepts a request and does nothing.
+// Database file transfers with one management node on its port 6100, one at a time,
+// each over a new connection.
 class SyncFileWork : public QObject
 {
     Q_OBJECT
 public:
-    SyncFileWork() = default;
+    static constexpr quint32 kCmdFileRequest = 0x68A4;
+    static constexpr int kPieceSize = 10240;
+    static constexpr int kRecvBufferSize = 1048576;
+    static constexpr int kVersionReplyBound = 0xA00000;
 
-    void setPeer(const QString &ip, int port);
+    explicit SyncFileWork(const SyncLinkTiming &timing = SyncLinkTiming()) : m_timing(timing) {}
+
+    // The node, the main database file a push sends and the temporary file a fetch fills.
+    void setPeer(const QString &ip, int port, const QString &dbPath, const QString &tempPath);
     // Stops a running file receive at its next wait.
     void stop() { m_run.store(false); }
+
+    // The version query's body: {"cmd":"getsysconfig","key":"db_version","msgtype":1,
+    // "name":"sys_setting"}.
+    static QJsonObject versionQuery();
+    // Judges a version reply's body against the local database version: 0 the node's
+    // version is newer, 99 it is not, 1 the reply is unusable.
+    static int parseVersionReply(const QByteArray &body, quint32 localVersion);
 
 signals:
     void signalSendWorkState(int result);
@@ -28,8 +45,35 @@ public slots:
     void doWork(int mode);
 
 private:
+    int push();
+    int fetch();
+    int conditionalFetch();
+    // Connects within the connect timeout; sends then give up after fileWaitMs.
+    bool connectNode();
+    // Connects, waits until writable and writes request whole: false on any failure.
+    bool connectAndSend(const QByteArray &request);
+    // Waits until writable and writes request whole.
+    bool sendWhole(const QByteArray &request, int waitMs);
+    // Reads exactly size bytes; each wait for more lasts at most waitMs. False when the
+    // node closed, failed or went quiet first.
+    bool receiveExactly(char *dest, int size, int waitMs);
+    // Reads the node's 20-byte answer: 0 agreed, 1 no answer, 2 refused.
+    int readAnswer();
+    // On a connected link: the file request, the node's answer and the file; 0 received,
+    // else the result that ends the transfer.
+    int requestFile();
+    int sendDBFile();
+    bool sendDBFileRequest();
+    bool recvDBFile();
+    // The version reply's body, or the result that ends the transfer.
+    int readVersionReply(QByteArray &body);
+
+    const SyncLinkTiming m_timing;
     MyTcpSocket m_socket;
+    mutable QMutex m_peerLock;
     QString m_ip;
     int m_port = 0;
+    QString m_dbPath;
+    QString m_tempPath;
     std::atomic<bool> m_run{false};
 };

@@ -1,6 +1,14 @@
 #include "net/synctcpjsondataproc.h"
 
+#include "base/hooks.h"
+#include "core/globaldata.h"
+#include "db/dbconnection.h"
+#include "db/dbfilereplace.h"
+#include "db/matrixplantable.h"
+#include "db/wallplantable.h"
 #include "net/syncfilework.h"
+
+#include <QFile>
 
 #include <QJsonObject>
 #include <QThread>
@@ -23,7 +31,7 @@ SyncTcpJsonDataProc::SyncTcpJsonDataProc(const SyncLinkTiming &timing)
     connect(this, &SyncTcpJsonDataProc::startSend, m_sendWork, &SyncTCPSendWork::doWork);
     m_sendThread->start();
 
-    m_fileWork = new SyncFileWork;
+    m_fileWork = new SyncFileWork(timing);
     m_fileThread = new QThread;
     m_fileWork->moveToThread(m_fileThread);
     connect(this, &SyncTcpJsonDataProc::startFile, m_fileWork, &SyncFileWork::doWork);
@@ -73,7 +81,26 @@ void SyncTcpJsonDataProc::setAddress(const QString &ip)
 {
     m_ip = ip;
     m_recvWork->setPeer(ip, SyncFrame::kJsonPort);
-    m_fileWork->setPeer(ip, SyncFrame::kFilePort);
+    m_tempPath = tempFilePath(ip);
+    m_fileWork->setPeer(ip, SyncFrame::kFilePort, mainDbPath(), m_tempPath);
+}
+
+QString SyncTcpJsonDataProc::mainDbPath()
+{
+    const QByteArray set(g_dbFilePath, int(qstrnlen(g_dbFilePath, sizeof g_dbFilePath)));
+    return set.isEmpty() ? GlobalData::getDbPath() : QFile::decodeName(set);
+}
+
+QString SyncTcpJsonDataProc::tempFilePath(const QString &ip)
+{
+    // One file per node, so fetches from several nodes never write the same file; the
+    // address only names it and cannot lead out of the user folder.
+    QString name = ip;
+    for (QChar &c : name) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != '.' && c != '-')
+            c = '_';
+    }
+    return GlobalData::instance()->userDir() + "/db_temp_" + name + ".db";
 }
 
 bool SyncTcpJsonDataProc::queueFrame(const QByteArray &frame)
@@ -100,6 +127,15 @@ void SyncTcpJsonDataProc::onSendDBFileState(int result)
 
 void SyncTcpJsonDataProc::onRecvDBFileState(int result)
 {
+    if (result == 0) {
+        // Only a sound, complete file replaces the main one; running plans stop first,
+        // as they were built from the old data.
+        result = SQLiteDB::replaceMainDatabase(m_tempPath, [] { AppHooks::stopRunningPlans(); });
+        if (result == 0) {
+            SQLiteDB::WallPlanTable().endAllWallPlan();
+            SQLiteDB::MatrixPlanTable().endAllWallPlan();
+        }
+    }
     emit recvDBFileFinish(result);
 }
 

@@ -24,9 +24,16 @@ public:
     // Queued frames are dropped.
     ~SyncTcpJsonDataProc() override;
 
-    // Gives the address to the peer, its receive worker (port 6102) and file worker (6100).
+    // Gives the address to the peer, its receive worker (port 6102) and file worker (6100),
+    // with the main database file and this node's temporary file for fetches.
     void setAddress(const QString &ip);
     QString address() const { return m_ip; }
+    QString tempFilePath() const { return m_tempPath; }
+
+    // The main database file: g_dbFilePath once filled, else GlobalData's path.
+    static QString mainDbPath();
+    // <user folder>/db_temp_<ip>.db
+    static QString tempFilePath(const QString &ip);
 
     // 1 once the connection workers have been started.
     int startedFlag() const { return m_started; }
@@ -50,6 +57,8 @@ signals:
 
 public slots:
     void onSendDBFileState(int result);
+    // Result 0: replaces the main database file with the fetched one (3 when that
+    // fails) and marks every plan stopped; then emits recvDBFileFinish.
     void onRecvDBFileState(int result);
     void onTimerOut();
 
@@ -57,6 +66,7 @@ private:
     void deliverFrame(const QByteArray &frame);
 
     QString m_ip;
+    QString m_tempPath;
     int m_started = 0;
     SyncLink *m_link = nullptr;
     SyncTCPRecvWork *m_recvWork = nullptr;

@@ -1,6 +1,9 @@
 #include "net/synctcpjsondataprocmanager.h"
 
+#include "core/globaldata.h"
 #include "net/synctcpjsondataproc.h"
+
+#include <QMessageBox>
 
 #include <QMutexLocker>
 
@@ -104,5 +107,12 @@ void SyncTcpJsonDataProcManager::onSendDBFileFinish(bool ok)
 
 void SyncTcpJsonDataProcManager::onRecvDBFileFinish(int result)
 {
+    // The first good fetch after the operator accepted an update asks for a restart
+    // instead of reporting.
+    if (m_updatePending == 1 && result == 0) {
+        m_updatePending = 0;
+        GlobalData::instance()->showInformation(tr("提示"), tr("更新数据成功，请重启程序!"), QMessageBox::Ok);
+        return;
+    }
     emit recvDBFileFinish(result);
 }

@@ -38,6 +38,11 @@ struct SyncLinkTiming
     int keepAliveMs = 2000;
     int sendIdleSleepMs = 50;
     int sendDisconnectedSleepMs = 200;
+    // Database transfers on port 6100 (connectTimeoutMs and bodyWaitMs as above): the wait
+    // until writable before a request, for the node's answer, the file header and each
+    // piece of the file; and until writable before each piece of a push.
+    int fileWaitMs = 1000;
+    int fileSendWaitMs = 500;
 };
 
 // The connection shared by a peer's receive worker (which creates, connects, reads and

@@ -31,24 +31,6 @@ namespace {
 
 const char kHoldArgument[] = "--hold-read-transaction";
 
-// The helper process: holds a read transaction on the file until its standard input
-// ends or brings a byte, having said "ready" once it holds it.
-int holdReadTransaction(const char *path)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open(path, &db) != SQLITE_OK
-        || sqlite3_exec(db, ReadTransaction::kSql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        return 2;
-    std::fputs("ready\n", stdout);
-    std::fflush(stdout);
-    char byte;
-    while (read(STDIN_FILENO, &byte, 1) < 0 && errno == EINTR) {
-    }
-    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return 0;
-}
-
 // One writing operation: what it finds, what it does, what it returns.
 struct WriteCase
 {
@@ -275,7 +257,7 @@ private slots:
 int main(int argc, char *argv[])
 {
     if (argc == 3 && std::strcmp(argv[1], kHoldArgument) == 0)
-        return holdReadTransaction(argv[2]);
+        return holdDatabaseUntilStdinEnds(argv[2], ReadTransaction::kSql);
     QCoreApplication app(argc, argv);
     TestBusyWrites test;
     QTEST_SET_MAIN_SOURCE_PATH

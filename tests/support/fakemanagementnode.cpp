@@ -2,7 +2,9 @@
 
 #include "loopbackguard.h"
 
+#include <QPointer>
 #include <QTcpServer>
+#include <QTimer>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -70,6 +72,7 @@ void FakeManagementNode::onNewConnection()
         m_peerAddresses.append(client->peerAddress());
         m_clients.append(client);
         m_pending.append(QByteArray());
+        m_clientFrames.append(0);
         if (!m_reading) {
             // Qt stops taking bytes off the system socket once its own buffer is full.
             client->setReadBufferSize(1);
@@ -81,6 +84,7 @@ void FakeManagementNode::onNewConnection()
             if (i >= 0) {
                 m_clients.removeAt(i);
                 m_pending.removeAt(i);
+                m_clientFrames.removeAt(i);
             }
             client->deleteLater();
         });
@@ -117,7 +121,55 @@ void FakeManagementNode::onReadyRead(QTcpSocket *client)
         f.arrivalMs = m_clock.elapsed();
         m_frames.append(f);
         buf.remove(0, kHeaderSize + int(length));
+        const int n = m_clientFrames[i]++;
+        if (n < m_script.size())
+            runReply(client, m_script.at(n));
     }
+}
+
+void FakeManagementNode::runReply(QTcpSocket *client, const Reply &reply)
+{
+    QPointer<QTcpSocket> guard(client);
+    const auto step = [guard, reply](int k) {
+        if (!guard)
+            return;
+        if (k < reply.writes.size()) {
+            guard->write(reply.writes.at(k));
+            guard->flush();
+        } else if (reply.hangUp) {
+            guard->disconnectFromHost();
+        }
+    };
+    // From the event loop, never inside the read handler, whose connection a hang-up
+    // would remove under it.
+    for (int k = 0; k <= reply.writes.size(); ++k)
+        QTimer::singleShot(k * qMax(0, reply.pauseMs), this, [step, k] { step(k); });
+}
+
+QByteArray FakeManagementNode::answer(quint32 status, quint32 command)
+{
+    QByteArray bytes;
+    for (quint32 w : {0u, command, status, 0u, 0u})
+        appendLe32(bytes, w);
+    return bytes;
+}
+
+QByteArray FakeManagementNode::fileHeader(quint32 size, const QByteArray &name)
+{
+    QByteArray bytes;
+    for (quint32 w : {0u, 0x68A0u, 0u, size + 68, 0u})
+        appendLe32(bytes, w);
+    bytes.append(name.left(63).leftJustified(64, '\0', true));
+    appendLe32(bytes, size);
+    return bytes;
+}
+
+QByteArray FakeManagementNode::frame(quint32 cmd, const QByteArray &body)
+{
+    QByteArray bytes;
+    for (quint32 w : {0u, cmd, 0u, quint32(body.size()), 0u})
+        appendLe32(bytes, w);
+    return bytes + body;
 }
 
 bool FakeManagementNode::waitForFrames(int count, int timeoutMs)
@@ -137,13 +189,7 @@ bool FakeManagementNode::waitForNoConnection(int timeoutMs)
 
 void FakeManagementNode::sendFrame(quint32 cmd, const QByteArray &body, int splitAt, int splitDelayMs)
 {
-    QByteArray bytes;
-    appendLe32(bytes, 0);
-    appendLe32(bytes, cmd);
-    appendLe32(bytes, 0);
-    appendLe32(bytes, quint32(body.size()));
-    appendLe32(bytes, 0);
-    bytes.append(body);
+    const QByteArray bytes = frame(cmd, body);
     if (splitAt <= 0 || splitAt >= bytes.size()) {
         sendRaw(bytes);
         return;

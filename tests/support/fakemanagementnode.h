@@ -63,6 +63,25 @@ public:
         m_onAccept = bytes;
         m_hangUpOnAccept = hangUp;
     }
+    // What the fake answers on one connection: the i-th reply goes out once the
+    // connection's i-th frame has arrived. Its writes go out one by one, pauseMs apart;
+    // then, with hangUp, the connection is closed from this side. No reply for a frame
+    // means silence: the connection stays open and quiet.
+    struct Reply
+    {
+        QList<QByteArray> writes;
+        int pauseMs = 0;
+        bool hangUp = false;
+    };
+    // For every connection accepted from now on.
+    void setScript(const QList<Reply> &replies) { m_script = replies; }
+
+    // Bytes of the database transfer on port 6100: the 20-byte answer with its status in
+    // word 2, the 88-byte file header, a whole frame.
+    static QByteArray answer(quint32 status, quint32 command = 0x68A5);
+    static QByteArray fileHeader(quint32 size, const QByteArray &name = "Velstro.db");
+    static QByteArray frame(quint32 cmd, const QByteArray &body);
+
     // The system handles of the open connections.
     QList<qintptr> connectionDescriptors() const;
 
@@ -71,12 +90,15 @@ public:
 private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *client);
+    void runReply(QTcpSocket *client, const Reply &reply);
 
     QString m_ip;
     quint16 m_port;
     QTcpServer *m_server;
     QList<QTcpSocket *> m_clients;
     QList<QByteArray> m_pending; // unparsed bytes, per client
+    QList<int> m_clientFrames; // frames that arrived, per client
+    QList<Reply> m_script;
     QList<Frame> m_frames;
     QList<QHostAddress> m_peerAddresses;
     QList<qint64> m_acceptTimes;

@@ -5,6 +5,10 @@
 #include <QFile>
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
 TempDb::TempDb()
 {
     m_valid = m_dir.isValid() && createFromSchema(mainPath(), mainSchemaPath())
@@ -102,4 +106,21 @@ bool TempDb::makeTableWork(const QString &path, const QString &table)
 bool TempDb::addFailingTrigger(const QString &path, const QString &when)
 {
     return exec(path, QStringLiteral("CREATE TRIGGER f %1 BEGIN SELECT RAISE(ABORT, 'made to fail'); END;").arg(when)) == SQLITE_OK;
+}
+
+int holdDatabaseUntilStdinEnds(const char *path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(path, &db) != SQLITE_OK || sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return 2;
+    }
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    char byte;
+    while (read(STDIN_FILENO, &byte, 1) < 0 && errno == EINTR) {
+    }
+    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return 0;
 }

@@ -59,3 +59,8 @@ private:
     sqlite3 *m_db = nullptr;
     bool m_holding = false;
 };
+
+// The body of a helper process that holds a database file: opens path, runs sql, says
+// "ready" on standard output, waits until its standard input ends or brings a byte,
+// then commits whatever sql began and closes. 0, or 2 when the file or sql failed.
+int holdDatabaseUntilStdinEnds(const char *path, const char *sql);

@@ -1,0 +1,578 @@
+// Database file push and fetch with fake management nodes on 127.0.0.20 and 127.0.0.21,
+// port 6100.
+#include "base/hooks.h"
+#include "core/globaldata.h"
+#include "core/prompt.h"
+#include "core/uidata.h"
+#include "net/syncfilework.h"
+#include "net/synctcpjsondataproc.h"
+#include "net/synctcpjsondataprocmanager.h"
+#include "scenes/pollmanager.h"
+
+#include "dbtestutil.h"
+#include "fakemanagementnode.h"
+#include "logcapture.h"
+#include "netns.h"
+#include "syncpeers.h"
+#include "testenv.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+using Reply = FakeManagementNode::Reply;
+
+namespace {
+
+const char kHoldArgument[] = "--hold-db";
+const char kNodeA[] = "127.0.0.20";
+const char kNodeB[] = "127.0.0.21";
+const char kMarker[] = "SELECT value FROM dp_sys_config WHERE name = 'node' AND \"key\" = 'marker'";
+const char kPlanStates[] = "SELECT 'w' || id || ':' || status FROM dp_wall_plan UNION ALL "
+                           "SELECT 'm' || id || ':' || status FROM dp_matrix_plan ORDER BY 1";
+const QByteArray kFetchRequest = QByteArray::fromHex("00000000" "a4680000" "00000000" "00000000" "00000000");
+const QByteArray kVersionQuery = R"({"cmd":"getsysconfig","key":"db_version","msgtype":1,"name":"sys_setting"})";
+
+// What the helper process holds on the main file: nothing but the open file, a read
+// transaction, or an uncommitted write.
+const char *holdSql(const char *mode)
+{
+    if (std::strcmp(mode, "read") == 0)
+        return "BEGIN; SELECT count(*) FROM dp_sys_config;";
+    if (std::strcmp(mode, "write") == 0)
+        return "BEGIN IMMEDIATE; INSERT INTO dp_sys_config (name, \"key\", value) VALUES ('held', 'x', '1');";
+    return "SELECT count(*) FROM dp_sys_config;";
+}
+
+SyncTcpJsonDataProcManager *manager()
+{
+    return SyncTcpJsonDataProcManager::instance();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A plan worker as the plan runner keeps one: a thread running its event loop.
+class FakePlanWorker : public QThread
+{
+};
+
+class InfoPrompt : public Prompt
+{
+public:
+    QMessageBox::StandardButton information(const QString &title, const QString &text, QMessageBox::StandardButtons,
+                                            QMessageBox::StandardButton, QMessageBox::StandardButton) override
+    {
+        shown << title + "|" + text;
+        return QMessageBox::Ok;
+    }
+    QStringList shown;
+};
+
+// A file worker on a thread of its own, as a peer holds one.
+struct OwnWorker
+{
+    QThread thread;
+    SyncFileWork work;
+    OwnWorker()
+    {
+        work.moveToThread(&thread);
+        thread.start();
+    }
+    ~OwnWorker()
+    {
+        thread.quit();
+        thread.wait();
+    }
+    void run(int mode) { QMetaObject::invokeMethod(&work, "doWork", Qt::QueuedConnection, Q_ARG(int, mode)); }
+};
+
+enum Fetch { Refused, SizeZero, DroppedInBody, NotSqlite, OneWrite, Split, StallInBody, Silence, ClosedAtOnce,
+             ShortAnswer, ShortHeader };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fetch)
+
+class TestSyncFileWork : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<FreshDb> m_db;
+    QTemporaryDir m_files;
+    InfoPrompt m_prompt;
+
+    // A database file as a node sends it: the schema with a marker row naming the node
+    // and a running wall plan and matrix plan.
+    QByteArray nodeFile(const QString &marker)
+    {
+        const QString path = m_files.path() + "/node_" + marker + ".db";
+        QFile::remove(path);
+        if (!QFile::copy(m_db->mainPath(), path))
+            return QByteArray();
+        TempDb::exec(path, QString("INSERT INTO dp_sys_config (name, \"key\", value) VALUES ('node', 'marker', '%1');"
+                                   "INSERT INTO dp_wall_plan (id, name, user_id, wall_id, status) VALUES (1, 'p', 0, 7, 1);"
+                                   "INSERT INTO dp_matrix_plan (id, name, user_id, wall_id, status) VALUES (2, 'q', 0, 8, 1);")
+                               .arg(marker));
+        return readAll(path);
+    }
+
+    QString tempFile(const char *ip) const { return m_env->homeDir() + "/Documents/Tarvox/db_temp_" + ip + ".db"; }
+
+    // Runs a start mode against the peers and returns the results the manager reported.
+    QList<int> fetchResults(int mode, int count, int timeoutMs = 20000)
+    {
+        QSignalSpy spy(manager(), &SyncTcpJsonDataProcManager::recvDBFileFinish);
+        manager()->start(mode);
+        (void)QTest::qWaitFor([&] { return spy.size() >= count; }, timeoutMs);
+        QList<int> results;
+        for (const QList<QVariant> &args : spy)
+            results << args.at(0).toInt();
+        return results;
+    }
+
+    void setLocalVersion(int version)
+    {
+        m_db->mainExec(QString("DELETE FROM dp_sys_config WHERE \"key\" = 'db_version';"
+                               "INSERT INTO dp_sys_config (name, \"key\", value) VALUES ('sys_setting', 'db_version', '%1')")
+                           .arg(version));
+        UIData::instance()->loadSysSettings();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_env = std::make_unique<TestEnv>(false);
+        QVERIFY(m_env->isValid());
+        GlobalData::instance();
+        UIData::instance()->setVlanMode(0);
+        Prompt::install(&m_prompt);
+        AppHooks::setRunningPlanStopper([] { PollManager::instance()->endAllWallPlan(); });
+        SyncLinkTiming timing;
+        timing.keepAliveMs = 600000;
+        manager()->setTiming(timing);
+    }
+    void cleanupTestCase()
+    {
+        AppHooks::setRunningPlanStopper({});
+        Prompt::install(nullptr);
+        m_env.reset();
+    }
+
+    void init()
+    {
+        m_db = std::make_unique<FreshDb>();
+        QVERIFY(m_db->files.isValid());
+        setLocalVersion(5);
+        m_prompt.shown.clear();
+        QFile::remove(tempFile(kNodeA));
+        QFile::remove(tempFile(kNodeB));
+    }
+    void cleanup()
+    {
+        manager()->setUpdatePending(0);
+        QVERIFY(endAllSyncPeers());
+        PollManager::instance()->endAllWallPlan();
+        QVERIFY(dbMutexFree());
+        m_db.reset();
+    }
+
+    void fetch_data()
+    {
+        QTest::addColumn<Fetch>("scenario");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("refused") << Refused << 2 << false;
+        QTest::newRow("size 0") << SizeZero << 3 << false;
+        QTest::newRow("dropped in the body") << DroppedInBody << 3 << false;
+        QTest::newRow("not a database") << NotSqlite << 3 << false;
+        QTest::newRow("answer, header and file in one write") << OneWrite << 0 << true;
+        QTest::newRow("split inside answer and header") << Split << 0 << true;
+        QTest::newRow("stall in the body") << StallInBody << 3 << false;
+        QTest::newRow("silence") << Silence << 1 << false;
+        QTest::newRow("closed at once") << ClosedAtOnce << 1 << false;
+        QTest::newRow("answer cut short") << ShortAnswer << 1 << false;
+        QTest::newRow("header cut short") << ShortHeader << 3 << false;
+    }
+    void fetch()
+    {
+        QFETCH(Fetch, scenario);
+        QFETCH(int, result);
+        QFETCH(bool, replaced);
+
+        const QByteArray file = nodeFile("20");
+        QVERIFY(file.size() > 3 * SyncFileWork::kPieceSize);
+        const QByteArray ok = FakeManagementNode::answer(0);
+        const QByteArray header = FakeManagementNode::fileHeader(quint32(file.size()));
+        Reply reply;
+        switch (scenario) {
+        case Refused: reply.writes = {FakeManagementNode::answer(1)}; break;
+        case SizeZero: reply.writes = {ok + FakeManagementNode::fileHeader(0)}; break;
+        case DroppedInBody: reply.writes = {ok + header + file.left(15000)}; reply.hangUp = true; break;
+        case NotSqlite: reply.writes = {ok + header + QByteArray(file.size(), 'x')}; break;
+        case OneWrite: reply.writes = {ok + header + file}; break;
+        case Split:
+            reply.writes = {ok.left(7), ok.mid(7) + header.left(30), header.mid(30) + file.left(5), file.mid(5)};
+            reply.pauseMs = 150;
+            break;
+        case StallInBody: reply.writes = {ok + header + file.left(15000)}; break;
+        case Silence: break;
+        case ClosedAtOnce: reply.hangUp = true; break;
+        case ShortAnswer: reply.writes = {ok.left(10)}; reply.hangUp = true; break;
+        case ShortHeader: reply.writes = {ok + header.left(50)}; reply.hangUp = true; break;
+        }
+
+        FakeManagementNode node(kNodeA, 6100);
+        node.setScript({reply});
+        const QByteArray before = readAll(m_db->mainPath());
+        manager()->addManagerIp(kNodeA);
+
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(fetchResults(2, 1), QList<int>{result});
+        // One wait of a second per step at most; generous for a loaded machine.
+        QVERIFY2(clock.elapsed() < 12000, QByteArray::number(clock.elapsed()).constData());
+        QVERIFY(node.waitForFrames(1));
+        QCOMPARE(node.frames().at(0).header, kFetchRequest);
+
+        if (replaced) {
+            QCOMPARE(m_db->mainRows(kMarker), QStringList{"20"});
+            QCOMPARE(m_db->mainRows(kPlanStates), (QStringList{"m2:0", "w1:0"}));
+            QCOMPARE(readAll(tempFile(kNodeA)), file);
+        } else {
+            QCOMPARE(readAll(m_db->mainPath()), before);
+        }
+        if (scenario == DroppedInBody || scenario == StallInBody)
+            QCOMPARE(readAll(tempFile(kNodeA)), file.left(SyncFileWork::kPieceSize));
+    }
+
+    void fetchLogsEachPiece()
+    {
+        const QByteArray file = nodeFile("20");
+        FakeManagementNode node(kNodeA, 6100);
+        node.setScript({Reply{{FakeManagementNode::answer(0) + FakeManagementNode::fileHeader(quint32(file.size())) + file}}});
+        manager()->addManagerIp(kNodeA);
+        LogCapture log;
+        QCOMPARE(fetchResults(2, 1), QList<int>{0});
+        const int pieces = (file.size() + SyncFileWork::kPieceSize - 1) / SyncFileWork::kPieceSize;
+        QTRY_COMPARE(log.count("RecvDBFile "), pieces);
+    }
+
+    // The plan runner stops its workers before the file changes, and the new file's plans
+    // are marked stopped.
+    void runningPlansStopBeforeTheFileChanges()
+    {
+        const QByteArray file = nodeFile("20");
+        FakeManagementNode node(kNodeA, 6100);
+        node.setScript({Reply{{FakeManagementNode::answer(0) + FakeManagementNode::fileHeader(quint32(file.size())) + file}}});
+        manager()->addManagerIp(kNodeA);
+
+        QPointer<FakePlanWorker> worker = new FakePlanWorker;
+        worker->start();
+        PollManager::instance()->addWallPlan(1, 7, worker);
+        QStringList markerAtStop;
+        bool runningAtStop = true;
+        const QString mainPath = m_db->mainPath();
+        auto conn = connect(PollManager::instance(), &PollManager::signalEndWallPlan, this, [&](int type, int id) {
+            QCOMPARE(type, 1);
+            QCOMPARE(id, 7);
+            markerAtStop = TempDb::query(mainPath, kMarker);
+            runningAtStop = worker && worker->isRunning();
+        });
+        const auto guard = qScopeGuard([&] { disconnect(conn); });
+
+        QCOMPARE(fetchResults(2, 1), QList<int>{0});
+        QCOMPARE(markerAtStop, QStringList());
+        QVERIFY(!runningAtStop);
+        QVERIFY(worker.isNull());
+        QCOMPARE(PollManager::instance()->runningPlanCount(), 0);
+        QCOMPARE(m_db->mainRows(kMarker), QStringList{"20"});
+    }
+
+    void conditionalFetch_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("writes");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("requested");
+        const auto reply = [](const QByteArray &json) { return FakeManagementNode::frame(0x6301, json); };
+        const QByteArray v7 = R"({"cmd":"getsysconfig","key":"db_version","name":"sys_setting","value":"7"})";
+        QTest::newRow("newer") << QList<QByteArray>{reply(v7)} << 0 << true;
+        QTest::newRow("newer, split") << QList<QByteArray>{reply(v7).left(9), reply(v7).mid(9, 30), reply(v7).mid(39)}
+                                      << 0 << true;
+        QTest::newRow("equal") << QList<QByteArray>{reply(QByteArray(v7).replace("\"7\"", "\"5\""))} << 99 << false;
+        QTest::newRow("older") << QList<QByteArray>{reply(QByteArray(v7).replace("\"7\"", "\"4\""))} << 99 << false;
+        QTest::newRow("not a number") << QList<QByteArray>{reply(QByteArray(v7).replace("\"7\"", "\"x\""))} << 99
+                                      << false;
+        QTest::newRow("code 1") << QList<QByteArray>{reply(QByteArray(v7).replace("{", "{\"code\":1,"))} << 1 << false;
+        QTest::newRow("code 0") << QList<QByteArray>{reply(QByteArray(v7).replace("{", "{\"code\":0,"))} << 0 << true;
+        QTest::newRow("other key") << QList<QByteArray>{reply(QByteArray(v7).replace("db_version", "vlan_mode"))} << 1
+                                   << false;
+        QTest::newRow("value not a text") << QList<QByteArray>{reply(QByteArray(v7).replace("\"7\"", "7"))} << 1
+                                          << false;
+        QTest::newRow("not JSON") << QList<QByteArray>{reply("{\"cmd\":")} << 1 << false;
+        QTest::newRow("empty body") << QList<QByteArray>{reply("")} << 2 << false;
+        QTest::newRow("body cut off") << QList<QByteArray>{reply(v7).left(40)} << 2 << false;
+        QTest::newRow("body over the bound") << QList<QByteArray>{FakeManagementNode::frame(0x6301, "{}").left(20).replace(
+                                                    12, 4, QByteArray::fromHex("0100a000"))}
+                                             << 2 << false;
+        QTest::newRow("header cut off") << QList<QByteArray>{reply(v7).left(12)} << 1 << false;
+    }
+    void conditionalFetch()
+    {
+        QFETCH(QList<QByteArray>, writes);
+        QFETCH(int, result);
+        QFETCH(bool, requested);
+
+        const QByteArray file = nodeFile("20");
+        Reply version{writes, 100, false};
+        // The cut-off rows close the link once their bytes are out.
+        version.hangUp = QByteArray(QTest::currentDataTag()).contains("cut off");
+        FakeManagementNode node(kNodeA, 6100);
+        node.setScript({version, Reply{{FakeManagementNode::answer(0) + FakeManagementNode::fileHeader(quint32(file.size()))
+                                        + file}}});
+        const QByteArray before = readAll(m_db->mainPath());
+        manager()->addManagerIp(kNodeA);
+
+        QCOMPARE(fetchResults(3, 1), QList<int>{result});
+        QVERIFY(node.waitForNoConnection());
+        QVERIFY(node.waitForFrames(1));
+        const FakeManagementNode::Frame query = node.frames().at(0);
+        QCOMPARE(query.command(), 0x6300u);
+        QCOMPARE(query.body, kVersionQuery);
+        QCOMPARE(node.frames().size(), requested ? 2 : 1);
+        if (requested) {
+            QCOMPARE(node.frames().at(1).header, kFetchRequest);
+            QCOMPARE(m_db->mainRows(kMarker), QStringList{"20"});
+        } else {
+            QCOMPARE(readAll(m_db->mainPath()), before);
+        }
+    }
+
+    void conditionalFetchStallInReplyEnds()
+    {
+        FakeManagementNode node(kNodeA, 6100);
+        node.setScript({Reply{{FakeManagementNode::frame(0x6301, R"({"cmd":"getsysconfig"})").left(30)}}});
+        manager()->addManagerIp(kNodeA);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(fetchResults(3, 1), QList<int>{2});
+        QVERIFY2(clock.elapsed() < 12000, QByteArray::number(clock.elapsed()).constData());
+    }
+
+    void push_data()
+    {
+        QTest::addColumn<quint32>("status");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("accepted") << 0u << true;
+        QTest::newRow("refused") << 1u << false;
+    }
+    void push()
+    {
+        QFETCH(quint32, status);
+        QFETCH(bool, ok);
+        FakeManagementNode node(kNodeA, 6100);
+        node.setScript({Reply{{FakeManagementNode::answer(status)}}});
+        manager()->addManagerIp(kNodeA);
+        const QByteArray file = readAll(m_db->mainPath());
+
+        QSignalSpy spy(manager(), &SyncTcpJsonDataProcManager::sendDBFileFinish);
+        manager()->start(1);
+        QVERIFY(spy.wait(15000));
+        QCOMPARE(spy.at(0).at(0).toBool(), ok);
+        QVERIFY(node.waitForNoConnection());
+        QCOMPARE(node.frames().at(0).header, QByteArray::fromHex("00000000" "a0680000" "00000000" "00000000" "00000000"));
+        if (!ok) {
+            QCOMPARE(node.frames().size(), 1);
+            return;
+        }
+        QCOMPARE(node.frames().size(), 2);
+        const FakeManagementNode::Frame sent = node.frames().at(1);
+        QCOMPARE(sent.header, FakeManagementNode::fileHeader(quint32(file.size())).left(20));
+        QCOMPARE(sent.body.left(68), FakeManagementNode::fileHeader(quint32(file.size()), "Velstro.db").mid(20));
+        QCOMPARE(sent.body.mid(68), file);
+    }
+
+    void pushSilenceGivesFalse()
+    {
+        FakeManagementNode node(kNodeA, 6100);
+        manager()->addManagerIp(kNodeA);
+        QSignalSpy spy(manager(), &SyncTcpJsonDataProcManager::sendDBFileFinish);
+        manager()->start(1);
+        QVERIFY(spy.wait(15000));
+        QCOMPARE(spy.at(0).at(0).toBool(), false);
+        QCOMPARE(node.frames().size(), 1);
+    }
+
+    // A worker on its own: a file name of 70 bytes goes out as its first 63; a missing
+    // file fails with 3.
+    void pushNameCutAndMissingFile()
+    {
+        const QString longName = m_files.path() + "/" + QString(70, 'n');
+        QVERIFY(QFile::copy(m_db->mainPath(), longName));
+        FakeManagementNode node(kNodeA, 6100);
+        node.setScript({Reply{{FakeManagementNode::answer(0)}}});
+        OwnWorker worker;
+        SyncFileWork &work = worker.work;
+        QSignalSpy spy(&work, &SyncFileWork::signalSendWorkState);
+
+        work.setPeer(kNodeA, 6100, longName, QString());
+        worker.run(0);
+        QVERIFY(spy.wait(15000));
+        QCOMPARE(spy.at(0).at(0).toInt(), 0);
+        QVERIFY(node.waitForFrames(2));
+        QCOMPARE(node.frames().at(1).body.left(64), QByteArray(63, 'n') + QByteArray(1, '\0'));
+
+        LogCapture log;
+        work.setPeer(kNodeA, 6100, m_files.path() + "/missing.db", QString());
+        worker.run(0);
+        QVERIFY(spy.wait(15000));
+        QCOMPARE(spy.at(1).at(0).toInt(), 3);
+        QVERIFY(log.contains("文件打开失败"));
+    }
+
+    // A node that takes the announcement, agrees and then reads nothing more: the push
+    // ends with 3 once the system buffers are full, instead of blocking its thread.
+    void pushToANodeThatStopsReading()
+    {
+        const QString big = m_files.path() + "/big.db";
+        {
+            QFile f(big);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            const QByteArray block(1 << 20, 'b');
+            for (int i = 0; i < 32; ++i)
+                QCOMPARE(f.write(block), qint64(block.size()));
+        }
+        FakeManagementNode node(kNodeA, 6100);
+        node.setOnAccept(FakeManagementNode::answer(0), false);
+        node.setReading(false);
+        OwnWorker worker;
+        SyncFileWork &work = worker.work;
+        QSignalSpy spy(&work, &SyncFileWork::signalSendWorkState);
+        work.setPeer(kNodeA, 6100, big, QString());
+        QElapsedTimer clock;
+        clock.start();
+        worker.run(0);
+        QVERIFY(spy.wait(30000));
+        QCOMPARE(spy.at(0).at(0).toInt(), 3);
+        QVERIFY2(clock.elapsed() < 20000, QByteArray::number(clock.elapsed()).constData());
+    }
+
+    // Two nodes: each fetch fills its own temporary file and each complete file is
+    // copied; a push reports once per node.
+    void twoNodes()
+    {
+        const QByteArray fileA = nodeFile("20");
+        const QByteArray fileB = nodeFile("21");
+        FakeManagementNode a(kNodeA, 6100), b(kNodeB, 6100);
+        a.setScript({Reply{{FakeManagementNode::answer(0) + FakeManagementNode::fileHeader(quint32(fileA.size())) + fileA}}});
+        b.setScript({Reply{{FakeManagementNode::answer(0) + FakeManagementNode::fileHeader(quint32(fileB.size())) + fileB}}});
+        manager()->addManagerIp(kNodeA);
+        manager()->addManagerIp(kNodeB);
+
+        QCOMPARE(fetchResults(2, 2), (QList<int>{0, 0}));
+        QCOMPARE(readAll(tempFile(kNodeA)), fileA);
+        QCOMPARE(readAll(tempFile(kNodeB)), fileB);
+        const QStringList marker = m_db->mainRows(kMarker);
+        QVERIFY2(marker == QStringList{"20"} || marker == QStringList{"21"}, qPrintable(marker.join(',')));
+
+        a.setScript({Reply{{FakeManagementNode::answer(0)}}});
+        b.setScript({Reply{{FakeManagementNode::answer(0)}}});
+        QSignalSpy pushed(manager(), &SyncTcpJsonDataProcManager::sendDBFileFinish);
+        manager()->start(1);
+        QTRY_COMPARE_WITH_TIMEOUT(pushed.size(), 2, 15000);
+        QVERIFY(pushed.at(0).at(0).toBool() && pushed.at(1).at(0).toBool());
+    }
+
+    // After the operator accepted an update, the first good result asks for a restart
+    // instead of being reported; the next results are reported.
+    void updatePendingShowsOneMessage()
+    {
+        const QByteArray file = nodeFile("20");
+        FakeManagementNode a(kNodeA, 6100);
+        const Reply good{{FakeManagementNode::answer(0) + FakeManagementNode::fileHeader(quint32(file.size())) + file}};
+        a.setScript({good});
+        manager()->addManagerIp(kNodeA);
+        manager()->setUpdatePending(1);
+
+        QSignalSpy spy(manager(), &SyncTcpJsonDataProcManager::recvDBFileFinish);
+        manager()->start(2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{"提示|更新数据成功，请重启程序!"}, 15000);
+        QCOMPARE(manager()->updatePending(), 0);
+        QCOMPARE(spy.size(), 0);
+
+        QCOMPARE(fetchResults(2, 1), QList<int>{0});
+        QCOMPARE(m_prompt.shown.size(), 1);
+    }
+
+    // A second process holding the main file: a reader does not stop the swap; a writer
+    // in the middle of its transaction does, and both its data and the old file stay.
+    void secondProcessHoldingTheDatabase_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("result");
+        QTest::newRow("open") << "open" << 0;
+        QTest::newRow("read transaction") << "read" << 0;
+        QTest::newRow("write transaction") << "write" << 3;
+    }
+    void secondProcessHoldingTheDatabase()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, result);
+        const QByteArray file = nodeFile("20");
+        FakeManagementNode node(kNodeA, 6100);
+        node.setScript({Reply{{FakeManagementNode::answer(0) + FakeManagementNode::fileHeader(quint32(file.size())) + file}}});
+        manager()->addManagerIp(kNodeA);
+
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(), {kHoldArgument, mode, m_db->mainPath()});
+        const auto guard = qScopeGuard([&] {
+            holder.closeWriteChannel();
+            if (!holder.waitForFinished(5000))
+                holder.kill();
+            holder.waitForFinished(5000);
+        });
+        QVERIFY(holder.waitForStarted(5000));
+        QVERIFY(holder.waitForReadyRead(5000));
+        QCOMPARE(holder.readAllStandardOutput(), QByteArray("ready\n"));
+
+        QCOMPARE(fetchResults(2, 1), QList<int>{result});
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(5000));
+        QCOMPARE(holder.exitCode(), 0);
+        if (result == 0) {
+            QCOMPARE(m_db->mainRows(kMarker), QStringList{"20"});
+        } else {
+            QCOMPARE(m_db->mainRows(kMarker), QStringList());
+            QCOMPARE(m_db->mainRows("SELECT name FROM dp_sys_config WHERE name = 'held'"), QStringList{"held"});
+            QCOMPARE(m_db->mainRows("PRAGMA quick_check"), QStringList{"ok"});
+        }
+        QVERIFY(!QFile::exists(m_db->mainPath() + "-journal"));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && std::strcmp(argv[1], kHoldArgument) == 0)
+        return holdDatabaseUntilStdinEnds(argv[3], holdSql(argv[2]));
+    QCoreApplication app(argc, argv);
+    const int isolated = LoopbackNamespace::rerunIsolated();
+    if (isolated >= 0)
+        return isolated;
+    TestSyncFileWork test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_syncfilework.moc"
