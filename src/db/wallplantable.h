@@ -1,15 +1,11 @@
 #pragma once
 
-#include "db/sceneinfo.h"
+#include "db/planrows.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace SQLiteDB {
-
-class DbOperation;
-class Statement;
 
 // The plans of every wall, dp_wall_plan, and their steps, dp_wall_plan_scene: which scenes
 // a wall cycles through and whether the plan is running. A plan is (wall_id, id); plans
@@ -49,12 +45,7 @@ public:
     int endAllWallPlan();
 
 private:
-    using Binder = std::function<void(Statement &)>;
-    int readPlans(const char *function, const std::string &condition, int wallId, std::vector<PlanInfo> &out);
-    int setPlanStatus(const char *function, int wallId, int planId, int userId, int status);
-    // On the operation's open transaction, one UPDATE of the status of the plans that
-    // `condition` (after WHERE, or empty for all) selects: 0; 4 (reported).
-    int updateStatus(DbOperation &op, const char *function, const std::string &condition, const Binder &bind, int status);
+    PlanTables tables() const;
 
     std::string m_table;
     std::string m_planSceneTable;

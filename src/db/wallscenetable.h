@@ -1,17 +1,11 @@
 #pragma once
 
-#include "db/savedcopy.h"
-#include "db/sceneinfo.h"
-#include "db/windowinfo.h"
+#include "db/scenerows.h"
 
-#include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace SQLiteDB {
-
-class DbOperation;
 
 // The scenes of every wall, dp_wall_scene: saved layouts of a wall's windows and, when
 // asked, its audio rows, which calling a scene makes live again. A scene is
@@ -50,15 +44,7 @@ public:
     int Sync_Scene(int wallId, int sceneId, const char *name);
 
 private:
-    using Body = std::function<int(DbOperation &)>;
-    // Refuses a null name (7) before the database is opened, and a missing wall (4, rolled
-    // back); otherwise runs `body` on the open operation and returns its result.
-    int storeScene(const char *function, int wallId, const char *name, const Body &body);
-    // DELETE statements with the values they bind, run in order in one transaction; the
-    // first failure rolls back: 0; 5; 1.
-    using BoundDelete = std::pair<std::string, std::vector<int>>;
-    int deleteInOrder(const std::vector<BoundDelete> &deletes);
-    SavedCopyTables tables() const;
+    SceneTables tables() const;
 
     std::string m_table;
     std::string m_windowTable;

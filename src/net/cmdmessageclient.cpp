@@ -138,7 +138,8 @@ void CmdMessageClient::sendUdp(const CmdMessage &cmd, const QString &ip, const Q
 
 void CmdMessageClient::pause(int delayMs)
 {
-    QDeadlineTimer deadline(delayMs < 1 ? kShortestPauseMs : delayMs);
+    // A precise deadline: a coarse one may end the pause a few milliseconds early.
+    QDeadlineTimer deadline(delayMs < 1 ? kShortestPauseMs : delayMs, Qt::PreciseTimer);
     QMutexLocker lock(&m_queueMutex);
     while (!stopping() && !deadline.hasExpired())
         m_queueWake.wait(&m_queueMutex, deadline);

@@ -1,7 +1,8 @@
 #include "widgets/loading.h"
 
-#include <QApplication>
-#include <QDesktopWidget>
+#include "widgets/busyparts.h"
+#include "widgets/qprogressindicator.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -9,17 +10,16 @@
 MyLoading::MyLoading(QWidget *parent)
     : QWidget(parent)
 {
-    m_cancel = new QPushButton(tr("取消"), this);
-    m_cancel->setToolTip(tr("取消"));
-    m_cancel->setObjectName(QStringLiteral("cancelBtn"));
-    m_cancel->setStyleSheet(QStringLiteral(
-        "QPushButton#cancelBtn{background-color: #edeef6;border-radius: 4px;font-family: \"Microsoft YaHei\";"
-        "font-size: 14px;color: #333333;}QPushButton#cancelBtn::hover{background:#dcdeea}"));
+    m_cancel = BusyParts::makeCancelButton(this, tr("取消"));
     connect(m_cancel, &QPushButton::clicked, this, &MyLoading::slotOnCancelClick);
-    m_cancel->hide();
-    m_tip = new QLabel(this);
+    m_wheel = BusyParts::makeWheel(this);
+    m_tip = BusyParts::makeTip(this);
     m_tip->setObjectName(QStringLiteral("loadingTipText"));
-    m_tip->setAlignment(Qt::AlignCenter);
+}
+
+MyLoading::~MyLoading()
+{
+    delete m_wheel;
 }
 
 void MyLoading::setSize(int w, int h)
@@ -45,19 +45,22 @@ QString MyLoading::tipText() const
 
 void MyLoading::moveToCenter(QWidget *w)
 {
-    const QWidget *ref = w ? w : QApplication::desktop();
-    move((ref->width() - width()) / 2, (ref->height() - height()) / 2);
+    BusyParts::moveToCenter(this, w);
 }
 
 void MyLoading::startAnimation()
 {
-    m_animating = true;
+    m_wheel->startAnimation();
 }
 
 void MyLoading::stopAnimation()
 {
-    m_animating = false;
-    update();
+    m_wheel->stopAnimation();
+}
+
+bool MyLoading::isAnimating() const
+{
+    return m_wheel->isAnimated();
 }
 
 void MyLoading::slotOnCancelClick()
@@ -78,6 +81,7 @@ void MyLoading::resizeEvent(QResizeEvent *event)
 {
     const int hw = width() / 2;
     const int hh = height() / 2;
+    m_wheel->setGeometry(hw - 40, hh - 40, 80, 80);
     m_tip->setGeometry(hw - 150, hh + 40, 300, 30);
     m_cancel->setGeometry(hw - 60, hh + 80, 120, 30);
     QWidget::resizeEvent(event);

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLabel;
+class QProgressIndicator;
 class QPushButton;
 
 // The busy panel: tip line and optional cancel button on a white rounded panel.
@@ -11,6 +12,7 @@ class MyLoading : public QWidget
     Q_OBJECT
 public:
     explicit MyLoading(QWidget *parent = nullptr);
+    ~MyLoading() override;
 
     void setSize(int w, int h);
     void setCancelVisible(bool visible);
@@ -19,7 +21,8 @@ public:
     void moveToCenter(QWidget *w);
     void startAnimation();
     void stopAnimation();
-    bool isAnimating() const { return m_animating; }
+    bool isAnimating() const;
+    QProgressIndicator *wheel() const { return m_wheel; }
     QString tipText() const;
 
 signals:
@@ -35,7 +38,7 @@ protected:
 private:
     QPushButton *m_cancel;
     QLabel *m_tip;
-    bool m_animating = false;
+    QProgressIndicator *m_wheel;
 };
 
 // The busy panel laid over a whole window; the window stays visible through it.

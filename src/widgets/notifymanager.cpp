@@ -1,14 +1,10 @@
 #include "widgets/notifymanager.h"
 
-#include <QFrame>
+#include "widgets/notifywnd.h"
+
 #include <QGuiApplication>
-#include <QLabel>
-#include <QMouseEvent>
-#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
-#include <QWidget>
 
 namespace {
 
@@ -21,72 +17,17 @@ QRect availableArea()
     return screen ? screen->availableGeometry() : QRect();
 }
 
-// One toast: title, body and a close button in a frame. It places itself without
-// animation, stays for its display time and then goes away.
-class NotifyWnd : public QWidget
-{
-public:
-    NotifyWnd(NotifyManager *manager, const QVariantMap &data) : QWidget(nullptr), m_manager(manager), m_data(data)
-    {
-        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        setAttribute(Qt::WA_DeleteOnClose);
-        setFixedSize(manager->notifySize());
-
-        auto *frame = new QFrame(this);
-        frame->setObjectName(QStringLiteral("notify-background"));
-        frame->setGeometry(3, 3, width() - 6, height() - 6);
-        auto *layout = new QVBoxLayout(frame);
-        layout->setSpacing(6);
-        auto *title = new QLabel(data.value(QStringLiteral("title")).toString(), frame);
-        title->setObjectName(QStringLiteral("notify-title"));
-        title->setAlignment(Qt::AlignCenter);
-        auto *body = new QLabel(data.value(QStringLiteral("body")).toString(), frame);
-        body->setObjectName(QStringLiteral("notify-body"));
-        body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        body->setWordWrap(true);
-        layout->addWidget(title);
-        layout->addWidget(body, 1);
-        auto *close = new QPushButton(QStringLiteral("×"), frame);
-        close->setObjectName(QStringLiteral("notify-close-btn"));
-        close->setFixedSize(24, 24);
-        close->move(frame->width() - 24, 0);
-        connect(close, &QPushButton::clicked, this, &QWidget::close);
-
-        const QString sheet = data.value(QStringLiteral("styleSheet")).toString();
-        const QString theme = data.value(QStringLiteral("theme")).toString();
-        setStyleSheet(!sheet.isEmpty() ? sheet : manager->styleSheet(theme.isEmpty() ? QStringLiteral("default") : theme));
-
-        bool ok = false;
-        int ms = data.value(QStringLiteral("displayTime")).toInt(&ok);
-        if (!ok)
-            ms = manager->displayTime();
-        QTimer::singleShot(ms, this, &QWidget::close);
-    }
-
-    const QVariantMap &data() const { return m_data; }
-
-protected:
-    // Any click ends the toast at once; a left click also reports its notification.
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton) {
-            NotifyManager *manager = m_manager;
-            const QVariantMap data = m_data;
-            QTimer::singleShot(0, manager, [manager, data] { emit manager->notifyDetail(data); });
-        }
-        close();
-    }
-
-private:
-    NotifyManager *m_manager;
-    QVariantMap m_data;
-};
-
 } // namespace
+
+// The pictures compiled into this static library; outside any namespace, as Qt asks.
+static void initWidgetResources()
+{
+    Q_INIT_RESOURCE(widgets);
+}
 
 NotifyManager::NotifyManager(QObject *parent) : QObject(parent)
 {
+    initWidgetResources();
     const QRect area = availableArea();
     m_basePoint = area.bottomRight() - QPoint(10, 10);
     m_styleSheets.insert(QStringLiteral("default"),
@@ -95,16 +36,18 @@ NotifyManager::NotifyManager(QObject *parent) : QObject(parent)
                                         "#notify-body{font-size: 12px;color: #444444;}"
                                         "#notify-close-btn{ border: 0;color: #999999;}"
                                         "#notify-close-btn:hover{ background: #cccccc;}"));
+    m_counter = new NotifyCountWnd(this);
 }
 
 NotifyManager::~NotifyManager()
 {
-    const QList<QWidget *> windows = m_windows;
+    const QList<NotifyWnd *> windows = m_windows;
     m_windows.clear();
-    for (QWidget *w : windows) {
+    for (NotifyWnd *w : windows) {
         disconnect(w, nullptr, this, nullptr);
         delete w;
     }
+    delete m_counter;
 }
 
 void NotifyManager::notify(const QString &title, const QString &body, const QVariantMap &data)
@@ -115,8 +58,7 @@ void NotifyManager::notify(const QString &title, const QString &body, const QVar
     entry.insert(QStringLiteral("title"), title);
     entry.insert(QStringLiteral("body"), body);
     m_queue.append(entry);
-    while (m_windows.size() < m_maxCount && !m_queue.isEmpty())
-        showNext();
+    showNext();
 }
 
 void NotifyManager::setPosition(int corner, int marginX, int marginY)
@@ -169,24 +111,51 @@ QPoint NotifyManager::placePoint(int index) const
     }
 }
 
+// Shows at most one waiting notification per call.
 void NotifyManager::showNext()
 {
-    if (m_windows.size() >= m_maxCount || m_queue.isEmpty())
+    if (m_windows.size() < m_maxCount && !m_queue.isEmpty()) {
+        auto *wnd = new NotifyWnd(this);
+        m_windows.append(wnd);
+        wnd->showArranged(m_windows.size());
+        wnd->showNotify(m_queue.takeFirst());
+        updateCounter();
+        connect(wnd, &QObject::destroyed, this, &NotifyManager::onWindowDestroyed);
+        connect(wnd, &ArrangedWnd::clicked, this, [this, wnd] { onWindowClicked(wnd); });
+        connect(wnd, &ArrangedWnd::rclicked, wnd, &QObject::deleteLater);
         return;
-    auto *wnd = new NotifyWnd(this, m_queue.takeFirst());
-    m_windows.append(wnd);
-    wnd->move(placePoint(m_windows.size()));
-    wnd->show();
-    connect(wnd, &QObject::destroyed, this, &NotifyManager::onWindowDestroyed);
+    }
+    updateCounter();
 }
 
+// The counter takes the place after the last toast while notifications wait.
+void NotifyManager::updateCounter()
+{
+    if (!m_showCounter)
+        return;
+    if (m_queue.isEmpty()) {
+        m_counter->showArranged(0);
+        return;
+    }
+    m_counter->showArranged(m_maxCount + 1);
+    m_counter->setNum(m_queue.size());
+}
+
+// The later toasts close up; the next waiting one follows once they have moved.
 void NotifyManager::onWindowDestroyed(QObject *window)
 {
-    const int index = m_windows.indexOf(static_cast<QWidget *>(window));
+    const int index = m_windows.indexOf(static_cast<NotifyWnd *>(window));
     if (index < 0)
         return;
     m_windows.removeAt(index);
     for (int i = index; i < m_windows.size(); ++i)
-        m_windows.at(i)->move(placePoint(i + 1));
+        m_windows.at(i)->showArranged(i + 1);
     QTimer::singleShot(m_animationDuration, this, &NotifyManager::showNext);
+}
+
+void NotifyManager::onWindowClicked(NotifyWnd *window)
+{
+    const QVariantMap data = window->data();
+    window->deleteLater();
+    QTimer::singleShot(0, this, [this, data] { emit notifyDetail(data); });
 }

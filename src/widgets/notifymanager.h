@@ -10,7 +10,9 @@
 #include <QString>
 #include <QVariantMap>
 
-class QWidget;
+class ArrangedWnd;
+class NotifyCountWnd;
+class NotifyWnd;
 
 // Toast notifications: a bounded queue of waiting notifications, shown as stacked
 // windows from one corner of the primary screen's available area, at most a fixed
@@ -49,17 +51,25 @@ public:
     // Where the toast in place index (1 = first) goes, from the corner and base point.
     QPoint placePoint(int index) const;
 
+    // The toasts on screen, place 1 first, and the counter of waiting ones.
+    QList<NotifyWnd *> shownWindows() const { return m_windows; }
+    NotifyCountWnd *counterWindow() const { return m_counter; }
+
 signals:
     // A toast was clicked; carries its notification.
     void notifyDetail(const QVariantMap &data);
 
 private:
     void showNext();
+    void updateCounter();
     void onWindowDestroyed(QObject *window);
+    void onWindowClicked(NotifyWnd *window);
 
     QList<QVariantMap> m_queue;
-    QList<QWidget *> m_windows;
+    QList<NotifyWnd *> m_windows;
+    NotifyCountWnd *m_counter = nullptr;
     int m_maxCount = 5;
+    bool m_showCounter = true;
     int m_displayTime = 10000;
     int m_animationDuration = 300;
     int m_spacing = 10;

@@ -12,7 +12,7 @@ private slots:
     void namesAndOrder()
     {
         registerMetaTypes();
-        const char *order[] = {"SearchNode", "UserDefInfo", "ViAttrNode", "VencAttrNode", "RespMsg"};
+        const char *order[] = {"SearchNode", "UserDefInfo", "ViAttrNode", "VencAttrNode", "RespMsg", "ReqMsg", "AllVencAttrNode"};
         int previous = 0;
         for (const char *name : order) {
             const int id = QMetaType::type(name);

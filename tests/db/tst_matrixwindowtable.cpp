@@ -1,6 +1,7 @@
 // Live matrix windows (create, modify, delete, list) and hiding a matrix and showing it again.
 #include "db/matrixwindowtable.h"
 #include "dbtestcase.h"
+#include "sourcerows.h"
 #include "stdoutcapture.h"
 #include "tempdb.h"
 #include "wallrows.h"
@@ -16,7 +17,7 @@ namespace {
 WindowInfo window(int id, int matrixId, const char *ip, int level, const char *sourceId = "src-1", int userId = 0)
 {
     WindowInfo w = windowInfo(id, matrixId, level, sourceId, userId);
-    std::strncpy(w.ip, ip, sizeof w.ip - 1);
+    SET_SOURCE_TEXT(w.ip, ip);
     return w;
 }
 

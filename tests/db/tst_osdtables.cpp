@@ -1,9 +1,11 @@
 // Subtitles of walls and captions of matrix outputs: replacing, reading and deleting.
 #include "db/matrixoutputosdtable.h"
+#include "db/matrixoutputtable.h"
 #include "db/wallosdtable.h"
 #include "dbtestutil.h"
 #include "stdoutcapture.h"
 #include "tempdb.h"
+#include "wallrows.h"
 
 #include <QtTest>
 #include <cstring>
@@ -199,6 +201,23 @@ private slots:
 
         QCOMPARE(table.deleteOne(1, 1, "10.0.0.2"), 0);
         QCOMPARE(rows("dp_matrix_output_osd", kMatrixRow), QStringList{"1|1|10.0.0.1|out 1 again"});
+    }
+
+    void unbindingAnOutputRemovesItsCaptions()
+    {
+        QCOMPARE(addMatrix(1, {"10.0.0.1", "10.0.0.2"}), 0);
+        QCOMPARE(insert("dp_matrix_output_osd", caption(1, 1, "out 1", "10.0.0.1")), 0);
+        QCOMPARE(insert("dp_matrix_output_osd", caption(2, 1, "out 1, second", "10.0.0.1")), 0);
+        QCOMPARE(insert("dp_matrix_output_osd", caption(1, 1, "out 2", "10.0.0.2")), 0);
+        QCOMPARE(MatrixOutputTable().deleteNode("10.0.0.1"), 0);
+
+        std::vector<OSDInfo> list;
+        QCOMPARE(MatrixOutputOsdTable().getList(1, &list, "10.0.0.1"), 8);
+        QVERIFY(list.empty());
+        QCOMPARE(MatrixOutputOsdTable().getList(1, &list, "10.0.0.2"), 0);
+        QCOMPARE(list.size(), size_t(1));
+        QCOMPARE(QByteArray(list[0].content), QByteArray("out 2"));
+        QCOMPARE(rows("dp_matrix_output_osd", kMatrixRow), QStringList{"1|1|10.0.0.2|out 2"});
     }
 
     void withoutDatabaseEveryOperationGives1()

@@ -5,6 +5,7 @@
 #include "db/wallscenetable.h"
 #include "db/wallwindowtable.h"
 #include "dbtestcase.h"
+#include "scenetablecases.h"
 #include "stdoutcapture.h"
 #include "tempdb.h"
 #include "wallrows.h"
@@ -77,7 +78,30 @@ private:
              "UPDATE dp_wall_audiostate SET win_id = -1, volume = 5, mute = 0, source_id = 'x' WHERE wall_id = 1");
     }
 
+    SceneTableCases<WallSceneTable, WallSceneWindowTable, WallSceneAudioStateTable> cases() const
+    {
+        return {*m_db,
+                {"dp_wall", "WallSceneTable", "\t", [] { return ::addWall(1) || ::addWall(2); }, [this] { seedWalls(); },
+                 [this] { changeLiveState(); }, [this] { return liveWindows() + liveAudio(); },
+                 [this] { return savedRows(); }, "1:5:s:0/1:5:1,1:5:2,1:5:3/"}};
+    }
+
 private slots:
+    void createRefusals_data() { cases().createRefusals_data(); }
+    void createRefusals() { cases().createRefusals(); }
+    void createFailuresStoreNothing_data() { cases().createFailuresStoreNothing_data(); }
+    void createFailuresStoreNothing() { cases().createFailuresStoreNothing(); }
+    void callingWhatIsNotThere() { cases().callingWhatIsNotThere(); }
+    void scenesAreListedByIdAndNamed() { cases().scenesAreListedByIdAndNamed(); }
+    void scenesWithoutTheirTable() { cases().scenesWithoutTheirTable(); }
+    void renameScene() { cases().renameScene(); }
+    void failedDeletesKeepTheScenes_data() { cases().failedDeletesKeepTheScenes_data(); }
+    void failedDeletesKeepTheScenes() { cases().failedDeletesKeepTheScenes(); }
+    void receivedScenes() { cases().receivedScenes(); }
+    void noDatabase() { cases().noDatabase(); }
+    void writesThatCannotCommitFail_data() { cases().writesThatCannotCommitFail_data(); }
+    void writesThatCannotCommitFail() { cases().writesThatCannotCommitFail(); }
+
     void savedSceneIsCalledBack()
     {
         seedWalls();
@@ -126,46 +150,6 @@ private slots:
         QCOMPARE(liveAudio(), changedAudio);
     }
 
-    void createRefusals_data()
-    {
-        QTest::addColumn<int>("wallId");
-        QTest::addColumn<int>("sceneId");
-        QTest::addColumn<QByteArray>("name");
-        QTest::addColumn<int>("result");
-        QTest::addColumn<QByteArray>("report");
-        QTest::newRow("null name") << 1 << 6 << QByteArray() << 7 << QByteArray("error:] name param is invalid \n");
-        QTest::newRow("no wall") << 3 << 6 << QByteArray("new") << 4
-                                 << QByteArray("error:] cann't insert the scene , because the wall(3) is not exist\n");
-        QTest::newRow("id taken") << 1 << 5 << QByteArray("new") << 4
-                                  << QByteArray("error:] cann't insert the scene , because the scene id(5) or name(new) is\texist\n");
-        QTest::newRow("name taken") << 1 << 6 << QByteArray("s5") << 4
-                                    << QByteArray("error:] cann't insert the scene , because the scene id(6) or name(s5) is\texist\n");
-        QTest::newRow("quote in name") << 1 << 6 << QByteArray("s5' OR '1'='1") << 0 << QByteArray();
-    }
-    void createRefusals()
-    {
-        QFETCH(int, wallId);
-        QFETCH(int, sceneId);
-        QFETCH(QByteArray, name);
-        QFETCH(int, result);
-        QFETCH(QByteArray, report);
-        seedWalls();
-        QCOMPARE(WallSceneTable().Create_Scene(1, 5, "s5", 1), 0);
-        // Another user's scene of that name counts as well.
-        execOk("INSERT INTO dp_wall_scene (id, name, user_id, wall_id) VALUES (7, 'user one', 1, 1)");
-        const QStringList before = savedRows();
-        StdoutCapture out;
-        QCOMPARE(WallSceneTable().Create_Scene(wallId, sceneId, name.isNull() ? nullptr : name.constData(), 1), result);
-        if (result == 0) {
-            QVERIFY(out.text().isEmpty());
-            QCOMPARE(rows("SELECT name FROM dp_wall_scene WHERE id = 6"), QStringList{QString::fromUtf8(name)});
-            return;
-        }
-        QVERIFY(out.text().startsWith("[SQLiteDB::WallSceneTable::Create_Scene:"));
-        QVERIFY(out.text().endsWith(report));
-        QCOMPARE(savedRows(), before);
-    }
-
     void namesAndIdsArePerWall()
     {
         seedWalls();
@@ -180,61 +164,6 @@ private slots:
         QCOMPARE(rows("SELECT group_concat(wall_id || ':' || scene_id || ':' || id) FROM"
                       " (SELECT * FROM dp_wall_scene_window WHERE wall_id = 2)"),
                  QStringList{"2:5:1"});
-    }
-
-    void createFailuresStoreNothing_data()
-    {
-        QTest::addColumn<QString>("trigger");
-        QTest::addColumn<int>("withAudio");
-        QTest::addColumn<int>("result");
-        QTest::addColumn<QByteArray>("statement");
-        QTest::newRow("scene row") << "BEFORE INSERT ON dp_wall_scene" << 1 << 4
-                                   << QByteArray("error:] INSERT INTO `dp_wall_scene` (id, name, user_id, wall_id) VALUES (?, ?, ?, ?) \n");
-        QTest::newRow("windows") << "BEFORE INSERT ON dp_wall_scene_window" << 1 << 4
-                                 << QByteArray("error:] INSERT INTO `dp_wall_scene_window` (scene_id, id, wall_id, user_id,");
-        QTest::newRow("audio") << "BEFORE INSERT ON dp_wall_scene_audiostate" << 1 << 4
-                               << QByteArray("error:] INSERT INTO `dp_wall_scene_audiostate` (wall_id, scene_id, ip, win_id,");
-        QTest::newRow("audio not asked for") << "BEFORE INSERT ON dp_wall_scene_audiostate" << 0 << 0 << QByteArray();
-    }
-    void createFailuresStoreNothing()
-    {
-        QFETCH(QString, trigger);
-        QFETCH(int, withAudio);
-        QFETCH(int, result);
-        QFETCH(QByteArray, statement);
-        seedWalls();
-        failOn(trigger);
-        StdoutCapture out;
-        QCOMPARE(WallSceneTable().Create_Scene(1, 5, "s", withAudio), result);
-        if (result == 0) {
-            QCOMPARE(savedRows(), QStringList{"1:5:s:0/1:5:1,1:5:2,1:5:3/"});
-            return;
-        }
-        const QByteArray text = out.text();
-        QVERIFY(text.startsWith("[SQLiteDB::WallSceneTable::Create_Scene:"));
-        QVERIFY(text.contains(statement));
-        QVERIFY(text.endsWith("error:] insert scene table error: made to fail !\n"));
-        QCOMPARE(savedRows(), QStringList{"//"});
-    }
-
-    void callingWhatIsNotThere()
-    {
-        seedWalls();
-        QCOMPARE(WallSceneTable().Create_Scene(2, 7, "wall two", 1), 0);
-        QCOMPARE(WallSceneTable().Create_Scene(1, 5, "s", 1), 0);
-        const QStringList windows = liveWindows();
-        const QStringList audio = liveAudio();
-        for (const auto &call : {std::make_pair(7, 0), std::make_pair(5, 1)}) {
-            StdoutCapture out;
-            QCOMPARE(WallSceneTable().Call_Scene(1, call.first, call.second), 8);
-            QVERIFY(out.text().startsWith("[SQLiteDB::WallSceneTable::Call_Scene:"));
-            QVERIFY(out.text().endsWith(QStringLiteral("error:] cann't call the scene's information , because the "
-                                                       "wall(1) scene(%1) is not exist\n")
-                                            .arg(call.first)
-                                            .toLatin1()));
-        }
-        QCOMPARE(liveWindows(), windows);
-        QCOMPARE(liveAudio(), audio);
     }
 
     void callingASceneWithoutWindowsClearsTheWall()
@@ -291,89 +220,6 @@ private slots:
         QCOMPARE(liveAudio(), audio);
     }
 
-    void scenesAreListedByIdAndNamed()
-    {
-        addWall(1);
-        addWall(2);
-        for (int id : {3, 1, 2})
-            QCOMPARE(WallSceneTable().Create_Scene(1, id, QByteArray("scene ").append(char('0' + id)).constData(), 1), 0);
-        QCOMPARE(WallSceneTable().Create_Scene(2, 4, "wall two", 1), 0);
-        execOk("INSERT INTO dp_wall_scene (id, name, user_id, wall_id) VALUES (0, 'user one', 1, 1)");
-        SceneInfo stale;
-        std::memset(&stale, 0, sizeof stale);
-        stale.id = 99;
-        std::vector<SceneInfo> list{stale};
-        QCOMPARE(WallSceneTable().Get_SceneInfo(1, list), 0);
-        QCOMPARE(list.size(), size_t(3));
-        for (int i = 0; i < 3; ++i) {
-            QCOMPARE(list[size_t(i)].id, i + 1);
-            QCOMPARE(list[size_t(i)].wall_id, 1);
-            QCOMPARE(QByteArray(list[size_t(i)].name), QByteArray("scene ").append(char('1' + i)));
-        }
-        QCOMPARE(WallSceneTable().Get_SceneInfo(3, list), 0);
-        QVERIFY(list.empty());
-
-        // Names are cut to 63 bytes; a null name reads as empty; another user's scene is not found.
-        execOk(QStringLiteral("INSERT INTO dp_wall_scene (id, name, user_id, wall_id) VALUES (8, '%1', 0, 1), (9, NULL, 0, 1)")
-                 .arg(QString(70, 'n')));
-        char name[64];
-        std::memset(name, 'z', sizeof name);
-        QCOMPARE(WallSceneTable().Get_SceneName(1, 8, name), 0);
-        QCOMPARE(QByteArray(name), QByteArray(63, 'n'));
-        QCOMPARE(WallSceneTable().Get_SceneName(1, 9, name), 0);
-        QCOMPARE(QByteArray(name), QByteArray());
-        QCOMPARE(WallSceneTable().Get_SceneName(1, 2, name), 0);
-        QCOMPARE(QByteArray(name), QByteArray("scene 2"));
-        std::strcpy(name, "kept");
-        QCOMPARE(WallSceneTable().Get_SceneName(1, 0, name), 0);
-        QCOMPARE(WallSceneTable().Get_SceneName(2, 2, name), 0);
-        QCOMPARE(QByteArray(name), QByteArray("kept"));
-        QCOMPARE(WallSceneTable().Get_SceneInfo(1, list), 0);
-        QCOMPARE(list.size(), size_t(5));
-        QCOMPARE(QByteArray(list[3].name), QByteArray(63, 'n'));
-        QCOMPARE(QByteArray(list[4].name), QByteArray());
-    }
-
-    void scenesWithoutTheirTable()
-    {
-        execOk("DROP TABLE dp_wall_scene");
-        SceneInfo stale;
-        std::memset(&stale, 0, sizeof stale);
-        std::vector<SceneInfo> list{stale};
-        char name[64] = "kept";
-        StdoutCapture out;
-        QCOMPARE(WallSceneTable().Get_SceneInfo(1, list), SQLITE_ERROR);
-        QVERIFY(list.empty());
-        QCOMPARE(WallSceneTable().Get_SceneName(1, 1, name), 8);
-        QCOMPARE(QByteArray(name), QByteArray("kept"));
-        QCOMPARE(WallSceneTable().Get_SceneName(1, 1, nullptr), 7);
-        const QByteArray text = out.text();
-        QVERIFY(text.startsWith("[SQLiteDB::WallSceneTable::Get_SceneInfo:"));
-        QVERIFY(text.contains(" error:] SQL:SELECT wall_id, id, name FROM `dp_wall_scene` WHERE wall_id = ? AND user_id = 0"
-                              " ORDER BY id ASC, rowid ASC\n[SQLiteDB::WallSceneTable::Get_SceneInfo:"));
-        QVERIFY(text.contains(" error:] Get user's scene error\n[SQLiteDB::WallSceneTable::Get_SceneName:"));
-        QVERIFY(text.contains(" error:] SELECT name FROM `dp_wall_scene` WHERE wall_id = ? AND id = ? AND user_id = 0"
-                              " ORDER BY rowid LIMIT 1 \n[SQLiteDB::WallSceneTable::Get_SceneName:"));
-        QVERIFY(text.endsWith(" error:] param is invalid \n"));
-    }
-
-    void renameScene()
-    {
-        addWall(1);
-        addWall(2);
-        QCOMPARE(WallSceneTable().Create_Scene(1, 5, "old", 1), 0);
-        QCOMPARE(WallSceneTable().Create_Scene(2, 5, "old", 1), 0);
-        QCOMPARE(WallSceneTable().Rename_Scene(1, 5, "新"), 0);
-        QCOMPARE(WallSceneTable().Rename_Scene(1, 6, "none"), 0);
-        QCOMPARE(rows("SELECT group_concat(wall_id || ':' || name) FROM (SELECT * FROM dp_wall_scene ORDER BY wall_id)"),
-                 QStringList{"1:新,2:old"});
-        failOn("BEFORE UPDATE ON dp_wall_scene");
-        StdoutCapture out;
-        QCOMPARE(WallSceneTable().Rename_Scene(1, 5, "again"), 3);
-        QVERIFY(out.text().isEmpty());
-        QCOMPARE(rows("SELECT name FROM dp_wall_scene WHERE wall_id = 1"), QStringList{"新"});
-    }
-
     void deletingScenes()
     {
         seedWalls();
@@ -388,64 +234,6 @@ private slots:
         QCOMPARE(WallSceneTable().Delete_All_Scenes(1), 0);
         QCOMPARE(savedRows(), QStringList{"2:5:five:0/2:5:1/2:5:100"});
         QCOMPARE(rows("SELECT count(*) FROM dp_wall_plan_scene"), QStringList{"1"});
-    }
-
-    void failedDeletesKeepTheScenes_data()
-    {
-        QTest::addColumn<bool>("all");
-        QTest::addColumn<QString>("table");
-        for (const char *table : {"dp_wall_scene_window", "dp_wall_scene", "dp_wall_scene_audiostate"}) {
-            QTest::newRow(QByteArray("one, ").append(table).constData()) << false << table;
-            QTest::newRow(QByteArray("all, ").append(table).constData()) << true << table;
-        }
-    }
-    void failedDeletesKeepTheScenes()
-    {
-        QFETCH(bool, all);
-        QFETCH(QString, table);
-        seedWalls();
-        QCOMPARE(WallSceneTable().Create_Scene(1, 5, "five", 1), 0);
-        const QStringList before = savedRows();
-        QVERIFY(TempDb::makeTableFail(m_db->mainPath(), table));
-        StdoutCapture out;
-        QCOMPARE(all ? WallSceneTable().Delete_All_Scenes(1) : WallSceneTable().Delete_Scene(1, 5, 0), 5);
-        QVERIFY(out.text().isEmpty());
-        QCOMPARE(savedRows(), before);
-    }
-
-    void receivedScenes()
-    {
-        seedWalls();
-        QCOMPARE(WallSceneTable().Create_Scene(1, 5, "old", 1), 0);
-        execOk("INSERT INTO dp_wall_scene (id, name, user_id, wall_id) VALUES (5, 'same id, wall 2', 0, 2)");
-        QCOMPARE(WallSceneTable().Sync_Scene(1, 5, "renamed"), 0);
-        QCOMPARE(WallSceneTable().Sync_Scene(1, 8, "new"), 0);
-        const QStringList stored = savedRows();
-        QCOMPARE(stored, QStringList{"1:5:renamed:0,1:8:new:0,2:5:same id, wall 2:0/1:5:1,1:5:2,1:5:3/1:5:80,1:5:60"});
-        struct Case
-        {
-            const char *name;
-            int wallId;
-            const char *trigger;
-            int result;
-            QByteArray report;
-        };
-        const Case cases[] = {
-            {nullptr, 1, nullptr, 7, "error:] name param is invalid \n"},
-            {"x", 3, nullptr, 4, "error:] cann't insert the scene , because the wall(3) is not exist\n"},
-            {"x", 1, "BEFORE DELETE ON dp_wall_scene", 4, "error:] DELETE FROM `dp_wall_scene` WHERE id = ? AND wall_id = ? \n"},
-            {"x", 1, "BEFORE INSERT ON dp_wall_scene", 4, "error:] insert scene table error: made to fail !\n"},
-        };
-        for (const Case &c : cases) {
-            if (c.trigger)
-                failOn(c.trigger);
-            StdoutCapture out;
-            QCOMPARE(WallSceneTable().Sync_Scene(c.wallId, 5, c.name), c.result);
-            QVERIFY(out.text().startsWith("[SQLiteDB::WallSceneTable::Sync_Scene:"));
-            QVERIFY(out.text().endsWith(c.report));
-            QCOMPARE(savedRows(), stored);
-            execOk("DROP TRIGGER IF EXISTS f");
-        }
     }
 
     void savedWindowsOneByOne()
@@ -574,81 +362,17 @@ private slots:
         QCOMPARE(liveAudio(), audio);
     }
 
-    void noDatabase()
+
+    void readersWithoutDatabase()
     {
         QTemporaryDir dir;
         DbPaths paths(dir.path() + "/missing/Velstro.db", dir.path() + "/missing/Velstro_Log.db");
-        WallSceneTable scenes;
-        std::vector<SceneInfo> list;
-        char name[64] = "kept";
-        QCOMPARE(scenes.Create_Scene(1, 1, "s", 1), 1);
-        QCOMPARE(scenes.Call_Scene(1, 1, 0), 1);
-        QCOMPARE(scenes.Delete_Scene(1, 1, 0), 1);
-        QCOMPARE(scenes.Delete_All_Scenes(1), 1);
-        QCOMPARE(scenes.Get_SceneInfo(1, list), 1);
-        QCOMPARE(scenes.Get_SceneName(1, 1, name), 1);
-        QCOMPARE(scenes.Rename_Scene(1, 1, "n"), 1);
-        QCOMPARE(scenes.Sync_Scene(1, 1, "n"), 1);
-        const SceneWindowInfo w = sceneWindow(1, 1, 1, 0);
         std::vector<SceneWindowInfo> windows;
         QCOMPARE(WallSceneWindowTable().getSceneWindows(1, 1, windows), 1);
-        QCOMPARE(WallSceneWindowTable().insertSceneWindow(&w), 1);
-        const AudioStateInfo a = audioStateInfo(1, 1, "");
         std::vector<AudioStateInfo> audio;
         QCOMPARE(WallSceneAudioStateTable().getList(1, 1, audio), 1);
-        QCOMPARE(WallSceneAudioStateTable().insertOne(&a), 1);
+        QVERIFY(windows.empty() && audio.empty());
         QVERIFY(dbMutexFree());
-    }
-
-    // While another process reads the file no scene write can be stored: each says so
-    // with its failure code, and nothing changes.
-    void writesThatCannotCommitFail_data()
-    {
-        QTest::addColumn<QString>("operation");
-        QTest::addColumn<int>("failure");
-        QTest::addColumn<bool>("commitReported");
-        for (const char *name : {"Create_Scene", "Call_Scene", "Sync_Scene", "insertSceneWindow", "insertOne"})
-            QTest::newRow(name) << name << 4 << true;
-        for (const char *name : {"Delete_Scene", "Delete_All_Scenes"})
-            QTest::newRow(name) << name << 5 << true;
-        QTest::newRow("Rename_Scene") << "Rename_Scene" << 3 << false; // no transaction: the update itself is refused
-    }
-    void writesThatCannotCommitFail()
-    {
-        QFETCH(QString, operation);
-        QFETCH(int, failure);
-        QFETCH(bool, commitReported);
-        seedWalls();
-        QCOMPARE(WallSceneTable().Create_Scene(1, 5, "s", 1), 0);
-        changeLiveState();
-        const QStringList before = savedRows() + liveWindows() + liveAudio();
-        const SceneWindowInfo w = sceneWindow(4, 1, 5, 3);
-        const AudioStateInfo a = audioStateInfo(1, 5, "10.0.0.1");
-
-        ReadTransaction reader(m_db->mainPath());
-        QVERIFY(reader.holding());
-        StdoutCapture out;
-        int rc = -1;
-        if (operation == "Create_Scene")
-            rc = WallSceneTable().Create_Scene(1, 6, "six", 1);
-        else if (operation == "Call_Scene")
-            rc = WallSceneTable().Call_Scene(1, 5, 0);
-        else if (operation == "Sync_Scene")
-            rc = WallSceneTable().Sync_Scene(1, 5, "synced");
-        else if (operation == "insertSceneWindow")
-            rc = WallSceneWindowTable().insertSceneWindow(&w);
-        else if (operation == "insertOne")
-            rc = WallSceneAudioStateTable().insertOne(&a);
-        else if (operation == "Delete_Scene")
-            rc = WallSceneTable().Delete_Scene(1, 5, 0);
-        else if (operation == "Delete_All_Scenes")
-            rc = WallSceneTable().Delete_All_Scenes(1);
-        else
-            rc = WallSceneTable().Rename_Scene(1, 5, "renamed");
-        QCOMPARE(rc, failure);
-        QCOMPARE(out.text().contains("error:] COMMIT database is locked\n"), commitReported);
-        QVERIFY(dbMutexFree());
-        QCOMPARE(savedRows() + liveWindows() + liveAudio(), before);
     }
 };
 

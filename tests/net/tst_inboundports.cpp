@@ -17,6 +17,7 @@
 #include "testenv.h"
 #include "testfiles.h"
 
+#include <QApplication>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QUdpSocket>
@@ -81,5 +82,7 @@ private slots:
     }
 };
 
-VELSTRO_ISOLATED_TEST_MAIN(TestInboundPorts, QCoreApplication)
+// A widget application, as in the program: GlobalData's toast manager makes its counter
+// window when the start-up hooks create it.
+VELSTRO_ISOLATED_TEST_MAIN(TestInboundPorts, QApplication)
 #include "tst_inboundports.moc"

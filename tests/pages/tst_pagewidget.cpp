@@ -4,7 +4,9 @@
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
 #include "widgets/loading.h"
+#include "widgets/qprogressindicator.h"
 
+#include "artifacts.h"
 #include "logcapture.h"
 #include "testenv.h"
 #include "testfiles.h"
@@ -42,6 +44,7 @@ private slots:
     void rotation_data();
     void rotation();
     void loadingOverlay();
+    void loadingOverlayGrab();
     void destructorLogsAndReleases();
     void shippedPages_data();
     void shippedPages();
@@ -301,10 +304,38 @@ void TestPageWidget::loadingOverlay()
     // Four tenths of the screen's shorter side.
     QCOMPARE(overlay->panel()->size(), QSize(240, 240));
     QCOMPARE(overlay->panel()->tipText(), QString("wait"));
+    QCOMPARE(overlay->panel()->pos(), QPoint(280, 168)); // centred on the page
+    QVERIFY(overlay->findChild<QWidget *>("loadingTipText")->isVisible());
+    QVERIFY(overlay->findChild<QWidget *>("cancelBtn")->isHidden());
     QVERIFY(overlay->panel()->isAnimating());
+    QVERIFY(overlay->panel()->wheel()->isAnimated());
+    QVERIFY(overlay->panel()->wheel()->isVisible());
+    QTRY_VERIFY(overlay->panel()->wheel()->angle() != 0); // it turns
     page.showLoading(false, QString());
     QVERIFY(overlay->isHidden());
     QVERIFY(!overlay->panel()->isAnimating());
+    QVERIFY(!overlay->panel()->wheel()->isAnimated());
+}
+
+// The panel is nearly white and the page shows through the rest of the overlay.
+void TestPageWidget::loadingOverlayGrab()
+{
+    const QString file = m_env->path("p/page.json");
+    QVERIFY(writeFile(file, R"({"Control":[{"type":"Page","normalBkColor":"#1b1f2a"}]})"));
+    PageWidget page(1, 0, file);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.showLoading(true, "x");
+    const QImage shot = page.grab().toImage();
+    QVERIFY(keepArtifact(shot, "page_loading.png"));
+    const auto near = [](QColor c, int r, int g, int b) {
+        return qAbs(c.red() - r) <= 2 && qAbs(c.green() - g) <= 2 && qAbs(c.blue() - b) <= 2;
+    };
+    // The 240 x 240 panel spans (280, 168) to (519, 407): white at alpha 230 over the page.
+    for (const QPoint at : {QPoint(283, 171), QPoint(516, 171), QPoint(283, 404), QPoint(516, 404)})
+        QVERIFY2(near(shot.pixelColor(at), 233, 233, 234), qPrintable(shot.pixelColor(at).name()));
+    for (const QPoint at : {QPoint(277, 165), QPoint(522, 165), QPoint(277, 410), QPoint(522, 410)})
+        QVERIFY2(near(shot.pixelColor(at), 0x1b, 0x1f, 0x2a), qPrintable(shot.pixelColor(at).name()));
 }
 
 void TestPageWidget::destructorLogsAndReleases()
@@ -361,12 +392,7 @@ void TestPageWidget::screenshotOfFirstPage()
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     const QImage shot = page.grab().toImage();
-    const QString path = m_env->path("page0.png");
-    QVERIFY(shot.save(path));
-    const QString artifacts = TestEnv::runDir() + "/../artifacts";
-    QDir().mkpath(artifacts);
-    QFile::remove(artifacts + "/page0.png");
-    QFile::copy(path, artifacts + "/page0.png");
+    QVERIFY(keepArtifact(shot, "page0.png"));
 
     QCOMPARE(shot.size(), QSize(800, 576));
     // A point that no control covers: left of the wall, above the scene strip

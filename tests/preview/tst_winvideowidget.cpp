@@ -8,12 +8,12 @@
 #include "core/uidata.h"
 #include "log/logtap.h"
 
+#include "artifacts.h"
 #include "logcapture.h"
 #include "loopbackguard.h"
 #include "netns.h"
 #include "refdecode.h"
 #include "streamgen.h"
-#include "testenv.h"
 #include "viewenv.h"
 #include "yuvreference.h"
 
@@ -83,21 +83,6 @@ AvFramePtr blocks(int width, int height, const QVector<YuvColour> &colours, int 
     if (frame)
         fillBlocks(frame.get(), colours, cols, rows);
     return frame;
-}
-
-QString artifactsFolder()
-{
-    const QString dir = TestEnv::runDir() + "/../artifacts";
-    QDir().mkpath(dir);
-    return dir;
-}
-
-// Keeps a grab where CI keeps its artifacts.
-bool keepArtifact(const QImage &image, const QString &name)
-{
-    const QString path = artifactsFolder() + '/' + name;
-    QFile::remove(path);
-    return image.save(path);
 }
 
 // Places of the no-input picture (256 x 144) and the colours the view's rule gives

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 QString artifactPath(const QString &fileName)
 {
@@ -12,4 +13,9 @@ QString artifactPath(const QString &fileName)
     const QString path = folder + '/' + fileName;
     QFile::remove(path);
     return path;
+}
+
+bool keepArtifact(const QImage &image, const QString &fileName)
+{
+    return image.save(artifactPath(fileName));
 }

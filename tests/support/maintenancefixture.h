@@ -7,10 +7,15 @@
 // scenes, hidden windows, layouts, plans, captions, node commands, grid layouts, a
 // 'remember_account' setting and a bulky other setting (so a VACUUM visibly shrinks the
 // file). Output nodes: 11/12 the wall cells, 21/22 the matrix outputs.
-// Needs the database paths pointed at the file (DbPaths): sources go through SourceTable.
+// Needs the database paths pointed at the file (DbPaths): sources, the matrix scene and the
+// matrix plan go through their table classes.
+#include "db/matrixplantable.h"
+#include "db/matrixscenetable.h"
 #include "db/sourcetable.h"
 #include "sourcerows.h"
 #include "tempdb.h"
+
+#include <cstring>
 
 namespace MaintenanceFixture {
 
@@ -32,6 +37,39 @@ inline QString audioValues(const QString &sourceId)
 {
     const QString ip = sourceId == "src-A" ? "10.0.3.1" : "10.0.3.2";
     return QStringLiteral("'%1', 'tcp://%2:9705/channel=0'").arg(sourceId, ip);
+}
+
+// Matrix 1's scene 1 (a window and the audio of output 10.0.2.1, both showing src-A) and
+// plan 1 with one step on it, stored through the matrix scene and plan tables.
+inline bool addMatrixSceneAndPlan()
+{
+    SceneWindowInfo window;
+    std::memset(&window, 0, sizeof window);
+    window.id = 1;
+    window.wall_id = 1;
+    window.scene_id = 1;
+    std::strcpy(window.ip, "10.0.2.1");
+    std::strcpy(window.source_id, "src-A");
+    std::strcpy(window.media_url, "tcp://10.0.3.1:9705/channel=0");
+    std::strcpy(window.sub_media_url, "tcp://10.0.3.1:9705/channel=1");
+    AudioStateInfo audio;
+    std::memset(&audio, 0, sizeof audio);
+    audio.wall_id = 1;
+    audio.scene_id = 1;
+    std::strcpy(audio.ip, "10.0.2.1");
+    std::strcpy(audio.source_id, "src-A");
+    std::strcpy(audio.source_url, "tcp://10.0.3.1:9705/channel=0");
+    PlanInfo plan;
+    std::memset(&plan, 0, sizeof plan);
+    plan.id = 1;
+    std::strcpy(plan.name, "plan");
+    plan.wall_id = 1;
+    plan.scene_count = 1;
+    plan.scenes[0].scene_id = 1;
+    plan.scenes[0].time = 30;
+    return SQLiteDB::MatrixSceneTable().Sync_Scene(1, 1, "scene") == 0 &&
+           SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&window) == 0 &&
+           SQLiteDB::MatrixSceneAudioStateTable().insertOne(&audio) == 0 && SQLiteDB::MatrixPlanTable().insertOne(plan) == 0;
 }
 
 inline bool build(const QString &mainPath)
@@ -94,15 +132,9 @@ inline bool build(const QString &mainPath)
         "INSERT INTO dp_matrix_window (id, wall_id, ip, source_id, media_url, sub_media_url) VALUES (1, 1, '10.0.2.1', %1),"
         " (2, 1, '10.0.2.2', %2);"
         "INSERT INTO dp_matrix_audiostate (wall_id, ip, win_id, source_id, source_url) VALUES (1, '10.0.2.1', 1, %3);"
-        "INSERT INTO dp_matrix_scene (id, name, wall_id) VALUES (1, 'scene', 1);"
-        "INSERT INTO dp_matrix_scene_window (id, wall_id, scene_id, ip, source_id, media_url, sub_media_url)"
-        " VALUES (1, 1, 1, '10.0.2.1', %1);"
-        "INSERT INTO dp_matrix_scene_audiostate (wall_id, scene_id, ip, source_id, source_url) VALUES (1, 1, '10.0.2.1', %3);"
         "INSERT INTO dp_matrix_hide_window (id, wall_id, scene_id, ip, source_id, media_url, sub_media_url)"
         " VALUES (3, 1, 1, '10.0.2.1', %1);"
         "INSERT INTO dp_matrix_hide_audiostate (wall_id, scene_id, ip, source_id, source_url) VALUES (1, 1, '10.0.2.1', %3);"
-        "INSERT INTO dp_matrix_plan (id, name, wall_id) VALUES (1, 'plan', 1);"
-        "INSERT INTO dp_matrix_plan_scene (wall_id, plan_id, scene_id, time) VALUES (1, 1, 1, 30);"
         "INSERT INTO dp_matrix_layout (id) VALUES (1);"
         "INSERT INTO dp_matrix_layout_window (id, wall_id, ip, source_id, media_url, sub_media_url) VALUES (1, 1, '10.0.2.1', %1);"
         "INSERT INTO dp_matrix_layout_audiostate (id, wall_id, ip, source_id, source_url) VALUES (1, 1, '10.0.2.1', %3);"
@@ -122,7 +154,7 @@ inline bool build(const QString &mainPath)
         "INSERT INTO dp_login_state (id) VALUES (1);"
         "COMMIT;")
                             .arg(wa, wb, aa);
-    return TempDb::exec(mainPath, sql) == 0;
+    return TempDb::exec(mainPath, sql) == 0 && addMatrixSceneAndPlan();
 }
 
 } // namespace MaintenanceFixture

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "db/matrixoutputtable.h"
+#include "db/matrixtable.h"
+#include "db/sceneinfo.h"
 #include "db/walltable.h"
 #include "db/windowinfo.h"
 
 #include <cstring>
+#include <initializer_list>
 
 // SQL expressions that show one stored window or audio-state row as "a|b|c..." text, in
 // the columns' order, for comparing whole rows of the wall and matrix tables.
@@ -29,6 +33,27 @@ inline int addWall(int id)
     std::memset(&wall, 0, sizeof wall);
     wall.id = id;
     return SQLiteDB::WallTable().insertOne(&wall);
+}
+
+// Creates matrix `id` and binds the outputs to it, each with its audio row (no window,
+// volume 100): 0 when all are stored.
+inline int addMatrix(int id, std::initializer_list<const char *> outputs)
+{
+    MatrixInfo matrix;
+    std::memset(&matrix, 0, sizeof matrix);
+    matrix.id = id;
+    std::strcpy(matrix.name, "matrix");
+    if (int rc = SQLiteDB::MatrixTable().insertOne(matrix))
+        return rc;
+    for (const char *ip : outputs) {
+        MatrixOutputInfo output;
+        std::memset(&output, 0, sizeof output);
+        output.wall_id = id;
+        std::strncpy(output.ip, ip, sizeof output.ip - 1);
+        if (int rc = SQLiteDB::MatrixOutputTable().bindOne(output))
+            return rc;
+    }
+    return 0;
 }
 
 // A live window (or, as windowInfo<SceneWindowInfo>, a saved one with scene_id 0 and no
@@ -109,4 +134,21 @@ inline AudioStateInfo audioStateInfo(int wallId, int sceneId = 9, const char *ip
     a.b_server = 1;
     std::strcpy(a.server_ip, "10.0.0.8");
     return a;
+}
+
+// A plan whose step i shows scene i + 1 for 10 * (i + 1) seconds; the first sceneCount
+// steps count.
+inline PlanInfo planInfo(int id, int wallId, const char *name, int sceneCount)
+{
+    PlanInfo p;
+    std::memset(&p, 0, sizeof p);
+    p.id = id;
+    p.wall_id = wallId;
+    std::strncpy(p.name, name, sizeof p.name - 1);
+    p.scene_count = sceneCount;
+    for (int i = 0; i < kPlanMaxScenes; ++i) {
+        p.scenes[i].scene_id = i + 1;
+        p.scenes[i].time = 10 * (i + 1);
+    }
+    return p;
 }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "db/planrows.h"
+
+#include <string>
+#include <vector>
+
+namespace SQLiteDB {
+
+// The plans of every matrix, dp_matrix_plan, and their steps, dp_matrix_plan_scene: which
+// scenes of a matrix a plan cycles through and whether it is running. A plan is
+// (wall_id, id), wall_id holding the matrix id; plans belong to user 0.
+class MatrixPlanTable
+{
+public:
+    MatrixPlanTable();
+
+    // Creates the plan, stopped, with its first scene_count steps (at most kPlanMaxScenes;
+    // none for a negative count). 0; 4 the matrix is missing, the id or the name is taken
+    // on the matrix, or an insert failed (nothing is stored); 7 empty name; 1.
+    int insertOne(PlanInfo plan);
+    // Empty the list, then list the matrix's user-0 plans by name, then id, without their
+    // steps. 0; SQLite's code when the query cannot be prepared; 1.
+    int Get_PlanInfo(int matrixId, std::vector<PlanInfo> &out);
+    // The same for the running plans (status 1) only.
+    int Get_StartPlanInfo(int matrixId, std::vector<PlanInfo> &out);
+    // Empties the list, then lists the plan's steps in stored order with their scene's name
+    // (empty once the scene is gone). 0; SQLite's code when not prepared; 1.
+    int Get_PlanScens(int matrixId, int planId, std::vector<PlanSceneInfo> &out);
+    // Whether a step of any plan of the matrix names the scene: 0 yes; 11 no; 8 the query
+    // failed; 1.
+    int checkPlanSceneExist(int matrixId, int sceneId);
+
+    // Mark the plan running or stopped: 0; 8 no such plan; 4 the update failed; 1.
+    int startPlan(int matrixId, int planId, int userId);
+    int endPlan(int matrixId, int planId, int userId);
+    // Stop every plan of the matrix, or of every matrix: 0; 4 the update failed; 1.
+    int endWallPlan(int matrixId);
+    int endAllWallPlan();
+
+    // Deletes the plan's steps, then the plan, without a transaction: 0; 5 the plan row
+    // could not be deleted; 1.
+    int deletePlan(int matrixId, int planId, int userId);
+    // Sets the name of the plan (record's id and wall_id), without a transaction: SQLite's
+    // code of the update (0 success); 1 no database.
+    int updatePlanName(PlanInfo plan);
+
+private:
+    PlanTables tables() const;
+
+    std::string m_table;
+    std::string m_planSceneTable;
+    std::string m_sceneTable;
+    std::string m_key;
+};
+
+} // namespace SQLiteDB

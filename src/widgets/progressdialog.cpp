@@ -1,0 +1,80 @@
+#include "widgets/progressdialog.h"
+
+#include "widgets/busyparts.h"
+#include "widgets/qprogressindicator.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+ProgressDialog::ProgressDialog(QWidget *parent) : QDialog(parent)
+{
+    m_cancel = BusyParts::makeCancelButton(this, tr("取消"));
+    connect(m_cancel, &QPushButton::clicked, this, &ProgressDialog::slotOnCancelClick);
+    m_wheel = BusyParts::makeWheel(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    m_tip = BusyParts::makeTip(this);
+    QPalette palette = m_tip->palette();
+    palette.setColor(QPalette::All, QPalette::WindowText, QColor(QStringLiteral("#0240E7")));
+    m_tip->setPalette(palette);
+    m_tip->hide();
+}
+
+ProgressDialog::~ProgressDialog()
+{
+    delete m_wheel;
+}
+
+void ProgressDialog::setSize(int w, int h)
+{
+    resize(w, h);
+}
+
+void ProgressDialog::setCancelVisible(bool visible)
+{
+    m_cancel->setVisible(visible);
+}
+
+void ProgressDialog::setTipText(const QString &text)
+{
+    m_tip->setText(text);
+    m_tip->show();
+}
+
+void ProgressDialog::moveToCenter(QWidget *w)
+{
+    BusyParts::moveToCenter(this, w);
+}
+
+void ProgressDialog::startAnimation()
+{
+    m_wheel->startAnimation();
+}
+
+void ProgressDialog::stopAnimation()
+{
+    m_wheel->stopAnimation();
+}
+
+void ProgressDialog::slotOnCancelClick()
+{
+    emit signalOnCancel();
+}
+
+// Clear on purpose: only the children show.
+void ProgressDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(20, 90, 200, 0));
+}
+
+void ProgressDialog::resizeEvent(QResizeEvent *event)
+{
+    const int hw = width() / 2;
+    const int hh = height() / 2;
+    m_wheel->setGeometry(hw - 40, hh - 40, 80, 80);
+    m_tip->setGeometry(hw - 50, hh + 40, 100, 30);
+    m_cancel->setGeometry(hw - 40, hh + 80, 80, 30);
+    QDialog::resizeEvent(event);
+}
