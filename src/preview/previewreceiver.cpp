@@ -1,5 +1,7 @@
 #include "preview/previewreceiver.h"
 
+#include "preview/previewtcpclient.h"
+
 #include <QMutexLocker>
 
 PreviewReceiver::PreviewReceiver(const QString &address, int streamType, QObject *parent)
@@ -60,7 +62,11 @@ Creator &current()
 PreviewReceiver *create(int kind, const QString &address, int streamType)
 {
     const Creator &make = current();
-    return make ? make(kind, address, streamType) : nullptr;
+    if (make)
+        return make(kind, address, streamType);
+    if (kind == 0)
+        return new PreviewTcpClient(address, streamType);
+    return nullptr;
 }
 
 void setCreator(Creator creator)

@@ -74,8 +74,9 @@ private:
 };
 
 // Where the stream clients get their receivers: kind 0 device streams over TCP, kind 1
-// camera streams, kind 2 streams relayed by the stream server. Without a creator for a
-// kind the client runs without a receiver, and its views show the no-input picture.
+// camera streams, kind 2 streams relayed by the stream server. Built in so far: kind 0
+// (PreviewTcpClient). Without a receiver for a kind the client runs without one, and its
+// views show the no-input picture.
 // GUI thread only.
 namespace PreviewReceivers {
 

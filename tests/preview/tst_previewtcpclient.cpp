@@ -1,0 +1,465 @@
+// The encoder preview receiver against a fake encoder on TCP 9705: the request bytes,
+// the silence drop at real timing, a wrong magic, body sizes at and above each stream's
+// capacity (also with the top bit set), the key-picture gate, headers and bodies that
+// come split, stall or break off, pausing, stopping, and whole clips through the stream
+// registry decoded as the reference decoder does, with a codec change on the way.
+#include "preview/previewtcpclient.h"
+#include "preview/videoclientbase.h"
+#include "preview/videoclientmanager.h"
+#include "sources/txsourcedevinfo.h"
+
+#include "fakeencoder.h"
+#include "logcapture.h"
+#include "netns.h"
+#include "refdecode.h"
+#include "stdoutcapture.h"
+#include "streamgen.h"
+#include "streamsink.h"
+#include "viewenv.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct Clip
+{
+    QList<StreamGen::Packet> packets;
+    QByteArrayList md5s;
+    quint8 codec = 0;
+};
+
+Clip makeClip(const QString &encoder)
+{
+    Clip clip;
+    StreamGen gen({encoder, 320, 180, 25, 10});
+    if (!gen.isValid())
+        return clip;
+    clip.packets = gen.encodeClip(20, [](AVFrame *frame, int index) {
+        fillBlocks(frame, {{30, 100, 150}, {210, 80, 170}, {120, 190, 70}}, 3, 1);
+        drawColumn(frame, (index * 13) % frame->width, 230);
+    });
+    for (const RefDecode::Picture &p : RefDecode::decode(gen.codecId(), clip.packets))
+        clip.md5s.append(p.md5);
+    clip.codec = gen.codecId() == AV_CODEC_ID_HEVC ? 1 : 0;
+    return clip;
+}
+
+const Clip &h264()
+{
+    static const Clip clip = makeClip(QStringLiteral("libx264"));
+    return clip;
+}
+
+const Clip &hevc()
+{
+    static const Clip clip = makeClip(QStringLiteral("libx265"));
+    return clip;
+}
+
+QList<FakeEncoderPicture> playlist(const Clip &clip)
+{
+    return FakeEncoder::pictures(clip.packets, clip.codec, 25, 320, 180);
+}
+
+QByteArrayList bodies(const Clip &clip)
+{
+    QByteArrayList out;
+    for (const StreamGen::Packet &p : clip.packets)
+        out.append(p.data);
+    return out;
+}
+
+// What the receiver hands on, recorded on its thread.
+class Recorder
+{
+public:
+    static void callback(void *owner, const char *data, QString, int length, StreamInfoRecord *, int codecType,
+                         int event)
+    {
+        auto *self = static_cast<Recorder *>(owner);
+        QMutexLocker lock(&self->m_mutex);
+        self->m_bodies.append(QByteArray(data, length));
+        self->m_codecs.append(codecType);
+        self->m_events.append(event);
+    }
+    int count() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_bodies.size();
+    }
+    QByteArrayList bodies() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_bodies;
+    }
+    QList<int> codecs() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_codecs;
+    }
+    QList<int> events() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_events;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QByteArrayList m_bodies;
+    QList<int> m_codecs;
+    QList<int> m_events;
+};
+
+// A receiver wired to a recorder; stopped and waited for however the test ends.
+struct Receiver
+{
+    Recorder recorder;
+    StreamInfoRecord info;
+    PreviewTcpClient client;
+
+    Receiver(const QString &ip, int streamType, int codecType = 1)
+        : client(ip, streamType)
+    {
+        client.attach(&recorder, &Recorder::callback, &info, codecType);
+    }
+    void start() { client.startReceiver(); }
+};
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+} // namespace
+
+class TestPreviewTcpClient : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_env.reset(new ViewEnv);
+        QVERIFY(m_env->isValid());
+        QCOMPARE(h264().md5s.size(), 20);
+        QCOMPARE(hevc().md5s.size(), 20);
+    }
+    void cleanup()
+    {
+        PreviewTcpClient::setTiming({});
+        QTRY_COMPARE(VideoClientManager::instance()->streamCount(), 0);
+        VideoClientManager::instance()->checkTimer()->stop();
+    }
+
+    void requestBytes_data()
+    {
+        QTest::addColumn<int>("streamType");
+        QTest::addColumn<QByteArray>("request");
+        QTest::newRow("main") << 0 << hex("67452301 01A00000 00000000 0C000000 00000000 00000000 00000000 00000000");
+        QTest::newRow("sub") << 1 << hex("67452301 01A00000 00000000 0C000000 00000000 00000000 01000000 00000000");
+        QTest::newRow("third") << 2 << hex("67452301 01A00000 00000000 0C000000 00000000 00000000 02000000 00000000");
+        QTest::newRow("other") << 7 << hex("67452301 01A00000 00000000 0C000000 00000000 00000000 02000000 00000000");
+    }
+    void requestBytes()
+    {
+        QFETCH(int, streamType);
+        QFETCH(QByteArray, request);
+        FakeEncoder encoder(QStringLiteral("127.0.0.21"));
+        QVERIFY(encoder.listen());
+        encoder.setSilent(true);
+        Receiver receiver(encoder.ip(), streamType);
+        receiver.start();
+        QVERIFY(encoder.waitConnections(1, 10000));
+        QTRY_COMPARE(encoder.requests().size(), 1);
+        QCOMPARE(encoder.requests().first(), request);
+    }
+
+    // Real timing: 52 empty waits of 100 ms drop the link, and the next connect follows
+    // at once.
+    void silentEncoderDropped()
+    {
+        FakeEncoder encoder(QStringLiteral("127.0.0.22"));
+        QVERIFY(encoder.listen());
+        encoder.setSilent(true);
+        Receiver receiver(encoder.ip(), 0);
+        receiver.start();
+        QVERIFY(encoder.waitConnections(2, 15000));
+        const QList<qint64> at = encoder.acceptTimesMs();
+        const qint64 gap = at.at(1) - at.at(0);
+        QVERIFY2(gap >= 4500 && gap <= 6500, qPrintable(QString::number(gap)));
+        QTRY_COMPARE(encoder.requests().size(), 2);
+        QCOMPARE(receiver.recorder.count(), 0);
+    }
+
+    void wrongMagic()
+    {
+        LogCapture log;
+        FakeEncoder encoder(QStringLiteral("127.0.0.23"));
+        QVERIFY(encoder.listen());
+        encoder.setWrongMagic(true);
+        encoder.setPlaylist(playlist(h264()).mid(0, 2));
+        Receiver receiver(encoder.ip(), 0);
+        receiver.start();
+        QVERIFY(encoder.waitConnections(2, 10000));
+        const QList<qint64> at = encoder.acceptTimesMs();
+        const qint64 gap = at.at(1) - at.at(0);
+        QVERIFY2(gap >= 1000 && gap <= 4000, qPrintable(QString::number(gap)));
+        QVERIFY(log.contains(QStringLiteral("disconnect doRecvHead :127.0.0.23  \n")));
+        QCOMPARE(receiver.recorder.count(), 0);
+    }
+
+    void bodySize_data()
+    {
+        QTest::addColumn<int>("streamType");
+        QTest::addColumn<int>("bodyBytes");
+        QTest::addColumn<qint64>("announced");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("main at capacity") << 0 << 1572824 << qint64(-1) << true;
+        QTest::newRow("main one above") << 0 << 1572825 << qint64(-1) << false;
+        QTest::newRow("main top bit set") << 0 << 4096 << qint64(0x80000000) << false;
+        QTest::newRow("main all bits set") << 0 << 4096 << qint64(0xFFFFFFFF) << false;
+        QTest::newRow("sub at capacity") << 1 << 614360 << qint64(-1) << true;
+        QTest::newRow("sub one above") << 1 << 614361 << qint64(-1) << false;
+        QTest::newRow("third at capacity") << 2 << 204760 << qint64(-1) << true;
+        QTest::newRow("third one above") << 2 << 204761 << qint64(-1) << false;
+        QTest::newRow("empty body") << 0 << 0 << qint64(-1) << true;
+    }
+    void bodySize()
+    {
+        QFETCH(int, streamType);
+        QFETCH(int, bodyBytes);
+        QFETCH(qint64, announced);
+        QFETCH(bool, accepted);
+        LogCapture log;
+        FakeEncoder encoder(QStringLiteral("127.0.0.24"));
+        QVERIFY(encoder.listen());
+        QByteArray body(bodyBytes, '\0');
+        for (int i = 0; i < body.size(); ++i)
+            body[i] = char(i * 7 + 3);
+        FakeEncoderPicture picture{body, 0, 25, 1920, 1080, 0};
+        encoder.setPlaylist({picture});
+        encoder.setAnnouncedSize(announced);
+        Receiver receiver(encoder.ip(), streamType);
+        receiver.start();
+        if (accepted) {
+            QTRY_COMPARE_WITH_TIMEOUT(receiver.recorder.count(), 1, 10000);
+            QCOMPARE(receiver.recorder.bodies().first(), body);
+            QCOMPARE(receiver.recorder.events(), QList<int>{0});
+            QCOMPARE(encoder.connections(), 1);
+            QVERIFY(!log.contains(QStringLiteral("frmSize error")));
+        } else {
+            QVERIFY(encoder.waitConnections(2, 10000));
+            QVERIFY(log.contains(QStringLiteral("disconnect doRecvBody frmSize error :127.0.0.24  \n")));
+            QCOMPARE(receiver.recorder.count(), 0);
+        }
+    }
+
+    // Pictures before the first key picture are dropped; from the key picture on every
+    // picture goes on, with the header's codec byte and size in the stream info.
+    void keyPictureGate()
+    {
+        FakeEncoder encoder(QStringLiteral("127.0.0.25"));
+        QVERIFY(encoder.listen());
+        const QList<FakeEncoderPicture> clip = playlist(h264());
+        QVERIFY(clip.at(0).frameType == 0 && clip.at(1).frameType != 0);
+        encoder.setPlaylist(clip.mid(1, 4) + clip);
+        Receiver receiver(encoder.ip(), 0, 1);
+        receiver.start();
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.recorder.count(), 20, 10000);
+        QCOMPARE(receiver.recorder.bodies(), bodies(h264()));
+        QCOMPARE(receiver.recorder.codecs(), QVector<int>(20, 0).toList());
+        QCOMPARE(receiver.info.width.load(), 320);
+        QCOMPARE(receiver.info.height.load(), 180);
+        QCOMPARE(receiver.info.frameRate.load(), 25);
+        QCOMPARE(receiver.info.codecType.load(), 0);
+        QCOMPARE(encoder.connections(), 1);
+    }
+
+    // A peer that splits, stalls or breaks off: split and short stalls change nothing; a
+    // body that breaks off or stalls past the limit, or a header that stalls, drops the
+    // link, and the next connection starts again at a key picture.
+    void brokenPeer_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("logText");
+        QTest::addColumn<int>("brokenAt"); // pictures passed on before the break; -1 none
+        QTest::newRow("split in 7-byte pieces") << "split7" << QString() << -1;
+        QTest::newRow("split with gaps") << "splitGaps" << QString() << -1;
+        QTest::newRow("short stall in body") << "stallShort" << QString() << -1;
+        QTest::newRow("long stall in body") << "stallLong" << "disconnect doRecvBody error :127.0.0.26  \n" << 3;
+        QTest::newRow("close in body") << "close" << "disconnect doRecvBody error :127.0.0.26  \n" << 3;
+        QTest::newRow("stall in header") << "headerStall" << "disconnect doRecvHead :127.0.0.26  \n" << 0;
+    }
+    void brokenPeer()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, logText);
+        QFETCH(int, brokenAt);
+        PreviewTcpClient::Timing timing;
+        timing.bodyStallMs = 400;
+        timing.retryPauseMs = 200;
+        timing.headerStepMs = 500; // splits under heavy load must not fail a header
+        LogCapture log;
+        FakeEncoder encoder(QStringLiteral("127.0.0.26"));
+        QVERIFY(encoder.listen());
+        const QList<FakeEncoderPicture> clip = playlist(h264()).mid(0, 10);
+        encoder.setPlaylist(clip);
+        if (mode == QLatin1String("split7")) {
+            encoder.setSplit(7, 0);
+        } else if (mode == QLatin1String("splitGaps")) {
+            encoder.setSplit(13, 2);
+            encoder.setPlaylist(clip.mid(0, 4));
+        } else if (mode == QLatin1String("stallShort")) {
+            encoder.setStallInBody(3, 100, 150);
+            timing.bodyStallMs = 2000;
+        } else if (mode == QLatin1String("stallLong")) {
+            encoder.setStallInBody(3, 100, 3000);
+        } else if (mode == QLatin1String("close")) {
+            encoder.setCloseInBody(3, 100);
+        } else if (mode == QLatin1String("headerStall")) {
+            timing.headerStepMs = 20;
+            encoder.setSplit(20, 400);
+            encoder.setPlaylist(clip.mid(0, 1));
+        }
+        PreviewTcpClient::setTiming(timing);
+        Receiver receiver(encoder.ip(), 0);
+        receiver.start();
+        const QByteArrayList whole = bodies(h264()).mid(0, clip.size());
+        if (brokenAt < 0) {
+            const int expected = mode == QLatin1String("splitGaps") ? 4 : 10;
+            QTRY_COMPARE_WITH_TIMEOUT(receiver.recorder.count(), expected, 20000);
+            QCOMPARE(receiver.recorder.bodies(), whole.mid(0, expected));
+            QCOMPARE(encoder.connections(), 1);
+            return;
+        }
+        QVERIFY(encoder.waitConnections(2, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(logText), 5000);
+        if (mode == QLatin1String("headerStall"))
+            return; // every connection stalls the same way: nothing ever passes
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.recorder.count(), brokenAt + 10, 10000);
+        QCOMPARE(receiver.recorder.bodies(), whole.mid(0, brokenAt) + whole);
+    }
+
+    // Paused: the link stays up however long, nothing is passed on; after resuming, the
+    // first picture passed on is a key picture.
+    void pausedKeepsLink()
+    {
+        PreviewTcpClient::Timing timing;
+        timing.dataWaitMs = 30;
+        timing.silenceLimit = 3; // pictures 100 ms apart leave empty waits between them
+        PreviewTcpClient::setTiming(timing);
+        FakeEncoder encoder(QStringLiteral("127.0.0.27"));
+        QVERIFY(encoder.listen());
+        encoder.setPlaylist(FakeEncoder::pictures(h264().packets, 0, 10, 320, 180));
+        encoder.setPaced(true);
+        encoder.setRepeat(true);
+        Receiver receiver(encoder.ip(), 0);
+        receiver.client.setPaused(true);
+        receiver.start();
+        QVERIFY(encoder.waitPicturesSent(25, 15000));
+        QCOMPARE(encoder.connections(), 1);
+        QCOMPARE(receiver.recorder.count(), 0);
+        // Resumed mid-clip: the first picture passed on is a key picture.
+        QVERIFY(encoder.waitPicturesSent(33, 15000));
+        receiver.client.setPaused(false);
+        QTRY_VERIFY_WITH_TIMEOUT(receiver.recorder.count() >= 3, 10000);
+        const QByteArray first = receiver.recorder.bodies().first();
+        const QList<StreamGen::Packet> &packets = h264().packets;
+        const int index = bodies(h264()).indexOf(first);
+        QVERIFY(index >= 0);
+        QVERIFY(packets.at(index).key);
+        QCOMPARE(encoder.connections(), 1);
+    }
+
+    // No callback once stop has returned; the thread ends within 2 s.
+    void stopWhileReceiving()
+    {
+        LogCapture log;
+        FakeEncoder encoder(QStringLiteral("127.0.0.28"));
+        QVERIFY(encoder.listen());
+        encoder.setPlaylist(playlist(h264()));
+        encoder.setRepeat(true);
+        Receiver receiver(encoder.ip(), 0);
+        receiver.start();
+        QTRY_VERIFY_WITH_TIMEOUT(receiver.recorder.count() > 50, 10000);
+        QSignalSpy exited(&receiver.client, &PreviewTcpClient::exitThread);
+        receiver.client.stop();
+        const int atStop = receiver.recorder.count();
+        QVERIFY(receiver.client.wait(2000));
+        QCOMPARE(receiver.recorder.count(), atStop);
+        QCOMPARE(exited.count(), 1);
+        QVERIFY(!receiver.client.isReceiving());
+        QVERIFY(log.contains(QStringLiteral("127.0.0.28,9705 PreviewTcpClient::run()--->exit \n")));
+    }
+
+    void stopWhileUnreachable()
+    {
+        // Nothing listens: the receiver sits in its pauses between attempts.
+        Receiver receiver(QStringLiteral("127.0.0.29"), 0);
+        receiver.start();
+        QTest::qWait(300);
+        receiver.client.stop();
+        QVERIFY(receiver.client.wait(2000));
+    }
+
+    // The encoder's row gives the registry key; whole clips come out as the reference
+    // decoder gives them, and the stream info holds the headers' size and rate.
+    void registryDecodesClip_data()
+    {
+        QTest::addColumn<bool>("useHevc");
+        QTest::newRow("h264") << false;
+        QTest::newRow("hevc") << true;
+    }
+    void registryDecodesClip()
+    {
+        QFETCH(bool, useHevc);
+        const Clip &clip = useHevc ? hevc() : h264();
+        FakeEncoder encoder(QStringLiteral("127.0.0.30"));
+        QVERIFY(encoder.listen());
+        encoder.setPlaylist(playlist(clip));
+        encoder.setPaced(true);
+        DataQRM_Source_DevInfo row;
+        {
+            StdoutCapture out;
+            fillTxSourceDevInfo(&row, "127.0.0.30", 1, QStringLiteral("N/A"));
+        }
+        StreamSink sink;
+        SinkRegistration reg(&sink, QString::fromLatin1(row.id), row.type, 0, false, QString::fromLatin1(row.ip));
+        QCOMPARE(reg.key(), QString::fromLatin1(row.id) + QStringLiteral("_0"));
+        VideoClientBase *client = VideoClientManager::instance()->client(reg.key());
+        QVERIFY(client);
+        QVERIFY(qobject_cast<PreviewTcpClient *>(client->receiver()));
+        QTRY_COMPARE_WITH_TIMEOUT(sink.count(), 20, 20000);
+        QCOMPARE(sink.md5s(), clip.md5s);
+        QCOMPARE(client->streamInfo()->width.load(), 320);
+        QCOMPARE(client->streamInfo()->height.load(), 180);
+        QCOMPARE(client->streamInfo()->frameRate.load(), 25);
+        QCOMPARE(encoder.requests().first().mid(24, 4), hex("00000000"));
+    }
+
+    // H.264 pictures (codec byte 0), then HEVC ones (1): the decoder, first opened for the
+    // main stream's HEVC guess and reopened for H.264, is reopened once more.
+    void codecChangeReopensOnce()
+    {
+        FakeEncoder encoder(QStringLiteral("127.0.0.31"));
+        QVERIFY(encoder.listen());
+        encoder.setPlaylist(playlist(h264()) + playlist(hevc()));
+        encoder.setPaced(true);
+        StreamSink sink;
+        SinkRegistration reg(&sink, QStringLiteral("codecswitch"), 1, 0, false, encoder.ip());
+        VideoClientBase *client = VideoClientManager::instance()->client(reg.key());
+        QVERIFY(client);
+        QTRY_COMPARE_WITH_TIMEOUT(sink.count(), 40, 20000);
+        QCOMPARE(sink.md5s(), h264().md5s + hevc().md5s);
+        QCOMPARE(client->decoderOpens(), 3);
+        QCOMPARE(client->currentCodecType(), 1);
+        QCOMPARE(client->streamInfo()->codecType.load(), 1); // held before the last header
+    }
+
+private:
+    std::unique_ptr<ViewEnv> m_env;
+};
+
+VELSTRO_ISOLATED_TEST_MAIN(TestPreviewTcpClient, QCoreApplication)
+#include "tst_previewtcpclient.moc"
