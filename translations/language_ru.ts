@@ -21,6 +21,17 @@
     </message>
 </context>
 <context>
+    <name>SyncTcpJsonDataProcManager</name>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>有数据文件正在同步,是否立刻更新本机数据?</source>
+        <translation>Идёт синхронизация файла данных. Обновить данные этого компьютера сейчас?</translation>
+    </message>
+</context>
+<context>
     <name>UIData</name>
     <message>
         <source>全屏</source>

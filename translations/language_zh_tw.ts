@@ -21,6 +21,17 @@
     </message>
 </context>
 <context>
+    <name>SyncTcpJsonDataProcManager</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>有数据文件正在同步,是否立刻更新本机数据?</source>
+        <translation>有資料檔案正在同步,是否立刻更新本機資料?</translation>
+    </message>
+</context>
+<context>
     <name>UIData</name>
     <message>
         <source>全屏</source>

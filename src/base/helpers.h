@@ -73,6 +73,10 @@ QString urlEncode(const QByteArray &bytes);
 // The address with its user name and password percent-encoded, so the stream library
 // reads them whole; an address without both comes back unchanged.
 std::string encodeUrlCredentials(const std::string &url);
+// The text with the user name and password of every address in it ("scheme://user:pass@")
+// replaced by "***", for log lines. Everything up to the last "@" before the next white
+// space counts as credentials, so a password holding "/" or "@" is hidden whole.
+QString maskUrlCredentials(const QString &text);
 
 // ---- IPv4 and the encoder multicast rule ----
 

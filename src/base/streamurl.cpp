@@ -109,3 +109,24 @@ std::string encodeUrlCredentials(const std::string &url)
     encoded += url.substr(restPos);
     return encoded;
 }
+
+QString maskUrlCredentials(const QString &text)
+{
+    QString masked = text;
+    int from = 0;
+    for (;;) {
+        const int scheme = masked.indexOf(QLatin1String("://"), from);
+        if (scheme < 0)
+            return masked;
+        const int start = scheme + 3;
+        int end = start;
+        while (end < masked.size() && !masked.at(end).isSpace())
+            ++end;
+        const int at = masked.lastIndexOf(QLatin1Char('@'), end - 1);
+        if (at >= start) {
+            masked.replace(start, at - start, QLatin1String("***"));
+            end = start + 3 + 1 + (end - at - 1);
+        }
+        from = end;
+    }
+}

@@ -106,11 +106,3 @@ void SyncTcpJsonDataProcManager::onRecvDBFileFinish(int result)
 {
     emit recvDBFileFinish(result);
 }
-
-void SyncTcpJsonDataProcManager::onProcessData(QString ip, QByteArray ba, int len)
-{
-    // Incoming changes and replies are routed here once their handlers exist.
-    Q_UNUSED(ip);
-    Q_UNUSED(ba);
-    Q_UNUSED(len);
-}

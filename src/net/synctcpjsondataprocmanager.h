@@ -46,9 +46,36 @@ public:
     SyncTcpJsonDataProc *peer(const QString &ip);
     QStringList managerIps();
 
+    // One message another operator PC caused (body: n bytes of compact JSON): stores the
+    // change through the table classes and emits the matching signal below. Messages
+    // that are not objects, carry a non-zero "code" or no text "cmd" are dropped.
+    void processJsonData(const QString &ip, const char *body, int len);
+    // Checks one reply of a management node; it only logs.
+    void processJsonRespData(const QString &ip, const char *body, int len);
+
 signals:
     void sendDBFileFinish(bool ok);
     void recvDBFileFinish(int result);
+
+    // Incoming changes, each with the message itself, the wall type (1 wall, 0 matrix),
+    // the wall or matrix id and, for the matrix window and audio commands, the output
+    // address (empty otherwise). Emitted on the GUI thread inside the handler, at the
+    // point the change stands in the database as its handler says.
+    void signalOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void signalCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void signalChangeWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void signalClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void signalSwitchVideoProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void signalSyncUpdateWinLevelProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void signalAdjustAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void signalOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void signalCloseAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void signalCallSceneProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void signalSaveSceneProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void signalDeleteSceneProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void signalClearScenesProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void signalSyncSceneProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void signalSyncSceneFinishProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
 
 public slots:
     void onSendDBFileFinish(bool ok);
@@ -57,6 +84,38 @@ public slots:
 
 private:
     SyncTcpJsonDataProcManager() = default;
+
+    struct Message;
+    using Handler = void (SyncTcpJsonDataProcManager::*)(Message &);
+    struct Command
+    {
+        const char *cmd;
+        Handler handler;
+        // Keys that must be present; "wallid" and "walltype" are required by every
+        // command but "updatedatabase".
+        QStringList required;
+    };
+    static const QList<Command> &commands();
+    void runCommand(const Command &command, QJsonObject &obj);
+
+    void onOpenWindow(Message &m);
+    void onCloseWindow(Message &m);
+    void onSwitchVideo(Message &m);
+    void onChangeWindow(Message &m);
+    void onClearWindows(Message &m);
+    void onOpenAudio(Message &m);
+    void onAdjustAudio(Message &m);
+    void onCloseAudio(Message &m);
+    void onSaveScene(Message &m);
+    void onDeleteScene(Message &m);
+    void onCallScene(Message &m);
+    void onClearScenes(Message &m);
+    void onSyncScene(Message &m);
+    void onSyncSceneVideo(Message &m);
+    void onSyncSceneAudio(Message &m);
+    void onSyncSceneFinish(Message &m);
+    void onUpdateWinLevel(Message &m);
+    void onUpdateDatabase(Message &m);
 
     QMutex m_peerLock;
     QMap<QString, SyncTcpJsonDataProc *> m_peers;

@@ -9,13 +9,14 @@
 #include <QThread>
 
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
 // Loops notice a cleared run flag within this time, so a removed peer ends quickly.
 constexpr int kStopSliceMs = 50;
 constexpr qint64 kRecvTimeoutUs = 3000000;
+// The most one receive call takes.
+constexpr int kReceiveChunk = 64 * 1024;
 
 } // namespace
 
@@ -57,7 +58,7 @@ QByteArray SyncFrame::build(const QJsonObject &obj)
 }
 
 SyncTCPRecvWork::SyncTCPRecvWork(SyncLink *link, const SyncLinkTiming &timing, FrameSink sink)
-    : m_link(link), m_timing(timing), m_sink(std::move(sink)), m_buffer(2048, '\0')
+    : m_link(link), m_timing(timing), m_sink(std::move(sink)), m_chunk(kReceiveChunk, '\0')
 {
 }
 
@@ -132,63 +133,64 @@ bool SyncTCPRecvWork::waitForData(int timeoutMs)
 
 void SyncTCPRecvWork::readFrame()
 {
-    char header[NetMsgHeader::kSize];
-    if (m_link->socket.read(header, NetMsgHeader::kSize) != NetMsgHeader::kSize) {
-        emit signalWorkState(1);
-        qDebug("SyncTCPRecvWork header disconnnect");
-        closeLink();
-        return;
+    // Header and body are both read to the end with bounded waits: a header split over
+    // two segments is still one frame.
+    m_reader.reset();
+    for (;;) {
+        const bool inHeader = m_reader.readingHeader();
+        const int n = receiveSome(m_chunk.data(), qMin(m_reader.wanted(), m_chunk.size()));
+        if (n <= 0) {
+            if (inHeader)
+                dropLink(1, "SyncTCPRecvWork header disconnnect");
+            else
+                dropLink(2, "SyncTCPRecvWork body valid disconnnect");
+            return;
+        }
+        int used = 0;
+        switch (m_reader.feed(m_chunk.constData(), n, &used)) {
+        case SyncFrameReader::Step::NeedMore:
+            continue;
+        case SyncFrameReader::Step::Empty:
+            return;
+        case SyncFrameReader::Step::TooLong:
+            dropLink(1, "SyncTCPRecvWork header valid disconnnect");
+            return;
+        case SyncFrameReader::Step::Frame:
+            m_deliveredOnLink = true;
+            if (m_sink)
+                m_sink(m_reader.frame());
+            return;
+        }
     }
-    NetMsgHeader h;
-    NetMsgHeader::decode(header, NetMsgHeader::kSize, h);
-    if (h.length > SyncFrame::kMaxBodyLength) {
-        emit signalWorkState(1);
-        qDebug("SyncTCPRecvWork header valid disconnnect");
-        closeLink();
-        return;
-    }
-    const int length = static_cast<int>(h.length);
-    if (m_buffer.size() < NetMsgHeader::kSize + length)
-        m_buffer.resize(NetMsgHeader::kSize + length);
-    std::memcpy(m_buffer.data(), header, NetMsgHeader::kSize);
-    if (length == 0)
-        return;
-    if (!readBody(m_buffer.data() + NetMsgHeader::kSize, length)) {
-        emit signalWorkState(2);
-        qDebug("SyncTCPRecvWork body valid disconnnect");
-        closeLink();
-        return;
-    }
-    m_deliveredOnLink = true;
-    if (m_sink)
-        m_sink(QByteArray(m_buffer.constData(), NetMsgHeader::kSize + length));
 }
 
-bool SyncTCPRecvWork::readBody(char *dest, int length)
+void SyncTCPRecvWork::dropLink(int state, const char *line)
+{
+    emit signalWorkState(state);
+    qDebug("%s", line);
+    closeLink();
+}
+
+int SyncTCPRecvWork::receiveSome(char *dest, int size)
 {
     MyTcpSocket &socket = m_link->socket;
-    int left = length;
-    while (left > 0) {
+    for (;;) {
         if (!socket.waitReadable(m_timing.bodyWaitMs)) {
             if (!m_run.isSet() || !socket.isConnected())
-                return false;
+                return 0;
             continue;
         }
-        const int n = socket.read(dest, left);
-        if (n > 0) {
-            dest += n;
-            left -= n;
-            continue;
-        }
+        const int n = socket.read(dest, size);
+        if (n > 0)
+            return n;
         if (n == 0)
-            return false;
+            return 0;
         const int err = errno;
         if (err != EINTR && err != EAGAIN && err != EWOULDBLOCK)
-            return false;
+            return 0;
         if (!m_run.isSet())
-            return false;
+            return 0;
     }
-    return true;
 }
 
 SyncTCPSendWork::SyncTCPSendWork(SyncLink *link, const SyncLinkTiming &timing)

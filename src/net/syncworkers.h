@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/mytcpsocket.h"
+#include "net/syncframereader.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -97,15 +98,23 @@ private:
     bool connectLink();
     void closeLink();
     bool waitForData(int timeoutMs);
+    // Reads one frame into the reader and hands it to the sink; a broken frame closes the
+    // link.
     void readFrame();
-    bool readBody(char *dest, int length);
+    // One receive of at most size bytes once data is there, waiting bodyWaitMs at a time
+    // while the run flag stays set: the count, or 0 when the node closed, the link broke
+    // or the loop was stopped.
+    int receiveSome(char *dest, int size);
+    void dropLink(int state, const char *line);
 
     SyncLink *m_link;
     const SyncLinkTiming m_timing;
     FrameSink m_sink;
     QString m_ip;
     int m_port = SyncFrame::kJsonPort;
-    QByteArray m_buffer;
+    SyncFrameReader m_reader;
+    // What one receive takes, at most; the reader copies it into its frame buffer.
+    QByteArray m_chunk;
     // Whether the current connection has handed on a frame; one that ends before it did
     // is followed by the reconnect pause.
     bool m_deliveredOnLink = false;

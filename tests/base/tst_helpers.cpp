@@ -422,6 +422,29 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(::encodeUrlCredentials(url.toStdString())), encoded);
     }
 
+    void maskUrlCredentials_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("user and password") << "rtsp://admin:pa55@10.0.0.5:554/main" << "rtsp://***@10.0.0.5:554/main";
+        QTest::newRow("user only") << "rtmp://admin@h/live" << "rtmp://***@h/live";
+        QTest::newRow("no credentials") << "rtsp://10.0.0.5/main" << "rtsp://10.0.0.5/main";
+        QTest::newRow("@ in the path") << "rtsp://h/a@b" << "rtsp://***@b";
+        QTest::newRow("/ and @ in the password") << "rtsp://u:p/w@x@h/x" << "rtsp://***@h/x";
+        QTest::newRow("two addresses") << "main rtsp://a:b@h1/x sub rtsp://c:d@h2/y"
+                                       << "main rtsp://***@h1/x sub rtsp://***@h2/y";
+        QTest::newRow("other scheme") << "http://u:p@h/" << "http://***@h/";
+        QTest::newRow("no address") << "user:pass@host" << "user:pass@host";
+        QTest::newRow("scheme at the end") << "rtsp://" << "rtsp://";
+        QTest::newRow("empty") << "" << "";
+    }
+    void maskUrlCredentials()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, masked);
+        QCOMPARE(::maskUrlCredentials(text), masked);
+    }
+
     // ---- IPv4 and multicast ----
     void isValidIpv4_data()
     {

@@ -6,6 +6,7 @@
 
 #include "fakemanagementnode.h"
 #include "logcapture.h"
+#include "syncpeers.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,18 +149,6 @@ class TestSyncManager : public QObject
 {
     Q_OBJECT
 
-    // Ends every peer and waits until each one (and with it its threads) is gone.
-    bool endAllPeers()
-    {
-        QList<QPointer<SyncTcpJsonDataProc>> peers;
-        for (const QString &ip : manager()->managerIps())
-            peers << manager()->peer(ip);
-        manager()->removeManagerIpsNotIn({});
-        return QTest::qWaitFor([&] {
-            return std::all_of(peers.begin(), peers.end(), [](const auto &p) { return p.isNull(); });
-        }, 10000);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -167,7 +156,7 @@ private slots:
         UIData::instance()->setVlanMode(0);
     }
     void init() { manager()->setTiming(fastTiming()); }
-    void cleanup() { QVERIFY(endAllPeers()); }
+    void cleanup() { QVERIFY(endAllSyncPeers()); }
 
     void withoutPeersNothingHappens()
     {
@@ -551,7 +540,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(threadCount(), before + 3, 2000);
         QCOMPARE(manager()->managerIps(), QStringList{"127.0.0.34"});
 
-        QVERIFY(endAllPeers());
+        QVERIFY(endAllSyncPeers());
         QTRY_COMPARE_WITH_TIMEOUT(threadCount(), before, 2000);
     }
 

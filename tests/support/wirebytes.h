@@ -32,6 +32,22 @@ inline QByteArray frame(quint32 command, int size)
     return b;
 }
 
+// The 20-byte header {0, command, 0, length, 0} of a binary message or management-node
+// frame.
+inline QByteArray header(quint32 command, quint32 length)
+{
+    QByteArray b = frame(command, 20);
+    for (int i = 0; i < 4; ++i)
+        b[12 + i] = char((length >> (8 * i)) & 0xFF);
+    return b;
+}
+
+// A whole management-node frame: the header with the body's length, then the body.
+inline QByteArray framed(quint32 command, const QByteArray &body)
+{
+    return header(command, quint32(body.size())) + body;
+}
+
 // Writes text at offset, as far as the datagram reaches.
 inline void putText(QByteArray &b, int offset, const QByteArray &text)
 {
