@@ -1,11 +1,16 @@
 #include "fuzzentries.h"
 
 #include "core/globaldata.h"
+#include "core/prompt.h"
 #include "net/dataserver.h"
 #include "net/devsmantainproc.h"
 #include "net/nodeprotocol.h"
+#include "net/syncframereader.h"
+#include "net/synctcpjsondataprocmanager.h"
 #include "net/thirddatamanager.h"
 #include "pages/pagefile.h"
+
+#include "dbtestutil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,6 +83,17 @@ void checkNothingOutside()
             escaped(path);
     }
 }
+
+// Every question a message asks is answered No, as an operator might.
+class NoPrompt : public Prompt
+{
+public:
+    QMessageBox::StandardButton information(const QString &, const QString &, QMessageBox::StandardButtons,
+                                            QMessageBox::StandardButton, QMessageBox::StandardButton) override
+    {
+        return QMessageBox::No;
+    }
+};
 
 } // namespace
 
@@ -196,6 +212,40 @@ int fuzzPageFile(const uint8_t *data, size_t size)
     return 0;
 }
 
+int fuzzSyncFrames(const uint8_t *data, size_t size)
+{
+    fuzzInitOnce();
+    // One temporary database for the whole run: the handlers store into it.
+    static FreshDb *db = new FreshDb;
+    static NoPrompt prompt;
+    Prompt::install(&prompt);
+    if (!db->files.isValid())
+        std::abort();
+    // The first byte cuts the rest into pieces as the socket might deliver them; the
+    // reader is handed at most what it wants, as the receive loop does.
+    const int piece = size > 0 ? int(data[0]) % 64 + 1 : 1;
+    SyncFrameReader reader;
+    const char *at = reinterpret_cast<const char *>(data) + (size > 0 ? 1 : 0);
+    const char *end = reinterpret_cast<const char *>(data) + size;
+    while (at < end) {
+        const int offered = int(qMin<qint64>(qMin(piece, reader.wanted()), end - at));
+        int used = 0;
+        const SyncFrameReader::Step step = reader.feed(at, offered, &used);
+        if (used < 0 || used > offered)
+            std::abort();
+        at += used;
+        if (step == SyncFrameReader::Step::TooLong)
+            break;
+        if (step == SyncFrameReader::Step::Frame) {
+            const QByteArray frame = reader.frame();
+            SyncTcpJsonDataProcManager::instance()->onProcessData(QStringLiteral("127.0.0.2"), frame, frame.size());
+        } else if (used == 0) {
+            std::abort(); // a reader that takes nothing and wants more would hang the loop
+        }
+    }
+    return 0;
+}
+
 const FuzzTarget kFuzzTargets[] = {
     // A UDP datagram holds at most 65507 bytes; replies are far shorter.
     {"nodereply", fuzzNodeReply, 65507},
@@ -204,6 +254,8 @@ const FuzzTarget kFuzzTargets[] = {
     {"package", fuzzProjectPackage, 1 << 20},
     {"switchstore", fuzzSwitchStore, 1 << 16},
     {"pagefile", fuzzPageFile, 1 << 18},
+    // A few frames; one body may hold up to 0xA00000 bytes, more is refused.
+    {"syncframes", fuzzSyncFrames, 0xA00000 + 4096},
     {nullptr, nullptr, 0},
 };
 

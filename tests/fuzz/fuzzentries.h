@@ -17,6 +17,7 @@ int fuzzVencAttrReply(const uint8_t *data, size_t size);
 int fuzzProjectPackage(const uint8_t *data, size_t size);
 int fuzzSwitchStore(const uint8_t *data, size_t size);
 int fuzzPageFile(const uint8_t *data, size_t size);
+int fuzzSyncFrames(const uint8_t *data, size_t size);
 
 // Every target, ending with a null name.
 extern const FuzzTarget kFuzzTargets[];

@@ -6,9 +6,13 @@
 #include "fakenode.h"
 #include "packagebuilder.h"
 
+#include "net/syncworkers.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QtEndian>
 
 #include <cstdio>
@@ -137,6 +141,71 @@ void pageFiles(const QString &source)
     put("pagefile", "empty", QByteArray());
 }
 
+QByteArray frameHeader(quint32 command, quint32 length)
+{
+    // The same 20 bytes SyncFrame::build writes before a body, with any length.
+    QByteArray h = SyncFrame::build(QJsonObject()).left(20);
+    qToLittleEndian<quint32>(command, h.data() + 4);
+    qToLittleEndian<quint32>(length, h.data() + 16);
+    return h;
+}
+
+void syncFrames()
+{
+    // The first byte of a seed is the target's own: 0 feeds the frames one byte at a
+    // time, 63 in pieces of 64.
+    const QByteArray bytewise("\0", 1);
+    const QByteArray pieces("\x3f", 1);
+    const struct { const char *cmd; QStringList keys; } commands[] = {
+        {"openwindow", {"id", "x", "y", "width", "height", "devid", "url", "suburl", "source_id"}},
+        {"closewindow", {"id"}}, {"switchvideo", {"id", "stream"}},
+        {"changewindow", {"id", "x", "y", "width", "height"}}, {"clearwindows", {}},
+        {"openaudio", {"type", "vol", "url"}}, {"adjustaudio", {"vol"}}, {"closeaudio", {}},
+        {"savescene", {"id", "name"}}, {"deletescene", {"id"}}, {"callscene", {"id"}},
+        {"clearscenes", {}}, {"syncscene", {"id", "name"}},
+        {"syncscenevideo", {"id", "sceneid", "x", "y", "width", "height", "type", "stream", "protocol", "devid",
+                            "url", "suburl"}},
+        {"syncsceneaudio", {"id", "sceneid", "type", "protocol", "url"}}, {"syncscenefinish", {}},
+        {"updatewinlevel", {"list"}}, {"updatedatabase", {}},
+    };
+    QByteArray all;
+    for (const auto &c : commands) {
+        for (int walltype : {1, 0}) {
+            QJsonObject obj{{"cmd", c.cmd}, {"wallid", 1}, {"walltype", walltype}, {"outputip", "10.1.1.5"}};
+            for (const QString &key : c.keys) {
+                if (key == "url" || key == "suburl")
+                    obj.insert(key, "rtsp://10.0.0.5/main");
+                else if (key == "name" || key == "source_id")
+                    obj.insert(key, "cam");
+                else if (key == "list")
+                    obj.insert(key, QJsonArray{QJsonObject{{"id", 1}, {"level", 2}}});
+                else
+                    obj.insert(key, 1);
+            }
+            const QByteArray frame = SyncFrame::build(obj);
+            all += frame;
+            put("syncframes", QString("%1-%2").arg(c.cmd).arg(walltype ? "wall" : "matrix"), pieces + frame);
+            // The same keys, every value of the wrong type.
+            QJsonObject wrong{{"cmd", c.cmd}, {"wallid", "1"}, {"walltype", QJsonArray()}};
+            for (const QString &key : c.keys)
+                wrong.insert(key, key == "url" || key == "name" ? QJsonValue(5) : QJsonValue("x"));
+            put("syncframes", QString("%1-%2-wrongtypes").arg(c.cmd).arg(walltype ? "wall" : "matrix"),
+                pieces + SyncFrame::build(wrong));
+        }
+    }
+    put("syncframes", "all-bytewise", bytewise + all);
+    const QByteArray reply = R"({"cmd":"openwindow","code":0})";
+    put("syncframes", "reply", pieces + frameHeader(SyncFrame::kCmdReply, quint32(reply.size())) + reply);
+    put("syncframes", "empty-body", pieces + frameHeader(SyncFrame::kCmdMessage, 0) + SyncFrame::build({{"cmd", "clearwindows"}}));
+    put("syncframes", "too-long", pieces + frameHeader(SyncFrame::kCmdMessage, 0xA00001) + "{}");
+    put("syncframes", "length-huge", pieces + frameHeader(SyncFrame::kCmdMessage, 0xFFFFFFFF) + "{}");
+    put("syncframes", "body-short", pieces + frameHeader(SyncFrame::kCmdMessage, 100) + R"({"cmd":"clearwindows"})");
+    put("syncframes", "header-truncated", pieces + frameHeader(SyncFrame::kCmdMessage, 2).left(11));
+    put("syncframes", "not-json", pieces + frameHeader(SyncFrame::kCmdMessage, 5) + "cmd=1");
+    const QByteArray deep = "{\"cmd\":\"clearwindows\",\"wallid\":1,\"walltype\":1,\"x\":" + nested("[", "]", 2000) + "}";
+    put("syncframes", "deep", pieces + frameHeader(SyncFrame::kCmdMessage, quint32(deep.size())) + deep);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -152,5 +221,6 @@ int main(int argc, char **argv)
     packages();
     switchStore();
     pageFiles(QStringLiteral(VELSTRO_SOURCE_DIR));
+    syncFrames();
     return 0;
 }
