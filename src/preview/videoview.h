@@ -1,5 +1,6 @@
 #pragma once
 
+#include "preview/streamview.h"
 #include "preview/videoframestore.h"
 
 #include <QObject>
@@ -13,11 +14,11 @@ struct AVFrame;
 // with OpenGL (WinVideoWidget) or on the CPU (the plain stand-in tests use where no GL
 // context exists). The picture, its thinning and its watchdog live in the frame store;
 // its signals signalUpdate() and nosignal(bool) are also the view widget's own.
-class VideoView
+class VideoView : public StreamView
 {
 public:
     VideoView();
-    virtual ~VideoView();
+    ~VideoView() override;
     VideoView(const VideoView &) = delete;
     VideoView &operator=(const VideoView &) = delete;
 
@@ -27,7 +28,9 @@ public:
     const VideoFrameStore *frames() const { return &m_frames; }
 
     // See VideoFrameStore.
-    void setFrame(const AVFrame *frame) { m_frames.setFrame(frame); }
+    void setFrame(const AVFrame *frame) override { m_frames.setFrame(frame); }
+    void setFrozen(bool value) override { frozen.store(value); }
+    bool isViewVisible() override;
     void setYuvData(const char *data, int length) { m_frames.setYuvData(data, length); }
     void setYuvSize(int width, int height) { m_frames.setYuvSize(width, height); }
     void getYuvData(char *dest, int *length, int capacity = VideoFrameStore::kDragBlockBytes)

@@ -21,6 +21,7 @@ constexpr int BgImageUpload = 124; // tst_screenbgimgclient
 constexpr int NodeMaintenance = 27; // tst_devmantainthread
 constexpr int UserCommands = 127;   // tst_cmdmessageclient
 constexpr int NodePolling = 112;    // tst_devsmantain
+constexpr int Replay = 123;         // tst_setnodewalldatathread
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.

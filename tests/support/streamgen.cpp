@@ -126,13 +126,14 @@ StreamGen::StreamGen(const Options &options)
     ctx->thread_count = 1;
     av_opt_set(ctx->priv_data, "preset", "ultrafast", 0);
     const QByteArray interval = QByteArray::number(options.keyInterval);
+    const QByteArray quantiser = options.qp >= 0 ? ":qp=" + QByteArray::number(options.qp) : QByteArray();
     if (options.encoder == QLatin1String("libx265")) {
         const QByteArray params = "repeat-headers=1:keyint=" + interval + ":min-keyint=" + interval +
-                                  ":scenecut=0:bframes=0:ref=1:open-gop=0:log-level=error:pools=1:frame-threads=1";
+                                  ":scenecut=0:bframes=0:ref=1:open-gop=0:log-level=error:pools=1:frame-threads=1" + quantiser;
         av_opt_set(ctx->priv_data, "x265-params", params.constData(), 0);
     } else {
         const QByteArray params = "repeat-headers=1:keyint=" + interval + ":min-keyint=" + interval +
-                                  ":scenecut=0:bframes=0:ref=1:annexb=1:log=-1";
+                                  ":scenecut=0:bframes=0:ref=1:annexb=1:log=-1" + quantiser;
         av_opt_set(ctx->priv_data, "x264-params", params.constData(), 0);
     }
     const int rc = avcodec_open2(ctx, codec, nullptr);

@@ -60,6 +60,7 @@ public:
         int fps = 25;
         int keyInterval = 25;
         AVPixelFormat format = AV_PIX_FMT_YUV420P;
+        int qp = -1; // a fixed quantiser when 0 or more (large key pictures), else the encoder's rate control
     };
     struct Packet
     {

@@ -1,0 +1,76 @@
+#include "preview/previewreceiver.h"
+
+#include <QMutexLocker>
+
+PreviewReceiver::PreviewReceiver(const QString &address, int streamType, QObject *parent)
+    : QThread(parent), m_address(address), m_streamType(streamType)
+{
+}
+
+PreviewReceiver::~PreviewReceiver() = default;
+
+void PreviewReceiver::attach(void *owner, PacketCallback callback, StreamInfoRecord *info, int codecType)
+{
+    QMutexLocker lock(&m_mutex);
+    m_owner = owner;
+    m_callback = callback;
+    m_info = info;
+    m_codecType.store(codecType);
+}
+
+void PreviewReceiver::startReceiver()
+{
+    m_running.store(true);
+    start(QThread::InheritPriority);
+}
+
+void PreviewReceiver::stopReceiver()
+{
+    m_running.store(false);
+    QMutexLocker lock(&m_mutex);
+    m_callback = nullptr;
+}
+
+void PreviewReceiver::setPaused(bool paused)
+{
+    m_paused.store(paused);
+}
+
+bool PreviewReceiver::deliver(const char *data, int length, int codecType, int event)
+{
+    if (!m_running.load())
+        return false;
+    QMutexLocker lock(&m_mutex);
+    if (!m_callback)
+        return false;
+    m_callback(m_owner, data, m_address, length, m_info, codecType, event);
+    return true;
+}
+
+namespace PreviewReceivers {
+
+namespace {
+Creator &current()
+{
+    static Creator creator;
+    return creator;
+}
+} // namespace
+
+PreviewReceiver *create(int kind, const QString &address, int streamType)
+{
+    const Creator &make = current();
+    return make ? make(kind, address, streamType) : nullptr;
+}
+
+void setCreator(Creator creator)
+{
+    current() = std::move(creator);
+}
+
+Creator creator()
+{
+    return current();
+}
+
+} // namespace PreviewReceivers

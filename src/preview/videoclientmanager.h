@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QImage>
+#include <QMap>
+#include <QObject>
+#include <QReadWriteLock>
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+
+class QTimer;
+class StreamView;
+class VideoClientBase;
+struct AVFrame;
+
+// The registry of live streams: one client per stream key ("<id>_<stream type>") however
+// many views show it. The first view of a key creates and starts its client, the last one
+// to leave stops it; every decoded picture goes to all views of its stream.
+//
+// Register, unregister and pause on the GUI thread; dispatchFrame runs on decode threads
+// and freezeViews on receiver threads, both under the read lock.
+class VideoClientManager : public QObject
+{
+    Q_OBJECT
+public:
+    static VideoClientManager *instance();
+
+    void startVideo(StreamView *view, QString ip, QString id, int sourceType, QString url, int streamType,
+                    bool viaServer);
+    void stopVideo(StreamView *view, QString ip, QString id, int sourceType, int streamType, bool viaServer);
+    void pauseAll(bool pause);
+    void dispatchFrame(QString id, int streamType, AVFrame *frame);
+    void freezeViews(QString id, int streamType, bool frozen);
+    // View registrations held; read without a lock by the views' thinning.
+    int viewCount() const { return m_viewCount.load(std::memory_order_relaxed); }
+
+    // Which kind of client a source gets.
+    static int clientKind(int sourceType, bool viaServer);
+    static QString streamKey(const QString &id, int streamType);
+
+    // For tests: the client of a key (null when none) and the views it feeds.
+    VideoClientBase *client(const QString &key);
+    QVector<StreamView *> views(const QString &key);
+    int streamCount();
+    QTimer *checkTimer() const { return m_checkTimer; }
+
+signals:
+    // Declared for the matrix windows' connections; nothing emits it.
+    void signalGotDecodeImage(QString, QImage);
+
+public slots:
+    void onTimerout();
+    void onCheckStream();
+    void videoClientExit();
+
+private:
+    VideoClientManager();
+
+    QMap<VideoClientBase *, QVector<StreamView *>> m_views;
+    QMap<QString, VideoClientBase *> m_clients;
+    QReadWriteLock m_lock;
+    QTimer *m_checkTimer = nullptr;
+    int m_checkInterval = 1000;
+    std::atomic<int> m_viewCount{0};
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "db/sourceinfo.h"
+
+#include <QFrame>
+#include <QRect>
+#include <QString>
+
+#include <vector>
+
+class QLabel;
+
+// One window on a wall canvas. The canvas owns it as a child and reads and writes the
+// records below directly; the window reports the operator's requests by its signals.
+class UnitWindow : public QFrame
+{
+    Q_OBJECT
+public:
+    // id: the window id, never changed; name: the source's name; parent: the canvas.
+    UnitWindow(int id, QString name, QWidget *parent);
+
+    // Nothing when the state is unchanged; selecting raises the window first when raise
+    // is set, then shows the selection overlay; deselecting hides it.
+    void setSelected(bool selected, bool raise);
+
+    // The canvas.
+    QWidget *m_parent;
+    const int windowId;
+    QString sourceName;
+    // The window's source as stored, with its stream flag (stream_type: 0 main, 1 sub).
+    // A polling source stays the polling source here.
+    SourceInfo sourceInfo;
+    // Members of a polling source.
+    std::vector<SourceInfo> memberSources;
+    // The source the preview plays (for a polling source, the member on show) and the
+    // preview's stream type: 2 for an encoder channel, 1 otherwise.
+    SourceInfo previewSource;
+    int previewStreamType = 1;
+    bool previewEnabled = true;
+    // Wall pixels, written by the canvas.
+    QRect wallRect;
+    // Kept for the double-click zoom; the canvas fills it with the canvas rectangle when
+    // it opens the window.
+    QRect rectBeforeZoom;
+    int zoomState = 0;
+    // The wall's grid of screen cells: rows and columns, cell and wall size (wall pixels).
+    int gridRows = 1;
+    int gridCols = 1;
+    int cellWidth = 0;
+    int cellHeight = 0;
+    int wallWidth = 0;
+    int wallHeight = 0;
+    bool selected = false;
+
+signals:
+    void windowRectChange(int);
+    void signalDoubleClicked();
+    void signalClose();
+    void signalWindowSelect();
+    void signalSwitchSource(QString srcName);
+    void signalAudioClicked(bool on);
+    void signalLayerChange(bool raise);
+    void signalMenuShow(int x, int y, bool isShow);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QLabel *m_selectLabel;
+};

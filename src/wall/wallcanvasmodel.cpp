@@ -1,0 +1,441 @@
+#include "wall/wallcanvasmodel.h"
+
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Split lines closer than this to a screen border are moved onto it.
+constexpr int kBorderSnap = 128;
+
+// trunc(v x to / from) in double precision; 0 for a size of 0, which has no scale.
+int scaleTrunc(qint64 v, int to, int from)
+{
+    if (from == 0)
+        return 0;
+    return static_cast<int>(std::trunc(double(v) * double(to) / double(from)));
+}
+
+// qRound(v x to / from); 0 for a size of 0.
+int scaleRound(qint64 v, int to, int from)
+{
+    if (from == 0)
+        return 0;
+    return qRound(double(v) * double(to) / double(from));
+}
+
+// floor(v / step + 0.5) x step with the quotient in single precision.
+int roundToStep(int v, int step)
+{
+    const float q = float(v) / float(step);
+    return static_cast<int>(std::floor(q + 0.5f)) * step;
+}
+
+// Positions of a uniform split of `size` into `bands`, each rounded down to the step
+// and moved onto a screen border closer than kBorderSnap; a position equal to the one
+// before it is left out.
+QVector<int> splitPositions(int bands, int size, int step, const QVector<int> &borders)
+{
+    QVector<int> out;
+    if (bands < 1 || size <= 0)
+        return out;
+    const int band = size / bands;
+    int previous = -1;
+    for (int i = 0; i <= bands; ++i) {
+        int v = int(qint64(i) * band / step * step);
+        if (v != 0 && v != size) {
+            for (int border : borders) {
+                if (std::abs(v - border) < kBorderSnap) {
+                    v = border;
+                    break;
+                }
+            }
+        }
+        if (v == previous)
+            continue;
+        previous = v;
+        out.append(v);
+    }
+    return out;
+}
+
+void appendUnique(QVector<QLine> &lines, const QLine &line)
+{
+    if (!lines.contains(line))
+        lines.append(line);
+}
+
+QVector<int> rowBorders(const QVector<QLine> &lines)
+{
+    QVector<int> out;
+    for (const QLine &line : lines)
+        out.append(line.y1());
+    return out;
+}
+
+QVector<int> columnBorders(const QVector<QLine> &lines)
+{
+    QVector<int> out;
+    for (const QLine &line : lines)
+        out.append(line.x1());
+    return out;
+}
+
+// The first band i with lines[i] <= v < lines[i + 1] (lines[i] < v when strict); -1 when
+// v lies in none.
+int bandOf(const QVector<int> &lines, int v, bool strict)
+{
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        if ((strict ? lines[i] < v : lines[i] <= v) && v < lines[i + 1])
+            return i;
+    }
+    return -1;
+}
+
+// The clamped one-axis part of toCellRect: start and length in wall pixels.
+void canvasAxisToWall(int start, int length, int wall, int canvas, int step, int &outStart, int &outLength)
+{
+    const double divisor = double(canvas) * step;
+    const int a = std::max(start, 0);
+    const int pos = std::clamp(step * qRound(double(a) * wall / divisor), 0, wall);
+    outLength = std::clamp(step * qRound(double(length) * wall / divisor), 0, wall);
+    outStart = pos + outLength > wall ? wall - outLength : pos;
+}
+
+} // namespace
+
+void WallCanvasModel::buildCells()
+{
+    const int W = wallWidth;
+    const int H = wallHeight;
+    const int CW = canvasWidth;
+    const int CH = canvasHeight;
+
+    cells.clear();
+    columnLines.clear();
+    rowLines.clear();
+    columnLinesView.clear();
+    rowLinesView.clear();
+
+    // Row heights come from the first node of each row, column widths from the first row.
+    int r = 0;
+    int c = 0;
+    qint64 sumY = 0;
+    qint64 sumX = 0;
+    for (const WallNodeInfo &node : wallNodes) {
+        if (node.row == r) {
+            sumY += node.height;
+            if (r == 0) {
+                rowLines.append(QLine(0, 0, W, 0));
+                rowLinesView.append(QLine(0, 0, CW, 0));
+            }
+            const int y = int(sumY);
+            const int yView = scaleTrunc(sumY, CH, H);
+            rowLines.append(QLine(0, y, W, y));
+            rowLinesView.append(QLine(0, yView, CW, yView));
+            ++r;
+        }
+        if (node.col == c) {
+            sumX += node.width;
+            if (c == 0) {
+                columnLines.append(QLine(0, 0, 0, H));
+                columnLinesView.append(QLine(0, 0, 0, CH));
+            }
+            const int x = int(sumX);
+            const int xView = scaleTrunc(sumX, CW, W);
+            columnLines.append(QLine(x, 0, x, H));
+            columnLinesView.append(QLine(xView, 0, xView, CH));
+            ++c;
+        }
+        // A node grid with a missing row or column has no border for this cell.
+        if (node.row < 0 || node.row >= rowLines.size() || node.col < 0 || node.col >= columnLines.size())
+            continue;
+
+        ScreenCell cell;
+        std::memset(&cell, 0, sizeof cell);
+        static_assert(sizeof cell.ip == sizeof node.ip && sizeof cell.name == sizeof node.name,
+                      "a cell keeps its node's texts whole");
+        std::memcpy(cell.ip, node.ip, sizeof cell.ip);
+        std::memcpy(cell.name, node.name, sizeof cell.name);
+        cell.ip[sizeof cell.ip - 1] = '\0';
+        cell.name[sizeof cell.name - 1] = '\0';
+        cell.row = node.row;
+        cell.col = node.col;
+        cell.width = node.width;
+        cell.height = node.height;
+        cell.x = columnLines[node.col].x1();
+        cell.y = rowLines[node.row].y1();
+        cell.viewX = scaleTrunc(cell.x, CW, W);
+        cell.viewY = scaleTrunc(cell.y, CH, H);
+        cell.viewWidth = scaleTrunc(cell.width, CW, W);
+        cell.viewHeight = scaleTrunc(cell.height, CH, H);
+        cells.push_back(cell);
+    }
+
+    gridRects.clear();
+    gridEdgesView.clear();
+    splitRowLinesView.clear();
+    splitColumnLinesView.clear();
+    splitRowLines.clear();
+    splitColumnLines.clear();
+
+    const int stepX = std::max(alignX, 1);
+    const int stepY = std::max(alignY, 1);
+    if (gridStandard == 1) {
+        int rows = std::max(gridRows, 1);
+        int cols = std::max(gridCols, 1);
+        if (gridMode == 1) {
+            rows = gridRows < 1 ? wallRows : wallRows * gridRows;
+            cols = gridCols < 1 ? wallCols : wallCols * gridCols;
+        }
+        for (int y : splitPositions(rows, H, stepY, rowBorders(rowLines))) {
+            appendUnique(splitRowLines, QLine(0, y, W, y));
+            const int yView = scaleTrunc(y, CH, H);
+            appendUnique(splitRowLinesView, QLine(0, yView, CW, yView));
+        }
+        for (int x : splitPositions(cols, W, stepX, columnBorders(columnLines))) {
+            appendUnique(splitColumnLines, QLine(x, 0, x, H));
+            const int xView = scaleTrunc(x, CW, W);
+            appendUnique(splitColumnLinesView, QLine(xView, 0, xView, CH));
+        }
+        return;
+    }
+
+    for (const QRect &rect : customGridRects) {
+        if (usableGridRect(rect.x(), rect.y(), rect.width(), rect.height()))
+            gridRects.append(rect);
+    }
+    // Without a wall size the edges have no scale.
+    if (W == 0 || H == 0)
+        return;
+    for (const QRect &rect : gridRects) {
+        const int x1 = int(qint64(rect.left()) * CW / W);
+        const int y1 = int(qint64(rect.top()) * CH / H);
+        const int x2 = int(qint64(rect.right()) * CW / W);
+        const int y2 = int(qint64(rect.bottom()) * CH / H);
+        appendUnique(gridEdgesView, QLine(x1, y2, x2, y2));
+        appendUnique(gridEdgesView, QLine(x2, y1, x2, y2));
+    }
+}
+
+QRect WallCanvasModel::dropRectAt(int x, int y) const
+{
+    QRect result(-1, -1, 0, 0);
+    const QVector<int> rows = rowBorders(splitRowLines);
+    const QVector<int> cols = columnBorders(splitColumnLines);
+    const int row = bandOf(rows, y, true);
+    if (row >= 0) {
+        result.setY(rows[row]);
+        result.setHeight(rows[row + 1] - rows[row]);
+    }
+    const int col = bandOf(cols, x, true);
+    if (col >= 0) {
+        result.setX(cols[col]);
+        result.setWidth(cols[col + 1] - cols[col]);
+    }
+    return result;
+}
+
+QRect WallCanvasModel::snapRect(QRect r) const
+{
+    if (gridStandard == 1) {
+        const QVector<int> rows = rowBorders(splitRowLines);
+        const QVector<int> cols = columnBorders(splitColumnLines);
+        const int L = r.left();
+        const int T = r.top();
+        const int R = r.right();
+        const int B = r.bottom();
+        int left = L;
+        int top = T;
+        int width = R - L;
+        int height = B - T;
+        // The window covers every split band its edges lie in.
+        const int topBand = bandOf(rows, T, false);
+        if (topBand >= 0)
+            top = rows[topBand];
+        const int bottomBand = bandOf(rows, B, false);
+        if (bottomBand >= 0)
+            height = rows[bottomBand + 1] - top;
+        const int leftBand = bandOf(cols, L, false);
+        if (leftBand >= 0)
+            left = cols[leftBand];
+        const int rightBand = bandOf(cols, R, false);
+        if (rightBand >= 0)
+            width = cols[rightBand + 1] - left;
+        r = QRect(left, top, width, height);
+    } else {
+        for (const QRect &grid : gridRects) {
+            if (rectContains(grid, r)) {
+                r = grid;
+                break;
+            }
+        }
+    }
+    return alignRect(r);
+}
+
+QRect WallCanvasModel::alignRect(QRect r) const
+{
+    const int stepX = std::max(alignX, 1);
+    const int stepY = std::max(alignY, 1);
+    return QRect(roundToStep(r.left(), stepX), roundToStep(r.top(), stepY), roundToStep(r.width(), stepX),
+                 roundToStep(r.height(), stepY));
+}
+
+QRect WallCanvasModel::toCanvasRect(QRect wallRect) const
+{
+    if (wallWidth == 0 || wallHeight == 0 || canvasWidth == 0 || canvasHeight == 0)
+        return QRect();
+    return QRect(scaleRound(wallRect.left(), canvasWidth, wallWidth), scaleRound(wallRect.top(), canvasHeight, wallHeight),
+                 scaleRound(wallRect.width(), canvasWidth, wallWidth),
+                 scaleRound(wallRect.height(), canvasHeight, wallHeight));
+}
+
+QRect WallCanvasModel::toCellRect(QRect canvasRect) const
+{
+    if (wallWidth <= 0 || wallHeight <= 0 || canvasWidth <= 0 || canvasHeight <= 0)
+        return QRect();
+    int x = 0;
+    int width = 0;
+    int y = 0;
+    int height = 0;
+    canvasAxisToWall(canvasRect.left(), canvasRect.width(), wallWidth, canvasWidth, std::max(alignX, 1), x, width);
+    canvasAxisToWall(canvasRect.top(), canvasRect.height(), wallHeight, canvasHeight, std::max(alignY, 1), y, height);
+    return QRect(x, y, width, height);
+}
+
+void WallCanvasModel::toCellRect(QRect canvasRect, QRect *out) const
+{
+    if (out)
+        *out = toCellRect(canvasRect);
+}
+
+QRect WallCanvasModel::scaleGridRect(int left, int top, int width, int height) const
+{
+    const int stepX = std::max(alignX, 1);
+    const int stepY = std::max(alignY, 1);
+    const int refW = gridRefWidth > 0 ? gridRefWidth : 1920;
+    const int refH = gridRefHeight > 0 ? gridRefHeight : 1080;
+    auto scaled = [](int v, int to, int from, int step) { return int(qint64(v) * to / from / step * step); };
+    return QRect(scaled(left, wallWidth, refW, stepX), scaled(top, wallHeight, refH, stepY),
+                 scaled(width, wallWidth, refW, stepX), scaled(height, wallHeight, refH, stepY));
+}
+
+bool WallCanvasModel::usableGridRect(int left, int top, int width, int height)
+{
+    return width > 0 && height > 0 && left >= 0 && top >= 0;
+}
+
+qint64 WallCanvasModel::windowLoad(const SourceInfo &source)
+{
+    if (source.stream_type == 1)
+        return qint64(source.sub_width) * source.sub_height * 30;
+    return qint64(source.width) * source.height * source.fps;
+}
+
+bool WallCanvasModel::rectsOverlap(QRect a, QRect b)
+{
+    const qint64 spanX = std::max(qint64(a.left()) + a.width(), qint64(b.left()) + b.width())
+                         - std::min(a.left(), b.left());
+    const qint64 spanY = std::max(qint64(a.top()) + a.height(), qint64(b.top()) + b.height())
+                         - std::min(a.top(), b.top());
+    return spanX < qint64(a.width()) + b.width() && spanY < qint64(a.height()) + b.height();
+}
+
+bool WallCanvasModel::rectContains(QRect outer, QRect inner)
+{
+    return inner.left() >= outer.left() && inner.top() >= outer.top() && inner.right() <= outer.right()
+           && inner.bottom() <= outer.bottom();
+}
+
+QString WallCanvasModel::cellKey(int row, int col)
+{
+    return QString::number(row) + QLatin1Char('_') + QString::number(col);
+}
+
+void WallCanvasModel::initCellLoads()
+{
+    for (const WallNodeInfo &node : wallNodes)
+        cellLoads[cellKey(node.row, node.col)] = 0;
+}
+
+void WallCanvasModel::resetCellLoads()
+{
+    for (auto it = cellLoads.begin(); it != cellLoads.end(); ++it)
+        it.value() = 0;
+}
+
+bool WallCanvasModel::addWindowLoad(SourceInfo *record, int /*windowId*/, QRect wallRect)
+{
+    if (!record)
+        return true;
+    const qint64 load = windowLoad(*record);
+    for (const ScreenCell &cell : cells) {
+        if (rectsOverlap(cell.wallRect(), wallRect))
+            cellLoads[cellKey(cell.row, cell.col)] += load;
+    }
+    return true;
+}
+
+bool WallCanvasModel::moveWindowLoad(QRect oldRect, QRect newRect, qint64 load)
+{
+    QStringList left;
+    QStringList entered;
+    for (const ScreenCell &cell : cells) {
+        const bool wasIn = rectsOverlap(cell.wallRect(), oldRect);
+        const bool isIn = rectsOverlap(cell.wallRect(), newRect);
+        const QString key = cellKey(cell.row, cell.col);
+        if (wasIn && !isIn) {
+            left.append(key);
+        } else if (isIn && !wasIn) {
+            if (cellLoads.value(key) + load > cellCapacity)
+                return false;
+            entered.append(key);
+        }
+    }
+    for (const QString &key : left)
+        cellLoads[key] = std::max<qint64>(cellLoads.value(key) - load, 0);
+    for (const QString &key : entered)
+        cellLoads[key] += load;
+    return true;
+}
+
+QStringList WallCanvasModel::cellKeysIn(QRect wallRect) const
+{
+    QStringList keys;
+    for (const ScreenCell &cell : cells) {
+        if (rectsOverlap(cell.wallRect(), wallRect))
+            keys.append(cellKey(cell.row, cell.col));
+    }
+    return keys;
+}
+
+QRect WallCanvasModel::cellBounds(QRect wallRect) const
+{
+    // Every matching border overwrites the one before: left and top end at the nearest
+    // border at or before the rectangle, right and bottom at the last border.
+    int left = -1;
+    int top = -1;
+    int right = -2; // inclusive edges of QRect(-1, -1, 0, 0)
+    int bottom = -2;
+    const qint64 rectRight = qint64(wallRect.left()) + wallRect.width();
+    const qint64 rectBottom = qint64(wallRect.top()) + wallRect.height();
+    for (const QLine &line : columnLines) {
+        const int x = line.x1();
+        if (wallRect.left() >= x)
+            left = x;
+        if (rectRight <= x)
+            right = x + 1;
+    }
+    for (const QLine &line : rowLines) {
+        const int y = line.y1();
+        if (wallRect.top() >= y)
+            top = y;
+        if (rectBottom <= y)
+            bottom = y + 1;
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}

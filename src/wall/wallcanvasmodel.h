@@ -1,0 +1,138 @@
+#pragma once
+
+#include "db/sourceinfo.h"
+#include "db/wallnodetable.h"
+
+#include <QLine>
+#include <QMap>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <vector>
+
+// One screen of a wall, driven by one decoder node.
+struct ScreenCell
+{
+    char ip[20];
+    char name[128];
+    int row;
+    int col;
+    int width; // the node's resolution, wall pixels
+    int height;
+    int x; // top-left corner, wall pixels
+    int y;
+    int viewX; // the same rectangle in canvas pixels
+    int viewY;
+    int viewWidth;
+    int viewHeight;
+
+    QRect wallRect() const { return QRect(x, y, width, height); }
+};
+
+// The geometry of a wall canvas without its widget: the screen cells and their borders,
+// the split grid, the mapping between wall and canvas pixels, snapping and the decode
+// load of every screen cell. Screen derives from it; the rules are kept here so they can
+// be checked without a window system.
+class WallCanvasModel
+{
+public:
+    // Alignment step of window edges, wall pixels.
+    int alignX = 2;
+    int alignY = 2;
+    // Decode capacity of one screen cell, pixels per second.
+    int cellCapacity = 0;
+
+    // Split mode: 1 uniform split grid, otherwise custom grid rectangles.
+    int gridStandard = 0;
+    int gridRows = 1;
+    int gridCols = 1;
+    // 1 splits every screen into gridRows x gridCols, otherwise the whole wall.
+    int gridMode = 0;
+    // Resolution in which the stored custom grid rectangles are given.
+    int gridRefWidth = 1920;
+    int gridRefHeight = 1080;
+    // Custom grid rectangles in wall pixels, as loaded.
+    QVector<QRect> customGridRects;
+
+    int wallRows = 0;
+    int wallCols = 0;
+    int wallWidth = 0;
+    int wallHeight = 0;
+    int unitWidth = 0;
+    int unitHeight = 0;
+
+    // The wall's decoder nodes ordered by row, then column.
+    std::vector<WallNodeInfo> wallNodes;
+    std::vector<ScreenCell> cells;
+    // Load per screen cell under cellKey(row, col). Kept in 64 bits: windows restored
+    // from the database are added without a limit, and a few large ones would overflow.
+    QMap<QString, qint64> cellLoads;
+
+    // Screen borders (ascending) in wall and in canvas pixels.
+    QVector<QLine> columnLines;
+    QVector<QLine> rowLines;
+    QVector<QLine> columnLinesView;
+    QVector<QLine> rowLinesView;
+    // Usable custom grid rectangles (wall pixels) and their right and bottom edges (canvas).
+    QVector<QRect> gridRects;
+    QVector<QLine> gridEdgesView;
+    // Uniform split-grid lines in canvas and in wall pixels.
+    QVector<QLine> splitRowLinesView;
+    QVector<QLine> splitColumnLinesView;
+    QVector<QLine> splitRowLines;
+    QVector<QLine> splitColumnLines;
+
+    int canvasWidth = 0;
+    int canvasHeight = 0;
+
+    // Rebuilds cells, screen borders and grid lines from the nodes, the wall and canvas
+    // sizes and the grid settings.
+    void buildCells();
+
+    // The uniform split-grid cell strictly containing the wall point; an axis whose
+    // coordinate lies on a line (or without split lines) stays at -1 with size 0.
+    QRect dropRectAt(int x, int y) const;
+    // The rectangle a new window gets from a drawn or dropped one: the split cells it
+    // touches, or the custom grid rectangle holding it; then aligned.
+    QRect snapRect(QRect r) const;
+    // Edges rounded to the nearest alignment step, halves upward.
+    QRect alignRect(QRect r) const;
+
+    // Wall pixels to canvas pixels, rounded to nearest. Empty while either size is 0.
+    QRect toCanvasRect(QRect wallRect) const;
+    // Canvas pixels to wall pixels on the alignment step, kept inside the wall. Empty
+    // while either size is 0.
+    QRect toCellRect(QRect canvasRect) const;
+    void toCellRect(QRect canvasRect, QRect *out) const;
+
+    // A stored grid rectangle (in the reference resolution) in wall pixels, each value
+    // truncated and then rounded down to its alignment step.
+    QRect scaleGridRect(int left, int top, int width, int height) const;
+    // Grid rectangles with a non-positive size or a negative position are not used.
+    static bool usableGridRect(int left, int top, int width, int height);
+
+    // Pixels per second a source costs a decoder on the stream its flag names.
+    static qint64 windowLoad(const SourceInfo &source);
+    // Both rectangles share a positive area (touching edges do not count).
+    static bool rectsOverlap(QRect a, QRect b);
+    static bool rectContains(QRect outer, QRect inner);
+    // "row_col" in decimal.
+    static QString cellKey(int row, int col);
+
+    // One load entry 0 per node.
+    void initCellLoads();
+    // Every existing entry back to 0.
+    void resetCellLoads();
+    // Adds the record's load to every cell the rectangle touches; no limit. Always true.
+    bool addWindowLoad(SourceInfo *record, int windowId, QRect wallRect);
+    // Moves a load from the cells only oldRect touches to those only newRect touches.
+    // False, with nothing changed, when an entered cell would pass the capacity.
+    bool moveWindowLoad(QRect oldRect, QRect newRect, qint64 load);
+    // Keys of the cells the rectangle touches, in cell order.
+    QStringList cellKeysIn(QRect wallRect) const;
+    // From the screen border at or before the rectangle's top-left to one pixel past the
+    // wall's right and bottom edges; -1 on a side before the first border.
+    QRect cellBounds(QRect wallRect) const;
+};

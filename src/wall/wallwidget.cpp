@@ -1,0 +1,5 @@
+#include "wall/wallwidget.h"
+
+WallWidget::WallWidget(QWidget *parent) : QWidget(parent)
+{
+}

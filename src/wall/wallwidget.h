@@ -1,0 +1,55 @@
+#pragma once
+
+#include "db/gridsettingdata.h"
+
+#include <QRect>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+// Base of every page the wall stack shows and of the output canvases of a matrix page:
+// the identity every command signal is addressed by, and the command signals through
+// which the page controls reach the views ("down") and the views report back ("up").
+// Receivers check the wall type and id, or the QWidget* naming the view, and ignore
+// calls meant for another view.
+class WallWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit WallWidget(QWidget *parent = nullptr);
+
+    // 1 wall (Screen), 0 matrix (Matrix, MatrixScreen); set by the subclass.
+    int wallType = 0;
+    // Id of the wall's or matrix's row; set when the subclass receives its record.
+    int wallId = 0;
+    // 1 while a plan cycles the scenes of this view; drops and hide/show are ignored then.
+    int polling = 0;
+
+signals:
+    void signalSetMatrixDiv(int wallType, int wallID, int row, int col);
+    void signalSetMatrixNext(int wallType, int wallID, int next);
+    void signalSetWallGrid(int wallType, int wallID, GridSettingData gridSettingData, QVector<QRect> &vecRect,
+                           QVector<MarkInfo> &vecMark);
+    void signalGetCurrentNode(QString ip, int model);
+    void signalSetBackground(int wall_type, int wall_id, QString ip, QString pic_path, QString client_pic_path);
+    void signalClearBackground(int wall_type, int wall_id, QString ip);
+    void signalCallScene(int wallType, int wallID, int sceneID);
+    void signalApplyScene(int wallType, int wallID, int sceneID);
+    void signalSaveScene(int wallType, int wallID, int sceneID);
+    void signalDeleteScene(int wallType, int wallID, int sceneID);
+    void signalApplyPlan(int wallType, int wallID, int planID);
+    void signalDragSignalEnd(int wallType, int wallID, QRect rect, char *fillStream, int size);
+    void signalCleanScreen(QWidget *page);
+    void signalCleanAllScreen(QWidget *page);
+    void signalHideAllScreen(QWidget *page);
+    void signalOpenAllScreen(QWidget *page);
+    void signalToTop(QWidget *page, int raise);
+    void signalOpenAudio(int wallType, int wallID);
+    void signalAudioChange(int wallType, int wallID, int audioEvent, int val);
+    void signalGetAudioData(int wallType, int wallID, int status, int mute, int volume, QString sourceUrl);
+    void signalAudioModeChange(int wallType, int wallID, int val);
+    void signalGetAudioModeData(int wallType, int wallID, int val);
+    void signalStopPollScenes(int wallType, int wallID);
+    void signalCallPreLayout(int wallType, int wallID);
+    void signalPreLayoutSelect(int wallType, int wallID, int layoutID);
+};

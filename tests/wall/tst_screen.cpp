@@ -1,0 +1,574 @@
+// The wall canvas on database rows: construction, loading a wall record with its nodes,
+// audio nodes and grid, resizing, window ids and selection, source lookup, moving loads,
+// the windows around a rectangle, the level order and the two window-row writes.
+#include "wall/screen.h"
+
+#include "core/globaldata.h"
+#include "db/sourcetable.h"
+#include "db/usertable.h"
+#include "db/wallnodetable.h"
+#include "db/walltable.h"
+#include "db/wallwindowtable.h"
+#include "net/devsmantain.h"
+#include "wall/unitwindow.h"
+
+#include "dbtestutil.h"
+#include "sourcerows.h"
+#include "testenv.h"
+#include "wallrows.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScopeGuard>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kWallId = 3;
+
+WallData wallRecord(int rows, int cols, int ledw, int ledh)
+{
+    WallData wall;
+    std::memset(&wall, 0, sizeof wall);
+    wall.id = kWallId;
+    std::strcpy(wall.name, "wall");
+    wall.rows = rows;
+    wall.cols = cols;
+    wall.unitw = rows > 0 && cols > 0 ? ledw / cols : 0;
+    wall.unith = rows > 0 && cols > 0 ? ledh / rows : 0;
+    wall.ledw = ledw;
+    wall.ledh = ledh;
+    wall.grid_standard = 1;
+    wall.grid_row = 3;
+    wall.grid_col = 3;
+    wall.grid_mode = 0;
+    wall.grid_tw = 1920;
+    wall.grid_th = 1080;
+    wall.audio_mode = 1;
+    wall.node_type = 53;
+    wall.protocol = 2;
+    return wall;
+}
+
+void sendResize(QWidget *widget, QSize size, QSize old)
+{
+    QResizeEvent event(size, old);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+SourceInfo windowSource(int stream)
+{
+    SourceInfo s;
+    std::memset(&s, 0, sizeof s);
+    s.width = 1920;
+    s.height = 1080;
+    s.fps = 30;
+    s.sub_width = 640;
+    s.sub_height = 360;
+    s.stream_type = stream;
+    return s;
+}
+
+} // namespace
+
+class TestScreen : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void construction();
+    void setWallInfoLoadsRecordAndLists();
+    void setWallInfoGrid_data();
+    void setWallInfoGrid();
+    void setWallInfoResetsLoads();
+    void resize_data();
+    void resize();
+    void laterResizeRebuildsCells();
+    void nextWindowId_data();
+    void nextWindowId();
+    void selectedWindowId();
+    void findSourceSearchesEveryKnownSource();
+    void moveWindowLoadOfWindow();
+    void collectWindowsNear_data();
+    void collectWindowsNear();
+    void sortWindowsByLevel();
+    void saveWindowLevelAndRect();
+    void destructionReleasesWindows();
+
+private:
+    // Adds a window to the canvas's list.
+    UnitWindow *addWindow(Screen &screen, int id, int level, QRect wallRect = QRect(), int stream = 0);
+    // The wall stored with 2 x 2 cells of 1920 x 1080, bound nodes, audio nodes and grid.
+    void storeWall(const WallData &wall);
+    // A stored 2 x 2 wall of 3840 x 2160 loaded into the canvas, resized to 960 x 540.
+    void loadWall(Screen &screen);
+
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<FreshDb> m_db;
+};
+
+void TestScreen::initTestCase()
+{
+    m_env.reset(new TestEnv);
+    QVERIFY(m_env->isValid());
+}
+
+void TestScreen::init()
+{
+    m_db.reset(new FreshDb);
+}
+
+void TestScreen::cleanup()
+{
+    m_db.reset();
+    QVERIFY(dbMutexFree());
+}
+
+UnitWindow *TestScreen::addWindow(Screen &screen, int id, int level, QRect wallRect, int stream)
+{
+    auto *window = new UnitWindow(id, QStringLiteral("win %1").arg(id), &screen);
+    window->wallRect = wallRect;
+    window->sourceInfo = windowSource(stream);
+    screen.windows.append(qMakePair(window, level));
+    return window;
+}
+
+void TestScreen::storeWall(const WallData &wall)
+{
+    QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+    SQLiteDB::WallNodeTable nodes;
+    QCOMPARE(nodes.addWallNode(kWallId, "10.0.0.11", 1, 1), 0);
+    QCOMPARE(nodes.addWallNode(kWallId, "10.0.0.10", 0, 0), 0);
+    WallAudioNode audio;
+    std::memset(&audio, 0, sizeof audio);
+    audio.wall_id = kWallId;
+    std::strcpy(audio.ip, "10.0.0.20");
+    QCOMPARE(SQLiteDB::WallAudioNodeTable().insertOne(&audio), 0);
+}
+
+void TestScreen::loadWall(Screen &screen)
+{
+    const WallData wall = wallRecord(2, 2, 3840, 2160);
+    QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+    screen.setWallInfo(wall);
+    sendResize(&screen, QSize(960, 540), QSize(0, 0));
+}
+
+void TestScreen::construction()
+{
+    Screen screen;
+    QCOMPARE(screen.wallType, 1);
+    QCOMPARE(screen.objectName(), QStringLiteral("Screen"));
+    QVERIFY(screen.acceptDrops());
+    QVERIFY(screen.selectionBand);
+    QCOMPARE(screen.selectionBand->parentWidget(), &screen);
+    QVERIFY(screen.selectionBand->isHidden());
+    QVERIFY(screen.selectionBand->autoFillBackground());
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        QCOMPARE(screen.selectionBand->palette().color(group, QPalette::Window), QColor(0, 110, 255, 80));
+
+    QCOMPARE(screen.alignX, 2);
+    QCOMPARE(screen.alignY, 2);
+    QCOMPARE(screen.maxWindows, 512);
+    QCOMPARE(screen.cellCapacity, 0);
+    QVERIFY(!screen.capacityCheck);
+    QVERIFY(!screen.overlapAllowed);
+    QVERIFY(!screen.freePlacement);
+    QVERIFY(screen.streamBalancing);
+    QCOMPARE(screen.pieceRule, 0);
+    QCOMPARE(screen.minWidth, 64);
+    QCOMPARE(screen.minHeight, 64);
+    QCOMPARE(screen.gridStandard, 0);
+    QCOMPARE(screen.gridRows, 1);
+    QCOMPARE(screen.gridCols, 1);
+    QCOMPARE(screen.gridRefWidth, 1920);
+    QCOMPARE(screen.gridRefHeight, 1080);
+    QCOMPARE(screen.labelColor, QStringLiteral("#c4c4c4"));
+    QCOMPARE(screen.labelFontSize, GlobalData::instance()->getDefaultFontSize());
+    QVERIFY(screen.showFrame);
+    QCOMPARE(screen.restored, 0);
+    QCOMPARE(screen.bandRect, QRect(-1, -1, 0, 0));
+    QCOMPARE(screen.encoderSources, DevsMantain::instance()->sources());
+    QCOMPARE(screen.canvasWidth, 0);
+
+    // Before the geometry is known: no cell, no split cell, snapping only aligns.
+    QVERIFY(screen.cells.empty());
+    QCOMPARE(screen.dropRectAt(10, 10), QRect(-1, -1, 0, 0));
+    screen.gridStandard = 1;
+    QCOMPARE(screen.snapRect(QRect(3, 5, 102, 100)), QRect(4, 6, 102, 100));
+}
+
+void TestScreen::setWallInfoLoadsRecordAndLists()
+{
+    WallData wall = wallRecord(2, 2, 3840, 2160);
+    storeWall(wall);
+
+    Screen screen;
+    screen.setWallInfo(wall);
+
+    QCOMPARE(screen.wallId, kWallId);
+    QCOMPARE(screen.wallData.id, kWallId);
+    QCOMPARE(QString::fromLatin1(screen.wallData.name), QStringLiteral("wall"));
+    QCOMPARE(screen.audioState.wall_id, kWallId);
+    QCOMPARE(screen.audioState.win_id, -1);
+    QCOMPARE(screen.audioState.status, 0);
+    QCOMPARE(screen.audioState.volume, 0);
+    QCOMPARE(screen.nodeType, 53);
+    QCOMPARE(screen.audioMode, 1);
+    QCOMPARE(screen.streamProtocol, 2);
+    QCOMPARE(screen.wallRows, 2);
+    QCOMPARE(screen.wallCols, 2);
+    QCOMPARE(screen.unitWidth, 1920);
+    QCOMPARE(screen.unitHeight, 1080);
+    QCOMPARE(screen.wallWidth, 3840);
+    QCOMPARE(screen.wallHeight, 2160);
+    QCOMPARE(screen.aspectGcd, 240);
+    QCOMPARE(screen.gridStandard, 1);
+    QCOMPARE(screen.gridRows, 3);
+    QCOMPARE(screen.gridCols, 3);
+    QCOMPARE(screen.gridMode, 0);
+
+    QCOMPARE(screen.cellCapacity, 248832000);
+    QVERIFY(screen.capacityCheck);
+    QVERIFY(!screen.overlapAllowed);
+    QVERIFY(!screen.freePlacement);
+    QCOMPARE(screen.pieceRule, 1);
+    QCOMPARE(screen.minWidth, 64);
+    QCOMPARE(screen.minHeight, 64);
+
+    QCOMPARE(int(screen.wallNodes.size()), 4);
+    QStringList nodes;
+    for (const WallNodeInfo &n : screen.wallNodes)
+        nodes << QStringLiteral("%1_%2 %3").arg(n.row).arg(n.col).arg(QString::fromLatin1(n.ip));
+    QCOMPARE(nodes, QStringList({"0_0 10.0.0.10", "0_1 ", "1_0 ", "1_1 10.0.0.11"}));
+    QCOMPARE(int(screen.audioNodes.size()), 1);
+    QCOMPARE(QString::fromLatin1(screen.audioNodes[0].ip), QStringLiteral("10.0.0.20"));
+
+    QCOMPARE(screen.cellLoads.keys(), QStringList({"0_0", "0_1", "1_0", "1_1"}));
+    // No cells before the first resize.
+    QVERIFY(screen.cells.empty());
+}
+
+void TestScreen::setWallInfoGrid_data()
+{
+    QTest::addColumn<QSize>("reference");
+    QTest::addColumn<QSize>("wallSize");
+    QTest::addColumn<QVector<QRect>>("stored");
+    QTest::addColumn<QVector<QRect>>("loaded");
+
+    QTest::newRow("reference 1920 x 1080 on 3840 x 2160")
+        << QSize(1920, 1080) << QSize(3840, 2160) << QVector<QRect>{QRect(3, 5, 101, 51)}
+        << QVector<QRect>{QRect(6, 10, 202, 102)};
+    QTest::newRow("no reference scales against 1920 x 1080")
+        << QSize(0, 0) << QSize(3840, 2160) << QVector<QRect>{QRect(3, 5, 101, 51)}
+        << QVector<QRect>{QRect(6, 10, 202, 102)};
+    QTest::newRow("scaled to nothing is still stored")
+        << QSize(1000, 1000) << QSize(1920, 1080) << QVector<QRect>{QRect(1, 1, 1, 1), QRect(500, 500, 500, 500)}
+        << QVector<QRect>{QRect(0, 0, 0, 0), QRect(960, 540, 960, 540)};
+    QTest::newRow("unusable rows are skipped")
+        << QSize(1920, 1080) << QSize(1920, 1080)
+        << QVector<QRect>{QRect(-2, 0, 10, 10), QRect(0, -2, 10, 10), QRect(0, 0, 0, 10), QRect(0, 0, 10, -4),
+                          QRect(4, 4, 10, 10)}
+        << QVector<QRect>{QRect(4, 4, 10, 10)};
+}
+
+void TestScreen::setWallInfoGrid()
+{
+    QFETCH(QSize, reference);
+    QFETCH(QSize, wallSize);
+    QFETCH(QVector<QRect>, stored);
+    QFETCH(QVector<QRect>, loaded);
+
+    WallData wall = wallRecord(1, 1, wallSize.width(), wallSize.height());
+    wall.grid_standard = 0;
+    wall.grid_tw = reference.width();
+    wall.grid_th = reference.height();
+    QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+    std::vector<WallGridInfo> rows;
+    for (const QRect &r : stored)
+        rows.push_back(WallGridInfo{kWallId, r.x(), r.y(), r.width(), r.height()});
+    QCOMPARE(SQLiteDB::WallGridTable().inserDataList(kWallId, rows), 0);
+
+    Screen screen;
+    screen.setWallInfo(wall);
+    QCOMPARE(screen.gridRefWidth, reference.width() > 0 ? reference.width() : 1920);
+    QCOMPARE(screen.customGridRects.size(), loaded.size());
+    for (int i = 0; i < loaded.size(); ++i) {
+        const QRect r = screen.customGridRects[i];
+        QCOMPARE(QVector<int>({r.x(), r.y(), r.width(), r.height()}),
+                 QVector<int>({loaded[i].x(), loaded[i].y(), loaded[i].width(), loaded[i].height()}));
+    }
+}
+
+void TestScreen::setWallInfoResetsLoads()
+{
+    WallData wall = wallRecord(1, 2, 3840, 1080);
+    QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+    Screen screen;
+    screen.cellLoads.insert(QStringLiteral("0_1"), 77);
+    screen.cellLoads.insert(QStringLiteral("5_5"), 99);
+    screen.setWallInfo(wall);
+    QCOMPARE(screen.cellLoads.keys(), QStringList({"0_0", "0_1", "5_5"}));
+    for (qint64 load : screen.cellLoads)
+        QCOMPARE(load, qint64(0));
+}
+
+void TestScreen::resize_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("cols");
+    QTest::addColumn<int>("ledw");
+    QTest::addColumn<int>("ledh");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("cellCount");
+
+    QTest::newRow("known geometry") << 2 << 2 << 3840 << 2160 << QSize(960, 540) << 4;
+    QTest::newRow("one pixel canvas") << 2 << 2 << 3840 << 2160 << QSize(1, 1) << 4;
+    QTest::newRow("no rows") << 0 << 2 << 3840 << 2160 << QSize(960, 540) << 0;
+    QTest::newRow("no columns") << 2 << 0 << 3840 << 2160 << QSize(960, 540) << 0;
+    QTest::newRow("no wall width") << 2 << 2 << 0 << 2160 << QSize(960, 540) << 0;
+    QTest::newRow("no wall height") << 2 << 2 << 3840 << 0 << QSize(960, 540) << 0;
+    QTest::newRow("to 0 x 0") << 2 << 2 << 3840 << 2160 << QSize(0, 0) << 0;
+    QTest::newRow("to 0 height") << 2 << 2 << 3840 << 2160 << QSize(960, 0) << 0;
+}
+
+void TestScreen::resize()
+{
+    QFETCH(int, rows);
+    QFETCH(int, cols);
+    QFETCH(int, ledw);
+    QFETCH(int, ledh);
+    QFETCH(QSize, size);
+    QFETCH(int, cellCount);
+
+    // The cells come from the stored 2 x 2 wall; the record decides whether they are built.
+    const WallData stored = wallRecord(2, 2, 3840, 2160);
+    QCOMPARE(SQLiteDB::WallTable().insertOne(&stored), 0);
+    WallData wall = stored;
+    wall.rows = rows;
+    wall.cols = cols;
+    wall.ledw = ledw;
+    wall.ledh = ledh;
+
+    Screen screen;
+    screen.setWallInfo(wall);
+    sendResize(&screen, size, QSize(0, 0));
+
+    QCOMPARE(int(screen.cells.size()), cellCount);
+    if (cellCount == 0) {
+        QCOMPARE(screen.canvasWidth, 0);
+        QCOMPARE(screen.canvasHeight, 0);
+        QVERIFY(screen.splitRowLines.isEmpty());
+    } else {
+        QCOMPARE(screen.canvasWidth, size.width());
+        QCOMPARE(screen.canvasHeight, size.height());
+        QCOMPARE(screen.splitRowLines.size(), 4);
+    }
+}
+
+void TestScreen::laterResizeRebuildsCells()
+{
+    Screen screen;
+    loadWall(screen);
+    sendResize(&screen, QSize(1920, 1080), QSize(960, 540));
+    QCOMPARE(int(screen.cells.size()), 4);
+    const ScreenCell &cell = screen.cells[3];
+    QCOMPARE(QRect(cell.viewX, cell.viewY, cell.viewWidth, cell.viewHeight), QRect(960, 540, 960, 540));
+    // A resize to nothing keeps the last layout.
+    sendResize(&screen, QSize(0, 0), QSize(1920, 1080));
+    QCOMPARE(screen.canvasWidth, 1920);
+    QCOMPARE(int(screen.cells.size()), 4);
+}
+
+void TestScreen::nextWindowId_data()
+{
+    QTest::addColumn<QVector<int>>("ids");
+    QTest::addColumn<int>("next");
+
+    QTest::newRow("none") << QVector<int>{} << 0;
+    QTest::newRow("0, 1 and 3") << QVector<int>{0, 1, 3} << 2;
+    QTest::newRow("out of order") << QVector<int>{2, 0, 1} << 3;
+    QTest::newRow("0 free") << QVector<int>{1, 2} << 0;
+}
+
+void TestScreen::nextWindowId()
+{
+    QFETCH(QVector<int>, ids);
+    QFETCH(int, next);
+    Screen screen;
+    for (int id : ids)
+        addWindow(screen, id, 1);
+    QCOMPARE(screen.nextWindowId(), next);
+}
+
+void TestScreen::selectedWindowId()
+{
+    Screen screen;
+    QCOMPARE(screen.selectedWindowId(), -1);
+    UnitWindow *first = addWindow(screen, 4, 1);
+    UnitWindow *second = addWindow(screen, 2, 2);
+    addWindow(screen, 7, 3);
+    QCOMPARE(screen.selectedWindowId(), -1);
+    first->setSelected(true, false);
+    QCOMPARE(screen.selectedWindowId(), 4);
+    second->setSelected(true, false);
+    QCOMPARE(screen.selectedWindowId(), 2);
+}
+
+void TestScreen::findSourceSearchesEveryKnownSource()
+{
+    DataQRM_Source_DevInfo encoder = encoderChannelRow("enc-1", "encoder", "10.0.0.31");
+    DataQRM_Source_DevInfo camera = encoderChannelRow("cam-1", "camera", "10.0.0.32");
+    camera.type = 5;
+    UserInfo admin{};
+    std::strcpy(admin.name, "admin");
+    QCOMPARE(SQLiteDB::UserTable().insertAdmin(&admin), 0); // sources are granted to user 0
+    for (const DataQRM_Source_DevInfo *row : {&encoder, &camera})
+        QCOMPARE(SQLiteDB::SourceTable().add(row, 0), 0);
+    const auto clearList = qScopeGuard([] { DevsMantain::instance()->sources()->clear(); });
+    DevsMantain::instance()->loadEncoderList(-1);
+
+    Screen screen;
+    SourceInfo found;
+    std::memset(&found, 0, sizeof found);
+    QVERIFY(screen.findSource(QStringLiteral("cam-1"), &found));
+    QCOMPARE(QString::fromLatin1(found.name), QStringLiteral("camera"));
+    QCOMPARE(found.type, 5);
+    QVERIFY(screen.findSource(QStringLiteral("enc-1"), &found));
+    QCOMPARE(QString::fromLatin1(found.ip), QStringLiteral("10.0.0.31"));
+
+    SourceInfo untouched;
+    std::memset(&untouched, 0, sizeof untouched);
+    untouched.dev_id = 42;
+    QVERIFY(!screen.findSource(QStringLiteral("enc"), &untouched));
+    QVERIFY(!screen.findSource(QString(), &untouched));
+    QCOMPARE(untouched.dev_id, 42);
+}
+
+void TestScreen::moveWindowLoadOfWindow()
+{
+    Screen screen;
+    loadWall(screen);
+
+    UnitWindow *window = addWindow(screen, 0, 1, QRect(0, 0, 400, 400), 1);
+    screen.addWindowLoad(&window->sourceInfo, 0, window->wallRect);
+    QCOMPARE(screen.cellLoads.value("0_0"), qint64(6912000));
+
+    QVERIFY(screen.moveWindowLoad(QRect(2000, 0, 400, 400), window));
+    QCOMPARE(screen.cellLoads.value("0_0"), qint64(0));
+    QCOMPARE(screen.cellLoads.value("0_1"), qint64(6912000));
+
+    // The cell it would enter is full: refused, nothing changes.
+    screen.cellLoads["1_1"] = 248832000 - 6912000 + 1;
+    window->wallRect = QRect(2000, 0, 400, 400);
+    QVERIFY(!screen.moveWindowLoad(QRect(2000, 1200, 400, 400), window));
+    QCOMPARE(screen.cellLoads.value("0_1"), qint64(6912000));
+    QCOMPARE(screen.cellLoads.value("1_1"), qint64(248832000 - 6912000 + 1));
+}
+
+void TestScreen::collectWindowsNear_data()
+{
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<int>("except1");
+    QTest::addColumn<int>("except2");
+    QTest::addColumn<int>("stream");
+    QTest::addColumn<QVector<int>>("ids");
+
+    // Windows: 0 main in 0_0, 1 sub in 0_1, 2 main in 1_0, 3 sub in 1_1.
+    QTest::newRow("right column, any stream") << QRect(2000, 100, 100, 100) << -1 << -1 << 15 << QVector<int>{1, 3};
+    QTest::newRow("right column, main only") << QRect(2000, 100, 100, 100) << -1 << -1 << 0 << QVector<int>{};
+    QTest::newRow("right column, sub only") << QRect(2000, 100, 100, 100) << -1 << -1 << 1 << QVector<int>{1, 3};
+    QTest::newRow("whole wall, main only") << QRect(100, 100, 100, 100) << -1 << -1 << 0 << QVector<int>{0, 2};
+    QTest::newRow("whole wall, two left out") << QRect(100, 100, 100, 100) << 0 << 3 << 15 << QVector<int>{1, 2};
+    QTest::newRow("lower row") << QRect(100, 1200, 100, 100) << 2 << -1 << 15 << QVector<int>{3};
+}
+
+void TestScreen::collectWindowsNear()
+{
+    QFETCH(QRect, rect);
+    QFETCH(int, except1);
+    QFETCH(int, except2);
+    QFETCH(int, stream);
+    QFETCH(QVector<int>, ids);
+
+    Screen screen;
+    loadWall(screen);
+    addWindow(screen, 0, 1, QRect(100, 100, 200, 200), 0);
+    addWindow(screen, 1, 2, QRect(2000, 100, 200, 200), 1);
+    addWindow(screen, 2, 3, QRect(100, 1200, 200, 200), 0);
+    addWindow(screen, 3, 4, QRect(2000, 1200, 200, 200), 1);
+
+    QVector<UnitWindow *> out;
+    screen.collectWindowsNear(rect, except1, except2, &out, stream);
+    QVector<int> found;
+    for (UnitWindow *w : out)
+        found << w->windowId;
+    QCOMPARE(found, ids);
+}
+
+void TestScreen::sortWindowsByLevel()
+{
+    Screen screen;
+    addWindow(screen, 0, 3);
+    addWindow(screen, 1, 1);
+    addWindow(screen, 2, 2);
+    addWindow(screen, 3, 1);
+    screen.sortWindowsByLevel();
+    QVector<int> levels;
+    for (const auto &entry : screen.windows)
+        levels << entry.second;
+    QCOMPARE(levels, QVector<int>({1, 1, 2, 3}));
+    QCOMPARE(screen.windows.last().first->windowId, 0);
+    QCOMPARE(screen.windows[2].first->windowId, 2);
+}
+
+void TestScreen::saveWindowLevelAndRect()
+{
+    const WallData wall = wallRecord(2, 2, 3840, 2160);
+    QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+    const WindowInfo row = windowInfo(1, kWallId, 1);
+    QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
+    const WindowInfo other = windowInfo(1, kWallId + 1, 1);
+    QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&other), 0);
+
+    Screen screen;
+    screen.setWallInfo(wall);
+    const QString query = QStringLiteral("SELECT %1 FROM dp_wall_window WHERE wall_id = %2")
+                              .arg(QString::fromLatin1(windowRowText()));
+
+    screen.saveWindowLevel(1, 7);
+    QCOMPARE(m_db->mainRows(query.arg(kWallId)),
+             QStringList({"1|3|0|10|20|960|540|30|7|src-1|2|rtsp://user:secret@10.0.0.5/main|rtsp://10.0.0.5/sub|1|1|3|1|"
+                          "10.0.0.9"}));
+
+    screen.saveWindowRect(1, QRect(4, 6, 102, 100));
+    QCOMPARE(m_db->mainRows(query.arg(kWallId)),
+             QStringList({"1|3|0|4|6|102|100|30|7|src-1|2|rtsp://user:secret@10.0.0.5/main|rtsp://10.0.0.5/sub|1|1|3|1|"
+                          "10.0.0.9"}));
+    // The same window id of another wall is not touched.
+    QCOMPARE(m_db->mainRows(query.arg(kWallId + 1)),
+             QStringList({"1|4|0|10|20|960|540|30|1|src-1|2|rtsp://user:secret@10.0.0.5/main|rtsp://10.0.0.5/sub|1|1|3|1|"
+                          "10.0.0.9"}));
+}
+
+void TestScreen::destructionReleasesWindows()
+{
+    auto *screen = new Screen;
+    QPointer<UnitWindow> first = addWindow(*screen, 0, 1);
+    QPointer<UnitWindow> second = addWindow(*screen, 1, 2);
+    QPointer<Screen> guard(screen);
+    delete screen;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(first.isNull());
+    QVERIFY(second.isNull());
+    QVERIFY(guard.isNull());
+}
+
+QTEST_MAIN(TestScreen)
+#include "tst_screen.moc"
