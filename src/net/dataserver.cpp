@@ -126,16 +126,30 @@ void DataServer::onReadData()
 {
     if (!m_client)
         return;
-    const QByteArray data = m_client->readAll();
+    switch (feed(m_client->readAll())) {
+    case FeedResult::NeedMore:
+        break;
+    case FeedResult::Refused:
+        m_client->abort();
+        break;
+    case FeedResult::Complete:
+        m_client->disconnectFromHost();
+        emit recvCompleted();
+        break;
+    }
+}
+
+DataServer::FeedResult DataServer::feed(const QByteArray &data)
+{
     if (m_state == 2)
-        return; // the package is complete; whatever follows is not part of it
+        return FeedResult::NeedMore; // the package is complete; whatever follows is not part of it
     m_buffer += data;
 
     if (m_state == 0) {
         if (m_buffer.size() < PackProjectName::kSize) {
             std::printf("get lenght:%d < sizeof(PackProjectName):%d \n", data.size(), PackProjectName::kSize);
             std::fflush(stdout);
-            return;
+            return FeedResult::NeedMore;
         }
         m_header = PackProjectName::read(m_buffer.constData());
         std::printf("get projectMessage :\n");
@@ -148,8 +162,7 @@ void DataServer::onReadData()
             reportMalformed(m_header, QStringLiteral("packetSize %1 above the limit %2")
                                           .arg(m_header.packetSize)
                                           .arg(maxPacketSize()));
-            m_client->abort();
-            return;
+            return FeedResult::Refused;
         }
         m_state = 1;
     }
@@ -157,12 +170,12 @@ void DataServer::onReadData()
     if (m_state == 1) {
         const qint64 total = qint64(PackProjectName::kSize) + m_header.packetSize;
         if (m_buffer.size() < total)
-            return;
+            return FeedResult::NeedMore;
         m_buffer.truncate(int(qMax<qint64>(total, PackProjectName::kSize)));
         m_state = 2;
-        m_client->disconnectFromHost();
-        emit recvCompleted();
+        return FeedResult::Complete;
     }
+    return FeedResult::NeedMore;
 }
 
 void DataServer::onDisconnected()

@@ -37,6 +37,12 @@ public:
     // positive (at most kDefaultMaxPacketSize), else kDefaultMaxPacketSize.
     static qint32 maxPacketSize();
 
+    enum class FeedResult { NeedMore, Refused, Complete };
+    // Takes the next bytes a client sent, without touching the socket: Refused when the
+    // header asks for too much (the connection must go), Complete once the package is
+    // whole (onRecvCompleted then writes it). onReadData feeds it what the socket read.
+    FeedResult feed(const QByteArray &data);
+
 signals:
     void serverStartError(QString errString);
     void writeDataError(QString);
