@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QtEndian>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -44,13 +45,14 @@ int PreviewTcpClient::bodyCapacity(int streamType)
 
 QByteArray PreviewTcpClient::request(int streamType)
 {
-    QByteArray bytes(kRequestSize, '\0');
-    uchar *p = reinterpret_cast<uchar *>(bytes.data());
+    // Built in a fixed block: writing through QByteArray::data() makes the optimiser warn.
+    std::array<uchar, kRequestSize> block{};
+    uchar *p = block.data();
     qToLittleEndian<quint32>(kRequestMagic, p);
     qToLittleEndian<quint32>(0xA001, p + 4); // open preview stream
     qToLittleEndian<quint32>(12, p + 12);    // length of what follows offset 20
     qToLittleEndian<quint32>(streamType == 0 ? 0 : streamType == 1 ? 1 : 2, p + 24);
-    return bytes;
+    return QByteArray(reinterpret_cast<const char *>(block.data()), int(block.size()));
 }
 
 PreviewTcpClient::PreviewTcpClient(const QString &ip, int streamType, QObject *parent)
