@@ -30,6 +30,9 @@ public slots:
 private:
     void setupUi();
     void retranslateUi();
+    // One row of a label and a spin box from 0 to maximum, added to the form.
+    QHBoxLayout *addSpinRow(const char *rowName, QLabel *&rowLabel, const char *labelName, QSpinBox *&box,
+                            const char *boxName, int maximum);
 
     QString m_sourceId;
     int *m_x;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "db/sourcegrouptable.h"
 #include "db/sourceinfo.h"
 #include "net/devsmantainproc.h"
 #include "widgets/mybasewidget.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -81,7 +83,22 @@ public slots:
     void onSourceAttrFinish();
 
 private:
+    void setupUi();
     void init(const DevsMantainTiming &timing);
+    void loadTree();
+    // Puts the groups whose parent is groupId, each with its own children, and then the
+    // sources of groupId under parent; entries placed are marked and never placed again.
+    void addChildren(int groupId, QTreeWidgetItem *parent, const std::vector<SourceGroupData> &groups,
+                     std::vector<bool> &groupPlaced, const std::vector<DataQRM_Source_DevInfo> &sources,
+                     std::vector<bool> &sourcePlaced);
+    const SourceInfoUserData *userData(const QTreeWidgetItem *item) const;
+    static bool isSource(const QTreeWidgetItem *item);
+    // UIData's current source becomes the item's record.
+    void makeCurrent(const QTreeWidgetItem *item);
+    static void setSubtreeHidden(QTreeWidgetItem *item, bool hidden);
+    static void searchChildren(QTreeWidgetItem *item, const QString &text);
+    // The icons of the last pass's replies.
+    void applyNodeStates();
 
     QHBoxLayout *m_layout = nullptr;
     QTreeWidget *m_tree = nullptr;
@@ -90,6 +107,7 @@ private:
     QVector<HostClient> m_nodeStates;
     QVector<QTreeWidgetItem *> m_sourceItems;
     std::vector<std::unique_ptr<SourceInfoUserData>> m_userData;
+    QHash<const QTreeWidgetItem *, SourceInfoUserData *> m_itemData;
     DevsMantainProc *m_proc = nullptr;
     QTimer *m_timer = nullptr;
 };
