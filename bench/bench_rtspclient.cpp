@@ -5,8 +5,9 @@
 //  1. time: CPU of the decode thread for the stream's pictures over the plain decode's
 //     CPU (the streams are paced in real time, so wall time says nothing); the whole
 //     process's CPU, fake camera included, beside it;
-//  2. decoder delay: pictures sent by the server but not yet in the view, sampled while
-//     the stream runs (the reader's parser holds one picture until the next begins).
+//  2. delay: pictures sent by the server but not yet in the view, sampled while the
+//     stream runs; the reader's parser holds each picture until the next one begins, so
+//     1 is the least there can be.
 // Run by hand, for example: build-tests/bin/bench_rtspclient [pictures per clip]
 // The RTMP part needs the ffmpeg program and 127.0.0.62:19350 free.
 #include "preview/videoclientmanager.h"
@@ -20,7 +21,9 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
@@ -28,7 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <sys/resource.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -97,6 +100,27 @@ private:
     int m_wanted;
 };
 
+// CPU time of the process's thread named name (Qt names threads after their class), in ms.
+double namedThreadCpuMs(const QByteArray &name)
+{
+    const long ticks = sysconf(_SC_CLK_TCK);
+    double total = 0;
+    for (const QString &tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const int open = text.indexOf('(');
+        const int close = text.lastIndexOf(')');
+        if (open < 0 || close < 0 || text.mid(open + 1, close - open - 1) != name)
+            continue;
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        // Fields 14 and 15 of the line (user and system time) are 11 and 12 after the name.
+        total += (fields.value(11).toDouble() + fields.value(12).toDouble()) * 1000.0 / double(ticks);
+    }
+    return total;
+}
+
 // Runs one stream until wanted pictures after the first have arrived; sent() gives the
 // pictures the server has sent so far (-1 when it cannot tell).
 void runStream(const char *name, const QString &url, int wanted, double plainMs, const std::function<int()> &sent)
@@ -104,21 +128,23 @@ void runStream(const char *name, const QString &url, int wanted, double plainMs,
     TimingSink sink(wanted);
     const double cpuStart = processCpuMs();
     SinkRegistration reg(&sink, QStringLiteral("bench"), kSourceCamera, 0, false, QStringLiteral("127.0.0.61"), url);
+    int owedLeast = 1 << 30;
     int owedMost = 0;
-    int firstSent = -1;
     QDeadlineTimer limit(wanted * 1000 / kFps * 4 + 30000);
     while (sink.count() <= wanted && !limit.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        if (sink.count() > 0 && sent) {
-            const int s = sent();
-            if (firstSent < 0)
-                firstSent = s - 1;
-            if (s >= 0 && sink.count() > kFps) // settled
-                owedMost = std::max(owedMost, s - firstSent - sink.count());
+        // Every picture sent reaches the view (the session starts at a key picture), so
+        // sent minus shown is what is still on its way.
+        const int shown = sink.count();
+        if (shown > kFps && sent) {
+            const int owed = sent() - shown;
+            owedLeast = std::min(owedLeast, owed);
+            owedMost = std::max(owedMost, owed);
         }
         QThread::msleep(3);
     }
     const double cpuAll = processCpuMs() - cpuStart;
+    const double receiverMs = namedThreadCpuMs("PreviewRtspClie"); // names are cut to 15 bytes
     reg.unregister();
     while (VideoClientManager::instance()->streamCount() > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -127,10 +153,11 @@ void runStream(const char *name, const QString &url, int wanted, double plainMs,
         return;
     }
     const double ours = sink.lastMs.load() - sink.firstMs.load();
-    std::printf("  %-22s decode thread CPU %7.1f ms, plain %7.1f ms, ratio %.3f; whole process %7.1f ms", name, ours,
-                plainMs, ours / plainMs, cpuAll);
+    std::printf("  %-22s decode thread CPU %7.1f ms, plain %7.1f ms, ratio %.3f; reader thread %6.1f ms; whole "
+                "process %7.1f ms",
+                name, ours, plainMs, ours / plainMs, receiverMs, cpuAll);
     if (sent)
-        std::printf("; pictures owed at most %d\n", owedMost);
+        std::printf("; pictures sent, not yet shown: %d to %d\n", owedLeast, owedMost);
     else
         std::printf("\n");
 }

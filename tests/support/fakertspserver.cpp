@@ -40,6 +40,7 @@ struct RtpTarget
     int fd = -1;
     sockaddr_in dest{};
     std::atomic<int> *sent = nullptr;
+    int burst = 0; // bytes since the last breath
 };
 
 int writeRtp(void *opaque, uint8_t *buf, int size)
@@ -50,6 +51,13 @@ int writeRtp(void *opaque, uint8_t *buf, int size)
     LoopbackGuard::require(QString::fromLatin1(ip));
     ::sendto(target->fd, buf, size_t(size), MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&target->dest),
              sizeof target->dest);
+    // A large key picture sent in one burst would overrun the player's socket buffer, as
+    // a camera that paces its packets does not.
+    target->burst += size;
+    if (target->burst >= 64 * 1024) {
+        target->burst = 0;
+        ::usleep(500);
+    }
     return size;
 }
 
