@@ -124,9 +124,19 @@ public:
     void setFrame(const AVFrame *frame) override
     {
         dispatched.fetch_add(1);
+        QElapsedTimer clock;
+        clock.start();
         WinVideoWidget::setFrame(frame);
+        const qint64 ns = clock.nsecsElapsed();
+        inSetFrameNs.fetch_add(ns);
+        qint64 longest = longestSetFrameNs.load();
+        while (ns > longest && !longestSetFrameNs.compare_exchange_weak(longest, ns)) {
+        }
     }
     std::atomic<int> dispatched{0};
+    // Time the decode thread spent handing pictures to the view (copies and waits).
+    std::atomic<qint64> inSetFrameNs{0};
+    std::atomic<qint64> longestSetFrameNs{0};
     int paints = 0;
 
 protected:
@@ -147,6 +157,8 @@ struct Step
     int linkDrops = 0;
     int deepestBacklog = 0; // most ring slots filled at once, any stream
     double shownPerSecond = 0; // paints per tile per second (not part of the verdict)
+    double setFrameMs = 0;     // mean time of the view's setFrame over the window
+    double longestSetFrameMs = 0;
     std::vector<double> cpuMs; // per group over the window
     double decodeWaitMsPerS = 0; // each decode thread's run-queue wait per second
     double windowMs = 0;
@@ -223,6 +235,8 @@ Step runTiles(const Clip &clip, int n, int seconds)
     g_linkDrops.store(0);
     std::vector<int> sent0(tiles.size()), got0(tiles.size()), paints0(tiles.size());
     for (int i = 0; i < n; ++i) {
+        tiles[size_t(i)]->inSetFrameNs.store(0);
+        tiles[size_t(i)]->longestSetFrameNs.store(0);
         sent0[size_t(i)] = encoders[size_t(i)]->picturesSent();
         got0[size_t(i)] = tiles[size_t(i)]->dispatched.load();
         paints0[size_t(i)] = tiles[size_t(i)]->paints;
@@ -250,7 +264,12 @@ Step runTiles(const Clip &clip, int n, int seconds)
     step.worstRatio = 1e9;
     step.worstRate = 1e9;
     double paints = 0;
+    qint64 inSetFrame = 0;
+    qint64 dispatchedInWindow = 0;
     for (int i = 0; i < n; ++i) {
+        inSetFrame += tiles[size_t(i)]->inSetFrameNs.load();
+        step.longestSetFrameMs = std::max(step.longestSetFrameMs, tiles[size_t(i)]->longestSetFrameNs.load() / 1e6);
+        dispatchedInWindow += tiles[size_t(i)]->dispatched.load() - got0[size_t(i)];
         const int sent = encoders[size_t(i)]->picturesSent() - sent0[size_t(i)];
         const int got = tiles[size_t(i)]->dispatched.load() - got0[size_t(i)];
         step.worstRatio = std::min(step.worstRatio, sent > 0 ? double(got) / sent : 0.0);
@@ -258,6 +277,7 @@ Step runTiles(const Clip &clip, int n, int seconds)
         paints += tiles[size_t(i)]->paints - paints0[size_t(i)];
     }
     step.shownPerSecond = paints / n * 1000.0 / step.windowMs;
+    step.setFrameMs = dispatchedInWindow > 0 ? inSetFrame / 1e6 / double(dispatchedInWindow) : 0;
     for (int g = 0; g < GroupCount; ++g)
         step.cpuMs[size_t(g)] = times1.cpuMs[size_t(g)] - times0.cpuMs[size_t(g)];
     step.decodeWaitMsPerS = (times1.waitMs[Decode] - times0.waitMs[Decode]) / n * 1000.0 / step.windowMs;
@@ -350,11 +370,11 @@ void printTiles(const Step &s)
     for (int g : {Decode, Receive, Gui, Raster, Other})
         ours += s.cpuMs[size_t(g)];
     std::printf("    N %3d %-5s worst dispatched/sent %.3f, %.1f/s; ring drops %d, link drops %d, deepest ring %d; "
-                "shown %.1f/s per tile; CPU per stream %.1f%% of a core (decode %.1f, receive %.1f, GUI %.1f, "
+                "shown %.1f/s per tile; view's setFrame %.2f ms, at most %.1f ms; CPU per stream %.1f%% of a core (decode %.1f, receive %.1f, GUI %.1f, "
                 "GL raster %.1f, other %.1f; fake encoders %.1f in all); decode thread waited for a CPU %.0f ms/s; "
                 "resident +%.1f MB per stream; load %.1f\n",
                 s.n, s.held ? "holds" : "FAILS", s.worstRatio, s.worstRate, s.ringDrops, s.linkDrops,
-                s.deepestBacklog, s.shownPerSecond, ours * cores * 100 / s.n, s.cpuMs[Decode] * cores * 100 / s.n,
+                s.deepestBacklog, s.shownPerSecond, s.setFrameMs, s.longestSetFrameMs, ours * cores * 100 / s.n, s.cpuMs[Decode] * cores * 100 / s.n,
                 s.cpuMs[Receive] * cores * 100 / s.n, s.cpuMs[Gui] * cores * 100 / s.n,
                 s.cpuMs[Raster] * cores * 100 / s.n, s.cpuMs[Other] * cores * 100 / s.n,
                 s.cpuMs[Encoders] * cores * 100, s.decodeWaitMsPerS, s.residentPerStreamMb, s.load);

@@ -69,15 +69,16 @@ struct Cost
 // its CPU time is the calling thread's own.
 Cost plainDecode(const Clip &clip, int *pictures)
 {
+    // The decoder's opening counts, as it does on the decode thread.
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu = bench::threadCpuMs();
     const AVCodec *codec = avcodec_find_decoder(clip.codec);
     AVCodecContext *ctx = avcodec_alloc_context3(codec);
     ctx->thread_count = 1;
     avcodec_open2(ctx, codec, nullptr);
     AVFrame *frame = av_frame_alloc();
     AVPacket *pkt = av_packet_alloc();
-    QElapsedTimer wall;
-    wall.start();
-    const double cpu = bench::threadCpuMs();
     *pictures = 0;
     for (const StreamGen::Packet &p : clip.packets) {
         pkt->data = reinterpret_cast<uint8_t *>(const_cast<char *>(p.data.constData()));
@@ -251,19 +252,19 @@ int benchDelay(const Clip &clip)
 // --- memory ---
 
 // The process's mappings by kind, resident MB each.
-enum MapKind { Arenas, MainHeap, RingSlots, LargeBlocks, Files, OtherMaps, MapKindCount };
-const char *const kMapNames[MapKindCount] = {"thread arenas", "main heap", "ring slots", "large blocks", "files",
-                                             "other"};
+// The kernel merges neighbouring anonymous mappings, so ring slots count among the
+// blocks mapped apart.
+enum MapKind { Arenas, MainHeap, MappedApart, Files, OtherMaps, MapKindCount };
+const char *const kMapNames[MapKindCount] = {"thread arenas", "main heap", "mapped apart (ring slots, large blocks)",
+                                             "files", "other"};
 
-std::vector<double> mappedMb(int slotSize)
+std::vector<double> mappedMb()
 {
     std::vector<double> mb(MapKindCount, 0.0);
     QFile smaps(QStringLiteral("/proc/self/smaps"));
     if (!smaps.open(QIODevice::ReadOnly))
         return mb;
     const quint64 arenaAlign = 64ull << 20; // glibc's thread heaps sit at multiples of their 64 MB size
-    const quint64 page = quint64(sysconf(_SC_PAGESIZE));
-    const quint64 slotBytes = (quint64(slotSize) + page - 1) / page * page;
     MapKind kind = OtherMaps;
     for (const QByteArray &line : smaps.readAll().split('\n')) {
         // A mapping's header starts "start-end perms offset device inode [path]".
@@ -282,12 +283,10 @@ std::vector<double> mappedMb(int slotSize)
                 kind = OtherMaps;
             else if (!path.isEmpty())
                 kind = Files;
-            else if (end - start == slotBytes)
-                kind = RingSlots;
-            else if (start % arenaAlign == 0)
+            else if (start % arenaAlign == 0 && end > start)
                 kind = Arenas;
             else
-                kind = LargeBlocks;
+                kind = MappedApart;
             continue;
         }
         if (line.startsWith("Rss:"))
@@ -336,7 +335,7 @@ struct MemoryResult
 MemoryResult residentGrowth(const Clip &clip, int clients, bool copying)
 {
     MemoryResult r;
-    const std::vector<double> mapsBefore = mappedMb(VideoClientBase::layout(VideoClientBase::Device, 0).slotSize);
+    const std::vector<double> mapsBefore = mappedMb();
     const double before = settledResidentMb();
     InjectorReceivers receivers([&clip](PacketInjector *injector, int) {
         injector->repeat = true;
@@ -355,7 +354,7 @@ MemoryResult residentGrowth(const Clip &clip, int clients, bool copying)
     while (!run.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const double after = bench::residentMb();
-    const std::vector<double> mapsAfter = mappedMb(VideoClientBase::layout(VideoClientBase::Device, 0).slotSize);
+    const std::vector<double> mapsAfter = mappedMb();
     r.perClient = (after - before) / clients;
     for (int i = 0; i < clients; ++i) {
         if (VideoClientBase *client = VideoClientManager::instance()->client(regs[size_t(i)]->key()))
@@ -411,7 +410,7 @@ void decoderAlone(const Clip &clip, int contexts)
     for (AVCodecContext *ctx : open)
         avcodec_free_context(&ctx);
     std::printf("    decoder alone (%d plain contexts on one thread): +%.1f MB per context; %d picture buffers "
-                "seen (%.1f MB)\n",
+                "(one per plane) seen (%.1f MB)\n",
                 contexts, grown / contexts, pool.size(), poolBytes / (1024.0 * 1024.0));
 }
 
@@ -427,13 +426,13 @@ void benchMemory(const Clip &clip, std::vector<QString> *summary)
             QString maps;
             for (int k = 0; k < MapKindCount; ++k)
                 maps += QStringLiteral("%1%2 %3").arg(k ? ", " : "").arg(kMapNames[k]).arg(r.mapsPerClient[size_t(k)], 0, 'f', 1);
-            std::printf("    %d client(s), %-14s +%5.1f MB per client: ring pages %.1f, decoder pictures seen %.1f "
-                        "(%.1f MB), view pictures %.1f; by mapping: %s (%d pictures)\n",
+            std::printf("    %d client(s), %-14s +%5.1f MB per client: ring pages %.1f, decoder picture buffers "
+                        "seen %.1f (%.1f MB), view pictures %.1f; by mapping: %s (%d pictures)\n",
                         clients, copying ? "copying view:" : "counting sink:", r.perClient, r.ringPerClient,
                         r.poolPictures, r.poolMb, r.viewMb, qPrintable(maps), r.pictures);
             std::fflush(stdout);
             if (clients == 8)
-                summary->push_back(QStringLiteral("  %1 %2 %3 MB per client at 8 (ring %4, decoder pictures %5 MB)")
+                summary->push_back(QStringLiteral("  %1 %2 %3 MB per client at 8 (ring %4, decoder picture buffers %5 MB)")
                                        .arg(clip.name, -18)
                                        .arg(copying ? "copying view " : "counting sink")
                                        .arg(r.perClient, 5, 'f', 1)
@@ -441,6 +440,13 @@ void benchMemory(const Clip &clip, std::vector<QString> *summary)
                                        .arg(r.poolMb, 0, 'f', 1));
         }
     }
+}
+
+// The clients' debug lines would bury the figures; FFmpeg's own messages still show.
+void quietDebug(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(text));
 }
 
 } // namespace
@@ -457,6 +463,7 @@ int main(int argc, char **argv)
     const QString only = argc > 2 ? QString::fromLatin1(argv[2]) : QString();
     const int rounds = argc > 3 ? std::max(1, atoi(argv[3])) : 9;
     const auto wanted = [&only](const char *part) { return only.isEmpty() || only == QLatin1String(part); };
+    qInstallMessageHandler(quietDebug);
     bench::printMachine();
     if (const char *arenas = std::getenv("MALLOC_ARENA_MAX"))
         std::printf("MALLOC_ARENA_MAX=%s\n", arenas);
