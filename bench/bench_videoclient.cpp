@@ -58,12 +58,22 @@ using bench::Clip;
 
 constexpr int kSourceEncoder = 1;
 
-// Wall time and CPU time, in ms.
+// Wall time and CPU time, in ms, with the thread's system share and its minor page faults.
 struct Cost
 {
     double wall = 0;
     double cpu = 0;
+    double sys = 0;
+    long faults = 0;
 };
+
+// The calling thread's system time (ms) and minor page faults so far.
+std::pair<double, long> threadSysAndFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return {usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3, usage.ru_minflt};
+}
 
 // The plain decode: one context, one thread, every packet sent and every picture taken;
 // its CPU time is the calling thread's own.
@@ -73,6 +83,7 @@ Cost plainDecode(const Clip &clip, int *pictures)
     QElapsedTimer wall;
     wall.start();
     const double cpu = bench::threadCpuMs();
+    const auto [sys0, faults0] = threadSysAndFaults();
     const AVCodec *codec = avcodec_find_decoder(clip.codec);
     AVCodecContext *ctx = avcodec_alloc_context3(codec);
     ctx->thread_count = 1;
@@ -89,7 +100,8 @@ Cost plainDecode(const Clip &clip, int *pictures)
             av_frame_unref(frame);
         }
     }
-    const Cost cost{wall.nsecsElapsed() / 1e6, bench::threadCpuMs() - cpu};
+    const auto [sys1, faults1] = threadSysAndFaults();
+    const Cost cost{wall.nsecsElapsed() / 1e6, bench::threadCpuMs() - cpu, sys1 - sys0, faults1 - faults0};
     av_packet_free(&pkt);
     av_frame_free(&frame);
     avcodec_free_context(&ctx);
@@ -113,6 +125,9 @@ public:
         if (m_copying)
             m_store.setFrame(frame);
         decodeThreadMs.store(bench::threadCpuMs());
+        const auto [sys, faults] = threadSysAndFaults();
+        decodeThreadSysMs.store(sys);
+        decodeThreadFaults.store(faults);
         {
             QMutexLocker lock(&m_poolMutex);
             for (int i = 0; i < AV_NUM_DATA_POINTERS && frame->buf[i]; ++i) {
@@ -138,6 +153,8 @@ public:
     bool copying() const { return m_copying; }
 
     std::atomic<double> decodeThreadMs{0};
+    std::atomic<double> decodeThreadSysMs{0};
+    std::atomic<long> decodeThreadFaults{0};
 
 private:
     const bool m_copying;
@@ -167,7 +184,8 @@ Cost streamPath(const Clip &clip, BenchView *view, int expected)
     QDeadlineTimer limit(120000);
     while (view->count() < expected && !limit.hasExpired())
         QThread::usleep(200);
-    const Cost cost{wall.nsecsElapsed() / 1e6, view->decodeThreadMs.load()};
+    const Cost cost{wall.nsecsElapsed() / 1e6, view->decodeThreadMs.load(), view->decodeThreadSysMs.load(),
+                    view->decodeThreadFaults.load()};
     reg.unregister();
     waitStreamsGone();
     return cost;
@@ -188,7 +206,7 @@ struct TimeResult
 // hits both alike; one ratio per round.
 TimeResult benchTime(const Clip &clip, bool copying, int rounds)
 {
-    std::vector<double> wallRatios, cpuRatios, plainCpu, oursCpu;
+    std::vector<double> wallRatios, cpuRatios, plainCpu, oursCpu, plainSys, oursSys, plainFaults, oursFaults;
     int pictures = 0;
     plainDecode(clip, &pictures); // warm: the decoder's tables, the clip in the caches
     for (int round = 0; round < rounds; ++round) {
@@ -206,6 +224,10 @@ TimeResult benchTime(const Clip &clip, bool copying, int rounds)
         cpuRatios.push_back(ours.cpu / plain.cpu);
         plainCpu.push_back(plain.cpu);
         oursCpu.push_back(ours.cpu);
+        plainSys.push_back(plain.sys);
+        oursSys.push_back(ours.sys);
+        plainFaults.push_back(double(plain.faults));
+        oursFaults.push_back(double(ours.faults));
     }
     const TimeResult r{clip.name,
                        copying,
@@ -219,6 +241,10 @@ TimeResult benchTime(const Clip &clip, bool copying, int rounds)
                 qPrintable(clip.name), copying ? "copying view" : "counting sink", r.wallRatio.median,
                 r.wallRatio.low, r.wallRatio.high, r.cpuRatio.median, r.cpuRatio.low, r.cpuRatio.high, r.plainMs,
                 r.oursMs, rounds, pictures, r.load);
+    std::printf("  %-16s %-14s of which system time plain %.1f ms, ours %.1f ms; minor page faults plain %.0f, "
+                "ours %.0f (medians)\n",
+                "", "", bench::spread(plainSys).median, bench::spread(oursSys).median,
+                bench::spread(plainFaults).median, bench::spread(oursFaults).median);
     std::fflush(stdout);
     return r;
 }
