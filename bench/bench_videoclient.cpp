@@ -6,8 +6,10 @@
 //     the plain decode. The machine is shared, so the two run in turns, in alternating
 //     order, for a number of rounds; each round gives one ratio, and the table shows the
 //     median with its quartiles, for wall time and for CPU time: the decode thread's own
-//     (from its first picture's set-up to its last picture) against the plain decode's
-//     thread;
+//     (from its decoder's opening to its last picture) against the plain decode's thread,
+//     and the same from the 30th picture on, which leaves out the set-up and the first
+//     touches of fresh memory (each round starts a new decode thread, whose minor page
+//     faults and system time are shown too);
 //  2. decoder delay: pictures still owed after each packet, fed one at a time;
 //  3. memory: resident-size growth per added 1080p main-stream client with one view, at
 //     1, 4 and 8 clients, and where it goes: the decoder alone (plain contexts, pictures in
@@ -65,7 +67,11 @@ struct Cost
     double cpu = 0;
     double sys = 0;
     long faults = 0;
+    double steadyCpu = 0; // from the kWarmPictures-th picture on: no set-up, no first page faults
+    long steadyFaults = 0;
 };
+
+constexpr int kWarmPictures = 30;
 
 // The calling thread's system time (ms) and minor page faults so far.
 std::pair<double, long> threadSysAndFaults()
@@ -91,17 +97,24 @@ Cost plainDecode(const Clip &clip, int *pictures)
     AVFrame *frame = av_frame_alloc();
     AVPacket *pkt = av_packet_alloc();
     *pictures = 0;
+    double warmCpu = 0;
+    long warmFaults = 0;
     for (const StreamGen::Packet &p : clip.packets) {
         pkt->data = reinterpret_cast<uint8_t *>(const_cast<char *>(p.data.constData()));
         pkt->size = p.data.size();
         avcodec_send_packet(ctx, pkt);
         while (avcodec_receive_frame(ctx, frame) == 0) {
-            ++*pictures;
+            if (++*pictures == kWarmPictures) {
+                warmCpu = bench::threadCpuMs();
+                warmFaults = threadSysAndFaults().second;
+            }
             av_frame_unref(frame);
         }
     }
     const auto [sys1, faults1] = threadSysAndFaults();
-    const Cost cost{wall.nsecsElapsed() / 1e6, bench::threadCpuMs() - cpu, sys1 - sys0, faults1 - faults0};
+    const double cpu1 = bench::threadCpuMs();
+    const Cost cost{wall.nsecsElapsed() / 1e6, cpu1 - cpu, sys1 - sys0, faults1 - faults0, cpu1 - warmCpu,
+                    faults1 - warmFaults};
     av_packet_free(&pkt);
     av_frame_free(&frame);
     avcodec_free_context(&ctx);
@@ -128,6 +141,10 @@ public:
         const auto [sys, faults] = threadSysAndFaults();
         decodeThreadSysMs.store(sys);
         decodeThreadFaults.store(faults);
+        if (count() + 1 == kWarmPictures) {
+            warmCpuMs.store(decodeThreadMs.load());
+            warmFaults.store(faults);
+        }
         {
             QMutexLocker lock(&m_poolMutex);
             for (int i = 0; i < AV_NUM_DATA_POINTERS && frame->buf[i]; ++i) {
@@ -155,6 +172,8 @@ public:
     std::atomic<double> decodeThreadMs{0};
     std::atomic<double> decodeThreadSysMs{0};
     std::atomic<long> decodeThreadFaults{0};
+    std::atomic<double> warmCpuMs{0};
+    std::atomic<long> warmFaults{0};
 
 private:
     const bool m_copying;
@@ -184,8 +203,12 @@ Cost streamPath(const Clip &clip, BenchView *view, int expected)
     QDeadlineTimer limit(120000);
     while (view->count() < expected && !limit.hasExpired())
         QThread::usleep(200);
-    const Cost cost{wall.nsecsElapsed() / 1e6, view->decodeThreadMs.load(), view->decodeThreadSysMs.load(),
-                    view->decodeThreadFaults.load()};
+    const Cost cost{wall.nsecsElapsed() / 1e6,
+                    view->decodeThreadMs.load(),
+                    view->decodeThreadSysMs.load(),
+                    view->decodeThreadFaults.load(),
+                    view->decodeThreadMs.load() - view->warmCpuMs.load(),
+                    view->decodeThreadFaults.load() - view->warmFaults.load()};
     reg.unregister();
     waitStreamsGone();
     return cost;
@@ -197,6 +220,7 @@ struct TimeResult
     bool copying = false;
     bench::Spread wallRatio;
     bench::Spread cpuRatio;
+    bench::Spread steadyRatio;
     double plainMs = 0;
     double oursMs = 0;
     double load = 0;
@@ -206,7 +230,8 @@ struct TimeResult
 // hits both alike; one ratio per round.
 TimeResult benchTime(const Clip &clip, bool copying, int rounds)
 {
-    std::vector<double> wallRatios, cpuRatios, plainCpu, oursCpu, plainSys, oursSys, plainFaults, oursFaults;
+    std::vector<double> wallRatios, cpuRatios, steadyRatios, plainCpu, oursCpu, plainSys, oursSys, plainFaults,
+        oursFaults, steadyFaults;
     int pictures = 0;
     plainDecode(clip, &pictures); // warm: the decoder's tables, the clip in the caches
     for (int round = 0; round < rounds; ++round) {
@@ -222,6 +247,8 @@ TimeResult benchTime(const Clip &clip, bool copying, int rounds)
         }
         wallRatios.push_back(ours.wall / plain.wall);
         cpuRatios.push_back(ours.cpu / plain.cpu);
+        steadyRatios.push_back(ours.steadyCpu / plain.steadyCpu);
+        steadyFaults.push_back(double(ours.steadyFaults));
         plainCpu.push_back(plain.cpu);
         oursCpu.push_back(ours.cpu);
         plainSys.push_back(plain.sys);
@@ -233,6 +260,7 @@ TimeResult benchTime(const Clip &clip, bool copying, int rounds)
                        copying,
                        bench::spread(wallRatios),
                        bench::spread(cpuRatios),
+                       bench::spread(steadyRatios),
                        bench::spread(plainCpu).median,
                        bench::spread(oursCpu).median,
                        bench::loadAverage()};
@@ -245,6 +273,9 @@ TimeResult benchTime(const Clip &clip, bool copying, int rounds)
                 "ours %.0f (medians)\n",
                 "", "", bench::spread(plainSys).median, bench::spread(oursSys).median,
                 bench::spread(plainFaults).median, bench::spread(oursFaults).median);
+    std::printf("  %-16s %-14s from picture %d on: CPU ratio %.3f [%.3f-%.3f], our minor page faults %.0f\n", "", "",
+                kWarmPictures, r.steadyRatio.median, r.steadyRatio.low, r.steadyRatio.high,
+                bench::spread(steadyFaults).median);
     std::fflush(stdout);
     return r;
 }
@@ -532,12 +563,13 @@ int main(int argc, char **argv)
     std::printf("\nsummary\n");
     bench::printMachine();
     if (!times.empty()) {
-        std::printf("  %-16s %-14s %-24s %-24s %s\n", "clip", "view", "wall ratio med [q1-q3]", "CPU ratio med [q1-q3]",
-                    "load");
+        std::printf("  %-16s %-14s %-24s %-24s %-24s %s\n", "clip", "view", "wall ratio med [q1-q3]",
+                    "CPU ratio med [q1-q3]", "CPU ratio after warm-up", "load");
         for (const TimeResult &r : times)
-            std::printf("  %-16s %-14s %.3f [%.3f-%.3f]      %.3f [%.3f-%.3f]      %.1f\n", qPrintable(r.clip),
-                        r.copying ? "copying view" : "counting sink", r.wallRatio.median, r.wallRatio.low,
-                        r.wallRatio.high, r.cpuRatio.median, r.cpuRatio.low, r.cpuRatio.high, r.load);
+            std::printf("  %-16s %-14s %.3f [%.3f-%.3f]      %.3f [%.3f-%.3f]      %.3f [%.3f-%.3f]      %.1f\n",
+                        qPrintable(r.clip), r.copying ? "copying view" : "counting sink", r.wallRatio.median,
+                        r.wallRatio.low, r.wallRatio.high, r.cpuRatio.median, r.cpuRatio.low, r.cpuRatio.high,
+                        r.steadyRatio.median, r.steadyRatio.low, r.steadyRatio.high, r.load);
     }
     for (size_t i = 0; i < delays.size(); ++i)
         std::printf("  %-16s pictures owed after a packet: %d\n", qPrintable(clips.at(i).name), delays[i]);
