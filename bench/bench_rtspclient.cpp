@@ -12,7 +12,7 @@
 // The RTMP part needs the ffmpeg program and 127.0.0.62:19350 free.
 #include "preview/videoclientmanager.h"
 
-#include "benchutil.h"
+#include "benchcommon.h"
 #include "fakertspserver.h"
 #include "rtmpserverprocess.h"
 #include "streamgen.h"
@@ -126,7 +126,7 @@ double namedThreadCpuMs(const QByteArray &name)
 void runStream(const char *name, const QString &url, int wanted, double plainMs, const std::function<int()> &sent)
 {
     TimingSink sink(wanted);
-    const double cpuStart = processCpuMs();
+    const double cpuStart = bench::processCpuMs();
     SinkRegistration reg(&sink, QStringLiteral("bench"), kSourceCamera, 0, false, QStringLiteral("127.0.0.61"), url);
     int owedLeast = 1 << 30;
     int owedMost = 0;
@@ -143,7 +143,7 @@ void runStream(const char *name, const QString &url, int wanted, double plainMs,
         }
         QThread::msleep(3);
     }
-    const double cpuAll = processCpuMs() - cpuStart;
+    const double cpuAll = bench::processCpuMs() - cpuStart;
     const double receiverMs = namedThreadCpuMs("PreviewRtspClie"); // names are cut to 15 bytes
     reg.unregister();
     while (VideoClientManager::instance()->streamCount() > 0)
@@ -178,7 +178,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     for (const char *encoder : {"libx264", "libx265"}) {
         StreamGen gen({QString::fromLatin1(encoder), 1920, 1080, kFps, kFps});
-        const QList<StreamGen::Packet> packets = gen.encodeClip(count, drawBusy);
+        const QList<StreamGen::Packet> packets = gen.encodeClip(count, bench::drawBusy);
         if (packets.isEmpty()) {
             std::fprintf(stderr, "cannot encode with %s\n", encoder);
             return 1;

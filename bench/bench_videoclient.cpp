@@ -3,18 +3,31 @@
 // in the same run:
 //  1. time: a PacketInjector feeding the ring, the decode thread, dispatchFrame to a sink
 //     that counts (and to one view that copies as the video view's setFrame does), over
-//     the plain decode; the machine is shared, so the two run in turns and the best of
-//     each counts;
+//     the plain decode. The machine is shared, so the two run in turns, in alternating
+//     order, for a number of rounds; each round gives one ratio, and the table shows the
+//     median with its quartiles, for wall time and for CPU time: the decode thread's own
+//     (from its decoder's opening to its last picture) against the plain decode's thread,
+//     and the same from the 30th picture on, which leaves out the set-up and the first
+//     touches of fresh memory (each round starts a new decode thread, whose minor page
+//     faults and system time are shown too);
 //  2. decoder delay: pictures still owed after each packet, fed one at a time;
 //  3. memory: resident-size growth per added 1080p main-stream client with one view, at
-//     1, 4 and 8 clients.
-// Run by hand, for example: build-tests/bin/bench_videoclient [pictures per clip [time|delay|memory]]
+//     1, 4 and 8 clients, and where it goes: the decoder alone (plain contexts, pictures in
+//     its pool), the ring pages the packets touched, the view's two pictures, and the
+//     process's mappings by kind (malloc arenas of the threads, the main heap, large
+//     blocks mapped apart, ring slots).
+// Run by hand, for example:
+//   build-bench/bin/bench_videoclient [pictures per clip 120 [time|delay|memory [rounds 9]]]
+// and for the arenas' share, the memory part again with one arena for all threads:
+//   MALLOC_ARENA_MAX=1 build-bench/bin/bench_videoclient 120 memory
+// Build it optimised: cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELSTRO_TESTS=ON
+//   && cmake --build build-bench -j3 --target bench_videoclient
 #include "preview/packetring.h"
 #include "preview/videoclientbase.h"
 #include "preview/videoclientmanager.h"
 #include "preview/videoframestore.h"
 
-#include "benchutil.h"
+#include "benchcommon.h"
 #include "packetinjector.h"
 #include "streamgen.h"
 #include "streamsink.h"
@@ -24,15 +37,16 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
+#include <QMap>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
-#include <ctime>
 #include <malloc.h>
-#include <sys/resource.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -42,166 +56,233 @@ extern "C" {
 
 namespace {
 
+using bench::Clip;
+
 constexpr int kSourceEncoder = 1;
 
-struct Clip
-{
-    QString name;
-    AVCodecID codec;
-    int codecType;
-    QList<StreamGen::Packet> packets;
-};
-
-Clip makeClip(const QString &encoder, int fps, int count)
-{
-    StreamGen gen({encoder, 1920, 1080, fps, fps});
-    Clip clip{QStringLiteral("%1 1080p%2").arg(encoder == QLatin1String("libx265") ? "HEVC" : "H.264").arg(fps),
-              gen.codecId(), gen.codecId() == AV_CODEC_ID_HEVC ? 1 : 0, {}};
-    if (gen.isValid())
-        clip.packets = gen.encodeClip(count, drawBusy);
-    return clip;
-}
-
-// Wall time and the CPU time of the whole process (all threads), in ms.
+// Wall time and CPU time, in ms, with the thread's system share and its minor page faults.
 struct Cost
 {
-    double wall = 1e12;
-    double cpu = 1e12;
+    double wall = 0;
+    double cpu = 0;
+    double sys = 0;
+    long faults = 0;
+    double steadyCpu = 0; // from the kWarmPictures-th picture on: no set-up, no first page faults
+    long steadyFaults = 0;
 };
 
-class Meter
-{
-public:
-    Meter()
-        : m_cpu(processCpuMs())
-    {
-        m_wall.start();
-    }
-    Cost cost() const { return {m_wall.nsecsElapsed() / 1e6, processCpuMs() - m_cpu}; }
+constexpr int kWarmPictures = 30;
 
-private:
-    QElapsedTimer m_wall;
-    double m_cpu;
-};
-
-Cost best(const Cost &a, const Cost &b)
+// The calling thread's system time (ms) and minor page faults so far.
+std::pair<double, long> threadSysAndFaults()
 {
-    return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu)};
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return {usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3, usage.ru_minflt};
 }
 
-// The plain decode: one context, one thread, every packet sent and every picture taken.
+// The plain decode: one context, one thread, every packet sent and every picture taken;
+// its CPU time is the calling thread's own.
 Cost plainDecode(const Clip &clip, int *pictures)
 {
+    // The decoder's opening counts, as it does on the decode thread.
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu = bench::threadCpuMs();
+    const auto [sys0, faults0] = threadSysAndFaults();
     const AVCodec *codec = avcodec_find_decoder(clip.codec);
     AVCodecContext *ctx = avcodec_alloc_context3(codec);
     ctx->thread_count = 1;
     avcodec_open2(ctx, codec, nullptr);
     AVFrame *frame = av_frame_alloc();
     AVPacket *pkt = av_packet_alloc();
-    const Meter meter;
     *pictures = 0;
+    double warmCpu = 0;
+    long warmFaults = 0;
     for (const StreamGen::Packet &p : clip.packets) {
         pkt->data = reinterpret_cast<uint8_t *>(const_cast<char *>(p.data.constData()));
         pkt->size = p.data.size();
         avcodec_send_packet(ctx, pkt);
         while (avcodec_receive_frame(ctx, frame) == 0) {
-            ++*pictures;
+            if (++*pictures == kWarmPictures) {
+                warmCpu = bench::threadCpuMs();
+                warmFaults = threadSysAndFaults().second;
+            }
             av_frame_unref(frame);
         }
     }
-    const Cost cost = meter.cost();
+    const auto [sys1, faults1] = threadSysAndFaults();
+    const double cpu1 = bench::threadCpuMs();
+    const Cost cost{wall.nsecsElapsed() / 1e6, cpu1 - cpu, sys1 - sys0, faults1 - faults0, cpu1 - warmCpu,
+                    faults1 - warmFaults};
     av_packet_free(&pkt);
     av_frame_free(&frame);
     avcodec_free_context(&ctx);
     return cost;
 }
 
-// A view that keeps its picture as the video view does (two copies per picture).
-class CopyingView : public StreamSink
+// A view for the benches: counts; notes its decode thread's CPU time by each picture (the
+// thread is new for every run, so the last note is all its work); notes the decoder's
+// picture buffers it sees (the pool in rotation); and, when copying, keeps the picture as
+// the video view does (two copies).
+class BenchView : public StreamSink
 {
 public:
-    CopyingView()
-        : StreamSink(false)
+    explicit BenchView(bool copying)
+        : StreamSink(false), m_copying(copying)
     {
         m_store.setShown(true);
     }
     void setFrame(const AVFrame *frame) override
     {
-        m_store.setFrame(frame);
+        if (m_copying)
+            m_store.setFrame(frame);
+        decodeThreadMs.store(bench::threadCpuMs());
+        const auto [sys, faults] = threadSysAndFaults();
+        decodeThreadSysMs.store(sys);
+        decodeThreadFaults.store(faults);
+        if (count() + 1 == kWarmPictures) {
+            warmCpuMs.store(decodeThreadMs.load());
+            warmFaults.store(faults);
+        }
+        {
+            QMutexLocker lock(&m_poolMutex);
+            for (int i = 0; i < AV_NUM_DATA_POINTERS && frame->buf[i]; ++i) {
+                if (!m_pool.contains(frame->buf[i]->data)) {
+                    m_pool.insert(frame->buf[i]->data);
+                    m_poolBytes += frame->buf[i]->size;
+                }
+            }
+        }
         StreamSink::setFrame(frame);
     }
+    // Distinct picture buffers seen (all planes) and their bytes.
+    int poolBuffers() const
+    {
+        QMutexLocker lock(&m_poolMutex);
+        return m_pool.size();
+    }
+    qint64 poolBytes() const
+    {
+        QMutexLocker lock(&m_poolMutex);
+        return m_poolBytes;
+    }
+    bool copying() const { return m_copying; }
+
+    std::atomic<double> decodeThreadMs{0};
+    std::atomic<double> decodeThreadSysMs{0};
+    std::atomic<long> decodeThreadFaults{0};
+    std::atomic<double> warmCpuMs{0};
+    std::atomic<long> warmFaults{0};
 
 private:
+    const bool m_copying;
     VideoFrameStore m_store;
+    mutable QMutex m_poolMutex;
+    QSet<const void *> m_pool;
+    qint64 m_poolBytes = 0;
 };
 
-// A sink that counts and notes how much CPU its decode thread has used by each picture;
-// the decode thread is new for every run, so the last note is its whole work.
-class TimingSink : public StreamSink
+void waitStreamsGone()
 {
-public:
-    TimingSink()
-        : StreamSink(false)
-    {
-    }
-    void setFrame(const AVFrame *frame) override
-    {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        decodeThreadMs.store(now.tv_sec * 1e3 + now.tv_nsec / 1e6);
-        StreamSink::setFrame(frame);
-    }
-    std::atomic<double> decodeThreadMs{0};
-};
+    while (VideoClientManager::instance()->streamCount() > 0 || PacketInjector::alive().load() > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
 
-// Our path, from the first packet handed to the receiver to the last picture in the sink.
-Cost streamPath(const Clip &clip, StreamSink *sink, int expected)
+// Our path, from the registration (the injector starts at once) to the last picture in
+// the view; CPU is the decode thread's own.
+Cost streamPath(const Clip &clip, BenchView *view, int expected)
 {
     InjectorReceivers receivers([&clip](PacketInjector *injector, int) {
         injector->waitForSlot = true;
         injector->push(PacketInjector::items(clip.packets, clip.codecType));
     });
-    const Meter meter;
-    SinkRegistration reg(sink, QStringLiteral("bench"), kSourceEncoder, 0, false);
+    QElapsedTimer wall;
+    wall.start();
+    SinkRegistration reg(view, QStringLiteral("bench"), kSourceEncoder, 0, false);
     QDeadlineTimer limit(120000);
-    while (sink->count() < expected && !limit.hasExpired())
-        QThread::msleep(1);
-    const Cost cost = meter.cost();
+    while (view->count() < expected && !limit.hasExpired())
+        QThread::usleep(200);
+    const Cost cost{wall.nsecsElapsed() / 1e6,
+                    view->decodeThreadMs.load(),
+                    view->decodeThreadSysMs.load(),
+                    view->decodeThreadFaults.load(),
+                    view->decodeThreadMs.load() - view->warmCpuMs.load(),
+                    view->decodeThreadFaults.load() - view->warmFaults.load()};
     reg.unregister();
-    while (VideoClientManager::instance()->streamCount() > 0 || receivers.pointer(0))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    waitStreamsGone();
     return cost;
 }
 
-void benchTime(const Clip &clip, bool copying)
+struct TimeResult
 {
+    QString clip;
+    bool copying = false;
+    bench::Spread wallRatio;
+    bench::Spread cpuRatio;
+    bench::Spread steadyRatio;
+    double plainMs = 0;
+    double oursMs = 0;
+    double load = 0;
+};
+
+// Rounds of both in turns, the order changing each round, so a burst of load elsewhere
+// hits both alike; one ratio per round.
+TimeResult benchTime(const Clip &clip, bool copying, int rounds)
+{
+    std::vector<double> wallRatios, cpuRatios, steadyRatios, plainCpu, oursCpu, plainSys, oursSys, plainFaults,
+        oursFaults, steadyFaults;
     int pictures = 0;
-    Cost plain;
-    Cost ours;
-    double decodeThread = 1e12;
-    for (int turn = 0; turn < 5; ++turn) {
-        plain = best(plain, plainDecode(clip, &pictures));
-        if (copying) {
-            CopyingView view;
-            ours = best(ours, streamPath(clip, &view, pictures));
-        } else {
-            TimingSink sink;
-            ours = best(ours, streamPath(clip, &sink, pictures));
-            decodeThread = std::min(decodeThread, sink.decodeThreadMs.load());
+    plainDecode(clip, &pictures); // warm: the decoder's tables, the clip in the caches
+    for (int round = 0; round < rounds; ++round) {
+        Cost plain;
+        Cost ours;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == (round % 2 == 0)) {
+                plain = plainDecode(clip, &pictures);
+            } else {
+                BenchView view(copying);
+                ours = streamPath(clip, &view, pictures);
+            }
         }
+        wallRatios.push_back(ours.wall / plain.wall);
+        cpuRatios.push_back(ours.cpu / plain.cpu);
+        steadyRatios.push_back(ours.steadyCpu / plain.steadyCpu);
+        steadyFaults.push_back(double(ours.steadyFaults));
+        plainCpu.push_back(plain.cpu);
+        oursCpu.push_back(ours.cpu);
+        plainSys.push_back(plain.sys);
+        oursSys.push_back(ours.sys);
+        plainFaults.push_back(double(plain.faults));
+        oursFaults.push_back(double(ours.faults));
     }
-    std::printf("  %-16s %-22s wall: plain %7.1f ms, ours %7.1f ms, ratio %.3f; CPU: plain %7.1f ms, ours %7.1f ms, "
-                "ratio %.3f (%d pictures)\n",
-                qPrintable(clip.name), copying ? "view copying pictures" : "counting sink", plain.wall, ours.wall,
-                ours.wall / plain.wall, plain.cpu, ours.cpu, ours.cpu / plain.cpu, pictures);
-    if (!copying)
-        std::printf("  %-16s %-22s decode thread alone: CPU %7.1f ms, ratio %.3f\n", "", "", decodeThread,
-                    decodeThread / plain.cpu);
+    const TimeResult r{clip.name,
+                       copying,
+                       bench::spread(wallRatios),
+                       bench::spread(cpuRatios),
+                       bench::spread(steadyRatios),
+                       bench::spread(plainCpu).median,
+                       bench::spread(oursCpu).median,
+                       bench::loadAverage()};
+    std::printf("  %-16s %-14s wall ratio %.3f [%.3f-%.3f], CPU ratio %.3f [%.3f-%.3f]; CPU median plain %.1f ms, "
+                "ours %.1f ms; %d rounds of %d pictures; load %.1f\n",
+                qPrintable(clip.name), copying ? "copying view" : "counting sink", r.wallRatio.median,
+                r.wallRatio.low, r.wallRatio.high, r.cpuRatio.median, r.cpuRatio.low, r.cpuRatio.high, r.plainMs,
+                r.oursMs, rounds, pictures, r.load);
+    std::printf("  %-16s %-14s of which system time plain %.1f ms, ours %.1f ms; minor page faults plain %.0f, "
+                "ours %.0f (medians)\n",
+                "", "", bench::spread(plainSys).median, bench::spread(oursSys).median,
+                bench::spread(plainFaults).median, bench::spread(oursFaults).median);
+    std::printf("  %-16s %-14s from picture %d on: CPU ratio %.3f [%.3f-%.3f], our minor page faults %.0f\n", "", "",
+                kWarmPictures, r.steadyRatio.median, r.steadyRatio.low, r.steadyRatio.high,
+                bench::spread(steadyFaults).median);
+    std::fflush(stdout);
+    return r;
 }
 
 // Feeds one packet at a time and notes how many pictures are still owed when the decode
 // thread has caught up.
-void benchDelay(const Clip &clip)
+int benchDelay(const Clip &clip)
 {
     PreviewReceivers::setCreator([](int, const QString &, int) { return nullptr; });
     StreamSink sink(false);
@@ -220,18 +301,70 @@ void benchDelay(const Clip &clip)
     }
     reg.unregister();
     PreviewReceivers::setCreator({});
-    while (VideoClientManager::instance()->streamCount() > 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    waitStreamsGone();
     std::printf("  %-16s most pictures owed after a packet: %d\n", qPrintable(clip.name), worst);
+    return worst;
 }
 
-double residentMb()
+// --- memory ---
+
+// The process's mappings by kind, resident MB each.
+// The kernel merges neighbouring anonymous mappings, so ring slots count among the
+// blocks mapped apart.
+enum MapKind { Arenas, MainHeap, MappedApart, Files, OtherMaps, MapKindCount };
+const char *const kMapNames[MapKindCount] = {"thread arenas", "main heap", "mapped apart (ring slots, large blocks)",
+                                             "files", "other"};
+
+std::vector<double> mappedMb()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    std::vector<double> mb(MapKindCount, 0.0);
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return mb;
+    const quint64 arenaAlign = 64ull << 20; // glibc's thread heaps sit at multiples of their 64 MB size
+    MapKind kind = OtherMaps;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        // A mapping's header starts "start-end perms offset device inode [path]".
+        const QByteArray range = line.left(line.indexOf(' '));
+        const int dash = range.indexOf('-');
+        bool startOk = false;
+        bool endOk = false;
+        const quint64 start = range.left(dash).toULongLong(&startOk, 16);
+        const quint64 end = range.mid(dash + 1).toULongLong(&endOk, 16);
+        if (dash > 0 && startOk && endOk) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            const QByteArray path = fields.value(5);
+            if (path == "[heap]")
+                kind = MainHeap;
+            else if (path.startsWith('['))
+                kind = OtherMaps;
+            else if (!path.isEmpty())
+                kind = Files;
+            else if (start % arenaAlign == 0 && end > start)
+                kind = Arenas;
+            else
+                kind = MappedApart;
+            continue;
+        }
+        if (line.startsWith("Rss:"))
+            mb[kind] += line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return mb;
+}
+
+// Ring pages the packets have touched, over every slot of a client.
+double ringResidentMb(VideoClientBase *client)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    PacketRing *ring = client->ring();
+    std::vector<unsigned char> pages(size_t((ring->slotSize() + page - 1) / page));
+    size_t resident = 0;
+    PacketSlot *slot = ring->first();
+    for (int i = 0; i < ring->slotCount(); ++i, slot = slot->next) {
+        if (slot->buffer && mincore(slot->buffer, size_t(ring->slotSize()), pages.data()) == 0)
+            resident += size_t(std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; }));
+    }
+    return double(resident) * double(page) / (1024.0 * 1024.0);
 }
 
 // Resident size after the freed heap went back to the system.
@@ -241,22 +374,35 @@ double settledResidentMb()
     while (!settle.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     malloc_trim(0);
-    return residentMb();
+    return bench::residentMb();
 }
 
-// Resident growth with clients streaming the clip at 60 packets a second, one view each.
-double residentGrowth(const Clip &clip, int clients, bool copying, int *pictures)
+struct MemoryResult
 {
+    double perClient = 0;
+    double ringPerClient = 0;
+    double poolPictures = 0;
+    double poolMb = 0;
+    double viewMb = 0;
+    std::vector<double> mapsPerClient;
+    int pictures = 0;
+};
+
+// Resident growth with clients streaming the clip at 60 packets a second, one view each.
+MemoryResult residentGrowth(const Clip &clip, int clients, bool copying)
+{
+    MemoryResult r;
+    const std::vector<double> mapsBefore = mappedMb();
     const double before = settledResidentMb();
     InjectorReceivers receivers([&clip](PacketInjector *injector, int) {
         injector->repeat = true;
         injector->intervalMs = 16;
         injector->push(PacketInjector::items(clip.packets, clip.codecType));
     });
-    std::vector<std::unique_ptr<StreamSink>> views;
+    std::vector<std::unique_ptr<BenchView>> views;
     std::vector<std::unique_ptr<SinkRegistration>> regs;
     for (int i = 0; i < clients; ++i) {
-        views.emplace_back(copying ? new CopyingView : new StreamSink(false));
+        views.emplace_back(new BenchView(copying));
         regs.emplace_back(
             new SinkRegistration(views.back().get(), QStringLiteral("mem%1").arg(i), kSourceEncoder, 0, false));
     }
@@ -264,35 +410,100 @@ double residentGrowth(const Clip &clip, int clients, bool copying, int *pictures
     QDeadlineTimer run(4000);
     while (!run.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    const double after = residentMb();
-    *pictures = 0;
-    for (const auto &view : views)
-        *pictures += view->count();
+    const double after = bench::residentMb();
+    const std::vector<double> mapsAfter = mappedMb();
+    r.perClient = (after - before) / clients;
+    for (int i = 0; i < clients; ++i) {
+        if (VideoClientBase *client = VideoClientManager::instance()->client(regs[size_t(i)]->key()))
+            r.ringPerClient += ringResidentMb(client) / clients;
+        r.poolPictures += double(views[size_t(i)]->poolBuffers()) / clients;
+        r.poolMb += views[size_t(i)]->poolBytes() / (1024.0 * 1024.0) / clients;
+        r.pictures += views[size_t(i)]->count();
+    }
+    // The view's picture and its drag copy, each one I420 picture.
+    r.viewMb = copying ? 2 * 1920.0 * 1080 * 3 / 2 / (1024.0 * 1024.0) : 0;
+    for (int k = 0; k < MapKindCount; ++k)
+        r.mapsPerClient.push_back((mapsAfter[size_t(k)] - mapsBefore[size_t(k)]) / clients);
     regs.clear();
-    while (VideoClientManager::instance()->streamCount() > 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return after - before;
+    waitStreamsGone();
+    return r;
 }
 
-void benchMemory(const Clip &clip)
+// The decoder alone: contexts opened on this thread, each fed the whole clip and kept
+// open; resident growth per context and the picture buffers each came to use.
+void decoderAlone(const Clip &clip, int contexts)
 {
-    qint64 total = 0;
-    int largest = 0;
-    for (const StreamGen::Packet &p : clip.packets) {
-        total += p.data.size();
-        largest = std::max(largest, int(p.data.size()));
+    const double before = settledResidentMb();
+    std::vector<AVCodecContext *> open;
+    QSet<const void *> pool;
+    qint64 poolBytes = 0;
+    AVFrame *frame = av_frame_alloc();
+    AVPacket *pkt = av_packet_alloc();
+    for (int c = 0; c < contexts; ++c) {
+        const AVCodec *codec = avcodec_find_decoder(clip.codec);
+        AVCodecContext *ctx = avcodec_alloc_context3(codec);
+        ctx->thread_count = 1;
+        ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        avcodec_open2(ctx, codec, nullptr);
+        for (const StreamGen::Packet &p : clip.packets) {
+            pkt->data = reinterpret_cast<uint8_t *>(const_cast<char *>(p.data.constData()));
+            pkt->size = p.data.size();
+            avcodec_send_packet(ctx, pkt);
+            while (avcodec_receive_frame(ctx, frame) == 0) {
+                for (int i = 0; c == 0 && i < AV_NUM_DATA_POINTERS && frame->buf[i]; ++i) {
+                    if (!pool.contains(frame->buf[i]->data)) {
+                        pool.insert(frame->buf[i]->data);
+                        poolBytes += frame->buf[i]->size;
+                    }
+                }
+                av_frame_unref(frame);
+            }
+        }
+        open.push_back(ctx);
     }
-    std::printf("  %s: packets %lld bytes on average, %d at most\n", qPrintable(clip.name),
-                total / std::max(1, int(clip.packets.size())), largest);
-    int pictures = 0;
-    residentGrowth(clip, 1, true, &pictures); // warm-up: libraries, tables, first heap
+    const double grown = bench::residentMb() - before;
+    av_packet_free(&pkt);
+    av_frame_free(&frame);
+    for (AVCodecContext *ctx : open)
+        avcodec_free_context(&ctx);
+    std::printf("    decoder alone (%d plain contexts on one thread): +%.1f MB per context; %d picture buffers "
+                "(one per plane) seen (%.1f MB)\n",
+                contexts, grown / contexts, pool.size(), poolBytes / (1024.0 * 1024.0));
+}
+
+void benchMemory(const Clip &clip, std::vector<QString> *summary)
+{
+    std::printf("  %s: packets %lld bytes on average, %d at most; load %.1f\n", qPrintable(clip.name),
+                clip.averageBytes(), clip.largestBytes(), bench::loadAverage());
+    decoderAlone(clip, 4);
+    residentGrowth(clip, 1, true); // warm-up: libraries, tables, first heap
     for (bool copying : {false, true}) {
         for (int clients : {1, 4, 8}) {
-            const double grown = residentGrowth(clip, clients, copying, &pictures);
-            std::printf("    %d client(s), %-22s resident +%6.1f MB, %5.1f MB per client (%d pictures)\n", clients,
-                        copying ? "view copying pictures:" : "counting sink:", grown, grown / clients, pictures);
+            const MemoryResult r = residentGrowth(clip, clients, copying);
+            QString maps;
+            for (int k = 0; k < MapKindCount; ++k)
+                maps += QStringLiteral("%1%2 %3").arg(k ? ", " : "").arg(kMapNames[k]).arg(r.mapsPerClient[size_t(k)], 0, 'f', 1);
+            std::printf("    %d client(s), %-14s +%5.1f MB per client: ring pages %.1f, decoder picture buffers "
+                        "seen %.1f (%.1f MB), view pictures %.1f; by mapping: %s (%d pictures)\n",
+                        clients, copying ? "copying view:" : "counting sink:", r.perClient, r.ringPerClient,
+                        r.poolPictures, r.poolMb, r.viewMb, qPrintable(maps), r.pictures);
+            std::fflush(stdout);
+            if (clients == 8)
+                summary->push_back(QStringLiteral("  %1 %2 %3 MB per client at 8 (ring %4, decoder picture buffers %5 MB)")
+                                       .arg(clip.name, -18)
+                                       .arg(copying ? "copying view " : "counting sink")
+                                       .arg(r.perClient, 5, 'f', 1)
+                                       .arg(r.ringPerClient, 0, 'f', 1)
+                                       .arg(r.poolMb, 0, 'f', 1));
         }
     }
+}
+
+// The clients' debug lines would bury the figures; FFmpeg's own messages still show.
+void quietDebug(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(text));
 }
 
 } // namespace
@@ -306,11 +517,18 @@ int main(int argc, char **argv)
         return 1;
     }
     const int count = argc > 1 ? std::max(10, atoi(argv[1])) : 120;
-    std::printf("CPU: %s, %d cores\n", qPrintable(QSysInfo::currentCpuArchitecture()), QThread::idealThreadCount());
+    const QString only = argc > 2 ? QString::fromLatin1(argv[2]) : QString();
+    const int rounds = argc > 3 ? std::max(1, atoi(argv[3])) : 9;
+    const auto wanted = [&only](const char *part) { return only.isEmpty() || only == QLatin1String(part); };
+    qInstallMessageHandler(quietDebug);
+    bench::printMachine();
+    if (const char *arenas = std::getenv("MALLOC_ARENA_MAX"))
+        std::printf("MALLOC_ARENA_MAX=%s\n", arenas);
+
     std::vector<Clip> clips;
     for (const char *encoder : {"libx264", "libx265"})
         for (int fps : {60, 30})
-            clips.push_back(makeClip(QString::fromLatin1(encoder), fps, count));
+            clips.push_back(bench::makeClip(QString::fromLatin1(encoder), fps, count));
     for (const Clip &clip : clips) {
         if (clip.packets.isEmpty()) {
             std::fprintf(stderr, "cannot encode %s\n", qPrintable(clip.name));
@@ -318,35 +536,44 @@ int main(int argc, char **argv)
         }
     }
 
-    const QString only = argc > 2 ? QString::fromLatin1(argv[2]) : QString();
-    const auto wanted = [&only](const char *part) { return only.isEmpty() || only == QLatin1String(part); };
-    if (wanted("time"))
-        std::printf("time, our path over the plain decode (goal at most 1.05)\n");
-    for (const Clip &clip : clips) {
-        if (!wanted("time"))
-            break;
-        benchTime(clip, false);
-        benchTime(clip, true);
+    std::vector<TimeResult> times;
+    if (wanted("time")) {
+        std::printf("time, our path over the plain decode (goal at most 1.05): median [quartiles]\n");
+        for (const Clip &clip : clips) {
+            times.push_back(benchTime(clip, false, rounds));
+            times.push_back(benchTime(clip, true, rounds));
+        }
     }
+    std::vector<int> delays;
     if (wanted("delay")) {
         std::printf("decoder delay (goal 0)\n");
         for (const Clip &clip : clips)
-            benchDelay(clip);
+            delays.push_back(benchDelay(clip));
     }
-    if (!wanted("memory"))
-        return 0;
-    std::printf("memory per 1080p main-stream client with one view (goal at most 20 MB)\n");
-    benchMemory(clips.at(0));
-    benchMemory(clips.at(2));
-    // The same at an encoder-like rate: the blocks and the moving line, without the noise.
-    for (const char *encoder : {"libx264", "libx265"}) {
-        StreamGen gen({QString::fromLatin1(encoder), 1920, 1080, 60, 60});
-        Clip calm{QStringLiteral("%1 calm").arg(encoder), gen.codecId(), gen.codecId() == AV_CODEC_ID_HEVC ? 1 : 0,
-                  gen.encodeClip(count, [](AVFrame *frame, int index) {
-                      fillBlocks(frame, {{40, 120, 140}, {200, 90, 160}, {90, 200, 60}, {150, 60, 200}}, 2, 2);
-                      drawColumn(frame, (index * 13) % frame->width, 235);
-                  })};
-        benchMemory(calm);
+    std::vector<QString> memory;
+    if (wanted("memory")) {
+        std::printf("memory per 1080p main-stream client with one view (goal at most 20 MB)\n");
+        benchMemory(clips.at(0), &memory);
+        benchMemory(clips.at(2), &memory);
+        // The same at an encoder-like rate: the blocks and the moving line, without the noise.
+        for (const char *encoder : {"libx264", "libx265"})
+            benchMemory(bench::makeClip(QString::fromLatin1(encoder), 60, count, true), &memory);
     }
+
+    std::printf("\nsummary\n");
+    bench::printMachine();
+    if (!times.empty()) {
+        std::printf("  %-16s %-14s %-24s %-24s %-24s %s\n", "clip", "view", "wall ratio med [q1-q3]",
+                    "CPU ratio med [q1-q3]", "CPU ratio after warm-up", "load");
+        for (const TimeResult &r : times)
+            std::printf("  %-16s %-14s %.3f [%.3f-%.3f]      %.3f [%.3f-%.3f]      %.3f [%.3f-%.3f]      %.1f\n",
+                        qPrintable(r.clip), r.copying ? "copying view" : "counting sink", r.wallRatio.median,
+                        r.wallRatio.low, r.wallRatio.high, r.cpuRatio.median, r.cpuRatio.low, r.cpuRatio.high,
+                        r.steadyRatio.median, r.steadyRatio.low, r.steadyRatio.high, r.load);
+    }
+    for (size_t i = 0; i < delays.size(); ++i)
+        std::printf("  %-16s pictures owed after a packet: %d\n", qPrintable(clips.at(i).name), delays[i]);
+    for (const QString &line : memory)
+        std::printf("%s\n", qPrintable(line));
     return 0;
 }
