@@ -1,6 +1,7 @@
 #include "preview/previewreceiver.h"
 
 #include "preview/previewtcpclient.h"
+#include "preview/websocketclient.h"
 
 #include <QMutexLocker>
 
@@ -66,6 +67,8 @@ PreviewReceiver *create(int kind, const QString &address, int streamType)
         return make(kind, address, streamType);
     if (kind == 0)
         return new PreviewTcpClient(address, streamType);
+    if (kind == 2)
+        return new WebSocketClient(address, streamType);
     return nullptr;
 }
 

@@ -11,10 +11,12 @@
 #include "fakeencoder.h"
 #include "logcapture.h"
 #include "netns.h"
+#include "packetrecorder.h"
 #include "refdecode.h"
 #include "stdoutcapture.h"
 #include "streamgen.h"
 #include "streamsink.h"
+#include "testclips.h"
 #include "viewenv.h"
 
 #include <QtTest>
@@ -23,47 +25,12 @@
 
 namespace {
 
-struct Clip
-{
-    QList<StreamGen::Packet> packets;
-    QByteArrayList md5s;
-    quint8 codec = 0;
-};
-
-Clip makeClip(const QString &encoder)
-{
-    Clip clip;
-    StreamGen gen({encoder, 320, 180, 25, 10});
-    if (!gen.isValid())
-        return clip;
-    clip.packets = gen.encodeClip(20, [](AVFrame *frame, int index) {
-        fillBlocks(frame, {{30, 100, 150}, {210, 80, 170}, {120, 190, 70}}, 3, 1);
-        drawColumn(frame, (index * 13) % frame->width, 230);
-    });
-    for (const RefDecode::Picture &p : RefDecode::decode(gen.codecId(), clip.packets))
-        clip.md5s.append(p.md5);
-    clip.codec = gen.codecId() == AV_CODEC_ID_HEVC ? 1 : 0;
-    return clip;
-}
-
-const Clip &h264()
-{
-    static const Clip clip = makeClip(QStringLiteral("libx264"));
-    return clip;
-}
-
-const Clip &hevc()
-{
-    static const Clip clip = makeClip(QStringLiteral("libx265"));
-    return clip;
-}
-
-QList<FakeEncoderPicture> playlist(const Clip &clip)
+QList<FakeEncoderPicture> playlist(const TestClip &clip)
 {
     return FakeEncoder::pictures(clip.packets, clip.codec, 25, 320, 180);
 }
 
-QByteArrayList bodies(const Clip &clip)
+QByteArrayList bodies(const TestClip &clip)
 {
     QByteArrayList out;
     for (const StreamGen::Packet &p : clip.packets)
@@ -71,58 +38,17 @@ QByteArrayList bodies(const Clip &clip)
     return out;
 }
 
-// What the receiver hands on, recorded on its thread.
-class Recorder
-{
-public:
-    static void callback(void *owner, const char *data, QString, int length, StreamInfoRecord *, int codecType,
-                         int event)
-    {
-        auto *self = static_cast<Recorder *>(owner);
-        QMutexLocker lock(&self->m_mutex);
-        self->m_bodies.append(QByteArray(data, length));
-        self->m_codecs.append(codecType);
-        self->m_events.append(event);
-    }
-    int count() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_bodies.size();
-    }
-    QByteArrayList bodies() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_bodies;
-    }
-    QList<int> codecs() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_codecs;
-    }
-    QList<int> events() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_events;
-    }
-
-private:
-    mutable QMutex m_mutex;
-    QByteArrayList m_bodies;
-    QList<int> m_codecs;
-    QList<int> m_events;
-};
-
 // A receiver wired to a recorder; stopped and waited for however the test ends.
 struct Receiver
 {
-    Recorder recorder;
+    PacketRecorder recorder;
     StreamInfoRecord info;
     PreviewTcpClient client;
 
     Receiver(const QString &ip, int streamType, int codecType = 1)
         : client(ip, streamType)
     {
-        client.attach(&recorder, &Recorder::callback, &info, codecType);
+        client.attach(&recorder, &PacketRecorder::callback, &info, codecType);
     }
     void start() { client.startReceiver(); }
 };
@@ -142,8 +68,8 @@ private slots:
     {
         m_env.reset(new ViewEnv);
         QVERIFY(m_env->isValid());
-        QCOMPARE(h264().md5s.size(), 20);
-        QCOMPARE(hevc().md5s.size(), 20);
+        QCOMPARE(h264Clip().md5s.size(), 20);
+        QCOMPARE(hevcClip().md5s.size(), 20);
     }
     void cleanup()
     {
@@ -198,7 +124,7 @@ private slots:
         FakeEncoder encoder(QStringLiteral("127.0.0.23"));
         QVERIFY(encoder.listen());
         encoder.setWrongMagic(true);
-        encoder.setPlaylist(playlist(h264()).mid(0, 2));
+        encoder.setPlaylist(playlist(h264Clip()).mid(0, 2));
         Receiver receiver(encoder.ip(), 0);
         receiver.start();
         QVERIFY(encoder.waitConnections(2, 10000));
@@ -261,13 +187,13 @@ private slots:
     {
         FakeEncoder encoder(QStringLiteral("127.0.0.25"));
         QVERIFY(encoder.listen());
-        const QList<FakeEncoderPicture> clip = playlist(h264());
+        const QList<FakeEncoderPicture> clip = playlist(h264Clip());
         QVERIFY(clip.at(0).frameType == 0 && clip.at(1).frameType != 0);
         encoder.setPlaylist(clip.mid(1, 4) + clip);
         Receiver receiver(encoder.ip(), 0, 1);
         receiver.start();
         QTRY_COMPARE_WITH_TIMEOUT(receiver.recorder.count(), 20, 10000);
-        QCOMPARE(receiver.recorder.bodies(), bodies(h264()));
+        QCOMPARE(receiver.recorder.bodies(), bodies(h264Clip()));
         QCOMPARE(receiver.recorder.codecs(), QVector<int>(20, 0).toList());
         QCOMPARE(receiver.info.width.load(), 320);
         QCOMPARE(receiver.info.height.load(), 180);
@@ -303,7 +229,7 @@ private slots:
         LogCapture log;
         FakeEncoder encoder(QStringLiteral("127.0.0.26"));
         QVERIFY(encoder.listen());
-        const QList<FakeEncoderPicture> clip = playlist(h264()).mid(0, 10);
+        const QList<FakeEncoderPicture> clip = playlist(h264Clip()).mid(0, 10);
         encoder.setPlaylist(clip);
         if (mode == QLatin1String("split7")) {
             encoder.setSplit(7, 0);
@@ -325,7 +251,7 @@ private slots:
         PreviewTcpClient::setTiming(timing);
         Receiver receiver(encoder.ip(), 0);
         receiver.start();
-        const QByteArrayList whole = bodies(h264()).mid(0, clip.size());
+        const QByteArrayList whole = bodies(h264Clip()).mid(0, clip.size());
         if (brokenAt < 0) {
             const int expected = mode == QLatin1String("splitGaps") ? 4 : 10;
             QTRY_COMPARE_WITH_TIMEOUT(receiver.recorder.count(), expected, 20000);
@@ -351,7 +277,7 @@ private slots:
         PreviewTcpClient::setTiming(timing);
         FakeEncoder encoder(QStringLiteral("127.0.0.27"));
         QVERIFY(encoder.listen());
-        encoder.setPlaylist(FakeEncoder::pictures(h264().packets, 0, 10, 320, 180));
+        encoder.setPlaylist(FakeEncoder::pictures(h264Clip().packets, 0, 10, 320, 180));
         encoder.setPaced(true);
         encoder.setRepeat(true);
         Receiver receiver(encoder.ip(), 0);
@@ -365,8 +291,8 @@ private slots:
         receiver.client.setPaused(false);
         QTRY_VERIFY_WITH_TIMEOUT(receiver.recorder.count() >= 3, 10000);
         const QByteArray first = receiver.recorder.bodies().first();
-        const QList<StreamGen::Packet> &packets = h264().packets;
-        const int index = bodies(h264()).indexOf(first);
+        const QList<StreamGen::Packet> &packets = h264Clip().packets;
+        const int index = bodies(h264Clip()).indexOf(first);
         QVERIFY(index >= 0);
         QVERIFY(packets.at(index).key);
         QCOMPARE(encoder.connections(), 1);
@@ -378,7 +304,7 @@ private slots:
         LogCapture log;
         FakeEncoder encoder(QStringLiteral("127.0.0.28"));
         QVERIFY(encoder.listen());
-        encoder.setPlaylist(playlist(h264()));
+        encoder.setPlaylist(playlist(h264Clip()));
         encoder.setRepeat(true);
         Receiver receiver(encoder.ip(), 0);
         receiver.start();
@@ -414,7 +340,7 @@ private slots:
     void registryDecodesClip()
     {
         QFETCH(bool, useHevc);
-        const Clip &clip = useHevc ? hevc() : h264();
+        const TestClip &clip = useHevc ? hevcClip() : h264Clip();
         FakeEncoder encoder(QStringLiteral("127.0.0.30"));
         QVERIFY(encoder.listen());
         encoder.setPlaylist(playlist(clip));
@@ -444,14 +370,14 @@ private slots:
     {
         FakeEncoder encoder(QStringLiteral("127.0.0.31"));
         QVERIFY(encoder.listen());
-        encoder.setPlaylist(playlist(h264()) + playlist(hevc()));
+        encoder.setPlaylist(playlist(h264Clip()) + playlist(hevcClip()));
         encoder.setPaced(true);
         StreamSink sink;
         SinkRegistration reg(&sink, QStringLiteral("codecswitch"), 1, 0, false, encoder.ip());
         VideoClientBase *client = VideoClientManager::instance()->client(reg.key());
         QVERIFY(client);
         QTRY_COMPARE_WITH_TIMEOUT(sink.count(), 40, 20000);
-        QCOMPARE(sink.md5s(), h264().md5s + hevc().md5s);
+        QCOMPARE(sink.md5s(), h264Clip().md5s + hevcClip().md5s);
         QCOMPARE(client->decoderOpens(), 3);
         QCOMPARE(client->currentCodecType(), 1);
         QCOMPARE(client->streamInfo()->codecType.load(), 1); // held before the last header
