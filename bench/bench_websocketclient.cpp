@@ -7,8 +7,9 @@
 //     decode; the server is given the next frame only while the ring has room, so no
 //     packet is dropped; the best of five turns of each counts;
 //  2. decoder delay: pictures still owed after each frame, sent one at a time.
-// Runs in a loopback-only namespace where it can (the server binds the fixed port 9788).
-// Run by hand, for example: build-tests/bin/bench_websocketclient [pictures per clip [time|delay]]
+// The fake server binds 127.0.0.70 on the fixed port 9788; to keep it apart from anything
+// else on the machine, run it in a loopback-only namespace, for example:
+// scripts/netns-run build-tests/bin/bench_websocketclient [pictures per clip [time|delay]]
 #include "db/sysconfigtable.h"
 #include "preview/packetring.h"
 #include "preview/videoclientbase.h"
@@ -17,7 +18,6 @@
 
 #include "benchcommon.h"
 #include "fakestreamserver.h"
-#include "netns.h"
 #include "viewenv.h"
 
 #include <QCoreApplication>
@@ -153,9 +153,6 @@ void benchDelay(const Clip &clip)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int isolated = LoopbackNamespace::rerunIsolated();
-    if (isolated >= 0)
-        return isolated;
     ViewEnv env;
     if (!env.isValid() || !pointAtServer()) {
         std::fprintf(stderr, "no working folder\n");
