@@ -153,6 +153,7 @@ void benchDelay(const Clip &clip)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come, also into a file
     ViewEnv env;
     if (!env.isValid() || !pointAtServer()) {
         std::fprintf(stderr, "no working folder\n");
