@@ -2,6 +2,7 @@
 
 #include "preview/previewrtspclient.h"
 #include "preview/previewtcpclient.h"
+#include "preview/websocketclient.h"
 
 #include <QElapsedTimer>
 #include <QMutexLocker>
@@ -82,6 +83,8 @@ PreviewReceiver *create(int kind, const QString &address, int streamType)
         return new PreviewTcpClient(address, streamType);
     if (kind == 1)
         return new PreviewRtspClient(address, streamType);
+    if (kind == 2)
+        return new WebSocketClient(address, streamType);
     return nullptr;
 }
 

@@ -1,6 +1,6 @@
 #include "fakeencoder.h"
 
-#include "loopbackguard.h"
+#include "loopbacklistener.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -9,15 +9,9 @@
 #include <QThread>
 #include <QtEndian>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -27,8 +21,12 @@ constexpr int kPollMs = 20;
 
 struct FakeEncoder::Private
 {
-    QString address;
-    QElapsedTimer clock;
+    explicit Private(const QString &address)
+        : listener(address)
+    {
+    }
+
+    LoopbackListener listener;
 
     mutable QMutex mutex; // guards everything below but the atomics
     QList<FakeEncoderPicture> playlist;
@@ -45,52 +43,22 @@ struct FakeEncoder::Private
     int stallBytes = 0;
     int stallMs = 0;
     QList<QByteArray> requests;
-    QList<qint64> acceptTimes;
 
     std::atomic<int> sent{0};
-    std::atomic<bool> stopping{false};
-    int listenFd = -1;
-    std::thread acceptor;
-    std::vector<std::thread> workers;
-    std::vector<int> connFds; // shut down on stop
 
-    void acceptLoop();
     void serve(int fd);
-    bool waitReadable(int fd, int ms);
-    bool sendBytes(int fd, const char *data, int length, int pieceBytes, int gapMs);
+    bool waitReadable(int fd, int ms) { return LoopbackListener::waitReadable(fd, ms); }
+    bool sendBytes(int fd, const char *data, int length, int piece, int gap)
+    {
+        return listener.sendBytes(fd, data, length, piece, gap);
+    }
     void holdUntilClosed(int fd);
 };
-
-bool FakeEncoder::Private::waitReadable(int fd, int ms)
-{
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, ms) > 0;
-}
-
-bool FakeEncoder::Private::sendBytes(int fd, const char *data, int length, int piece, int gap)
-{
-    int done = 0;
-    while (done < length) {
-        if (stopping.load())
-            return false;
-        const int chunk = piece > 0 ? qMin(piece, length - done) : length - done;
-        const ssize_t n = ::send(fd, data + done, size_t(chunk), MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
-                continue; // the send time-out ran out: look at the stop flag again
-            return false;
-        }
-        done += int(n);
-        if (piece > 0 && gap > 0 && done < length)
-            QThread::msleep(unsigned(gap));
-    }
-    return true;
-}
 
 void FakeEncoder::Private::holdUntilClosed(int fd)
 {
     char scratch[4096];
-    while (!stopping.load()) {
+    while (!listener.stopping()) {
         if (!waitReadable(fd, kPollMs))
             continue;
         const ssize_t n = ::recv(fd, scratch, sizeof scratch, 0);
@@ -103,7 +71,7 @@ void FakeEncoder::Private::serve(int fd)
 {
     // The request: 32 bytes, recorded whole (or what came before the peer closed).
     QByteArray request;
-    while (request.size() < 32 && !stopping.load()) {
+    while (request.size() < 32 && !listener.stopping()) {
         if (!waitReadable(fd, kPollMs))
             continue;
         char buffer[32];
@@ -149,7 +117,7 @@ void FakeEncoder::Private::serve(int fd)
     do {
         for (const FakeEncoderPicture &picture : list) {
             if (pace) {
-                while (since.elapsed() < dueMs && !stopping.load())
+                while (since.elapsed() < dueMs && !listener.stopping())
                     QThread::msleep(1);
                 dueMs += 1000 / qMax<quint32>(picture.fps, 1);
             }
@@ -176,7 +144,7 @@ void FakeEncoder::Private::serve(int fd)
                 if (!sendBytes(fd, body, from, piece, gap))
                     return;
                 QDeadlineTimer until(stallFor);
-                while (!until.hasExpired() && !stopping.load())
+                while (!until.hasExpired() && !listener.stopping())
                     QThread::msleep(5);
             }
             if (!sendBytes(fd, body + from, size - from, piece, gap))
@@ -184,37 +152,13 @@ void FakeEncoder::Private::serve(int fd)
             sent.fetch_add(1);
             ++index;
         }
-    } while (loop && !stopping.load());
+    } while (loop && !listener.stopping());
     holdUntilClosed(fd);
 }
 
-void FakeEncoder::Private::acceptLoop()
-{
-    while (!stopping.load()) {
-        if (!waitReadable(listenFd, kPollMs))
-            continue;
-        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
-        timeval tv{0, 100000}; // sends wake up to see the stop flag
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-        QMutexLocker lock(&mutex);
-        acceptTimes.append(clock.elapsed());
-        connFds.push_back(fd);
-        workers.emplace_back([this, fd] {
-            serve(fd);
-            // The peer sees the close now; the handle itself goes at stopListening.
-            ::shutdown(fd, SHUT_RDWR);
-        });
-    }
-}
-
 FakeEncoder::FakeEncoder(const QString &address)
-    : d(new Private)
+    : d(new Private(address))
 {
-    LoopbackGuard::require(address);
-    d->address = address;
-    d->clock.start();
 }
 
 FakeEncoder::~FakeEncoder()
@@ -233,53 +177,17 @@ QList<FakeEncoderPicture> FakeEncoder::pictures(const QList<StreamGen::Packet> &
 
 bool FakeEncoder::listen(quint16 port)
 {
-    stopListening();
-    d->stopping.store(false);
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    if (inet_pton(AF_INET, d->address.toLatin1().constData(), &addr.sin_addr) != 1
-        || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
-        ::close(fd);
-        return false;
-    }
-    d->listenFd = fd;
-    d->acceptor = std::thread([this] { d->acceptLoop(); });
-    return true;
+    return d->listener.listen(port, [this](int fd, int) { d->serve(fd); });
 }
 
 void FakeEncoder::stopListening()
 {
-    d->stopping.store(true);
-    if (d->acceptor.joinable())
-        d->acceptor.join();
-    if (d->listenFd >= 0) {
-        ::close(d->listenFd);
-        d->listenFd = -1;
-    }
-    std::vector<std::thread> workers;
-    std::vector<int> fds;
-    {
-        QMutexLocker lock(&d->mutex);
-        workers.swap(d->workers);
-        fds.swap(d->connFds);
-    }
-    for (int fd : fds)
-        ::shutdown(fd, SHUT_RDWR);
-    for (std::thread &t : workers)
-        t.join();
-    for (int fd : fds)
-        ::close(fd);
+    d->listener.stop();
 }
 
 QString FakeEncoder::ip() const
 {
-    return d->address;
+    return d->listener.address();
 }
 
 void FakeEncoder::setPlaylist(const QList<FakeEncoderPicture> &pictures)
@@ -348,19 +256,17 @@ QList<QByteArray> FakeEncoder::requests() const
 
 int FakeEncoder::connections() const
 {
-    QMutexLocker lock(&d->mutex);
-    return d->acceptTimes.size();
+    return d->listener.connections();
 }
 
 QList<qint64> FakeEncoder::acceptTimesMs() const
 {
-    QMutexLocker lock(&d->mutex);
-    return d->acceptTimes;
+    return d->listener.acceptTimesMs();
 }
 
 qint64 FakeEncoder::elapsedMs() const
 {
-    return d->clock.elapsed();
+    return d->listener.elapsedMs();
 }
 
 int FakeEncoder::picturesSent() const
@@ -370,22 +276,10 @@ int FakeEncoder::picturesSent() const
 
 bool FakeEncoder::waitConnections(int count, int timeoutMs) const
 {
-    QDeadlineTimer limit(timeoutMs);
-    while (connections() < count) {
-        if (limit.hasExpired())
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
+    return LoopbackListener::waitUntil(timeoutMs, [&] { return connections() >= count; });
 }
 
 bool FakeEncoder::waitPicturesSent(int count, int timeoutMs) const
 {
-    QDeadlineTimer limit(timeoutMs);
-    while (picturesSent() < count) {
-        if (limit.hasExpired())
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
+    return LoopbackListener::waitUntil(timeoutMs, [&] { return picturesSent() >= count; });
 }

@@ -7,8 +7,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
-// Stands in for a stream client: records what a receiver hands on through the receive
-// callback (on the receiver's thread), for the tests to read on theirs.
+// What a receiver hands on through its callback, recorded on the receiver's thread.
 class PacketRecorder
 {
 public:
@@ -17,7 +16,7 @@ public:
     {
         auto *self = static_cast<PacketRecorder *>(owner);
         QMutexLocker lock(&self->m_mutex);
-        self->m_bodies.append(QByteArray(data, length));
+        self->m_bodies.append(data ? QByteArray(data, length) : QByteArray());
         self->m_codecs.append(codecType);
         self->m_events.append(event);
     }
