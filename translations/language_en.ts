@@ -86,4 +86,15 @@
         <translation>Cancel</translation>
     </message>
 </context>
+<context>
+    <name>PageManager</name>
+    <message>
+        <source>正在检索节点</source>
+        <translation>Searching for nodes</translation>
+    </message>
+    <message>
+        <source>Matrix</source>
+        <translation>Matrix</translation>
+    </message>
+</context>
 </TS>

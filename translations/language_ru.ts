@@ -86,4 +86,15 @@
         <translation>Отмена</translation>
     </message>
 </context>
+<context>
+    <name>PageManager</name>
+    <message>
+        <source>正在检索节点</source>
+        <translation>Поиск узлов</translation>
+    </message>
+    <message>
+        <source>Matrix</source>
+        <translation>Матрица</translation>
+    </message>
+</context>
 </TS>

@@ -86,4 +86,15 @@
         <translation>取消</translation>
     </message>
 </context>
+<context>
+    <name>PageManager</name>
+    <message>
+        <source>正在检索节点</source>
+        <translation>正在檢索節點</translation>
+    </message>
+    <message>
+        <source>Matrix</source>
+        <translation>矩陣</translation>
+    </message>
+</context>
 </TS>
