@@ -75,4 +75,15 @@
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>PageManager</name>
+    <message>
+        <source>正在检索节点</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Matrix</source>
+        <translation>矩阵</translation>
+    </message>
+</context>
 </TS>

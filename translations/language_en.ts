@@ -87,6 +87,17 @@
     </message>
 </context>
 <context>
+    <name>PageManager</name>
+    <message>
+        <source>正在检索节点</source>
+        <translation>Searching for nodes</translation>
+    </message>
+    <message>
+        <source>Matrix</source>
+        <translation>Matrix</translation>
+    </message>
+</context>
+<context>
     <name>SrcGroupListWidget</name>
     <message>
         <source>信号列表</source>

@@ -1,10 +1,21 @@
 #include "pages/pagemanager.h"
 
 #include "core/globaldata.h"
+#include "core/uidata.h"
 #include "base/helpers.h"
+#include "base/logtext.h"
+#include "db/dbmaintenance.h"
+#include "db/inputtable.h"
+#include "db/matrixtable.h"
+#include "db/sourcetable.h"
 #include "net/devsmantain.h"
+#include "net/nodecommand.h"
+#include "net/searchworker.h"
+#include "net/synctcpjsondataprocmanager.h"
+#include "pages/outputwidget.h"
 #include "pages/pageenv.h"
 #include "pages/pagewidget.h"
+#include "sources/txsourcedevinfo.h"
 
 #include <QDebug>
 #include <QDir>
@@ -13,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <cstring>
@@ -40,6 +52,23 @@ QString pageFileInFolder(const QDir &folder, const QString &name)
     return info.absoluteFilePath();
 }
 
+PageManager::SearchWorkerFactory &searchWorkerFactory()
+{
+    static PageManager::SearchWorkerFactory factory;
+    return factory;
+}
+
+template<std::size_t N>
+QByteArray fieldText(const char (&field)[N])
+{
+    return QByteArray(field, int(strnlen(field, N)));
+}
+
+bool isUnnamed(const char *name)
+{
+    return name[0] == '\0' || std::strcmp(name, "N/A") == 0;
+}
+
 } // namespace
 
 PageManager *PageManager::instance(QObject *parent)
@@ -51,6 +80,28 @@ PageManager *PageManager::instance(QObject *parent)
 PageManager::PageManager(QObject *parent)
     : QObject(parent)
 {
+    m_searchWorker = searchWorkerFactory() ? searchWorkerFactory()() : new SearchThreadWorker;
+    connect(SyncTcpJsonDataProcManager::instance(), &SyncTcpJsonDataProcManager::recvDBFileFinish, this,
+            &PageManager::onRecvFileFinish);
+    connect(m_searchWorker, &SearchWorker::searchFinish, this, &PageManager::onSearchFinish);
+    connect(m_searchWorker, &SearchWorker::signalGetNode, this, &PageManager::onSearchReturn);
+    connect(m_searchWorker, &SearchWorker::siganleGetUserDefInfo, this, &PageManager::onGetUserInfo);
+    connect(m_searchWorker, &SearchWorker::signalGetVoAttr, this, &PageManager::onGetVoAttr);
+    connect(m_searchWorker, &SearchWorker::signalGetViAttr, this, &PageManager::onViAtrrReturn);
+}
+
+PageManager::~PageManager()
+{
+    disconnect(SyncTcpJsonDataProcManager::instance(), &SyncTcpJsonDataProcManager::recvDBFileFinish, this,
+               &PageManager::onRecvFileFinish);
+    disconnect(m_searchWorker, nullptr, this, nullptr);
+    m_searchWorker->stopSearch();
+    m_searchWorker->deleteLater();
+}
+
+void PageManager::setSearchWorkerFactory(SearchWorkerFactory factory)
+{
+    searchWorkerFactory() = std::move(factory);
 }
 
 void PageManager::getPageList(QVector<PageFileInfo> &list)
@@ -154,7 +205,248 @@ void PageManager::restartDevsMantain()
 
 void PageManager::startGetDataLater()
 {
-    // The start-up data fetch and node search come with the discovery handlers.
+    QTimer::singleShot(300, this, [this] {
+        if (startGetFileData())
+            return;
+        if (m_searchWorker->startSearch(3))
+            showFirstPageLoading(true, tr("正在检索节点"));
+    });
+}
+
+QStringList PageManager::managerIpList()
+{
+    // The settings page stores several management nodes separated by ",".
+    QStringList ips;
+    const QStringList parts = UIData::instance()->getManagerIp().split(QLatin1Char(','));
+    for (const QString &part : parts) {
+        const QString ip = part.trimmed();
+        if (isValidIpv4(ip) && !ips.contains(ip))
+            ips << ip;
+    }
+    SyncTcpJsonDataProcManager::instance()->removeManagerIpsNotIn(ips);
+    return ips;
+}
+
+void PageManager::registerManagerIps(const QStringList &ips)
+{
+    SyncTcpJsonDataProcManager *sync = SyncTcpJsonDataProcManager::instance();
+    for (const QString &ip : ips)
+        if (!sync->hasManagerIp(ip))
+            sync->addManagerIp(ip);
+}
+
+bool PageManager::startGetFileData()
+{
+    const QStringList ips = managerIpList();
+    if (ips.isEmpty())
+        return false;
+    registerManagerIps(ips);
+    SyncTcpJsonDataProcManager::instance()->start(2);
+    showFirstPageLoading(true, QString());
+    return true;
+}
+
+void PageManager::connectSyncServers()
+{
+    const QStringList ips = managerIpList();
+    if (ips.isEmpty())
+        return;
+    registerManagerIps(ips);
+    SyncTcpJsonDataProcManager::instance()->start(0);
+}
+
+void PageManager::showFirstPageLoading(bool show, const QString &tip)
+{
+    if (!m_pages.isEmpty())
+        m_pages.first()->showLoading(show, tip);
+}
+
+void PageManager::onRecvFileFinish(int result)
+{
+    showFirstPageLoading(false, QString());
+    if (result == 0) {
+        UIData::instance()->reloadSettings();
+        restartDevsMantain();
+        for (PageWidget *page : qAsConst(m_pages))
+            page->refresh(1);
+        for (PageWidget *page : qAsConst(m_pages))
+            page->refresh(0);
+    }
+    connectSyncServers();
+}
+
+void PageManager::onSearchReturn(SearchNode searchNode)
+{
+    const QByteArray ipText = fieldText(searchNode.ip);
+    const QByteArray macText = fieldText(searchNode.mac);
+    qWarning().noquote().nospace() << "PageManager::onSearchReturn mac: " << escapedForLog(macText, 64)
+                                   << " ip: " << escapedForLog(ipText, 64)
+                                   << " broadcast: " << searchNode.from_broadcast;
+    if (!UIData::instance()->isSupportedModel(searchNode.dev_model))
+        return;
+    const QString ip = QString::fromUtf8(ipText);
+    const QString mac = QString::fromUtf8(macText);
+    if (m_seenIps.contains(ip))
+        return;
+    if (!isValidIpv4(ip))
+        return;
+    m_acceptedReplies.append(searchNode);
+    m_seenIps.append(ip);
+
+    if (searchNode.dev_type & 2) {
+        OutputNode row{};
+        setTextField(row.ip, ipText);
+        setTextField(row.name, QByteArray("N/A"));
+        row.id = searchNode.id;
+        row.dev_type = searchNode.dev_type;
+        row.dev_model = searchNode.dev_model;
+        row.width = 1920;
+        row.height = 1080;
+        row.state = 0;
+        row.hz = 60;
+        setTextField(row.mac, macText);
+        row.sort = 0;
+        setTextField(row.version, fieldText(searchNode.version));
+        m_decoderRows.append(row);
+        m_searchWorker->getVoAttr(mac, ip, searchNode.from_broadcast);
+    }
+    if (searchNode.dev_type & 1) {
+        DataQRM_Source_DevInfo row{};
+        buildEncoderSourceRow(&row, ip, searchNode.id, QStringLiteral("N/A"));
+        m_encoderRows.append(row);
+        m_encoderReplies.append(searchNode);
+        m_searchWorker->getViAttr(mac, ip, searchNode.from_broadcast);
+    }
+    m_searchWorker->getUserDefInfo(mac, ip, searchNode.from_broadcast);
+}
+
+void PageManager::onGetUserInfo(QString ip, QString mac, UserDefInfo info)
+{
+    Q_UNUSED(mac)
+    const QByteArray name = fieldText(info.name);
+    if (name.isEmpty() || name == "N/A")
+        return;
+    const QByteArray ipText = ip.toUtf8();
+    for (OutputNode &row : m_decoderRows) {
+        if (ipText == fieldText(row.ip)) {
+            setTextField(row.name, name);
+            SQLiteDB::OutputTable().updateNodeNameByIP(row.ip, row.name);
+            break;
+        }
+    }
+    for (DataQRM_Source_DevInfo &row : m_encoderRows) {
+        if (ipText == fieldText(row.ip)) {
+            setTextField(row.name, name);
+            SQLiteDB::SourceTable().updateSourceNameByIP(row.ip, row.name);
+            break;
+        }
+    }
+}
+
+void PageManager::onGetVoAttr(VoAttrNode attr)
+{
+    const QByteArray ip = fieldText(attr.ip);
+    for (OutputNode &row : m_decoderRows) {
+        if (ip == fieldText(row.ip)) {
+            row.width = attr.width;
+            row.height = attr.height;
+            row.hz = attr.rate;
+            return;
+        }
+    }
+}
+
+void PageManager::onViAtrrReturn(ViAttrNode attr)
+{
+    Q_UNUSED(attr)
+}
+
+void PageManager::onSearchFinish()
+{
+    showFirstPageLoading(false, QString());
+    writeSearchResults();
+    restartDevsMantain();
+    if (!m_encoderRows.isEmpty())
+        for (PageWidget *page : qAsConst(m_pages))
+            page->refresh(1);
+    if (!m_decoderRows.isEmpty())
+        for (PageWidget *page : qAsConst(m_pages))
+            page->refresh(0);
+}
+
+void PageManager::buildEncoderSourceRow(DataQRM_Source_DevInfo *row, const QString &ip, int nodeId,
+                                        const QString &name)
+{
+    fillTxSourceDevInfo(row, ip.toUtf8().constData(), nodeId, name);
+    // A discovered encoder keeps the name it was given, "N/A" too, until it is named.
+    setTextField(row->name, name.toUtf8());
+}
+
+void PageManager::writeSearchResults()
+{
+    MatrixInfo matrix{};
+    if (SQLiteDB::MatrixTable().getOne(0, matrix) != 0) {
+        matrix = MatrixInfo{};
+        matrix.id = 0;
+        setTextField(matrix.name, tr("Matrix").toUtf8());
+        matrix.sort = 0;
+        matrix.row = 3;
+        matrix.col = 3;
+        matrix.place_id = 1;
+        matrix.audio_mode = 0;
+        matrix.protocol = 0;
+        SQLiteDB::MatrixTable().insertOne(matrix);
+    }
+
+    std::int64_t sourceSort = qMax<std::int64_t>(0, SQLiteDB::SourceTable().getMaxSort());
+    for (int i = 0; i < m_encoderRows.size(); ++i) {
+        DataQRM_Source_DevInfo &row = m_encoderRows[i];
+        SourceInfo stored{};
+        if (SQLiteDB::SourceTable().getOneByDevId(row.dev_id, stored) != 0) {
+            row.sort = ++sourceSort;
+            if (isUnnamed(row.name)) {
+                setTextField(row.name, QStringLiteral("TX_%1").arg(row.dev_id).toUtf8());
+                sendUserBoardInfo(QString::fromUtf8(fieldText(row.ip)), QString::fromUtf8(fieldText(row.name)));
+            }
+            SQLiteDB::SourceTable().add(&row, 0);
+
+            const SearchNode &reply = m_encoderReplies.at(i);
+            InputNodeInfo input{};
+            setTextField(input.ip, fieldText(reply.ip));
+            setTextField(input.name, fieldText(row.name));
+            input.id = reply.id;
+            input.dev_type = reply.dev_type;
+            input.dev_model = reply.dev_model;
+            setTextField(input.mac, fieldText(reply.mac));
+            setTextField(input.version, fieldText(reply.version));
+            SQLiteDB::InputTable().inserNode(input);
+        } else if (fieldText(stored.ip) != fieldText(row.ip)) {
+            DbMaintenance().updateSourceId(stored.id, row);
+        }
+    }
+
+    int outputSort = qMax(0, SQLiteDB::OutputTable().getMaxSort());
+    for (OutputNode &row : m_decoderRows) {
+        OutputNode stored{};
+        if (SQLiteDB::OutputTable().getOneById(row.id, stored) != 0) {
+            row.sort = ++outputSort;
+            const QString ip = QString::fromUtf8(fieldText(row.ip));
+            if (isUnnamed(row.name)) {
+                setTextField(row.name, QStringLiteral("RX_%1").arg(row.id).toUtf8());
+                sendUserBoardInfo(ip, QString::fromUtf8(fieldText(row.name)));
+            }
+            SQLiteDB::OutputTable().insertNode(row);
+            OutputWidget::addNodeToMatrix(ip, row.id, row.width, row.height, row.hz, 0, matrix.audio_mode, 0);
+        } else if (fieldText(stored.ip) != fieldText(row.ip)) {
+            DbMaintenance().updateOutputNodeIp(row.id, stored.ip, row.ip, row.mac);
+        }
+    }
+}
+
+void PageManager::sendUserBoardInfo(const QString &ip, const QString &name)
+{
+    sendJsonToNode(ip, QJsonObject{{QStringLiteral("cmd"), QStringLiteral("setuserboardinfo")},
+                                   {QStringLiteral("name"), name}});
 }
 
 void PageManager::slotSwitchPage(QString pageFile)

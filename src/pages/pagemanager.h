@@ -1,13 +1,20 @@
 #pragma once
 
 #include "db/nodecmdtable.h"
+#include "db/outputtable.h"
+#include "db/sourceinfo.h"
+#include "net/noderecords.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
+
+#include <functional>
 
 
 class PageWidget;
+class SearchWorker;
 
 // One entry of the page index.
 struct PageFileInfo
@@ -28,25 +35,65 @@ public:
     static PageManager *instance(QObject *parent = nullptr);
     // The program uses instance(); tests build managers of their own.
     explicit PageManager(QObject *parent = nullptr);
+    ~PageManager() override;
+
+    // Makes the search worker of every page manager built afterwards; an empty factory
+    // restores the real search with the system's endpoints.
+    using SearchWorkerFactory = std::function<SearchWorker *()>;
+    static void setSearchWorkerFactory(SearchWorkerFactory factory);
 
     void getPageList(QVector<PageFileInfo> &list);
     void addPage(PageWidget *page);
     void openPage(int index);
     void startDevsMantain();
+    // 300 ms later: the database fetch from the management nodes when any is set,
+    // otherwise one node search.
     void startGetDataLater();
+    // Starts the fetch; false when no management node is set.
+    bool startGetFileData();
+    // Registers the management nodes and starts their links (no file transfer).
+    void connectSyncServers();
+    void buildEncoderSourceRow(DataQRM_Source_DevInfo *row, const QString &ip, int nodeId, const QString &name);
+    // Stores the nodes the search found: new ones with generated names, moved ones
+    // under their new address.
+    void writeSearchResults();
+    void sendUserBoardInfo(const QString &ip, const QString &name);
     void sendUdpData(const QString &ip, const char *data, int length, quint16 port);
 
     const QVector<PageWidget *> &pages() const { return m_pages; }
     bool devsMantainStarted() const { return m_pollingStarted; }
+    SearchWorker *searchWorker() const { return m_searchWorker; }
+    const QVector<OutputNode> &decoderRows() const { return m_decoderRows; }
+    const QVector<DataQRM_Source_DevInfo> &encoderRows() const { return m_encoderRows; }
 
 public slots:
     void slotSwitchPage(QString pagefile);
     void slotFuncSetting(int type, int arg);
 
+    void onRecvFileFinish(int result);
+    void onSearchFinish();
+    void onSearchReturn(SearchNode searchNode);
+    void onGetUserInfo(QString ip, QString mac, UserDefInfo info);
+    void onGetVoAttr(VoAttrNode attr);
+    void onViAtrrReturn(ViAttrNode attr);
+
 private:
     void restartDevsMantain();
     void sendDisplayPower(bool on);
+    // The valid addresses of the manager_ip setting; every other registered management
+    // node is dropped.
+    QStringList managerIpList();
+    void registerManagerIps(const QStringList &ips);
+    void showFirstPageLoading(bool show, const QString &tip);
 
     QVector<PageWidget *> m_pages;
     bool m_pollingStarted = false;
+
+    // Discovery: kept for the life of the manager, never cleared.
+    SearchWorker *m_searchWorker = nullptr;
+    QVector<OutputNode> m_decoderRows;
+    QVector<DataQRM_Source_DevInfo> m_encoderRows;
+    QVector<SearchNode> m_encoderReplies; // at the index of their encoder row
+    QVector<SearchNode> m_acceptedReplies;
+    QStringList m_seenIps;
 };

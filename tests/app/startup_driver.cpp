@@ -2,20 +2,25 @@
 // event loop runs, chosen by VELSTRO_DRIVER_ACTION:
 //   report - print the state start-up left behind (key=value lines) and quit with 0
 //   close  - print the state, then close every page window (the loop ends by itself)
+//   search - watch the first page through the start-up search: print the overlay's tip
+//            while it shows, how long it showed and the stored matrix 0, then quit
 //   (none) - run like the real program
 #include "core/globaldata.h"
 #include "log/logtap.h"
 #include "app/startup.h"
 #include "core/uidata.h"
 #include "db/dbconnection.h"
+#include "db/matrixtable.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
+#include "widgets/loading.h"
 #include "net/dataserver.h"
 #include "net/myudpserverthread.h"
 #include "net/thirddatamanager.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpSocket>
 #include <QTimer>
@@ -24,6 +29,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -98,6 +104,44 @@ void report()
     std::fflush(stdout);
 }
 
+// Polls the first page's overlay until it has shown and hidden again (20 s at most).
+void watchSearch()
+{
+    const QVector<PageWidget *> &pages = PageManager::instance()->pages();
+    if (pages.isEmpty()) {
+        std::printf("searchOverlay=none\n");
+        std::fflush(stdout);
+        QCoreApplication::exit(1);
+        return;
+    }
+    Loading *overlay = pages.first()->loadingOverlay();
+    auto *poll = new QTimer(qApp);
+    auto shown = std::make_shared<QElapsedTimer>();
+    const QDeadlineTimer deadline(20000);
+    QObject::connect(poll, &QTimer::timeout, [=] {
+        if (!shown->isValid()) {
+            if (overlay->isVisible()) {
+                shown->start();
+                std::printf("searchTip=%s\n", overlay->panel()->tipText().toUtf8().constData());
+            }
+        } else if (!overlay->isVisible()) {
+            std::printf("searchShownMs=%lld\n", static_cast<long long>(shown->elapsed()));
+            MatrixInfo matrix{};
+            if (SQLiteDB::MatrixTable().getOne(0, matrix) == 0)
+                std::printf("matrix0=%s|%d|%d|%d\n", matrix.name, matrix.row, matrix.col, matrix.place_id);
+            poll->stop();
+            QCoreApplication::exit(0);
+        }
+        if (poll->isActive() && deadline.hasExpired()) {
+            std::printf("searchOverlay=timeout\n");
+            poll->stop();
+            QCoreApplication::exit(1);
+        }
+        std::fflush(stdout);
+    });
+    poll->start(10);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -109,6 +153,8 @@ int main(int argc, char *argv[])
             report();
             QCoreApplication::exit(0);
         };
+    } else if (action == "search") {
+        afterStart = watchSearch;
     } else if (action == "close") {
         afterStart = [] {
             report();

@@ -339,6 +339,31 @@ private slots:
         QCOMPARE(admin, QStringList{"0|48"});
     }
 
+    // No management node: the first page shows the search overlay, the search ends at
+    // its real timing (about 4.05 s without an answer), the overlay goes and matrix 0
+    // is stored. Simplified Chinese, whose translation keeps the Chinese source texts.
+    void searchAtStartWithoutManagementNode()
+    {
+        RunFolder folder(STARTUP_DRIVER);
+        QVERIFY(folder.ok());
+        folder.writeConfig(0);
+        const QString db = folder.path("Resources/data/database/Velstro.db");
+        QCOMPARE(TempDb::exec(db, "DELETE FROM dp_matrix WHERE id = 0;"
+                                  "DELETE FROM dp_sys_config WHERE \"key\" IN ('manager_ip', 'language');"
+                                  "INSERT INTO dp_sys_config (name, \"key\", value) VALUES ('config', 'manager_ip', '')"),
+                 0);
+        IpcTmp ipc;
+        Program p(folder, ipc.path(), {{"VELSTRO_DRIVER_ACTION", "search"}, {"LC_ALL", "zh_CN.UTF-8"}});
+        QVERIFY(p.waitForFinished(40000));
+        QCOMPARE(p.process().exitCode(), 0);
+        const auto values = p.report();
+        QCOMPARE(values.value("searchTip"), QString("正在检索节点"));
+        const int shownMs = values.value("searchShownMs").toInt();
+        QVERIFY2(shownMs >= 3900 && shownMs <= 6000, qPrintable(values.value("searchShownMs")));
+        QCOMPARE(values.value("matrix0"), QString("矩阵|3|3|1"));
+        QCOMPARE(TempDb::query(db, "SELECT name FROM dp_matrix WHERE id = 0"), QStringList{"矩阵"});
+    }
+
     void inheritedScaleFactorsAreDiscarded()
     {
         RunFolder folder(STARTUP_DRIVER);

@@ -1,4 +1,5 @@
 #include "core/globaldata.h"
+#include "net/devsmantain.h"
 #include "pages/controltype.h"
 #include "pages/pageenv.h"
 #include "pages/pagemanager.h"
@@ -7,6 +8,7 @@
 #include "widgets/qprogressindicator.h"
 
 #include "artifacts.h"
+#include "fakesearchworker.h"
 #include "logcapture.h"
 #include "testenv.h"
 #include "testfiles.h"
@@ -384,6 +386,14 @@ void TestPageWidget::shippedPages()
 // Page 0 of the shipped English index, shown and grabbed; the picture is kept.
 void TestPageWidget::screenshotOfFirstPage()
 {
+    QPointer<FakeSearchWorker> search;
+    PageManager::setSearchWorkerFactory([&search] { return search = new FakeSearchWorker; });
+    // The end of the search restarts the node polling: it stops again with the test.
+    auto restore = qScopeGuard([] {
+        PageManager::setSearchWorkerFactory({});
+        DevsMantain::instance()->stopStatePoll();
+        DevsMantain::instance()->stopEncoderPoll();
+    });
     PageManager manager;
     QVector<PageFileInfo> list;
     manager.getPageList(list);
@@ -399,6 +409,27 @@ void TestPageWidget::screenshotOfFirstPage()
     // ((340, 835) of the 1920 x 1080 design).
     QCOMPARE(shot.pixelColor(QPoint(141, 445)).name(), QString("#1b1f2a"));
     QVERIFY(page.loadingOverlay()->isHidden());
+
+    // While the start-up search runs, its busy panel sits at the page centre; once the
+    // search has ended no panel is left.
+    manager.addPage(&page);
+    manager.startGetDataLater();
+    QTRY_VERIFY_WITH_TIMEOUT(page.loadingOverlay()->isVisible(), 5000);
+    const QWidget *panel = page.loadingOverlay()->panel();
+    const QRect panelRect(panel->mapTo(&page, QPoint(0, 0)), panel->size());
+    QVERIFY2((panelRect.center() - QPoint(400, 288)).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("panel at %1,%2 %3x%4").arg(panelRect.x()).arg(panelRect.y())
+                            .arg(panelRect.width()).arg(panelRect.height())));
+    const QImage searching = page.grab().toImage();
+    QVERIFY(keepArtifact(searching, "page0_searching.png"));
+    const QPoint inPanel = panelRect.topLeft() + QPoint(8, 8);
+    QVERIFY2(searching.pixelColor(inPanel).lightness() > 200, qPrintable(searching.pixelColor(inPanel).name()));
+    QVERIFY(search);
+    search->finish();
+    QVERIFY(page.loadingOverlay()->isHidden());
+    const QImage after = page.grab().toImage();
+    QCOMPARE(after.pixelColor(inPanel), shot.pixelColor(inPanel));
+    QCOMPARE(after.pixelColor(QPoint(141, 445)).name(), QString("#1b1f2a"));
 }
 
 QTEST_MAIN(TestPageWidget)

@@ -1,0 +1,729 @@
+// The page manager at start-up: the database fetch from the management nodes or one
+// node search, and the nodes the search found written to the database. Fake nodes sit
+// on 127.0.51.x (the node command port 6004, the management ports 6100 and 6102); the
+// search is a FakeSearchWorker, or the real one pointed at those addresses.
+#include "core/uidata.h"
+#include "net/devsmantain.h"
+#include "net/searchworker.h"
+#include "net/synctcpjsondataproc.h"
+#include "net/synctcpjsondataprocmanager.h"
+#include "pages/outputwidget.h"
+#include "pages/pagemanager.h"
+#include "pages/pagewidget.h"
+#include "widgets/loading.h"
+
+#include "dbtestutil.h"
+#include "fakemanagementnode.h"
+#include "fakenode.h"
+#include "fakesearchworker.h"
+#include "logcapture.h"
+#include "netns.h"
+#include "syncpeers.h"
+#include "testenv.h"
+
+#include <QPointer>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QString at(int host)
+{
+    return FakeNode::address(FakeNodeBlock::StartupDiscovery, host);
+}
+
+const QString kMacD = QStringLiteral("02:00:00:00:00:0D");
+const QString kMacE = QStringLiteral("02:00:00:00:00:0E");
+constexpr int kEncoderModel = 48;
+constexpr int kDecoderModel = 49;
+
+// A page that records the refreshes it is asked for.
+class RecordingPage : public PageWidget
+{
+public:
+    RecordingPage(const QString &file, QStringList *log) : PageWidget(1, 0, file), m_log(log) {}
+    void refresh(int what) override
+    {
+        *m_log << QStringLiteral("%1:%2").arg(QFileInfo(pageFile()).fileName()).arg(what);
+        PageWidget::refresh(what);
+    }
+
+private:
+    QStringList *m_log;
+};
+
+// Pages "a.json" and "b.json" registered with a manager, the first one shown.
+struct TwoPages
+{
+    RecordingPage first;
+    RecordingPage second;
+    TwoPages(PageManager &manager, QStringList *log) : first("a.json", log), second("b.json", log)
+    {
+        manager.addPage(&first);
+        manager.addPage(&second);
+        manager.openPage(0);
+    }
+};
+
+// The poller's operations when the polling restarts.
+const QStringList kPollRestart = {"stopStatePoll", "stopEncoderPoll", "clearNodeList", "clearEncoderList",
+                                  "loadEncoderList(-1)", "loadNodeList(-1)", "startStatePoll", "startEncoderPoll"};
+
+quint16 freePort(const QString &ip, quint16 other = 0)
+{
+    for (;;) {
+        QUdpSocket probe;
+        if (!probe.bind(QHostAddress(ip), 0))
+            return 0;
+        if (probe.localPort() != other)
+            return probe.localPort();
+    }
+}
+
+} // namespace
+
+class TestStartupDiscovery : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<FreshDb> m_db;
+    QPointer<FakeSearchWorker> m_worker;
+    QStringList m_pollCalls;
+    QMetaObject::Connection m_pollWatch;
+    QStringList m_refreshes;
+
+    QStringList rows(const QString &sql) const { return m_db->mainRows(sql); }
+
+    // Settles the writes of the last test before the next starts, and takes the
+    // translations away so the texts under test are the source texts.
+    void untranslated()
+    {
+        if (QTranslator *t = UIData::instance()->getTranslator())
+            QCoreApplication::removeTranslator(t);
+    }
+
+    // Runs the manager's start-up shot and waits until it has fired: a shot of the
+    // same length armed just after it fires after it.
+    void fireStartupShot(PageManager &manager)
+    {
+        manager.startGetDataLater();
+        bool after = false;
+        QObject context;
+        QTimer::singleShot(300, &context, [&after] { after = true; });
+        QVERIFY(m_worker->calls.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(after, 5000);
+    }
+
+    // The names a node was sent on 6004 ("setuserboardinfo"; the restarted polling sends
+    // commands of its own), up to a marker sent after the code under test: what came
+    // before the marker is all the code sent.
+    static QList<QJsonObject> commandsBeforeMarker(PageManager &manager, FakeNode &node)
+    {
+        manager.sendUserBoardInfo(node.ip(), QStringLiteral("marker"));
+        const auto names = [&node] {
+            QList<QJsonObject> out;
+            for (const FakeDatagram &d : node.commands())
+                if (d.json().value("cmd").toString() == "setuserboardinfo")
+                    out << d.json();
+            return out;
+        };
+        const bool seen = QTest::qWaitFor([&] {
+            const QList<QJsonObject> got = names();
+            return !got.isEmpty() && got.last().value("name").toString() == "marker";
+        }, 5000);
+        if (!seen)
+            return {QJsonObject{{"marker", "missing"}}};
+        QList<QJsonObject> out = names();
+        out.removeLast();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<SearchNode>();
+        qRegisterMetaType<UserDefInfo>();
+        qRegisterMetaType<ViAttrNode>();
+        SyncLinkTiming timing;
+        timing.keepAliveMs = 600000;
+        timing.reconnectPauseMs = 200;
+        timing.fileWaitMs = 3000; // a silent node keeps a fetch open while the tests look
+        SyncTcpJsonDataProcManager::instance()->setTiming(timing);
+    }
+
+    void init()
+    {
+        m_env = std::make_unique<TestEnv>();
+        QVERIFY(m_env->isValid());
+        m_db = std::make_unique<FreshDb>();
+        QVERIFY(m_db->files.isValid());
+        QCOMPARE(m_db->mainExec("INSERT INTO dp_user (id, name, pwd) VALUES (0, 'admin', '')"), 0);
+        UIData::instance()->setManagerIp(QString());
+        UIData::instance()->setVlanMode(0);
+        untranslated();
+        PageManager::setSearchWorkerFactory([this] {
+            auto *worker = new FakeSearchWorker;
+            m_worker = worker;
+            return worker;
+        });
+        OutputWidget::takeCalls();
+        m_pollCalls.clear();
+        m_refreshes.clear();
+        m_pollWatch = connect(DevsMantain::instance(), &DevsMantain::pollOperation, this,
+                              [this](const QString &name) { m_pollCalls << name; });
+    }
+
+    // Runs after a failed check too.
+    void cleanup()
+    {
+        PageManager::setSearchWorkerFactory({});
+        disconnect(m_pollWatch);
+        DevsMantain::instance()->stopStatePoll();
+        DevsMantain::instance()->stopEncoderPoll();
+        QVERIFY(endAllSyncPeers());
+        OutputWidget::takeCalls();
+        UIData::instance()->setManagerIp(QString());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(dbMutexFree());
+        m_db.reset();
+        m_env.reset();
+    }
+
+    // --- the start-up shot ---
+
+    void startupShot_data()
+    {
+        QTest::addColumn<QString>("managerIp");
+        QTest::addColumn<bool>("searchStarts");
+        QTest::addColumn<QStringList>("workerCalls");
+        QTest::addColumn<QString>("overlayTip"); // "-": no overlay
+        QTest::addColumn<QStringList>("registered");
+        QTest::newRow("no management node") << "" << true << QStringList{"startSearch(3)"} << "正在检索节点"
+                                            << QStringList();
+        QTest::newRow("a search already runs") << "" << false << QStringList{"startSearch(3)"} << "-"
+                                               << QStringList();
+        QTest::newRow("address out of range") << "127.0.0.300" << true << QStringList{"startSearch(3)"}
+                                              << "正在检索节点" << QStringList();
+        QTest::newRow("one management node") << at(5) << true << QStringList() << "" << QStringList{at(5)};
+        QTest::newRow("two management nodes and a word")
+            << at(5) + "," + at(6) + ",x" << true << QStringList() << "" << QStringList{at(5), at(6)};
+    }
+    void startupShot()
+    {
+        QFETCH(QString, managerIp);
+        QFETCH(bool, searchStarts);
+        QFETCH(QStringList, workerCalls);
+        QFETCH(QString, overlayTip);
+        QFETCH(QStringList, registered);
+        // A node registered before that the setting no longer names is dropped.
+        SyncTcpJsonDataProcManager::instance()->addManagerIp(at(9));
+        UIData::instance()->setManagerIp(managerIp);
+        FakeManagementNode fileNode5(at(5), 6100), fileNode6(at(6), 6100);
+
+        PageManager manager;
+        QVERIFY(m_worker);
+        m_worker->startResult = searchStarts;
+        TwoPages pages(manager, &m_refreshes);
+        RecordingPage &first = pages.first;
+        fireStartupShot(manager);
+
+        QCOMPARE(m_worker->calls, workerCalls);
+        QCOMPARE(SyncTcpJsonDataProcManager::instance()->managerIps(), registered);
+        Loading *overlay = first.loadingOverlay();
+        QCOMPARE(overlay->isVisible(), overlayTip != "-");
+        if (overlayTip != "-") {
+            QCOMPARE(overlay->panel()->tipText(), overlayTip);
+            QVERIFY(overlay->panel()->isAnimating());
+        }
+        QVERIFY(pages.second.loadingOverlay()->isHidden());
+        // A fetch asks each management node for its database file on 6100.
+        if (!registered.isEmpty()) {
+            QVERIFY(fileNode5.waitForFrames(1));
+            QCOMPARE(fileNode5.frames().at(0).command(), 0x68A4u);
+        }
+        if (registered.size() == 2)
+            QVERIFY(fileNode6.waitForFrames(1));
+        QVERIFY(m_refreshes.isEmpty());
+    }
+
+    // The whole fetch: the management node sends its database, the pages reload from it
+    // and the link to the node starts.
+    void fetchReloadsThePagesAndStartsTheLink()
+    {
+        const QString node = at(5);
+        // The node's file names the node too, or the link would end with the fetch.
+        UIData::instance()->setManagerIp(node);
+        UIData::instance()->setWebUrl("http://local/");
+        const QString nodeFile = m_env->workDir() + "/node.db";
+        QVERIFY(QFile::copy(m_db->mainPath(), nodeFile));
+        QCOMPARE(TempDb::exec(nodeFile, "UPDATE dp_sys_config SET value = 'http://fetched/' WHERE \"key\" = 'web_url'"),
+                 0);
+        QFile f(nodeFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray file = f.readAll();
+        FakeManagementNode fileNode(node, 6100);
+        FakeManagementNode::Reply reply;
+        reply.writes = {FakeManagementNode::answer(0) + FakeManagementNode::fileHeader(quint32(file.size())) + file};
+        fileNode.setScript({reply});
+        FakeManagementNode link(node, 6102);
+
+        // Whether the overlay showed when the fetch ended, seen before the manager's own
+        // slot (connected when it is built) hides it.
+        QObject context;
+        Loading *overlay = nullptr;
+        QList<int> results;
+        bool overlayAtEnd = false;
+        connect(SyncTcpJsonDataProcManager::instance(), &SyncTcpJsonDataProcManager::recvDBFileFinish, &context,
+                [&](int result) {
+                    results << result;
+                    overlayAtEnd = overlay && overlay->isVisible();
+                });
+        PageManager manager;
+        TwoPages pages(manager, &m_refreshes);
+        RecordingPage &first = pages.first;
+        overlay = first.loadingOverlay();
+        manager.startDevsMantain();
+        m_pollCalls.clear();
+        fireStartupShot(manager);
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 15000);
+        QCOMPARE(results.at(0), 0);
+        QVERIFY(overlayAtEnd);
+        QCOMPARE(overlay->panel()->tipText(), QString());
+
+        QVERIFY(first.loadingOverlay()->isHidden());
+        QCOMPARE(UIData::instance()->getWebUrl(), QString("http://fetched/"));
+        QCOMPARE(m_refreshes, (QStringList{"a.json:1", "b.json:1", "a.json:0", "b.json:0"}));
+        QCOMPARE(m_pollCalls, kPollRestart);
+        QVERIFY(link.waitForConnections(1, 10000));
+        QCOMPARE(SyncTcpJsonDataProcManager::instance()->peer(node)->startedFlag(), 1);
+        QVERIFY(m_worker->calls.isEmpty());
+    }
+
+    void recvFileFinish_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("refreshes");
+        QTest::addColumn<bool>("pollingRestarted");
+        QTest::newRow("new database") << 0 << QStringList{"a.json:1", "b.json:1", "a.json:0", "b.json:0"} << true;
+        QTest::newRow("fetch failed") << 3 << QStringList() << false;
+    }
+    void recvFileFinish()
+    {
+        QFETCH(int, result);
+        QFETCH(QStringList, refreshes);
+        QFETCH(bool, pollingRestarted);
+        const QString node = at(5);
+        UIData::instance()->setManagerIp(node);
+        UIData::instance()->setWebUrl("http://local/");
+        QCOMPARE(m_db->mainExec("UPDATE dp_sys_config SET value = 'http://reloaded/' WHERE \"key\" = 'web_url'"), 0);
+        FakeManagementNode link(node, 6102);
+        PageManager manager;
+        TwoPages pages(manager, &m_refreshes);
+        RecordingPage &first = pages.first;
+        first.showLoading(true, QString());
+        QVERIFY(first.loadingOverlay()->isVisible());
+        manager.startDevsMantain();
+        m_pollCalls.clear();
+
+        emit SyncTcpJsonDataProcManager::instance()->recvDBFileFinish(result);
+        QVERIFY(first.loadingOverlay()->isHidden());
+        QCOMPARE(m_refreshes, refreshes);
+        QCOMPARE(m_pollCalls, pollingRestarted ? kPollRestart : QStringList());
+        QCOMPARE(UIData::instance()->getWebUrl() == "http://reloaded/", pollingRestarted);
+        // In every case the link to the management node starts.
+        QCOMPARE(SyncTcpJsonDataProcManager::instance()->managerIps(), QStringList{node});
+        QCOMPARE(SyncTcpJsonDataProcManager::instance()->peer(node)->startedFlag(), 1);
+        QVERIFY(link.waitForConnections(1, 10000));
+    }
+
+    void connectSyncServersWithoutNodeDoesNothing()
+    {
+        SyncTcpJsonDataProcManager::instance()->addManagerIp(at(9));
+        UIData::instance()->setManagerIp("not an address");
+        PageManager manager;
+        manager.connectSyncServers();
+        QVERIFY(SyncTcpJsonDataProcManager::instance()->managerIps().isEmpty());
+        QVERIFY(!manager.startGetFileData());
+    }
+
+    // --- replies during the search ---
+
+    void replies_data()
+    {
+        QTest::addColumn<QList<SearchNode>>("replies");
+        QTest::addColumn<QStringList>("workerCalls");
+        QTest::addColumn<int>("decoders");
+        QTest::addColumn<int>("encoders");
+        QTest::addColumn<int>("warnings");
+        const QString e = at(3);
+        QTest::newRow("encoder, then a decoder reply from the same address")
+            << QList<SearchNode>{FakeSearchWorker::node(e, kMacE, 1, kEncoderModel, 3, 1),
+                                 FakeSearchWorker::node(e, kMacD, 2, kDecoderModel, 7, 0)}
+            << QStringList{"getViAttr(" + kMacE + "," + e + ",1)", "getUserDefInfo(" + kMacE + "," + e + ",1)"}
+            << 0 << 1 << 2;
+        QTest::newRow("both capability bits")
+            << QList<SearchNode>{FakeSearchWorker::node(e, kMacE, 3, kEncoderModel, 3, 0)}
+            << QStringList{"getVoAttr(" + kMacE + "," + e + ",0)", "getViAttr(" + kMacE + "," + e + ",0)",
+                           "getUserDefInfo(" + kMacE + "," + e + ",0)"}
+            << 1 << 1 << 1;
+        QTest::newRow("unmanaged model") << QList<SearchNode>{FakeSearchWorker::node(e, kMacE, 2, 52, 3)}
+                                         << QStringList() << 0 << 0 << 1;
+        QTest::newRow("invalid address") << QList<SearchNode>{FakeSearchWorker::node("1.2.3", kMacE, 2, 49, 3)}
+                                         << QStringList() << 0 << 0 << 1;
+        QTest::newRow("address too long for the field")
+            << QList<SearchNode>{FakeSearchWorker::node("127.0.51.3.127.0.51.3", kMacE, 2, 49, 3)} << QStringList()
+            << 0 << 0 << 1;
+        // A rejected reply does not take the address: a later good one is accepted.
+        QTest::newRow("unmanaged model, then a managed one")
+            << QList<SearchNode>{FakeSearchWorker::node(e, kMacE, 2, 52, 3),
+                                 FakeSearchWorker::node(e, kMacD, 2, kDecoderModel, 7)}
+            << QStringList{"getVoAttr(" + kMacD + "," + e + ",0)", "getUserDefInfo(" + kMacD + "," + e + ",0)"}
+            << 1 << 0 << 2;
+    }
+    void replies()
+    {
+        QFETCH(QList<SearchNode>, replies);
+        QFETCH(QStringList, workerCalls);
+        QFETCH(int, decoders);
+        QFETCH(int, encoders);
+        QFETCH(int, warnings);
+        PageManager manager;
+        LogCapture log;
+        for (const SearchNode &n : replies)
+            m_worker->reply(n);
+        QCOMPARE(m_worker->calls, workerCalls);
+        QCOMPARE(manager.decoderRows().size(), decoders);
+        QCOMPARE(manager.encoderRows().size(), encoders);
+        QCOMPARE(log.count("PageManager::onSearchReturn mac: "), warnings);
+        const QString first = QStringLiteral("PageManager::onSearchReturn mac: %1 ip: %2 broadcast: %3")
+                                  .arg(QString(replies.at(0).mac), QString(replies.at(0).ip))
+                                  .arg(replies.at(0).from_broadcast);
+        QVERIFY2(log.contains(first), qPrintable(log.lines().join('\n')));
+    }
+
+    // The rows built from a reply, before anything is stored.
+    void rowsBuiltFromReplies()
+    {
+        PageManager manager;
+        m_worker->reply(FakeSearchWorker::node(at(3), kMacE, 3, kEncoderModel, 4, 1, "V2.3.4"));
+        QCOMPARE(manager.decoderRows().size(), 1);
+        const OutputNode &d = manager.decoderRows().at(0);
+        QCOMPARE(QString(d.ip), at(3));
+        QCOMPARE(QString(d.name), QString("N/A"));
+        QCOMPARE(d.id, 4);
+        QCOMPARE(d.dev_type, 3);
+        QCOMPARE(d.dev_model, kEncoderModel);
+        QCOMPARE(d.width, 1920);
+        QCOMPARE(d.height, 1080);
+        QCOMPARE(d.hz, 60);
+        QCOMPARE(d.state, 0);
+        QCOMPARE(QString(d.mac), kMacE);
+        QCOMPARE(QString(d.version), QString("V2.3.4"));
+        QCOMPARE(manager.encoderRows().size(), 1);
+        const DataQRM_Source_DevInfo &e = manager.encoderRows().at(0);
+        QCOMPARE(QString(e.name), QString("N/A")); // not replaced by the address
+        QCOMPARE(QString(e.ip), at(3));
+        QCOMPARE(e.dev_id, 4);
+        QCOMPARE(e.type, quint16(1));
+        QCOMPARE(QString(e.media_url), QString("127.0.51.3:9705/channel=0/stream=0"));
+        QCOMPARE(QString(e.sub_media_url), QString("127.0.51.3:9705/channel=0/stream=1"));
+        QCOMPARE(QString(e.id), QString("1ea1dc18be31e1e44dadc9bd08f1e2f3")); // MD5 of the main stream address
+
+        // Names and output attributes go to the first row of their address.
+        m_worker->name(at(3), kMacE, "Hall");
+        m_worker->name(at(3), kMacE, "N/A");
+        m_worker->name(at(3), kMacE, "");
+        m_worker->outputAttr(FakeSearchWorker::voAttr(at(3), 3840, 2160, 30));
+        m_worker->outputAttr(FakeSearchWorker::voAttr(at(8), 1280, 720, 50));
+        QCOMPARE(QString(manager.decoderRows().at(0).name), QString("Hall"));
+        QCOMPARE(QString(manager.encoderRows().at(0).name), QString("Hall"));
+        QCOMPARE(manager.decoderRows().at(0).width, 3840);
+        QCOMPARE(manager.decoderRows().at(0).height, 2160);
+        QCOMPARE(manager.decoderRows().at(0).hz, 30);
+    }
+
+    // --- the end of the search ---
+
+    void newNodes_data()
+    {
+        QTest::addColumn<QString>("decoderName"); // empty: none arrives
+        QTest::addColumn<QString>("encoderName");
+        QTest::addColumn<bool>("outputAttr");     // 3840 x 2160 at 30 before the end
+        QTest::addColumn<QStringList>("decoderCommands");
+        QTest::addColumn<QStringList>("encoderCommands");
+        QTest::addColumn<QString>("decoderRow");
+        QTest::addColumn<QString>("matrixCall");
+        QTest::newRow("no names") << "" << "" << false << QStringList{"RX_7"} << QStringList{"TX_3"}
+                                  << "127.0.51.2|RX_7|7|2|49|1920|1080|0|60|02:00:00:00:00:0D|6|V1.0.0"
+                                  << "addNodeToMatrix(127.0.51.2,7,1920,1080,60,0,0,0)";
+        QTest::newRow("output attributes") << "" << "" << true << QStringList{"RX_7"} << QStringList{"TX_3"}
+                                           << "127.0.51.2|RX_7|7|2|49|3840|2160|0|30|02:00:00:00:00:0D|6|V1.0.0"
+                                           << "addNodeToMatrix(127.0.51.2,7,3840,2160,30,0,0,0)";
+        QTest::newRow("names during the search")
+            << "Wall left" << "Lobby" << false << QStringList() << QStringList()
+            << "127.0.51.2|Wall left|7|2|49|1920|1080|0|60|02:00:00:00:00:0D|6|V1.0.0"
+            << "addNodeToMatrix(127.0.51.2,7,1920,1080,60,0,0,0)";
+    }
+    void newNodes()
+    {
+        QFETCH(QString, decoderName);
+        QFETCH(QString, encoderName);
+        QFETCH(bool, outputAttr);
+        QFETCH(QStringList, decoderCommands);
+        QFETCH(QStringList, encoderCommands);
+        QFETCH(QString, decoderRow);
+        QFETCH(QString, matrixCall);
+        FakeNode decoder(at(2)), encoder(at(3));
+        QVERIFY(decoder.listenCommands());
+        QVERIFY(encoder.listenCommands());
+        // Stored sorts before: the new rows come after them.
+        QCOMPARE(m_db->mainExec("INSERT INTO dp_output_id (id, ip, name, sort) VALUES (1, '127.0.51.40', 'old', 5);"
+                                "INSERT INTO dp_source (id, dev_id, name, type, ip, sort) "
+                                "VALUES ('s1', 1, 'old', 1, '127.0.51.41', 11)"),
+                 0);
+
+        PageManager manager;
+        TwoPages pages(manager, &m_refreshes);
+        RecordingPage &first = pages.first;
+        first.showLoading(true, "x");
+        m_worker->reply(FakeSearchWorker::node(at(2), kMacD, 2, kDecoderModel, 7));
+        m_worker->reply(FakeSearchWorker::node(at(3), kMacE, 1, kEncoderModel, 3, 1, "V9"));
+        if (!decoderName.isEmpty())
+            m_worker->name(at(2), kMacD, decoderName);
+        if (!encoderName.isEmpty())
+            m_worker->name(at(3), kMacE, encoderName);
+        if (outputAttr)
+            m_worker->outputAttr(FakeSearchWorker::voAttr(at(2), 3840, 2160, 30));
+        m_worker->finish();
+
+        QVERIFY(first.loadingOverlay()->isHidden());
+        QCOMPARE(rows("SELECT ip || '|' || name || '|' || id || '|' || dev_type || '|' || dev_model || '|' || "
+                      "width || '|' || height || '|' || state || '|' || hz || '|' || mac || '|' || sort || '|' || "
+                      "version FROM dp_output_id WHERE id = 7"),
+                 QStringList{decoderRow});
+        QCOMPARE(OutputWidget::takeCalls(), QStringList{matrixCall});
+        const QString txName = encoderName.isEmpty() ? QString("TX_3") : encoderName;
+        QCOMPARE(rows("SELECT name || '|' || ip || '|' || dev_id || '|' || type || '|' || sort || '|' || media_url "
+                      "FROM dp_source WHERE dev_id = 3"),
+                 QStringList{txName + "|127.0.51.3|3|1|12|127.0.51.3:9705/channel=0/stream=0"});
+        QCOMPARE(rows("SELECT us.user_id || '|' || us.trans_type FROM dp_user_source us JOIN dp_source s "
+                      "ON s.id = us.source_id WHERE s.dev_id = 3"),
+                 QStringList{"0|7"});
+        QCOMPARE(rows("SELECT ip || '|' || name || '|' || id || '|' || dev_type || '|' || dev_model || '|' || mac "
+                      "|| '|' || version FROM dp_input_id"),
+                 QStringList{"127.0.51.3|" + txName + "|3|1|48|02:00:00:00:00:0E|V9"});
+        // The generated names, and only they, went to the nodes.
+        QStringList toDecoder, toEncoder;
+        for (const QJsonObject &c : commandsBeforeMarker(manager, decoder))
+            toDecoder << QJsonDocument(c).toJson(QJsonDocument::Compact);
+        for (const QJsonObject &c : commandsBeforeMarker(manager, encoder))
+            toEncoder << QJsonDocument(c).toJson(QJsonDocument::Compact);
+        QStringList expectedD, expectedE;
+        for (const QString &n : decoderCommands)
+            expectedD << QString(R"({"cmd":"setuserboardinfo","name":"%1"})").arg(n);
+        for (const QString &n : encoderCommands)
+            expectedE << QString(R"({"cmd":"setuserboardinfo","name":"%1"})").arg(n);
+        QCOMPARE(toDecoder, expectedD);
+        QCOMPARE(toEncoder, expectedE);
+        // The datagram as it travels.
+        if (!decoderCommands.isEmpty())
+            QCOMPARE(decoder.commands().at(0).bytes, QByteArray(R"({"cmd":"setuserboardinfo","name":"RX_7"})"));
+
+        QCOMPARE(m_pollCalls, kPollRestart);
+        QCOMPARE(m_refreshes, (QStringList{"a.json:1", "b.json:1", "a.json:0", "b.json:0"}));
+    }
+
+    void refreshesFollowTheRowsFound_data()
+    {
+        QTest::addColumn<int>("devType"); // 0: no reply
+        QTest::addColumn<QStringList>("refreshes");
+        QTest::newRow("nothing found") << 0 << QStringList();
+        QTest::newRow("an encoder") << 1 << QStringList{"a.json:1", "b.json:1"};
+        QTest::newRow("a decoder") << 2 << QStringList{"a.json:0", "b.json:0"};
+    }
+    void refreshesFollowTheRowsFound()
+    {
+        QFETCH(int, devType);
+        QFETCH(QStringList, refreshes);
+        PageManager manager;
+        TwoPages pages(manager, &m_refreshes);
+        if (devType)
+            m_worker->reply(FakeSearchWorker::node(at(30), kMacD, devType, kDecoderModel, 30));
+        m_worker->finish();
+        QCOMPARE(m_refreshes, refreshes);
+        QCOMPARE(m_pollCalls, kPollRestart); // in every case
+        // Matrix 0 is there even when nothing was found.
+        QCOMPARE(rows("SELECT name || '|' || sort || '|' || row || '|' || col || '|' || place_id || '|' || "
+                      "audio_mode || '|' || protocol FROM dp_matrix WHERE id = 0"),
+                 QStringList{"Matrix|0|3|3|1|0|0"});
+        QCOMPARE(rows("SELECT u.name FROM dp_user_matrix um JOIN dp_user u ON u.id = um.user_id "
+                      "WHERE um.wall_id = 0"),
+                 QStringList{"admin"});
+    }
+
+    // A stored matrix 0 stays as it is, and its audio mode goes with each new decoder.
+    void existingMatrixKeepsItsAudioMode()
+    {
+        QCOMPARE(m_db->mainExec("INSERT INTO dp_matrix (id, name, sort, row, col, place_id, audio_mode) "
+                                "VALUES (0, 'Mine', 4, 2, 2, 3, 2)"),
+                 0);
+        FakeNode decoder(at(2));
+        QVERIFY(decoder.listenCommands());
+        PageManager manager;
+        m_worker->reply(FakeSearchWorker::node(at(2), kMacD, 2, kDecoderModel, 7));
+        m_worker->finish();
+        QCOMPARE(rows("SELECT name || '|' || row || '|' || col || '|' || place_id FROM dp_matrix"),
+                 QStringList{"Mine|2|2|3"});
+        QCOMPARE(OutputWidget::takeCalls(), QStringList{"addNodeToMatrix(127.0.51.2,7,1920,1080,60,0,2,0)"});
+    }
+
+    // Nodes already stored under their id: moved ones follow their new address, the
+    // others are left alone; none is added again or renamed on the node.
+    void storedNodes()
+    {
+        FakeNode decoder(at(2)), encoder(at(3)), stay(at(4));
+        QVERIFY(decoder.listenCommands());
+        QVERIFY(encoder.listenCommands());
+        QVERIFY(stay.listenCommands());
+        QCOMPARE(m_db->mainExec(
+                     "INSERT INTO dp_output_id (id, ip, name, mac, sort) VALUES (9, '127.0.51.20', 'D9', 'old', 1);"
+                     "INSERT INTO dp_output_id (id, ip, name, mac, sort) VALUES (8, '127.0.51.4', 'D8', 'm8', 2);"
+                     "INSERT INTO dp_matrix_outputs (wall_id, ip) VALUES (0, '127.0.51.20');"
+                     "INSERT INTO dp_source (id, dev_id, name, type, ip, media_url) VALUES "
+                     "('oldid', 3, 'Lobby', 1, '127.0.51.21', '127.0.51.21:9705/channel=0/stream=0');"
+                     "INSERT INTO dp_user_source (user_id, source_id) VALUES (0, 'oldid');"),
+                 0);
+        PageManager manager;
+        m_worker->reply(FakeSearchWorker::node(at(2), kMacD, 2, kDecoderModel, 9));
+        m_worker->reply(FakeSearchWorker::node(at(3), kMacE, 1, kEncoderModel, 3));
+        m_worker->reply(FakeSearchWorker::node(at(4), "02:00:00:00:00:04", 2, kDecoderModel, 8));
+        // A name for a node already stored is stored at once.
+        m_worker->name(at(4), "02:00:00:00:00:04", "Renamed");
+        QCOMPARE(rows("SELECT name FROM dp_output_id WHERE id = 8"), QStringList{"Renamed"});
+        m_worker->finish();
+
+        QCOMPARE(rows("SELECT id || '|' || ip || '|' || name || '|' || mac FROM dp_output_id ORDER BY id"),
+                 (QStringList{"8|127.0.51.4|Renamed|m8", "9|127.0.51.2|D9|02:00:00:00:00:0D"}));
+        QCOMPARE(rows("SELECT ip FROM dp_matrix_outputs"), QStringList{"127.0.51.2"});
+        QCOMPARE(rows("SELECT dev_id || '|' || name || '|' || ip || '|' || media_url FROM dp_source"),
+                 QStringList{"3|Lobby|127.0.51.3|127.0.51.3:9705/channel=0/stream=0"});
+        QCOMPARE(rows("SELECT count(*) FROM dp_user_source"), QStringList{"1"});
+        QCOMPARE(rows("SELECT count(*) FROM dp_input_id"), QStringList{"0"});
+        QVERIFY(OutputWidget::takeCalls().isEmpty());
+        QVERIFY(commandsBeforeMarker(manager, decoder).isEmpty());
+        QVERIFY(commandsBeforeMarker(manager, encoder).isEmpty());
+        QVERIFY(commandsBeforeMarker(manager, stay).isEmpty());
+    }
+
+    // A failed write is not reported and the other rows are still stored.
+    void failedWriteLeavesTheRest()
+    {
+        QVERIFY(TempDb::makeTableFail(m_db->mainPath(), "dp_source"));
+        FakeNode decoder(at(2)), encoder(at(3));
+        QVERIFY(decoder.listenCommands());
+        QVERIFY(encoder.listenCommands());
+        PageManager manager;
+        m_worker->reply(FakeSearchWorker::node(at(3), kMacE, 1, kEncoderModel, 3));
+        m_worker->reply(FakeSearchWorker::node(at(2), kMacD, 2, kDecoderModel, 7));
+        m_worker->finish();
+        QCOMPARE(rows("SELECT count(*) FROM dp_source"), QStringList{"0"});
+        QCOMPARE(rows("SELECT name FROM dp_output_id"), QStringList{"RX_7"});
+        QCOMPARE(OutputWidget::takeCalls().size(), 1);
+    }
+
+    // --- the worker's life ---
+
+    void destructorStopsTheSearchAndLetsTheWorkerGo()
+    {
+        QPointer<FakeSearchWorker> worker;
+        {
+            PageManager manager;
+            worker = m_worker;
+            QVERIFY(worker);
+            QCOMPARE(worker->parent(), nullptr);
+        }
+        QVERIFY(worker);
+        QCOMPARE(worker->calls, QStringList{"stopSearch"});
+        // Nothing is connected any more: a late reply reaches no manager.
+        worker->reply(FakeSearchWorker::node(at(3), kMacE, 1, kEncoderModel, 3));
+        emit SyncTcpJsonDataProcManager::instance()->recvDBFileFinish(0);
+        QCOMPARE(worker->calls, QStringList{"stopSearch"});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(worker.isNull());
+    }
+
+    // The real search over loopback: one decoder answers by the multicast route, one
+    // encoder by the broadcast route; their names and attributes come by the same
+    // routes, and the search ends by itself.
+    void realSearchStoresWhatAnswered()
+    {
+        const QString client = at(1);
+        const quint16 mport = freePort(client);
+        const quint16 bport = freePort(client, mport);
+        QVERIFY(mport && bport);
+        DiscoveryEndpoints e;
+        e.groupAddress = at(2);
+        e.groupPort = e.multicastListenPort = mport;
+        e.searchTarget = e.queryExtraTarget = at(3);
+        e.broadcastPort = e.broadcastListenPort = bport;
+        e.listenAddress = QHostAddress(client);
+        e.localIps = [client] { return QStringList{client}; };
+        e.broadcastList = [] { return QStringList(); };
+        QPointer<SearchThreadWorker> real;
+        PageManager::setSearchWorkerFactory([&] {
+            real = new SearchThreadWorker(e, SearchTiming{10, 50});
+            return real.data();
+        });
+
+        FakeNodeInfo d;
+        d.mac = kMacD;
+        d.devType = 2;
+        d.devModel = kDecoderModel;
+        d.id = 7;
+        d.voWidth = 1280;
+        d.voHeight = 720;
+        d.voRate = 50;
+        FakeNodeInfo en;
+        en.mac = kMacE;
+        en.devType = 1;
+        en.devModel = kEncoderModel;
+        en.id = 3;
+        en.userName = "Lobby";
+        FakeNode decoder(at(2), d), encoder(at(3), en);
+        QVERIFY(decoder.listenBinaryRoute(at(2), mport, client, mport));
+        QVERIFY(encoder.listenBinaryRoute(at(3), bport, client, bport));
+        QVERIFY(decoder.listenCommands());
+        QVERIFY(encoder.listenCommands());
+
+        PageManager manager;
+        QVERIFY(real);
+        RecordingPage first("a.json", &m_refreshes);
+        manager.addPage(&first);
+        manager.openPage(0);
+        QSignalSpy finished(real.data(), &SearchWorker::searchFinish);
+        manager.startGetDataLater();
+        QTRY_VERIFY_WITH_TIMEOUT(first.loadingOverlay()->isVisible(), 3000);
+        QCOMPARE(first.loadingOverlay()->panel()->tipText(), QString("正在检索节点"));
+        QVERIFY(finished.wait(10000));
+        QVERIFY(first.loadingOverlay()->isHidden());
+
+        QCOMPARE(rows("SELECT ip || '|' || name || '|' || width || '|' || height || '|' || hz FROM dp_output_id"),
+                 QStringList{"127.0.51.2|RX_7|1280|720|50"});
+        QCOMPARE(rows("SELECT ip || '|' || name || '|' || dev_id FROM dp_source"),
+                 QStringList{"127.0.51.3|Lobby|3"});
+        QCOMPARE(rows("SELECT count(*) FROM dp_matrix WHERE id = 0"), QStringList{"1"});
+        QCOMPARE(OutputWidget::takeCalls(), QStringList{"addNodeToMatrix(127.0.51.2,7,1280,720,50,0,0,0)"});
+        QCOMPARE(m_refreshes, (QStringList{"a.json:1", "a.json:0"}));
+        QVERIFY(decoder.waitCommands(1));
+        QCOMPARE(decoder.commands().at(0).bytes, QByteArray(R"({"cmd":"setuserboardinfo","name":"RX_7"})"));
+        QVERIFY(commandsBeforeMarker(manager, encoder).isEmpty());
+    }
+};
+
+VELSTRO_ISOLATED_TEST_MAIN(TestStartupDiscovery, QApplication)
+#include "tst_startupdiscovery.moc"
