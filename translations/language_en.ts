@@ -86,4 +86,15 @@
         <translation>Cancel</translation>
     </message>
 </context>
+<context>
+    <name>PageWidget</name>
+    <message>
+        <source>上一页</source>
+        <translation>Previous page</translation>
+    </message>
+    <message>
+        <source>下一页</source>
+        <translation>Next page</translation>
+    </message>
+</context>
 </TS>

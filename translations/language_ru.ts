@@ -86,4 +86,15 @@
         <translation>Отмена</translation>
     </message>
 </context>
+<context>
+    <name>PageWidget</name>
+    <message>
+        <source>上一页</source>
+        <translation>Предыдущая страница</translation>
+    </message>
+    <message>
+        <source>下一页</source>
+        <translation>Следующая страница</translation>
+    </message>
+</context>
 </TS>

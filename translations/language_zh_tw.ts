@@ -86,4 +86,15 @@
         <translation>取消</translation>
     </message>
 </context>
+<context>
+    <name>PageWidget</name>
+    <message>
+        <source>上一页</source>
+        <translation>上一頁</translation>
+    </message>
+    <message>
+        <source>下一页</source>
+        <translation>下一頁</translation>
+    </message>
+</context>
 </TS>
