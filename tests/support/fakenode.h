@@ -22,6 +22,7 @@ constexpr int NodeMaintenance = 27; // tst_devmantainthread
 constexpr int UserCommands = 127;   // tst_cmdmessageclient
 constexpr int NodePolling = 112;    // tst_devsmantain
 constexpr int Replay = 123;         // tst_setnodewalldatathread
+constexpr int SourceTree = 36;      // tst_srcgrouplistwidget
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.

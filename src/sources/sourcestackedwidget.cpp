@@ -1,0 +1,5 @@
+#include "sources/sourcestackedwidget.h"
+
+SourceStackedWidget::SourceStackedWidget(QWidget *parent) : CommonStackedWidget(parent)
+{
+}
