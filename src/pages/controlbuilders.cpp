@@ -4,6 +4,9 @@
 #include "pages/controltype.h"
 #include "pages/pagewidget.h"
 #include "scenes/scenelistframe.h"
+#include "sources/previewframe.h"
+#include "sources/sourcestackedwidget.h"
+#include "sources/srcgrouplistwidget.h"
 #include "wall/mywallstackedwidget.h"
 #include "wall/screenbuttonlistframe.h"
 #include "widgets/commonstackedwidget.h"
@@ -120,12 +123,13 @@ struct StripStyle
     StyleKeys item;
 };
 
-StripStyle readStripStyle(const PageWidget &page, const QJsonObject &element)
+StripStyle readStripStyle(const PageWidget &page, const QJsonObject &element, bool withItems = true)
 {
     StripStyle style;
     page.readPrevButtonStyle(element, &style.prev);
     page.readNextButtonStyle(element, &style.next);
-    page.readItemStyle(element, &style.item);
+    if (withItems)
+        page.readItemStyle(element, &style.item);
     return style;
 }
 
@@ -174,6 +178,62 @@ void buildSceneList(PageWidget &page, const QJsonObject &element)
                      Qt::QueuedConnection);
     connectRoutes(page, strip, kSceneStripRoutes);
     registerControl(page, strip, CtSceneList, keys.name);
+}
+
+const Route kSourceStackRoutes[] = {
+    {true, SIGNAL(signalSourceSearch(QString)), SLOT(onSearch(QString))},
+    {true, SIGNAL(signalPageTurn(int)), SLOT(onChnageIndex(int))},
+};
+
+const Route kPreviewStripRoutes[] = {
+    {false, SIGNAL(dragStart(char*,int,QSize)), SLOT(slotOnSignalDragStart(char*,int,QSize))},
+    {false, SIGNAL(dragEnd(char*,int)), SLOT(slotOnSignalDragEnd(char*,int))},
+    {false, SIGNAL(signalDoubleClick(SourceInfo)), SLOT(slotOnShowSourcePreview(SourceInfo))},
+};
+
+// The source tab: the preview strip (panel 0, shown first) and the source tree (panel
+// 1) in one stack. The two panels are registered under the stack's object name, which
+// is never set.
+void buildSourceTab(PageWidget &page, const QJsonObject &element)
+{
+    CommonKeys keys = PageWidget::startingKeys();
+    page.readCommonKeys(element, &keys);
+    const int classify = classifyIndex(element);
+    const int items = itemsPerPage(element, 5);
+    const StripStyle style = readStripStyle(page, element, false);
+
+    auto *stack = new SourceStackedWidget(&page);
+    connectRoutes(page, stack, kSourceStackRoutes);
+    stack->setStyleSheet(QStringLiteral("background-color:transparent"));
+    if (!keys.normalBkColor.isEmpty())
+        stack->setBgColor(keys.normalBkColor);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setGeometry(keys.x, keys.y, keys.w, keys.h);
+    stack->setClassifyIndex(classify);
+    registerControl(page, stack, CtSourceTab, keys.name);
+
+    auto *strip = new PreviewFrame(stack);
+    strip->setObjectName(QStringLiteral("previewFrame"));
+    strip->setItemStyle(keys.normalColor, keys.pressColor, keys.fontsize, keys.bold);
+    strip->setFrameSize(keys.w, keys.h);
+    strip->setDirection(keys.direction);
+    strip->setShowItemNum(items);
+    // The strip's paging buttons carry pictures and colours, no text.
+    const StyleKeys &prev = style.prev;
+    const StyleKeys &next = style.next;
+    strip->setPrevBtnText(QString(), prev.normalColor, prev.pressColor);
+    strip->setPrevBtnPicture(prev.normalBkColor, prev.pressBkColor, prev.normalImage, prev.pressImage);
+    strip->setNextBtnText(QString(), next.normalColor, next.pressColor);
+    strip->setNextBtnPicture(next.normalBkColor, next.pressBkColor, next.normalImage, next.pressImage);
+    stack->addWidget(strip);
+    connectRoutes(page, strip, kPreviewStripRoutes);
+    page.addControl({strip, CtPreviewFrame, 0, stack->objectName(), QString(), strip->objectName()});
+
+    auto *tree = new SrcGroupListWidget(stack);
+    QObject::connect(tree, SIGNAL(signalRightMenu()), &page, SLOT(slotOnSourceRightMenu()));
+    tree->setObjectName(QStringLiteral("srcGroupWidget"));
+    stack->addWidget(tree);
+    page.addControl({tree, CtSourceGroup, 0, stack->objectName(), QString(), tree->objectName()});
 }
 
 // The wall selector strip: always laid out in a row, whatever the element's direction.
@@ -251,6 +311,7 @@ Table shippedTable()
     table[CtScreenButtonGroup].build = buildScreenButtonGroup;
     table[CtVirWall].build = buildVirWall;
     table[CtSceneList].build = buildSceneList;
+    table[CtSourceTab].build = buildSourceTab;
     table[CtSearchWidget].build = buildSearchWidget;
     return table;
 }

@@ -8,6 +8,7 @@
 #include "db/walltable.h"
 #include "matrix/matrix.h"
 #include "scenes/scenelistframe.h"
+#include "sources/previewframe.h"
 #include "wall/mywallstackedwidget.h"
 #include "wall/screen.h"
 #include "wall/screenbuttonlistframe.h"
@@ -226,6 +227,9 @@ void PageWidget::refresh(int what)
             stack->clearPages();
         loadWalls();
         loadMatrices();
+    } else if (what == 1) {
+        if (auto *strip = qobject_cast<PreviewFrame *>(findControl(CtPreviewFrame)))
+            strip->refresh();
     }
 }
 
@@ -285,6 +289,11 @@ void PageWidget::relayout(int oldWidth, int newWidth, int oldHeight, int newHeig
         // The strips size their items from the frame size they were given.
         if (record.type == CtSceneList) {
             if (auto *strip = qobject_cast<SceneListFrame *>(record.widget)) {
+                strip->setFrameSize(r.width(), r.height());
+                strip->updateItemSize();
+            }
+        } else if (record.type == CtPreviewFrame) {
+            if (auto *strip = qobject_cast<PreviewFrame *>(record.widget)) {
                 strip->setFrameSize(r.width(), r.height());
                 strip->updateItemSize();
             }
