@@ -1,36 +1,434 @@
 #include "sources/previewframe.h"
 
+#include "core/globaldata.h"
+#include "core/uidata.h"
+#include "db/sourcetable.h"
+#include "preview/videoview.h"
+#include "sources/previewitemwidget.h"
 #include "sources/siganllistwidget.h"
 #include "widgets/myqbutton.h"
+#include "widgets/myqlabel.h"
+
+#include <QHBoxLayout>
+#include <QListWidgetItem>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kStartDelayMs = 1000;
+
+// Encoder channels preview their third stream; everything else its sub stream.
+int streamTypeFor(const SourceInfo &source)
+{
+    return source.type == 1 ? 2 : 1;
+}
+
+int ceilDiv(int count, int per)
+{
+    return per > 0 ? (count + per - 1) / per : 0;
+}
+
+} // namespace
 
 PreviewFrame::PreviewFrame(QWidget *parent)
     : MyBaseWidget(parent)
     , m_listWidget(new SiganlListWidget(this))
     , m_nextBtn(new MyQButton(this))
     , m_prevBtn(new MyQButton(this))
+    , m_startTimer(new QTimer(this))
 {
+    setObjectName(QStringLiteral("PreviewFrame"));
+    setWindowTitle(tr("Frame"));
+    m_listWidget->setObjectName(QStringLiteral("listWidget"));
+    m_listWidget->setStyleSheet(QStringLiteral(
+        "QListWidget{background:transparent;}"
+        "QListWidget::item{background:transparent;}"
+        "QListWidget::item:selected:active{background:transparent;}"
+        "QListWidget::item:selected:!active{background:transparent;}"
+        "QListWidget::item:hover{background:transparent;}"));
+    m_listWidget->setLineWidth(0);
+    m_nextBtn->setObjectName(QStringLiteral("nextBtn"));
+    m_prevBtn->setObjectName(QStringLiteral("prevBtn"));
+    m_nextBtn->setIconSize(QSize(32, 32));
+    m_prevBtn->setIconSize(QSize(32, 32));
+
+    m_nameLabelHeight = static_cast<int>(24 * GlobalData::instance()->sizeRatio());
+    m_prevLook.text = tr("");
+    m_nextLook.text = tr("");
+
+    m_listWidget->setFrameShape(QFrame::NoFrame);
+    m_listWidget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listWidget->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listWidget->setMovement(QListView::Static);
+    m_listWidget->setResizeMode(QListView::Adjust);
+    m_listWidget->setItemAlignment(Qt::AlignCenter);
+    m_listWidget->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_listWidget->setWrapping(false);
+    m_listWidget->clear();
+    m_nextBtn->stretchImage = false;
+    m_prevBtn->stretchImage = false;
+
+    connect(m_listWidget, &SiganlListWidget::signalDragStart, this, &PreviewFrame::dragStart);
+    connect(m_listWidget, &SiganlListWidget::signalDragEnd, this, &PreviewFrame::dragEnd);
+    connect(m_listWidget, &QListWidget::itemPressed, this, &PreviewFrame::onItemClicked);
+    // Queued: a page turn never runs inside the button's own release handling.
+    connect(m_prevBtn, &MyQButton::signalOnRelease, this, &PreviewFrame::onPrevBtnClicked, Qt::QueuedConnection);
+    connect(m_nextBtn, &MyQButton::signalOnRelease, this, &PreviewFrame::onNextBtnClicked, Qt::QueuedConnection);
+    connect(m_startTimer, &QTimer::timeout, this, &PreviewFrame::onTimerOut);
+    m_startTimer->start(kStartDelayMs);
 }
 
-PreviewFrame::~PreviewFrame() = default;
+PreviewFrame::~PreviewFrame()
+{
+    disconnect(m_listWidget, nullptr, this, nullptr);
+    disconnect(m_prevBtn, nullptr, this, nullptr);
+    disconnect(m_nextBtn, nullptr, this, nullptr);
+    m_startTimer->stop();
+    removeAllTiles();
+}
 
-void PreviewFrame::setItemStyle(QString, QString, int, int) {}
-void PreviewFrame::setFrameSize(int, int) {}
-void PreviewFrame::setDirection(int) {}
-void PreviewFrame::setShowItemNum(int) {}
-void PreviewFrame::setPrevBtnText(QString, QString, QString) {}
-void PreviewFrame::setPrevBtnPicture(QString, QString, QString, QString) {}
-void PreviewFrame::setNextBtnText(QString, QString, QString) {}
-void PreviewFrame::setNextBtnPicture(QString, QString, QString, QString) {}
-void PreviewFrame::refresh() {}
-void PreviewFrame::updateItemSize() {}
-void PreviewFrame::searchText(QString) {}
-void PreviewFrame::loadFirstPage(int, QString) {}
-void PreviewFrame::startVisiblePreviews() {}
-void PreviewFrame::stopAllPreviews() {}
-int PreviewFrame::tileCount() const { return 0; }
-PreviewItemWidget *PreviewFrame::tileAt(int) const { return nullptr; }
-MyQLabel *PreviewFrame::labelAt(int) const { return nullptr; }
-void PreviewFrame::onItemClicked(QListWidgetItem *) {}
-void PreviewFrame::onPrevBtnClicked() {}
-void PreviewFrame::onNextBtnClicked() {}
-void PreviewFrame::onTimerOut() {}
+void PreviewFrame::setItemStyle(QString textColor, QString secondColor, int fontSize, int bold)
+{
+    m_nameColor = textColor;
+    m_nameSecondColor = secondColor;
+    m_nameFontSize = fontSize;
+    m_nameBold = bold;
+}
+
+void PreviewFrame::setFrameSize(int width, int height)
+{
+    m_frameWidth = width;
+    m_frameHeight = height;
+    setFixedSize(width, height);
+}
+
+void PreviewFrame::setDirection(int direction)
+{
+    m_lrMargin = 5;
+    m_tbMargin = 5;
+    m_listSpacing = 2;
+    m_layoutSpacing = 5;
+    m_listWidget->setViewMode(QListView::IconMode);
+    // A second call replaces the layout; the widgets stay children of the strip.
+    delete m_layout;
+    if (direction == 0) {
+        m_direction = 0;
+        m_listWidget->setFlow(QListView::LeftToRight);
+        m_listWidget->setSpacing(m_listSpacing);
+        auto *layout = new QHBoxLayout(this);
+        layout->setObjectName(QStringLiteral("horizontalLayout"));
+        layout->setContentsMargins(m_lrMargin, m_tbMargin, m_lrMargin, m_tbMargin);
+        layout->setSpacing(m_layoutSpacing);
+        layout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_prevBtn->setFixedWidth(m_buttonWidth);
+        m_nextBtn->setFixedWidth(m_buttonWidth);
+        m_layout = layout;
+    } else {
+        m_direction = 1;
+        m_listWidget->setFlow(QListView::TopToBottom);
+        m_listWidget->setSpacing(m_listSpacing);
+        auto *layout = new QVBoxLayout(this);
+        layout->setObjectName(QStringLiteral("verticalLayout"));
+        layout->setSpacing(m_layoutSpacing);
+        layout->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_prevBtn->setFixedHeight(m_buttonHeight);
+        m_nextBtn->setFixedHeight(m_buttonHeight);
+        m_layout = layout;
+    }
+    m_listWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_layout->addWidget(m_prevBtn);
+    m_layout->addWidget(m_listWidget);
+    m_layout->addWidget(m_nextBtn);
+}
+
+void PreviewFrame::setShowItemNum(int n)
+{
+    // A count of 0 or less would divide the strip by zero; the builder never sends one.
+    if (n <= 0)
+        return;
+    m_showItemNum = n;
+    computeItemSize();
+    loadFirstPage(n, QString());
+}
+
+void PreviewFrame::setButtonText(MyQButton *button, ButtonLook &look, const QString &text,
+                                 const QString &normalColor, const QString &pressedColor)
+{
+    look.text = text;
+    look.normalColor = normalColor;
+    look.pressedColor = pressedColor;
+    button->setTextStyle(text, GlobalData::instance()->getDefaultFontSize(), 0, normalColor, pressedColor);
+}
+
+void PreviewFrame::setButtonPicture(MyQButton *button, ButtonLook &look, const QString &normalBg,
+                                    const QString &pressedBg, const QString &normalPicture,
+                                    const QString &pressedPicture)
+{
+    look.normalBg = normalBg;
+    look.pressedBg = pressedBg;
+    look.normalPicture = normalPicture;
+    look.pressedPicture = pressedPicture;
+    button->setBkStyle(normalBg, pressedBg, normalPicture, pressedPicture, 0);
+}
+
+void PreviewFrame::setPrevBtnText(QString text, QString normalColor, QString pressedColor)
+{
+    setButtonText(m_prevBtn, m_prevLook, text, normalColor, pressedColor);
+}
+
+void PreviewFrame::setPrevBtnPicture(QString normalBg, QString pressedBg, QString normalPicture,
+                                     QString pressedPicture)
+{
+    setButtonPicture(m_prevBtn, m_prevLook, normalBg, pressedBg, normalPicture, pressedPicture);
+}
+
+void PreviewFrame::setNextBtnText(QString text, QString normalColor, QString pressedColor)
+{
+    setButtonText(m_nextBtn, m_nextLook, text, normalColor, pressedColor);
+}
+
+void PreviewFrame::setNextBtnPicture(QString normalBg, QString pressedBg, QString normalPicture,
+                                     QString pressedPicture)
+{
+    setButtonPicture(m_nextBtn, m_nextLook, normalBg, pressedBg, normalPicture, pressedPicture);
+}
+
+void PreviewFrame::refresh()
+{
+    stopAllPreviews();
+    removeAllTiles();
+    loadFirstPage(m_showItemNum, QString());
+    startVisiblePreviews();
+}
+
+void PreviewFrame::computeItemSize()
+{
+    const int n = m_showItemNum;
+    if (n <= 0)
+        return;
+    if (m_direction == 1) {
+        const int listHeight = m_frameHeight + 2 * m_border - 2 * (m_buttonHeight + m_tbMargin + m_layoutSpacing);
+        m_itemWidth = width() - 2 * m_lrMargin;
+        m_itemHeight = listHeight / n - 1;
+        m_listWidget->setFixedSize(m_itemWidth, listHeight);
+    } else {
+        const int listWidth = m_frameWidth + 2 * m_border - 2 * (m_buttonWidth + m_lrMargin + m_layoutSpacing);
+        m_itemHeight = height() - 2 * m_tbMargin;
+        m_itemWidth = listWidth / n - 1;
+        m_listWidget->setFixedSize(listWidth, m_itemHeight);
+    }
+}
+
+void PreviewFrame::updateItemSize()
+{
+    computeItemSize();
+    const QSize size = tileSize();
+    m_listWidget->setSpacing(m_listSpacing);
+    for (int row = 0; row < m_listWidget->count(); ++row) {
+        QListWidgetItem *item = m_listWidget->item(row);
+        if (QWidget *container = m_listWidget->itemWidget(item))
+            container->resize(size);
+        item->setSizeHint(size);
+    }
+    m_listWidget->setSizeIncrement(size);
+}
+
+void PreviewFrame::loadFirstPage(int n, QString /*text*/)
+{
+    m_sources.clear();
+    SQLiteDB::SourceTable().getAll(m_sources);
+    const QSize size = tileSize();
+    for (int i = 0; i < static_cast<int>(m_sources.size()) && i < n; ++i) {
+        const SourceInfo &source = m_sources[static_cast<std::size_t>(i)];
+        auto *item = new QListWidgetItem;
+        auto *container = new QWidget;
+        auto *layout = new QVBoxLayout(container);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto *tile = new PreviewItemWidget(QString::fromLatin1(source.ip), container);
+        tile->setObjectName(QStringLiteral("SignalPreview"));
+        tile->view()->skipMode = 1;
+        auto *label = new MyQLabel(container);
+        label->setFixedHeight(m_nameLabelHeight);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        layout->addWidget(tile, 1);
+        layout->addWidget(label, 0);
+        assignSlot(tile, label, source);
+        container->resize(size);
+        item->setSizeHint(size);
+        item->setData(kTileRole, QVariant::fromValue<qlonglong>(reinterpret_cast<qlonglong>(tile)));
+        item->setData(kLabelRole, QVariant::fromValue<qlonglong>(reinterpret_cast<qlonglong>(label)));
+        item->setTextAlignment(Qt::AlignCenter);
+        m_listWidget->addItem(item);
+        m_listWidget->setSizeIncrement(size);
+        m_listWidget->setItemWidget(item, container);
+    }
+    m_pageCount = ceilDiv(static_cast<int>(m_sources.size()), n);
+    m_currentPage = 0;
+    showPageButtons();
+}
+
+void PreviewFrame::startVisiblePreviews()
+{
+    for (int row = 0; row < m_listWidget->count(); ++row) {
+        QListWidgetItem *item = m_listWidget->item(row);
+        if (!item->isHidden())
+            tileAt(row)->startPreview();
+    }
+}
+
+void PreviewFrame::stopAllPreviews()
+{
+    for (int row = 0; row < m_listWidget->count(); ++row)
+        tileAt(row)->stopPreview();
+}
+
+int PreviewFrame::tileCount() const
+{
+    return m_listWidget->count();
+}
+
+PreviewItemWidget *PreviewFrame::tileAt(int row) const
+{
+    QListWidgetItem *item = m_listWidget->item(row);
+    return item ? reinterpret_cast<PreviewItemWidget *>(item->data(kTileRole).toLongLong()) : nullptr;
+}
+
+MyQLabel *PreviewFrame::labelAt(int row) const
+{
+    QListWidgetItem *item = m_listWidget->item(row);
+    return item ? reinterpret_cast<MyQLabel *>(item->data(kLabelRole).toLongLong()) : nullptr;
+}
+
+void PreviewFrame::assignSlot(PreviewItemWidget *tile, MyQLabel *label, const SourceInfo &source)
+{
+    const QString name = QString::fromUtf8(source.name);
+    label->setTextStyle(name, m_nameFontSize, m_nameBold, m_nameColor, m_nameSecondColor);
+    tile->setSource(source);
+    tile->setStreamType(streamTypeFor(source));
+    tile->setTitle(name);
+}
+
+void PreviewFrame::showSlots(int shown)
+{
+    const int tiles = tileCount();
+    for (int row = 0; row < tiles; ++row) {
+        const std::size_t index = static_cast<std::size_t>(row + tiles * m_currentPage);
+        const bool show = row < shown && index < m_sources.size();
+        if (show)
+            assignSlot(tileAt(row), labelAt(row), m_sources[index]);
+        m_listWidget->item(row)->setHidden(!show);
+    }
+}
+
+void PreviewFrame::showPageButtons()
+{
+    m_prevBtn->setContentHidden(m_currentPage > 0 ? 0 : 1);
+    m_nextBtn->setContentHidden(m_currentPage < m_pageCount - 1 ? 0 : 1);
+}
+
+void PreviewFrame::searchText(QString text)
+{
+    m_sources.clear();
+    if (text.isEmpty())
+        SQLiteDB::SourceTable().getAll(m_sources);
+    else
+        SQLiteDB::SourceTable().getAll(m_sources, text);
+    stopAllPreviews();
+    m_currentPage = 0;
+    showSlots(tileCount());
+    // Paged by the tiles the strip holds: a strip loaded while fewer sources existed has
+    // fewer tiles than the setting, and paging by the setting would skip sources.
+    m_pageCount = ceilDiv(static_cast<int>(m_sources.size()), tileCount());
+    showPageButtons();
+    startVisiblePreviews();
+}
+
+void PreviewFrame::onItemClicked(QListWidgetItem *item)
+{
+    if (m_clickGuard || !item)
+        return;
+    m_clickGuard = true;
+    m_currentItem = item;
+    for (int row = 0; row < m_listWidget->count(); ++row) {
+        PreviewItemWidget *tile = tileAt(row);
+        if (m_listWidget->item(row) != item) {
+            tile->setSelected(false);
+            continue;
+        }
+        tile->setSelected(true);
+        // Read again: the stored record may have changed since the strip was loaded; a
+        // source deleted meanwhile leaves the all-zero record.
+        SourceInfo info{};
+        SQLiteDB::SourceTable().getOne(tile->source().id, info);
+        UIData::instance()->setCurrentSource(info);
+    }
+    m_clickGuard = false;
+}
+
+void PreviewFrame::onNextBtnClicked()
+{
+    if (m_pageGuard)
+        return;
+    m_pageGuard = 1;
+    const int tiles = tileCount();
+    const int count = static_cast<int>(m_sources.size());
+    if (m_currentPage < m_pageCount - 1) {
+        ++m_currentPage;
+        stopAllPreviews();
+    }
+    const int shown = tiles * (m_currentPage + 1) < count ? tiles : count - tiles * m_currentPage;
+    showSlots(shown);
+    if (m_currentPage > 0)
+        m_prevBtn->setContentHidden(0);
+    if (m_currentPage == m_pageCount - 1)
+        m_nextBtn->setContentHidden(1);
+    startVisiblePreviews();
+    m_pageGuard = 0;
+}
+
+void PreviewFrame::onPrevBtnClicked()
+{
+    if (m_pageGuard)
+        return;
+    m_pageGuard = 1;
+    if (m_currentPage > 0) {
+        --m_currentPage;
+        stopAllPreviews();
+        showSlots(tileCount());
+        if (m_currentPage == 0)
+            m_prevBtn->setContentHidden(1);
+        if (m_currentPage < m_pageCount - 1)
+            m_nextBtn->setContentHidden(0);
+        startVisiblePreviews();
+    }
+    m_pageGuard = 0;
+}
+
+void PreviewFrame::onTimerOut()
+{
+    std::printf("start preview \n");
+    std::fflush(stdout);
+    startVisiblePreviews();
+    m_startTimer->stop();
+}
+
+void PreviewFrame::removeAllTiles()
+{
+    // Each container goes at once (not later through the view), so its tile's view is
+    // unregistered before anything new is registered.
+    for (int row = 0; row < m_listWidget->count(); ++row) {
+        QListWidgetItem *item = m_listWidget->item(row);
+        QWidget *container = m_listWidget->itemWidget(item);
+        m_listWidget->removeItemWidget(item);
+        delete container;
+    }
+    m_listWidget->clear();
+    m_currentItem = nullptr;
+}

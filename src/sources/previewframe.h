@@ -79,6 +79,29 @@ public slots:
     void onTimerOut();
 
 private:
+    // What the builder set on a page button.
+    struct ButtonLook
+    {
+        QString text;
+        QString normalColor;
+        QString pressedColor;
+        QString normalBg;
+        QString pressedBg;
+        QString normalPicture;
+        QString pressedPicture;
+    };
+    static void setButtonText(MyQButton *button, ButtonLook &look, const QString &text, const QString &normalColor,
+                              const QString &pressedColor);
+    static void setButtonPicture(MyQButton *button, ButtonLook &look, const QString &normalBg,
+                                 const QString &pressedBg, const QString &normalPicture,
+                                 const QString &pressedPicture);
+    void computeItemSize();
+    void assignSlot(PreviewItemWidget *tile, MyQLabel *label, const SourceInfo &source);
+    // Gives the first shown tiles the sources of the current page and hides the others.
+    void showSlots(int shown);
+    void showPageButtons();
+    void removeAllTiles();
+
     SiganlListWidget *m_listWidget = nullptr;
     MyQButton *m_nextBtn = nullptr;
     MyQButton *m_prevBtn = nullptr;
@@ -108,18 +131,6 @@ private:
     QString m_nameSecondColor;
     int m_nameFontSize = 0;
     int m_nameBold = 0;
-    QString m_prevText;
-    QString m_prevNormalColor;
-    QString m_prevPressedColor;
-    QString m_prevNormalBg;
-    QString m_prevPressedBg;
-    QString m_prevNormalPicture;
-    QString m_prevPressedPicture;
-    QString m_nextText;
-    QString m_nextNormalColor;
-    QString m_nextPressedColor;
-    QString m_nextNormalBg;
-    QString m_nextPressedBg;
-    QString m_nextNormalPicture;
-    QString m_nextPressedPicture;
+    ButtonLook m_prevLook;
+    ButtonLook m_nextLook;
 };

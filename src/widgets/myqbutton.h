@@ -34,6 +34,7 @@ public:
     void setPressEnable(int enable);
     // Non-zero: the button paints nothing but still takes clicks.
     void setContentHidden(int hidden);
+    int contentHidden() const { return m_contentHidden; }
 
     int groupId() const { return m_groupId; }
     int selfLocking() const { return m_selfLocking; }
