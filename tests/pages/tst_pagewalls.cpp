@@ -7,11 +7,13 @@
 #include "pages/pageenv.h"
 #include "pages/pagewidget.h"
 #include "scenes/scenelistframe.h"
+#include "sources/previewframe.h"
 #include "wall/mywallstackedwidget.h"
 #include "wall/screen.h"
 #include "wall/screenbuttonlistframe.h"
 
 #include "pagefixturedb.h"
+#include "plainvideoviews.h"
 #include "testenv.h"
 #include "testfiles.h"
 
@@ -56,6 +58,7 @@ private slots:
     void unreadableDatabase();
     void refreshRefills();
     void refreshOtherValues();
+    void refreshReloadsPreviewStrip();
     void rotationResizesStrips();
 
 private:
@@ -216,8 +219,31 @@ void TestPageWalls::refreshOtherValues()
     QCOMPARE(stack->count(), 2);
 }
 
+// refresh(1) rebuilds the preview strip's tiles from the source table; the walls stay.
+void TestPageWalls::refreshReloadsPreviewStrip()
+{
+    PlainVideoViews plainViews;
+    QCOMPARE(m_db->mainExec("INSERT INTO dp_user (id, name, pwd) VALUES (0, 'admin', 'x')"), 0);
+    QVERIFY(PageFixtureDb::addWall(7, "Wall A"));
+    PageWidget p(1, 0, page(kStack + R"(,{"type":"SourceTab","name":"t","w":300,"h":400,"show_item_num":4})"));
+    auto *strip = qobject_cast<PreviewFrame *>(p.findControl(CtPreviewFrame));
+    QVERIFY(strip);
+    QCOMPARE(strip->tileCount(), 0);
+    for (int n = 1; n <= 3; ++n) {
+        const DataQRM_Source_DevInfo row = PageFixtureDb::encoderRow(n);
+        QCOMPARE(SQLiteDB::SourceTable().add(&row, 0), 0);
+    }
+    MyWallStackedWidget *stack = stackOf(p);
+    stack->log.calls.clear();
+    p.refresh(1);
+    QCOMPARE(strip->tileCount(), 3);
+    QVERIFY(stack->log.calls.isEmpty());
+    QCOMPARE(p.currentWallId(), 7);
+}
+
 // A 1920 x 1080 design on the 800 x 576 page, turned to 576 x 800: the strips take
-// their scaled geometry and then their new sizes.
+// their scaled geometry and then their new sizes (the preview strip keeps the frame size
+// it is given).
 void TestPageWalls::rotationResizesStrips()
 {
     bool portrait = false;
@@ -225,7 +251,8 @@ void TestPageWalls::rotationResizesStrips()
     PageWidget p(1, 0,
                  page(R"({"type":"Page","w":1920,"h":1080},)"
                       R"({"type":"SceneList","name":"s","x":350,"y":840,"w":1200,"h":90},)"
-                      R"({"type":"Screenbuttongroup","name":"g","x":20,"y":70,"w":1400,"h":50})"));
+                      R"({"type":"Screenbuttongroup","name":"g","x":20,"y":70,"w":1400,"h":50},)"
+                      R"({"type":"SourceTab","name":"t","x":20,"y":180,"w":310,"h":650})"));
     auto *container = p.controls()[0].widget;
     auto *strip = qobject_cast<SceneListFrame *>(p.findControl(CtSceneList));
     auto *selector = qobject_cast<ScreenButtonListFrame *>(p.findControl(CtScreenButtonGroup));
@@ -233,6 +260,9 @@ void TestPageWalls::rotationResizesStrips()
     QCOMPARE(container->geometry(), QRect(145, 448, 500, 48));
     QCOMPARE(strip->geometry(), QRect(0, 0, 500, 48));
     QCOMPARE(selector->geometry(), QRect(8, 37, 583, 26));
+    auto *preview = qobject_cast<PreviewFrame *>(p.findControl(CtPreviewFrame));
+    QVERIFY(preview);
+    QCOMPARE(preview->size(), QSize(129, 346));
     strip->log.calls.clear();
     selector->log.calls.clear();
 
@@ -243,6 +273,8 @@ void TestPageWalls::rotationResizesStrips()
     QCOMPARE(strip->geometry(), QRect(0, 0, 360, 67));
     QCOMPARE(selector->log.calls, QStringList({"setSize(420,36)", "resizeItems()"}));
     QCOMPARE(selector->geometry(), QRect(6, 51, 420, 36));
+    QCOMPARE(p.findControl(CtSourceTab)->geometry(), QRect(6, 133, 93, 481));
+    QCOMPARE(preview->size(), QSize(93, 481)); // the strip's frame size
 }
 
 QTEST_MAIN(TestPageWalls)

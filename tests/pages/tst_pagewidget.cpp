@@ -3,6 +3,8 @@
 #include "pages/pageenv.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
+#include "sources/previewframe.h"
+#include "sources/sourcestackedwidget.h"
 #include "wall/mywallstackedwidget.h"
 #include "wall/screen.h"
 #include "widgets/loading.h"
@@ -13,6 +15,7 @@
 #include "artifacts.h"
 #include "logcapture.h"
 #include "pagefixturedb.h"
+#include "plainvideoviews.h"
 #include "testenv.h"
 #include "testfiles.h"
 
@@ -427,11 +430,20 @@ void TestPageWidget::screenshotOfFirstPage()
     QCOMPARE(button.width(), 80);
     QCOMPARE(shot.pixelColor(QPoint(button.left() + 4, button.center().y())).name(), QString("#3d6fd1"));
 
+    // The source tab shows its preview strip first.
+    auto *sourceTab = qobject_cast<SourceStackedWidget *>(page.findControl(CtSourceTab));
+    QVERIFY(sourceTab);
+    QCOMPARE(sourceTab->currentIndex(), 0);
+    QVERIFY(qobject_cast<PreviewFrame *>(sourceTab->currentWidget()));
+    QCOMPARE(sourceTab->currentWidget(), page.findControl(CtPreviewFrame));
+
     // The paging buttons of the wall selector and the scene strip, and the canvas's split
     // grid below, are drawn by views whose stand-ins paint nothing yet.
     qInfo("SKIP: paging buttons of the wall selector and the scene strip: not painted yet");
 
-    // With the page fixture database the first wall's canvas is the current page.
+    // With the page fixture database the first wall's canvas is the current page. Its
+    // sources get tiles: their views are plain widgets here, without OpenGL.
+    PlainVideoViews plainViews;
     PageFixtureDb fixture;
     QVERIFY(fixture.fill());
     PageWidget filled(1, list[0].mainPage, QString::fromUtf8(list[0].file));

@@ -6,6 +6,9 @@
 #include "pages/controltype.h"
 #include "pages/pagewidget.h"
 #include "scenes/scenelistframe.h"
+#include "sources/previewframe.h"
+#include "sources/sourcestackedwidget.h"
+#include "sources/srcgrouplistwidget.h"
 #include "wall/mywallstackedwidget.h"
 #include "wall/screenbuttonlistframe.h"
 #include "widgets/commonstackedwidget.h"
@@ -67,6 +70,8 @@ private slots:
     void virWallReports();
     void sceneList();
     void sceneListTranslated();
+    void sourceTab();
+    void sourceTabsHearThePage();
     void screenButtonGroup();
     void itemsPerPage_data();
     void itemsPerPage();
@@ -269,6 +274,71 @@ void TestViewBuilders::sceneListTranslated()
     QCOMPARE(qobject_cast<CommonStackedWidget *>(page.controls()[0].widget)->bgColor(), QString());
 }
 
+void TestViewBuilders::sourceTab()
+{
+    const QByteArray element =
+        R"({"type":"SourceTab","name":"tab","x":20,"y":30,"w":300,"h":400,"direction":0,"classify_index":2,)"
+        R"("show_item_num":4,"normalBkColor":"#232838","normalColor":"#c1","pressColor":"#c2",)"
+        R"("prev_button_normalColor":"#p1","prev_button_normalBkColor":"#p3","next_button_normalBkColor":"#n3"})";
+    PageWidget page(1, 0, pageWith(*m_env, element));
+    // The strip and the tree are registered under the stack's object name, which is empty.
+    QCOMPARE(recordsOf(page),
+             QStringList({"33|0|PageWidget||tab", "34|0|||previewFrame", "35|0|||srcGroupWidget"}));
+    auto *stack = control<SourceStackedWidget>(page, CtSourceTab);
+    auto *strip = control<PreviewFrame>(page, CtPreviewFrame);
+    auto *tree = control<SrcGroupListWidget>(page, CtSourceGroup);
+    QVERIFY(stack && strip && tree);
+    QCOMPARE(stack->parentWidget(), &page);
+    QCOMPARE(stack->objectName(), QString());
+    QCOMPARE(stack->bgColor(), QString("#232838"));
+    QCOMPARE(stack->styleSheet(), QString("background-color:transparent"));
+    QCOMPARE(stack->contentsMargins(), QMargins(0, 0, 0, 0));
+    QCOMPARE(stack->geometry(), QRect(20, 30, 300, 400));
+    QCOMPARE(stack->classifyIndex(), 2);
+    QVERIFY(stack->isVisibleTo(&page));
+    // Panel 0, shown first, is the preview strip; panel 1 the tree.
+    QCOMPARE(stack->count(), 2);
+    QCOMPARE(stack->widget(0), strip);
+    QCOMPARE(stack->widget(1), tree);
+    QCOMPARE(stack->currentIndex(), 0);
+    QCOMPARE(strip->objectName(), QString("previewFrame"));
+    QCOMPARE(tree->objectName(), QString("srcGroupWidget"));
+    QCOMPARE(strip->showItemNum(), 4);
+    QCOMPARE(strip->direction(), 0);
+    QCOMPARE(strip->size(), QSize(300, 400));
+    // The strip's paging buttons carry no text.
+    QCOMPARE(strip->prevBtn()->text(), QString());
+    QCOMPARE(strip->nextBtn()->text(), QString());
+
+    QVERIFY(wasConnected(strip, SIGNAL(dragStart(char*,int,QSize)), &page,
+                         SLOT(slotOnSignalDragStart(char*,int,QSize))));
+    QVERIFY(wasConnected(strip, SIGNAL(dragEnd(char*,int)), &page, SLOT(slotOnSignalDragEnd(char*,int))));
+    QVERIFY(wasConnected(strip, SIGNAL(signalDoubleClick(SourceInfo)), &page,
+                         SLOT(slotOnShowSourcePreview(SourceInfo))));
+    QVERIFY(wasConnected(tree, SIGNAL(signalRightMenu()), &page, SLOT(slotOnSourceRightMenu())));
+}
+
+// A search or a page turn of the page reaches every source tab.
+void TestViewBuilders::sourceTabsHearThePage()
+{
+    const QByteArray tab = R"({"type":"SourceTab","name":"t","w":200,"h":300})";
+    PageWidget page(1, 0, pageWith(*m_env, tab + "," + tab));
+    QCOMPARE(page.controls().size(), 6);
+    auto *first = qobject_cast<SourceStackedWidget *>(page.controls()[0].widget);
+    auto *second = qobject_cast<SourceStackedWidget *>(page.controls()[3].widget);
+    QVERIFY(first && second);
+    QCOMPARE(first->bgColor(), QString()); // no "normalBkColor": transparent
+    LogCapture log;
+    emit page.signalSourceSearch("x");
+    QCOMPARE(log.count("NewTabWidget::onSearch x"), 2);
+    emit page.signalPageTurn(1);
+    QCOMPARE(first->currentIndex(), 1);
+    QCOMPARE(second->currentIndex(), 1);
+    emit page.signalPageTurn(0);
+    QCOMPARE(first->currentIndex(), 0);
+    QCOMPARE(second->currentIndex(), 0);
+}
+
 void TestViewBuilders::screenButtonGroup()
 {
     const QByteArray element =
@@ -302,7 +372,8 @@ void TestViewBuilders::screenButtonGroup()
     QVERIFY(wasConnected(selector, SIGNAL(signalsSelWall(int,int)), &page, SLOT(slotOnWallChange(int,int))));
 }
 
-// "show_item_num" that is missing, not positive or no number gives 5 items per page.
+// "show_item_num" that is missing, not positive or no number gives 5 items per page, for
+// the scene strip, the wall selector and the preview strip alike.
 void TestViewBuilders::itemsPerPage_data()
 {
     QTest::addColumn<QByteArray>("key");
@@ -321,11 +392,13 @@ void TestViewBuilders::itemsPerPage()
     QFETCH(int, expected);
     PageWidget page(1, 0,
                     pageWith(*m_env, R"({"type":"SceneList","w":10,"h":10)" + key + R"(},)"
-                                     R"({"type":"Screenbuttongroup","w":10,"h":10)" + key + "}"));
+                                     R"({"type":"Screenbuttongroup","w":10,"h":10)" + key + R"(},)"
+                                     R"({"type":"SourceTab","w":200,"h":300)" + key + "}"));
     QCOMPARE(control<SceneListFrame>(page, CtSceneList)->log.named("setShowItemNum"),
              QStringList{QString("setShowItemNum(%1)").arg(expected)});
     QCOMPARE(control<ScreenButtonListFrame>(page, CtScreenButtonGroup)->log.named("setPlaceId"),
              QStringList{QString("setPlaceId(1,%1)").arg(expected)});
+    QCOMPARE(control<PreviewFrame>(page, CtPreviewFrame)->showItemNum(), expected);
 }
 
 // The button side comes from "layoutDirection", else "direction"; "btn_w" is taken
