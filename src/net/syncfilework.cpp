@@ -22,6 +22,7 @@ namespace {
 
 constexpr quint32 kCmdPush = FileMsgHeader::kCmdDatabase; // 0x68A0
 constexpr int kStatusOffset = 8;
+constexpr int kLengthOffset = 12;
 
 bool retryable(int err)
 {
@@ -66,6 +67,22 @@ int SyncFileWork::parseVersionReply(const QByteArray &body, quint32 localVersion
     if (!ok)
         version = 0;
     return version > qint64(localVersion) ? 0 : 99;
+}
+
+int SyncFileWork::answerResult(const char *answer)
+{
+    return qFromLittleEndian<quint32>(answer + kStatusOffset) == 0 ? 0 : 2;
+}
+
+quint32 SyncFileWork::announcedFileSize(const char *header)
+{
+    return qFromLittleEndian<quint32>(header + FileMsgHeader::kFileSizeOffset);
+}
+
+int SyncFileWork::versionReplyLength(const char *header)
+{
+    const quint32 length = qFromLittleEndian<quint32>(header + kLengthOffset);
+    return length == 0 || length > quint32(kVersionReplyBound) ? -1 : int(length);
 }
 
 void SyncFileWork::doWork(int mode)
@@ -134,7 +151,7 @@ int SyncFileWork::readAnswer()
     char answer[NetMsgHeader::kSize];
     if (!receiveExactly(answer, sizeof answer, m_timing.fileWaitMs))
         return 1;
-    return qFromLittleEndian<quint32>(answer + kStatusOffset) == 0 ? 0 : 2;
+    return answerResult(answer);
 }
 
 int SyncFileWork::push()
@@ -211,7 +228,7 @@ bool SyncFileWork::recvDBFile()
     char header[FileMsgHeader::kSize];
     if (!receiveExactly(header, sizeof header, m_timing.fileWaitMs))
         return false;
-    const quint32 size = qFromLittleEndian<quint32>(header + FileMsgHeader::kFileSizeOffset);
+    const quint32 size = announcedFileSize(header);
     if (size == 0)
         return false;
 
@@ -257,15 +274,15 @@ int SyncFileWork::readVersionReply(QByteArray &body)
     char header[NetMsgHeader::kSize];
     if (!receiveExactly(header, sizeof header, m_timing.fileWaitMs))
         return 1;
-    const quint32 length = qFromLittleEndian<quint32>(header + 12);
-    if (length == 0 || length > quint32(kVersionReplyBound))
+    const int length = versionReplyLength(header);
+    if (length < 0)
         return 2;
     if (!m_socket.waitReadable(m_timing.fileWaitMs))
         return 1;
-    body.resize(int(length));
+    body.resize(length);
     int have = 0;
     int quietMs = 0;
-    while (have < int(length)) {
+    while (have < length) {
         if (!m_socket.waitReadable(m_timing.bodyWaitMs)) {
             quietMs += m_timing.bodyWaitMs;
             // A node that stops sending ends the reply instead of holding the worker.
@@ -273,7 +290,7 @@ int SyncFileWork::readVersionReply(QByteArray &body)
                 return 2;
             continue;
         }
-        const int n = m_socket.read(body.data() + have, int(length) - have);
+        const int n = m_socket.read(body.data() + have, length - have);
         if (n > 0) {
             have += n;
             quietMs = 0;

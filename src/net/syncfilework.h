@@ -36,6 +36,15 @@ public:
     // version is newer, 99 it is not, 1 the reply is unusable.
     static int parseVersionReply(const QByteArray &body, quint32 localVersion);
 
+    // Readers of the fixed-size blocks a node sends, apart from the socket so that any
+    // bytes can be tried on them. The 20-byte answer: 0 agreed, 2 refused.
+    static int answerResult(const char *answer);
+    // The file size the 88-byte file header announces; 0 means there is no file.
+    static quint32 announcedFileSize(const char *header);
+    // The body length the version reply's 20-byte header announces, or -1 when it is 0
+    // or over kVersionReplyBound.
+    static int versionReplyLength(const char *header);
+
 signals:
     void signalSendWorkState(int result);
     void signalRecvWorkState(int result);

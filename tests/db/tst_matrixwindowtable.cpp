@@ -1,6 +1,7 @@
 // Live matrix windows (create, modify, delete, list) and hiding a matrix and showing it again.
 #include "db/matrixwindowtable.h"
 #include "dbtestcase.h"
+#include "hidewindowcases.h"
 #include "sourcerows.h"
 #include "stdoutcapture.h"
 #include "tempdb.h"
@@ -63,6 +64,10 @@ private:
              "INSERT INTO dp_matrix_hide_audiostate (wall_id, ip, volume) VALUES (1, 'a', 10)"), 0);
         if (!trigger.isEmpty())
             QCOMPARE(exec(QStringLiteral("CREATE TRIGGER f %1 BEGIN SELECT RAISE(ABORT, 'made to fail'); END;").arg(trigger)), 0);
+    }
+    HideWindowCases<MatrixHideWindowTable> hideCases() const
+    {
+        return {*m_db, {"dp_matrix", "MatrixHideWindowTable", [this](const QString &trigger) { seedLiveAndSaved(trigger); }}};
     }
 
 private slots:
@@ -389,43 +394,12 @@ private slots:
         QCOMPARE(rows("SELECT win_id || '|' || volume FROM dp_matrix_audiostate"), QStringList{"1|20"});
     }
 
-    void savingFailures_data()
-    {
-        QTest::addColumn<QString>("trigger");
-        QTest::addColumn<int>("result");
-        QTest::addColumn<QByteArray>("report");
-        QTest::newRow("clearing windows") << "BEFORE DELETE ON dp_matrix_hide_window" << 5 << QByteArray();
-        QTest::newRow("clearing audio") << "BEFORE DELETE ON dp_matrix_hide_audiostate" << 5 << QByteArray();
-        QTest::newRow("copying windows") << "BEFORE INSERT ON dp_matrix_hide_window" << 4
-                                         << QByteArray("`dp_matrix_hide_window` (scene_id, id, wall_id");
-        QTest::newRow("copying audio") << "BEFORE INSERT ON dp_matrix_hide_audiostate" << 4
-                                       << QByteArray("INSERT INTO `dp_matrix_hide_audiostate` (wall_id, scene_id, ip, win_id,");
-    }
-    void savingFailures()
-    {
-        QFETCH(QString, trigger);
-        QFETCH(int, result);
-        QFETCH(QByteArray, report);
-        seedLiveAndSaved(trigger);
-        StdoutCapture out;
-        QCOMPARE(MatrixHideWindowTable().saveWindows(1), result);
-        if (report.isEmpty()) {
-            QVERIFY(out.text().isEmpty());
-        } else {
-            QVERIFY(out.text().startsWith("[SQLiteDB::MatrixHideWindowTable::saveWindows:"));
-            QVERIFY(out.text().contains(report));
-            QVERIFY(out.text().endsWith("error:] insert scene table error: made to fail !\n"));
-        }
-        // The old copy stays whole.
-        QCOMPARE(rows("SELECT group_concat(id) FROM dp_matrix_hide_window"), QStringList{"8"});
-        QCOMPARE(rows("SELECT group_concat(volume) FROM dp_matrix_hide_audiostate"), QStringList{"10"});
-    }
+    void savingFailures_data() { HideWindowCases<MatrixHideWindowTable>::savingFailureRows("dp_matrix"); }
+    void savingFailures() { hideCases().savingFailures(); }
 
     void showingFailures_data()
     {
-        QTest::addColumn<QString>("trigger");
-        QTest::addColumn<int>("result");
-        QTest::addColumn<QByteArray>("report");
+        HideWindowCases<MatrixHideWindowTable>::failureColumns();
         QTest::newRow("clearing") << "BEFORE DELETE ON dp_matrix_window" << 4
                                   << QByteArray("error:] DELETE FROM `dp_matrix_window` WHERE wall_id = ? AND user_id = ? \n");
         QTest::newRow("copying") << "BEFORE INSERT ON dp_matrix_window" << SQLITE_CONSTRAINT
@@ -435,20 +409,7 @@ private slots:
                                              "delay = ?, status = ?, source_id = ?, source_url = ?, protocol = ?, "
                                              "b_server = ?, server_ip = ? WHERE ip = ? AND wall_id = ? \n");
     }
-    void showingFailures()
-    {
-        QFETCH(QString, trigger);
-        QFETCH(int, result);
-        QFETCH(QByteArray, report);
-        seedLiveAndSaved(trigger);
-        StdoutCapture out;
-        QCOMPARE(MatrixHideWindowTable().callWindows(1), result);
-        QVERIFY(out.text().startsWith("[SQLiteDB::MatrixHideWindowTable::callWindows:"));
-        QVERIFY(out.text().endsWith(report));
-        // Nothing half-done: the live windows and audio row stay as they were.
-        QCOMPARE(rows("SELECT group_concat(id) FROM dp_matrix_window"), QStringList{"1"});
-        QCOMPARE(rows("SELECT group_concat(volume) FROM dp_matrix_audiostate"), QStringList{"80"});
-    }
+    void showingFailures() { hideCases().showingFailures(); }
 
     void showingWithoutTheSavedAudioTableChangesNothing()
     {

@@ -1,6 +1,7 @@
 // Live wall windows (create, modify, delete, list) and hiding a wall and showing it again.
 #include "db/wallwindowtable.h"
 #include "dbtestutil.h"
+#include "hidewindowcases.h"
 #include "stdoutcapture.h"
 #include "tempdb.h"
 #include "wallrows.h"
@@ -36,6 +37,10 @@ private:
              "INSERT INTO dp_wall_hide_window (id, wall_id) VALUES (8, 1);"
              "INSERT INTO dp_wall_hide_audiostate (wall_id, ip, volume) VALUES (1, 'a', 10)");
         exec(QStringLiteral("CREATE TRIGGER f %1 BEGIN SELECT RAISE(ABORT, 'made to fail'); END;").arg(trigger));
+    }
+    HideWindowCases<WallHideWindowTable> hideCases() const
+    {
+        return {*m_db, {"dp_wall", "WallHideWindowTable", [this](const QString &trigger) { seedLiveAndSaved(trigger); }}};
     }
 
 private slots:
@@ -335,42 +340,12 @@ private slots:
         QCOMPARE(audioRows(), before);
     }
 
-    void savingFailures_data()
-    {
-        QTest::addColumn<QString>("trigger");
-        QTest::addColumn<int>("result");
-        QTest::addColumn<QByteArray>("report");
-        QTest::newRow("clearing windows") << "BEFORE DELETE ON dp_wall_hide_window" << 5 << QByteArray();
-        QTest::newRow("clearing audio") << "BEFORE DELETE ON dp_wall_hide_audiostate" << 5 << QByteArray();
-        QTest::newRow("copying windows") << "BEFORE INSERT ON dp_wall_hide_window" << 4 << QByteArray("`dp_wall_hide_window` (scene_id, id, wall_id");
-        QTest::newRow("copying audio") << "BEFORE INSERT ON dp_wall_hide_audiostate" << 4
-                                       << QByteArray("INSERT INTO `dp_wall_hide_audiostate` (wall_id, scene_id, ip, win_id,");
-    }
-    void savingFailures()
-    {
-        QFETCH(QString, trigger);
-        QFETCH(int, result);
-        QFETCH(QByteArray, report);
-        seedLiveAndSaved(trigger);
-        StdoutCapture out;
-        QCOMPARE(WallHideWindowTable().saveWindows(1), result);
-        if (report.isEmpty()) {
-            QVERIFY(out.text().isEmpty());
-        } else {
-            QVERIFY(out.text().startsWith("[SQLiteDB::WallHideWindowTable::saveWindows:"));
-            QVERIFY(out.text().contains(report));
-            QVERIFY(out.text().endsWith("error:] insert scene table error: made to fail !\n"));
-        }
-        // The old copy stays whole.
-        QCOMPARE(rows("SELECT group_concat(id) FROM dp_wall_hide_window"), QStringList{"8"});
-        QCOMPARE(rows("SELECT group_concat(volume) FROM dp_wall_hide_audiostate"), QStringList{"10"});
-    }
+    void savingFailures_data() { HideWindowCases<WallHideWindowTable>::savingFailureRows("dp_wall"); }
+    void savingFailures() { hideCases().savingFailures(); }
 
     void showingFailures_data()
     {
-        QTest::addColumn<QString>("trigger");
-        QTest::addColumn<int>("result");
-        QTest::addColumn<QByteArray>("report");
+        HideWindowCases<WallHideWindowTable>::failureColumns();
         QTest::newRow("clearing") << "BEFORE DELETE ON dp_wall_window" << SQLITE_CONSTRAINT << QByteArray();
         QTest::newRow("copying") << "BEFORE INSERT ON dp_wall_window" << SQLITE_CONSTRAINT << QByteArray();
         QTest::newRow("audio") << "BEFORE UPDATE ON dp_wall_audiostate" << 4
@@ -378,24 +353,7 @@ private slots:
                                              "delay = ?, status = ?, source_id = ?, source_url = ?, protocol = ?, "
                                              "b_server = ?, server_ip = ? WHERE ip = ? AND wall_id = ? \n");
     }
-    void showingFailures()
-    {
-        QFETCH(QString, trigger);
-        QFETCH(int, result);
-        QFETCH(QByteArray, report);
-        seedLiveAndSaved(trigger);
-        StdoutCapture out;
-        QCOMPARE(WallHideWindowTable().callWindows(1), result);
-        if (report.isEmpty()) {
-            QVERIFY(out.text().isEmpty());
-        } else {
-            QVERIFY(out.text().startsWith("[SQLiteDB::WallHideWindowTable::callWindows:"));
-            QVERIFY(out.text().endsWith(report));
-        }
-        // Nothing half-done: the live windows and audio row stay as they were.
-        QCOMPARE(rows("SELECT group_concat(id) FROM dp_wall_window"), QStringList{"1"});
-        QCOMPARE(rows("SELECT group_concat(volume) FROM dp_wall_audiostate"), QStringList{"80"});
-    }
+    void showingFailures() { hideCases().showingFailures(); }
 
     // A file from another operator PC may declare the columns in another order; the
     // copies name both sides, so every value lands in its own column.

@@ -3,8 +3,12 @@
 #include "core/globaldata.h"
 #include "core/prompt.h"
 #include "net/dataserver.h"
+#include "db/dbfilereplace.h"
 #include "net/devsmantainproc.h"
+#include "net/filetcpthread.h"
+#include "net/netmsgheader.h"
 #include "net/nodeprotocol.h"
+#include "net/syncfilework.h"
 #include "net/syncframereader.h"
 #include "net/synctcpjsondataprocmanager.h"
 #include "net/thirddatamanager.h"
@@ -246,6 +250,47 @@ int fuzzSyncFrames(const uint8_t *data, size_t size)
     return 0;
 }
 
+int fuzzDbTransfer(const uint8_t *data, size_t size)
+{
+    fuzzInitOnce();
+    // What a node sends during a fetch, taken as the transfer takes it. The first byte
+    // chooses the fetch: 1 a plain one, anything else the one that first asks for the
+    // node's database version (the local version being 5).
+    const char *at = reinterpret_cast<const char *>(data);
+    const char *end = at + size;
+    if (at == end)
+        return 0;
+    const bool plain = *at++ == 1;
+    if (!plain) {
+        if (end - at < NetMsgHeader::kSize)
+            return 0;
+        const int length = SyncFileWork::versionReplyLength(at);
+        at += NetMsgHeader::kSize;
+        if (length < 0 || end - at < length)
+            return 0;
+        const QByteArray body(at, length);
+        at += length;
+        if (SyncFileWork::parseVersionReply(body, 5) != 0)
+            return 0;
+    }
+    if (end - at < NetMsgHeader::kSize || SyncFileWork::answerResult(at) != 0)
+        return 0;
+    at += NetMsgHeader::kSize;
+    if (end - at < FileMsgHeader::kSize)
+        return 0;
+    const quint32 fileSize = SyncFileWork::announcedFileSize(at);
+    at += FileMsgHeader::kSize;
+    if (fileSize == 0 || quint64(end - at) < fileSize)
+        return 0;
+    // The received file is what the client checks before it may replace the database.
+    const QString path = g_sandbox->work + "/home/db_temp_127.0.0.2.db";
+    if (!writeFile(path, QByteArray(at, int(fileSize))))
+        std::abort();
+    volatile bool sound = SQLiteDB::isSoundDatabaseFile(path);
+    (void)sound;
+    return 0;
+}
+
 const FuzzTarget kFuzzTargets[] = {
     // A UDP datagram holds at most 65507 bytes; replies are far shorter.
     {"nodereply", fuzzNodeReply, 65507},
@@ -256,6 +301,8 @@ const FuzzTarget kFuzzTargets[] = {
     {"pagefile", fuzzPageFile, 1 << 18},
     // A few frames; one body may hold up to 0xA00000 bytes, more is refused.
     {"syncframes", fuzzSyncFrames, 0xA00000 + 4096},
+    // A version reply may hold 0xA00000 bytes; a megabyte of database reaches every check.
+    {"dbtransfer", fuzzDbTransfer, 0xA00000 + (1 << 20)},
     {nullptr, nullptr, 0},
 };
 

@@ -18,6 +18,7 @@ int fuzzProjectPackage(const uint8_t *data, size_t size);
 int fuzzSwitchStore(const uint8_t *data, size_t size);
 int fuzzPageFile(const uint8_t *data, size_t size);
 int fuzzSyncFrames(const uint8_t *data, size_t size);
+int fuzzDbTransfer(const uint8_t *data, size_t size);
 
 // Every target, ending with a null name.
 extern const FuzzTarget kFuzzTargets[];

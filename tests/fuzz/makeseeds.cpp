@@ -6,16 +6,22 @@
 #include "fakenode.h"
 #include "packagebuilder.h"
 
+#include "net/filetcpthread.h"
+#include "net/netmsgheader.h"
 #include "net/syncworkers.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <cstdio>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -206,6 +212,82 @@ void syncFrames()
     put("syncframes", "deep", pieces + frameHeader(SyncFrame::kCmdMessage, quint32(deep.size())) + deep);
 }
 
+// A small sound database, as a node would send it.
+QByteArray smallDatabase()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/small.db";
+    sqlite3 *db = nullptr;
+    const bool made = dir.isValid() && sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK
+                      && sqlite3_exec(db,
+                                      "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT);"
+                                      "CREATE INDEX t_name ON t(name);"
+                                      "INSERT INTO t(name) VALUES ('a'),('b'),('c');",
+                                      nullptr, nullptr, nullptr)
+                             == SQLITE_OK;
+    sqlite3_close(db);
+    QFile file(path);
+    if (!made || !file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot make a database\n");
+        std::exit(1);
+    }
+    return file.readAll();
+}
+
+QByteArray answer(quint32 status)
+{
+    QByteArray a = NetMsgHeader::encode(0x68A4, 0);
+    qToLittleEndian<quint32>(status, a.data() + 8);
+    return a;
+}
+
+QByteArray versionReply(const QJsonObject &obj)
+{
+    const QByteArray body = QJsonDocument(obj).toJson(QJsonDocument::Compact);
+    return NetMsgHeader::encode(0x6300, quint32(body.size())) + body;
+}
+
+void dbTransfers()
+{
+    // The first byte of a seed is the target's own: 1 a plain fetch, 0 a fetch that first
+    // asks for the node's version (the local one being 5).
+    const QByteArray plain("\1", 1);
+    const QByteArray asking("\0", 1);
+    const QByteArray db = smallDatabase();
+    const QByteArray file = answer(0) + FileMsgHeader::encode(0x68A4, "Velstro.db", quint32(db.size())) + db;
+    const QJsonObject newer{{"cmd", "getsysconfig"}, {"name", "sys_setting"}, {"key", "db_version"}, {"value", "9"}};
+    put("dbtransfer", "fetch", plain + file);
+    put("dbtransfer", "newer", asking + versionReply(newer) + file);
+    QJsonObject same = newer;
+    same.insert("value", "5");
+    put("dbtransfer", "same-version", asking + versionReply(same) + file);
+    QJsonObject notNumber = newer;
+    notNumber.insert("value", "9x");
+    put("dbtransfer", "value-not-number", asking + versionReply(notNumber) + file);
+    QJsonObject wrongTypes{{"cmd", 1}, {"name", QJsonArray()}, {"key", "db_version"}, {"value", 9}, {"code", "0"}};
+    put("dbtransfer", "reply-wrong-types", asking + versionReply(wrongTypes) + file);
+    QJsonObject failed = newer;
+    failed.insert("code", 3);
+    put("dbtransfer", "reply-code", asking + versionReply(failed) + file);
+    put("dbtransfer", "reply-deep", asking + NetMsgHeader::encode(0x6300, 4000) + nested("[", "]", 2000) + file);
+    put("dbtransfer", "reply-length-zero", asking + NetMsgHeader::encode(0x6300, 0) + file);
+    put("dbtransfer", "reply-length-huge", asking + NetMsgHeader::encode(0x6300, 0xA00001) + file);
+    put("dbtransfer", "reply-header-truncated", asking + versionReply(newer).left(13));
+    put("dbtransfer", "refused", plain + answer(1) + FileMsgHeader::encode(0x68A4, "Velstro.db", 4) + "abcd");
+    put("dbtransfer", "answer-truncated", plain + answer(0).left(9));
+    put("dbtransfer", "header-truncated", plain + answer(0) + FileMsgHeader::encode(0x68A4, "x", 4).left(86));
+    put("dbtransfer", "size-zero", plain + answer(0) + FileMsgHeader::encode(0x68A4, "Velstro.db", 0));
+    put("dbtransfer", "size-huge", plain + answer(0) + FileMsgHeader::encode(0x68A4, "Velstro.db", 0xFFFFFFFF - 68) + db);
+    put("dbtransfer", "file-short", plain + file.left(file.size() - 100));
+    put("dbtransfer", "not-database", plain + answer(0) + FileMsgHeader::encode(0x68A4, "Velstro.db", 12) + "not sqlite!!");
+    // A sound header over damaged pages: the check must refuse it, not crash.
+    QByteArray damaged = db;
+    for (int i = 100; i < damaged.size(); i += 97)
+        damaged[i] = char(damaged[i] ^ 0x5a);
+    put("dbtransfer", "damaged-pages",
+        plain + answer(0) + FileMsgHeader::encode(0x68A4, "Velstro.db", quint32(damaged.size())) + damaged);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -222,5 +304,6 @@ int main(int argc, char **argv)
     switchStore();
     pageFiles(QStringLiteral(VELSTRO_SOURCE_DIR));
     syncFrames();
+    dbTransfers();
     return 0;
 }
