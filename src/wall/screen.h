@@ -4,9 +4,11 @@
 #include "db/wallnodetable.h"
 #include "db/windowinfo.h"
 #include "wall/wallcanvasmodel.h"
+#include "wall/wallcommands.h"
 #include "wall/wallwidget.h"
 
 #include <QImage>
+#include <QJsonObject>
 #include <QMutex>
 #include <QPair>
 #include <QPixmap>
@@ -15,6 +17,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -59,6 +62,62 @@ public:
 
     // Lays the stored windows out once the canvas has a size.
     void restoreWindows();
+
+    // --- Senders: one socket per command, bound to the selected card when vlan_mode
+    // asks for it; one datagram to UDP 6004 per listed address, in list order. ---
+    // Every decoder node of the wall (through sendToNodes).
+    void sendToWall(QJsonObject &command);
+    void sendToNodes(const QJsonObject &command);
+    // Every audio node of the wall.
+    void sendToAudioNodes(QJsonObject &command);
+    // The management nodes: the mirror sender with this wall's id, wall type 1 and no
+    // output address; the default sender adds "wallid" and "walltype" to command.
+    void sendToMirror(QJsonObject &command);
+    // Each copy to its target, in order.
+    void sendCopies(const WallCommands::Copies &copies);
+
+    // Replaces SyncTcpJsonDataProcManager::sendJsonData for every canvas (tests read the
+    // mirrored copies through it); an empty function restores it.
+    using MirrorSender = std::function<bool(QJsonObject &obj, int wallId, int wallType, const QString &outputIp)>;
+    static void setMirrorSender(MirrorSender sender);
+
+    // --- Wall commands ---
+    // Moves the window to its main (0) or sub (1) stream: its record, "switchvideo" to
+    // the wall and the management nodes, and its row's stream type. Nothing when it is
+    // already there. True unless window is null.
+    bool switchWindowStream(UnitWindow *window, int stream);
+    // "clearwindows", then every window, its rows and (with capacityCheck) the loads go.
+    // The audio state stays.
+    void clearWindows();
+    void sendCallScene(int sceneId);
+    void sendDeleteScene(int sceneId);
+    void sendClearScenes();
+    void sendAdjustAudio(int volume, QString url, int windowId, int type);
+    void sendCloseAudio(QString url, int windowId);
+    // Closes the audio of the wall's playing window and resets, stores and reports the
+    // audio state; volume, mute and delay stay.
+    void closeWallAudio();
+    void sendCheck(const std::vector<WindowInfo> &rows);
+
+    // --- Decode capacity: 0 fits (loads booked, windows may have moved to their sub
+    // stream), 1 refused with nothing changed. ---
+    // A new window; may set source's stream flag to 1. id is not used.
+    int fitCapacity(SourceInfo &source, int id, QRect rect);
+    // Another source in the window; may set source's stream flag to 1, also when refused.
+    int fitCapacityForSource(SourceInfo &source, UnitWindow *window);
+    // The window moved or resized to newRect; with mayReturnToMain 1 a sub-stream window
+    // tries its main stream first.
+    int fitCapacityForMove(QRect newRect, UnitWindow *window, int mayReturnToMain);
+    // The window is closing: its load leaves its cells, and a sub-stream window with no
+    // other window in its cell area returns to its main stream where its cells can take
+    // it. Always 0.
+    int releaseCapacity(UnitWindow *window);
+    // The plain check of a new window, without stream changes: true and booked when it fits.
+    bool reserveCapacity(SourceInfo *source, int id, QRect rect);
+    // The minimum-piece rule (mode 0 open, 1 move, 2 resize, 3 replace): writes the fitted
+    // rectangle to result and returns 0, or shows its message and returns 1 (no source
+    // resolution), 2 (source too small for the window) or 3 (replacement leaves a thin piece).
+    int fitCellPieces(const QRect *rect, QRect *result, SourceInfo *source, int mode);
 
     QLabel *selectionBand;
     QPixmap nodeOnlineIcon;
@@ -111,4 +170,24 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
+
+private:
+    // The text once, then one datagram per address to UDP 6004 from one socket.
+    static void sendDatagrams(const QJsonObject &command, const QStringList &ips);
+    // A screen cell a rectangle touches: its wall rectangle and key.
+    struct TouchedCell
+    {
+        QRect rect;
+        QString key;
+    };
+    QVector<TouchedCell> touchedCells(QRect wallRect) const;
+    // Per touched cell: its load plus the gains (sub load - main load) of the candidates
+    // that touch it.
+    QVector<qint64> loadsWithGains(const QVector<TouchedCell> &touched, const QVector<UnitWindow *> &candidates);
+    // Main-stream windows in the cell area of wallRect, but the one with exceptId.
+    QVector<UnitWindow *> mainStreamCandidates(QRect wallRect, int exceptId) const;
+    // Books each candidate's sub load in place of its main load and switches it to sub.
+    void moveToSubStream(const QVector<UnitWindow *> &candidates);
+    // Disconnects the window's signals from the canvas and deletes it later.
+    void releaseWindow(UnitWindow *window);
 };

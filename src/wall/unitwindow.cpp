@@ -38,6 +38,23 @@ void UnitWindow::setSelected(bool isSelected, bool raiseWindow)
     }
 }
 
+void UnitWindow::setSource(SourceInfo info)
+{
+    if (std::strncmp(info.id, sourceInfo.id, sizeof info.id) == 0) {
+        sourceInfo = info;
+        return;
+    }
+    sourceDevId = info.dev_id;
+    sourceInfo = info;
+    sourceIp = QString::fromUtf8(info.ip, int(strnlen(info.ip, sizeof info.ip)));
+    sourceName = QString::fromUtf8(info.name, int(strnlen(info.name, sizeof info.name)));
+    titleText = QString::number(windowId) + QLatin1Char('-') + sourceName;
+    // Type 91 carries no picture of its own.
+    if (previewEnabled && videoView)
+        videoView->setVisible(info.type != 91);
+    update();
+}
+
 void UnitWindow::resizeEvent(QResizeEvent *event)
 {
     m_selectLabel->setGeometry(0, 0, event->size().width(), event->size().height());

@@ -23,10 +23,20 @@ public:
     // is set, then shows the selection overlay; deselecting hides it.
     void setSelected(bool selected, bool raise);
 
+    // Takes a new record for the window. The same source (equal id text) only replaces
+    // the stored record, e.g. with another stream flag; another source also takes its
+    // device id, address and name, retitles the window "<id>-<name>" and, while the
+    // preview is on, hides its video view for a source of type 91 and shows it else.
+    void setSource(SourceInfo info);
+
     // The canvas.
     QWidget *m_parent;
     const int windowId;
     QString sourceName;
+    QString sourceIp;
+    int sourceDevId = 0;
+    // The title bar's text: window id, "-", source name.
+    QString titleText;
     // The window's source as stored, with its stream flag (stream_type: 0 main, 1 sub).
     // A polling source stays the polling source here.
     SourceInfo sourceInfo;
@@ -37,6 +47,8 @@ public:
     SourceInfo previewSource;
     int previewStreamType = 1;
     bool previewEnabled = true;
+    // The window's live view, when it has one.
+    QWidget *videoView = nullptr;
     // Wall pixels, written by the canvas.
     QRect wallRect;
     // Kept for the double-click zoom; the canvas fills it with the canvas rectangle when

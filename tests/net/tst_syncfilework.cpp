@@ -11,6 +11,7 @@
 
 #include "dbtestutil.h"
 #include "fakemanagementnode.h"
+#include "infoprompt.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "syncpeers.h"
@@ -66,18 +67,6 @@ QByteArray readAll(const QString &path)
 // A plan worker as the plan runner keeps one: a thread running its event loop.
 class FakePlanWorker : public QThread
 {
-};
-
-class InfoPrompt : public Prompt
-{
-public:
-    QMessageBox::StandardButton information(const QString &title, const QString &text, QMessageBox::StandardButtons,
-                                            QMessageBox::StandardButton, QMessageBox::StandardButton) override
-    {
-        shown << title + "|" + text;
-        return QMessageBox::Ok;
-    }
-    QStringList shown;
 };
 
 // A file worker on a thread of its own, as a peer holds one.

@@ -23,6 +23,7 @@ constexpr int UserCommands = 127;   // tst_cmdmessageclient
 constexpr int NodePolling = 112;    // tst_devsmantain
 constexpr int Replay = 123;         // tst_setnodewalldatathread
 constexpr int SourceTree = 36;      // tst_srcgrouplistwidget
+constexpr int WallCommands = 38;    // tst_screencommands
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.

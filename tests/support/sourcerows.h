@@ -67,3 +67,21 @@ inline DataQRM_Source_DevInfo distinctSourceRow(const QByteArray &id, const QByt
     row.b_server = 13;
     return row;
 }
+
+// The record a wall window plays: id (also its name), main and sub resolution, main
+// frame rate and stream flag; everything else zero.
+inline SourceInfo windowSourceInfo(const char *id, int width, int height, int fps, int subWidth, int subHeight,
+                                   int stream)
+{
+    SourceInfo s;
+    std::memset(&s, 0, sizeof s);
+    std::strncpy(s.id, id, sizeof s.id - 1);
+    std::strncpy(s.name, id, sizeof s.name - 1);
+    s.width = width;
+    s.height = height;
+    s.fps = fps;
+    s.sub_width = subWidth;
+    s.sub_height = subHeight;
+    s.stream_type = stream;
+    return s;
+}

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QtTest>
 
+#include <cstring>
+
 class TestUnitWindow : public QObject
 {
     Q_OBJECT
@@ -14,7 +16,26 @@ private slots:
     void signalsInOrder();
     void selectShowsOverlay();
     void selectRaisesOnlyWhenAsked();
+    void setSourceTakesANewSource_data();
+    void setSourceTakesANewSource();
+    void setSourceOfTheSameSourceOnlyStoresIt();
 };
+
+namespace {
+
+SourceInfo namedSource(const char *id, const char *name, int type)
+{
+    SourceInfo s;
+    std::memset(&s, 0, sizeof s);
+    std::strcpy(s.id, id);
+    std::strcpy(s.name, name);
+    std::strcpy(s.ip, "10.0.0.7");
+    s.dev_id = 17;
+    s.type = type;
+    return s;
+}
+
+} // namespace
 
 void TestUnitWindow::construction()
 {
@@ -82,6 +103,60 @@ void TestUnitWindow::selectRaisesOnlyWhenAsked()
     QCOMPARE(canvas.children().last(), upper);
     lower->setSelected(true, true);
     QCOMPARE(canvas.children().last(), lower);
+}
+
+void TestUnitWindow::setSourceTakesANewSource_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("previewOn");
+    QTest::addColumn<bool>("viewShown");
+    QTest::newRow("encoder, preview on") << 1 << true << true;
+    QTest::newRow("type 91, preview on") << 91 << true << false;
+    // With the preview off the view is left as it was (hidden here).
+    QTest::newRow("encoder, preview off") << 1 << false << false;
+}
+
+void TestUnitWindow::setSourceTakesANewSource()
+{
+    QFETCH(int, type);
+    QFETCH(bool, previewOn);
+    QFETCH(bool, viewShown);
+    QWidget canvas;
+    UnitWindow window(3, QStringLiteral("old"), &canvas);
+    auto *view = new QWidget(&window);
+    view->hide();
+    window.videoView = view;
+    window.previewEnabled = previewOn;
+    canvas.show();
+
+    window.setSource(namedSource("src-1", "Lobby", type));
+    QCOMPARE(window.titleText, QStringLiteral("3-Lobby"));
+    QCOMPARE(window.sourceName, QStringLiteral("Lobby"));
+    QCOMPARE(window.sourceIp, QStringLiteral("10.0.0.7"));
+    QCOMPARE(window.sourceDevId, 17);
+    QCOMPARE(QString::fromLatin1(window.sourceInfo.id), QStringLiteral("src-1"));
+    QCOMPARE(view->isVisible(), viewShown);
+}
+
+void TestUnitWindow::setSourceOfTheSameSourceOnlyStoresIt()
+{
+    QWidget canvas;
+    UnitWindow window(3, QStringLiteral("old"), &canvas);
+    window.setSource(namedSource("src-1", "Lobby", 1));
+    auto *view = new QWidget(&window);
+    window.videoView = view;
+    canvas.show();
+
+    SourceInfo sub = namedSource("src-1", "Renamed", 91);
+    sub.stream_type = 1;
+    sub.dev_id = 99;
+    window.setSource(sub);
+    QCOMPARE(window.sourceInfo.stream_type, 1);
+    QCOMPARE(QString::fromLatin1(window.sourceInfo.name), QStringLiteral("Renamed"));
+    QCOMPARE(window.titleText, QStringLiteral("3-Lobby"));
+    QCOMPARE(window.sourceName, QStringLiteral("Lobby"));
+    QCOMPARE(window.sourceDevId, 17);
+    QVERIFY(view->isVisible());
 }
 
 QTEST_MAIN(TestUnitWindow)

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "db/wallnodetable.h"
+#include "db/windowinfo.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <vector>
+
+// The JSON commands a wall canvas sends, built without any widget: records in, the
+// objects and where each one goes out. The canvas hands every copy, in order, to its
+// senders; the nodes always hear a command before the management nodes, whose sender
+// adds "wallid" and "walltype" to the object it gets.
+namespace WallCommands {
+
+enum class Target {
+    Wall,       // every decoder node bound to a cell of the wall
+    AudioNodes, // every audio output node of the wall
+    Mirror      // the management nodes, which pass it on to the other operator PCs
+};
+
+struct Copy
+{
+    Target target;
+    QJsonObject object;
+};
+using Copies = QVector<Copy>;
+
+// The datagram text: compact JSON, keys in ascending order, UTF-8.
+QByteArray wireText(const QJsonObject &command);
+
+// Addresses of the cells (row, then column) or audio rows that have one, in list order.
+// A node bound to several cells is listed once per cell.
+QStringList nodeTargets(const std::vector<WallNodeInfo> &nodes);
+QStringList audioTargets(const std::vector<WallAudioNode> &nodes);
+
+// {"cmd":"switchvideo","id","stream"} to the wall, then the management nodes.
+Copies buildSwitchVideoCmd(int windowId, int stream);
+// {"cmd":"clearwindows"} to the wall, then the management nodes.
+Copies buildClearWindowsCmd();
+// "callscene" / "deletescene": "type" 1 to the wall, "type" 2 to the audio nodes, no
+// "type" to the management nodes.
+Copies buildCallSceneCmd(int sceneId);
+Copies buildDeleteSceneCmd(int sceneId);
+// "clearscenes": "type" 0 to the wall, "type" 2 to the audio nodes; nothing mirrored.
+Copies buildClearScenesCmd();
+// "adjustaudio" to the audio nodes and the same object to the management nodes; "id"
+// only when windowId is 0 or more.
+Copies buildAdjustAudioCmd(int volume, const QString &url, int windowId, int type);
+// "closeaudio" to the audio nodes with "id" only when windowId is 0 or more; the
+// management copy always carries "id".
+Copies buildCloseAudioCmd(const QString &url, int windowId);
+// "check" to the wall: "ids" holds {"h","id","w","x","y"} per row in the given order,
+// and is left out when there are no rows.
+Copies buildCheckCmd(const std::vector<WindowInfo> &rows);
+
+} // namespace WallCommands

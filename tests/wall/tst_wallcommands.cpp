@@ -1,0 +1,138 @@
+// The wall commands as built, without sockets: each copy's target and its datagram text,
+// and the address lists the senders walk.
+#include "wall/wallcommands.h"
+
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+
+// JSON text written with single quotes, for readability.
+QString q(const char *text)
+{
+    return QString::fromUtf8(text).replace('\'', '"');
+}
+
+// "target:text" per copy, in sending order.
+QStringList describe(const WallCommands::Copies &copies)
+{
+    QStringList out;
+    for (const WallCommands::Copy &copy : copies) {
+        const char *target = copy.target == WallCommands::Target::Wall         ? "wall"
+                             : copy.target == WallCommands::Target::AudioNodes ? "audio"
+                                                                               : "mirror";
+        out << QString::fromLatin1(target) + ":" + QString::fromUtf8(WallCommands::wireText(copy.object));
+    }
+    return out;
+}
+
+WindowInfo row(int id, int left, int top, int width, int height)
+{
+    WindowInfo w;
+    std::memset(&w, 0, sizeof w);
+    w.id = id;
+    w.left = left;
+    w.top = top;
+    w.width = width;
+    w.height = height;
+    return w;
+}
+
+WallNodeInfo cell(const char *ip, int rowIndex, int col)
+{
+    WallNodeInfo n;
+    std::memset(&n, 0, sizeof n);
+    std::strncpy(n.ip, ip, sizeof n.ip - 1);
+    n.row = rowIndex;
+    n.col = col;
+    return n;
+}
+
+} // namespace
+
+class TestWallCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void forms_data()
+    {
+        QTest::addColumn<WallCommands::Copies>("copies");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("switchvideo to sub")
+            << WallCommands::buildSwitchVideoCmd(4, 1)
+            << QStringList{q("wall:{'cmd':'switchvideo','id':4,'stream':1}"),
+                           q("mirror:{'cmd':'switchvideo','id':4,'stream':1}")};
+        QTest::newRow("clearwindows") << WallCommands::buildClearWindowsCmd()
+                                      << QStringList{q("wall:{'cmd':'clearwindows'}"), q("mirror:{'cmd':'clearwindows'}")};
+        QTest::newRow("callscene") << WallCommands::buildCallSceneCmd(7)
+                                   << QStringList{q("wall:{'cmd':'callscene','id':7,'type':1}"),
+                                                  q("audio:{'cmd':'callscene','id':7,'type':2}"),
+                                                  q("mirror:{'cmd':'callscene','id':7}")};
+        QTest::newRow("deletescene") << WallCommands::buildDeleteSceneCmd(12)
+                                     << QStringList{q("wall:{'cmd':'deletescene','id':12,'type':1}"),
+                                                    q("audio:{'cmd':'deletescene','id':12,'type':2}"),
+                                                    q("mirror:{'cmd':'deletescene','id':12}")};
+        QTest::newRow("clearscenes, nothing mirrored")
+            << WallCommands::buildClearScenesCmd()
+            << QStringList{q("wall:{'cmd':'clearscenes','type':0}"), q("audio:{'cmd':'clearscenes','type':2}")};
+        QTest::newRow("adjustaudio, volume change")
+            << WallCommands::buildAdjustAudioCmd(50, "", 0, 0)
+            << QStringList{q("audio:{'cmd':'adjustaudio','id':0,'type':0,'url':'','vol':50}"),
+                           q("mirror:{'cmd':'adjustaudio','id':0,'type':0,'url':'','vol':50}")};
+        QTest::newRow("adjustaudio without window")
+            << WallCommands::buildAdjustAudioCmd(30, "rtsp://a/b", -1, 2)
+            << QStringList{q("audio:{'cmd':'adjustaudio','type':2,'url':'rtsp://a/b','vol':30}"),
+                           q("mirror:{'cmd':'adjustaudio','type':2,'url':'rtsp://a/b','vol':30}")};
+        QTest::newRow("closeaudio without window")
+            << WallCommands::buildCloseAudioCmd("rtsp://a/b", -1)
+            << QStringList{q("audio:{'cmd':'closeaudio','url':'rtsp://a/b'}"),
+                           q("mirror:{'cmd':'closeaudio','id':-1,'url':'rtsp://a/b'}")};
+        QTest::newRow("closeaudio of window 0")
+            << WallCommands::buildCloseAudioCmd("", 0)
+            << QStringList{q("audio:{'cmd':'closeaudio','id':0,'url':''}"),
+                           q("mirror:{'cmd':'closeaudio','id':0,'url':''}")};
+        QTest::newRow("check without rows") << WallCommands::buildCheckCmd({}) << QStringList{q("wall:{'cmd':'check'}")};
+        QTest::newRow("check keeps row order")
+            << WallCommands::buildCheckCmd({row(5, 0, 0, 1920, 1080), row(2, 1920, 540, 960, 540)})
+            << QStringList{q("wall:{'cmd':'check','ids':[{'h':1080,'id':5,'w':1920,'x':0,'y':0},"
+                             "{'h':540,'id':2,'w':960,'x':1920,'y':540}]}")};
+    }
+    void forms()
+    {
+        QFETCH(WallCommands::Copies, copies);
+        QFETCH(QStringList, expected);
+        QCOMPARE(describe(copies), expected);
+    }
+
+    void textIsUtf8()
+    {
+        const WallCommands::Copies copies = WallCommands::buildCloseAudioCmd(QString::fromUtf8("rtsp://大厅"), 1);
+        const QByteArray expected = q("{'cmd':'closeaudio','id':1,'url':'rtsp://大厅'}").toUtf8();
+        QCOMPARE(WallCommands::wireText(copies.first().object), expected);
+    }
+
+    void targetsSkipEmptyAndKeepRepeats()
+    {
+        std::vector<WallNodeInfo> nodes{cell("127.0.0.2", 0, 0), cell("", 0, 1), cell("127.0.0.2", 1, 0),
+                                        cell("127.0.0.3", 1, 1)};
+        QCOMPARE(WallCommands::nodeTargets(nodes), QStringList({"127.0.0.2", "127.0.0.2", "127.0.0.3"}));
+        // A text that fills its field without a terminating zero is read to the field's end.
+        WallNodeInfo full = cell("", 2, 0);
+        std::memset(full.ip, '1', sizeof full.ip);
+        nodes = {full};
+        QCOMPARE(WallCommands::nodeTargets(nodes), QStringList({QString(20, '1')}));
+
+        std::vector<WallAudioNode> audio(3);
+        std::memset(audio.data(), 0, sizeof(WallAudioNode) * audio.size());
+        std::strcpy(audio[0].ip, "127.0.0.9");
+        std::strcpy(audio[2].ip, "127.0.0.8");
+        QCOMPARE(WallCommands::audioTargets(audio), QStringList({"127.0.0.9", "127.0.0.8"}));
+    }
+};
+
+Q_DECLARE_METATYPE(WallCommands::Copies)
+
+QTEST_APPLESS_MAIN(TestWallCommands)
+#include "tst_wallcommands.moc"
