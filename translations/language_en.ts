@@ -97,4 +97,46 @@
         <translation>Next page</translation>
     </message>
 </context>
+<context>
+    <name>SrcGroupListWidget</name>
+    <message>
+        <source>信号列表</source>
+        <translation>Source list</translation>
+    </message>
+</context>
+<context>
+    <name>SetSourceExtensionDlg</name>
+    <message>
+        <source>信号扩展屏设置</source>
+        <translation>Source extension screen</translation>
+    </message>
+    <message>
+        <source>显示偏移位置(扩展屏)</source>
+        <translation>Display offset (extension screen)</translation>
+    </message>
+    <message>
+        <source>坐标X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>坐标Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>坐标X和坐标Y不能为空!</source>
+        <translation>X and Y must not be empty!</translation>
+    </message>
+</context>
 </TS>

@@ -97,4 +97,46 @@
         <translation>Следующая страница</translation>
     </message>
 </context>
+<context>
+    <name>SrcGroupListWidget</name>
+    <message>
+        <source>信号列表</source>
+        <translation>Список источников</translation>
+    </message>
+</context>
+<context>
+    <name>SetSourceExtensionDlg</name>
+    <message>
+        <source>信号扩展屏设置</source>
+        <translation>Экран расширения источника</translation>
+    </message>
+    <message>
+        <source>显示偏移位置(扩展屏)</source>
+        <translation>Смещение отображения (экран расширения)</translation>
+    </message>
+    <message>
+        <source>坐标X</source>
+        <translation>Координата X</translation>
+    </message>
+    <message>
+        <source>坐标Y</source>
+        <translation>Координата Y</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Выход</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>坐标X和坐标Y不能为空!</source>
+        <translation>Координаты X и Y не могут быть пустыми!</translation>
+    </message>
+</context>
 </TS>

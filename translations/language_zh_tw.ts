@@ -97,4 +97,46 @@
         <translation>下一頁</translation>
     </message>
 </context>
+<context>
+    <name>SrcGroupListWidget</name>
+    <message>
+        <source>信号列表</source>
+        <translation>信號列表</translation>
+    </message>
+</context>
+<context>
+    <name>SetSourceExtensionDlg</name>
+    <message>
+        <source>信号扩展屏设置</source>
+        <translation>信號擴展屏設置</translation>
+    </message>
+    <message>
+        <source>显示偏移位置(扩展屏)</source>
+        <translation>顯示偏移位置(擴展屏)</translation>
+    </message>
+    <message>
+        <source>坐标X</source>
+        <translation>坐標X</translation>
+    </message>
+    <message>
+        <source>坐标Y</source>
+        <translation>坐標Y</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>坐标X和坐标Y不能为空!</source>
+        <translation>坐標X和坐標Y不能為空!</translation>
+    </message>
+</context>
 </TS>

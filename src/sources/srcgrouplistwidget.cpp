@@ -189,11 +189,11 @@ void SrcGroupListWidget::addChildren(int groupId, QTreeWidgetItem *parent, const
                                      const std::vector<DataQRM_Source_DevInfo> &sources,
                                      std::vector<bool> &sourcePlaced)
 {
-    // An entry is marked placed before its own children are looked for, so a group
-    // that names itself (or group 0) as its parent is placed once and never recursed
-    // into again.
+    // A group that names itself as its parent (group 0 under the top included) would
+    // hold itself: it is left out. Entries are marked placed before their children are
+    // looked for, so none is placed twice and the walk always ends.
     for (std::size_t i = 0; i < groups.size(); ++i) {
-        if (groupPlaced[i] || groups[i].parent_id != groupId)
+        if (groupPlaced[i] || groups[i].parent_id != groupId || groups[i].id == groups[i].parent_id)
             continue;
         groupPlaced[i] = true;
         const SourceGroupData &group = groups[i];

@@ -243,6 +243,7 @@ private slots:
         addGroup(11, "under-ungranted", 30);
         addGroup(12, "top-a", 0);
         addGroup(13, "self-parent", 13);
+        addGroup(0, "zero", 0);
         addGroup(30, "ungranted", 0, 3);
         addGroup(14, "inner", 12);
         addSource("s-late", "zeta", nodeIp(2), 12, 9);
@@ -252,12 +253,13 @@ private slots:
         addSource("s-under-hidden", "hidden2", nodeIp(2), 11);
         addSource("s-no-group", "hidden3", nodeIp(2), 99);
         addSource("s-self", "hidden4", nodeIp(2), 13);
+        addSource("s-zero", "top-zero", nodeIp(2), 0, 3);
         addSource("s-other-user", "hidden5", nodeIp(2), 0, 1, 3);
         addSource("s-top", "top", nodeIp(2), 0);
         auto tree = makeTree();
         QCOMPARE(treeLines(*tree), QStringList({"root", " top-b", " top-a", "  inner", "  alpha", "  beta", "  zeta",
-                                                " top"}));
-        QCOMPARE(tree->sourceItems().size(), 4);
+                                                " top", " top-zero"}));
+        QCOMPARE(tree->sourceItems().size(), 5);
     }
 
     // The record a source item makes current holds the row's fields the views read.
