@@ -1,7 +1,9 @@
 #include "preview/previewreceiver.h"
 
+#include "preview/previewrtspclient.h"
 #include "preview/previewtcpclient.h"
 
+#include <QElapsedTimer>
 #include <QMutexLocker>
 
 PreviewReceiver::PreviewReceiver(const QString &address, int streamType, QObject *parent)
@@ -38,6 +40,18 @@ void PreviewReceiver::setPaused(bool paused)
     m_paused.store(paused);
 }
 
+void PreviewReceiver::pauseWhileRunning(int ms, int stepMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (m_running.load()) {
+        const qint64 left = ms - clock.elapsed();
+        if (left <= 0)
+            break;
+        msleep(unsigned(qMin<qint64>(left, stepMs)));
+    }
+}
+
 bool PreviewReceiver::deliver(const char *data, int length, int codecType, int event)
 {
     if (!m_running.load())
@@ -66,6 +80,8 @@ PreviewReceiver *create(int kind, const QString &address, int streamType)
         return make(kind, address, streamType);
     if (kind == 0)
         return new PreviewTcpClient(address, streamType);
+    if (kind == 1)
+        return new PreviewRtspClient(address, streamType);
     return nullptr;
 }
 

@@ -59,6 +59,8 @@ protected:
     StreamInfoRecord *streamInfo() const { return m_info; }
     void *owner() const { return m_owner; }
     void setCodecType(int codecType) { m_codecType.store(codecType); }
+    // Sleeps ms in steps of stepMs on the receiver thread; returns early once stopped.
+    void pauseWhileRunning(int ms, int stepMs);
 
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_paused{false};
@@ -75,7 +77,7 @@ private:
 
 // Where the stream clients get their receivers: kind 0 device streams over TCP, kind 1
 // camera streams, kind 2 streams relayed by the stream server. Built in so far: kind 0
-// (PreviewTcpClient). Without a receiver for a kind the client runs without one, and its
+// (PreviewTcpClient), kind 1 (PreviewRtspClient). Without a receiver for a kind the client runs without one, and its
 // views show the no-input picture.
 // GUI thread only.
 namespace PreviewReceivers {

@@ -74,14 +74,7 @@ PreviewTcpClient::~PreviewTcpClient()
 
 void PreviewTcpClient::pause(int ms)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (m_running.load()) {
-        const qint64 left = ms - clock.elapsed();
-        if (left <= 0)
-            break;
-        msleep(unsigned(qMin<qint64>(left, g_timing.pauseStepMs)));
-    }
+    pauseWhileRunning(ms, g_timing.pauseStepMs);
 }
 
 void PreviewTcpClient::reset()

@@ -11,7 +11,9 @@
 #include "fakeencoder.h"
 #include "logcapture.h"
 #include "netns.h"
+#include "packetrecorder.h"
 #include "refdecode.h"
+#include "smallclip.h"
 #include "stdoutcapture.h"
 #include "streamgen.h"
 #include "streamsink.h"
@@ -23,39 +25,16 @@
 
 namespace {
 
-struct Clip
-{
-    QList<StreamGen::Packet> packets;
-    QByteArrayList md5s;
-    quint8 codec = 0;
-};
-
-Clip makeClip(const QString &encoder)
-{
-    Clip clip;
-    StreamGen gen({encoder, 320, 180, 25, 10});
-    if (!gen.isValid())
-        return clip;
-    clip.packets = gen.encodeClip(20, [](AVFrame *frame, int index) {
-        fillBlocks(frame, {{30, 100, 150}, {210, 80, 170}, {120, 190, 70}}, 3, 1);
-        drawColumn(frame, (index * 13) % frame->width, 230);
-    });
-    for (const RefDecode::Picture &p : RefDecode::decode(gen.codecId(), clip.packets))
-        clip.md5s.append(p.md5);
-    clip.codec = gen.codecId() == AV_CODEC_ID_HEVC ? 1 : 0;
-    return clip;
-}
+using Clip = SmallClip;
 
 const Clip &h264()
 {
-    static const Clip clip = makeClip(QStringLiteral("libx264"));
-    return clip;
+    return SmallClip::h264();
 }
 
 const Clip &hevc()
 {
-    static const Clip clip = makeClip(QStringLiteral("libx265"));
-    return clip;
+    return SmallClip::hevc();
 }
 
 QList<FakeEncoderPicture> playlist(const Clip &clip)
@@ -71,58 +50,17 @@ QByteArrayList bodies(const Clip &clip)
     return out;
 }
 
-// What the receiver hands on, recorded on its thread.
-class Recorder
-{
-public:
-    static void callback(void *owner, const char *data, QString, int length, StreamInfoRecord *, int codecType,
-                         int event)
-    {
-        auto *self = static_cast<Recorder *>(owner);
-        QMutexLocker lock(&self->m_mutex);
-        self->m_bodies.append(QByteArray(data, length));
-        self->m_codecs.append(codecType);
-        self->m_events.append(event);
-    }
-    int count() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_bodies.size();
-    }
-    QByteArrayList bodies() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_bodies;
-    }
-    QList<int> codecs() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_codecs;
-    }
-    QList<int> events() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_events;
-    }
-
-private:
-    mutable QMutex m_mutex;
-    QByteArrayList m_bodies;
-    QList<int> m_codecs;
-    QList<int> m_events;
-};
-
 // A receiver wired to a recorder; stopped and waited for however the test ends.
 struct Receiver
 {
-    Recorder recorder;
+    PacketRecorder recorder;
     StreamInfoRecord info;
     PreviewTcpClient client;
 
     Receiver(const QString &ip, int streamType, int codecType = 1)
         : client(ip, streamType)
     {
-        client.attach(&recorder, &Recorder::callback, &info, codecType);
+        client.attach(&recorder, &PacketRecorder::callback, &info, codecType);
     }
     void start() { client.startReceiver(); }
 };

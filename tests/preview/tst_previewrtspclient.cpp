@@ -1,0 +1,533 @@
+// The camera stream reader against a fake RTSP camera (RTSP over TCP, RTP over UDP, each
+// on its own loopback address) and the ffmpeg program as a one-player RTMP server: the
+// open options and filter choice, whole clips through the stream registry decoded as the
+// reference decoder does, credentials that need encoding, audio that never reaches the
+// client, the key-packet gate after pausing and after a dropped session, the retry
+// cadence (also at real timing), stops inside opens that never end, addresses of
+// protocols that are not network ones, masked passwords in the log and a filter that
+// cannot start.
+#include "preview/previewrtspclient.h"
+#include "preview/videoclientbase.h"
+#include "preview/videoclientmanager.h"
+
+#include "fakertspserver.h"
+#include "logcapture.h"
+#include "netns.h"
+#include "packetrecorder.h"
+#include "refdecode.h"
+#include "rtmpserverprocess.h"
+#include "smallclip.h"
+#include "streamgen.h"
+#include "streamsink.h"
+#include "viewenv.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <memory>
+
+extern "C" {
+#include <libavcodec/bsf.h>
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+constexpr int kSourceCamera = 5;
+
+using Clip = SmallClip;
+constexpr auto h264 = &SmallClip::h264;
+constexpr auto hevc = &SmallClip::hevc;
+
+bool isKey(const QByteArray &packet, AVCodecID codec)
+{
+    const QList<int> types = StreamGen::nalTypes(packet, codec);
+    if (codec == AV_CODEC_ID_HEVC)
+        return types.contains(19) || types.contains(20);
+    return types.contains(5);
+}
+
+// A reader wired to a recorder; stopped and waited for however the test ends.
+struct Reader
+{
+    PacketRecorder recorder;
+    PreviewRtspClient client;
+
+    explicit Reader(const QString &url)
+        : client(url, 0)
+    {
+        client.attach(&recorder, &PacketRecorder::callback, nullptr, 0);
+    }
+    void start() { client.startReceiver(); }
+};
+
+// Restores the reader's pauses and filter however a test ends.
+struct SeamReset
+{
+    ~SeamReset()
+    {
+        PreviewRtspClient::setTiming({});
+        PreviewRtspClient::setFilterInit(nullptr);
+    }
+};
+
+QList<qint64> gaps(const QList<qint64> &times)
+{
+    QList<qint64> out;
+    for (int i = 1; i < times.size(); ++i)
+        out.append(times.at(i) - times.at(i - 1));
+    return out;
+}
+
+template<typename T>
+QString listText(const QList<T> &values)
+{
+    QStringList parts;
+    for (T v : values)
+        parts.append(QString::number(v));
+    return parts.join(QLatin1Char(' '));
+}
+
+// Tries a failed open again after 20 ms.
+void useShortPauses()
+{
+    PreviewRtspClient::Timing timing;
+    timing.shortPauseMs = 20;
+    PreviewRtspClient::setTiming(timing);
+}
+
+int refuseInit(AVBSFContext *)
+{
+    return AVERROR(EINVAL);
+}
+
+} // namespace
+
+class TestPreviewRtspClient : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_env.reset(new ViewEnv);
+        QVERIFY(m_env->isValid());
+        QCOMPARE(h264().md5s.size(), 20);
+        QCOMPARE(hevc().md5s.size(), 20);
+        QVERIFY(m_dir.isValid());
+        m_flv = m_dir.filePath(QStringLiteral("clip.flv"));
+        QString error;
+        QVERIFY2(RtmpServerProcess::writeFlv(h264().packets, 25, m_flv, &error), qPrintable(error));
+    }
+    void cleanup()
+    {
+        PreviewRtspClient::setTiming({});
+        PreviewRtspClient::setFilterInit(nullptr);
+        QTRY_COMPARE(VideoClientManager::instance()->streamCount(), 0);
+        VideoClientManager::instance()->checkTimer()->stop();
+    }
+
+    void openOptions_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("rtmp");
+        QTest::newRow("RTMP upper case") << "RTMP://127.0.0.62:19350/live/s" << true;
+        QTest::newRow("rtmp lower case") << "rtmp://127.0.0.62:19350/live/s" << true;
+        QTest::newRow("rtsp") << "rtsp://127.0.0.61:18554/live" << false;
+        QTest::newRow("http") << "http://127.0.0.61/live" << false;
+        QTest::newRow("rtmps") << "rtmps://127.0.0.62/live/s" << false;
+    }
+    void openOptions()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, rtmp);
+        const QByteArray whitelist = "rtsp,rtsps,rtmp,rtmps,rtp,srtp,udp,tcp,tls,http,https";
+        const PreviewRtspClient::Options rtmpOptions{{"protocol_whitelist", whitelist},
+                                                     {"stimeout", "500000"},
+                                                     {"listen_timeout", "500000"},
+                                                     {"analyzeduration", "100000"},
+                                                     {"probesize", "102400"},
+                                                     {"rtmp_transport", "tcp"}};
+        const PreviewRtspClient::Options rtspOptions{{"protocol_whitelist", whitelist},
+                                                     {"stimeout", "200000"},
+                                                     {"timeout", "200000"},
+                                                     {"analyzeduration", "100000"},
+                                                     {"probesize", "102400"},
+                                                     {"rtsp_transport", "udp"}};
+        PreviewRtspClient client(url, 0);
+        QCOMPARE(client.isRtmp(), rtmp);
+        QCOMPARE(PreviewRtspClient::openOptions(client.isRtmp()), rtmp ? rtmpOptions : rtspOptions);
+    }
+
+    void filterChoice_data()
+    {
+        QTest::addColumn<bool>("rtmp");
+        QTest::addColumn<int>("codec");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("rtmp h264") << true << int(AV_CODEC_ID_H264) << "h264_mp4toannexb";
+        QTest::newRow("rtmp hevc") << true << int(AV_CODEC_ID_HEVC) << "hevc_mp4toannexb";
+        QTest::newRow("rtmp other") << true << int(AV_CODEC_ID_MPEG4) << QString();
+        QTest::newRow("rtsp h264") << false << int(AV_CODEC_ID_H264) << QString();
+        QTest::newRow("rtsp hevc") << false << int(AV_CODEC_ID_HEVC) << QString();
+    }
+    void filterChoice()
+    {
+        QFETCH(bool, rtmp);
+        QFETCH(int, codec);
+        QFETCH(QString, filter);
+        const char *name = PreviewRtspClient::filterName(rtmp, codec);
+        QCOMPARE(QString::fromLatin1(name), filter);
+        if (name)
+            QVERIFY(av_bsf_get_by_name(name)); // a filter this FFmpeg has
+    }
+
+    void retryPause_data()
+    {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("pauseMs");
+        QTest::newRow("first") << 1 << 100;
+        QTest::newRow("tenth") << 10 << 100;
+        QTest::newRow("eleventh") << 11 << 2000;
+        QTest::newRow("hundredth") << 100 << 2000;
+    }
+    void retryPause()
+    {
+        QFETCH(int, failures);
+        QFETCH(int, pauseMs);
+        QCOMPARE(PreviewRtspClient::retryPauseMs(failures), pauseMs);
+    }
+
+    // Through the registry: the camera row's address with credentials the camera checks
+    // (one needs encoding to reach it at all); the pictures come out as the reference
+    // decoder gives them.
+    void rtspDecodesClip_data()
+    {
+        QTest::addColumn<bool>("useHevc");
+        QTest::addColumn<QByteArray>("password");
+        QTest::newRow("h264") << false << QByteArray("p:ss");
+        QTest::newRow("hevc") << true << QByteArray("p:ss");
+        QTest::newRow("h264, slash in password") << false << QByteArray("p/ss");
+    }
+    void rtspDecodesClip()
+    {
+        QFETCH(bool, useHevc);
+        QFETCH(QByteArray, password);
+        const Clip &clip = useHevc ? hevc() : h264();
+        FakeRtspServer camera(QStringLiteral("127.0.0.61"), 18554);
+        camera.setClip(clip.packets, clip.codecId, 25);
+        camera.setCredentials("cam", password);
+        QVERIFY(camera.listen());
+        const QString url = QStringLiteral("rtsp://cam:%1@127.0.0.61:18554/live").arg(QString::fromLatin1(password));
+        StreamSink sink;
+        SinkRegistration reg(&sink, QStringLiteral("camera1"), kSourceCamera, 0, false, QStringLiteral("127.0.0.61"),
+                             url);
+        VideoClientBase *client = VideoClientManager::instance()->client(reg.key());
+        QVERIFY(client);
+        QVERIFY(qobject_cast<PreviewRtspClient *>(client->receiver()));
+        QTRY_VERIFY_WITH_TIMEOUT(sink.count() >= 20, 20000);
+        QCOMPARE(sink.md5s().mid(0, 20), clip.md5s);
+        QCOMPARE(client->reportedCodecType(), useHevc ? 1 : 0);
+        QVERIFY(camera.unauthorized() >= 1);  // asked for the credentials
+        QCOMPARE(camera.sessionsPlayed(), 1); // and got them right the first time
+    }
+
+    // Video and audio tracks: both are set up, only video packets are forwarded, the
+    // first of them a key packet.
+    void audioNeverForwarded()
+    {
+        FakeRtspServer camera(QStringLiteral("127.0.0.63"), 18554);
+        camera.setClip(h264().packets, AV_CODEC_ID_H264, 25);
+        camera.setAudio(true);
+        QVERIFY(camera.listen());
+        Reader reader(QStringLiteral("rtsp://127.0.0.63:18554/live"));
+        reader.start();
+        QTRY_VERIFY_WITH_TIMEOUT(reader.recorder.count() >= 25, 20000);
+        QVERIFY(camera.audioPacketsSent() >= 25);
+        QCOMPARE(camera.requests().filter(QStringLiteral("SETUP ")).size(), 2);
+        const QByteArrayList packets = reader.recorder.bodies();
+        QVERIFY(isKey(packets.first(), AV_CODEC_ID_H264));
+        for (const QByteArray &packet : packets) {
+            QVERIFY(packet.startsWith(QByteArray("\0\0\0\1", 4)) || packet.startsWith(QByteArray("\0\0\1", 3)));
+            QVERIFY(!StreamGen::nalTypes(packet, AV_CODEC_ID_H264).isEmpty());
+        }
+        QVERIFY(!reader.recorder.codecs().contains(1));
+        QVERIFY(!reader.recorder.events().contains(3));
+    }
+
+    // Paused: the session stays up and nothing is passed on; after resuming, the first
+    // packet passed on is a key packet.
+    void pausedDropsUntilKey()
+    {
+        FakeRtspServer camera(QStringLiteral("127.0.0.64"), 18554);
+        camera.setClip(h264().packets, AV_CODEC_ID_H264, 25);
+        QVERIFY(camera.listen());
+        Reader reader(QStringLiteral("rtsp://127.0.0.64:18554/live"));
+        reader.client.setPaused(true);
+        reader.start();
+        QVERIFY(camera.waitVideoPacketsSent(25, 15000));
+        QCOMPARE(reader.recorder.count(), 0);
+        // Resumed somewhere inside a group of pictures.
+        QVERIFY(camera.waitVideoPacketsSent(33, 15000));
+        reader.client.setPaused(false);
+        QTRY_VERIFY_WITH_TIMEOUT(reader.recorder.count() >= 12, 15000);
+        const QByteArrayList packets = reader.recorder.bodies();
+        QVERIFY(isKey(packets.first(), AV_CODEC_ID_H264));
+        QVERIFY(!isKey(packets.at(1), AV_CODEC_ID_H264));
+        QCOMPARE(camera.connections(), 1);
+    }
+
+    // The camera drops the session inside a group of pictures: the reader opens again at
+    // once, and the first packet of the new session is a key packet.
+    void sessionDroppedMidStream()
+    {
+        FakeRtspServer camera(QStringLiteral("127.0.0.65"), 18554);
+        camera.setClip(hevc().packets, AV_CODEC_ID_HEVC, 25);
+        camera.setCloseAfter(7);
+        QVERIFY(camera.listen());
+        Reader reader(QStringLiteral("rtsp://127.0.0.65:18554/live"));
+        reader.start();
+        QVERIFY(camera.waitConnections(2, 10000));
+        const QList<qint64> at = camera.acceptTimesMs();
+        // 7 pictures at 25 a second, then no pause before the next open (a failed open
+        // would add at least 100 ms beyond the time-out).
+        QVERIFY2(at.at(1) - at.at(0) < 1000, qPrintable(listText(gaps(at))));
+        QTRY_VERIFY_WITH_TIMEOUT(reader.recorder.count() >= 18, 15000);
+        QList<int> keys;
+        const QByteArrayList packets = reader.recorder.bodies();
+        for (int i = 0; i < packets.size(); ++i) {
+            if (isKey(packets.at(i), AV_CODEC_ID_HEVC))
+                keys.append(i);
+        }
+        // The first session passes 6 or 7 pictures (the parser may still hold the last
+        // one when the session ends); the second starts at its key picture.
+        QVERIFY2(keys.size() >= 2 && keys.at(0) == 0 && (keys.at(1) == 6 || keys.at(1) == 7),
+                 qPrintable(listText(keys)));
+        QVERIFY(!reader.recorder.codecs().contains(0));
+    }
+
+    // A camera that refuses: ten tries a short pause apart, then the long pause; when it
+    // comes back the first packet is a key packet; when it fails again, the count starts
+    // again.
+    void refusingCameraRetried()
+    {
+        SeamReset reset;
+        PreviewRtspClient::Timing timing;
+        timing.shortPauseMs = 30;
+        timing.longPauseMs = 500;
+        timing.checkStepMs = 10;
+        PreviewRtspClient::setTiming(timing);
+        FakeRtspServer camera(QStringLiteral("127.0.0.66"), 18554);
+        camera.setClip(h264().packets, AV_CODEC_ID_H264, 25);
+        camera.setMode(FakeRtspServer::CloseAtOnce);
+        QVERIFY(camera.listen());
+        Reader reader(QStringLiteral("rtsp://127.0.0.66:18554/live"));
+        reader.start();
+        QVERIFY(camera.waitConnections(13, 15000));
+        QList<qint64> between = gaps(camera.acceptTimesMs()).mid(0, 12);
+        for (int i = 0; i < 10; ++i)
+            QVERIFY2(between.at(i) < 300, qPrintable(listText(between)));
+        for (int i = 10; i < 12; ++i)
+            QVERIFY2(between.at(i) >= 450 && between.at(i) < 1500, qPrintable(listText(between)));
+
+        camera.setMode(FakeRtspServer::Serve);
+        QTRY_VERIFY_WITH_TIMEOUT(reader.recorder.count() >= 3, 15000);
+        QVERIFY(isKey(reader.recorder.bodies().first(), AV_CODEC_ID_H264));
+
+        // Fails again: short pauses first, the count having started again.
+        camera.setMode(FakeRtspServer::CloseAtOnce);
+        camera.stopListening();
+        QVERIFY(camera.listen());
+        const int before = camera.connections();
+        QVERIFY(camera.waitConnections(before + 5, 10000));
+        between = gaps(camera.acceptTimesMs().mid(before, 5));
+        for (qint64 gap : between)
+            QVERIFY2(gap < 300, qPrintable(listText(between)));
+    }
+
+    // The same cadence at the real pauses: 100 ms ten times, then 2 s.
+    void retryCadenceRealTiming()
+    {
+        FakeRtspServer camera(QStringLiteral("127.0.0.67"), 18554);
+        camera.setMode(FakeRtspServer::CloseAtOnce);
+        QVERIFY(camera.listen());
+        Reader reader(QStringLiteral("rtsp://127.0.0.67:18554/live"));
+        reader.start();
+        QVERIFY(camera.waitConnections(13, 20000));
+        const QList<qint64> between = gaps(camera.acceptTimesMs()).mid(0, 12);
+        for (int i = 0; i < 10; ++i)
+            QVERIFY2(between.at(i) >= 90 && between.at(i) < 600, qPrintable(listText(between)));
+        for (int i = 10; i < 12; ++i)
+            QVERIFY2(between.at(i) >= 1950 && between.at(i) < 3000, qPrintable(listText(between)));
+    }
+
+    // An open that the server never answers: the RTSP socket time-out ends it anyway, an
+    // RTMP open would wait for ever. Stop ends the thread within 0.5 s through the
+    // interrupt callback.
+    void stopDuringSilentOpen_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("rtmp") << "rtmp://127.0.0.68:19350/live/s";
+        QTest::newRow("rtsp") << "rtsp://127.0.0.68:18554/live";
+    }
+    void stopDuringSilentOpen()
+    {
+        QFETCH(QString, url);
+        FakeRtspServer silent(QStringLiteral("127.0.0.68"), quint16(QUrl(url).port()));
+        silent.setMode(FakeRtspServer::Silent);
+        QVERIFY(silent.listen());
+        Reader reader(url);
+        reader.start();
+        QVERIFY(silent.waitConnections(1, 5000));
+        QTest::qWait(300); // well inside the open
+        QVERIFY(reader.client.isRunning());
+        QElapsedTimer clock;
+        clock.start();
+        reader.client.stop();
+        QVERIFY(reader.client.wait(500));
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(reader.recorder.count(), 0);
+        QVERIFY(!reader.client.isReceiving());
+    }
+
+    // No callback once stop has returned.
+    void stopWhileStreaming()
+    {
+        FakeRtspServer camera(QStringLiteral("127.0.0.69"), 18554);
+        camera.setClip(h264().packets, AV_CODEC_ID_H264, 25);
+        QVERIFY(camera.listen());
+        Reader reader(QStringLiteral("rtsp://127.0.0.69:18554/live"));
+        reader.start();
+        QTRY_VERIFY_WITH_TIMEOUT(reader.recorder.count() >= 10, 15000);
+        reader.client.stop();
+        const int atStop = reader.recorder.count();
+        QVERIFY(reader.client.wait(2000));
+        QCOMPARE(reader.recorder.count(), atStop);
+    }
+
+    // Addresses of protocols that are not network ones are never opened, though the file
+    // is a valid clip: each try fails like a camera that is off.
+    void localProtocolsRefused_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("file") << "file:";
+        QTest::newRow("concat") << "concat:";
+        QTest::newRow("plain path") << "";
+    }
+    void localProtocolsRefused()
+    {
+        QFETCH(QString, prefix);
+        SeamReset reset;
+        useShortPauses();
+        const QString url = prefix + m_flv;
+        {
+            // The clip itself opens when nothing stands in the way.
+            AVFormatContext *input = nullptr;
+            QVERIFY(avformat_open_input(&input, m_flv.toUtf8().constData(), nullptr, nullptr) == 0);
+            avformat_close_input(&input);
+        }
+        LogCapture log;
+        Reader reader(url);
+        reader.start();
+        const QString line = QStringLiteral("avformat_open_input error: ") + url;
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(line) >= 3, 10000);
+        QCOMPARE(reader.recorder.count(), 0);
+    }
+
+    // A stream without a video track fails the open and is tried again.
+    void noVideoTrack()
+    {
+        SeamReset reset;
+        useShortPauses();
+        FakeRtspServer camera(QStringLiteral("127.0.0.70"), 18554);
+        camera.setVideo(false);
+        camera.setAudio(true);
+        QVERIFY(camera.listen());
+        Reader reader(QStringLiteral("rtsp://127.0.0.70:18554/live"));
+        reader.start();
+        QVERIFY(camera.waitConnections(3, 15000));
+        QVERIFY(camera.requests().contains(QStringLiteral("PLAY rtsp://127.0.0.70:18554/live/")));
+        QCOMPARE(reader.recorder.count(), 0);
+    }
+
+    // The log names the address without its credentials.
+    void credentialsMaskedInLog()
+    {
+        SeamReset reset;
+        useShortPauses();
+        LogCapture log;
+        {
+            Reader reader(QStringLiteral("rtsp://admin:s3cr%t@127.0.0.72:18554/live")); // nothing listens
+            reader.start();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                log.contains(QStringLiteral("avformat_open_input error: rtsp://***@127.0.0.72:18554/live")), 10000);
+        }
+        QVERIFY(log.contains(QStringLiteral("PreviewRtspClient::~PreviewRtspClient end rtsp://***@127.0.0.72:18554/live")));
+        for (const QString &line : log.lines()) {
+            QVERIFY2(!line.contains(QLatin1String("s3cr")), qPrintable(line));
+            QVERIFY2(!line.contains(QLatin1String("admin")), qPrintable(line));
+        }
+    }
+
+    // RTMP packets are turned into byte-stream form: the first one forwarded starts with
+    // a four-byte start code and carries the parameter sets; the pictures decode as the
+    // reference decoder gives them.
+    void rtmpAnnexB()
+    {
+        RtmpServerProcess server(QStringLiteral("127.0.0.62"), 19350);
+        QVERIFY(server.start(m_flv));
+        QVERIFY(server.waitListening(10000));
+        Reader reader(server.url());
+        reader.start();
+        QTRY_VERIFY_WITH_TIMEOUT(reader.recorder.count() >= 20, 20000);
+        const QByteArrayList packets = reader.recorder.bodies();
+        QVERIFY(packets.first().startsWith(QByteArray("\0\0\0\1", 4)));
+        const QList<int> types = StreamGen::nalTypes(packets.first(), AV_CODEC_ID_H264);
+        QVERIFY2(types.contains(7) && types.contains(8) && types.contains(5), qPrintable(listText(types)));
+        QList<QByteArray> first20 = packets.mid(0, 20);
+        QByteArrayList md5s;
+        for (const RefDecode::Picture &p : RefDecode::decodePackets(AV_CODEC_ID_H264, first20))
+            md5s.append(p.md5);
+        QCOMPARE(md5s, h264().md5s);
+        reader.client.stop();
+        QVERIFY(reader.client.wait(2000));
+    }
+
+    void rtmpThroughRegistry()
+    {
+        RtmpServerProcess server(QStringLiteral("127.0.0.62"), 19350);
+        QVERIFY(server.start(m_flv));
+        QVERIFY(server.waitListening(10000));
+        StreamSink sink;
+        SinkRegistration reg(&sink, QStringLiteral("rtmpcam"), kSourceCamera, 0, false, QStringLiteral("127.0.0.62"),
+                             server.url());
+        QTRY_VERIFY_WITH_TIMEOUT(sink.count() >= 20, 20000);
+        QCOMPARE(sink.md5s().mid(0, 20), h264().md5s);
+    }
+
+    // The filter cannot start: the line is logged, the input closed and opened again.
+    void filterInitFails()
+    {
+        SeamReset reset;
+        PreviewRtspClient::setFilterInit(&refuseInit);
+        RtmpServerProcess server(QStringLiteral("127.0.0.62"), 19350);
+        QVERIFY(server.start(m_flv));
+        QVERIFY(server.waitListening(10000));
+        LogCapture log;
+        Reader reader(server.url());
+        reader.start();
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("av_bsf_init error \n")) >= 2, 20000);
+        QVERIFY(server.starts() >= 2); // the first server saw its player leave
+        QCOMPARE(reader.recorder.count(), 0);
+        reader.client.stop();
+        QVERIFY(reader.client.wait(2000));
+    }
+
+private:
+    std::unique_ptr<ViewEnv> m_env;
+    QTemporaryDir m_dir;
+    QString m_flv;
+};
+
+VELSTRO_ISOLATED_TEST_MAIN(TestPreviewRtspClient, QCoreApplication)
+#include "tst_previewrtspclient.moc"
