@@ -98,6 +98,17 @@
     </message>
 </context>
 <context>
+    <name>PageWidget</name>
+    <message>
+        <source>上一页</source>
+        <translation>Previous page</translation>
+    </message>
+    <message>
+        <source>下一页</source>
+        <translation>Next page</translation>
+    </message>
+</context>
+<context>
     <name>SrcGroupListWidget</name>
     <message>
         <source>信号列表</source>

@@ -98,6 +98,17 @@
     </message>
 </context>
 <context>
+    <name>PageWidget</name>
+    <message>
+        <source>上一页</source>
+        <translation>Предыдущая страница</translation>
+    </message>
+    <message>
+        <source>下一页</source>
+        <translation>Следующая страница</translation>
+    </message>
+</context>
+<context>
     <name>SrcGroupListWidget</name>
     <message>
         <source>信号列表</source>

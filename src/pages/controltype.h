@@ -21,6 +21,7 @@ enum ControlTypeId {
     CtSourceTab = 33,
     CtPreviewFrame = 34,
     CtSourceGroup = 35,
+    CtSearchWidget = 37,
 };
 
 constexpr int kControlTypeCount = 59;

@@ -45,6 +45,11 @@ int sourceMode()
     return UIData::instance()->getSourceMode();
 }
 
+int currentUserId()
+{
+    return UIData::instance()->getCurrentUserId();
+}
+
 bool wallsChanged()
 {
     return UIData::instance()->getWallsChanged();

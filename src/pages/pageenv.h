@@ -18,6 +18,8 @@ void storePageSize(int width, int height);
 int defaultFontSize();
 // The stream a new window starts with (0 main, 1 sub).
 int sourceMode();
+// The operator whose walls, matrices and sources the pages list.
+int currentUserId();
 
 // Set by the settings pages when walls or decoders, or sources, changed.
 bool wallsChanged();

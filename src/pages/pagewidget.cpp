@@ -3,6 +3,15 @@
 #include "pages/controlbuilders.h"
 #include "pages/controltype.h"
 #include "pages/pageenv.h"
+#include "db/matrixoutputtable.h"
+#include "db/matrixtable.h"
+#include "db/walltable.h"
+#include "matrix/matrix.h"
+#include "scenes/scenelistframe.h"
+#include "sources/previewframe.h"
+#include "wall/mywallstackedwidget.h"
+#include "wall/screen.h"
+#include "wall/screenbuttonlistframe.h"
 #include "widgets/loading.h"
 
 #include <QDebug>
@@ -13,6 +22,8 @@
 #include <QStyle>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -28,6 +39,13 @@ int scaleValue(int value, int oldSize, int newSize)
     if (oldSize <= 0)
         return value;
     return int(std::round(float(value) * float(newSize) / float(oldSize)));
+}
+
+// Names in the database are in the local 8-bit code page; a full field has no terminator.
+template<size_t N>
+QString localName(const char (&field)[N])
+{
+    return QString::fromLocal8Bit(field, int(strnlen(field, N)));
 }
 
 } // namespace
@@ -150,17 +168,52 @@ QString PageWidget::resolveImagePath(const QString &text) const
     return m_reader.resolveImagePath(text);
 }
 
+void PageWidget::followFirstPage(const MyWallStackedWidget *stack, int wallType, int wallId)
+{
+    if (stack->count() != 1)
+        return;
+    m_currentWallId = wallId;
+    m_currentWallType = wallType;
+    emit signalWallChange(wallType, wallId);
+}
+
 void PageWidget::loadWalls()
 {
+    std::vector<WallData> walls;
+    SQLiteDB::WallTable().getList(walls);
     // Wall pages go into the first wall stack; a page without one shows no walls.
-    if (!findControl(CtVirWall))
+    auto *stack = qobject_cast<MyWallStackedWidget *>(findControl(CtVirWall));
+    if (!stack)
         return;
+    for (const WallData &wall : walls) {
+        auto *screen = new Screen;
+        screen->setWallInfo(wall);
+        stack->addPage(screen, localName(wall.name));
+        followFirstPage(stack, 1, wall.id);
+    }
 }
 
 void PageWidget::loadMatrices()
 {
-    if (!findControl(CtVirWall))
+    std::vector<MatrixInfo> all;
+    SQLiteDB::MatrixTable().getList(m_placeId, all, PageEnv::currentUserId());
+    // A matrix without a bound output has nothing to show.
+    std::vector<MatrixInfo> matrices;
+    for (const MatrixInfo &matrix : all)
+        if (SQLiteDB::MatrixOutputTable().checkOutputExist(matrix.id) == 0)
+            matrices.push_back(matrix);
+    auto *stack = qobject_cast<MyWallStackedWidget *>(findControl(CtVirWall));
+    if (!stack)
         return;
+    CommonKeys style = startingKeys();
+    readCommonKeys(stack->element, &style);
+    for (const MatrixInfo &info : matrices) {
+        auto *matrix = new Matrix;
+        matrix->color = style.normalColor;
+        matrix->setMatrixInfo(info);
+        stack->addPage(matrix, localName(info.name));
+        followFirstPage(stack, 0, info.id);
+    }
 }
 
 void PageWidget::refresh(int what)
@@ -168,8 +221,15 @@ void PageWidget::refresh(int what)
     if (what == 0) {
         m_currentWallId = -1;
         m_currentWallType = -1;
+        if (auto *selector = qobject_cast<ScreenButtonListFrame *>(findControl(CtScreenButtonGroup)))
+            selector->refreshList();
+        if (auto *stack = qobject_cast<MyWallStackedWidget *>(findControl(CtVirWall)))
+            stack->clearPages();
         loadWalls();
         loadMatrices();
+    } else if (what == 1) {
+        if (auto *strip = qobject_cast<PreviewFrame *>(findControl(CtPreviewFrame)))
+            strip->refresh();
     }
 }
 
@@ -221,10 +281,29 @@ QRect PageWidget::scaleRect(const QRect &r, int oldWidth, int newWidth, int oldH
 
 void PageWidget::relayout(int oldWidth, int newWidth, int oldHeight, int newHeight)
 {
-    for (const ControlRecord &record : qAsConst(m_controls))
-        if (record.widget)
-            record.widget->setGeometry(
-                scaleRect(record.widget->geometry(), oldWidth, newWidth, oldHeight, newHeight));
+    for (const ControlRecord &record : qAsConst(m_controls)) {
+        if (!record.widget)
+            continue;
+        const QRect r = scaleRect(record.widget->geometry(), oldWidth, newWidth, oldHeight, newHeight);
+        record.widget->setGeometry(r);
+        // The strips size their items from the frame size they were given.
+        if (record.type == CtSceneList) {
+            if (auto *strip = qobject_cast<SceneListFrame *>(record.widget)) {
+                strip->setFrameSize(r.width(), r.height());
+                strip->updateItemSize();
+            }
+        } else if (record.type == CtPreviewFrame) {
+            if (auto *strip = qobject_cast<PreviewFrame *>(record.widget)) {
+                strip->setFrameSize(r.width(), r.height());
+                strip->updateItemSize();
+            }
+        } else if (record.type == CtScreenButtonGroup) {
+            if (auto *selector = qobject_cast<ScreenButtonListFrame *>(record.widget)) {
+                selector->setSize(r.width(), r.height());
+                selector->resizeItems();
+            }
+        }
+    }
 }
 
 void PageWidget::logGeometry(int portrait, const QRect &rect)
@@ -251,6 +330,47 @@ void PageWidget::onAvailableGeometryChanged(const QRect &rect)
     relayout(m_pageWidth, rect.width(), m_pageHeight, rect.height());
     logGeometry(portrait, QRect(QPoint(0, 0), rect.size()));
     resizePage(rect.width(), rect.height());
+}
+
+// The page actions behind these slots come with their own controls.
+void PageWidget::slotOnWallChange(int, int)
+{
+}
+
+void PageWidget::slotGetCurrentNode(QString, int)
+{
+}
+
+void PageWidget::slotAudioModeData(int, int, int)
+{
+}
+
+void PageWidget::slotAudioData(int, int, int, int, int, QString)
+{
+}
+
+void PageWidget::slotGetPreLayoutData(int, int, int)
+{
+}
+
+void PageWidget::slotOnShowScenePreview(int, int)
+{
+}
+
+void PageWidget::slotOnSignalDragStart(char *, int, QSize)
+{
+}
+
+void PageWidget::slotOnSignalDragEnd(char *, int)
+{
+}
+
+void PageWidget::slotOnShowSourcePreview(SourceInfo)
+{
+}
+
+void PageWidget::slotOnSourceRightMenu()
+{
 }
 
 void PageWidget::resizePage(int width, int height)

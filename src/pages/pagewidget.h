@@ -1,13 +1,18 @@
 #pragma once
 
+#include "db/gridsettingdata.h"
+#include "db/sourceinfo.h"
 #include "pages/pagefile.h"
 
 #include <QJsonObject>
 #include <QPixmap>
+#include <QRect>
+#include <QSize>
 #include <QVector>
 #include <QWidget>
 
 class Loading;
+class MyWallStackedWidget;
 
 // One registered control of a page. Pages find their controls by type id.
 struct ControlRecord
@@ -75,12 +80,63 @@ public:
 signals:
     void signalSwitchPage(const QString &pageFile);
     void signalFuncSetting(int type, int arg);
+
+    // To the wall stacks: commands without wall identity; the stack completes them with
+    // its current page's wall type and id.
     void signalWallChange(int wallType, int wallId);
-    void signalGetSourceModeData(int mode);
+    void signalSetMatrixDiv(int row, int col);
+    void signalSetMatrixNext(int next);
+    void signalCleanScreen();
+    void signalToTop(int raise);
+    void signalCleanAllScreen();
+    void signalOpenFullScreen();
+    void signalHideAllScreen();
+    void signalSetWallGrid(GridSettingData gridSettingData, QVector<QRect> &vecRect, QVector<MarkInfo> &vecMark);
+    void signalOpenAudio();
+    void signalAudioChange(int audioEvent, int value);
+    void signalAudioModeChange(int mode);
+    void signalSetBackground(int wall_type, int wall_id, QString ip, QString pic_path, QString client_pic_path);
+    void signalClearBackground(int wall_type, int wall_id, QString ip);
+    void signalCallScene(int wall_type, int wall_id, int sceneID);
+    void signalStopPollScenes(int wall_type, int wall_id);
+    void signalApplyScene(int wall_type, int wall_id, int sceneID);
+    void signalSaveScene(int wall_type, int wall_id, int sceneID);
+    void signalDeleteScene(int wall_type, int wall_id, int sceneID);
+    void signalApplyPlan(int wall_type, int wall_id, int planID);
+    void signalSignalDragEnd(QRect rect, char *buffer, int size);
+    void signalCallPreLayout();
+    void signalPreLayoutSelect(int mode);
+
+    // To the source tabs and scene strips.
+    void signalSourceSearch(QString text);
+    void signalPageTurn(int index);
+    void signalSceneSearch(QString text);
     void signalUpdateScene();
+
+    // To the audio, video and mode controls.
+    void signalGetAudioStatusData(int status, QString text);
+    void signalGetAudioSwitchData(int status);
+    void signalGetAudioMuteData(int mute);
+    void signalGetVideoSwitchData(int status);
+    void signalGetAudioVolumeData(int volume);
+    void signalGetAudioModeData(int mode);
+    void signalGetSourceModeData(int mode);
+    void signalGetModeData(int mode);
 
 public slots:
     void onAvailableGeometryChanged(const QRect &rect);
+
+    // From the wall stacks, the wall selector, the scene strips and the source tabs.
+    void slotOnWallChange(int wallType, int wallId);
+    void slotGetCurrentNode(QString ip, int model);
+    void slotAudioModeData(int wallType, int wallId, int mode);
+    void slotAudioData(int wallType, int wallId, int status, int mute, int volume, QString sourceUrl);
+    void slotGetPreLayoutData(int wallType, int wallId, int mode);
+    void slotOnShowScenePreview(int wallId, int sceneId);
+    void slotOnSignalDragStart(char *buffer, int size, QSize drageSize);
+    void slotOnSignalDragEnd(char *buffer, int size);
+    void slotOnShowSourcePreview(SourceInfo source);
+    void slotOnSourceRightMenu();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -88,6 +144,8 @@ protected:
 
 private:
     void loadPageFile();
+    // Makes the first page added to the wall stack the current wall.
+    void followFirstPage(const MyWallStackedWidget *stack, int wallType, int wallId);
     void logGeometry(int portrait, const QRect &rect);
     void resizePage(int width, int height);
 

@@ -4,15 +4,24 @@
 #include "pages/pageenv.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
+#include "sources/previewframe.h"
+#include "sources/sourcestackedwidget.h"
+#include "wall/mywallstackedwidget.h"
+#include "wall/screen.h"
 #include "widgets/loading.h"
+#include "widgets/myqbutton.h"
 #include "widgets/qprogressindicator.h"
+#include "widgets/searchwidget.h"
 
 #include "artifacts.h"
 #include "fakesearchworker.h"
 #include "logcapture.h"
+#include "pagefixturedb.h"
+#include "plainvideoviews.h"
 #include "testenv.h"
 #include "testfiles.h"
 
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -398,6 +407,8 @@ void TestPageWidget::screenshotOfFirstPage()
     QVector<PageFileInfo> list;
     manager.getPageList(list);
     QVERIFY(!list.isEmpty());
+    DbPaths shipped(m_env->path("Resources/data/database/Velstro.db"),
+                    m_env->path("Resources/data/database/Velstro_Log.db"));
     PageWidget page(1, list[0].mainPage, QString::fromUtf8(list[0].file));
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -409,6 +420,53 @@ void TestPageWidget::screenshotOfFirstPage()
     // ((340, 835) of the 1920 x 1080 design).
     QCOMPARE(shot.pixelColor(QPoint(141, 445)).name(), QString("#1b1f2a"));
     QVERIFY(page.loadingOverlay()->isHidden());
+
+    // With no wall or matrix in the shipped database the wall stack shows its own colour
+    // and no wall is current.
+    auto *stack = qobject_cast<MyWallStackedWidget *>(page.findControl(CtVirWall));
+    QVERIFY(stack);
+    QCOMPARE(stack->count(), 0);
+    QCOMPARE(shot.pixelColor(stack->geometry().center()).name(), QString("#101318"));
+    QCOMPARE(page.currentWallType(), -1);
+    QCOMPARE(page.currentWallId(), -1);
+
+    // The search box: the button right of the line edit and 80 pixels wide, whatever the
+    // page's scale; its background inside the rounded corner.
+    auto *searchBox = qobject_cast<SearchWidget *>(page.findControl(CtSearchWidget));
+    QVERIFY(searchBox);
+    const QRect edit = searchBox->lineEdit()->geometry().translated(searchBox->pos());
+    const QRect button = searchBox->button()->geometry().translated(searchBox->pos());
+    QVERIFY2(button.left() > edit.right(), qPrintable(QString("%1 / %2").arg(button.left()).arg(edit.right())));
+    QCOMPARE(button.width(), 80);
+    QCOMPARE(shot.pixelColor(QPoint(button.left() + 4, button.center().y())).name(), QString("#3d6fd1"));
+
+    // The source tab shows its preview strip first.
+    auto *sourceTab = qobject_cast<SourceStackedWidget *>(page.findControl(CtSourceTab));
+    QVERIFY(sourceTab);
+    QCOMPARE(sourceTab->currentIndex(), 0);
+    QVERIFY(qobject_cast<PreviewFrame *>(sourceTab->currentWidget()));
+    QCOMPARE(sourceTab->currentWidget(), page.findControl(CtPreviewFrame));
+
+    // The paging buttons of the wall selector and the scene strip, and the canvas's split
+    // grid below, are drawn by views whose stand-ins paint nothing yet.
+    qInfo("SKIP: paging buttons of the wall selector and the scene strip: not painted yet");
+
+    {
+        // With the page fixture database the first wall's canvas is the current page. Its
+        // sources get tiles: their views are plain widgets here, without OpenGL.
+        PlainVideoViews plainViews;
+        PageFixtureDb fixture;
+        QVERIFY(fixture.fill());
+        PageWidget filled(1, list[0].mainPage, QString::fromUtf8(list[0].file));
+        auto *filledStack = qobject_cast<MyWallStackedWidget *>(filled.findControl(CtVirWall));
+        QVERIFY(filledStack);
+        auto *canvas = qobject_cast<Screen *>(filledStack->currentWidget());
+        QVERIFY(canvas);
+        QCOMPARE(canvas->wallId, PageFixtureDb::kWallId);
+        QCOMPARE(filled.currentWallType(), 1);
+        QCOMPARE(filled.currentWallId(), PageFixtureDb::kWallId);
+        qInfo("SKIP: the 2 x 2 split grid on the canvas: the canvas does not paint yet");
+    }
 
     // While the start-up search runs, its busy panel sits at the page centre; once the
     // search has ended no panel is left.

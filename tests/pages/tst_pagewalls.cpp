@@ -1,0 +1,281 @@
+// The wall stack of a page filled from the database: one canvas per wall, then one page
+// per matrix that has an output; the current wall follows the first page; refreshes
+// empty and refill it; re-layouts give the strips their new sizes.
+#include "db/matrixtable.h"
+#include "matrix/matrix.h"
+#include "pages/controltype.h"
+#include "pages/pageenv.h"
+#include "pages/pagewidget.h"
+#include "scenes/scenelistframe.h"
+#include "sources/previewframe.h"
+#include "wall/mywallstackedwidget.h"
+#include "wall/screen.h"
+#include "wall/screenbuttonlistframe.h"
+
+#include "pagefixturedb.h"
+#include "plainvideoviews.h"
+#include "testenv.h"
+#include "testfiles.h"
+
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTextCodec>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kStack = R"({"type":"VirWall","name":"vw","x":10,"y":10,"w":400,"h":300,"normalColor":"#abcdef"})";
+const QByteArray kSelector = R"({"type":"Screenbuttongroup","name":"sel","x":10,"y":320,"w":400,"h":40})";
+
+// "type id" of every page of the stack, in stack order.
+QStringList pagesOf(const MyWallStackedWidget *stack)
+{
+    QStringList out;
+    for (int i = 0; i < stack->count(); ++i) {
+        const auto *page = qobject_cast<const WallWidget *>(stack->widget(i));
+        out.append(page ? QString("%1 %2").arg(page->wallType).arg(page->wallId) : QString("?"));
+    }
+    return out;
+}
+
+MyWallStackedWidget *stackOf(const PageWidget &page)
+{
+    return qobject_cast<MyWallStackedWidget *>(page.findControl(CtVirWall));
+}
+
+} // namespace
+
+class TestPageWalls : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void wallsThenMatrices();
+    void matricesOnly();
+    void noStackNoPages();
+    void onlyTheFirstStackIsFilled();
+    void unreadableDatabase();
+    void refreshRefills();
+    void refreshOtherValues();
+    void refreshReloadsPreviewStrip();
+    void rotationResizesStrips();
+
+private:
+    QString page(const QByteArray &elements) const;
+
+    QScopedPointer<TestEnv> m_env;
+    QScopedPointer<PageFixtureDb> m_db;
+};
+
+void TestPageWalls::init()
+{
+    m_db.reset();
+    m_env.reset();
+    m_env.reset(new TestEnv);
+    QVERIFY(m_env->isValid());
+    m_db.reset(new PageFixtureDb);
+    QVERIFY(m_db->files.isValid());
+}
+
+void TestPageWalls::cleanup()
+{
+    m_db.reset();
+    PageEnv::setPortraitProbe({});
+}
+
+QString TestPageWalls::page(const QByteArray &elements) const
+{
+    const QString file = m_env->path("p/page.json");
+    return writeFile(file, "{\"Control\":[" + elements + "]}") ? file : QString();
+}
+
+// Walls first, by sort, then the matrices with an output; names in the local code page.
+void TestPageWalls::wallsThenMatrices()
+{
+    QTextCodec *codec = QTextCodec::codecForLocale();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    const auto restore = qScopeGuard([codec] { QTextCodec::setCodecForLocale(codec); });
+    QVERIFY(PageFixtureDb::addWall(8, "墙 B", 2));
+    QVERIFY(PageFixtureDb::addWall(7, "Wall A", 1));
+    QVERIFY(PageFixtureDb::addMatrix(3, "Matrix M", "127.0.0.31"));
+    QVERIFY(PageFixtureDb::addMatrix(4, "Matrix N", nullptr));
+
+    PageWidget p(1, 0, page(kStack));
+    MyWallStackedWidget *stack = stackOf(p);
+    QVERIFY(stack);
+    QCOMPARE(pagesOf(stack), QStringList({"1 7", "1 8", "0 3"}));
+    QCOMPARE(stack->log.named("addPage"),
+             QStringList({"addPage(Screen,Wall A)", "addPage(Screen,墙 B)", "addPage(Matrix,Matrix M)"}));
+    QCOMPARE(p.currentWallType(), 1);
+    QCOMPARE(p.currentWallId(), 7);
+    // One announcement, for the first page only.
+    QCOMPARE(stack->log.named("slotOnCurrentChanged"), QStringList{"slotOnCurrentChanged(1,7)"});
+    QCOMPARE(stack->currentIndex(), 0);
+    auto *matrix = qobject_cast<Matrix *>(stack->widget(2));
+    QVERIFY(matrix);
+    QCOMPARE(matrix->log.calls, QStringList{"setMatrixInfo(3,#abcdef)"}); // colour set before
+    QCOMPARE(matrix->color, QString("#abcdef"));
+    auto *screen = qobject_cast<Screen *>(stack->widget(0));
+    QVERIFY(screen);
+    QCOMPARE(screen->wallData.rows, 2);
+    QCOMPARE(screen->parentWidget(), stack);
+}
+
+void TestPageWalls::matricesOnly()
+{
+    QVERIFY(PageFixtureDb::addMatrix(4, "Matrix N", nullptr));
+    QVERIFY(PageFixtureDb::addMatrix(3, "Matrix M", "127.0.0.31"));
+    PageWidget p(1, 0, page(kStack));
+    MyWallStackedWidget *stack = stackOf(p);
+    QCOMPARE(pagesOf(stack), QStringList{"0 3"});
+    QCOMPARE(p.currentWallType(), 0);
+    QCOMPARE(p.currentWallId(), 3);
+    QCOMPARE(stack->log.named("slotOnCurrentChanged"), QStringList{"slotOnCurrentChanged(0,3)"});
+}
+
+void TestPageWalls::noStackNoPages()
+{
+    QVERIFY(m_db->fill());
+    PageWidget p(1, 0, page(R"({"type":"SceneList","name":"s","w":100,"h":40})"));
+    QCOMPARE(p.currentWallType(), -1);
+    QCOMPARE(p.currentWallId(), -1);
+    auto *strip = qobject_cast<SceneListFrame *>(p.findControl(CtSceneList));
+    QVERIFY(strip);
+    QVERIFY(strip->log.named("onScreenChange").isEmpty());
+}
+
+void TestPageWalls::onlyTheFirstStackIsFilled()
+{
+    QVERIFY(m_db->fill());
+    PageWidget p(1, 0, page(kStack + "," + kStack));
+    QCOMPARE(p.controls().size(), 2);
+    auto *first = qobject_cast<MyWallStackedWidget *>(p.controls()[0].widget);
+    auto *second = qobject_cast<MyWallStackedWidget *>(p.controls()[1].widget);
+    QVERIFY(first && second);
+    QCOMPARE(pagesOf(first), QStringList({"1 7", "0 3"}));
+    QCOMPARE(second->count(), 0);
+    // Both hear the page: the second one finds no such page.
+    QCOMPARE(second->log.named("slotOnCurrentChanged"), QStringList{"slotOnCurrentChanged(1,7)"});
+}
+
+void TestPageWalls::unreadableDatabase()
+{
+    DbPaths missing(m_env->path("none/Velstro.db"), m_env->path("none/Velstro_Log.db"));
+    PageWidget p(1, 0, page(kStack));
+    QCOMPARE(stackOf(p)->count(), 0);
+    QCOMPARE(p.currentWallType(), -1);
+    QCOMPARE(p.currentWallId(), -1);
+}
+
+// refresh(0): the selector rebuilds its list, the stack is emptied with the current wall
+// at -1, then refilled; the new first wall becomes current.
+void TestPageWalls::refreshRefills()
+{
+    QVERIFY(m_db->fill());
+    PageWidget p(1, 0, page(kStack + "," + kSelector));
+    MyWallStackedWidget *stack = stackOf(p);
+    auto *selector = qobject_cast<ScreenButtonListFrame *>(p.findControl(CtScreenButtonGroup));
+    QVERIFY(stack && selector);
+    QCOMPARE(pagesOf(stack), QStringList({"1 7", "0 3"}));
+    QVERIFY(PageFixtureDb::addWall(9, "Wall C", -1));
+
+    stack->log.calls.clear();
+    selector->log.calls.clear();
+    QVector<int> seen; // the page's current wall id whenever the stack changes its page
+    const QMetaObject::Connection watch =
+        connect(stack, &QStackedWidget::currentChanged, this, [&] { seen.append(p.currentWallId()); });
+    QSignalSpy changes(&p, &PageWidget::signalWallChange);
+    p.refresh(0);
+    disconnect(watch);
+
+    QCOMPARE(selector->log.calls, QStringList{"refreshList()"});
+    QCOMPARE(stack->log.calls,
+             QStringList({"clearPages()", "addPage(Screen,Wall C)", "slotOnCurrentChanged(1,9)",
+                          "addPage(Screen,Wall A)", "addPage(Matrix,Matrix M)"}));
+    QVERIFY(!seen.isEmpty());
+    QCOMPARE(seen, QVector<int>(seen.size(), -1));
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes[0], QVariantList({1, 9}));
+    QCOMPARE(p.currentWallType(), 1);
+    QCOMPARE(p.currentWallId(), 9);
+    QCOMPARE(pagesOf(stack), QStringList({"1 9", "1 7", "0 3"}));
+    QCOMPARE(stack->currentIndex(), 0);
+}
+
+void TestPageWalls::refreshOtherValues()
+{
+    QVERIFY(m_db->fill());
+    PageWidget p(1, 0, page(kStack));
+    MyWallStackedWidget *stack = stackOf(p);
+    stack->log.calls.clear();
+    QSignalSpy changes(&p, &PageWidget::signalWallChange);
+    p.refresh(1); // no preview strip on this page
+    p.refresh(2);
+    p.refresh(-1);
+    QVERIFY(stack->log.calls.isEmpty());
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(p.currentWallId(), 7);
+    QCOMPARE(stack->count(), 2);
+}
+
+// refresh(1) rebuilds the preview strip's tiles from the source table; the walls stay.
+void TestPageWalls::refreshReloadsPreviewStrip()
+{
+    PlainVideoViews plainViews;
+    QCOMPARE(m_db->mainExec("INSERT INTO dp_user (id, name, pwd) VALUES (0, 'admin', 'x')"), 0);
+    QVERIFY(PageFixtureDb::addWall(7, "Wall A"));
+    PageWidget p(1, 0, page(kStack + R"(,{"type":"SourceTab","name":"t","w":300,"h":400,"show_item_num":4})"));
+    auto *strip = qobject_cast<PreviewFrame *>(p.findControl(CtPreviewFrame));
+    QVERIFY(strip);
+    QCOMPARE(strip->tileCount(), 0);
+    for (int n = 1; n <= 3; ++n) {
+        const DataQRM_Source_DevInfo row = PageFixtureDb::encoderRow(n);
+        QCOMPARE(SQLiteDB::SourceTable().add(&row, 0), 0);
+    }
+    MyWallStackedWidget *stack = stackOf(p);
+    stack->log.calls.clear();
+    p.refresh(1);
+    QCOMPARE(strip->tileCount(), 3);
+    QVERIFY(stack->log.calls.isEmpty());
+    QCOMPARE(p.currentWallId(), 7);
+}
+
+// A 1920 x 1080 design on the 800 x 576 page, turned to 576 x 800: the strips take
+// their scaled geometry and then their new sizes (the preview strip keeps the frame size
+// it is given).
+void TestPageWalls::rotationResizesStrips()
+{
+    bool portrait = false;
+    PageEnv::setPortraitProbe([&portrait] { return portrait; });
+    PageWidget p(1, 0,
+                 page(R"({"type":"Page","w":1920,"h":1080},)"
+                      R"({"type":"SceneList","name":"s","x":350,"y":840,"w":1200,"h":90},)"
+                      R"({"type":"Screenbuttongroup","name":"g","x":20,"y":70,"w":1400,"h":50},)"
+                      R"({"type":"SourceTab","name":"t","x":20,"y":180,"w":310,"h":650})"));
+    auto *container = p.controls()[0].widget;
+    auto *strip = qobject_cast<SceneListFrame *>(p.findControl(CtSceneList));
+    auto *selector = qobject_cast<ScreenButtonListFrame *>(p.findControl(CtScreenButtonGroup));
+    QVERIFY(strip && selector);
+    QCOMPARE(container->geometry(), QRect(145, 448, 500, 48));
+    QCOMPARE(strip->geometry(), QRect(0, 0, 500, 48));
+    QCOMPARE(selector->geometry(), QRect(8, 37, 583, 26));
+    auto *preview = qobject_cast<PreviewFrame *>(p.findControl(CtPreviewFrame));
+    QVERIFY(preview);
+    QCOMPARE(preview->size(), QSize(129, 346));
+    strip->log.calls.clear();
+    selector->log.calls.clear();
+
+    portrait = true;
+    p.onAvailableGeometryChanged(QRect(0, 0, 800, 600));
+    QCOMPARE(container->geometry(), QRect(104, 622, 360, 67));
+    QCOMPARE(strip->log.calls, QStringList({"setFrameSize(360,67)", "updateItemSize()"}));
+    QCOMPARE(strip->geometry(), QRect(0, 0, 360, 67));
+    QCOMPARE(selector->log.calls, QStringList({"setSize(420,36)", "resizeItems()"}));
+    QCOMPARE(selector->geometry(), QRect(6, 51, 420, 36));
+    QCOMPARE(p.findControl(CtSourceTab)->geometry(), QRect(6, 133, 93, 481));
+    QCOMPARE(preview->size(), QSize(93, 481)); // the strip's frame size
+}
+
+QTEST_MAIN(TestPageWalls)
+#include "tst_pagewalls.moc"
