@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+// The tables hand whole command results to the test functions.
+Q_DECLARE_METATYPE(WallCommands::Copies)
+
 namespace {
 
 // JSON text written with single quotes, for readability.
@@ -131,8 +134,6 @@ private slots:
         QCOMPARE(WallCommands::audioTargets(audio), QStringList({"127.0.0.9", "127.0.0.8"}));
     }
 };
-
-Q_DECLARE_METATYPE(WallCommands::Copies)
 
 QTEST_APPLESS_MAIN(TestWallCommands)
 #include "tst_wallcommands.moc"
