@@ -231,6 +231,8 @@ void Screen::setWallInfo(WallData record)
 
     resetCellLoads();
     initCellLoads();
+
+    connectDropSignals();
 }
 
 int Screen::nextWindowId() const

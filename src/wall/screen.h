@@ -163,13 +163,43 @@ public:
     bool windowsHidden = false;
     qint64 lastSceneCallMs = 0;
 
+    // --- Drops and drawing ---
+    // Copies the source record of the first selected window (list order) into out;
+    // out stays as it is when no window is selected.
+    void windowSourceInfo(SourceInfo *out);
+    // A preview-strip tile dropped: rect is the drag picture's rectangle in global
+    // coordinates, fillStream and size its picture block, shown by the new window until
+    // its stream plays. The source is UIData's current source.
+    void onDragSignalDrop(QRect rect, char *fillStream, int size);
+
 public slots:
     void onSetBGImageResult(QString host, int error);
+    // The page stack's end of a strip drag: dropped here unless a plan polls this wall
+    // or the drag is meant for another wall.
+    void onDragSignalEnd(int wallType, int wallID, QRect rect, char *fillStream, int size);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
+    // A source-tree item dropped: a new window on the split cell under the cursor, or
+    // the source put into the window there.
+    void dropEvent(QDropEvent *event) override;
+    // A left-button band drawn on a free part of the canvas opens a window of the
+    // current source.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    // Connects the canvas's own strip-drag signal to onDragSignalEnd (once).
+    void connectDropSignals();
+    // The window whose inner part (its border pixels excluded) holds the canvas point:
+    // scanning from the topmost window down, or from the lowest up.
+    UnitWindow *windowAt(QPoint canvasPoint, bool topmostFirst) const;
+    // A drop on a window: nothing when it shows that source on the stream source_mode
+    // names; otherwise the source goes into the window.
+    void dropOnWindow(SourceInfo source, UnitWindow *window);
 
 private:
     // The text once, then one datagram per address to UDP 6004 from one socket.
