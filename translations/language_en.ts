@@ -150,15 +150,4 @@
         <translation>X and Y must not be empty!</translation>
     </message>
 </context>
-<context>
-    <name>Screen</name>
-    <message>
-        <source>提示</source>
-        <translation>Notice</translation>
-    </message>
-    <message>
-        <source>未选择信号源！</source>
-        <translation>No source selected!</translation>
-    </message>
-</context>
 </TS>

@@ -150,15 +150,4 @@
         <translation>Координаты X и Y не могут быть пустыми!</translation>
     </message>
 </context>
-<context>
-    <name>Screen</name>
-    <message>
-        <source>提示</source>
-        <translation>Уведомление</translation>
-    </message>
-    <message>
-        <source>未选择信号源！</source>
-        <translation>Источник сигнала не выбран!</translation>
-    </message>
-</context>
 </TS>

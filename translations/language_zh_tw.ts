@@ -150,15 +150,4 @@
         <translation>坐標X和坐標Y不能為空!</translation>
     </message>
 </context>
-<context>
-    <name>Screen</name>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>未选择信号源！</source>
-        <translation>未選擇信號源！</translation>
-    </message>
-</context>
 </TS>

@@ -216,11 +216,8 @@ void TestScreenInput::cleanup()
 void TestScreenInput::loadWall(Screen &screen, bool uniformSplit, int canvasWidth)
 {
     const WallData wall = wallRecord(uniformSplit);
+    // With its four screen cells, no node bound: nothing leaves the machine.
     QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
-    QCOMPARE(m_db->mainExec("INSERT INTO dp_wall_node (ip, wall_id, row, col, width, height) VALUES "
-                            "('', 3, 0, 0, 1920, 1080), ('', 3, 0, 1, 1920, 1080), "
-                            "('', 3, 1, 0, 1920, 1080), ('', 3, 1, 1, 1920, 1080)"),
-             0);
     screen.encoderSources = &m_sources;
     screen.setWallInfo(wall);
     screen.setGeometry(40, 30, canvasWidth, 540);
@@ -228,6 +225,7 @@ void TestScreenInput::loadWall(Screen &screen, bool uniformSplit, int canvasWidt
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
     QCOMPARE(screen.canvasWidth, canvasWidth);
     QCOMPARE(screen.canvasHeight, 540);
+    m_mirror.clear(); // what loading the wall sent
 }
 
 std::unique_ptr<QMimeData> TestScreenInput::treeMime(const QString &sourceId)
@@ -246,6 +244,10 @@ void TestScreenInput::drop(Screen &screen, QPoint canvasPoint, const QMimeData *
 {
     const QPoint global = screen.mapToGlobal(canvasPoint);
     WallCursor::setReader([global] { return global; });
+    // A drop reaches the widget that accepted the drag's entry.
+    QDragEnterEvent enter(canvasPoint, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&screen, &enter);
+    QVERIFY(enter.isAccepted());
     QDropEvent event(QPointF(canvasPoint), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&screen, &event);
 }
@@ -317,6 +319,7 @@ void TestScreenInput::treeDropOnSplitLine()
     QVERIFY(mime);
     drop(screen, QPoint(480, 100), mime.get()); // wall x 1920: the split line
     QCOMPARE(messages(), QStringList{"提示|信源分辨率不能为空"});
+    QCOMPARE(screen.cells.size(), std::size_t(4));
     QVERIFY(screen.windows.isEmpty());
 }
 
