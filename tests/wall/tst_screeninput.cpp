@@ -9,13 +9,17 @@
 #include "db/walltable.h"
 #include "sources/srcgrouplistwidget.h"
 #include "wall/cursorposition.h"
+#include "wall/mywallstackedwidget.h"
 #include "wall/unitwindow.h"
 
+#include "artifacts.h"
 #include "dbtestutil.h"
 #include "infoprompt.h"
+#include "logcapture.h"
 #include "plainvideoviews.h"
 #include "sourcerows.h"
 #include "testenv.h"
+#include "threadcount.h"
 
 #include <QDropEvent>
 #include <QLabel>
@@ -127,6 +131,8 @@ private slots:
     void drawingWhilePolling();
 
     void selectedWindowSource();
+
+    void screenshotAfterDropAndDraw();
 
 private:
     // The wall stored and loaded into a shown canvas of 960 x 540 (or canvasWidth wide).
@@ -710,6 +716,61 @@ void TestScreenInput::selectedWindowSource()
     screen.windowSourceInfo(&out);
     QCOMPARE(QByteArray(out.id), QByteArray("src-a"));
     screen.windowSourceInfo(nullptr);
+}
+
+// The stack with one wall page after a strip drop (through the stack, with a red drag
+// picture) and a drawn window, as the operator sees it; kept for CI.
+void TestScreenInput::screenshotAfterDropAndDraw()
+{
+    const int threadsBefore = processThreadCount();
+    UIData::instance()->setPreviewVal(1, 1);
+    const WallData wall = wallRecord(false);
+    QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+
+    auto backdrop = std::make_unique<QWidget>();
+    backdrop->setGeometry(30, 20, 1000, 600);
+    auto *stack = new MyWallStackedWidget(backdrop.get());
+    stack->setGeometry(20, 30, 960, 540);
+    stack->setBackground("#203040", QString());
+    auto *screen = new Screen;
+    screen->encoderSources = &m_sources;
+    screen->setWallInfo(wall);
+    stack->addPage(screen, "wall");
+    backdrop->show();
+    QVERIFY(QTest::qWaitForWindowExposed(backdrop.get()));
+    QCOMPARE(screen->canvasWidth, 960);
+
+    // The strip's drag picture: a 256 x 144 I420 tile of pure red (BT.601: Y 81, U 90,
+    // V 240), handed on by the stack to the new window.
+    QByteArray picture(256 * 144, char(81));
+    picture.append(QByteArray(256 * 144 / 4, char(90)));
+    picture.append(QByteArray(256 * 144 / 4, char(240)));
+    setCurrent("enc-2");
+    const QPoint cursor = screen->mapToGlobal(QPoint(700, 350));
+    WallCursor::setReader([cursor] { return cursor; });
+    LogCapture log;
+    stack->slotOnDragSignalEnd(QRect(screen->mapToGlobal(QPoint(600, 300)), QSize(320, 180)), picture.data(),
+                               picture.size());
+    QVERIFY(log.contains("fill stream size: 55296"));
+    setCurrent("enc-1");
+    band(*screen, QPoint(100, 50), QPoint(420, 230));
+    QCOMPARE(windowsOf(*screen), QStringList({"0:enc-2:0", "1:enc-1:0"}));
+    QCOMPARE(screen->windows[0].first->geometry(), QRect(600, 300, 320, 180));
+    QCOMPARE(screen->windows[1].first->geometry(), QRect(100, 50, 320, 180));
+
+    QCoreApplication::sendPostedEvents();
+    const QImage shot = stack->grab().toImage();
+    QVERIFY(keepArtifact(shot, QStringLiteral("wallstack_drop_and_draw.png")));
+    // The stack's colour where the canvas is free; each window draws its own picture.
+    const QColor background(0x20, 0x30, 0x40);
+    for (const QPoint &free : {QPoint(800, 100), QPoint(40, 500), QPoint(590, 290), QPoint(921, 481)})
+        QCOMPARE(shot.pixelColor(free), background);
+    for (const QPoint &inside : {QPoint(760, 390), QPoint(601, 301), QPoint(260, 140), QPoint(419, 229)})
+        QVERIFY2(shot.pixelColor(inside) != background, qPrintable(shot.pixelColor(inside).name()));
+
+    backdrop.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTRY_COMPARE_WITH_TIMEOUT(processThreadCount(), threadsBefore, 10000);
 }
 
 QTEST_MAIN(TestScreenInput)
