@@ -1,7 +1,35 @@
 #include "pages/pagewidget.h"
 
+#include "wall/mywallstackedwidget.h"
+
 // What the page does for its panel buttons: state reported by the wall stacks,
 // feature codes, selection groups, and the mode and audio relays.
+
+namespace {
+
+PageWidget::WindowSourceReader &windowSourceReader()
+{
+    static PageWidget::WindowSourceReader reader;
+    return reader;
+}
+
+} // namespace
+
+void PageWidget::setWindowSourceReader(WindowSourceReader reader)
+{
+    windowSourceReader() = std::move(reader);
+}
+
+SourceInfo PageWidget::reporterWindowSource() const
+{
+    QObject *reporter = m_nodeReporter.data();
+    if (!reporter)
+        return SourceInfo();
+    if (windowSourceReader())
+        return windowSourceReader()(reporter);
+    const auto *stack = qobject_cast<const MyWallStackedWidget *>(reporter);
+    return stack ? stack->currentWindowSource() : SourceInfo();
+}
 
 void PageWidget::slotOnWallChange(int, int)
 {

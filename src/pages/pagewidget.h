@@ -12,6 +12,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include <functional>
+
 class Loading;
 class MyWallStackedWidget;
 
@@ -80,6 +82,11 @@ public:
     int preLayoutMode() const { return m_preLayoutMode; }
     // The wall stack that reported its current node last; null before any report.
     QObject *nodeReporter() const { return m_nodeReporter.data(); }
+    // The source of the window selected on the reporting stack; all zero without a
+    // stack. Tests replace the reader; an empty reader restores the stack's own answer.
+    using WindowSourceReader = std::function<SourceInfo(QObject *reporter)>;
+    static void setWindowSourceReader(WindowSourceReader reader);
+    SourceInfo reporterWindowSource() const;
     Loading *loadingOverlay() const { return m_loading; }
     QWidget *dragPicture() const { return m_dragWidget; }
 
