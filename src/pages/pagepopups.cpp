@@ -66,3 +66,7 @@ void PageWidget::slotOnSourceCropDlgClose()
 void PageWidget::slotOnSourcePreviewClose()
 {
 }
+
+void PageWidget::openKvmWindow(int)
+{
+}

@@ -252,6 +252,10 @@ private:
     void followFirstPage(const MyWallStackedWidget *stack, int wallType, int wallId);
     void logGeometry(int portrait, const QRect &rect);
     void resizePage(int width, int height);
+    // The KVM action for a source chosen by classification (0: the selected window of
+    // the reporting stack, otherwise the current source); the KVM button and feature
+    // code 10 both end here (pagepopups.cpp).
+    void openKvmWindow(int classification);
 
     bool m_built = false;
     QString m_pageFile;
