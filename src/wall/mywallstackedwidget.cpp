@@ -367,3 +367,8 @@ void MyWallStackedWidget::slotOnGetAudioModeData(int wall_type, int wall_id, int
     if (from && from == currentWidget())
         emit signalGetAudioModeData(wall_type, wall_id, audioMode);
 }
+
+SourceInfo MyWallStackedWidget::currentWindowSource() const
+{
+    return SourceInfo();
+}
