@@ -332,47 +332,6 @@ void PageWidget::onAvailableGeometryChanged(const QRect &rect)
     resizePage(rect.width(), rect.height());
 }
 
-// The page actions behind these slots come with their own controls.
-void PageWidget::slotOnWallChange(int, int)
-{
-}
-
-void PageWidget::slotGetCurrentNode(QString, int)
-{
-}
-
-void PageWidget::slotAudioModeData(int, int, int)
-{
-}
-
-void PageWidget::slotAudioData(int, int, int, int, int, QString)
-{
-}
-
-void PageWidget::slotGetPreLayoutData(int, int, int)
-{
-}
-
-void PageWidget::slotOnShowScenePreview(int, int)
-{
-}
-
-void PageWidget::slotOnSignalDragStart(char *, int, QSize)
-{
-}
-
-void PageWidget::slotOnSignalDragEnd(char *, int)
-{
-}
-
-void PageWidget::slotOnShowSourcePreview(SourceInfo)
-{
-}
-
-void PageWidget::slotOnSourceRightMenu()
-{
-}
-
 void PageWidget::resizePage(int width, int height)
 {
     resize(width, height);

@@ -6,10 +6,13 @@
 
 #include <QJsonObject>
 #include <QPixmap>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QVector>
 #include <QWidget>
+
+#include <functional>
 
 class Loading;
 class MyWallStackedWidget;
@@ -74,6 +77,16 @@ public:
     const QPixmap &backgroundPicture() const { return m_background; }
     int currentWallId() const { return m_currentWallId; }
     int currentWallType() const { return m_currentWallType; }
+    QString currentNodeIp() const { return m_currentNodeIp; }
+    int currentNodeType() const { return m_currentNodeType; }
+    int preLayoutMode() const { return m_preLayoutMode; }
+    // The wall stack that reported its current node last; null before any report.
+    QObject *nodeReporter() const { return m_nodeReporter.data(); }
+    // The source of the window selected on the reporting stack; all zero without a
+    // stack. Tests replace the reader; an empty reader restores the stack's own answer.
+    using WindowSourceReader = std::function<SourceInfo(QObject *reporter)>;
+    static void setWindowSourceReader(WindowSourceReader reader);
+    SourceInfo reporterWindowSource() const;
     Loading *loadingOverlay() const { return m_loading; }
     QWidget *dragPicture() const { return m_dragWidget; }
 
@@ -123,20 +136,111 @@ signals:
     void signalGetSourceModeData(int mode);
     void signalGetModeData(int mode);
 
+    // Nothing in the program listens to these yet.
+    void signalFreeOpenModeChange(int mode);
+    void signalOpenOverlayModeChange(int mode);
+    void signalUpdatePlan();
+    void signalCallPlan();
+
 public slots:
     void onAvailableGeometryChanged(const QRect &rect);
 
-    // From the wall stacks, the wall selector, the scene strips and the source tabs.
+    // Page actions: state reported by the wall stacks, the feature codes, selection
+    // groups, mode and audio relays and the forwarding slots (pageactions.cpp).
     void slotOnWallChange(int wallType, int wallId);
     void slotGetCurrentNode(QString ip, int model);
     void slotAudioModeData(int wallType, int wallId, int mode);
     void slotAudioData(int wallType, int wallId, int status, int mute, int volume, QString sourceUrl);
     void slotGetPreLayoutData(int wallType, int wallId, int mode);
-    void slotOnShowScenePreview(int wallId, int sceneId);
+    void slotOnFeatureButtonClick();
+    void slotOnCleanButtonClick();
+    void slotOnCleanAllButtonClick();
+    void slotOnAllFullButtonClick();
+    void slotOnToTopButtonClick();
+    void slotOnCallPreLayoutButtonClick();
+    void slotOnPreLayoutModeButtonClick();
+    void slotAudioModeSelect();
+    void slotSourceModeSelect();
+    void slotOnMatricDivBtnClicked(int row, int col);
+    void slotOnMatricPageBtnClicked(int next);
+    void slotOnSetWallGrid(GridSettingData gridSettingData, QVector<QRect> &vecRect, QVector<MarkInfo> &vecMark);
+    void slotOnAudioSwitch(bool checked);
+    void slotOnAudioStatusChange(int status);
+    void slotOnAudioMute(int status);
+    void slotOnAudioVolumeChange(int volume);
+    void slotOnPageButtonClick();
+    void slotOnOpenUrlButtonClick();
+    void slotOnOpenProcessButtonClick();
+    void slotOnHomeButtonClick();
+    void slotOnFilePageTurnButtonClick();
+    void slotOnVideoStatusChange(int status);
+    void slotOnToTop();
+    void slotOnToBottom();
+    void slotAudioVideoModeClick();
+    void slotVideoModeClick();
+    void slotFreeOpenModeClick();
+    void slotAdsorbModeClick();
+    void slotOpenOverlayModeClick();
+    void slotOpenRelaceModeClick();
+    void slotExit();
+    void slotHideAllScreen();
+    void slotRS232Open();
+    void slotRS232Close();
+    void slotOnSetBackground(int wall_type, int wall_id, QString ip, QString pic_path, QString client_pic_path);
+    void slotOnClearBackground(int wall_type, int wall_id, QString ip);
+
+    // Drag relay between the preview strip and the wall stack, and camera control from
+    // the page's buttons (pagedrag.cpp).
     void slotOnSignalDragStart(char *buffer, int size, QSize drageSize);
     void slotOnSignalDragEnd(char *buffer, int size);
-    void slotOnShowSourcePreview(SourceInfo source);
+    void onPtzButtonPress();
+    void onPtzButtonRelease();
+
+    // Scenes and plans: the editors, the scene preview and the scene synchronisation
+    // reports (pagescenes.cpp).
+    void slotOnSceneSaveButtonClick();
+    void slotOnPlanSaveButtonClick();
+    void slotOnPlanStopButtonClick();
+    void slotOnNewSceneDlgClose();
+    void slotOnNewPlanDlgClose();
+    void slotOnUpdateScene();
+    void slotOnApplyScene(int wall_type, int wall_id, int sceneID);
+    void slotOnSaveScene(int wall_type, int wall_id, int sceneID);
+    void slotOnDeleteScene(int wall_type, int wall_id, int sceneID);
+    void slotOnCallScene(int wall_type, int wall_id, int sceneId);
+    void slotOnUpdatePlan();
+    void slotOnApplyPlan(int wall_type, int wall_id, int planID);
+    void slotOnShowScenePreview(int wallId, int sceneId);
+    void slotOnScenePreviewClose();
+    void slotSaveSceneProcess(QJsonObject &obj, int wall_type, int wall_id, QString text);
+    void slotDeleteSceneProcess(QJsonObject &obj, int wall_type, int wall_id, QString text);
+    void slotSyncSceneFinishProcess(QJsonObject &obj, int wall_type, int wall_id, QString text);
+    void slotClearScenesProcess(QJsonObject &obj, int wall_type, int wall_id, QString text);
+    void slotOnCallPlan(int planId);
+    void slotOnStopPollScenes(int wall_type, int wall_id);
+
+    // Pop-ups of the page: openers and closers (pagepopups.cpp).
+    void slotOnAllGridSettingButtonClick();
+    void slotOnBackgroundImageButtonClick();
+    void slotOnOSDButtonClick();
+    void slotOnTableLogoButtonClick();
+    void slotOpenSetting();
+    void slotOnSourceCrop();
     void slotOnSourceRightMenu();
+    void slotOnKvmButtonClick();
+    void slotOnShowSourcePreview(SourceInfo source);
+    void slotOnAllGridSettingDlgClose();
+    void slotOnWallBackgroundDlgClose();
+    void slotOnNewWallOsdDlgClose();
+    void slotOnWallTableLogoDlgClose();
+    void slotOnSettingDlgClose();
+    void slotOnSourceCropDlgClose();
+    void slotOnSourcePreviewClose();
+
+    // User-command and matrix command buttons (pagecmds.cpp).
+    void slotCmdButtonSelect();
+    void slotOnCmdStatusButtonChanged(bool checked);
+    void slotMatrixButtonClick();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -148,6 +252,10 @@ private:
     void followFirstPage(const MyWallStackedWidget *stack, int wallType, int wallId);
     void logGeometry(int portrait, const QRect &rect);
     void resizePage(int width, int height);
+    // The KVM action for a source chosen by classification (0: the selected window of
+    // the reporting stack, otherwise the current source); the KVM button and feature
+    // code 10 both end here (pagepopups.cpp).
+    void openKvmWindow(int classification);
 
     bool m_built = false;
     QString m_pageFile;
@@ -158,6 +266,7 @@ private:
     QString m_currentNodeIp;
     int m_currentNodeType = 0;
     int m_preLayoutMode = 0;
+    QPointer<QObject> m_nodeReporter;
     int m_pageWidth = 0;
     int m_pageHeight = 0;
     int m_titleBarHeight = 0;

@@ -177,3 +177,8 @@ void MyWallStackedWidget::slotOnPreLayoutSelect(int index)
 {
     log.add("slotOnPreLayoutSelect", index);
 }
+
+SourceInfo MyWallStackedWidget::currentWindowSource() const
+{
+    return SourceInfo();
+}

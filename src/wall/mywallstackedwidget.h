@@ -2,6 +2,7 @@
 
 #include "base/calllog.h"
 #include "db/gridsettingdata.h"
+#include "db/sourceinfo.h"
 
 #include <QJsonObject>
 #include <QPixmap>
@@ -29,6 +30,8 @@ public:
     void clearPages();
     // Colour used when there is no picture; the picture is loaded from its path.
     void setBackground(const QString &color, const QString &imagePath);
+    // The source of the selected window of the current page; all zero without one.
+    SourceInfo currentWindowSource() const;
 
     // The pages in the order added, with the stack's page count before each was added.
     std::vector<std::pair<QWidget *, int>> pageList;

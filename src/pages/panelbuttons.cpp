@@ -1,0 +1,6 @@
+#include "pages/panelbuttons.h"
+
+PtzButton::PtzButton(QWidget *parent)
+    : MyQButton(parent)
+{
+}
