@@ -76,7 +76,7 @@ void MyWallStackedWidget::clearPages()
     pageList.clear();
 }
 
-SourceInfo MyWallStackedWidget::currentWindowSource()
+SourceInfo MyWallStackedWidget::currentWindowSource() const
 {
     SourceInfo source;
     std::memset(&source, 0, sizeof source);
@@ -366,9 +366,4 @@ void MyWallStackedWidget::slotOnGetAudioModeData(int wall_type, int wall_id, int
     auto *from = qobject_cast<WallWidget *>(sender());
     if (from && from == currentWidget())
         emit signalGetAudioModeData(wall_type, wall_id, audioMode);
-}
-
-SourceInfo MyWallStackedWidget::currentWindowSource() const
-{
-    return SourceInfo();
 }

@@ -37,8 +37,6 @@ public:
     void addPage(QWidget *page, const QString &name);
     // Unwires and removes every page; the pages stay children of the stack.
     void clearPages();
-    // The source of the selected window of the current page; all zero without one.
-    SourceInfo currentWindowSource();
     // Colour used when there is no picture; the picture is loaded from its path.
     void setBackground(const QString &color, const QString &imagePath);
     // The source of the selected window of the current page; all zero without one.
