@@ -120,6 +120,7 @@ private slots:
     void streamChoice();
     void pollingGroupPlaysItsMember();
     void typeNinetyOneSendsNoWindow();
+    void firstPictureAndAudioModeOne();
     void previewOffRegistersNothing();
     void replaceWithTheSameSourceDoesNothing();
     void replaceRaisesAndStores_data();
@@ -460,6 +461,29 @@ void TestScreenWindows::typeNinetyOneSendsNoWindow()
     QCOMPARE(m_db->mainRows("SELECT status FROM dp_wall_audiostate"), QStringList{"0"});
     QVERIFY(!screen.windows[0].first->videoView->isVisible());
     QCOMPARE(m_db->mainRows("SELECT count(*) FROM dp_wall_window"), QStringList{"1"});
+}
+
+// A dragged tile's picture shows until the stream delivers; with the audio not following
+// the windows, opening one leaves the wall's audio alone.
+void TestScreenWindows::firstPictureAndAudioModeOne()
+{
+    Screen screen;
+    loadWall(screen);
+    screen.audioMode = 1;
+    drain();
+    mirrorTexts();
+    const QByteArray picture(256 * 144 * 3 / 2, char(0x80));
+    SourceInfo source = sourceRecord("enc-1", 1);
+    screen.openWindow(source, QRect(0, 0, 1920, 1080), picture.constData(), picture.size());
+    QCOMPARE(screen.windows.size(), 1);
+    QVERIFY(screen.windows[0].first->previewView->frames()->hasPicture());
+    QCOMPARE(drain()[2], QStringList());
+    const QStringList mirror = mirrorTexts();
+    QCOMPARE(mirror.size(), 1);
+    QVERIFY(mirror[0].contains("openwindow"));
+    QCOMPARE(screen.audioState.win_id, -1);
+    QCOMPARE(m_db->mainRows("SELECT win_id || '|' || status FROM dp_wall_audiostate"), QStringList{"-1|0"});
+    QVERIFY(!screen.windows[0].first->audioOn);
 }
 
 void TestScreenWindows::previewOffRegistersNothing()
