@@ -18,16 +18,19 @@
 
 #include "dbtestutil.h"
 #include "commandfence.h"
+#include "fakeencoder.h"
 #include "fakenode.h"
 #include "infoprompt.h"
 #include "netns.h"
 #include "plainvideoviews.h"
 #include "stdoutcapture.h"
+#include "streamgen.h"
 #include "syncpeers.h"
 #include "testenv.h"
 #include "wallrows.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -117,6 +120,7 @@ private slots:
     void streamChoice();
     void pollingGroupPlaysItsMember();
     void typeNinetyOneSendsNoWindow();
+    void firstPictureAndAudioModeOne();
     void previewOffRegistersNothing();
     void replaceWithTheSameSourceDoesNothing();
     void replaceRaisesAndStores_data();
@@ -127,6 +131,7 @@ private slots:
     void restore_data();
     void restore();
     void restoredPreviewShowsAfterASecond();
+    void restoredWindowsShowEncoderPictures();
 
 private:
     // Wall kWallId (2 x 2 cells of 1920 x 1080; decoders .2 and .3, audio node .4) on a
@@ -458,6 +463,29 @@ void TestScreenWindows::typeNinetyOneSendsNoWindow()
     QCOMPARE(m_db->mainRows("SELECT count(*) FROM dp_wall_window"), QStringList{"1"});
 }
 
+// A dragged tile's picture shows until the stream delivers; with the audio not following
+// the windows, opening one leaves the wall's audio alone.
+void TestScreenWindows::firstPictureAndAudioModeOne()
+{
+    Screen screen;
+    loadWall(screen);
+    screen.audioMode = 1;
+    drain();
+    mirrorTexts();
+    const QByteArray picture(256 * 144 * 3 / 2, char(0x80));
+    SourceInfo source = sourceRecord("enc-1", 1);
+    screen.openWindow(source, QRect(0, 0, 1920, 1080), picture.constData(), picture.size());
+    QCOMPARE(screen.windows.size(), 1);
+    QVERIFY(screen.windows[0].first->previewView->frames()->hasPicture());
+    QCOMPARE(drain()[2], QStringList());
+    const QStringList mirror = mirrorTexts();
+    QCOMPARE(mirror.size(), 1);
+    QVERIFY(mirror[0].contains("openwindow"));
+    QCOMPARE(screen.audioState.win_id, -1);
+    QCOMPARE(m_db->mainRows("SELECT win_id || '|' || status FROM dp_wall_audiostate"), QStringList{"-1|0"});
+    QVERIFY(!screen.windows[0].first->audioOn);
+}
+
 void TestScreenWindows::previewOffRegistersNothing()
 {
     {
@@ -699,6 +727,81 @@ void TestScreenWindows::restoredPreviewShowsAfterASecond()
     QVERIFY2(clock.elapsed() >= 900, qPrintable(QString::number(clock.elapsed())));
     QTest::qWait(300);
     QVERIFY(!hidden->isVisible());
+}
+
+// The real stream registry: restored windows of a 2 x 2 wall, each fed by its own fake
+// encoder on the sub-stream selector, draw their pictures at their canvas rectangles. The
+// canvas is kept as a PNG (VELSTRO_ARTIFACT_DIR, else beside the test) for inspection.
+void TestScreenWindows::restoredWindowsShowEncoderPictures()
+{
+    UnitWindow::setPreviewRegistry({});
+    struct Feed
+    {
+        int host;
+        QRect rect;
+        YuvColour colour;
+        QRgb expected;
+    };
+    const Feed feeds[] = {{21, QRect(0, 0, 1920, 1080), {76, 85, 255}, qRgb(255, 0, 0)},
+                          {22, QRect(1920, 1080, 1920, 1080), {29, 255, 107}, qRgb(0, 0, 255)}};
+    std::vector<std::unique_ptr<FakeEncoder>> encoders;
+    std::vector<SourceInfo> &sources = *DevsMantain::instance()->sources();
+    int windowId = 0;
+    for (const Feed &feed : feeds) {
+        encoders.emplace_back(new FakeEncoder(addr(feed.host)));
+        FakeEncoder &encoder = *encoders.back();
+        QVERIFY(encoder.listen());
+        StreamGen gen({QStringLiteral("libx264"), 256, 144, 25, 10});
+        QVERIFY(gen.isValid());
+        const YuvColour colour = feed.colour;
+        encoder.setPlaylist(FakeEncoder::pictures(
+            gen.encodeClip(10, [&](AVFrame *frame, int) { fillBlocks(frame, {colour}, 1, 1); }), 0, 25, 256, 144));
+        encoder.setRepeat(true);
+        encoder.setPaced(true);
+        const QByteArray id = "feed-" + QByteArray::number(feed.host);
+        SourceInfo source = sourceRecord(id.constData(), 1);
+        std::strcpy(source.ip, addr(feed.host).toLatin1().constData());
+        sources.push_back(source);
+        WindowInfo row = windowInfo(windowId, kWallId, windowId, id.constData());
+        row.left = feed.rect.x();
+        row.top = feed.rect.y();
+        row.width = feed.rect.width();
+        row.height = feed.rect.height();
+        QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
+        ++windowId;
+    }
+    {
+        Screen screen;
+        loadWall(screen);
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QCOMPARE(screen.windows.size(), 2);
+        for (const auto &entry : screen.windows)
+            QTRY_VERIFY_WITH_TIMEOUT(entry.first->previewView->frames()->hasPicture(), 15000);
+        for (const auto &encoder : encoders)
+            QCOMPARE(encoder->requests().first().mid(24, 4), QByteArray::fromHex("02000000"));
+        for (const auto &entry : screen.windows)
+            QTRY_VERIFY_WITH_TIMEOUT(entry.first->videoView->isVisible(), 3000);
+
+        const auto near = [](QRgb got, QRgb want) {
+            return qAbs(qRed(got) - qRed(want)) < 60 && qAbs(qGreen(got) - qGreen(want)) < 60
+                   && qAbs(qBlue(got) - qBlue(want)) < 60;
+        };
+        QImage shot;
+        const auto probe = [&](int i) {
+            shot = screen.grab().toImage();
+            return near(shot.pixel(screen.toCanvasRect(feeds[i].rect).center()), feeds[i].expected);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(probe(0) && probe(1), 5000);
+        QString dir = qEnvironmentVariable("VELSTRO_ARTIFACT_DIR");
+        if (dir.isEmpty())
+            dir = QCoreApplication::applicationDirPath() + QStringLiteral("/artifacts");
+        QDir().mkpath(dir);
+        QVERIFY(shot.save(dir + QStringLiteral("/wall_restored_windows.png")));
+        // A cell without a window shows neither picture.
+        const QRgb empty = shot.pixel(screen.toCanvasRect(QRect(1920, 0, 1920, 1080)).center());
+        QVERIFY(!near(empty, feeds[0].expected) && !near(empty, feeds[1].expected));
+    }
+    QTRY_COMPARE(VideoClientManager::instance()->streamCount(), 0);
 }
 
 VELSTRO_ISOLATED_TEST_MAIN(TestScreenWindows, QApplication)
