@@ -100,20 +100,20 @@
 <context>
     <name>PageWidget</name>
     <message>
-        <source>提示</source>
-        <translation>Notice</translation>
-    </message>
-    <message>
-        <source>当前处于预布局模式，请先退出先</source>
-        <translation>Pre-layout mode is on. Please leave it first.</translation>
-    </message>
-    <message>
         <source>上一页</source>
         <translation>Previous page</translation>
     </message>
     <message>
         <source>下一页</source>
         <translation>Next page</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>当前处于预布局模式，请先退出先</source>
+        <translation>A pre-layout mode is active. Leave it first.</translation>
     </message>
 </context>
 <context>

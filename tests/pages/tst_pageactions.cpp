@@ -35,7 +35,7 @@ constexpr int kAllFullType = 49;
 constexpr int kFeatureType = 57;
 
 // The refusal box as the English translation shows it (a C locale selects English).
-const QString kRefusal = QStringLiteral("Notice|Pre-layout mode is on. Please leave it first.");
+const QString kRefusal = QStringLiteral("Notice|A pre-layout mode is active. Leave it first.");
 
 template <typename T>
 QString text(const T &value)
