@@ -1,6 +1,7 @@
 #include "pages/controlbuilders.h"
 
 #include "base/helpers.h"
+#include "pages/cmdbuilders.h"
 #include "pages/controltype.h"
 #include "pages/pagewidget.h"
 #include "scenes/scenelistframe.h"
@@ -307,6 +308,9 @@ void readAndDropMatrix(PageWidget &page, const QJsonObject &element)
 Table shippedTable()
 {
     Table table;
+    table[CtCmdButton].build = CmdBuilders::buildCmdButton;
+    table[CtMatrixButton].build = CmdBuilders::buildMatrixButton;
+    table[CtCmdStatusButton].build = CmdBuilders::buildCmdStatusButton;
     table[CtMatrix].build = readAndDropMatrix;
     table[CtScreenButtonGroup].build = buildScreenButtonGroup;
     table[CtVirWall].build = buildVirWall;
