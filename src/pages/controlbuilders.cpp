@@ -3,6 +3,7 @@
 #include "base/helpers.h"
 #include "pages/controltype.h"
 #include "pages/pagewidget.h"
+#include "pages/panelbuilders.h"
 #include "scenes/scenelistframe.h"
 #include "sources/previewframe.h"
 #include "sources/sourcestackedwidget.h"
@@ -313,6 +314,7 @@ Table shippedTable()
     table[CtSceneList].build = buildSceneList;
     table[CtSourceTab].build = buildSourceTab;
     table[CtSearchWidget].build = buildSearchWidget;
+    PanelBuilders::enter(table);
     return table;
 }
 
