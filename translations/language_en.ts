@@ -107,14 +107,6 @@
         <source>下一页</source>
         <translation>Next page</translation>
     </message>
-    <message>
-        <source>提示</source>
-        <translation>Notice</translation>
-    </message>
-    <message>
-        <source>当前处于预布局模式，请先退出先</source>
-        <translation>A pre-layout mode is active. Leave it first.</translation>
-    </message>
 </context>
 <context>
     <name>SrcGroupListWidget</name>

@@ -107,14 +107,6 @@
         <source>下一页</source>
         <translation>Следующая страница</translation>
     </message>
-    <message>
-        <source>提示</source>
-        <translation>Уведомление</translation>
-    </message>
-    <message>
-        <source>当前处于预布局模式，请先退出先</source>
-        <translation>Активен режим предварительной раскладки. Сначала выйдите из него.</translation>
-    </message>
 </context>
 <context>
     <name>SrcGroupListWidget</name>

@@ -107,14 +107,6 @@
         <source>下一页</source>
         <translation>下一頁</translation>
     </message>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>当前处于预布局模式，请先退出先</source>
-        <translation>當前處於預佈局模式，請先退出</translation>
-    </message>
 </context>
 <context>
     <name>SrcGroupListWidget</name>

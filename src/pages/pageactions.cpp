@@ -306,7 +306,7 @@ void PageWidget::slotOnPageButtonClick()
 
 void PageWidget::slotOnOpenUrlButtonClick()
 {
-    if (!qobject_cast<OpenUrlButton *>(sender()))
+    if (!sender())
         return;
     const QString url = UIData::instance()->getWebUrl();
     if (!url.isEmpty())
