@@ -4,6 +4,7 @@
 #include "pages/cmdbuilders.h"
 #include "pages/controltype.h"
 #include "pages/pagewidget.h"
+#include "pages/panelbuilders.h"
 #include "scenes/scenelistframe.h"
 #include "sources/previewframe.h"
 #include "sources/sourcestackedwidget.h"
@@ -317,6 +318,7 @@ Table shippedTable()
     table[CtSceneList].build = buildSceneList;
     table[CtSourceTab].build = buildSourceTab;
     table[CtSearchWidget].build = buildSearchWidget;
+    PanelBuilders::enter(table);
     return table;
 }
 
