@@ -3,6 +3,7 @@
 // A panel page without controls, driven the way its wall stack and buttons drive it, for
 // the tests of the page's editors and pop-ups. Header only; the tests link the pages.
 #include "core/prompt.h"
+#include "core/uidata.h"
 #include "pages/pagewidget.h"
 #include "wall/mywallstackedwidget.h"
 
@@ -77,8 +78,9 @@ inline SourceInfo sourceRecord(const char *id, int type, const char *ip, const c
 }
 
 // The page, shown at the offscreen screen's 800 x 576, with a wall stack that reports
-// nodes to it like the page's own stack does. The window-source reader and the prompt
-// are installed while it lives and restored when it goes, also after a failed check.
+// nodes to it like the page's own stack does, in the source language. The window-source
+// reader and the prompt are installed while it lives and restored when it goes, also
+// after a failed check.
 class PopupPage
 {
 public:
@@ -86,6 +88,8 @@ public:
         : page(new PageWidget(1, 0, env.path("missing.json")))
     {
         Prompt::install(&prompt);
+        // Messages are checked in the source language (Simplified Chinese, 0).
+        UIData::instance()->setLanguage(0);
         QObject::connect(&reporter, &MyWallStackedWidget::signalGetCurrentNode, page.data(),
                          &PageWidget::slotGetCurrentNode);
         PageWidget::setWindowSourceReader([this](QObject *) { return windowSource; });
