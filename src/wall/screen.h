@@ -60,8 +60,58 @@ public:
     void saveWindowLevel(int windowId, int level);
     void saveWindowRect(int windowId, QRect wallRect);
 
-    // Lays the stored windows out once the canvas has a size.
+    // --- Windows: opening, replacing, restoring, levels and audio marks ---
+    // Opens a window for source at rect (wall pixels) with every rule of the canvas, or
+    // refuses with a message; writes the chosen stream into source. firstFrame, when not
+    // null, is the dragged preview tile's picture, shown until the stream delivers.
+    void openWindow(SourceInfo &source, QRect rect, const char *firstFrame, int firstFrameSize);
+    // Puts source into window; true when the window now shows it. level: the window's
+    // current level; flag is not used.
+    bool replaceWindowSource(SourceInfo &source, UnitWindow *window, int level, int flag);
+    // First call: rebuilds the stored windows and the audio state; later calls only move
+    // the window widgets to the canvas scale.
     void restoreWindows();
+    // One window from a stored row; source is the record it shows (stream flag set).
+    // send: "openwindow" (wintype 1) to the wall's nodes.
+    void createWindowFromRow(QString name, WindowInfo row, SourceInfo *source, bool send);
+    // Reloads audioState from its row; resend brings the audio nodes into line with it.
+    void loadWallAudio(bool resend);
+    // Selects the windows with that id (without raising), deselects the others.
+    void selectWindowById(int id);
+    // Audio mark on the window audioState names; send: "openaudio" for record.
+    void refreshAudioMarks(AudioStateInfo *record, bool send);
+    // Stores a newly opened window's row; a zero size shows a message and stores nothing.
+    void saveWindowRow(int id, QRect rect, const SourceInfo &source, int level);
+    // Raises (or lowers) the window with that id to the top (bottom) level, rotating the
+    // set of levels, and re-sorts the list.
+    void moveWindowLevel(int id, bool raise);
+
+public slots:
+    // Connected to every window the canvas creates.
+    void onWinRectChange(int resized);
+    void onWinDoubleClicked();
+    void onCloseOneWin();
+    void onSelectWindow();
+    void onAudioBtnClicked(bool on);
+    void onWinLayerChanged(bool raise);
+    void onWinSwitchSrc(QString name);
+
+private:
+    // The record a window plays for source: a polling source (type 92) reads its members
+    // into members and plays the poller's current member, else its first member, else
+    // itself; emptyAnswerIsGroup keeps the group when the poller has no member on show.
+    SourceInfo pollingMember(const SourceInfo &source, std::vector<SourceInfo> *members, bool emptyAnswerIsGroup);
+    // A new window widget at wallRect, connected to the canvas, with the wall's geometry.
+    UnitWindow *placeWindow(int id, const QString &name, QRect wallRect, bool previewOn);
+    void connectWindow(UnitWindow *window);
+    // The audio follows the window that now plays shown: state, marks, "openaudio", row.
+    void followAudio(int windowId, const SourceInfo &shown);
+    // The source columns of a window row.
+    void fillSourceColumns(WindowInfo *row, const SourceInfo &source) const;
+    void refuse(const char *message);
+
+public:
+    // --- End of the window operations ---
 
     // --- Senders: one socket per command, bound to the selected card when vlan_mode
     // asks for it; one datagram to UDP 6004 per listed address, in list order. ---
