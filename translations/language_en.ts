@@ -107,6 +107,50 @@
         <source>下一页</source>
         <translation>Next page</translation>
     </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>当前处于预布局模式，请先退出先</source>
+        <translation>A pre-layout mode is active. Leave it first.</translation>
+    </message>
+    <message>
+        <source>该节点类型不支持底图</source>
+        <translation>This node type does not support background pictures</translation>
+    </message>
+    <message>
+        <source>矩阵不支持字幕</source>
+        <translation>Matrices do not support subtitles</translation>
+    </message>
+    <message>
+        <source>该节点类型不支持字幕</source>
+        <translation>This node type does not support subtitles</translation>
+    </message>
+    <message>
+        <source>矩阵不支持标注</source>
+        <translation>Matrices do not support corner logos</translation>
+    </message>
+    <message>
+        <source>该节点类型不支持标注</source>
+        <translation>This node type does not support corner logos</translation>
+    </message>
+    <message>
+        <source>大屏不存在</source>
+        <translation>No video wall</translation>
+    </message>
+    <message>
+        <source>请选择的窗口</source>
+        <translation>Please select a window</translation>
+    </message>
+    <message>
+        <source>信号不支持Kvm</source>
+        <translation>This source does not support KVM</translation>
+    </message>
+    <message>
+        <source>裁剪</source>
+        <translation>Crop</translation>
+    </message>
 </context>
 <context>
     <name>SrcGroupListWidget</name>

@@ -107,6 +107,50 @@
         <source>下一页</source>
         <translation>Следующая страница</translation>
     </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>当前处于预布局模式，请先退出先</source>
+        <translation>Активен режим предварительной раскладки. Сначала выйдите из него.</translation>
+    </message>
+    <message>
+        <source>该节点类型不支持底图</source>
+        <translation>Этот тип узла не поддерживает фоновые изображения</translation>
+    </message>
+    <message>
+        <source>矩阵不支持字幕</source>
+        <translation>Матрицы не поддерживают субтитры</translation>
+    </message>
+    <message>
+        <source>该节点类型不支持字幕</source>
+        <translation>Этот тип узла не поддерживает субтитры</translation>
+    </message>
+    <message>
+        <source>矩阵不支持标注</source>
+        <translation>Матрицы не поддерживают логотипы</translation>
+    </message>
+    <message>
+        <source>该节点类型不支持标注</source>
+        <translation>Этот тип узла не поддерживает логотипы</translation>
+    </message>
+    <message>
+        <source>大屏不存在</source>
+        <translation>Видеостена отсутствует</translation>
+    </message>
+    <message>
+        <source>请选择的窗口</source>
+        <translation>Выберите окно</translation>
+    </message>
+    <message>
+        <source>信号不支持Kvm</source>
+        <translation>Этот источник не поддерживает KVM</translation>
+    </message>
+    <message>
+        <source>裁剪</source>
+        <translation>Обрезка</translation>
+    </message>
 </context>
 <context>
     <name>SrcGroupListWidget</name>

@@ -107,6 +107,50 @@
         <source>下一页</source>
         <translation>下一頁</translation>
     </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>当前处于预布局模式，请先退出先</source>
+        <translation>當前處於預佈局模式，請先退出</translation>
+    </message>
+    <message>
+        <source>该节点类型不支持底图</source>
+        <translation>該節點類型不支持底圖</translation>
+    </message>
+    <message>
+        <source>矩阵不支持字幕</source>
+        <translation>矩陣不支持字幕</translation>
+    </message>
+    <message>
+        <source>该节点类型不支持字幕</source>
+        <translation>該節點類型不支持字幕</translation>
+    </message>
+    <message>
+        <source>矩阵不支持标注</source>
+        <translation>矩陣不支持標註</translation>
+    </message>
+    <message>
+        <source>该节点类型不支持标注</source>
+        <translation>該節點類型不支持標註</translation>
+    </message>
+    <message>
+        <source>大屏不存在</source>
+        <translation>大屏不存在</translation>
+    </message>
+    <message>
+        <source>请选择的窗口</source>
+        <translation>請選擇窗口</translation>
+    </message>
+    <message>
+        <source>信号不支持Kvm</source>
+        <translation>信號不支持Kvm</translation>
+    </message>
+    <message>
+        <source>裁剪</source>
+        <translation>裁剪</translation>
+    </message>
 </context>
 <context>
     <name>SrcGroupListWidget</name>

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The text of one call, "name(a,b,c)", with every argument as QDebug prints it unquoted.
 // Stand-ins of views that are not written yet keep such texts, so the code that drives
 // them can be checked call by call.
@@ -23,11 +25,16 @@ QString callText(const char *name, const Args &...args)
 struct CallLog
 {
     QStringList calls;
+    // Runs inside every recorded call, after it is recorded, so a test can have the
+    // stand-in emit its signals at that moment.
+    std::function<void(const QString &call)> during;
 
     template<typename... Args>
     void add(const char *name, const Args &...args)
     {
         calls.append(callText(name, args...));
+        if (during)
+            during(calls.constLast());
     }
     // The calls whose name is name, for checking one kind of call among many.
     QStringList named(const QString &name) const

@@ -1,5 +1,7 @@
 #include "core/prompt.h"
 
+#include <QMenu>
+
 namespace {
 Prompt g_standardPrompt;
 Prompt *g_currentPrompt = nullptr;
@@ -20,6 +22,11 @@ QMessageBox::StandardButton Prompt::information(const QString &title, const QStr
     const int result = box.exec();
     return box.clickedButton() ? box.standardButton(box.clickedButton())
                                : static_cast<QMessageBox::StandardButton>(result);
+}
+
+QAction *Prompt::menu(QMenu *menu, const QPoint &pos)
+{
+    return menu->exec(pos);
 }
 
 Prompt *Prompt::current()

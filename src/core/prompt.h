@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QPoint>
 #include <QString>
+
+class QAction;
+class QMenu;
 
 // Every message box, confirmation and file dialog goes through one Prompt, so headless
 // tests can install their own and answer without a window. The default shows Qt's
@@ -16,6 +20,10 @@ public:
                                                     QMessageBox::StandardButtons buttons,
                                                     QMessageBox::StandardButton defaultButton,
                                                     QMessageBox::StandardButton escapeButton);
+
+    // Runs a context menu modally at pos (global coordinates). Returns the action the
+    // operator picked, already triggered, or null when the menu closed without a pick.
+    virtual QAction *menu(QMenu *menu, const QPoint &pos);
 
     // The prompt in use; never null.
     static Prompt *current();

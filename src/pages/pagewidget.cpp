@@ -7,6 +7,7 @@
 #include "db/matrixtable.h"
 #include "db/walltable.h"
 #include "matrix/matrix.h"
+#include "net/synctcpjsondataprocmanager.h"
 #include "scenes/scenelistframe.h"
 #include "sources/previewframe.h"
 #include "wall/mywallstackedwidget.h"
@@ -80,11 +81,19 @@ PageWidget::PageWidget(int placeId, int mainPage, const QString &pageFile, QWidg
 
     if (QScreen *screen = QGuiApplication::primaryScreen())
         connect(screen, &QScreen::availableGeometryChanged, this, &PageWidget::onAvailableGeometryChanged);
+    // Scenes that other operator PCs change refresh the scene strip of the wall shown.
+    SyncTcpJsonDataProcManager *sync = SyncTcpJsonDataProcManager::instance();
+    connect(sync, &SyncTcpJsonDataProcManager::signalSaveSceneProcess, this, &PageWidget::slotSaveSceneProcess);
+    connect(sync, &SyncTcpJsonDataProcManager::signalDeleteSceneProcess, this, &PageWidget::slotDeleteSceneProcess);
+    connect(sync, &SyncTcpJsonDataProcManager::signalClearScenesProcess, this, &PageWidget::slotClearScenesProcess);
+    connect(sync, &SyncTcpJsonDataProcManager::signalSyncSceneFinishProcess, this,
+            &PageWidget::slotSyncSceneFinishProcess);
 }
 
 PageWidget::~PageWidget()
 {
     qWarning().noquote().nospace() << "PageWidget::~PageWidget() " << m_pageFile;
+    releasePopups();
     for (const ControlRecord &record : qAsConst(m_controls))
         if (record.widget) {
             ControlBuilders::undo(*this, record);
@@ -304,6 +313,7 @@ void PageWidget::relayout(int oldWidth, int newWidth, int oldHeight, int newHeig
             }
         }
     }
+    resizeEditors(newWidth, newHeight);
 }
 
 void PageWidget::logGeometry(int portrait, const QRect &rect)

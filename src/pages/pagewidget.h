@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRect>
+#include <QRecursiveMutex>
 #include <QSize>
 #include <QVector>
 #include <QWidget>
@@ -278,4 +279,36 @@ private:
     QVector<ControlRecord> m_controls;
     QWidget *m_dragWidget = nullptr;
     Loading *m_loading = nullptr;
+
+    // scenes and pop-ups state
+    // False while another opening runs; otherwise sets the open guard and takes the
+    // pop-up lock, which endOpening gives back.
+    bool beginOpening();
+    void endOpening();
+    // Fixes a pop-up to the page's size at the page's corner.
+    void fitToPage(QWidget *popup) const;
+    // Hides a kept pop-up (when it exists) under the close guard, holding the pop-up
+    // lock while it hides when takeLock.
+    void closeKept(QWidget *popup, bool takeLock);
+    // The full-page editors follow a re-layout of the page.
+    void resizeEditors(int width, int height);
+    // At destruction: the pop-ups stop talking to the page, and those that hold
+    // streams or state go first.
+    void releasePopups();
+    bool m_openGuard = false;
+    bool m_closeGuard = false;
+    // Recursive: a pop-up that reports its exit while it is being opened is closed on the
+    // same thread, inside the opening.
+    QRecursiveMutex m_popupLock;
+    class NewSceneFrame *m_sceneEditor = nullptr;
+    class NewPlanFrame *m_planEditor = nullptr;
+    class ScenePreviewFrame *m_scenePreview = nullptr;
+    class AllGridSettingFrame *m_gridFrame = nullptr;
+    class WallLayoutFrame *m_backgroundFrame = nullptr;
+    class NewWallOsdFrame *m_osdFrame = nullptr;
+    class WallTableLogoFrame *m_logoFrame = nullptr;
+    class SettingLayout *m_settingsPage = nullptr;
+    class SourceCropFrame *m_cropFrame = nullptr;
+    // The KVM window or the source preview; at most one at a time.
+    class KvmPreviewFrame *m_sourcePreview = nullptr;
 };

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "base/calllog.h"
+
+#include <QWidget>
+
+// The plan editor pop-up of one wall or matrix. For now a stand-in that records what the
+// page asks of it; it builds no plans yet.
+class NewPlanFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit NewPlanFrame(QWidget *parent = nullptr);
+
+    // The wall or matrix whose plans the editor manages; reloads its tables.
+    void setWall(int wallType, int wallID);
+
+    CallLog log;
+
+signals:
+    void updateWallPlan();
+    void signalApplyWallPlan(int wallType, int wallID, int planID);
+    void signalExit();
+};

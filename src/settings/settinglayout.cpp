@@ -1,0 +1,5 @@
+#include "settings/settinglayout.h"
+
+SettingLayout::SettingLayout(QWidget *parent) : QWidget(parent)
+{
+}

@@ -1,0 +1,5 @@
+#include "wallsetup/allgridsettingframe.h"
+
+AllGridSettingFrame::AllGridSettingFrame(QWidget *parent) : QWidget(parent)
+{
+}

@@ -1,0 +1,517 @@
+// The page's pop-ups: each one's checks and messages, created once over the whole page
+// and re-pointed at every opening, hidden by its exit; the settings page as GlobalData
+// sees it; the source context menu and the crop editor (no credentials in the log); the
+// KVM window and the source preview with the pausing of every other stream; and what the
+// page releases when it goes.
+#include "core/globaldata.h"
+#include "core/uidata.h"
+#include "pages/panelbuttons.h"
+#include "preview/videoclientmanager.h"
+#include "scenes/newplanframe.h"
+#include "scenes/newsceneframe.h"
+#include "scenes/scenepreviewframe.h"
+#include "settings/kvmpreviewframe.h"
+#include "settings/settinglayout.h"
+#include "settings/sourcecropframe.h"
+#include "wallsetup/allgridsettingframe.h"
+#include "wallsetup/newwallosdframe.h"
+#include "wallsetup/walllayoutframe.h"
+#include "wallsetup/walltablelogoframe.h"
+
+#include "dbtestutil.h"
+#include "logcapture.h"
+#include "packetinjector.h"
+#include "popuppage.h"
+#include "streamsink.h"
+
+#include <QPointer>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+enum Opener { Grid, Background, Subtitles, Logos, Settings };
+
+// The recorded calls of whichever pop-up w is.
+const CallLog *logOf(QWidget *w)
+{
+    if (auto *p = qobject_cast<AllGridSettingFrame *>(w))
+        return &p->log;
+    if (auto *p = qobject_cast<WallLayoutFrame *>(w))
+        return &p->log;
+    if (auto *p = qobject_cast<NewWallOsdFrame *>(w))
+        return &p->log;
+    if (auto *p = qobject_cast<WallTableLogoFrame *>(w))
+        return &p->log;
+    if (auto *p = qobject_cast<SettingLayout *>(w))
+        return &p->log;
+    if (auto *p = qobject_cast<SourceCropFrame *>(w))
+        return &p->log;
+    if (auto *p = qobject_cast<KvmPreviewFrame *>(w))
+        return &p->log;
+    return nullptr;
+}
+
+const char *kClassOf[] = {"AllGridSettingFrame", "WallLayoutFrame", "NewWallOsdFrame", "WallTableLogoFrame",
+                          "SettingLayout"};
+
+const char *kTxUrl = "127.0.0.41:9705/channel=1/stream=0";
+
+} // namespace
+
+Q_DECLARE_METATYPE(Opener)
+
+class TestPagePopups : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void keptPopups_data();
+    void keptPopups();
+    void backgroundFollowsTheNode();
+    void logosRaisedAndReopened();
+    void backgroundAndGridRelayed();
+    void settingsPage();
+    void settingsClosedNeverOpened();
+    void sourceMenuAndCrop_data();
+    void sourceMenuAndCrop();
+    void kvm_data();
+    void kvm();
+    void kvmPausesOtherStreams();
+    void sourcePreview_data();
+    void sourcePreview();
+    void destructionReleases();
+
+private:
+    void open(Opener opener);
+    // The one pop-up of that class on the page, or null (failing when there are more).
+    QWidget *popupOf(const char *className);
+    // A KVM button of the given classification, clicked through the queued route the
+    // builder makes.
+    void clickKvm(int classification);
+
+    QScopedPointer<TestEnv> m_env;
+    QScopedPointer<FreshDb> m_db;
+    QScopedPointer<PopupPage> m_page;
+};
+
+void TestPagePopups::initTestCase()
+{
+    m_env.reset(new TestEnv);
+    QVERIFY(m_env->isValid());
+}
+
+void TestPagePopups::init()
+{
+    m_db.reset(new FreshDb);
+    UIData::instance()->setCurrentSource(SourceInfo{});
+    m_page.reset(new PopupPage(*m_env));
+}
+
+void TestPagePopups::cleanup()
+{
+    m_page.reset();
+    UIData::instance()->setCurrentSource(SourceInfo{});
+    GlobalData::instance()->setSettingsWindow(nullptr);
+    VideoClientManager::instance()->pauseAll(false);
+    m_db.reset();
+}
+
+void TestPagePopups::open(Opener opener)
+{
+    PageWidget &page = *m_page->page;
+    switch (opener) {
+    case Grid:
+        page.slotOnAllGridSettingButtonClick();
+        break;
+    case Background:
+        page.slotOnBackgroundImageButtonClick();
+        break;
+    case Subtitles:
+        page.slotOnOSDButtonClick();
+        break;
+    case Logos:
+        page.slotOnTableLogoButtonClick();
+        break;
+    case Settings:
+        page.slotOpenSetting();
+        break;
+    }
+}
+
+QWidget *TestPagePopups::popupOf(const char *className)
+{
+    QWidget *found = nullptr;
+    for (QWidget *w : m_page->popups<QWidget>()) {
+        if (qstrcmp(w->metaObject()->className(), className) != 0)
+            continue;
+        if (found)
+            QTest::qFail("more than one pop-up of a class", __FILE__, __LINE__);
+        found = w;
+    }
+    return found;
+}
+
+void TestPagePopups::clickKvm(int classification)
+{
+    KvmButton button;
+    button.classification = classification;
+    QObject::connect(&button, SIGNAL(clicked()), m_page->page.data(), SLOT(slotOnKvmButtonClick()),
+                     Qt::QueuedConnection);
+    button.click();
+    settle();
+}
+
+void TestPagePopups::keptPopups_data()
+{
+    QTest::addColumn<Opener>("opener");
+    QTest::addColumn<int>("wallType");
+    QTest::addColumn<int>("wallId");
+    QTest::addColumn<int>("nodeType");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QStringList>("calls"); // of the pop-up when it opens
+    const QStringList none;
+    QTest::newRow("split modes") << Grid << 1 << 7 << 0 << "" << true << none;
+    QTest::newRow("split modes, no wall") << Grid << -1 << -1 << 53 << "" << false << none;
+    QTest::newRow("background") << Background << 0 << 3 << 53 << "" << true
+                                << QStringList{"setWallInfo(0,3,127.0.0.21)"};
+    QTest::newRow("background, other node, no wall")
+        << Background << -1 << -1 << 52 << "该节点类型不支持底图" << false << none;
+    QTest::newRow("background, no wall") << Background << -1 << -1 << 53 << "" << false << none;
+    QTest::newRow("subtitles") << Subtitles << 1 << 7 << 53 << "" << true << QStringList{"setWallInfo(1,7,)"};
+    QTest::newRow("subtitles, matrix of node 53") << Subtitles << 0 << 3 << 53 << "矩阵不支持字幕" << false << none;
+    QTest::newRow("subtitles, other node") << Subtitles << 1 << 7 << 52 << "该节点类型不支持字幕" << false << none;
+    QTest::newRow("subtitles, no wall id") << Subtitles << 1 << -1 << 53 << "" << false << none;
+    QTest::newRow("logos") << Logos << 1 << 7 << 53 << "" << true << QStringList{"setWallInfo(1,7,)"};
+    QTest::newRow("logos, matrix") << Logos << 0 << 3 << 53 << "矩阵不支持标注" << false << none;
+    QTest::newRow("logos, other node") << Logos << 1 << 7 << 0 << "该节点类型不支持标注" << false << none;
+    QTest::newRow("settings, no wall") << Settings << -1 << -1 << 0 << "" << true << none;
+}
+
+void TestPagePopups::keptPopups()
+{
+    QFETCH(Opener, opener);
+    QFETCH(int, wallType);
+    QFETCH(int, wallId);
+    QFETCH(int, nodeType);
+    QFETCH(QString, message);
+    QFETCH(bool, opens);
+    QFETCH(QStringList, calls);
+    SET_WALL(*m_page, wallType, wallId);
+    m_page->reportNode("127.0.0.21", nodeType);
+    open(opener);
+    QCOMPARE(m_page->messages(), message.isEmpty() ? QStringList() : QStringList{"提示|" + message});
+    QWidget *popup = popupOf(kClassOf[opener]);
+    QCOMPARE(popup != nullptr, opens);
+    if (!opens)
+        return;
+    QVERIFY(popup->isVisible());
+    QCOMPARE(popup->geometry(), QRect(0, 0, 800, 576));
+    QCOMPARE(popup->minimumSize(), popup->maximumSize());
+    QCOMPARE(logOf(popup)->calls, calls);
+    // Its exit hides it; it stays for the next opening.
+    QVERIFY(QMetaObject::invokeMethod(popup, "signalExit"));
+    QVERIFY(popup->isHidden());
+    open(opener);
+    QCOMPARE(popupOf(kClassOf[opener]), popup);
+    QVERIFY(popup->isVisible());
+}
+
+void TestPagePopups::backgroundFollowsTheNode()
+{
+    PageWidget &page = *m_page->page;
+    SET_WALL(*m_page, 1, 7);
+    m_page->reportNode("127.0.0.21", 53);
+    page.slotOnBackgroundImageButtonClick();
+    m_page->reportNode("127.0.0.22", 53);
+    page.slotOnBackgroundImageButtonClick();
+    QCOMPARE(m_page->popups<WallLayoutFrame>().size(), 1);
+    QCOMPARE(m_page->popups<WallLayoutFrame>().first()->log.calls,
+             QStringList({"setWallInfo(1,7,127.0.0.21)", "setWallInfo(1,7,127.0.0.22)"}));
+}
+
+// The corner-logo editor comes to the front at every opening.
+void TestPagePopups::logosRaisedAndReopened()
+{
+    PageWidget &page = *m_page->page;
+    SET_WALL(*m_page, 1, 7);
+    m_page->reportNode("127.0.0.21", 53);
+    page.slotOnTableLogoButtonClick();
+    WallTableLogoFrame *logos = m_page->popups<WallTableLogoFrame>().value(0);
+    QVERIFY(logos);
+    emit logos->signalExit();
+    page.slotOnOSDButtonClick();
+    QWidget *subtitles = popupOf("NewWallOsdFrame");
+    QVERIFY(subtitles && subtitles->isVisible());
+    QCOMPARE(page.childAt(400, 300), subtitles);
+    SET_WALL(*m_page, 1, 9);
+    page.slotOnTableLogoButtonClick();
+    QCOMPARE(page.childAt(400, 300), logos);
+    QCOMPARE(logos->log.calls, QStringList({"setWallInfo(1,7,)", "setWallInfo(1,9,)"}));
+}
+
+void TestPagePopups::backgroundAndGridRelayed()
+{
+    PageWidget &page = *m_page->page;
+    SET_WALL(*m_page, 1, 7);
+    m_page->reportNode("127.0.0.21", 53);
+    page.slotOnBackgroundImageButtonClick();
+    page.slotOnAllGridSettingButtonClick();
+    WallLayoutFrame *background = m_page->popups<WallLayoutFrame>().value(0);
+    AllGridSettingFrame *grid = m_page->popups<AllGridSettingFrame>().value(0);
+    QVERIFY(background && grid);
+    QSignalSpy set(&page, &PageWidget::signalSetBackground);
+    QSignalSpy clear(&page, &PageWidget::signalClearBackground);
+    emit background->signalSetBackground(1, 7, "127.0.0.21", "a.jpg", "b.jpg");
+    emit background->signalClearBackground(0, 3, "127.0.0.22");
+    QCOMPARE(set.value(0), (QList<QVariant>{1, 7, "127.0.0.21", "a.jpg", "b.jpg"}));
+    QCOMPARE(clear.value(0), (QList<QVariant>{0, 3, "127.0.0.22"}));
+    // The split mode goes to the page's grid slot, which relays it to the stack.
+    QVERIFY(QObject::disconnect(grid, &AllGridSettingFrame::signalGridModeSetting, &page,
+                                &PageWidget::slotOnSetWallGrid));
+}
+
+void TestPagePopups::settingsPage()
+{
+    PageWidget &page = *m_page->page;
+    QSignalSpy func(&page, &PageWidget::signalFuncSetting);
+    page.slotOpenSetting();
+    SettingLayout *settings = m_page->popups<SettingLayout>().value(0);
+    QVERIFY(settings);
+    QVERIFY(settings->isVisible());
+    QCOMPARE(GlobalData::instance()->settingsWindow(), settings);
+    QCOMPARE(func.count(), 0);
+    emit settings->signalExit();
+    QVERIFY(settings->isHidden());
+    QVERIFY(!GlobalData::instance()->settingsWindow());
+    QCOMPARE(func.count(), 1);
+    QCOMPARE(func.first(), (QList<QVariant>{0, 1}));
+    page.slotOpenSetting();
+    QCOMPARE(m_page->popups<SettingLayout>().size(), 1);
+    QCOMPARE(GlobalData::instance()->settingsWindow(), settings);
+}
+
+void TestPagePopups::settingsClosedNeverOpened()
+{
+    QSignalSpy func(m_page->page.data(), &PageWidget::signalFuncSetting);
+    m_page->page->slotOnSettingDlgClose();
+    QCOMPARE(func.count(), 1);
+    QCOMPARE(func.first(), (QList<QVariant>{0, 1}));
+    QVERIFY(m_page->popups<SettingLayout>().isEmpty());
+}
+
+void TestPagePopups::sourceMenuAndCrop_data()
+{
+    QTest::addColumn<SourceInfo>("source");
+    QTest::addColumn<QString>("pick");
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<QStringList>("calls"); // empty: the crop editor does not open
+    QTest::newRow("encoder") << sourceRecord("src-1", 1, "127.0.0.41", kTxUrl) << "裁剪"
+                             << QString("PageWidget::slotOnSourceCrop ") + kTxUrl
+                             << QStringList{"setSourceInfo(src-1)"};
+    QTest::newRow("camera with credentials")
+        << sourceRecord("cam-1", 5, "127.0.0.9", "rtsp://u:secret@127.0.0.9/x") << "裁剪"
+        << "PageWidget::slotOnSourceCrop rtsp://***@127.0.0.9/x" << QStringList();
+    QTest::newRow("no source") << sourceRecord("", 1, "127.0.0.41", kTxUrl) << "裁剪"
+                               << QString("PageWidget::slotOnSourceCrop ") + kTxUrl << QStringList();
+    QTest::newRow("menu closed") << sourceRecord("src-1", 1, "127.0.0.41", kTxUrl) << "" << QString()
+                                 << QStringList();
+}
+
+void TestPagePopups::sourceMenuAndCrop()
+{
+    QFETCH(SourceInfo, source);
+    QFETCH(QString, pick);
+    QFETCH(QString, logged);
+    QFETCH(QStringList, calls);
+    UIData::instance()->setCurrentSource(source);
+    m_page->prompt.pick = pick;
+    LogCapture log;
+    m_page->page->slotOnSourceRightMenu();
+    QCOMPARE(m_page->prompt.menus, QStringList{"blackMenu|1|1|裁剪"});
+    QVERIFY(m_page->page->findChildren<QMenu *>().isEmpty());
+    const QStringList cropLines = log.lines().filter("slotOnSourceCrop");
+    QCOMPARE(cropLines, logged.isEmpty() ? QStringList() : QStringList{logged});
+    QVERIFY(!log.contains("secret"));
+    auto *crop = m_page->popups<SourceCropFrame>().value(0);
+    if (calls.isEmpty()) {
+        QVERIFY(!crop);
+        return;
+    }
+    QVERIFY(crop && crop->isVisible());
+    QCOMPARE(crop->geometry(), QRect(0, 0, 800, 576));
+    QCOMPARE(crop->log.calls, calls);
+    emit crop->signalExit();
+    QVERIFY(crop->isHidden());
+    m_page->page->slotOnSourceCrop();
+    QCOMPARE(m_page->popups<SourceCropFrame>(), QList<SourceCropFrame *>{crop});
+    QCOMPARE(crop->log.calls.size(), 2);
+}
+
+void TestPagePopups::kvm_data()
+{
+    QTest::addColumn<int>("classification");
+    QTest::addColumn<bool>("reporter");
+    QTest::addColumn<SourceInfo>("windowSource");
+    QTest::addColumn<SourceInfo>("currentSource");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("opensWith"); // the source id; empty: nothing opens
+    const SourceInfo none = sourceRecord("", 0, "", "");
+    const SourceInfo encoder = sourceRecord("src-1", 1, "127.0.0.41", kTxUrl);
+    const SourceInfo camera = sourceRecord("cam-1", 5, "127.0.0.9", "rtsp://127.0.0.9/x");
+    const SourceInfo window = sourceRecord("win-2", 1, "127.0.0.42", "127.0.0.42:9705/channel=2/stream=0");
+    const SourceInfo noIp = sourceRecord("win-3", 1, "", kTxUrl);
+    const SourceInfo notTx = sourceRecord("src-4", 1, "127.0.0.44", "rtsp://127.0.0.44/live");
+    QTest::newRow("window, no reporter") << 0 << false << window << encoder << "大屏不存在" << "";
+    QTest::newRow("window, none selected") << 0 << true << none << encoder << "请选择的窗口" << "";
+    QTest::newRow("window, camera") << 0 << true << camera << encoder << "信号不支持Kvm" << "";
+    QTest::newRow("window, no address") << 0 << true << noIp << encoder << "" << "";
+    QTest::newRow("window, encoder") << 0 << true << window << encoder << "" << "win-2";
+    QTest::newRow("window, not a stream address") << 0 << true << notTx << none << "" << "src-4";
+    QTest::newRow("current, camera") << 1 << true << window << camera << "信号不支持Kvm" << "";
+    QTest::newRow("current, none") << 2 << false << window << none << "信号不支持Kvm" << "";
+    QTest::newRow("current, not a stream address") << 1 << true << window << notTx << "" << "";
+    QTest::newRow("current, no address") << 1 << true << window << noIp << "" << "";
+    QTest::newRow("current, encoder") << 1 << false << none << encoder << "" << "src-1";
+}
+
+void TestPagePopups::kvm()
+{
+    QFETCH(int, classification);
+    QFETCH(bool, reporter);
+    QFETCH(SourceInfo, windowSource);
+    QFETCH(SourceInfo, currentSource);
+    QFETCH(QString, message);
+    QFETCH(QString, opensWith);
+    if (reporter)
+        m_page->reportNode("127.0.0.21", 53);
+    m_page->windowSource = windowSource;
+    UIData::instance()->setCurrentSource(currentSource);
+    clickKvm(classification);
+    QCOMPARE(m_page->messages(), message.isEmpty() ? QStringList() : QStringList{"提示|" + message});
+    auto *kvm = m_page->popups<KvmPreviewFrame>().value(0);
+    if (opensWith.isEmpty()) {
+        QVERIFY(!kvm);
+        return;
+    }
+    QVERIFY(kvm && kvm->isVisible());
+    QCOMPARE(kvm->geometry(), QRect(0, 0, 800, 576));
+    QCOMPARE(kvm->log.calls,
+             QStringList({"setStreamType(1)", QString("setSourceInfo(%1)").arg(opensWith), "startPreview()"}));
+    // One KVM window at a time; a second click opens nothing and says nothing.
+    clickKvm(classification);
+    QCOMPARE(m_page->popups<KvmPreviewFrame>().size(), 1);
+    QCOMPARE(m_page->messages(), QStringList());
+}
+
+// While the KVM window is open every other live stream is paused; its hiding resumes
+// them and the window goes once control is back in the event loop.
+void TestPagePopups::kvmPausesOtherStreams()
+{
+    InjectorReceivers receivers;
+    StreamSink thumbnail(false);
+    SinkRegistration registration(&thumbnail, QStringLiteral("src-9"), 1, 1, false);
+    QCOMPARE(receivers.count(), 1);
+    QVERIFY(!thumbnail.frozen.load());
+
+    UIData::instance()->setCurrentSource(sourceRecord("src-1", 1, "127.0.0.41", kTxUrl));
+    clickKvm(1);
+    QPointer<KvmPreviewFrame> kvm = m_page->popups<KvmPreviewFrame>().value(0);
+    QVERIFY(kvm);
+    QVERIFY(thumbnail.frozen.load());
+    QVERIFY(receivers.at(0)->isPaused());
+    // No source preview while it is open.
+    m_page->page->slotOnShowSourcePreview(sourceRecord("src-2", 1, "127.0.0.42", kTxUrl));
+    QCOMPARE(m_page->popups<KvmPreviewFrame>().size(), 1);
+
+    LogCapture log;
+    emit kvm->signalHide();
+    QCOMPARE(log.lines(), QStringList{"slotOnScenePreviewClose"});
+    QVERIFY(!thumbnail.frozen.load());
+    QVERIFY(!receivers.at(0)->isPaused());
+    emit kvm->signalHide(); // cut off already
+    QCOMPARE(log.lines().size(), 1);
+    settle();
+    QVERIFY(kvm.isNull());
+    // The next one opens again.
+    clickKvm(1);
+    QCOMPARE(m_page->popups<KvmPreviewFrame>().size(), 1);
+    QVERIFY(thumbnail.frozen.load());
+    emit m_page->popups<KvmPreviewFrame>().first()->signalHide();
+    QVERIFY(!thumbnail.frozen.load());
+}
+
+void TestPagePopups::sourcePreview_data()
+{
+    QTest::addColumn<SourceInfo>("source");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("encoder") << sourceRecord("src-1", 1, "127.0.0.41", kTxUrl) << true;
+    QTest::newRow("camera") << sourceRecord("cam-1", 5, "127.0.0.9", "rtsp://127.0.0.9/x") << false;
+    QTest::newRow("no address") << sourceRecord("src-1", 1, "", kTxUrl) << false;
+}
+
+void TestPagePopups::sourcePreview()
+{
+    QFETCH(SourceInfo, source);
+    QFETCH(bool, opens);
+    InjectorReceivers receivers;
+    StreamSink thumbnail(false);
+    SinkRegistration registration(&thumbnail, QStringLiteral("src-9"), 1, 1, false);
+    LogCapture log;
+    m_page->page->slotOnShowSourcePreview(source);
+    QCOMPARE(log.lines().first(), QString("slotOnShowSourcePreview------->"));
+    auto *preview = m_page->popups<KvmPreviewFrame>().value(0);
+    QCOMPARE(preview != nullptr, opens);
+    QVERIFY(!thumbnail.frozen.load());
+    QVERIFY(m_page->messages().isEmpty());
+    if (!opens)
+        return;
+    QCOMPARE(preview->geometry(), QRect(0, 0, 800, 576));
+    QCOMPARE(preview->log.calls, QStringList({"setSourceInfo(src-1)", "startPreview()"}));
+    // A second preview or a KVM window waits for this one.
+    m_page->page->slotOnShowSourcePreview(source);
+    UIData::instance()->setCurrentSource(source);
+    clickKvm(1);
+    QCOMPARE(m_page->popups<KvmPreviewFrame>().size(), 1);
+    QCOMPARE(preview->log.calls.size(), 2);
+}
+
+// A page that goes with its pop-ups open leaves no stream paused and no settings page
+// behind in GlobalData.
+void TestPagePopups::destructionReleases()
+{
+    InjectorReceivers receivers;
+    StreamSink thumbnail(false);
+    SinkRegistration registration(&thumbnail, QStringLiteral("src-9"), 1, 1, false);
+    PageWidget &page = *m_page->page;
+    SET_WALL(*m_page, 1, 7);
+    UIData::instance()->setSceneCallMode(1);
+    auto restore = qScopeGuard([] { UIData::instance()->setSceneCallMode(0); });
+    page.slotOnSceneSaveButtonClick();
+    page.slotOnPlanSaveButtonClick();
+    page.slotOnShowScenePreview(7, 1);
+    page.slotOnAllGridSettingButtonClick();
+    page.slotOpenSetting();
+    UIData::instance()->setCurrentSource(sourceRecord("src-1", 1, "127.0.0.41", kTxUrl));
+    clickKvm(1);
+    const QList<QPointer<QWidget>> popups = {
+        page.findChild<NewSceneFrame *>(), page.findChild<NewPlanFrame *>(), page.findChild<ScenePreviewFrame *>(),
+        page.findChild<AllGridSettingFrame *>(), page.findChild<SettingLayout *>(),
+        page.findChild<KvmPreviewFrame *>()};
+    for (const QPointer<QWidget> &w : popups)
+        QVERIFY(w);
+    QVERIFY(thumbnail.frozen.load());
+    QVERIFY(GlobalData::instance()->settingsWindow());
+    m_page->page.reset();
+    for (const QPointer<QWidget> &w : popups)
+        QVERIFY(w.isNull());
+    QVERIFY(!thumbnail.frozen.load());
+    QVERIFY(!GlobalData::instance()->settingsWindow());
+}
+
+QTEST_MAIN(TestPagePopups)
+#include "tst_pagepopups.moc"

@@ -1,0 +1,414 @@
+// The scene and plan editors of a page: opened once over the whole page for the wall
+// shown, re-pointed at every opening, hidden by their exit; their requests relayed as
+// page signals; scenes picked in the strip called or previewed; refusals in pre-layout
+// mode; scene reports from other operator PCs; an exit reported inside the opening.
+#include "core/uidata.h"
+#include "net/synctcpjsondataprocmanager.h"
+#include "scenes/newplanframe.h"
+#include "scenes/newsceneframe.h"
+#include "scenes/scenepreviewframe.h"
+
+#include "artifacts.h"
+#include "dbtestutil.h"
+#include "logcapture.h"
+#include "popuppage.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QString kRefusal = QStringLiteral("提示|当前处于预布局模式，请先退出先");
+
+QList<QVariant> args(int a, int b, int c)
+{
+    return {a, b, c};
+}
+
+} // namespace
+
+class TestPageScenes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void sceneEditorOpensOnceAndFollowsThePage();
+    void planEditorKeepsItsSize();
+    void editorsRefused_data();
+    void editorsRefused();
+    void editorExitHidesAndReopens();
+    void exitReportedDuringOpening();
+    void editorRequestsRelayed();
+    void planStop_data();
+    void planStop();
+    void scenePickCallsDirectly();
+    void scenePickPreviewsFirst();
+    void syncReports_data();
+    void syncReports();
+    void screenshotOfSceneEditor();
+
+private:
+    // Opens both editors for the current wall; each null when it did not open.
+    std::pair<NewSceneFrame *, NewPlanFrame *> openEditors();
+
+    QScopedPointer<TestEnv> m_env;
+    QScopedPointer<FreshDb> m_db;
+    QScopedPointer<PopupPage> m_page;
+};
+
+void TestPageScenes::initTestCase()
+{
+    m_env.reset(new TestEnv);
+    QVERIFY(m_env->isValid());
+}
+
+void TestPageScenes::init()
+{
+    m_db.reset(new FreshDb);
+    m_page.reset(new PopupPage(*m_env));
+    QCOMPARE(m_page->page->size(), QSize(800, 576));
+}
+
+void TestPageScenes::cleanup()
+{
+    m_page.reset();
+    UIData::instance()->setSceneCallMode(0);
+    m_db.reset();
+}
+
+std::pair<NewSceneFrame *, NewPlanFrame *> TestPageScenes::openEditors()
+{
+    m_page->page->slotOnSceneSaveButtonClick();
+    m_page->page->slotOnPlanSaveButtonClick();
+    return {m_page->popups<NewSceneFrame>().value(0), m_page->popups<NewPlanFrame>().value(0)};
+}
+
+void TestPageScenes::sceneEditorOpensOnceAndFollowsThePage()
+{
+    PageWidget &page = *m_page->page;
+    SET_WALL(*m_page, 1, 7);
+    page.slotOnSceneSaveButtonClick();
+    QCOMPARE(m_page->popups<NewSceneFrame>().size(), 1);
+    NewSceneFrame *editor = m_page->popups<NewSceneFrame>().first();
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->geometry(), QRect(0, 0, 800, 576));
+    QCOMPARE(editor->minimumSize(), editor->maximumSize());
+
+    // A second click while it is open, after the page changed size and wall.
+    page.resize(640, 480);
+    QCOMPARE(page.pageWidth(), 640);
+    SET_WALL(*m_page, 0, 3);
+    page.slotOnSceneSaveButtonClick();
+    QCOMPARE(m_page->popups<NewSceneFrame>(), QList<NewSceneFrame *>{editor});
+    QCOMPARE(editor->log.calls, QStringList({"setWall(1,7)", "setWall(0,3)"}));
+    QCOMPARE(editor->geometry(), QRect(0, 0, 640, 480));
+    QVERIFY(editor->isVisible());
+    // A re-layout of the page takes the editor along.
+    page.relayout(640, 720, 480, 400);
+    QCOMPARE(editor->size(), QSize(720, 400));
+    QVERIFY(m_page->messages().isEmpty());
+}
+
+void TestPageScenes::planEditorKeepsItsSize()
+{
+    PageWidget &page = *m_page->page;
+    SET_WALL(*m_page, 0, 0);
+    page.slotOnPlanSaveButtonClick();
+    QCOMPARE(m_page->popups<NewPlanFrame>().size(), 1);
+    NewPlanFrame *editor = m_page->popups<NewPlanFrame>().first();
+    QCOMPARE(editor->geometry(), QRect(0, 0, 800, 576));
+    page.resize(640, 480);
+    SET_WALL(*m_page, 1, 9);
+    page.slotOnPlanSaveButtonClick();
+    QCOMPARE(m_page->popups<NewPlanFrame>(), QList<NewPlanFrame *>{editor});
+    QCOMPARE(editor->log.calls, QStringList({"setWall(0,0)", "setWall(1,9)"}));
+    QCOMPARE(editor->size(), QSize(800, 576));
+    QVERIFY(editor->isVisible());
+}
+
+void TestPageScenes::editorsRefused_data()
+{
+    QTest::addColumn<bool>("plan");
+    QTest::addColumn<int>("wallType");
+    QTest::addColumn<int>("wallId");
+    QTest::addColumn<int>("preLayout");
+    QTest::addColumn<QStringList>("messages");
+    const QStringList box{kRefusal};
+    QTest::newRow("scene, pre-layout") << false << 1 << 7 << 1 << box;
+    QTest::newRow("plan, pre-layout") << true << 0 << 3 << 2 << box;
+    QTest::newRow("plan, pre-layout, no wall") << true << -1 << -1 << 1 << QStringList();
+    QTest::newRow("scene, no wall") << false << -1 << -1 << 0 << QStringList();
+    QTest::newRow("scene, matrix without id") << false << 0 << -1 << 0 << QStringList();
+    QTest::newRow("plan, no wall type") << true << -1 << 4 << 0 << QStringList();
+}
+
+void TestPageScenes::editorsRefused()
+{
+    QFETCH(bool, plan);
+    QFETCH(int, wallType);
+    QFETCH(int, wallId);
+    QFETCH(int, preLayout);
+    QFETCH(QStringList, messages);
+    SET_WALL(*m_page, wallType, wallId);
+    SET_PRE_LAYOUT(*m_page, preLayout);
+    QCOMPARE(m_page->page->preLayoutMode(), preLayout);
+    if (plan)
+        m_page->page->slotOnPlanSaveButtonClick();
+    else
+        m_page->page->slotOnSceneSaveButtonClick();
+    QCOMPARE(m_page->messages(), messages);
+    QVERIFY(m_page->popups<NewSceneFrame>().isEmpty());
+    QVERIFY(m_page->popups<NewPlanFrame>().isEmpty());
+}
+
+void TestPageScenes::editorExitHidesAndReopens()
+{
+    PageWidget &page = *m_page->page;
+    SET_WALL(*m_page, 1, 7);
+    auto [scenes, plans] = openEditors();
+    QVERIFY(scenes && plans);
+    emit scenes->signalExit();
+    emit plans->signalExit();
+    settle();
+    QVERIFY(scenes->isHidden());
+    QVERIFY(plans->isHidden());
+    // Kept, and shown again for the wall now current.
+    SET_WALL(*m_page, 1, 8);
+    page.slotOnSceneSaveButtonClick();
+    page.slotOnPlanSaveButtonClick();
+    QCOMPARE(m_page->popups<NewSceneFrame>(), QList<NewSceneFrame *>{scenes});
+    QCOMPARE(m_page->popups<NewPlanFrame>(), QList<NewPlanFrame *>{plans});
+    QVERIFY(scenes->isVisible());
+    QVERIFY(plans->isVisible());
+    QCOMPARE(scenes->log.calls.last(), QString("setWall(1,8)"));
+    QCOMPARE(plans->log.calls.last(), QString("setWall(1,8)"));
+}
+
+// The editor reports its exit while the page is still pointing it at the wall: the page
+// must neither hang on its own pop-up lock nor make a second editor, and it must stay
+// able to open pop-ups afterwards.
+void TestPageScenes::exitReportedDuringOpening()
+{
+    PageWidget &page = *m_page->page;
+    SET_WALL(*m_page, 1, 7);
+    page.slotOnSceneSaveButtonClick();
+    NewSceneFrame *editor = m_page->popups<NewSceneFrame>().value(0);
+    QVERIFY(editor);
+    emit editor->signalExit();
+    int exits = 0;
+    editor->log.during = [&](const QString &call) {
+        if (call.startsWith("setWall")) {
+            ++exits;
+            emit editor->signalExit();
+        }
+    };
+    page.slotOnSceneSaveButtonClick();
+    QCOMPARE(exits, 1);
+    QCOMPARE(m_page->popups<NewSceneFrame>().size(), 1);
+    QVERIFY(editor->isVisible()); // hidden by the exit, then shown by the opening
+    editor->log.during = {};
+    page.slotOnPlanSaveButtonClick();
+    QCOMPARE(m_page->popups<NewPlanFrame>().size(), 1);
+    emit editor->signalExit();
+    QVERIFY(editor->isHidden());
+}
+
+void TestPageScenes::editorRequestsRelayed()
+{
+    PageWidget &page = *m_page->page;
+    SET_WALL(*m_page, 1, 7);
+    auto [scenes, plans] = openEditors();
+    QVERIFY(scenes && plans);
+    QSignalSpy update(&page, &PageWidget::signalUpdateScene);
+    QSignalSpy apply(&page, &PageWidget::signalApplyScene);
+    QSignalSpy save(&page, &PageWidget::signalSaveScene);
+    QSignalSpy remove(&page, &PageWidget::signalDeleteScene);
+    QSignalSpy call(&page, &PageWidget::signalCallScene);
+    QSignalSpy updatePlan(&page, &PageWidget::signalUpdatePlan);
+    QSignalSpy applyPlan(&page, &PageWidget::signalApplyPlan);
+
+    emit scenes->updateWallScene();
+    emit scenes->signalApplyWallScene(1, 7, 2);
+    emit scenes->signalSaveWallScene(0, 3, 4);
+    emit scenes->signalDeleteWallScene(1, 5, 6);
+    emit scenes->signalCallWallScene(0, 8, 9);
+    emit plans->updateWallPlan();
+    emit plans->signalApplyWallPlan(1, 7, 11);
+    QCOMPARE(update.count(), 1);
+    QCOMPARE(apply.value(0), args(1, 7, 2));
+    QCOMPARE(save.value(0), args(0, 3, 4));
+    QCOMPARE(remove.value(0), args(1, 5, 6));
+    QCOMPARE(call.value(0), args(0, 8, 9));
+    QCOMPARE(updatePlan.count(), 1);
+    QCOMPARE(applyPlan.value(0), args(1, 7, 11));
+
+    // A call from the editor waits while a pre-layout is arranged; the others pass.
+    SET_PRE_LAYOUT(*m_page, 1);
+    emit scenes->signalCallWallScene(1, 7, 3);
+    emit scenes->signalSaveWallScene(1, 7, 3);
+    QCOMPARE(call.count(), 1);
+    QCOMPARE(save.count(), 2);
+    QCOMPARE(m_page->messages(), QStringList{kRefusal});
+}
+
+void TestPageScenes::planStop_data()
+{
+    QTest::addColumn<int>("wallType");
+    QTest::addColumn<int>("wallId");
+    QTest::addColumn<bool>("emitted");
+    QTest::newRow("matrix 0") << 0 << 0 << true;
+    QTest::newRow("wall 7") << 1 << 7 << true;
+    QTest::newRow("no wall") << -1 << -1 << false;
+    QTest::newRow("no wall id") << 1 << -1 << false;
+}
+
+void TestPageScenes::planStop()
+{
+    QFETCH(int, wallType);
+    QFETCH(int, wallId);
+    QFETCH(bool, emitted);
+    SET_WALL(*m_page, wallType, wallId);
+    QSignalSpy stop(m_page->page.data(), &PageWidget::signalStopPollScenes);
+    m_page->page->slotOnPlanStopButtonClick();
+    QCOMPARE(stop.count(), emitted ? 1 : 0);
+    if (emitted)
+        QCOMPARE(stop.first(), (QList<QVariant>{wallType, wallId}));
+}
+
+void TestPageScenes::scenePickCallsDirectly()
+{
+    PageWidget &page = *m_page->page;
+    UIData::instance()->setSceneCallMode(0);
+    SET_WALL(*m_page, 0, 3);
+    QSignalSpy call(&page, &PageWidget::signalCallScene);
+    // The strip names the wall id; the type is the page's.
+    page.slotOnShowScenePreview(5, 2);
+    QCOMPARE(call.count(), 1);
+    QCOMPARE(call.first(), args(0, 5, 2));
+    QVERIFY(m_page->popups<ScenePreviewFrame>().isEmpty());
+
+    SET_PRE_LAYOUT(*m_page, 1);
+    page.slotOnShowScenePreview(3, 4);
+    QCOMPARE(call.count(), 1);
+    QCOMPARE(m_page->messages(), QStringList{kRefusal});
+    QVERIFY(m_page->popups<ScenePreviewFrame>().isEmpty());
+}
+
+void TestPageScenes::scenePickPreviewsFirst()
+{
+    PageWidget &page = *m_page->page;
+    UIData::instance()->setSceneCallMode(1);
+    SET_WALL(*m_page, 1, 7);
+    QSignalSpy call(&page, &PageWidget::signalCallScene);
+    page.slotOnShowScenePreview(7, 2);
+    QCOMPARE(m_page->popups<ScenePreviewFrame>().size(), 1);
+    QPointer<ScenePreviewFrame> preview = m_page->popups<ScenePreviewFrame>().first();
+    QCOMPARE(preview->log.calls, QStringList{"showScene(1,7,2)"});
+    QCOMPARE(preview->geometry(), QRect(0, 0, 800, 576));
+    QVERIFY(preview->isVisible());
+    QCOMPARE(call.count(), 0);
+
+    // A second pick while it is open does nothing.
+    page.slotOnShowScenePreview(7, 5);
+    QCOMPARE(m_page->popups<ScenePreviewFrame>().size(), 1);
+    QCOMPARE(preview->log.calls.size(), 1);
+
+    // Calling from the preview passes the pre-layout check.
+    emit preview->callScene(1, 7, 2);
+    QCOMPARE(call.count(), 1);
+    QCOMPARE(call.first(), args(1, 7, 2));
+    SET_PRE_LAYOUT(*m_page, 1);
+    emit preview->callScene(1, 7, 2);
+    QCOMPARE(call.count(), 1);
+    QCOMPARE(m_page->messages(), QStringList{kRefusal});
+    SET_PRE_LAYOUT(*m_page, 0);
+
+    LogCapture log;
+    emit preview->signalHide();
+    QVERIFY(preview->isHidden());
+    QVERIFY(log.lines().contains("slotOnScenePreviewClose false"));
+    QVERIFY(log.lines().contains("slotOnScenePreviewClose end false"));
+    // Cut off at once, destroyed once control is back in the event loop.
+    emit preview->callScene(1, 7, 2);
+    QCOMPARE(call.count(), 1);
+    settle();
+    QVERIFY(preview.isNull());
+
+    page.slotOnShowScenePreview(7, 6);
+    QCOMPARE(m_page->popups<ScenePreviewFrame>().size(), 1);
+    QCOMPARE(m_page->popups<ScenePreviewFrame>().first()->log.calls, QStringList{"showScene(1,7,6)"});
+    // Closing with no preview open still logs the end line.
+    page.slotOnScenePreviewClose();
+    log.clear();
+    page.slotOnScenePreviewClose();
+    QCOMPARE(log.lines(), QStringList{"slotOnScenePreviewClose end false"});
+}
+
+void TestPageScenes::syncReports_data()
+{
+    QTest::addColumn<int>("report"); // 0 save, 1 delete, 2 sync finished, 3 scenes cleared
+    QTest::addColumn<int>("wallType");
+    QTest::addColumn<int>("wallId");
+    QTest::addColumn<int>("updates");
+    const char *names[] = {"save", "delete", "finished"};
+    for (int r = 0; r < 3; ++r) {
+        QTest::addRow("%s, this wall", names[r]) << r << 1 << 7 << 1;
+        QTest::addRow("%s, other wall", names[r]) << r << 1 << 8 << 0;
+        QTest::addRow("%s, matrix of the same id", names[r]) << r << 0 << 7 << 0;
+    }
+    QTest::newRow("cleared, this wall") << 3 << 1 << 7 << 0;
+}
+
+void TestPageScenes::syncReports()
+{
+    QFETCH(int, report);
+    QFETCH(int, wallType);
+    QFETCH(int, wallId);
+    QFETCH(int, updates);
+    SET_WALL(*m_page, 1, 7);
+    QSignalSpy update(m_page->page.data(), &PageWidget::signalUpdateScene);
+    SyncTcpJsonDataProcManager *sync = SyncTcpJsonDataProcManager::instance();
+    QJsonObject obj{{"cmd", "savescene"}};
+    const QString ip = QStringLiteral("127.0.0.5");
+    switch (report) {
+    case 0:
+        emit sync->signalSaveSceneProcess(obj, wallType, wallId, ip);
+        break;
+    case 1:
+        emit sync->signalDeleteSceneProcess(obj, wallType, wallId, ip);
+        break;
+    case 2:
+        emit sync->signalSyncSceneFinishProcess(obj, wallType, wallId, ip);
+        break;
+    default:
+        emit sync->signalClearScenesProcess(obj, wallType, wallId, ip);
+    }
+    QCOMPARE(update.count(), updates);
+}
+
+// The editor stub paints itself in one colour; opened on a shown page it must cover the
+// page exactly, corner to corner.
+void TestPageScenes::screenshotOfSceneEditor()
+{
+    PageWidget &page = *m_page->page;
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    SET_WALL(*m_page, 1, 7);
+    page.slotOnSceneSaveButtonClick();
+    settle();
+    const QImage shot = page.grab().toImage();
+    QVERIFY(keepArtifact(shot, "page_scene_editor.png"));
+    QCOMPARE(shot.size(), QSize(800, 576));
+    const QColor face(0x20, 0x40, 0x60);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(799, 0), QPoint(0, 575), QPoint(799, 575)})
+        QVERIFY2(shot.pixelColor(corner) == face, qPrintable(QString("%1,%2: %3").arg(corner.x()).arg(corner.y())
+                                                                 .arg(shot.pixelColor(corner).name())));
+    // Without the editor the page shows its own face there.
+    emit m_page->popups<NewSceneFrame>().first()->signalExit();
+    QVERIFY(page.grab().toImage().pixelColor(0, 0) != face);
+}
+
+QTEST_MAIN(TestPageScenes)
+#include "tst_pagescenes.moc"
