@@ -394,10 +394,13 @@ void PageWidget::slotRS232Close()
     emit signalFuncSetting(5, 0);
 }
 
+// The background editor's reports free a close that was held back while it worked.
 void PageWidget::slotOnSetBackground(int, int, QString, QString, QString)
 {
+    m_closeGuard = false;
 }
 
 void PageWidget::slotOnClearBackground(int, int, QString)
 {
+    m_closeGuard = false;
 }

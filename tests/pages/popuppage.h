@@ -45,16 +45,16 @@ public:
 };
 
 // The wall and pre-layout state come from the page's actions for its stack's reports;
-// a test that needs them skips while the page does not keep them.
+// a test that needs them fails when the page does not keep them.
 #define SET_WALL(fixture, type, id)                                                                               \
     do {                                                                                                           \
         if (!(fixture).setWall(type, id))                                                                          \
-            QSKIP("the page does not keep the wall its stack reports");                                            \
+            QFAIL("the page does not keep the wall its stack reports");                                            \
     } while (0)
 #define SET_PRE_LAYOUT(fixture, mode)                                                                              \
     do {                                                                                                           \
         if (!(fixture).setPreLayout(mode))                                                                         \
-            QSKIP("the page does not keep the pre-layout mode its stack reports");                                 \
+            QFAIL("the page does not keep the pre-layout mode its stack reports");                                 \
     } while (0)
 
 // Runs what is posted, deferred deletions included, so messages and deletions are done.
