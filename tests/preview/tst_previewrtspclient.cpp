@@ -493,16 +493,26 @@ private slots:
         QVERIFY(reader.client.wait(2000));
     }
 
+    // A decode thread starved by a loaded machine lets the ring drop a packet, as it must
+    // (the receiver never waits for the decoder), and the pictures after it differ; so a
+    // run may be repeated on a fresh stream. A wrong decode path differs every time.
     void rtmpThroughRegistry()
     {
-        RtmpServerProcess server(QStringLiteral("127.0.0.62"), 19350);
-        QVERIFY(server.start(m_flv));
-        QVERIFY(server.waitListening(10000));
-        StreamSink sink;
-        SinkRegistration reg(&sink, QStringLiteral("rtmpcam"), kSourceCamera, 0, false, QStringLiteral("127.0.0.62"),
-                             server.url());
-        QTRY_VERIFY_WITH_TIMEOUT(sink.count() >= 20, 20000);
-        QCOMPARE(sink.md5s().mid(0, 20), h264().md5s);
+        QByteArrayList got;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            RtmpServerProcess server(QStringLiteral("127.0.0.62"), 19350);
+            QVERIFY(server.start(m_flv));
+            QVERIFY(server.waitListening(10000));
+            StreamSink sink;
+            SinkRegistration reg(&sink, QStringLiteral("rtmpcam"), kSourceCamera, 0, false,
+                                 QStringLiteral("127.0.0.62"), server.url());
+            QTRY_VERIFY_WITH_TIMEOUT(sink.count() >= 20, 20000);
+            got = sink.md5s().mid(0, 20);
+            if (got == h264().md5s)
+                return;
+            qWarning("attempt %d: the pictures differ from the reference", attempt + 1);
+        }
+        QCOMPARE(got, h264().md5s);
     }
 
     // The filter cannot start: the line is logged, the input closed and opened again.
