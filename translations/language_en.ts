@@ -107,6 +107,30 @@
         <source>下一页</source>
         <translation>Next page</translation>
     </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>请选择的摄像头信号</source>
+        <translation>Please select a camera source</translation>
+    </message>
+    <message>
+        <source>选择的信号不是摄像头</source>
+        <translation>The selected source is not a camera</translation>
+    </message>
+    <message>
+        <source>大屏不存在</source>
+        <translation>The video wall does not exist</translation>
+    </message>
+    <message>
+        <source>请选择的摄像头窗口</source>
+        <translation>Please select a camera window</translation>
+    </message>
+    <message>
+        <source>选择的窗口不是摄像头</source>
+        <translation>The selected window is not a camera</translation>
+    </message>
 </context>
 <context>
     <name>SrcGroupListWidget</name>

@@ -107,6 +107,30 @@
         <source>下一页</source>
         <translation>下一頁</translation>
     </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>请选择的摄像头信号</source>
+        <translation>請選擇攝像頭信號</translation>
+    </message>
+    <message>
+        <source>选择的信号不是摄像头</source>
+        <translation>選擇的信號不是攝像頭</translation>
+    </message>
+    <message>
+        <source>大屏不存在</source>
+        <translation>大屏不存在</translation>
+    </message>
+    <message>
+        <source>请选择的摄像头窗口</source>
+        <translation>請選擇攝像頭窗口</translation>
+    </message>
+    <message>
+        <source>选择的窗口不是摄像头</source>
+        <translation>選擇的窗口不是攝像頭</translation>
+    </message>
 </context>
 <context>
     <name>SrcGroupListWidget</name>

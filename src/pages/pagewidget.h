@@ -15,6 +15,7 @@
 #include <functional>
 
 class Loading;
+class VideoView;
 class MyWallStackedWidget;
 
 // One registered control of a page. Pages find their controls by type id.
@@ -278,4 +279,8 @@ private:
     QVector<ControlRecord> m_controls;
     QWidget *m_dragWidget = nullptr;
     Loading *m_loading = nullptr;
+
+    // drag relay state
+    // The drag picture as a live view; the same object as m_dragWidget.
+    VideoView *m_dragView = nullptr;
 };
