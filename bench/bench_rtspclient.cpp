@@ -42,36 +42,17 @@ namespace {
 constexpr int kSourceCamera = 5;
 constexpr int kFps = 30;
 
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
+using bench::threadCpuMs;
 
 // The plain decode's CPU for the packets, best of three.
 double plainDecodeMs(AVCodecID codecId, const QList<StreamGen::Packet> &packets)
 {
     double best = 1e12;
     for (int turn = 0; turn < 3; ++turn) {
-        const AVCodec *codec = avcodec_find_decoder(codecId);
-        AVCodecContext *ctx = avcodec_alloc_context3(codec);
-        ctx->thread_count = 1;
-        avcodec_open2(ctx, codec, nullptr);
-        AVFrame *frame = av_frame_alloc();
-        AVPacket *pkt = av_packet_alloc();
+        bench::PlainDecoder decoder(codecId);
         const double start = threadCpuMs();
-        for (const StreamGen::Packet &p : packets) {
-            pkt->data = reinterpret_cast<uint8_t *>(const_cast<char *>(p.data.constData()));
-            pkt->size = p.data.size();
-            avcodec_send_packet(ctx, pkt);
-            while (avcodec_receive_frame(ctx, frame) == 0)
-                av_frame_unref(frame);
-        }
+        decoder.decode(packets);
         best = std::min(best, threadCpuMs() - start);
-        av_packet_free(&pkt);
-        av_frame_free(&frame);
-        avcodec_free_context(&ctx);
     }
     return best;
 }

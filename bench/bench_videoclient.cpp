@@ -90,34 +90,19 @@ Cost plainDecode(const Clip &clip, int *pictures)
     wall.start();
     const double cpu = bench::threadCpuMs();
     const auto [sys0, faults0] = threadSysAndFaults();
-    const AVCodec *codec = avcodec_find_decoder(clip.codec);
-    AVCodecContext *ctx = avcodec_alloc_context3(codec);
-    ctx->thread_count = 1;
-    avcodec_open2(ctx, codec, nullptr);
-    AVFrame *frame = av_frame_alloc();
-    AVPacket *pkt = av_packet_alloc();
-    *pictures = 0;
     double warmCpu = 0;
     long warmFaults = 0;
-    for (const StreamGen::Packet &p : clip.packets) {
-        pkt->data = reinterpret_cast<uint8_t *>(const_cast<char *>(p.data.constData()));
-        pkt->size = p.data.size();
-        avcodec_send_packet(ctx, pkt);
-        while (avcodec_receive_frame(ctx, frame) == 0) {
-            if (++*pictures == kWarmPictures) {
-                warmCpu = bench::threadCpuMs();
-                warmFaults = threadSysAndFaults().second;
-            }
-            av_frame_unref(frame);
+    bench::PlainDecoder decoder(clip.codec); // freed after the measure, as before
+    *pictures = decoder.decode(clip.packets, [&](int n) {
+        if (n == kWarmPictures) {
+            warmCpu = bench::threadCpuMs();
+            warmFaults = threadSysAndFaults().second;
         }
-    }
+    });
     const auto [sys1, faults1] = threadSysAndFaults();
     const double cpu1 = bench::threadCpuMs();
     const Cost cost{wall.nsecsElapsed() / 1e6, cpu1 - cpu, sys1 - sys0, faults1 - faults0, cpu1 - warmCpu,
                     faults1 - warmFaults};
-    av_packet_free(&pkt);
-    av_frame_free(&frame);
-    avcodec_free_context(&ctx);
     return cost;
 }
 

@@ -69,31 +69,13 @@ Cost best(const Cost &a, const Cost &b)
     return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu)};
 }
 
-// The plain decode: one context, one thread, every packet sent and every picture taken.
+// The plain decode, timed after the decoder is open.
 Cost plainDecode(const Clip &clip, int *pictures)
 {
-    const AVCodec *codec = avcodec_find_decoder(clip.codec);
-    AVCodecContext *ctx = avcodec_alloc_context3(codec);
-    ctx->thread_count = 1;
-    avcodec_open2(ctx, codec, nullptr);
-    AVFrame *frame = av_frame_alloc();
-    AVPacket *pkt = av_packet_alloc();
+    bench::PlainDecoder decoder(clip.codec);
     const Meter meter;
-    *pictures = 0;
-    for (const StreamGen::Packet &p : clip.packets) {
-        pkt->data = reinterpret_cast<uint8_t *>(const_cast<char *>(p.data.constData()));
-        pkt->size = p.data.size();
-        avcodec_send_packet(ctx, pkt);
-        while (avcodec_receive_frame(ctx, frame) == 0) {
-            ++*pictures;
-            av_frame_unref(frame);
-        }
-    }
-    const Cost cost = meter.cost();
-    av_packet_free(&pkt);
-    av_frame_free(&frame);
-    avcodec_free_context(&ctx);
-    return cost;
+    *pictures = decoder.decode(clip.packets);
+    return meter.cost();
 }
 
 // A sink that counts and notes how much CPU its decode thread has used by each picture;

@@ -13,6 +13,10 @@
 #include <QSysInfo>
 #include <QThread>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -118,6 +122,58 @@ inline double threadCpuMs()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
+
+// The plain decode the benches hold our path against: one context, one thread, every
+// packet sent and every picture taken. Opening happens in the constructor so a bench can
+// choose whether the opening counts.
+class PlainDecoder
+{
+public:
+    explicit PlainDecoder(AVCodecID codecId)
+    {
+        const AVCodec *codec = avcodec_find_decoder(codecId);
+        m_ctx = avcodec_alloc_context3(codec);
+        m_ctx->thread_count = 1;
+        avcodec_open2(m_ctx, codec, nullptr);
+        m_frame = av_frame_alloc();
+        m_pkt = av_packet_alloc();
+    }
+    ~PlainDecoder()
+    {
+        av_packet_free(&m_pkt);
+        av_frame_free(&m_frame);
+        avcodec_free_context(&m_ctx);
+    }
+    PlainDecoder(const PlainDecoder &) = delete;
+    PlainDecoder &operator=(const PlainDecoder &) = delete;
+
+    // Decodes every packet; onPicture(n) runs after the n-th picture (from 1). Returns
+    // the number of pictures.
+    template <typename OnPicture>
+    int decode(const QList<StreamGen::Packet> &packets, OnPicture onPicture)
+    {
+        int pictures = 0;
+        for (const StreamGen::Packet &p : packets) {
+            m_pkt->data = reinterpret_cast<uint8_t *>(const_cast<char *>(p.data.constData()));
+            m_pkt->size = p.data.size();
+            avcodec_send_packet(m_ctx, m_pkt);
+            while (avcodec_receive_frame(m_ctx, m_frame) == 0) {
+                onPicture(++pictures);
+                av_frame_unref(m_frame);
+            }
+        }
+        return pictures;
+    }
+    int decode(const QList<StreamGen::Packet> &packets)
+    {
+        return decode(packets, [](int) {});
+    }
+
+private:
+    AVCodecContext *m_ctx = nullptr;
+    AVFrame *m_frame = nullptr;
+    AVPacket *m_pkt = nullptr;
+};
 
 inline double residentMb()
 {
