@@ -395,9 +395,9 @@ void TestPagePtz::reachesTheCamera()
     CameraRequests::setPoster({});
     auto owned = std::make_unique<FakeOnvifCamera>("127.0.0.74", "admin", "s3cret");
     FakeOnvifCamera &camera = *owned;
-    QVERIFY(camera.listen(28081));
+    QVERIFY(camera.listen(0)); // a free port: runs of other build folders may hold any fixed one
     SoapOptions options;
-    options.devicePort = 28081;
+    options.devicePort = camera.port();
     OnvifClient::setSoapOptions(options);
     const auto stop = qScopeGuard([] {
         OnvifClient::shutdown();
