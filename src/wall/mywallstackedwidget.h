@@ -4,7 +4,9 @@
 #include "db/gridsettingdata.h"
 #include "db/sourceinfo.h"
 
+#include <QHash>
 #include <QJsonObject>
+#include <QMetaObject>
 #include <QPixmap>
 #include <QRect>
 #include <QStackedWidget>
@@ -15,8 +17,14 @@
 #include <vector>
 
 // The page control that holds one page per wall and matrix and shows the current one.
-// For now a stand-in: it keeps its pages, paints its background and records what the
-// panel page asks of it; the commands are not yet passed on to the pages.
+// It is the only path between the panel page and its walls: the panel's commands carry
+// no wall identity, and the stack completes each with the current page's wall type and
+// id (or the page itself) before passing it to every page, whose handlers act only on
+// their own. The other way it passes the current page's audio state and node up, and
+// answers with the source of the selected window. GUI thread only: every connection
+// runs directly, so a re-emitted command has been handled when the slot returns.
+class WallWidget;
+
 class MyWallStackedWidget : public QStackedWidget
 {
     Q_OBJECT
@@ -24,9 +32,10 @@ public:
     explicit MyWallStackedWidget(QWidget *parent = nullptr);
     ~MyWallStackedWidget() override;
 
-    // Appends a wall or matrix page; the stack becomes its parent. The name is not kept.
+    // Appends a wall or matrix page; the stack becomes its parent and wires the page's
+    // command signals to its own. The name is not kept.
     void addPage(QWidget *page, const QString &name);
-    // Removes every page from the stack; the pages stay children of the stack.
+    // Unwires and removes every page; the pages stay children of the stack.
     void clearPages();
     // Colour used when there is no picture; the picture is loaded from its path.
     void setBackground(const QString &color, const QString &imagePath);
@@ -42,9 +51,33 @@ public:
     QString backgroundColor;
     QString backgroundImage;
 
+    // Every public call the stack received, in order (the page tests follow the panel's
+    // commands by it).
     CallLog log;
 
 signals:
+    void signalSetMatixDiv(int wallType, int wallID, int row, int col);
+    void signalSetMatrixNext(int wallType, int wallID, int next);
+    void signalCleanScreen(QWidget *page);
+    void signalCleanAllScreen(QWidget *page);
+    void signalHideAllScreen(QWidget *page);
+    void signalOpenAllScreen(QWidget *page);
+    void signalToTop(QWidget *page, int raise);
+    void signalSetWallGrid(int wallType, int wallID, GridSettingData gridSettingData, QVector<QRect> &vecRect,
+                           QVector<MarkInfo> &vecMark);
+    void signalSetBackground(int wall_type, int wall_id, QString ip, QString pic_path, QString client_pic_path);
+    void signalClearBackground(int wall_type, int wall_id, QString ip);
+    void signalCallScene(int wallType, int wallID, int sceneID);
+    void signalApplyScene(int wallType, int wallID, int sceneID);
+    void signalSaveScene(int wallType, int wallID, int sceneID);
+    void signalDeleteScene(int wallType, int wallID, int sceneID);
+    void signalApplyPlan(int wallType, int wallID, int planID);
+    void signalDragSignalEnd(int wallType, int wallID, QRect rect, char *fillStream, int size);
+    void signalOpenAudio(int wallType, int wallID);
+    void signalAudioChange(int wallType, int wallID, int audioEvent, int value);
+    void signalAudioModeChange(int wallType, int wallID, int mode);
+    void signalCallPreLayout(int wallType, int wallID);
+    void signalPreLayoutSelect(int wallType, int wallID, int index);
     void signalGetCurrentNode(QString ip, int model);
     void signalGetAudioData(int wallType, int wallID, int status, int mute, int volume, QString sourceUrl);
     void signalGetAudioModeData(int wallType, int wallID, int audioMode);
@@ -75,7 +108,18 @@ public slots:
     void slotOnDragSignalEnd(QRect rect, char *fillStream, int size);
     void slotOnCallPreLayout();
     void slotOnPreLayoutSelect(int index);
+    // From a page: passed on only when the page is the current one.
+    void slotOnGetAudioData(int wallType, int wallID, int status, int mute, int volume, QString sourceUrl);
+    void slotOnGetAudioModeData(int wall_type, int wall_id, int audioMode);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    // The current page as a wall view; null when there is none (or it is not one).
+    WallWidget *currentPage() const;
+    // The current page when its wall type and id are these.
+    WallWidget *matchingPage(int wallType, int wallId) const;
+    // The connections addPage made for each page, broken again by clearPages.
+    QHash<QWidget *, QVector<QMetaObject::Connection>> m_wiring;
 };

@@ -6,6 +6,11 @@
 #include "net/devsmantain.h"
 #include "net/screenbgimgclient.h"
 #include "net/synctcpjsondataprocmanager.h"
+#include "base/helpers.h"
+#include "core/uidata.h"
+#include "db/sourceplantable.h"
+#include "preview/videoview.h"
+#include "wall/pollqueries.h"
 #include "wall/unitwindow.h"
 
 #include <QDebug>
@@ -21,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numeric>
 
@@ -33,6 +39,13 @@ Screen::MirrorSender &mirrorSender()
 }
 
 constexpr quint16 kWallCommandPort = 6004;
+
+// A fixed-size text field up to its terminating zero (or its end), as UTF-8.
+template <std::size_t N>
+QString fieldText(const char (&field)[N])
+{
+    return QString::fromUtf8(field, int(strnlen(field, N)));
+}
 
 qint64 mainLoad(const SourceInfo &source)
 {
@@ -231,6 +244,8 @@ void Screen::setWallInfo(WallData record)
 
     resetCellLoads();
     initCellLoads();
+
+    connectDropSignals();
 }
 
 int Screen::nextWindowId() const
@@ -812,7 +827,373 @@ void Screen::releaseWindow(UnitWindow *window)
 
 void Screen::restoreWindows()
 {
-    // The stored windows come back with the window-opening code.
+    if (restored == 1) {
+        for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
+            entry.first->setGeometry(toCanvasRect(entry.first->wallRect));
+        return;
+    }
+    std::vector<WindowInfo> rows;
+    SQLiteDB::WallWindowTable().Get_Windows(wallId, 0, rows);
+    // The nodes learn every stored window before any row is dropped.
+    sendCheck(rows);
+    for (const WindowInfo &row : rows) {
+        SourceInfo source;
+        if (findSource(fieldText(row.source_id), &source)) {
+            source.stream_type = row.stream_type;
+            createWindowFromRow(fieldText(source.name), row, &source, true);
+        } else {
+            SQLiteDB::WallWindowTable().Delete_Window(row.id, wallId, 0);
+        }
+    }
+    loadWallAudio(true);
+    if (capacityCheck) {
+        resetCellLoads();
+        for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
+            addWindowLoad(&entry.first->sourceInfo, entry.first->windowId, entry.first->wallRect);
+    }
+    restored = 1;
+}
+
+SourceInfo Screen::pollingMember(const SourceInfo &source, std::vector<SourceInfo> *members, bool emptyAnswerIsGroup)
+{
+    if (source.type != 92)
+        return source;
+    SQLiteDB::SourcePlanTable().getList(source.id, *members);
+    SourceInfo current;
+    std::memset(&current, 0, sizeof current);
+    if (PollQueries::getCurrentSource(fieldText(source.id), &current)) {
+        // The poller answers with a cleared record before its first step.
+        if (emptyAnswerIsGroup && current.id[0] == '\0')
+            return source;
+        return current;
+    }
+    return members->empty() ? source : members->front();
+}
+
+void Screen::connectWindow(UnitWindow *window)
+{
+    connect(window, &UnitWindow::windowRectChange, this, &Screen::onWinRectChange);
+    connect(window, &UnitWindow::signalDoubleClicked, this, &Screen::onWinDoubleClicked);
+    connect(window, &UnitWindow::signalClose, this, &Screen::onCloseOneWin);
+    connect(window, &UnitWindow::signalWindowSelect, this, &Screen::onSelectWindow);
+    connect(window, &UnitWindow::signalAudioClicked, this, &Screen::onAudioBtnClicked);
+    connect(window, &UnitWindow::signalLayerChange, this, &Screen::onWinLayerChanged);
+    connect(window, &UnitWindow::signalSwitchSource, this, &Screen::onWinSwitchSrc);
+}
+
+UnitWindow *Screen::placeWindow(int id, const QString &name, QRect wallRect, bool previewOn)
+{
+    auto *window = new UnitWindow(id, name, this);
+    if (!previewOn)
+        window->setPreviewEnabled(false);
+    if (window->previewView)
+        window->previewView->skipMode = 1;
+    connectWindow(window);
+    const QRect canvasRect = toCanvasRect(wallRect);
+    window->setGeometry(canvasRect);
+    window->rectBeforeZoom = canvasRect;
+    window->wallRect = wallRect;
+    window->zoomState = 0;
+    window->updateWinAttrInfo();
+    window->gridRows = wallRows;
+    window->gridCols = wallCols;
+    window->cellWidth = wallData.unitw;
+    window->cellHeight = wallData.unith;
+    window->wallWidth = wallWidth;
+    window->wallHeight = wallHeight;
+    return window;
+}
+
+void Screen::refuse(const char *message)
+{
+    GlobalData::instance()->showInformation(tr("提示"), tr(message), QMessageBox::Ok);
+}
+
+void Screen::openWindow(SourceInfo &source, QRect rect, const char *firstFrame, int firstFrameSize)
+{
+    // Tested before the new window is added, so the wall holds one more than the limit.
+    if (windows.size() > maxWindows) {
+        refuse("开窗数量超过上限");
+        return;
+    }
+    std::vector<SourceInfo> members;
+    SourceInfo shown = pollingMember(source, &members, true);
+    source.stream_type = (source.type == 1 || source.type == 5) ? UIData::instance()->getSourceMode() : 0;
+
+    rect = freePlacement ? alignRect(rect) : snapRect(rect);
+    if (pieceRule == 1) {
+        QRect fitted;
+        if (fitCellPieces(&rect, &fitted, &shown, 0) != 0)
+            return;
+        rect = fitted;
+    }
+    if (!overlapAllowed) {
+        for (const QPair<UnitWindow *, int> &entry : qAsConst(windows)) {
+            qDebug() << "window" << entry.first->wallRect << "new" << rect;
+            if (rectsOverlap(rect, entry.first->wallRect)) {
+                refuse("禁止叠加");
+                return;
+            }
+        }
+    }
+    if (rect.width() <= 0 || rect.height() <= 0) {
+        refuse("窗口大小不能为空");
+        return;
+    }
+    const int id = nextWindowId();
+    if (capacityCheck) {
+        const bool fits = streamBalancing ? fitCapacity(source, id, rect) != 1 : reserveCapacity(&source, id, rect);
+        if (!fits) {
+            refuse("超过开窗能力上限");
+            return;
+        }
+    }
+
+    UnitWindow *window = placeWindow(id, fieldText(source.name), rect, UIData::instance()->getPreviewVal(1) != 0);
+    if (firstFrame && firstFrameSize != 0) {
+        qDebug() << "fill stream size:" << firstFrameSize;
+        window->fillPicture(firstFrame, firstFrameSize);
+    }
+    window->show();
+    const int level = windows.isEmpty() ? 0 : windows.last().second + 1;
+    windows.append(qMakePair(window, level));
+
+    shown.stream_type = source.stream_type;
+    window->setSourceList(members);
+    window->setSourceInfo(source, false);
+    window->startPreview(shown);
+    if (shown.type != 91)
+        sendCopies(WallCommands::buildOpenWindowCmd(id, rect, shown, level, 0, streamProtocol,
+                                                    UIData::instance()->getStreamIp()));
+    // A polling source is stored as itself, not as the member on show.
+    saveWindowRow(id, rect, source, level);
+    selectWindowById(id);
+
+    if (audioMode == 0) {
+        if (shown.type == 91)
+            closeWallAudio();
+        else
+            followAudio(id, shown);
+    }
+}
+
+void Screen::followAudio(int windowId, const SourceInfo &shown)
+{
+    audioState.win_id = windowId;
+    audioState.source_type = shown.type;
+    audioState.b_server = shown.b_server;
+    audioState.status = 1;
+    setTextField(audioState.source_id, QByteArray(shown.id, int(strnlen(shown.id, sizeof shown.id))));
+    setTextField(audioState.source_url,
+                 QByteArray(shown.media_url, int(strnlen(shown.media_url, sizeof shown.media_url))));
+    setTextField(audioState.server_ip,
+                 QByteArray(shown.server_ip, int(strnlen(shown.server_ip, sizeof shown.server_ip))));
+    refreshAudioMarks(&audioState, true);
+    SQLiteDB::WallAudioStateTable().updateStatus(&audioState);
+    emit signalGetAudioData(1, wallId, audioState.status, audioState.mute, audioState.volume,
+                            fieldText(audioState.source_url));
+}
+
+bool Screen::replaceWindowSource(SourceInfo &source, UnitWindow *window, int level, int flag)
+{
+    Q_UNUSED(flag);
+    if (!window)
+        return false;
+    if (pieceRule == 1) {
+        QRect fitted;
+        if (fitCellPieces(&window->wallRect, &fitted, &source, 3) != 0)
+            return false;
+    }
+    if (capacityCheck) {
+        if (fitCapacityForSource(source, window) == 1) {
+            refuse("超过开窗能力上限");
+            return false;
+        }
+        if (std::strncmp(window->sourceInfo.id, source.id, sizeof source.id) == 0
+            && window->sourceInfo.stream_type == source.stream_type)
+            return false;
+    }
+
+    window->setSource(source);
+    window->setSourceList({});
+    SourceInfo shown = source;
+    if (source.type == 92) {
+        std::vector<SourceInfo> members;
+        shown = pollingMember(source, &members, false);
+        window->setSourceList(members);
+    }
+    window->switchPreview(shown);
+
+    const int id = window->windowId;
+    if (windows.size() > 1 && windows.last().first != window) {
+        moveWindowLevel(id, true);
+        window->raise();
+        level = windows.last().second;
+        QVector<QPair<int, int>> levels;
+        for (const QPair<UnitWindow *, int> &entry : qAsConst(windows)) {
+            saveWindowLevel(entry.first->windowId, entry.second);
+            levels.append(qMakePair(entry.first->windowId, entry.second));
+        }
+        sendCopies(WallCommands::buildUpdateWinLevelCmd(1, levels));
+    }
+    shown.stream_type = source.stream_type;
+    sendCopies(WallCommands::buildOpenWindowCmd(id, window->wallRect, shown, level, 0, streamProtocol,
+                                                UIData::instance()->getStreamIp()));
+
+    WindowInfo row;
+    std::memset(&row, 0, sizeof row);
+    row.id = id;
+    row.wall_id = wallId;
+    fillSourceColumns(&row, source);
+    SQLiteDB::WallWindowTable().Modify_Window_Source(&row);
+
+    selectWindowById(id);
+    if (audioMode == 0)
+        followAudio(id, shown);
+    return true;
+}
+
+void Screen::fillSourceColumns(WindowInfo *row, const SourceInfo &source) const
+{
+    row->input_id = source.dev_id;
+    copyCString(row->source_id, sizeof row->source_id, source.id);
+    // A relayed stream wins over the camera type.
+    row->source_type = source.b_server == 1 ? 1 : (source.type == 5 ? 2 : 0);
+    copyCString(row->media_url, sizeof row->media_url, source.media_url);
+    copyCString(row->sub_media_url, sizeof row->sub_media_url, source.sub_media_url);
+    row->stream_type = source.stream_type;
+    row->has_audio = source.b_audio;
+    row->b_server = source.b_server;
+    copyCString(row->server_ip, sizeof row->server_ip, source.server_ip);
+}
+
+void Screen::createWindowFromRow(QString name, WindowInfo row, SourceInfo *source, bool send)
+{
+    if (!source)
+        return;
+    const int preview = UIData::instance()->getPreviewVal(1);
+    std::vector<SourceInfo> members;
+    SourceInfo shown = pollingMember(*source, &members, false);
+    // The member plays on the stream stored for the window.
+    shown.stream_type = source->stream_type;
+    const QRect wallRect(row.left, row.top, row.width, row.height);
+
+    UnitWindow *window = placeWindow(row.id, name, wallRect, preview != 0);
+    window->show();
+    windows.append(qMakePair(window, row.level));
+    window->setSourceList(members);
+    window->setSourceInfo(*source, true);
+    window->startPreview(shown);
+    if (send)
+        sendCopies(WallCommands::buildOpenWindowCmd(row.id, wallRect, shown, row.level, 1, streamProtocol,
+                                                    UIData::instance()->getStreamIp()));
+}
+
+void Screen::loadWallAudio(bool resend)
+{
+    std::memset(&audioState, 0, sizeof audioState);
+    audioState.wall_id = wallId;
+    audioState.win_id = -1;
+    audioState.status = 0;
+    SQLiteDB::WallAudioStateTable().getOne(wallId, audioState);
+    const QString url = fieldText(audioState.source_url);
+    if (resend) {
+        if (audioState.status == 1 && audioState.win_id >= 0) {
+            selectWindowById(audioState.win_id);
+            refreshAudioMarks(&audioState, true);
+        } else {
+            sendCloseAudio(url, audioState.win_id);
+        }
+    }
+    emit signalGetAudioData(1, wallId, audioState.status, audioState.mute, audioState.volume, url);
+}
+
+void Screen::selectWindowById(int id)
+{
+    for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
+        entry.first->setSelected(entry.first->windowId == id, false);
+}
+
+void Screen::refreshAudioMarks(AudioStateInfo *record, bool send)
+{
+    for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
+        entry.first->setAudioState(entry.first->windowId == audioState.win_id);
+    if (send && record)
+        sendCopies(WallCommands::buildOpenAudioCmd(*record, UIData::instance()->getStreamIp()));
+}
+
+void Screen::saveWindowRow(int id, QRect rect, const SourceInfo &source, int level)
+{
+    WindowInfo row;
+    std::memset(&row, 0, sizeof row);
+    row.id = id;
+    row.wall_id = wallId;
+    row.user_id = 0;
+    row.left = rect.x();
+    row.top = rect.y();
+    row.width = rect.width();
+    row.height = rect.height();
+    row.level = level;
+    row.protocol = streamProtocol;
+    fillSourceColumns(&row, source);
+    if (row.width != 0 && row.height != 0)
+        SQLiteDB::WallWindowTable().Create_Window(&row);
+    else
+        refuse("窗口宽度不能为0,窗口非法！");
+}
+
+void Screen::moveWindowLevel(int id, bool raise)
+{
+    if (windows.isEmpty())
+        return;
+    int index = -1;
+    for (int i = 0; i < windows.size() && index < 0; ++i) {
+        if (windows[i].first->windowId == id)
+            index = i;
+    }
+    if (index >= 0) {
+        // The set of levels stays: the window takes the end level and the ones it
+        // passes each shift one place towards it.
+        const int target = raise ? windows.last().second : windows.first().second;
+        if (windows[index].second == target)
+            return;
+        int carried = windows[index].second;
+        windows[index].second = target;
+        const int step = raise ? 1 : -1;
+        for (int j = index + step; j >= 0 && j < windows.size(); j += step)
+            std::swap(windows[j].second, carried);
+    }
+    sortWindowsByLevel();
+    for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
+        std::printf("id:%d, level:%d \n", entry.first->windowId, entry.second);
+    std::fflush(stdout);
+}
+
+// The window slots get their bodies with the window editing gestures.
+void Screen::onWinRectChange(int resized)
+{
+    Q_UNUSED(resized);
+}
+
+void Screen::onWinDoubleClicked() {}
+
+void Screen::onCloseOneWin() {}
+
+void Screen::onSelectWindow() {}
+
+void Screen::onAudioBtnClicked(bool on)
+{
+    Q_UNUSED(on);
+}
+
+void Screen::onWinLayerChanged(bool raise)
+{
+    Q_UNUSED(raise);
+}
+
+void Screen::onWinSwitchSrc(QString name)
+{
+    Q_UNUSED(name);
 }
 
 void Screen::onSetBGImageResult(QString host, int error)

@@ -60,8 +60,58 @@ public:
     void saveWindowLevel(int windowId, int level);
     void saveWindowRect(int windowId, QRect wallRect);
 
-    // Lays the stored windows out once the canvas has a size.
+    // --- Windows: opening, replacing, restoring, levels and audio marks ---
+    // Opens a window for source at rect (wall pixels) with every rule of the canvas, or
+    // refuses with a message; writes the chosen stream into source. firstFrame, when not
+    // null, is the dragged preview tile's picture, shown until the stream delivers.
+    void openWindow(SourceInfo &source, QRect rect, const char *firstFrame, int firstFrameSize);
+    // Puts source into window; true when the window now shows it. level: the window's
+    // current level; flag is not used.
+    bool replaceWindowSource(SourceInfo &source, UnitWindow *window, int level, int flag);
+    // First call: rebuilds the stored windows and the audio state; later calls only move
+    // the window widgets to the canvas scale.
     void restoreWindows();
+    // One window from a stored row; source is the record it shows (stream flag set).
+    // send: "openwindow" (wintype 1) to the wall's nodes.
+    void createWindowFromRow(QString name, WindowInfo row, SourceInfo *source, bool send);
+    // Reloads audioState from its row; resend brings the audio nodes into line with it.
+    void loadWallAudio(bool resend);
+    // Selects the windows with that id (without raising), deselects the others.
+    void selectWindowById(int id);
+    // Audio mark on the window audioState names; send: "openaudio" for record.
+    void refreshAudioMarks(AudioStateInfo *record, bool send);
+    // Stores a newly opened window's row; a zero size shows a message and stores nothing.
+    void saveWindowRow(int id, QRect rect, const SourceInfo &source, int level);
+    // Raises (or lowers) the window with that id to the top (bottom) level, rotating the
+    // set of levels, and re-sorts the list.
+    void moveWindowLevel(int id, bool raise);
+
+public slots:
+    // Connected to every window the canvas creates.
+    void onWinRectChange(int resized);
+    void onWinDoubleClicked();
+    void onCloseOneWin();
+    void onSelectWindow();
+    void onAudioBtnClicked(bool on);
+    void onWinLayerChanged(bool raise);
+    void onWinSwitchSrc(QString name);
+
+private:
+    // The record a window plays for source: a polling source (type 92) reads its members
+    // into members and plays the poller's current member, else its first member, else
+    // itself; emptyAnswerIsGroup keeps the group when the poller has no member on show.
+    SourceInfo pollingMember(const SourceInfo &source, std::vector<SourceInfo> *members, bool emptyAnswerIsGroup);
+    // A new window widget at wallRect, connected to the canvas, with the wall's geometry.
+    UnitWindow *placeWindow(int id, const QString &name, QRect wallRect, bool previewOn);
+    void connectWindow(UnitWindow *window);
+    // The audio follows the window that now plays shown: state, marks, "openaudio", row.
+    void followAudio(int windowId, const SourceInfo &shown);
+    // The source columns of a window row.
+    void fillSourceColumns(WindowInfo *row, const SourceInfo &source) const;
+    void refuse(const char *message);
+
+public:
+    // --- End of the window operations ---
 
     // --- Senders: one socket per command, bound to the selected card when vlan_mode
     // asks for it; one datagram to UDP 6004 per listed address, in list order. ---
@@ -163,13 +213,43 @@ public:
     bool windowsHidden = false;
     qint64 lastSceneCallMs = 0;
 
+    // --- Drops and drawing ---
+    // Copies the source record of the first selected window (list order) into out;
+    // out stays as it is when no window is selected.
+    void windowSourceInfo(SourceInfo *out);
+    // A preview-strip tile dropped: rect is the drag picture's rectangle in global
+    // coordinates, fillStream and size its picture block, shown by the new window until
+    // its stream plays. The source is UIData's current source.
+    void onDragSignalDrop(QRect rect, char *fillStream, int size);
+
 public slots:
     void onSetBGImageResult(QString host, int error);
+    // The page stack's end of a strip drag: dropped here unless a plan polls this wall
+    // or the drag is meant for another wall.
+    void onDragSignalEnd(int wallType, int wallID, QRect rect, char *fillStream, int size);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
+    // A source-tree item dropped: a new window on the split cell under the cursor, or
+    // the source put into the window there.
+    void dropEvent(QDropEvent *event) override;
+    // A left-button band drawn on a free part of the canvas opens a window of the
+    // current source.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    // Connects the canvas's own strip-drag signal to onDragSignalEnd (once).
+    void connectDropSignals();
+    // The window whose inner part (its border pixels excluded) holds the canvas point:
+    // scanning from the topmost window down, or from the lowest up.
+    UnitWindow *windowAt(QPoint canvasPoint, bool topmostFirst) const;
+    // A drop on a window: nothing when it shows that source on the stream source_mode
+    // names; otherwise the source goes into the window.
+    void dropOnWindow(SourceInfo source, UnitWindow *window);
 
 private:
     // The text once, then one datagram per address to UDP 6004 from one socket.

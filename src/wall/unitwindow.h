@@ -6,9 +6,12 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QLabel;
+class StreamView;
+class VideoView;
 
 // One window on a wall canvas. The canvas owns it as a child and reads and writes the
 // records below directly; the window reports the operator's requests by its signals.
@@ -28,6 +31,41 @@ public:
     // device id, address and name, retitles the window "<id>-<name>" and, while the
     // preview is on, hides its video view for a source of type 91 and shows it else.
     void setSource(SourceInfo info);
+
+    // --- Preview and records ---
+    ~UnitWindow() override;
+    // Shows (on) or hides the preview view; while off nothing is registered.
+    void setPreviewEnabled(bool on);
+    // The record for the labels and the stored copy. The view is hidden, then shown at
+    // once (delayShow false) or after 1000 ms, while the preview is on; never for type 91.
+    void setSourceInfo(SourceInfo info, bool delayShow);
+    // Members of a polling source.
+    void setSourceList(std::vector<SourceInfo> list);
+    // Plays info's sub stream in the view (registered while the preview is on).
+    void startPreview(SourceInfo info);
+    // Moves the view to info's stream when it is another source.
+    void switchPreview(SourceInfo info);
+    // A raw picture shown until the stream delivers.
+    void fillPicture(const char *data, int length);
+    void setAudioState(bool on);
+    // Rebuilds the attribute label's text.
+    void updateWinAttrInfo();
+    // The preview view laid over the window (its widget is videoView).
+    VideoView *previewView = nullptr;
+    bool audioOn = false;
+
+    // Where windows register their previews: VideoClientManager unless a test records
+    // the calls instead. Empty members restore the registry.
+    struct PreviewRegistry
+    {
+        std::function<void(StreamView *view, QString ip, QString id, int sourceType, QString url, int streamType,
+                           bool viaServer)>
+            start;
+        std::function<void(StreamView *view, QString ip, QString id, int sourceType, int streamType, bool viaServer)>
+            stop;
+    };
+    static void setPreviewRegistry(PreviewRegistry registry);
+    // --- End of preview and records ---
 
     // The canvas.
     QWidget *m_parent;
@@ -79,4 +117,8 @@ protected:
 
 private:
     QLabel *m_selectLabel;
+    // The stream the view is registered with, so it is left exactly once.
+    bool m_previewRegistered = false;
+    void registerPreview();
+    void unregisterPreview();
 };

@@ -133,4 +133,66 @@ Copies buildCheckCmd(const std::vector<WindowInfo> &rows)
     return {{Target::Wall, command}};
 }
 
+void applyRelayRule(QJsonObject &command, bool relayed, int sourceType, const QString &streamIp)
+{
+    if (relayed) {
+        command.insert(QStringLiteral("port"), 9705);
+        command.insert(QStringLiteral("ip"), streamIp);
+        command.insert(QStringLiteral("type"), 1);
+    } else {
+        command.insert(QStringLiteral("type"), sourceType == 5 ? 2 : 0);
+    }
+}
+
+Copies buildOpenWindowCmd(int windowId, QRect rect, const SourceInfo &source, int level, int winType, int protocol,
+                          const QString &streamIp)
+{
+    QJsonObject command = named("openwindow");
+    command.insert(QStringLiteral("id"), windowId);
+    command.insert(QStringLiteral("x"), rect.x());
+    command.insert(QStringLiteral("y"), rect.y());
+    command.insert(QStringLiteral("width"), rect.width());
+    command.insert(QStringLiteral("height"), rect.height());
+    command.insert(QStringLiteral("devid"), source.dev_id);
+    command.insert(QStringLiteral("source_id"), fieldText(source.id));
+    command.insert(QStringLiteral("url"), fieldText(source.media_url));
+    command.insert(QStringLiteral("suburl"), fieldText(source.sub_media_url));
+    command.insert(QStringLiteral("stream"), source.stream_type);
+    command.insert(QStringLiteral("wintype"), winType);
+    command.insert(QStringLiteral("level"), level);
+    command.insert(QStringLiteral("protocol"), protocol);
+    command.insert(QStringLiteral("source_type"), source.type);
+    applyRelayRule(command, source.b_server == 1, source.type, streamIp);
+    Copies copies{{Target::Wall, command}};
+    // A window re-created from its stored row is already known to the other PCs.
+    if (winType == 0)
+        copies.append({Target::Mirror, command});
+    return copies;
+}
+
+Copies buildOpenAudioCmd(const AudioStateInfo &audio, const QString &streamIp)
+{
+    QJsonObject command = named("openaudio");
+    if (audio.win_id >= 0)
+        command.insert(QStringLiteral("id"), audio.win_id);
+    command.insert(QStringLiteral("source_type"), audio.source_type);
+    command.insert(QStringLiteral("vol"), audio.volume);
+    command.insert(QStringLiteral("url"), fieldText(audio.source_url));
+    applyRelayRule(command, audio.b_server == 1, audio.source_type, streamIp);
+    QJsonObject mirror = command;
+    mirror.insert(QStringLiteral("id"), audio.win_id);
+    return {{Target::AudioNodes, command}, {Target::Mirror, mirror}};
+}
+
+Copies buildUpdateWinLevelCmd(int raise, const QVector<QPair<int, int>> &levels)
+{
+    QJsonObject command = named("updatewinlevel");
+    command.insert(QStringLiteral("raise"), raise);
+    QJsonArray list;
+    for (const QPair<int, int> &entry : levels)
+        list.append(QJsonObject{{QStringLiteral("id"), entry.first}, {QStringLiteral("level"), entry.second}});
+    command.insert(QStringLiteral("list"), list);
+    return {{Target::Mirror, command}};
+}
+
 } // namespace WallCommands

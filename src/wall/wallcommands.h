@@ -1,10 +1,13 @@
 #pragma once
 
+#include "db/sourceinfo.h"
 #include "db/wallnodetable.h"
 #include "db/windowinfo.h"
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QPair>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -57,5 +60,22 @@ Copies buildCloseAudioCmd(const QString &url, int windowId);
 // "check" to the wall: "ids" holds {"h","id","w","x","y"} per row in the given order,
 // and is left out when there are no rows.
 Copies buildCheckCmd(const std::vector<WindowInfo> &rows);
+
+// --- Window and audio forms ---
+// The relay rule of the stream-carrying commands: a relayed source (relayed true) adds
+// "port" 9705 and "ip" = streamIp and sets "type" 1; otherwise "type" is 2 for a camera
+// source (type 5) and 0 for any other.
+void applyRelayRule(QJsonObject &command, bool relayed, int sourceType, const QString &streamIp);
+// "openwindow" to the wall; the management nodes get it only for winType 0 (a window the
+// operator opens or changes), not for 1 (re-created from its stored row).
+Copies buildOpenWindowCmd(int windowId, QRect rect, const SourceInfo &source, int level, int winType, int protocol,
+                          const QString &streamIp);
+// "openaudio" to the audio nodes ("id" only when the window id is 0 or more), then the
+// same object with "id" always set to the management nodes.
+Copies buildOpenAudioCmd(const AudioStateInfo &audio, const QString &streamIp);
+// "updatewinlevel" to the management nodes only: "raise" and one {"id","level"} per
+// (window id, level) pair in the given order.
+Copies buildUpdateWinLevelCmd(int raise, const QVector<QPair<int, int>> &levels);
+// --- End of the window and audio forms ---
 
 } // namespace WallCommands

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "db/gridsettingdata.h"
+#include "db/sourceinfo.h"
+#include "db/windowinfo.h"
 
 #include <QRect>
 #include <QString>
@@ -24,6 +26,18 @@ public:
     int wallId = 0;
     // 1 while a plan cycles the scenes of this view; drops and hide/show are ignored then.
     int polling = 0;
+
+    // What the page stack reads of a matrix page (wall type other than 1); the matrix
+    // view answers them, the defaults answer "nothing current".
+    // The audio row of the current output; out stays as it is by default.
+    virtual void getAudioData(AudioStateInfo *out);
+    // The audio mode of the current output.
+    virtual int getAudioMode() const;
+    // Address and device-model code of the current output's decoder: empty and 0.
+    virtual QString getCurrentNodeIp() const;
+    virtual int getCurrentNodeModel() const;
+    // The source of the first selected window of the current output; out stays as it is.
+    virtual void getSelectedSourceInfo(SourceInfo *out);
 
 signals:
     void signalSetMatrixDiv(int wallType, int wallID, int row, int col);

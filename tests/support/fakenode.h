@@ -24,6 +24,7 @@ constexpr int NodePolling = 112;    // tst_devsmantain
 constexpr int Replay = 123;         // tst_setnodewalldatathread
 constexpr int SourceTree = 36;      // tst_srcgrouplistwidget
 constexpr int WallCommands = 38;    // tst_screencommands
+constexpr int WallWindows = 39;     // tst_screenwindows
 constexpr int StartupDiscovery = 51; // tst_startupdiscovery
 } // namespace FakeNodeBlock
 

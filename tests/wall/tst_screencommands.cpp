@@ -15,6 +15,7 @@
 #include "dbtestutil.h"
 #include "fakecards.h"
 #include "fakemanagementnode.h"
+#include "commandfence.h"
 #include "fakenode.h"
 #include "netns.h"
 #include "sourcerows.h"
@@ -75,14 +76,6 @@ WallData wallRecord(int rows, int cols)
 SourceInfo source(const char *id, int stream)
 {
     return windowSourceInfo(id, 1920, 1080, 30, 640, 360, stream);
-}
-
-QStringList texts(const QList<FakeDatagram> &datagrams)
-{
-    QStringList out;
-    for (const FakeDatagram &d : datagrams)
-        out << QString::fromUtf8(d.bytes);
-    return out;
 }
 
 } // namespace
@@ -196,26 +189,8 @@ UnitWindow *TestScreenCommands::addWindow(Screen &screen, int id, QRect rect, in
 QList<QStringList> TestScreenCommands::drain()
 {
     QList<QStringList> out;
-    for (size_t i = 0; i < m_nodes.size(); ++i) {
-        FakeNode &node = *m_nodes[i];
-        sendJsonToNode(node.ip(), QJsonObject{{"cmd", "fence"}});
-        bool fenced = false;
-        for (int tries = 0; tries < 300 && !fenced; ++tries) {
-            const QList<FakeDatagram> got = node.commands();
-            for (int k = m_seen[int(i)]; k < got.size(); ++k) {
-                if (got[k].bytes == q("{'cmd':'fence'}").toUtf8()) {
-                    out << texts(got.mid(m_seen[int(i)], k - m_seen[int(i)]));
-                    m_seen[int(i)] = k + 1;
-                    fenced = true;
-                    break;
-                }
-            }
-            if (!fenced)
-                node.waitCommands(got.size() + 1, 10);
-        }
-        if (!fenced)
-            out << QStringList{"no fence"};
-    }
+    for (size_t i = 0; i < m_nodes.size(); ++i)
+        out << commandsUntilFence(*m_nodes[i], &m_seen[int(i)]);
     return out;
 }
 

@@ -52,6 +52,33 @@ WallNodeInfo cell(const char *ip, int rowIndex, int col)
     return n;
 }
 
+SourceInfo windowSource(int type, int relayed, int stream)
+{
+    SourceInfo s;
+    std::memset(&s, 0, sizeof s);
+    s.dev_id = 30;
+    std::strcpy(s.id, "c0a80a0a01");
+    s.type = type;
+    std::strcpy(s.media_url, "rtsp://10.0.0.7/main");
+    std::strcpy(s.sub_media_url, "rtsp://10.0.0.7/sub");
+    s.stream_type = stream;
+    s.b_server = std::uint8_t(relayed);
+    std::strcpy(s.server_ip, "10.0.0.99");
+    return s;
+}
+
+AudioStateInfo audioRecord(int windowId, int type, int relayed)
+{
+    AudioStateInfo a;
+    std::memset(&a, 0, sizeof a);
+    a.win_id = windowId;
+    a.volume = 80;
+    a.source_type = type;
+    a.b_server = relayed;
+    std::strcpy(a.source_url, "rtsp://10.0.0.7/main");
+    return a;
+}
+
 } // namespace
 
 class TestWallCommands : public QObject
@@ -101,6 +128,42 @@ private slots:
             << WallCommands::buildCheckCmd({row(5, 0, 0, 1920, 1080), row(2, 1920, 540, 960, 540)})
             << QStringList{q("wall:{'cmd':'check','ids':[{'h':1080,'id':5,'w':1920,'x':0,'y':0},"
                              "{'h':540,'id':2,'w':960,'x':1920,'y':540}]}")};
+        // The relay rule: relayed streams go through the stream server's port and address.
+        const char *openRelayed = "{'cmd':'openwindow','devid':30,'height':540,'id':2,'ip':'10.1.1.9','level':4,"
+                                  "'port':9705,'protocol':1,'source_id':'c0a80a0a01','source_type':1,'stream':1,"
+                                  "'suburl':'rtsp://10.0.0.7/sub','type':1,'url':'rtsp://10.0.0.7/main','width':960,"
+                                  "'wintype':%1,'x':1920,'y':0}";
+        QTest::newRow("openwindow, relayed, opened by the operator")
+            << WallCommands::buildOpenWindowCmd(2, QRect(1920, 0, 960, 540), windowSource(1, 1, 1), 4, 0, 1, "10.1.1.9")
+            << QStringList{"wall:" + q(openRelayed).arg(0), "mirror:" + q(openRelayed).arg(0)};
+        QTest::newRow("openwindow, relayed, re-created: not mirrored")
+            << WallCommands::buildOpenWindowCmd(2, QRect(1920, 0, 960, 540), windowSource(1, 1, 1), 4, 1, 1, "10.1.1.9")
+            << QStringList{"wall:" + q(openRelayed).arg(1)};
+        QTest::newRow("openwindow, camera not relayed")
+            << WallCommands::buildOpenWindowCmd(0, QRect(0, 0, 1920, 1080), windowSource(5, 0, 0), 0, 1, 0, "10.1.1.9")
+            << QStringList{q("wall:{'cmd':'openwindow','devid':30,'height':1080,'id':0,'level':0,'protocol':0,"
+                             "'source_id':'c0a80a0a01','source_type':5,'stream':0,'suburl':'rtsp://10.0.0.7/sub',"
+                             "'type':2,'url':'rtsp://10.0.0.7/main','width':1920,'wintype':1,'x':0,'y':0}")};
+        QTest::newRow("openwindow, encoder not relayed")
+            << WallCommands::buildOpenWindowCmd(0, QRect(0, 0, 64, 64), windowSource(1, 0, 0), 0, 1, 0, "10.1.1.9")
+            << QStringList{q("wall:{'cmd':'openwindow','devid':30,'height':64,'id':0,'level':0,'protocol':0,"
+                             "'source_id':'c0a80a0a01','source_type':1,'stream':0,'suburl':'rtsp://10.0.0.7/sub',"
+                             "'type':0,'url':'rtsp://10.0.0.7/main','width':64,'wintype':1,'x':0,'y':0}")};
+        QTest::newRow("openaudio without window")
+            << WallCommands::buildOpenAudioCmd(audioRecord(-1, 1, 0), "10.1.1.9")
+            << QStringList{q("audio:{'cmd':'openaudio','source_type':1,'type':0,'url':'rtsp://10.0.0.7/main','vol':80}"),
+                           q("mirror:{'cmd':'openaudio','id':-1,'source_type':1,'type':0,'url':'rtsp://10.0.0.7/main',"
+                             "'vol':80}")};
+        QTest::newRow("openaudio of window 3, relayed camera")
+            << WallCommands::buildOpenAudioCmd(audioRecord(3, 5, 1), "10.1.1.9")
+            << QStringList{q("audio:{'cmd':'openaudio','id':3,'ip':'10.1.1.9','port':9705,'source_type':5,'type':1,"
+                             "'url':'rtsp://10.0.0.7/main','vol':80}"),
+                           q("mirror:{'cmd':'openaudio','id':3,'ip':'10.1.1.9','port':9705,'source_type':5,'type':1,"
+                             "'url':'rtsp://10.0.0.7/main','vol':80}")};
+        QTest::newRow("updatewinlevel, mirror only, in list order")
+            << WallCommands::buildUpdateWinLevelCmd(1, {{4, 1}, {0, 2}, {2, 3}})
+            << QStringList{q("mirror:{'cmd':'updatewinlevel','list':[{'id':4,'level':1},{'id':0,'level':2},"
+                             "{'id':2,'level':3}],'raise':1}")};
     }
     void forms()
     {

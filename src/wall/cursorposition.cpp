@@ -1,0 +1,23 @@
+#include "wall/cursorposition.h"
+
+#include <QCursor>
+
+namespace {
+
+std::function<QPoint()> &reader()
+{
+    static std::function<QPoint()> r;
+    return r;
+}
+
+} // namespace
+
+QPoint WallCursor::globalPos()
+{
+    return reader() ? reader()() : QCursor::pos();
+}
+
+void WallCursor::setReader(std::function<QPoint()> r)
+{
+    reader() = std::move(r);
+}
