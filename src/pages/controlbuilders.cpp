@@ -1,8 +1,10 @@
 #include "pages/controlbuilders.h"
 
 #include "base/helpers.h"
+#include "pages/cmdbuilders.h"
 #include "pages/controltype.h"
 #include "pages/pagewidget.h"
+#include "pages/panelbuilders.h"
 #include "scenes/scenelistframe.h"
 #include "sources/previewframe.h"
 #include "sources/sourcestackedwidget.h"
@@ -307,12 +309,16 @@ void readAndDropMatrix(PageWidget &page, const QJsonObject &element)
 Table shippedTable()
 {
     Table table;
+    table[CtCmdButton].build = CmdBuilders::buildCmdButton;
+    table[CtMatrixButton].build = CmdBuilders::buildMatrixButton;
+    table[CtCmdStatusButton].build = CmdBuilders::buildCmdStatusButton;
     table[CtMatrix].build = readAndDropMatrix;
     table[CtScreenButtonGroup].build = buildScreenButtonGroup;
     table[CtVirWall].build = buildVirWall;
     table[CtSceneList].build = buildSceneList;
     table[CtSourceTab].build = buildSourceTab;
     table[CtSearchWidget].build = buildSearchWidget;
+    PanelBuilders::enter(table);
     return table;
 }
 

@@ -22,6 +22,10 @@ enum ControlTypeId {
     CtPreviewFrame = 34,
     CtSourceGroup = 35,
     CtSearchWidget = 37,
+    // User-command and matrix command buttons.
+    CtCmdButton = 9,
+    CtMatrixButton = 13,
+    CtCmdStatusButton = 55,
 };
 
 constexpr int kControlTypeCount = 59;

@@ -8,6 +8,7 @@
 #include "sources/sourcestackedwidget.h"
 #include "wall/mywallstackedwidget.h"
 #include "wall/screen.h"
+#include "widgets/audiovolume.h"
 #include "widgets/loading.h"
 #include "widgets/myqbutton.h"
 #include "widgets/qprogressindicator.h"
@@ -15,12 +16,14 @@
 
 #include "artifacts.h"
 #include "fakesearchworker.h"
+#include "grabprobe.h"
 #include "logcapture.h"
 #include "pagefixturedb.h"
 #include "plainvideoviews.h"
 #include "testenv.h"
 #include "testfiles.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QtTest>
@@ -451,6 +454,63 @@ void TestPageWidget::screenshotOfFirstPage()
     // grid below, are drawn by views whose stand-ins paint nothing yet.
     qInfo("SKIP: paging buttons of the wall selector and the scene strip: not painted yet");
 
+    // The panel buttons of the bottom row and the right column, 6 pixels inside their
+    // top-left corner, left of their text: their normal colour, except the source-mode
+    // button of the stored mode (0) and the wall-audio button, which starts off.
+    const struct
+    {
+        const char *name;
+        const char *color;
+    } buttonLooks[] = {
+        {"clean", "#5f9e47"},      {"totop", "#9e4779"},       {"tobottom", "#47929e"},
+        {"allfull", "#9e9047"},    {"grid2x2", "#76479e"},     {"allgrid", "#479e5d"},
+        {"scenesave", "#9e474a"},  {"plansave", "#47639e"},    {"planstop", "#7c9e47"},
+        {"osd", "#9e4796"},        {"bgimage", "#479e8c"},     {"kvm", "#9e7347"},
+        {"gototools", "#59479e"},  {"settings", "#4d9e47"},    {"srcmode0", "#3d6fd1"},
+        {"srcmode1", "#47809e"},   {"audiomode0", "#999e47"},  {"audiomode1", "#88479e"},
+        {"audiobutton", "#3d6fd1"}, {"audiomute", "#ffffff"},  {"matrixdiv", "#9e4784"},
+        {"matrixprev", "#479d9e"}, {"matrixnext", "#9e8547"},  {"cleanallmatrix", "#6b479e"},
+    };
+    auto controlNamed = [](const PageWidget &p, const QString &name) -> QWidget * {
+        for (const ControlRecord &record : p.controls())
+            if (record.name == name)
+                return record.widget;
+        return nullptr;
+    };
+    for (const auto &look : buttonLooks) {
+        QWidget *button = controlNamed(page, look.name);
+        QVERIFY2(button, look.name);
+        const QPoint at = button->geometry().topLeft() + QPoint(6, 6);
+        QVERIFY2(shot.pixelColor(at).name() == look.color,
+                 qPrintable(QString("%1 at %2").arg(look.name, describePixel(shot, at))));
+    }
+    // The wall-audio switch is off: its white knob at the left end.
+    QWidget *audioSwitch = controlNamed(page, "audioswitch");
+    QVERIFY(audioSwitch);
+    const QRect switchRect = audioSwitch->geometry();
+    const QPoint knob = switchRect.topLeft() + QPoint(switchRect.height() / 2, switchRect.height() / 2);
+    QVERIFY2(shot.pixelColor(knob).name() == "#ffffff", qPrintable(describePixel(shot, knob)));
+    // The volume slider at 0: the thumb picture's disc at the thumb, the groove picture's
+    // bar beyond it.
+    auto *volume = qobject_cast<AudioVolume *>(controlNamed(page, "volume"));
+    QVERIFY(volume);
+    QCOMPARE(volume->value(), 0);
+    const QRect thumb = volume->thumbRect().translated(volume->pos());
+    const QRect groove = volume->grooveRect().translated(volume->pos());
+    QVERIFY2(shot.pixelColor(thumb.center()).name() == "#c8d0e0", qPrintable(describePixel(shot, thumb.center())));
+    const QPoint bar((thumb.right() + groove.right()) / 2, groove.center().y());
+    QVERIFY2(shot.pixelColor(bar).name() == "#4a5570", qPrintable(describePixel(shot, bar)));
+    // The audio label's background, away from its left-aligned text; the logo's middle
+    // bar at the picture label's centre.
+    QWidget *audioLabel = controlNamed(page, "audiolabel");
+    QVERIFY(audioLabel);
+    const QPoint labelFree = audioLabel->geometry().bottomRight() - QPoint(6, 6);
+    QVERIFY2(shot.pixelColor(labelFree).name() == "#232838", qPrintable(describePixel(shot, labelFree)));
+    QWidget *logo = controlNamed(page, "logo");
+    QVERIFY(logo);
+    const QPoint logoCentre = logo->geometry().center();
+    QVERIFY2(shot.pixelColor(logoCentre).name() == "#e8ecf4", qPrintable(describePixel(shot, logoCentre)));
+
     {
         // With the page fixture database the first wall's canvas is the current page. Its
         // sources get tiles: their views are plain widgets here, without OpenGL.
@@ -466,6 +526,19 @@ void TestPageWidget::screenshotOfFirstPage()
         QCOMPARE(filled.currentWallType(), 1);
         QCOMPARE(filled.currentWallId(), PageFixtureDb::kWallId);
         qInfo("SKIP: the 2 x 2 split grid on the canvas: the canvas does not paint yet");
+        // A wall is current: matrix splitting and paging are hidden, so the page shows
+        // through where they stand.
+        filled.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&filled));
+        const QImage filledShot = filled.grab().toImage();
+        for (const char *name : {"matrixdiv", "matrixprev", "matrixnext"}) {
+            QWidget *button = controlNamed(filled, name);
+            QVERIFY2(button, name);
+            QVERIFY2(button->isHidden(), name);
+            const QPoint at = button->geometry().topLeft() + QPoint(6, 6);
+            QVERIFY2(filledShot.pixelColor(at).name() == "#1b1f2a",
+                     qPrintable(QString("%1 at %2").arg(name, describePixel(filledShot, at))));
+        }
     }
 
     // While the start-up search runs, its busy panel sits at the page centre; once the
