@@ -150,6 +150,20 @@
     <message>
         <source>裁剪</source>
         <translation>Crop</translation>
+        <source>请选择的摄像头信号</source>
+        <translation>Please select a camera source</translation>
+    </message>
+    <message>
+        <source>选择的信号不是摄像头</source>
+        <translation>The selected source is not a camera</translation>
+    </message>
+    <message>
+        <source>请选择的摄像头窗口</source>
+        <translation>Please select a camera window</translation>
+    </message>
+    <message>
+        <source>选择的窗口不是摄像头</source>
+        <translation>The selected window is not a camera</translation>
     </message>
 </context>
 <context>

@@ -150,6 +150,20 @@
     <message>
         <source>裁剪</source>
         <translation>Обрезка</translation>
+        <source>请选择的摄像头信号</source>
+        <translation>Выберите источник камеры</translation>
+    </message>
+    <message>
+        <source>选择的信号不是摄像头</source>
+        <translation>Выбранный источник не является камерой</translation>
+    </message>
+    <message>
+        <source>请选择的摄像头窗口</source>
+        <translation>Выберите окно камеры</translation>
+    </message>
+    <message>
+        <source>选择的窗口不是摄像头</source>
+        <translation>Выбранное окно не является камерой</translation>
     </message>
 </context>
 <context>

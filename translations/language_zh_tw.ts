@@ -134,6 +134,12 @@
     <message>
         <source>该节点类型不支持标注</source>
         <translation>該節點類型不支持標註</translation>
+        <source>请选择的摄像头信号</source>
+        <translation>請選擇攝像頭信號</translation>
+    </message>
+    <message>
+        <source>选择的信号不是摄像头</source>
+        <translation>選擇的信號不是攝像頭</translation>
     </message>
     <message>
         <source>大屏不存在</source>
@@ -150,6 +156,12 @@
     <message>
         <source>裁剪</source>
         <translation>裁剪</translation>
+        <source>请选择的摄像头窗口</source>
+        <translation>請選擇攝像頭窗口</translation>
+    </message>
+    <message>
+        <source>选择的窗口不是摄像头</source>
+        <translation>選擇的窗口不是攝像頭</translation>
     </message>
 </context>
 <context>

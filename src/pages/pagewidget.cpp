@@ -8,6 +8,8 @@
 #include "db/walltable.h"
 #include "matrix/matrix.h"
 #include "net/synctcpjsondataprocmanager.h"
+#include "preview/videoview.h"
+#include "preview/videoviewfactory.h"
 #include "scenes/scenelistframe.h"
 #include "sources/previewframe.h"
 #include "wall/mywallstackedwidget.h"
@@ -69,8 +71,9 @@ PageWidget::PageWidget(int placeId, int mainPage, const QString &pageFile, QWidg
         loadWalls();
         loadMatrices();
         emit signalGetSourceModeData(PageEnv::sourceMode());
-        // Stands in for the video view that shows the dragged source's first frame.
-        m_dragWidget = new QWidget(this);
+        // Shows the dragged source under the cursor while a preview tile is dragged.
+        m_dragView = VideoViewFactory::create(this);
+        m_dragWidget = m_dragView->widget();
         m_dragWidget->setObjectName(QStringLiteral("dragwidget"));
         m_dragWidget->setFixedSize(m_dragWidth, m_dragHeight);
         m_dragWidget->hide();

@@ -16,6 +16,7 @@
 #include <functional>
 
 class Loading;
+class VideoView;
 class MyWallStackedWidget;
 
 // One registered control of a page. Pages find their controls by type id.
@@ -311,4 +312,8 @@ private:
     class SourceCropFrame *m_cropFrame = nullptr;
     // The KVM window or the source preview; at most one at a time.
     class KvmPreviewFrame *m_sourcePreview = nullptr;
+
+    // drag relay state
+    // The drag picture as a live view; the same object as m_dragWidget.
+    VideoView *m_dragView = nullptr;
 };
