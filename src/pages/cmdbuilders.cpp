@@ -1,4 +1,5 @@
 #include "pages/cmdbuilders.h"
+#include "pages/controlbuilders.h"
 
 #include "base/helpers.h"
 #include "net/thirddatamanager.h"
@@ -7,6 +8,8 @@
 #include "pages/pagewidget.h"
 
 namespace {
+
+using ControlBuilders::registerControl;
 
 CommonKeys commonKeys(const PageWidget &page, const QJsonObject &element)
 {
@@ -20,11 +23,6 @@ void applyButtonStyle(MyQButton *button, const CommonKeys &keys)
 {
     button->setBkStyle(keys.normalBkColor, keys.pressBkColor, keys.normalImagePath, keys.pressImagePath, 0);
     button->setTextStyle(keys.text, keys.fontsize, keys.bold, keys.normalColor, keys.pressColor);
-}
-
-void registerControl(PageWidget &page, QWidget *widget, int type, const QString &name)
-{
-    page.addControl({widget, type, 0, page.objectName(), QString(), name});
 }
 
 // "self_locking", and "m_group_id" only for a button that does not lock by itself.

@@ -21,6 +21,8 @@
 
 namespace {
 
+using ControlBuilders::registerControl;
+
 using Table = std::array<ControlBuilder, ControlBuilders::kSlots>;
 
 // One string-based connection between the page and a control: from a page signal to the
@@ -57,12 +59,6 @@ int classifyIndex(const QJsonObject &element)
     int index = 0;
     jsonGetInt(element, QStringLiteral("classify_index"), &index);
     return index;
-}
-
-void registerControl(PageWidget &page, QWidget *widget, int type, const QString &name,
-                     const QString &ref = QString())
-{
-    page.addControl({widget, type, 0, page.objectName(), ref, name});
 }
 
 // The wall stack hears every wall command of the page and reports its current page back.
@@ -369,6 +365,11 @@ void undo(PageWidget &page, const ControlRecord &record)
         builder.undo(page, record);
     else
         undoConnections(page, record);
+}
+
+void registerControl(PageWidget &page, QWidget *widget, int type, const QString &name, const QString &ref)
+{
+    page.addControl({widget, type, 0, page.objectName(), ref, name});
 }
 
 } // namespace ControlBuilders

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QString>
 
 #include <functional>
 
 class PageWidget;
+class QWidget;
 struct ControlRecord;
 
 // What the page factory knows of one control type: how to build an element of it and
@@ -41,5 +43,9 @@ void undoConnections(PageWidget &page, const ControlRecord &record);
 
 // Runs the undo of the record's type (the generic one when the entry has none).
 void undo(PageWidget &page, const ControlRecord &record);
+
+// Registers a built control on its page under its type id, the page's name as owner.
+void registerControl(PageWidget &page, QWidget *widget, int type, const QString &name,
+                     const QString &ref = QString());
 
 } // namespace ControlBuilders

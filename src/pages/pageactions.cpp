@@ -37,16 +37,6 @@ void selectInGroup(const QVector<ControlRecord> &controls, int type, const MyQBu
     }
 }
 
-// Full-screen and the scene actions are refused while a pre-layout mode is on.
-bool refusedInPreLayout(int preLayoutMode)
-{
-    if (preLayoutMode == 0)
-        return false;
-    GlobalData::instance()->showInformation(PageWidget::tr("提示"), PageWidget::tr("当前处于预布局模式，请先退出先"),
-                                            QMessageBox::Ok);
-    return true;
-}
-
 PageWidget::WindowSourceReader &windowSourceReader()
 {
     static PageWidget::WindowSourceReader reader;
@@ -58,6 +48,15 @@ PageWidget::WindowSourceReader &windowSourceReader()
 void PageWidget::setWindowSourceReader(WindowSourceReader reader)
 {
     windowSourceReader() = std::move(reader);
+}
+
+// Full-screen and the scene actions are refused while a pre-layout mode is on.
+bool PageWidget::refusedInPreLayout() const
+{
+    if (m_preLayoutMode == 0)
+        return false;
+    GlobalData::instance()->showInformation(tr("提示"), tr("当前处于预布局模式，请先退出先"), QMessageBox::Ok);
+    return true;
 }
 
 SourceInfo PageWidget::reporterWindowSource() const
@@ -151,7 +150,7 @@ void PageWidget::slotOnFeatureButtonClick()
         emit signalCleanAllScreen();
         break;
     case 13:
-        if (!refusedInPreLayout(m_preLayoutMode))
+        if (!refusedInPreLayout())
             emit signalOpenFullScreen();
         break;
     case 14:
@@ -207,7 +206,7 @@ void PageWidget::slotOnCleanAllButtonClick()
 
 void PageWidget::slotOnAllFullButtonClick()
 {
-    if (!refusedInPreLayout(m_preLayoutMode))
+    if (!refusedInPreLayout())
         emit signalOpenFullScreen();
 }
 

@@ -14,22 +14,12 @@
 
 namespace {
 
-// Scene actions wait while a pre-layout is being arranged; true when the box was shown.
-bool refusedInPreLayout(int preLayoutMode)
-{
-    if (preLayoutMode == 0)
-        return false;
-    GlobalData::instance()->showInformation(PageWidget::tr("提示"), PageWidget::tr("当前处于预布局模式，请先退出先"),
-                                            QMessageBox::Ok);
-    return true;
-}
-
 // The editors work on the wall shown, and not while a pre-layout is arranged.
 bool editorMayOpen(const PageWidget &page)
 {
     if (page.currentWallId() < 0 || page.currentWallType() < 0)
         return false;
-    return !refusedInPreLayout(page.preLayoutMode());
+    return !page.refusedInPreLayout();
 }
 
 } // namespace
@@ -110,7 +100,7 @@ void PageWidget::slotOnDeleteScene(int wall_type, int wall_id, int sceneID)
 
 void PageWidget::slotOnCallScene(int wall_type, int wall_id, int sceneId)
 {
-    if (refusedInPreLayout(m_preLayoutMode))
+    if (refusedInPreLayout())
         return;
     emit signalCallScene(wall_type, wall_id, sceneId);
 }
@@ -131,7 +121,7 @@ void PageWidget::slotOnShowScenePreview(int wallId, int sceneId)
         return;
     m_openGuard = true;
     if (UIData::instance()->getSceneCallMode() != 1) {
-        if (!refusedInPreLayout(m_preLayoutMode))
+        if (!refusedInPreLayout())
             emit signalCallScene(m_currentWallType, wallId, sceneId);
     } else if (!m_scenePreview) {
         m_scenePreview = new ScenePreviewFrame(this);

@@ -89,6 +89,8 @@ public:
     using WindowSourceReader = std::function<SourceInfo(QObject *reporter)>;
     static void setWindowSourceReader(WindowSourceReader reader);
     SourceInfo reporterWindowSource() const;
+    // Shows the refusal box while a pre-layout mode is on; true when it did.
+    bool refusedInPreLayout() const;
     Loading *loadingOverlay() const { return m_loading; }
     QWidget *dragPicture() const { return m_dragWidget; }
 

@@ -1,4 +1,5 @@
 #include "pages/panelbuilders.h"
+#include "pages/controlbuilders.h"
 
 #include "base/helpers.h"
 #include "pages/pagewidget.h"
@@ -12,6 +13,8 @@
 #include <QLabel>
 
 namespace {
+
+using ControlBuilders::registerControl;
 
 // Type ids of the controls built here.
 enum : int {
@@ -70,12 +73,6 @@ QString stringKey(const QJsonObject &element, const char *key)
     QString value;
     jsonGetString(element, QString::fromLatin1(key), &value);
     return value;
-}
-
-void registerControl(PageWidget &page, QWidget *widget, int type, const QString &name,
-                     const QString &ref = QString())
-{
-    page.addControl({widget, type, 0, page.objectName(), ref, name});
 }
 
 void place(QWidget *widget, const CommonKeys &keys)
