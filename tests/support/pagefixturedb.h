@@ -12,6 +12,7 @@
 #include "db/walltable.h"
 #include "dbtestutil.h"
 #include "sourcerows.h"
+#include "wallrows.h"
 
 #include <cstring>
 
@@ -43,22 +44,10 @@ struct PageFixtureDb : FreshDb
     // decoder on 127.0.0.21 .. 127.0.0.24.
     static bool addWall(int id, const char *name, int sort = 0)
     {
-        WallData wall;
-        std::memset(&wall, 0, sizeof wall);
-        wall.id = id;
-        std::strncpy(wall.name, name, sizeof wall.name - 1);
+        WallData wall = wall2x2(id, name);
         wall.sort = sort;
-        wall.rows = 2;
-        wall.cols = 2;
-        wall.unitw = 1920;
-        wall.unith = 1080;
-        wall.ledw = 3840;
-        wall.ledh = 2160;
         wall.hz = 60;
         wall.place_id = 1;
-        wall.grid_standard = 1;
-        wall.grid_row = 2;
-        wall.grid_col = 2;
         wall.grid_tw = 3840;
         wall.grid_th = 2160;
         if (SQLiteDB::WallTable().insertOne(&wall) != 0)

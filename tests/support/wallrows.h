@@ -26,6 +26,26 @@ inline const char *audioRowText()
            "'|' || source_id || '|' || source_url || '|' || protocol || '|' || b_server || '|' || server_ip";
 }
 
+// A 2 x 2 wall of 1920 x 1080 screens (3840 x 2160 in all) split 2 x 2; the other
+// fields 0, for the caller to set.
+inline WallData wall2x2(int id, const char *name = "wall")
+{
+    WallData wall;
+    std::memset(&wall, 0, sizeof wall);
+    wall.id = id;
+    std::strncpy(wall.name, name, sizeof wall.name - 1);
+    wall.rows = 2;
+    wall.cols = 2;
+    wall.unitw = 1920;
+    wall.unith = 1080;
+    wall.ledw = 3840;
+    wall.ledh = 2160;
+    wall.grid_standard = 1;
+    wall.grid_row = 2;
+    wall.grid_col = 2;
+    return wall;
+}
+
 // Creates wall `id` with no cells and its audio row (ip empty, volume 100): 0 when stored.
 inline int addWall(int id)
 {

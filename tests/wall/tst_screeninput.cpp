@@ -20,6 +20,7 @@
 #include "sourcerows.h"
 #include "testenv.h"
 #include "threadcount.h"
+#include "wallrows.h"
 
 #include <QDropEvent>
 #include <QLabel>
@@ -38,19 +39,8 @@ constexpr int kWallId = 3;
 // A 2 x 2 wall of 1920 x 1080 screens (3840 x 2160); split 2 x 2 when uniform.
 WallData wallRecord(bool uniformSplit)
 {
-    WallData wall;
-    std::memset(&wall, 0, sizeof wall);
-    wall.id = kWallId;
-    std::strcpy(wall.name, "wall");
-    wall.rows = 2;
-    wall.cols = 2;
-    wall.unitw = 1920;
-    wall.unith = 1080;
-    wall.ledw = 3840;
-    wall.ledh = 2160;
+    WallData wall = wall2x2(kWallId);
     wall.grid_standard = uniformSplit ? 1 : 0;
-    wall.grid_row = 2;
-    wall.grid_col = 2;
     wall.grid_tw = 1920;
     wall.grid_th = 1080;
     wall.audio_mode = 1; // the audio does not follow: no audio node commands

@@ -221,19 +221,8 @@ void TestScreenWindows::cleanup()
 
 void TestScreenWindows::loadWall(Screen &screen, int gridStandard, const QString &afterInsert)
 {
-    WallData wall;
-    std::memset(&wall, 0, sizeof wall);
-    wall.id = kWallId;
-    std::strcpy(wall.name, "wall");
-    wall.rows = 2;
-    wall.cols = 2;
-    wall.unitw = 1920;
-    wall.unith = 1080;
-    wall.ledw = 3840;
-    wall.ledh = 2160;
+    WallData wall = wall2x2(kWallId);
     wall.grid_standard = gridStandard;
-    wall.grid_row = 2;
-    wall.grid_col = 2;
     QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
     QCOMPARE(SQLiteDB::WallNodeTable().addWallNode(kWallId, addr(2).toLatin1().constData(), 0, 0), 0);
     QCOMPARE(SQLiteDB::WallNodeTable().addWallNode(kWallId, addr(3).toLatin1().constData(), 1, 1), 0);
