@@ -1,6 +1,5 @@
 #include "pages/pagewidget.h"
 
-#include "core/globaldata.h"
 #include "core/uidata.h"
 #include "scenes/newplanframe.h"
 #include "scenes/newsceneframe.h"
@@ -8,7 +7,6 @@
 #include "wallsetup/allgridsettingframe.h"
 
 #include <QDebug>
-#include <QMessageBox>
 
 // Scene and plan editors, the scene preview and scene synchronisation reports.
 
