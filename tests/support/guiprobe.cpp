@@ -1,0 +1,62 @@
+#include "guiprobe.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <memory>
+
+GuiProbe::GuiProbe(QObject *target, int intervalMs)
+    : m_target(target ? target : QCoreApplication::instance()), m_interval(intervalMs)
+{
+}
+
+GuiProbe::~GuiProbe() { stop(); }
+
+void GuiProbe::start()
+{
+    if (m_thread)
+        return;
+    m_stop = false;
+    m_thread = QThread::create([this] { run(); });
+    m_thread->start();
+}
+
+void GuiProbe::stop()
+{
+    if (!m_thread)
+        return;
+    m_stop = true;
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+}
+
+qint64 GuiProbe::maxLatencyMs() const { return m_max.load(); }
+
+int GuiProbe::answered() const { return m_answered.load(); }
+
+void GuiProbe::run()
+{
+    // One call in flight at a time: the next is posted once the last one ran, so a
+    // stalled loop shows as one long wait rather than a pile of short ones.
+    while (!m_stop) {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        QElapsedTimer timer;
+        timer.start();
+        QMetaObject::invokeMethod(
+            m_target, [done] { done->store(true); }, Qt::QueuedConnection);
+        while (!done->load() && !m_stop) {
+            const qint64 waited = timer.elapsed();
+            if (waited > m_max)
+                m_max = waited;
+            QThread::usleep(500);
+        }
+        if (done->load()) {
+            const qint64 waited = timer.elapsed();
+            if (waited > m_max)
+                m_max = waited;
+            ++m_answered;
+        }
+        QThread::msleep(m_interval);
+    }
+}
