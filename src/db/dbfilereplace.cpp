@@ -18,11 +18,24 @@ namespace SQLiteDB {
 
 namespace {
 
-constexpr char kMagic[] = "SQLite format 3"; // with its terminator: 16 bytes
 // How long the swap waits for another process to end its transaction on the old file.
 constexpr int kLockWaitMs = 1000;
 
-bool copyWhole(QFile &from, QFile &to)
+bool writeWhole(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(qMin<qint64>(size, 1 << 20)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool copyWhole(QFile &from, int fd)
 {
     char block[65536];
     for (;;) {
@@ -31,93 +44,142 @@ bool copyWhole(QFile &from, QFile &to)
             return false;
         if (n == 0)
             return true;
-        if (to.write(block, n) != n)
+        if (!writeWhole(fd, block, n))
             return false;
     }
 }
 
 } // namespace
 
-bool isSoundDatabaseFile(const QString &path)
+QString mainDatabasePath()
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    if (file.read(sizeof kMagic) != QByteArray(kMagic, sizeof kMagic))
-        return false;
-    file.close();
-
-    sqlite3 *db = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return false;
-    }
-    bool ok = false;
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) == SQLITE_OK
-        && sqlite3_step(stmt) == SQLITE_ROW) {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
-        ok = text && std::strcmp(text, "ok") == 0 && sqlite3_step(stmt) == SQLITE_DONE;
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return ok;
+    return QFile::decodeName(QByteArray(g_dbFilePath, int(strnlen(g_dbFilePath, sizeof g_dbFilePath))));
 }
 
-int replaceMainDatabase(const QString &source, const std::function<void()> &beforeSwap)
+DatabaseReplacement::DatabaseReplacement(const QString &target, DbSchema schema) : m_target(target), m_schema(schema)
 {
-    const QString target = QFile::decodeName(QByteArray(g_dbFilePath, int(strnlen(g_dbFilePath, sizeof g_dbFilePath))));
-    if (target.isEmpty() || !isSoundDatabaseFile(source)) {
-        qDebug().noquote() << "replaceMainDatabase: not a sound database file:" << source;
-        return 3;
-    }
+}
 
-    // The copy goes beside the main file, so the swap is one rename on one file system.
-    QTemporaryFile copy(QFileInfo(target).absolutePath() + "/.Velstro.db.XXXXXX");
+DatabaseReplacement::~DatabaseReplacement()
+{
+    discard();
+}
+
+void DatabaseReplacement::discard()
+{
+    if (!m_copy.isEmpty())
+        QFile::remove(m_copy);
+    m_copy.clear();
+    m_prepared = false;
+}
+
+bool DatabaseReplacement::prepareWith(const std::function<bool(int fd)> &write)
+{
+    discard();
+    if (m_target.isEmpty()) {
+        m_problem = QStringLiteral("no database file to replace");
+        return false;
+    }
+    const QFileInfo target(m_target);
+    // The copy goes beside the target, so the swap is one rename on one file system; a
+    // new file of its own, so no link planted there is written through.
+    QTemporaryFile copy(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
+    if (!copy.open()) {
+        m_problem = QStringLiteral("no copy can be made beside the file: ") + copy.errorString();
+        return false;
+    }
+    copy.setAutoRemove(false);
+    m_copy = copy.fileName();
+    if (!write(copy.handle()) || ::fsync(copy.handle()) != 0) {
+        m_problem = QStringLiteral("the copy cannot be written: ") + QString::fromLocal8Bit(std::strerror(errno));
+        discard();
+        return false;
+    }
+    if (target.exists())
+        copy.setPermissions(target.permissions());
+    copy.close();
+    // The copy is what gets installed, so the copy is what is checked.
+    m_problem = peerDatabaseProblem(m_copy, m_schema);
+    if (!m_problem.isEmpty()) {
+        discard();
+        return false;
+    }
+    m_prepared = true;
+    return true;
+}
+
+bool DatabaseReplacement::prepareFrom(const QString &source)
+{
     QFile from(source);
-    if (!copy.open() || !from.open(QIODevice::ReadOnly) || !copyWhole(from, copy) || !copy.flush()
-        || ::fsync(copy.handle()) != 0) {
-        qDebug().noquote() << "replaceMainDatabase: copy failed:" << copy.errorString() << from.errorString();
+    if (!from.open(QIODevice::ReadOnly)) {
+        discard();
+        m_problem = QStringLiteral("the received file cannot be read: ") + from.errorString();
+        return false;
+    }
+    return prepareWith([&](int fd) { return copyWhole(from, fd); });
+}
+
+bool DatabaseReplacement::prepareFrom(const char *data, qint64 size)
+{
+    return prepareWith([&](int fd) { return writeWhole(fd, data, size); });
+}
+
+int DatabaseReplacement::install(const std::function<void()> &beforeSwap)
+{
+    if (!m_prepared) {
+        if (m_problem.isEmpty())
+            m_problem = QStringLiteral("nothing prepared");
         return 3;
     }
-    if (QFileInfo::exists(target))
-        copy.setPermissions(QFileInfo(target).permissions());
-    copy.close();
     if (beforeSwap)
         beforeSwap();
 
     std::lock_guard<std::mutex> lock(g_dbMutex);
-    const QByteArray copyName = QFile::encodeName(copy.fileName());
-    if (!QFileInfo::exists(target)) {
-        if (std::rename(copyName.constData(), g_dbFilePath) != 0)
+    const QByteArray copyName = QFile::encodeName(m_copy);
+    const QByteArray targetName = QFile::encodeName(m_target);
+    if (!QFileInfo::exists(m_target)) {
+        if (std::rename(copyName.constData(), targetName.constData()) != 0) {
+            m_problem = QStringLiteral("rename failed: ") + QString::fromLocal8Bit(std::strerror(errno));
             return 3;
-        copy.setAutoRemove(false);
+        }
+        m_copy.clear();
+        m_prepared = false;
         return 0;
     }
     // The write lock on the old file: no other process is inside a write whose journal,
     // named after the path, would later be rolled back into the new file. Readers keep
     // the old file open and are not disturbed.
     sqlite3 *old = nullptr;
-    if (sqlite3_open_v2(g_dbFilePath, &old, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(targetName.constData(), &old, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(old);
-        qDebug() << "replaceMainDatabase: cannot open the main file";
+        m_problem = QStringLiteral("the old file cannot be opened");
         return 3;
     }
     sqlite3_busy_timeout(old, kLockWaitMs);
     int result = 3;
     if (sqlite3_exec(old, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
-        if (std::rename(copyName.constData(), g_dbFilePath) == 0) {
-            copy.setAutoRemove(false);
+        if (std::rename(copyName.constData(), targetName.constData()) == 0) {
+            m_copy.clear();
+            m_prepared = false;
             result = 0;
         } else {
-            qDebug() << "replaceMainDatabase: rename failed" << errno;
+            m_problem = QStringLiteral("rename failed: ") + QString::fromLocal8Bit(std::strerror(errno));
         }
         sqlite3_exec(old, "ROLLBACK", nullptr, nullptr, nullptr);
     } else {
-        qDebug() << "replaceMainDatabase: the main file is busy:" << sqlite3_errmsg(old);
+        m_problem = QStringLiteral("the old file is busy: ") + QString::fromUtf8(sqlite3_errmsg(old));
     }
     sqlite3_close(old);
+    return result;
+}
+
+int replaceMainDatabase(const QString &source, const std::function<void()> &beforeSwap)
+{
+    DatabaseReplacement replacement(mainDatabasePath(), DbSchema::Main);
+    const int result = replacement.prepareFrom(source) ? replacement.install(beforeSwap) : 3;
+    if (result != 0)
+        qWarning().noquote() << QStringLiteral("replaceMainDatabase: %1 not installed: %2")
+                                    .arg(source, replacement.problem());
     return result;
 }
 

@@ -1,20 +1,58 @@
 #pragma once
 
+#include "db/dbfilecheck.h"
+
 #include <QString>
 
 #include <functional>
 
 namespace SQLiteDB {
 
-// True when path holds a sound SQLite database: the file begins with "SQLite format 3\0",
-// opens read-only and PRAGMA quick_check answers "ok".
-bool isSoundDatabaseFile(const QString &path);
+// The main database file (g_dbFilePath); empty while it is not set.
+QString mainDatabasePath();
 
-// Puts a copy of the database file source in place of the main database file
-// (g_dbFilePath). The file is checked, copied to a sibling of the main file and renamed
-// over it while g_dbMutex is held and no other process is writing the old file, so a
-// failure at any step leaves the old file whole. 0 replaced; 3 not replaced.
-// beforeSwap runs once the copy is ready, just before the swap.
+// A database file from another computer on its way to replace one of this client's: a
+// copy beside the target, flushed to disk and checked (peerDatabaseProblem), then renamed
+// over the target. The slow part, prepareFrom, may run on any thread; install takes the
+// database lock. The copy is removed unless it was installed, so a refused or abandoned
+// file never touches the target.
+class DatabaseReplacement
+{
+public:
+    DatabaseReplacement(const QString &target, DbSchema schema);
+    ~DatabaseReplacement();
+    DatabaseReplacement(const DatabaseReplacement &) = delete;
+    DatabaseReplacement &operator=(const DatabaseReplacement &) = delete;
+
+    // Copies the file at source (or size bytes at data) beside the target, flushes the
+    // copy and checks it. False with problem() saying why; the target is untouched then.
+    bool prepareFrom(const QString &source);
+    bool prepareFrom(const char *data, qint64 size);
+    bool isPrepared() const { return m_prepared; }
+
+    // Renames the prepared copy over the target while g_dbMutex is held and no other
+    // process is writing the old file; beforeSwap runs first, outside the lock. 0 replaced;
+    // 3 not replaced (problem() says why), the old file whole.
+    int install(const std::function<void()> &beforeSwap = {});
+
+    QString target() const { return m_target; }
+    QString problem() const { return m_problem; }
+
+private:
+    // Makes the sibling file and hands its open descriptor to write, which fills it.
+    bool prepareWith(const std::function<bool(int fd)> &write);
+    void discard();
+
+    QString m_target;
+    DbSchema m_schema;
+    QString m_copy; // the sibling file while it exists
+    QString m_problem;
+    bool m_prepared = false;
+};
+
+// Puts a checked copy of the database file source in place of the main database file:
+// DatabaseReplacement prepared and installed at once, a refusal logged on one line.
+// 0 replaced; 3 not replaced. beforeSwap runs once the copy is ready, just before the swap.
 int replaceMainDatabase(const QString &source, const std::function<void()> &beforeSwap = {});
 
 } // namespace SQLiteDB

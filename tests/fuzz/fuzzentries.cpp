@@ -286,7 +286,7 @@ int fuzzDbTransfer(const uint8_t *data, size_t size)
     const QString path = g_sandbox->work + "/home/db_temp_127.0.0.2.db";
     if (!writeFile(path, QByteArray(at, int(fileSize))))
         std::abort();
-    volatile bool sound = SQLiteDB::isSoundDatabaseFile(path);
+    volatile bool sound = SQLiteDB::peerDatabaseProblem(path, SQLiteDB::DbSchema::Main).isEmpty();
     (void)sound;
     return 0;
 }

@@ -5,6 +5,7 @@
 // the inputs that once crashed a parser, stay.
 #include "fakenode.h"
 #include "packagebuilder.h"
+#include "peerdbfiles.h"
 
 #include "net/filetcpthread.h"
 #include "net/netmsgheader.h"
@@ -92,6 +93,16 @@ void vencAttr()
     put("vencattr", "empty", QByteArray());
 }
 
+QByteArray peerDb(PeerDbFiles::Shape shape)
+{
+    const QByteArray bytes = PeerDbFiles::bytes(shape);
+    if (bytes.isEmpty()) {
+        std::fprintf(stderr, "cannot make a database\n");
+        std::exit(1);
+    }
+    return bytes;
+}
+
 void packages()
 {
     // The first byte of a package seed is the target's own: it cuts the rest into pieces.
@@ -112,6 +123,12 @@ void packages()
     put("package", "packetsize-short", whole + PackageBuilder(4).add("a", "xyz").setPacketSize(70).bytes());
     put("package", "type-unknown", whole + PackageBuilder(9).add("a", "x").bytes());
     put("package", "header-truncated", whole + PackageBuilder(3).add("a", "x").header().left(40));
+    // Entries landing on the live databases: a sound file, the shapes that must be refused.
+    put("package", "database-sound", whole + PackageBuilder(4).add("database/Velstro.db", peerDb(PeerDbFiles::Sound)).bytes());
+    put("package", "database-view",
+        whole + PackageBuilder(4).add("database/Velstro.db", peerDb(PeerDbFiles::LoopingView)).bytes());
+    put("package", "database-log-garbage",
+        whole + PackageBuilder(4).add("database/Velstro_Log.db", QByteArray("SQLite format 3") + QByteArray(600, '\0')).bytes());
 }
 
 void switchStore()
@@ -286,6 +303,14 @@ void dbTransfers()
         damaged[i] = char(damaged[i] ^ 0x5a);
     put("dbtransfer", "damaged-pages",
         plain + answer(0) + FileMsgHeader::encode(0x68A4, "Velstro.db", quint32(damaged.size())) + damaged);
+    // The client's own schema, and the shapes that would hang or wipe it.
+    const auto fetchOf = [&](const QByteArray &bytes) {
+        return plain + answer(0) + FileMsgHeader::encode(0x68A4, "Velstro.db", quint32(bytes.size())) + bytes;
+    };
+    put("dbtransfer", "client-schema", fetchOf(peerDb(PeerDbFiles::Sound)));
+    put("dbtransfer", "looping-view", fetchOf(peerDb(PeerDbFiles::LoopingView)));
+    put("dbtransfer", "wiping-trigger", fetchOf(peerDb(PeerDbFiles::WipingTrigger)));
+    put("dbtransfer", "foreign-tables", fetchOf(peerDb(PeerDbFiles::ForeignTables)));
 }
 
 } // namespace

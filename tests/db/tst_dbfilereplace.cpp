@@ -1,0 +1,230 @@
+// Database files from another computer: what may replace the main or the log database,
+// what is refused, and that a refused file leaves the old one byte for byte.
+#include "db/dbconnection.h"
+#include "db/dbfilereplace.h"
+
+#include "dbtestutil.h"
+#include "logcapture.h"
+#include "peerdbfiles.h"
+#include "tempdb.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+using namespace SQLiteDB;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Where each case starts from before its SQL runs.
+enum Base { MainSchema, LogSchema, EmptyFile, Garbage };
+
+// A main-schema file with rows enough for several pages after the schema, whose last
+// page is then scrambled: the schema reads, quick_check does not pass.
+bool makeDamaged(const QString &path)
+{
+    if (!PeerDbFiles::makeFromMainSchema(path,
+                                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                         "INSERT INTO dp_user (id, name) SELECT i, 'user ' || i FROM n;"))
+        return false;
+    QByteArray bytes = readAll(path);
+    const int page = 4096;
+    if (bytes.size() < 8 * page)
+        return false;
+    for (int i = bytes.size() - page; i < bytes.size() - page + 64; ++i)
+        bytes[i] = char(bytes[i] ^ 0xA5);
+    return writeAll(path, bytes);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Base)
+
+class TestDbFileReplace : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_peer;
+    QString peerPath() const { return m_peer.path() + "/peer.db"; }
+
+    bool makePeer(Base base, const QString &sql)
+    {
+        QFile::remove(peerPath());
+        switch (base) {
+        case MainSchema: return PeerDbFiles::makeFromMainSchema(peerPath(), sql);
+        case LogSchema:
+            return TempDb::createFromSchema(peerPath(), TempDb::logSchemaPath())
+                   && (sql.isEmpty() || TempDb::exec(peerPath(), sql) == SQLITE_OK);
+        case EmptyFile: return TempDb::exec(peerPath(), sql) == SQLITE_OK;
+        case Garbage: {
+            // A header as SQLite writes it (4096-byte pages, rollback journal) over garbage.
+            QByteArray bytes(8192, '\x7f');
+            bytes.replace(0, 20, QByteArray("SQLite format 3\0\x10\0\1\1", 20));
+            return writeAll(peerPath(), bytes);
+        }
+        }
+        return false;
+    }
+
+    // Files of the database folder other than the two databases: copies left behind.
+    static QStringList leftovers(const QString &dir)
+    {
+        QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+        names.removeAll("Velstro.db");
+        names.removeAll("Velstro_Log.db");
+        return names;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_peer.isValid()); }
+
+    void replaceMainDatabase_data()
+    {
+        QTest::addColumn<Base>("base");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("sound") << MainSchema << PeerDbFiles::shapeSql(PeerDbFiles::Sound) << 0 << QString();
+        QTest::newRow("newer client: more tables, columns and indexes")
+            << MainSchema
+            << PeerDbFiles::shapeSql(PeerDbFiles::Sound)
+                   + "ALTER TABLE dp_wall ADD COLUMN tilt INTEGER DEFAULT 0;"
+                     "CREATE TABLE dp_future (id INTEGER PRIMARY KEY, note TEXT);"
+                     "CREATE INDEX dp_future_note ON dp_future (note);"
+            << 0 << QString();
+        QTest::newRow("view in place of dp_sys_config")
+            << MainSchema << PeerDbFiles::shapeSql(PeerDbFiles::LoopingView) << 3
+            << "it holds the view \"dp_sys_config\"";
+        QTest::newRow("trigger on dp_wall_window")
+            << MainSchema << PeerDbFiles::shapeSql(PeerDbFiles::WipingTrigger) << 3
+            << "it holds the trigger \"dp_wall_window_added\"";
+        QTest::newRow("none of the client's tables")
+            << EmptyFile << PeerDbFiles::shapeSql(PeerDbFiles::ForeignTables) << 3 << "is missing";
+        QTest::newRow("a column missing") << MainSchema << "ALTER TABLE dp_wall DROP COLUMN hz;" << 3
+                                          << "the table \"dp_wall\" lacks the column \"hz\"";
+        QTest::newRow("virtual table in place of dp_user")
+            << MainSchema
+            << "DROP TABLE dp_user; CREATE VIRTUAL TABLE dp_user USING fts5(id, name, pwd, token, gen_time, "
+               "login_time, last_login_time, login_cnt);"
+            << 3 << "it holds the virtual table \"dp_user\"";
+        QTest::newRow("write-ahead log") << MainSchema << "PRAGMA journal_mode=WAL;" << 3 << "write-ahead";
+        QTest::newRow("the log database") << LogSchema << QString() << 3 << "is missing";
+        QTest::newRow("header over garbage") << Garbage << QString() << 3 << "its schema cannot be read";
+    }
+    void replaceMainDatabase()
+    {
+        QFETCH(Base, base);
+        QFETCH(QString, sql);
+        QFETCH(int, result);
+        QFETCH(QString, reason);
+
+        FreshDb db;
+        QVERIFY(db.files.isValid());
+        QVERIFY(makePeer(base, sql));
+        const QByteArray before = readAll(db.mainPath());
+
+        LogCapture log;
+        QCOMPARE(SQLiteDB::replaceMainDatabase(peerPath()), result);
+        QVERIFY(dbMutexFree());
+        QCOMPARE(leftovers(db.files.dir()), QStringList());
+        if (result == 0) {
+            QCOMPARE(readAll(db.mainPath()), readAll(peerPath()));
+            QCOMPARE(db.mainRows("SELECT value FROM dp_sys_config WHERE \"key\" = 'marker'"), QStringList{"sound"});
+            QCOMPARE(log.count("replaceMainDatabase: "), 0);
+        } else {
+            QCOMPARE(readAll(db.mainPath()), before);
+            QCOMPARE(log.count("replaceMainDatabase: "), 1);
+            QVERIFY2(log.contains(reason), qPrintable(log.lines().join('\n')));
+        }
+    }
+
+    void damagedPagesFailTheQuickCheck()
+    {
+        FreshDb db;
+        QVERIFY(makeDamaged(peerPath()));
+        const QByteArray before = readAll(db.mainPath());
+        LogCapture log;
+        QCOMPARE(SQLiteDB::replaceMainDatabase(peerPath()), 3);
+        QCOMPARE(readAll(db.mainPath()), before);
+        QVERIFY2(log.contains("quick_check"), qPrintable(log.lines().join('\n')));
+    }
+
+    // The log database is judged against its own schema.
+    void logDatabaseAgainstItsOwnSchema()
+    {
+        FreshDb db;
+        const QByteArray before = readAll(db.logPath());
+
+        QVERIFY(PeerDbFiles::make(peerPath(), PeerDbFiles::Sound));
+        DatabaseReplacement wrong(db.logPath(), DbSchema::Log);
+        QVERIFY(!wrong.prepareFrom(peerPath()));
+        QCOMPARE(wrong.problem(), QString("the table \"dp_op_log\" is missing"));
+        QCOMPARE(wrong.install(), 3);
+        QCOMPARE(readAll(db.logPath()), before);
+
+        QVERIFY(makePeer(LogSchema, "INSERT INTO dp_op_log (id, action) VALUES (1, 'from the peer');"));
+        DatabaseReplacement right(db.logPath(), DbSchema::Log);
+        QVERIFY2(right.prepareFrom(peerPath()), qPrintable(right.problem()));
+        QCOMPARE(right.install(), 0);
+        QCOMPARE(TempDb::query(db.logPath(), "SELECT action FROM dp_op_log"), QStringList{"from the peer"});
+        QCOMPARE(leftovers(db.files.dir()), QStringList());
+    }
+
+    // A prepared copy that is never installed goes with its object; the target stays.
+    void abandonedCopyIsRemoved()
+    {
+        FreshDb db;
+        const QByteArray before = readAll(db.mainPath());
+        QVERIFY(PeerDbFiles::make(peerPath(), PeerDbFiles::Sound));
+        {
+            DatabaseReplacement file(db.mainPath(), DbSchema::Main);
+            QVERIFY(file.prepareFrom(peerPath()));
+            QCOMPARE(leftovers(db.files.dir()).size(), 1);
+        }
+        QCOMPARE(leftovers(db.files.dir()), QStringList());
+        QCOMPARE(readAll(db.mainPath()), before);
+    }
+
+    // Opened as a peer's file, nothing stored in it runs: the endless view answers with
+    // an error at once instead of spinning.
+    void peerFileOpensGuarded()
+    {
+        QVERIFY(PeerDbFiles::make(peerPath(), PeerDbFiles::LoopingView));
+        sqlite3 *db = openPeerDatabase(peerPath());
+        QVERIFY(db);
+        int defensive = -1, trusted = -1;
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &trusted);
+        QCOMPARE(defensive, 1);
+        QCOMPARE(trusted, 0);
+        QElapsedTimer clock;
+        clock.start();
+        sqlite3_stmt *stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM dp_sys_config", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        QVERIFY(rc != SQLITE_OK && rc != SQLITE_ROW);
+        QVERIFY(clock.elapsed() < 5000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbFileReplace)
+#include "tst_dbfilereplace.moc"
