@@ -1,6 +1,9 @@
 #include "net/syncfilework.h"
 
+#include "base/helpers.h"
+#include "base/crypto.h"
 #include "core/uidata.h"
+#include "db/dbfilereplace.h"
 #include "net/filetcpthread.h"
 #include "net/netmsgheader.h"
 
@@ -12,6 +15,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMutexLocker>
+#include <QStorageInfo>
 #include <QtEndian>
 
 #include <cerrno>
@@ -30,6 +34,28 @@ bool retryable(int err)
 }
 
 } // namespace
+
+SyncFileWork::SyncFileWork(const SyncLinkTiming &timing) : m_timing(timing)
+{
+}
+
+SyncFileWork::~SyncFileWork() = default;
+
+qint64 SyncFileWork::maxFileSize()
+{
+    const int configured = readIntSetting(passwordKeySettingsPath(), QStringLiteral("/database/max_size"));
+    return configured > 0 && configured < kDefaultMaxFileSize ? configured : kDefaultMaxFileSize;
+}
+
+std::unique_ptr<SQLiteDB::DatabaseReplacement> SyncFileWork::takeReceivedFile()
+{
+    QMutexLocker lock(&m_receivedLock);
+    if (m_received.empty())
+        return nullptr;
+    std::unique_ptr<SQLiteDB::DatabaseReplacement> file = std::move(m_received.front());
+    m_received.pop_front();
+    return file;
+}
 
 void SyncFileWork::setPeer(const QString &ip, int port, const QString &dbPath, const QString &tempPath)
 {
@@ -218,7 +244,27 @@ int SyncFileWork::requestFile()
     const int answer = readAnswer();
     if (answer != 0)
         return answer;
-    return recvDBFile() ? 0 : 3;
+    return recvDBFile() ? prepareReceivedFile() : 3;
+}
+
+int SyncFileWork::prepareReceivedFile()
+{
+    QString ip, path;
+    {
+        QMutexLocker lock(&m_peerLock);
+        ip = m_ip;
+        path = m_tempPath;
+    }
+    // Copying and checking a large file takes seconds: here, not on the GUI thread, which
+    // only renames the checked copy.
+    auto file = std::make_unique<SQLiteDB::DatabaseReplacement>(SQLiteDB::mainDatabasePath(), SQLiteDB::DbSchema::Main);
+    if (!file->prepareFrom(path)) {
+        qWarning().noquote() << QStringLiteral("SyncFileWork: database file from %1 refused: %2").arg(ip, file->problem());
+        return 3;
+    }
+    QMutexLocker lock(&m_receivedLock);
+    m_received.push_back(std::move(file));
+    return 0;
 }
 
 bool SyncFileWork::recvDBFile()
@@ -232,13 +278,33 @@ bool SyncFileWork::recvDBFile()
     if (size == 0)
         return false;
 
-    QString path;
+    QString ip, path;
     {
         QMutexLocker lock(&m_peerLock);
+        ip = m_ip;
         path = m_tempPath;
     }
+    // Refused before anything is written: a size no database of ours reaches, or one the
+    // disk cannot take twice (the received file and its copy beside the main file).
+    const qint64 cap = maxFileSize();
+    if (qint64(size) > cap) {
+        qWarning().noquote() << QStringLiteral("SyncFileWork: database file from %1 refused: %2 bytes announced, the limit is %3")
+                                    .arg(ip)
+                                    .arg(size)
+                                    .arg(cap);
+        return false;
+    }
     // The user folder may not exist yet on a fresh installation.
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+    const qint64 available = QStorageInfo(folder).bytesAvailable();
+    if (available < 2 * qint64(size)) {
+        qWarning().noquote() << QStringLiteral("SyncFileWork: database file from %1 refused: %2 bytes announced, %3 bytes free")
+                                    .arg(ip)
+                                    .arg(size)
+                                    .arg(available);
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         qDebug("文件打开失败");

@@ -10,6 +10,12 @@
 #include <QString>
 
 #include <atomic>
+#include <deque>
+#include <memory>
+
+namespace SQLiteDB {
+class DatabaseReplacement;
+}
 
 // Database file transfers with one management node on its port 6100, one at a time,
 // each over a new connection.
@@ -22,7 +28,12 @@ public:
     static constexpr int kRecvBufferSize = 1048576;
     static constexpr int kVersionReplyBound = 0xA00000;
 
-    explicit SyncFileWork(const SyncLinkTiming &timing = SyncLinkTiming()) : m_timing(timing) {}
+    // Largest file a fetch accepts when conf.ini sets none, and the most it may set.
+    static constexpr qint32 kDefaultMaxFileSize = 1 << 30;
+
+    explicit SyncFileWork(const SyncLinkTiming &timing = SyncLinkTiming());
+    // Removes the checked copies nobody installed.
+    ~SyncFileWork() override;
 
     // The node, the main database file a push sends and the temporary file a fetch fills.
     void setPeer(const QString &ip, int port, const QString &dbPath, const QString &tempPath);
@@ -32,6 +43,15 @@ public:
     // The version query's body: {"cmd":"getsysconfig","key":"db_version","msgtype":1,
     // "name":"sys_setting"}.
     static QJsonObject versionQuery();
+
+    // Announced file size cap of a fetch: "/database/max_size" of
+    // ./Resources/assets/etc/conf.ini when positive (at most kDefaultMaxFileSize), else
+    // kDefaultMaxFileSize.
+    static qint64 maxFileSize();
+
+    // The checked copy of the main database file that the oldest fetch ending with result
+    // 0 prepared beside it (one per such result, in order), for the GUI thread to install.
+    std::unique_ptr<SQLiteDB::DatabaseReplacement> takeReceivedFile();
     // Judges a version reply's body against the local database version: 0 the node's
     // version is newer, 99 it is not, 1 the reply is unusable.
     static int parseVersionReply(const QByteArray &body, quint32 localVersion);
@@ -74,6 +94,9 @@ private:
     int sendDBFile();
     bool sendDBFileRequest();
     bool recvDBFile();
+    // Copies the received temporary file beside the main database file and checks the
+    // copy, on this thread: 0 it waits in m_received, 3 it was refused (logged).
+    int prepareReceivedFile();
     // The version reply's body, or the result that ends the transfer.
     int readVersionReply(QByteArray &body);
 
@@ -85,4 +108,6 @@ private:
     QString m_dbPath;
     QString m_tempPath;
     std::atomic<bool> m_run{false};
+    QMutex m_receivedLock;
+    std::deque<std::unique_ptr<SQLiteDB::DatabaseReplacement>> m_received;
 };

@@ -8,6 +8,7 @@
 #include "db/wallplantable.h"
 #include "net/syncfilework.h"
 
+#include <QDebug>
 #include <QFile>
 
 #include <QJsonObject>
@@ -128,12 +129,16 @@ void SyncTcpJsonDataProc::onSendDBFileState(int result)
 void SyncTcpJsonDataProc::onRecvDBFileState(int result)
 {
     if (result == 0) {
-        // Only a sound, complete file replaces the main one; running plans stop first,
-        // as they were built from the old data.
-        result = SQLiteDB::replaceMainDatabase(m_tempPath, [] { AppHooks::stopRunningPlans(); });
+        // The file worker has copied and checked the file beside the main one; only the
+        // swap is left. Running plans stop first, as they were built from the old data.
+        const std::unique_ptr<SQLiteDB::DatabaseReplacement> file = m_fileWork->takeReceivedFile();
+        result = file ? file->install([] { AppHooks::stopRunningPlans(); }) : 3;
         if (result == 0) {
             SQLiteDB::WallPlanTable().endAllWallPlan();
             SQLiteDB::MatrixPlanTable().endAllWallPlan();
+        } else {
+            qWarning().noquote() << QStringLiteral("SyncTcpJsonDataProc: database file from %1 not installed: %2")
+                                        .arg(m_ip, file ? file->problem() : QStringLiteral("no checked file"));
         }
     }
     emit recvDBFileFinish(result);

@@ -57,8 +57,8 @@ signals:
 
 public slots:
     void onSendDBFileState(int result);
-    // Result 0: replaces the main database file with the fetched one (3 when that
-    // fails) and marks every plan stopped; then emits recvDBFileFinish.
+    // Result 0: puts the copy the file worker checked in place of the main database file
+    // (3 when that fails) and marks every plan stopped; then emits recvDBFileFinish.
     void onRecvDBFileState(int result);
     void onTimerOut();
 

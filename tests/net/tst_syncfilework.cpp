@@ -9,11 +9,15 @@
 #include "net/synctcpjsondataprocmanager.h"
 #include "scenes/pollmanager.h"
 
+#include "base/helpers.h"
+
 #include "dbtestutil.h"
 #include "fakemanagementnode.h"
+#include "guiprobe.h"
 #include "infoprompt.h"
 #include "logcapture.h"
 #include "netns.h"
+#include "peerdbfiles.h"
 #include "syncpeers.h"
 #include "testenv.h"
 
@@ -26,8 +30,16 @@
 #include <QThread>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 using Reply = FakeManagementNode::Reply;
 
@@ -85,6 +97,92 @@ struct OwnWorker
         thread.wait();
     }
     void run(int mode) { QMetaObject::invokeMethod(&work, "doWork", Qt::QueuedConnection, Q_ARG(int, mode)); }
+};
+
+// A management node that serves one fetch from a thread of its own: it reads the file
+// request, then sends the answer, the file header and the file straight from disk, so
+// neither the test's memory nor its thread carries a file of hundreds of megabytes.
+class StreamingFileNode
+{
+public:
+    StreamingFileNode(const char *ip, quint16 port, const QString &file)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        // Loopback only, as every fake node.
+        m_ok = ::inet_pton(AF_INET, ip, &addr.sin_addr) == 1 && (ntohl(addr.sin_addr.s_addr) >> 24) == 127
+               && ::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && ::listen(m_listen, 1) == 0;
+        if (m_ok)
+            m_thread = std::thread([this, file] { serve(file); });
+    }
+    ~StreamingFileNode()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listen);
+    }
+    bool isListening() const { return m_ok; }
+    bool sentWhole() const { return m_sentWhole; }
+
+private:
+    bool waitFor(int fd, short events)
+    {
+        // Bounded: about 60 s in steps that see the stop flag.
+        for (int i = 0; i < 600 && !m_stop; ++i) {
+            pollfd p{fd, events, 0};
+            if (::poll(&p, 1, 100) > 0)
+                return true;
+        }
+        return false;
+    }
+    void serve(const QString &path)
+    {
+        if (!waitFor(m_listen, POLLIN))
+            return;
+        const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            return;
+        char request[20];
+        int have = 0;
+        while (have < 20 && waitFor(client, POLLIN)) {
+            const ssize_t n = ::recv(client, request + have, size_t(20 - have), 0);
+            if (n <= 0)
+                break;
+            have += int(n);
+        }
+        QFile file(path);
+        if (have == 20 && file.open(QIODevice::ReadOnly)) {
+            bool ok = sendAll(client, FakeManagementNode::answer(0) + FakeManagementNode::fileHeader(quint32(file.size())));
+            while (ok && !file.atEnd())
+                ok = sendAll(client, file.read(1 << 20));
+            m_sentWhole = ok;
+        }
+        ::close(client);
+    }
+    bool sendAll(int fd, const QByteArray &bytes)
+    {
+        qint64 sent = 0;
+        while (sent < bytes.size()) {
+            if (!waitFor(fd, POLLOUT))
+                return false;
+            const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return true;
+    }
+
+    int m_listen = -1;
+    bool m_ok = false;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_sentWhole{false};
+    std::thread m_thread;
 };
 
 enum Fetch { Refused, SizeZero, DroppedInBody, NotSqlite, OneWrite, Split, StallInBody, Silence, ClosedAtOnce,
@@ -548,6 +646,105 @@ private slots:
             QCOMPARE(m_db->mainRows("PRAGMA quick_check"), QStringList{"ok"});
         }
         QVERIFY(!QFile::exists(m_db->mainPath() + "-journal"));
+    }
+
+    // Files that would hang or wipe the client: each refused with 3 and one log line,
+    // the main file byte for byte as it was, no copy left beside it.
+    void hostileFilesAreRefused_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("view in place of dp_sys_config") << int(PeerDbFiles::LoopingView) << "view \"dp_sys_config\"";
+        QTest::newRow("trigger on dp_wall_window") << int(PeerDbFiles::WipingTrigger) << "trigger \"dp_wall_window_added\"";
+        QTest::newRow("none of the client's tables") << int(PeerDbFiles::ForeignTables) << "is missing";
+    }
+    void hostileFilesAreRefused()
+    {
+        QFETCH(int, shape);
+        QFETCH(QString, reason);
+        const QByteArray file = PeerDbFiles::bytes(PeerDbFiles::Shape(shape));
+        QVERIFY(!file.isEmpty());
+        FakeManagementNode node(kNodeA, 6100);
+        node.setScript({Reply{{FakeManagementNode::answer(0) + FakeManagementNode::fileHeader(quint32(file.size())) + file}}});
+        manager()->addManagerIp(kNodeA);
+        const QByteArray before = readAll(m_db->mainPath());
+
+        LogCapture log;
+        QCOMPARE(fetchResults(2, 1), QList<int>{3});
+        QCOMPARE(readAll(m_db->mainPath()), before);
+        QCOMPARE(readAll(tempFile(kNodeA)), file);
+        QCOMPARE(log.count("SyncFileWork: database file from 127.0.0.20 refused: "), 1);
+        QVERIFY2(log.contains(reason), qPrintable(log.lines().filter("refused").join('\n')));
+        QCOMPARE(QDir(m_db->files.dir()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"Velstro.db", "Velstro_Log.db"}));
+    }
+
+    // The announced size against "/database/max_size": above it the fetch ends before
+    // anything is written; at it the file is taken. Unset, 0 or too big: 1 GiB.
+    void announcedSizeCap()
+    {
+        const QString conf = m_env->path("Resources/assets/etc/conf.ini");
+        QVERIFY(QDir().mkpath(QFileInfo(conf).absolutePath()));
+        const auto restore = qScopeGuard([&] { QFile::remove(conf); });
+        QCOMPARE(SyncFileWork::maxFileSize(), qint64(1) << 30);
+        writeIntSetting(conf, "/database/max_size", 0);
+        QCOMPARE(SyncFileWork::maxFileSize(), qint64(1) << 30);
+        writeIntSetting(conf, "/database/max_size", 2147483647);
+        QCOMPARE(SyncFileWork::maxFileSize(), qint64(1) << 30);
+
+        const QByteArray file = nodeFile("20");
+        const QByteArray whole = FakeManagementNode::answer(0) + FakeManagementNode::fileHeader(quint32(file.size())) + file;
+        writeIntSetting(conf, "/database/max_size", file.size() - 1);
+        const QByteArray before = readAll(m_db->mainPath());
+        {
+            FakeManagementNode node(kNodeA, 6100);
+            node.setScript({Reply{{whole}}});
+            manager()->addManagerIp(kNodeA);
+            LogCapture log;
+            QCOMPARE(fetchResults(2, 1), QList<int>{3});
+            QVERIFY(!QFile::exists(tempFile(kNodeA)));
+            QCOMPARE(readAll(m_db->mainPath()), before);
+            QCOMPARE(log.count(QStringLiteral("refused: %1 bytes announced, the limit is %2").arg(file.size()).arg(file.size() - 1)),
+                     1);
+            QVERIFY(endAllSyncPeers());
+        }
+
+        writeIntSetting(conf, "/database/max_size", file.size());
+        FakeManagementNode node(kNodeA, 6100);
+        node.setScript({Reply{{whole}}});
+        manager()->addManagerIp(kNodeA);
+        QCOMPARE(fetchResults(2, 1), QList<int>{0});
+        QCOMPARE(m_db->mainRows(kMarker), QStringList{"20"});
+    }
+
+    // A 200 MB file: received, copied and checked on the file worker's thread; the GUI
+    // thread keeps answering throughout and only swaps the checked copy in.
+    void largeFileKeepsTheGuiAnswering()
+    {
+        const QString big = m_files.path() + "/big.db";
+        QVERIFY(PeerDbFiles::makeFromMainSchema(
+            big, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+                 "INSERT INTO dp_sys_config (name, \"key\", value) VALUES ('node', 'marker', 'big');"
+                 "CREATE TABLE big (b BLOB);"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                 "INSERT INTO big (b) SELECT zeroblob(1048576) FROM n;"));
+        QVERIFY(QFileInfo(big).size() > 200 * 1000 * 1000);
+        StreamingFileNode node(kNodeA, 6100, big);
+        QVERIFY(node.isListening());
+        manager()->addManagerIp(kNodeA);
+
+        GuiProbe probe;
+        probe.start();
+        const QList<int> results = fetchResults(2, 1, 180000);
+        probe.stop();
+        QCOMPARE(results, QList<int>{0});
+        QVERIFY(node.sentWhole());
+        QCOMPARE(m_db->mainRows(kMarker), QStringList{"big"});
+        QCOMPARE(QFileInfo(m_db->mainPath()).size(), QFileInfo(big).size());
+        QVERIFY(probe.answered() > 0);
+        QVERIFY2(probe.maxLatencyMs() < 100, QByteArray::number(probe.maxLatencyMs()).constData());
+        QFile::remove(big);
+        QFile::remove(tempFile(kNodeA));
     }
 };
 
