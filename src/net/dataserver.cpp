@@ -5,6 +5,7 @@
 #include "base/logtext.h"
 #include "core/globaldata.h"
 #include "db/dbconnection.h"
+#include "db/dbfilereplace.h"
 
 #include <QDebug>
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <mutex>
 
 namespace {
 
@@ -29,20 +29,20 @@ QString folderOfType(int type)
     }
 }
 
-// True when path is the main or the log database file, which table operations may be
-// reading at any moment.
-bool isLiveDatabase(const QString &path)
+// Which live database file path is, the main or the log one: table operations may be
+// reading either at any moment, so neither is ever written in place.
+enum class LiveDb { None, Main, Log };
+LiveDb liveDatabase(const QString &path)
 {
     const QString target = canonicalFileTarget(path);
     if (target.isEmpty())
-        return false;
-    const QString files[] = {QString::fromLocal8Bit(g_dbFilePath), QString::fromLocal8Bit(g_logDbFilePath),
-                             GlobalData::getDbPath(), GlobalData::getLogDbPath()};
-    for (const QString &file : files) {
-        if (!file.isEmpty() && canonicalFileTarget(file) == target)
-            return true;
-    }
-    return false;
+        return LiveDb::None;
+    const auto matches = [&](const QString &file) { return !file.isEmpty() && canonicalFileTarget(file) == target; };
+    if (matches(QString::fromLocal8Bit(g_dbFilePath)) || matches(GlobalData::getDbPath()))
+        return LiveDb::Main;
+    if (matches(QString::fromLocal8Bit(g_logDbFilePath)) || matches(GlobalData::getLogDbPath()))
+        return LiveDb::Log;
+    return LiveDb::None;
 }
 
 } // namespace
@@ -263,9 +263,11 @@ void DataServer::writeEntry(const QString &path, const PackageEntry &entry, cons
     qDebug().noquote().nospace() << "---------->" + path;
     const QString name = QString::fromUtf8(entry.name);
 
-    std::unique_lock<std::mutex> dbLock(g_dbMutex, std::defer_lock);
-    if (isLiveDatabase(path))
-        dbLock.lock(); // no table operation reads a half-written database file
+    const LiveDb live = liveDatabase(path);
+    if (live != LiveDb::None) {
+        installDatabase(path, live == LiveDb::Main ? SQLiteDB::DbSchema::Main : SQLiteDB::DbSchema::Log, entry, package);
+        return;
+    }
 
     // O_NOFOLLOW: a link put in place after the name was checked is not written through.
     const int fd = ::open(QFile::encodeName(path).constData(),
@@ -281,6 +283,22 @@ void DataServer::writeEntry(const QString &path, const PackageEntry &entry, cons
     file.close();
     if (written != entry.length) {
         emit writeDataError(tr("Writing file failed: ") + name);
+        return;
+    }
+    std::printf("write name;%s , length %d \n", entry.name.constData(), entry.length);
+    std::fflush(stdout);
+}
+
+void DataServer::installDatabase(const QString &path, SQLiteDB::DbSchema schema, const PackageEntry &entry,
+                                 const QByteArray &package)
+{
+    // A live database file is replaced as a fetched one is: checked beside it, then
+    // renamed over it under the database lock; a refused file leaves the old one whole.
+    SQLiteDB::DatabaseReplacement file(path, schema);
+    if (!file.prepareFrom(package.constData() + entry.dataOffset, entry.length) || file.install() != 0) {
+        qWarning().noquote() << QStringLiteral("DataServer: entry \"%1\" not installed: %2")
+                                    .arg(escapedForLog(entry.name), file.problem());
+        emit writeDataError(tr("Writing file failed: ") + QString::fromUtf8(entry.name));
         return;
     }
     std::printf("write name;%s , length %d \n", entry.name.constData(), entry.length);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/dbfilecheck.h"
 #include "net/projectpackage.h"
 
 #include <QByteArray>
@@ -59,6 +60,9 @@ public slots:
 private:
     void writePackage(const PackProjectName &header, const QByteArray &package);
     void writeEntry(const QString &path, const PackageEntry &entry, const QByteArray &package);
+    // An entry landing on the main or the log database file.
+    void installDatabase(const QString &path, SQLiteDB::DbSchema schema, const PackageEntry &entry,
+                         const QByteArray &package);
     void reportMalformed(const PackProjectName &header, const QString &why);
 
     QTcpServer *m_server;

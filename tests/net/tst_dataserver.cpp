@@ -7,8 +7,10 @@
 
 #include "logcapture.h"
 #include "packagebuilder.h"
+#include "peerdbfiles.h"
 #include "piececlient.h"
 #include "stdoutcapture.h"
+#include "tempdb.h"
 #include "testenv.h"
 #include "testfiles.h"
 
@@ -578,19 +580,41 @@ private slots:
 
     // ---- Live database files ----
 
-    void databaseFileIsWrittenUnderTheDatabaseLock_data()
+    QStringList databaseFolder() const
+    {
+        return QDir(work("Resources/data/database")).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    // A sound file for each: the main one made from the main schema, the log one from
+    // the log schema.
+    static QByteArray soundFile(const QByteArray &name)
+    {
+        if (name.endsWith("Velstro.db"))
+            return PeerDbFiles::bytes(PeerDbFiles::Sound);
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/log.db";
+        if (!TempDb::createFromSchema(path, TempDb::logSchemaPath())
+            || TempDb::exec(path, "INSERT INTO dp_op_log (id, action) VALUES (1, 'sound')") != 0)
+            return QByteArray();
+        return readFile(path);
+    }
+
+    void databaseFileIsInstalledUnderTheDatabaseLock_data()
     {
         QTest::addColumn<QByteArray>("name");
         QTest::newRow("main") << QByteArray("database/Velstro.db");
         QTest::newRow("log") << QByteArray("database/Velstro_Log.db");
     }
-    void databaseFileIsWrittenUnderTheDatabaseLock()
+    void databaseFileIsInstalledUnderTheDatabaseLock()
     {
         QFETCH(QByteArray, name);
         const QString file = work("Resources/data/" + QString::fromUtf8(name));
         const QByteArray old = readFile(file);
         QVERIFY(old != "<missing>");
         auto restore = qScopeGuard([&] { writeFile(file, old); });
+        const QByteArray sound = soundFile(name);
+        QVERIFY(!sound.isEmpty());
+        const QStringList folderBefore = databaseFolder();
 
         LogCapture log;
         std::atomic<bool> locked{false}, sawOld{true};
@@ -607,11 +631,59 @@ private slots:
         });
         auto join = qScopeGuard([&] { reader.join(); });
         QTRY_VERIFY_WITH_TIMEOUT(locked.load(), 5000);
-        QVERIFY(push(PackageBuilder(4).add(name, "replaced").bytes()));
+        QSignalSpy errors(m_server.get(), &DataServer::writeDataError);
+        QVERIFY(push(PackageBuilder(4).add(name, sound).bytes()));
         join.dismiss();
         reader.join();
         QVERIFY(sawOld.load());
-        QCOMPARE(readFile(file), QByteArray("replaced"));
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(readFile(file), sound);
+        // No file more in the database folder: the copy went over the old file.
+        QCOMPARE(databaseFolder(), folderBefore);
+    }
+
+    // What may not replace a live database: reported, logged once, the old file whole
+    // and no copy left; the package's other entries are still written.
+    void databaseEntriesThatAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("garbage") << QByteArray("database/Velstro.db") << content(5000, 'g') << "not an SQLite database file";
+        QTest::newRow("view in place of dp_sys_config")
+            << QByteArray("database/Velstro.db") << PeerDbFiles::bytes(PeerDbFiles::LoopingView)
+            << "it holds the view \"dp_sys_config\"";
+        QTest::newRow("trigger on dp_wall_window")
+            << QByteArray("database/Velstro.db") << PeerDbFiles::bytes(PeerDbFiles::WipingTrigger)
+            << "it holds the trigger";
+        QTest::newRow("main file as the log database")
+            << QByteArray("database/Velstro_Log.db") << PeerDbFiles::bytes(PeerDbFiles::Sound)
+            << "the table \"dp_op_log\" is missing";
+        QTest::newRow("empty entry") << QByteArray("database/Velstro.db") << QByteArray() << "not an SQLite database file";
+    }
+    void databaseEntriesThatAreRefused()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, data);
+        QFETCH(QString, reason);
+        const QString file = work("Resources/data/" + QString::fromUtf8(name));
+        const QByteArray old = readFile(file);
+        QVERIFY(old != "<missing>");
+        auto restore = qScopeGuard([&] { writeFile(file, old); QFile::remove(work("Resources/data/after.bin")); });
+        const QStringList folderBefore = databaseFolder();
+
+        QSignalSpy errors(m_server.get(), &DataServer::writeDataError);
+        LogCapture log;
+        QVERIFY(push(PackageBuilder(4).add(name, data).add("after.bin", "after").bytes()));
+        QCOMPARE(readFile(file), old);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(), "Writing file failed: " + QString::fromUtf8(name));
+        QCOMPARE(log.count("DataServer: entry \"" + QString::fromUtf8(name) + "\" not installed: "), 1);
+        QVERIFY2(log.contains(reason), qPrintable(log.lines().filter("not installed").join('\n')));
+        QCOMPARE(readFile(work("Resources/data/after.bin")), QByteArray("after"));
+        QCOMPARE(databaseFolder(), folderBefore);
+        // The live file still works for the client.
+        QCOMPARE(TempDb::query(work("Resources/data/database/Velstro.db"), "PRAGMA quick_check"), QStringList{"ok"});
     }
 };
 
