@@ -12,6 +12,7 @@ struct PacketSlot
 
     char *buffer = nullptr; // the ring's slot size; pages are committed as bytes arrive
     int length = 0;
+    bool key = false; // the packet begins a key picture
     QWaitCondition condition;
     QMutex mutex;
     int state = kFree;

@@ -29,7 +29,7 @@ void PlainVideoWidget::onTimerout()
 
 void PlainVideoWidget::paintEvent(QPaintEvent *)
 {
-    // Copied under the lock, converted after it, so decode threads wait only for a copy.
+    // Copied first and converted after, so the picture is held only for a copy.
     QByteArray picture;
     QSize size;
     frames()->withPicture([&](const unsigned char *data, int width, int height) {

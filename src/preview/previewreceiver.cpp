@@ -53,14 +53,26 @@ void PreviewReceiver::pauseWhileRunning(int ms, int stepMs)
     }
 }
 
-bool PreviewReceiver::deliver(const char *data, int length, int codecType, int event)
+namespace {
+// The callback's signature is fixed; what a receiver knows of the packet rides beside it.
+thread_local int t_keyHint = -1;
+} // namespace
+
+int PreviewReceiver::deliveredKeyHint()
+{
+    return t_keyHint;
+}
+
+bool PreviewReceiver::deliver(const char *data, int length, int codecType, int event, int keyHint)
 {
     if (!m_running.load())
         return false;
     QMutexLocker lock(&m_mutex);
     if (!m_callback)
         return false;
+    t_keyHint = keyHint;
     m_callback(m_owner, data, m_address, length, m_info, codecType, event);
+    t_keyHint = -1;
     return true;
 }
 

@@ -52,10 +52,14 @@ public:
     int streamType() const { return m_streamType; }
     int codecType() const { return m_codecType.load(); }
 
+    // Inside a callback: what the receiver delivering on this thread knows of the packet
+    // (KeyPicture::Hint: 1 it begins a key picture, 0 it does not, -1 unknown).
+    static int deliveredKeyHint();
+
 protected:
     // Hands one packet (or event) to the client while running and attached; false when
-    // nothing was called.
-    bool deliver(const char *data, int length, int codecType, int event = 0);
+    // nothing was called. keyHint as deliveredKeyHint() gives it to the callback.
+    bool deliver(const char *data, int length, int codecType, int event = 0, int keyHint = -1);
     StreamInfoRecord *streamInfo() const { return m_info; }
     void *owner() const { return m_owner; }
     void setCodecType(int codecType) { m_codecType.store(codecType); }

@@ -214,14 +214,17 @@ void PreviewTcpClient::run()
             info->height.store(readU16(head + 30));
             info->frameRate.store(int(readU32(head + 24)));
         }
-        if (readU32(head + 20) == 0)
+        const bool key = readU32(head + 20) == 0;
+        if (key)
             m_gateOpen = true;
         if (!m_gateOpen)
             continue;
-        const int codec = static_cast<unsigned char>(head[32]);
+        // Every value but 1 means H.264: kept as 0, so a byte that wanders between H.264
+        // values never reads as a change of codec.
+        const int codec = static_cast<unsigned char>(head[32]) == 1 ? 1 : 0;
         if (codec != codecType())
             setCodecType(codec);
-        deliver(head + kHeaderSize, int(size), codecType(), 0);
+        deliver(head + kHeaderSize, int(size), codecType(), 0, key ? 1 : 0);
     }
     m_socket.close();
     m_connected = false;

@@ -1,6 +1,8 @@
 #include "preview/videoclientbase.h"
 
+#include "preview/keypicture.h"
 #include "preview/packetring.h"
+#include "preview/previewlimits.h"
 #include "preview/videoclientmanager.h"
 
 #include <QDebug>
@@ -189,26 +191,44 @@ void VideoClientBase::receivePacket(const char *data, const QString &address, in
         m_registry->freezeViews(m_id, m_streamType, false);
     if (state != PacketSlot::kFree) {
         // A slow decoder never blocks the receiver.
+        m_droppedPackets.fetch_add(1);
+        m_ringAwaitsKey = true;
         if (m_kind == Device)
-            qDebug("MsgQueue is full,len:%d,BUFF_PACKET_SIZE:%d\n", length, m_slotSize);
+            m_fullLog.report(QString::asprintf("MsgQueue is full,len:%d,BUFF_PACKET_SIZE:%d\n", length, m_slotSize));
         return;
     }
     if (length <= 0) {
-        qDebug("%sframeBuff is empty ,len:%d,BUFF_PACKET_SIZE:%d\n", qPrintable(ringPrefix(m_kind)), length,
-               m_slotSize);
+        // Nothing lost that a later picture could refer to.
+        m_droppedPackets.fetch_add(1);
+        m_emptyLog.report(QString::asprintf("%sframeBuff is empty ,len:%d,BUFF_PACKET_SIZE:%d\n",
+                                            qPrintable(ringPrefix(m_kind)), length, m_slotSize));
         return;
     }
     if (length > m_slotSize) {
-        qDebug("%sframeBuff is too large ,len:%d,BUFF_PACKET_SIZE:%d\n", qPrintable(ringPrefix(m_kind)), length,
-               m_slotSize);
+        m_droppedPackets.fetch_add(1);
+        m_ringAwaitsKey = true;
+        m_largeLog.report(QString::asprintf("%sframeBuff is too large ,len:%d,BUFF_PACKET_SIZE:%d\n",
+                                            qPrintable(ringPrefix(m_kind)), length, m_slotSize));
         return;
     }
     if (!data || !slot->buffer)
         return;
 
-    m_reportedCodecType.store(codecType);
+    // Every value but 1 means H.264.
+    const int codec = codecType == 1 ? 1 : 0;
+    const int hint = PreviewReceiver::deliveredKeyHint();
+    const bool key = hint == KeyPicture::Unknown ? KeyPicture::fromNalUnits(data, length, codec)
+                                                  : hint == KeyPicture::Key;
+    if (m_ringAwaitsKey && !key) {
+        m_skippedPackets.fetch_add(1);
+        return;
+    }
+    m_ringAwaitsKey = false;
+
+    m_reportedCodecType.store(codec);
     std::memcpy(slot->buffer, data, size_t(length));
     slot->length = length;
+    slot->key = key;
 
     QMutexLocker slotLock(&slot->mutex);
     if (m_ring->writeCursor == slot) {
@@ -237,6 +257,8 @@ bool VideoClientBase::openDecoder()
     if (!m_context)
         return false;
     m_context->refs = (m_kind == Camera && hevc) ? 2 : 1;
+    // A stream that declares a huge picture is refused by the decoder before it allocates.
+    m_context->max_pixels = PreviewLimits::maxPixels();
     // One thread: frame threading would hold pictures back.
     m_context->thread_count = 1;
     // Encoders send no B-pictures, so their pictures need no reordering.
@@ -266,6 +288,10 @@ void VideoClientBase::endDecoding()
         QMutexLocker lock(&m_ringMutex);
         m_ring->markAllFree();
     }
+    // The receiver is stopped: what the logs still hold back is final.
+    m_fullLog.finish();
+    m_emptyLog.finish();
+    m_largeLog.finish();
     m_running.store(false);
     {
         QMutexLocker lock(&m_stopMutex);
@@ -294,6 +320,9 @@ void VideoClientBase::decodeLoop()
                 endDecoding();
                 return;
             }
+            m_fullLog.flush();
+            m_emptyLog.flush();
+            m_largeLog.flush();
             const int reported = m_reportedCodecType.load();
             if (reported != m_currentCodecType.load()) {
                 m_currentCodecType.store(reported);
@@ -307,6 +336,11 @@ void VideoClientBase::decodeLoop()
             }
             if (!takePacket())
                 continue;
+            if (m_decoderAwaitsKey && !m_workKey) {
+                m_skippedPackets.fetch_add(1);
+                continue;
+            }
+            m_decoderAwaitsKey = false;
             // The packet that announced a new codec may have been taken while this thread
             // waited for it: it goes to the reopened decoder, not the old one.
             if (m_reportedCodecType.load() != m_currentCodecType.load()) {
@@ -331,6 +365,7 @@ bool VideoClientBase::takePacket()
             }
         }
         m_workLength = slot->length;
+        m_workKey = slot->key;
         std::memcpy(m_work.get(), slot->buffer, size_t(m_workLength));
         slot->state = PacketSlot::kFree;
     }
@@ -354,6 +389,8 @@ void VideoClientBase::decodeWorkBuffer()
             continue;
         }
         if (rc < 0) {
+            // The pictures behind a refused one would refer to what it lacked.
+            m_decoderAwaitsKey = true;
             av_packet_unref(m_packet);
             QThread::msleep(g_timing.rejectSleepMs);
             return;
@@ -367,7 +404,14 @@ void VideoClientBase::decodeWorkBuffer()
 int VideoClientBase::receivePictures()
 {
     int count = 0;
-    while (avcodec_receive_frame(m_context, m_picture) == 0) {
+    for (;;) {
+        const int rc = avcodec_receive_frame(m_context, m_picture);
+        if (rc != 0) {
+            // A picture the decoder could not make: the next ones would refer to it.
+            if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF)
+                m_decoderAwaitsKey = true;
+            break;
+        }
         ++count;
         bool pass = !stopRequested();
         if (pass && m_streamInfo) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "preview/floodlog.h"
 #include "preview/previewreceiver.h"
 
 #include <QMutex>
@@ -65,6 +66,10 @@ public:
     PreviewReceiver *receiver() const { return m_receiver; }
     // Decoders opened so far (the first open and every reopen for a new codec).
     int decoderOpens() const { return m_decoderOpens.load(); }
+    // Packets dropped at the ring (full, empty, too large), and packets left out after a
+    // loss until the next key picture (at the ring, or behind one the decoder refused).
+    int droppedPackets() const { return m_droppedPackets.load(); }
+    int skippedPackets() const { return m_skippedPackets.load(); }
 
     // Starts the receiver, then the decode thread unless it runs already.
     void start();
@@ -123,5 +128,19 @@ private:
     AVPacket *m_packet = nullptr;
     bool m_receiverStopped = false;
     bool m_workPending = false; // the work buffer waits for the decoder being reopened
+    bool m_workKey = false;     // the work buffer begins a key picture
     std::atomic<int> m_decoderOpens{0};
+
+    // After a lost packet the pictures that refer to it would decode smeared: the ring
+    // (under the ring mutex) and the decode thread each leave packets out until the next
+    // key picture.
+    bool m_ringAwaitsKey = false;
+    bool m_decoderAwaitsKey = false;
+    std::atomic<int> m_droppedPackets{0};
+    std::atomic<int> m_skippedPackets{0};
+
+    // A peer can make these lines come thousands of times a second.
+    FloodLog m_fullLog;
+    FloodLog m_emptyLog;
+    FloodLog m_largeLog;
 };

@@ -1,6 +1,7 @@
 #include "preview/videoframestore.h"
 
 #include "core/uidata.h"
+#include "preview/previewlimits.h"
 #include "preview/viewcount.h"
 
 #include <QMutexLocker>
@@ -115,13 +116,46 @@ bool VideoFrameStore::isWatchdogActive() const
 QSize VideoFrameStore::pictureSize() const
 {
     QMutexLocker lock(&m_mutex);
-    return QSize(m_width, m_height);
+    const Picture &newest = newestLocked();
+    return newest.data ? QSize(newest.width, newest.height) : m_yuvSize;
 }
 
 bool VideoFrameStore::hasPicture() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_frame != nullptr;
+    return newestLocked().data != nullptr;
+}
+
+const VideoFrameStore::Picture &VideoFrameStore::newestLocked() const
+{
+    return m_backNewer ? m_back : m_front;
+}
+
+VideoFrameStore::Picture VideoFrameStore::takeBack()
+{
+    QMutexLocker lock(&m_mutex);
+    Picture back = std::move(m_back);
+    m_back = Picture();
+    m_backNewer = false;
+    return back;
+}
+
+void VideoFrameStore::putBack(Picture picture, bool filled)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!filled) {
+        m_back = std::move(picture);
+        return;
+    }
+    if (m_painting == 0) {
+        std::swap(m_front, picture);
+        m_back = std::move(picture);
+        m_backNewer = false;
+    } else {
+        // The front picture is being uploaded: this one waits for the next paint.
+        m_back = std::move(picture);
+        m_backNewer = true;
+    }
 }
 
 bool VideoFrameStore::showsPicture(int counter, bool keyFrame) const
@@ -146,28 +180,28 @@ bool VideoFrameStore::showsPicture(int counter, bool keyFrame) const
 
 // Keeps the buffer when the size is unchanged; a failed allocation keeps the old
 // picture and drops the new one.
-bool VideoFrameStore::resizeBuffer(int width, int height)
+bool VideoFrameStore::resizePicture(Picture *picture, int width, int height)
 {
     if (width <= 0 || height <= 0)
         return false;
-    if (m_frame && width == m_width && height == m_height)
+    if (picture->data && width == picture->width && height == picture->height)
         return true;
     std::unique_ptr<unsigned char[]> fresh = allocate(i420Bytes(width, height));
     if (!fresh)
         return false;
-    m_frame = std::move(fresh);
-    m_width = width;
-    m_height = height;
+    picture->data = std::move(fresh);
+    picture->width = width;
+    picture->height = height;
     return true;
 }
 
-void VideoFrameStore::copyPlanes(const AVFrame *frame)
+void VideoFrameStore::copyPlanes(Picture *picture, const AVFrame *frame)
 {
-    const int w = m_width;
-    const int h = m_height;
+    const int w = picture->width;
+    const int h = picture->height;
     const int cw = w / 2;
     const int ch = h / 2;
-    unsigned char *y = m_frame.get();
+    unsigned char *y = picture->data.get();
     unsigned char *u = y + qint64(w) * h;
     unsigned char *v = u + qint64(cw) * ch;
     // One piece per plane only when no line of any plane is padded: a decoder may pad the
@@ -185,34 +219,25 @@ void VideoFrameStore::copyPlanes(const AVFrame *frame)
 
 // Any other layout (10-bit, 4:2:2, 4:4:4 ...) becomes 8-bit I420 of the same size and
 // range; the view shows both ranges as they come, like the 8-bit pictures.
-bool VideoFrameStore::convertPlanes(const AVFrame *frame)
+bool VideoFrameStore::convertPlanes(Picture *picture, const AVFrame *frame)
 {
+    const int w = picture->width;
+    const int h = picture->height;
     const auto format = AVPixelFormat(frame->format);
     const AVPixelFormat source = withoutJpegRange(format);
-    m_sws = sws_getCachedContext(m_sws, m_width, m_height, source, m_width, m_height, AV_PIX_FMT_YUV420P,
-                                 SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    m_sws = sws_getCachedContext(m_sws, w, h, source, w, h, AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND,
+                                 nullptr, nullptr, nullptr);
     if (!m_sws)
         return false;
     const int range = (isJpegFormat(format) || frame->color_range == AVCOL_RANGE_JPEG) ? 1 : 0;
     const int *coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
     sws_setColorspaceDetails(m_sws, coefficients, range, coefficients, range, 0, 1 << 16, 1 << 16);
 
-    const int cw = m_width / 2;
-    uint8_t *dst[4] = {m_frame.get(), m_frame.get() + qint64(m_width) * m_height, nullptr, nullptr};
-    dst[2] = dst[1] + qint64(cw) * (m_height / 2);
-    const int dstStride[4] = {m_width, cw, cw, 0};
-    return sws_scale(m_sws, frame->data, frame->linesize, 0, m_height, dst, dstStride) > 0;
-}
-
-void VideoFrameStore::refreshCopy()
-{
-    const qint64 bytes = i420Bytes(m_width, m_height);
-    if (m_copyLength != bytes) {
-        m_copy = allocate(bytes);
-        m_copyLength = m_copy ? int(bytes) : 0;
-    }
-    if (m_copy)
-        std::memcpy(m_copy.get(), m_frame.get(), size_t(m_copyLength));
+    const int cw = w / 2;
+    uint8_t *dst[4] = {picture->data.get(), picture->data.get() + qint64(w) * h, nullptr, nullptr};
+    dst[2] = dst[1] + qint64(cw) * (h / 2);
+    const int dstStride[4] = {w, cw, cw, 0};
+    return sws_scale(m_sws, frame->data, frame->linesize, 0, h, dst, dstStride) > 0;
 }
 
 void VideoFrameStore::setFrame(const AVFrame *frame)
@@ -230,64 +255,112 @@ void VideoFrameStore::setFrame(const AVFrame *frame)
     // A picture this view cannot read leaves the last one in place.
     if (direct ? (!frame->data[1] || !frame->data[2]) : !sws_isSupportedInput(withoutJpegRange(format)))
         return;
+    // A stream can declare any size: above the cap nothing is allocated and the view
+    // keeps its last picture.
+    const qint64 limit = PreviewLimits::maxPixels();
+    if (qint64(frame->width) * frame->height > limit) {
+        m_tooLargeLog.report(QString::asprintf("VideoFrameStore: picture of %d x %d dropped, above %lld pixels\n",
+                                               frame->width, frame->height, static_cast<long long>(limit)));
+        return;
+    }
+    bool filled = false;
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker writer(&m_writerMutex);
         m_signalState.store(Live);
         m_placeholder.store(NotRequested);
-        if (!resizeBuffer(frame->width, frame->height))
-            return;
-        if (direct)
-            copyPlanes(frame);
-        else if (!convertPlanes(frame))
-            return;
-        refreshCopy();
+        Picture work = takeBack();
+        filled = resizePicture(&work, frame->width, frame->height);
+        if (filled) {
+            if (direct)
+                copyPlanes(&work, frame);
+            else
+                filled = convertPlanes(&work, frame);
+        }
+        work.decoded = true;
+        putBack(std::move(work), filled);
     }
-    emit signalUpdate();
+    if (filled)
+        emit signalUpdate();
 }
 
 void VideoFrameStore::setYuvData(const char *data, int length)
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        if (length <= 0) {
-            m_signalState.store(NoSignal);
-            m_placeholder.store(ByOwner);
-        } else if (!data) {
-            return;
-        } else if (m_frame) {
-            if (length != i420Bytes(m_width, m_height))
-                return;
-            std::memcpy(m_frame.get(), data, size_t(length));
-        } else {
-            // The size set by setYuvSize when it fits the length, else the size the
-            // length names; a length that names no size gives no picture.
-            QSize size(m_width, m_height);
-            if (size.isEmpty() || i420Bytes(size.width(), size.height()) != length)
-                size = sizeForLength(length);
-            if (size.isEmpty() || !resizeBuffer(size.width(), size.height()))
-                return;
-            std::memcpy(m_frame.get(), data, size_t(length));
-        }
+    if (length <= 0) {
+        m_signalState.store(NoSignal);
+        m_placeholder.store(ByOwner);
+        emit signalUpdate();
+        return;
     }
-    emit signalUpdate();
+    if (!data)
+        return;
+    bool filled = false;
+    {
+        QMutexLocker writer(&m_writerMutex);
+        QSize size;
+        {
+            QMutexLocker lock(&m_mutex);
+            const Picture &newest = newestLocked();
+            if (newest.data) {
+                // Once a picture is held only its own length is taken.
+                if (length != i420Bytes(newest.width, newest.height))
+                    return;
+                size = QSize(newest.width, newest.height);
+                if (newest.decoded) {
+                    // A drag takes the last decoded picture: kept before the owner's covers it.
+                    if (m_copyLength != length) {
+                        m_copy = allocate(length);
+                        m_copyLength = m_copy ? length : 0;
+                    }
+                    if (m_copy)
+                        std::memcpy(m_copy.get(), newest.data.get(), size_t(length));
+                }
+            } else {
+                // The size set by setYuvSize when it fits the length, else the size the
+                // length names; a length that names no size gives no picture.
+                size = m_yuvSize;
+                if (size.isEmpty() || i420Bytes(size.width(), size.height()) != length)
+                    size = sizeForLength(length);
+                if (size.isEmpty())
+                    return;
+            }
+        }
+        Picture work = takeBack();
+        filled = resizePicture(&work, size.width(), size.height());
+        if (filled)
+            std::memcpy(work.data.get(), data, size_t(length));
+        work.decoded = false;
+        putBack(std::move(work), filled);
+    }
+    if (filled)
+        emit signalUpdate();
 }
 
 void VideoFrameStore::setYuvSize(int width, int height)
 {
     QMutexLocker lock(&m_mutex);
-    if (m_frame)
+    if (newestLocked().data)
         return;
-    m_width = width;
-    m_height = height;
+    m_yuvSize = QSize(width, height);
 }
 
 void VideoFrameStore::getYuvData(char *dest, int *length, int capacity)
 {
     QMutexLocker lock(&m_mutex);
     int copied = 0;
-    if (m_signalState.load() != NoSignal && dest && m_copy && m_copyLength != 0 && m_copyLength <= capacity) {
-        std::memcpy(dest, m_copy.get(), size_t(m_copyLength));
-        copied = m_copyLength;
+    if (m_signalState.load() != NoSignal && dest) {
+        const Picture &newest = newestLocked();
+        const unsigned char *source = m_copy.get();
+        qint64 bytes = m_copyLength;
+        if (newest.data && newest.decoded) {
+            source = newest.data.get();
+            bytes = i420Bytes(newest.width, newest.height);
+        } else if (!newest.data) {
+            source = nullptr;
+        }
+        if (source && bytes != 0 && bytes <= capacity) {
+            std::memcpy(dest, source, size_t(bytes));
+            copied = int(bytes);
+        }
     }
     if (length)
         *length = copied;
@@ -319,17 +392,33 @@ void VideoFrameStore::onTimerout()
     }
 }
 
-bool VideoFrameStore::withPicture(const DrawFn &draw) const
+bool VideoFrameStore::withPicture(const DrawFn &draw)
 {
-    QMutexLocker lock(&m_mutex);
     if (m_signalState.load() == NoSignal) {
         if (m_noinput.isEmpty())
             return false;
         draw(reinterpret_cast<const unsigned char *>(m_noinput.constData()), m_noinputWidth, m_noinputHeight);
         return true;
     }
-    if (!m_frame)
-        return false;
-    draw(m_frame.get(), m_width, m_height);
+    const unsigned char *data = nullptr;
+    int width = 0;
+    int height = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_backNewer) {
+            std::swap(m_front, m_back);
+            m_backNewer = false;
+        }
+        if (!m_front.data)
+            return false;
+        data = m_front.data.get();
+        width = m_front.width;
+        height = m_front.height;
+        ++m_painting;
+    }
+    // Writers fill the back buffer meanwhile; none replaces this one before the end.
+    draw(data, width, height);
+    QMutexLocker lock(&m_mutex);
+    --m_painting;
     return true;
 }

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QSize>
 
+#include "preview/floodlog.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -18,8 +20,13 @@ class QTimer;
 // signal states and the watchdog that turns a view without pictures to the no-input
 // picture. The OpenGL view and its plain stand-in both draw from one of these.
 //
-// setFrame runs on decode threads; everything else on the GUI thread. The picture, its
-// size and the copy are guarded by one mutex; the flags decode threads read are atomics.
+// setFrame runs on decode threads; everything else on the GUI thread. Two picture buffers:
+// a writer (setFrame, setYuvData) fills the back one, which it holds alone meanwhile, and
+// swaps it with the front one under the mutex; a paint takes the front one under the
+// mutex and draws from it after releasing the mutex, and no swap replaces the front one
+// while a paint reads it (the newer picture then waits as the back one for the next
+// paint). So a decode thread never waits for a texture upload. The flags decode threads
+// read are atomics.
 class VideoFrameStore : public QObject
 {
     Q_OBJECT
@@ -42,7 +49,8 @@ public:
     std::atomic<bool> frozen{false};
 
     // One decoded picture (decode thread). 8-bit 4:2:0 is copied; other formats are
-    // converted to it first.
+    // converted to it first. A picture above PreviewLimits::maxPixels is dropped before
+    // anything is allocated for it.
     void setFrame(const AVFrame *frame);
     // One raw I420 picture from the owner; a length of 0 or less asks for the no-input
     // picture.
@@ -75,11 +83,12 @@ public:
     QSize pictureSize() const;
     bool hasPicture() const;
 
-    // Calls draw with the I420 picture a paint shows, holding the mutex meanwhile: the
-    // no-input picture in the no-signal state, otherwise the last picture. False when
-    // there is nothing to show.
+    // Calls draw with the I420 picture a paint shows: the no-input picture in the
+    // no-signal state, otherwise the newest picture. The picture stays in place during
+    // the call, but the mutex is not held: writers go on meanwhile. GUI thread. False
+    // when there is nothing to show.
     using DrawFn = std::function<void(const unsigned char *data, int width, int height)>;
-    bool withPicture(const DrawFn &draw) const;
+    bool withPicture(const DrawFn &draw);
 
 signals:
     // After every accepted picture and every request for the no-input picture; may come
@@ -92,19 +101,37 @@ public slots:
     void onTimerout();
 
 private:
-    bool showsPicture(int counter, bool keyFrame) const;
-    bool resizeBuffer(int width, int height);
-    void copyPlanes(const AVFrame *frame);
-    bool convertPlanes(const AVFrame *frame);
-    void refreshCopy();
+    // One I420 picture: Y, then U, then V.
+    struct Picture
+    {
+        std::unique_ptr<unsigned char[]> data;
+        int width = 0;
+        int height = 0;
+        bool decoded = false; // from setFrame, not from the owner
+    };
 
-    mutable QMutex m_mutex;
-    int m_width = 0;
-    int m_height = 0;
-    std::unique_ptr<unsigned char[]> m_frame; // I420: Y, then U, then V
-    std::unique_ptr<unsigned char[]> m_copy;  // the last decoded picture, for drags
+    bool showsPicture(int counter, bool keyFrame) const;
+    static bool resizePicture(Picture *picture, int width, int height);
+    static void copyPlanes(Picture *picture, const AVFrame *frame);
+    bool convertPlanes(Picture *picture, const AVFrame *frame);
+    // The picture a paint would show next (the back one when it is newer). Mutex held.
+    const Picture &newestLocked() const;
+    // Writers: take the back buffer to fill (serialised by the writer mutex), and put it
+    // back as the newest picture, or keep the old one when filled is false.
+    Picture takeBack();
+    void putBack(Picture picture, bool filled);
+
+    mutable QMutex m_mutex;    // the pictures' places, the swap, the copy
+    QMutex m_writerMutex;      // one writer at a time holds the back buffer
+    Picture m_front;           // what a paint shows
+    Picture m_back;            // the spare buffer, or a newer picture waiting for a paint
+    bool m_backNewer = false;
+    int m_painting = 0;        // paints reading the front buffer now
+    QSize m_yuvSize;           // setYuvSize's, while no picture is held
+    std::unique_ptr<unsigned char[]> m_copy; // a decoded picture setYuvData covered, for drags
     int m_copyLength = 0;
-    SwsContext *m_sws = nullptr;               // converts other formats to I420
+    SwsContext *m_sws = nullptr;               // converts other formats to I420 (writers only)
+    FloodLog m_tooLargeLog;
 
     // The no-input picture (shared with UIData, not copied).
     int m_noinputWidth = 0;

@@ -4,6 +4,7 @@
 // decode thread that ends promptly on stop. Receivers are PacketInjectors; pictures reach
 // StreamSinks through the real registry.
 #include "preview/packetring.h"
+#include "preview/previewlimits.h"
 #include "preview/videoclient.h"
 #include "preview/videoclientbase.h"
 #include "preview/videoclientmanager.h"
@@ -120,6 +121,7 @@ private slots:
         QTRY_COMPARE(PacketInjector::alive().load(), 0);
         VideoClientBase::setDecoderLookup(nullptr);
         PreviewReceivers::setCreator({});
+        PreviewLimits::setMaxPixels(0);
     }
 
     void layoutByKindAndStreamType_data()
@@ -240,6 +242,126 @@ private slots:
         sink.release();
         QTRY_COMPARE_WITH_TIMEOUT(sink.count(), 31, 10000);
         QCOMPARE(sink.md5s(), clip.md5s.mid(0, 31));
+    }
+
+    // A lost packet (a burst that overflows the ring, one too large for a slot) is
+    // followed by pictures that refer to it: they are left out until the next key
+    // picture, so every picture shown is the reference decoder's. Clips of 80 pictures, a
+    // key picture every 20; the packets come straight through the receive callback
+    // (whether a packet is key is read from its NAL units) or from a receiver that knows it.
+    void lossResumesAtKeyPicture_data()
+    {
+        QTest::addColumn<int>("sourceType");
+        QTest::addColumn<bool>("viaServer");
+        QTest::addColumn<int>("streamType");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QString>("loss");
+        QTest::newRow("device main, H.264, ring overflow") << kSourceEncoder << false << 0 << "h264" << "burst";
+        QTest::newRow("device main, HEVC, ring overflow") << kSourceEncoder << false << 0 << "hevc" << "burst";
+        QTest::newRow("camera, H.264, ring overflow") << kSourceCamera << false << 0 << "h264" << "burst";
+        QTest::newRow("relayed sub, HEVC, ring overflow") << kSourceOther << true << 1 << "hevc" << "burst";
+        QTest::newRow("device third, H.264, packet too large") << kSourceEncoder << false << 2 << "h264" << "large";
+        QTest::newRow("camera, HEVC, packet too large") << kSourceCamera << false << 0 << "hevc" << "large";
+        QTest::newRow("device sub, H.264, overflow with receiver's key flags")
+            << kSourceEncoder << false << 1 << "h264" << "burst-hinted";
+    }
+    void lossResumesAtKeyPicture()
+    {
+        QFETCH(int, sourceType);
+        QFETCH(bool, viaServer);
+        QFETCH(int, streamType);
+        QFETCH(QString, codec);
+        QFETCH(QString, loss);
+        static const Clip h264Long = makeClip(QStringLiteral("libx264"), 80, 20);
+        static const Clip hevcLong = makeClip(QStringLiteral("libx265"), 80, 20);
+        const Clip &clip = codec == QLatin1String("hevc") ? hevcLong : h264Long;
+        QCOMPARE(clip.md5s.size(), 80);
+        const bool hinted = loss == QLatin1String("burst-hinted");
+        std::unique_ptr<InjectorReceivers> injectors;
+        if (hinted)
+            injectors.reset(new InjectorReceivers);
+        else
+            PreviewReceivers::setCreator([](int, const QString &, int) { return nullptr; });
+        StreamSink sink;
+        SinkRegistration reg(&sink, QStringLiteral("loss"), sourceType, streamType, viaServer);
+        VideoClientBase *client = VideoClientManager::instance()->client(reg.key());
+        QVERIFY(client);
+        PacketInjector *injector = hinted ? injectors->at(0) : nullptr;
+        int pushed = 0;
+        const auto allDelivered = [&] {
+            QDeadlineTimer limit(10000);
+            while (injector->delivered.load() < pushed && !limit.hasExpired())
+                QThread::msleep(1);
+            return !limit.hasExpired();
+        };
+        // Sent in order as the ring frees, through the injector or straight in.
+        const auto send = [&](int from, int to) {
+            if (!injector)
+                return feedInOrder(client, clip.packets.mid(from, to - from), clip.codecType);
+            for (int i = from; i < to; ++i) {
+                if (!allDelivered())
+                    return false;
+                QDeadlineTimer limit(5000);
+                while (!client->ring()->isWriteSlotFree() && !limit.hasExpired())
+                    QThread::msleep(1);
+                injector->push(PacketInjector::items(clip.packets.mid(i, 1), clip.codecType));
+                ++pushed;
+            }
+            return allDelivered();
+        };
+        int lost = 0;
+        if (loss == QLatin1String("large")) {
+            // Packet 25 (not a key picture) comes too large for a slot.
+            QVERIFY(send(0, 25));
+            feed(client, QByteArray(client->slotSize() + 1, '\x11'), clip.codecType);
+            lost = 25;
+        } else {
+            const int slotCount = client->ring()->slotCount();
+            sink.hold();
+            QVERIFY(send(0, 1));
+            QVERIFY(sink.waitHeld(5000));
+            // One more than the ring holds: the last one is dropped.
+            if (injector) {
+                injector->push(PacketInjector::items(clip.packets.mid(1, slotCount + 1), clip.codecType));
+                pushed += slotCount + 1;
+                QVERIFY(allDelivered());
+            } else {
+                for (int i = 1; i <= slotCount + 1; ++i)
+                    feed(client, clip.packets.at(i).data, clip.codecType);
+            }
+            QCOMPARE(client->ring()->filledCount(), slotCount);
+            sink.release();
+            QTRY_COMPARE_WITH_TIMEOUT(client->ring()->filledCount(), 0, 10000);
+            lost = slotCount + 1;
+        }
+        QCOMPARE(client->droppedPackets(), 1);
+        QVERIFY(!clip.packets.at(lost).key);
+        QVERIFY(send(lost + 1, 80));
+        const int resume = (lost / 20 + 1) * 20;
+        const QByteArrayList expected = clip.md5s.mid(0, lost) + clip.md5s.mid(resume);
+        QTRY_COMPARE_WITH_TIMEOUT(sink.count(), expected.size(), 10000);
+        QCOMPARE(sink.md5s(), expected);
+        QCOMPARE(client->skippedPackets(), resume - lost - 1);
+    }
+
+    // A stream whose pictures are larger than the cap is refused by the decoder, which
+    // allocates nothing for them; the next stream within the cap decodes as the reference.
+    void decoderRefusesPicturesAboveCap()
+    {
+        PreviewLimits::setMaxPixels(320 * 180);
+        const Clip large = makeClip(QStringLiteral("libx264"), 10, 10, 640, 368);
+        QCOMPARE(large.md5s.size(), 10);
+        PreviewReceivers::setCreator([](int, const QString &, int) { return nullptr; });
+        StreamSink sink;
+        SinkRegistration reg(&sink, QStringLiteral("cap"), kSourceEncoder, 2, false);
+        VideoClientBase *client = VideoClientManager::instance()->client(reg.key());
+        QVERIFY(client);
+        QVERIFY(feedInOrder(client, large.packets, 0));
+        QTRY_COMPARE(client->ring()->filledCount(), 0);
+        QVERIFY(feedInOrder(client, h264Clip().packets, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(sink.count(), h264Clip().md5s.size(), 10000);
+        QCOMPARE(sink.md5s(), h264Clip().md5s);
+        QCOMPARE(client->decoderOpens(), 1);
     }
 
     void emptyAndOversizedPacketsDropped_data()

@@ -2,12 +2,14 @@
 // handed out for drags, and how the watchdog turns a view to the no-input picture; and
 // the plain stand-in the factory makes for tests, which shows the same colours.
 #include "preview/plainvideowidget.h"
+#include "preview/previewlimits.h"
 #include "preview/videoframestore.h"
 #include "preview/videoviewfactory.h"
 #include "preview/viewcount.h"
 
 #include "core/uidata.h"
 
+#include "logcapture.h"
 #include "plainvideoviews.h"
 #include "refdecode.h"
 #include "streamgen.h"
@@ -432,6 +434,91 @@ private slots:
             QVERIFY(block == packedPlanes(frame.get()));
         store.getYuvData(nullptr, &got, capacity);
         QCOMPARE(got, 0);
+    }
+
+    // The owner's picture covers a decoded one: a drag still takes the decoded one.
+    void dragPictureSurvivesOwnerPicture()
+    {
+        VideoFrameStore store;
+        store.setShown(true);
+        AvFramePtr frame = blocks(256, 144);
+        store.setFrame(frame.get());
+        store.setYuvData(QByteArray(55296, 'r').constData(), 55296);
+        QByteArray shown;
+        QVERIFY(store.withPicture([&](const uchar *data, int w, int h) {
+            shown = QByteArray(reinterpret_cast<const char *>(data), w * h * 3 / 2);
+        }));
+        QCOMPARE(shown, QByteArray(55296, 'r'));
+        QVERIFY(yuvOf(store) == packedPlanes(frame.get()));
+        // A second owner's picture keeps the same decoded one; a new decoded one wins.
+        store.setYuvData(QByteArray(55296, 's').constData(), 55296);
+        QVERIFY(yuvOf(store) == packedPlanes(frame.get()));
+        AvFramePtr other = makeFrame(256, 144, AV_PIX_FMT_YUV420P, 64);
+        fillBlocks(other.get(), {{200, 60, 90}}, 1, 1);
+        store.setFrame(other.get());
+        QVERIFY(yuvOf(store) == packedPlanes(other.get()));
+    }
+
+    // A paint reads its picture without the lock: pictures from a decode thread go on
+    // meanwhile and never touch the picture being drawn; the next paint shows the newest.
+    void decodeThreadNeverWaitsForPaint()
+    {
+        VideoFrameStore store;
+        store.setShown(true);
+        AvFramePtr first = makeFrame(640, 360, AV_PIX_FMT_YUV420P, 64);
+        AvFramePtr second = makeFrame(640, 360, AV_PIX_FMT_YUV420P, 64);
+        AvFramePtr third = makeFrame(1280, 720, AV_PIX_FMT_YUV420P, 64);
+        fillBlocks(first.get(), {{50, 100, 150}}, 1, 1);
+        fillBlocks(second.get(), {{150, 60, 200}}, 1, 1);
+        fillBlocks(third.get(), {{220, 128, 128}}, 1, 1);
+        store.setFrame(first.get());
+        const QByteArray firstBytes = packedPlanes(first.get());
+        bool finished = false;
+        QByteArray drawnAfter;
+        QVERIFY(store.withPicture([&](const uchar *data, int w, int h) {
+            std::unique_ptr<QThread> decoder(QThread::create([&] {
+                store.setFrame(second.get());
+                store.setFrame(third.get());
+            }));
+            decoder->start();
+            finished = decoder->wait(10000);
+            drawnAfter = QByteArray(reinterpret_cast<const char *>(data), w * h * 3 / 2);
+        }));
+        QVERIFY2(finished, "setFrame waited for the paint");
+        QVERIFY(drawnAfter == firstBytes);
+        QCOMPARE(store.pictureSize(), QSize(1280, 720));
+        QVERIFY(yuvOf(store) == packedPlanes(third.get()));
+        QByteArray shown;
+        QVERIFY(store.withPicture([&](const uchar *data, int w, int h) {
+            shown = QByteArray(reinterpret_cast<const char *>(data), w * h * 3 / 2);
+        }));
+        QVERIFY(shown == packedPlanes(third.get()));
+    }
+
+    // Pictures above the cap are dropped before anything is allocated for them, with one
+    // log line for a run of them; the view keeps its last picture.
+    void picturesAboveCapDropped()
+    {
+        PreviewLimits::setMaxPixels(320 * 180);
+        auto restore = qScopeGuard([] { PreviewLimits::setMaxPixels(0); });
+        QCOMPARE(PreviewLimits::maxPixels(), qint64(320 * 180));
+        LogCapture log;
+        VideoFrameStore store;
+        store.setShown(true);
+        AvFramePtr small = blocks(320, 180);
+        AvFramePtr wide = blocks(322, 180);
+        store.setFrame(small.get());
+        QSignalSpy updates(&store, &VideoFrameStore::signalUpdate);
+        for (int i = 0; i < 50; ++i)
+            store.setFrame(wide.get());
+        QCOMPARE(updates.count(), 0);
+        QCOMPARE(store.pictureSize(), QSize(320, 180));
+        QVERIFY(yuvOf(store) == packedPlanes(small.get()));
+        QCOMPARE(log.count(QStringLiteral("VideoFrameStore: picture of 322 x 180 dropped, above 57600 pixels\n")), 1);
+        QCOMPARE(log.lines().size(), 1);
+        // The default cap lets 4096 x 2304 through and nothing larger.
+        PreviewLimits::setMaxPixels(0);
+        QCOMPARE(PreviewLimits::maxPixels(), 4096LL * 2304);
     }
 
     // The watchdog: live -> waiting at a tick, waiting -> no signal at the next; one

@@ -106,7 +106,7 @@ protected:
             if (waitForSlot && !waitSlot())
                 break;
             const int length = item.length >= 0 ? item.length : item.data.size();
-            if (deliver(item.data.constData(), length, item.codecType, item.event))
+            if (deliver(item.data.constData(), length, item.codecType, item.event, item.key ? 1 : -1))
                 delivered.fetch_add(1);
             if (intervalMs > 0)
                 msleep(unsigned(intervalMs));
