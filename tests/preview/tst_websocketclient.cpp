@@ -735,6 +735,9 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::newRow("frames in the reply's segment") << true << 0 << true;
         QTest::newRow("reply of 3,000 bytes") << false << 3000 << true;
+        // 142 bytes besides the padding: the empty line spans bytes 2046 to 2049, across
+        // the end of the first read.
+        QTest::newRow("empty line across two reads") << true << 1908 << true;
         QTest::newRow("reply of 16,000 bytes and frames") << true << 16000 << true;
         QTest::newRow("reply beyond 16 KB") << false << 16400 << false;
     }
