@@ -33,12 +33,15 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QMap>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <malloc.h>
 #include <memory>
@@ -113,6 +116,14 @@ GroupTimes groupTimes()
         times.waitMs[group] += fields.value(1).toDouble() / 1e6;
     }
     return times;
+}
+
+// CPU time of the calling thread, in ms.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // --- the tiles ---
@@ -242,20 +253,27 @@ Step runTiles(const Clip &clip, int n, int seconds)
         paints0[size_t(i)] = tiles[size_t(i)]->paints;
     }
     const GroupTimes times0 = groupTimes();
+    // The GUI thread sleeps in its event loop between events, so its CPU time is what the
+    // tiles cost it (paints, queued repaints), less the backlog samples taken here.
+    QEventLoop loop;
+    QTimer sampler;
+    double samplingMs = 0;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        const double before = threadCpuMs();
+        for (int i = 0; i < n; ++i)
+            if (VideoClientBase *client = registry->client(VideoClientManager::streamKey(streamId(i), 0)))
+                step.deepestBacklog = std::max(step.deepestBacklog, client->ring()->filledCount());
+        samplingMs += threadCpuMs() - before;
+    });
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    const double gui0 = threadCpuMs();
     QElapsedTimer window_;
     window_.start();
-    QDeadlineTimer end(seconds * 1000);
-    QDeadlineTimer nextSample(100);
-    while (!end.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (nextSample.hasExpired()) {
-            nextSample.setRemainingTime(100);
-            for (int i = 0; i < n; ++i)
-                if (VideoClientBase *client = registry->client(VideoClientManager::streamKey(streamId(i), 0)))
-                    step.deepestBacklog = std::max(step.deepestBacklog, client->ring()->filledCount());
-        }
-    }
+    sampler.start(100);
+    loop.exec();
+    sampler.stop();
     step.windowMs = window_.nsecsElapsed() / 1e6;
+    const double guiMs = threadCpuMs() - gui0 - samplingMs;
     const GroupTimes times1 = groupTimes();
     step.residentPerStreamMb = (bench::residentMb() - residentBefore) / n;
     step.load = bench::loadAverage();
@@ -280,6 +298,7 @@ Step runTiles(const Clip &clip, int n, int seconds)
     step.setFrameMs = dispatchedInWindow > 0 ? inSetFrame / 1e6 / double(dispatchedInWindow) : 0;
     for (int g = 0; g < GroupCount; ++g)
         step.cpuMs[size_t(g)] = times1.cpuMs[size_t(g)] - times0.cpuMs[size_t(g)];
+    step.cpuMs[Gui] = guiMs;
     step.decodeWaitMsPerS = (times1.waitMs[Decode] - times0.waitMs[Decode]) / n * 1000.0 / step.windowMs;
     const double due = 1000.0 / kPaceMs;
     step.held = step.ringDrops == 0 && step.linkDrops == 0 && step.worstRatio >= kHold &&

@@ -63,9 +63,12 @@ PreviewRtspClient::Options PreviewRtspClient::openOptions(bool rtmp)
     } else {
         add("stimeout", "200000");
         // FFmpeg 5.1 knows the RTSP socket time-out only by this name and ignores the old
-        // one; without it a silent camera would block the reader. Never for RTMP, where
-        // "timeout" turns the client into a listening server.
-        add("timeout", "200000");
+        // one; without it a silent camera would block the reader. It is also how long an
+        // RTP read waits, so it must exceed the gap between a slow camera's pictures
+        // (a camera sending two a second was otherwise reopened over and over); a stop
+        // still ends the wait at once through the interrupt callback. Never for RTMP,
+        // where "timeout" turns the client into a listening server.
+        add("timeout", "3000000");
     }
     add("analyzeduration", "100000");
     add("probesize", "102400");

@@ -7,6 +7,7 @@
 #include "preview/websocketconnection.h"
 
 #include <QDebug>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,7 +23,8 @@ namespace {
 
 constexpr int kEventPacket = 0;
 constexpr int kEventPaused = 3;
-constexpr int kUpgradeReplyBytes = 2048;
+// The upgrade reply is read up to its empty line; a reply without one this long is refused.
+constexpr int kUpgradeReplyLimit = 16384;
 constexpr int kKeyBytes = 16;
 
 // Set by tests on the GUI thread while no receiver runs.
@@ -197,16 +199,37 @@ bool WebSocketClient::handshake()
         if (!m_connection->sendAll(text.constData(), text.size()))
             return false;
     }
-    int ready = 0;
-    for (int i = 0; i < g_timing.upgradeWaits && ready == 0; ++i)
-        ready = m_connection->waitReadable(g_timing.upgradeWaitMs);
-    if (ready <= 0)
-        return false;
-    char reply[kUpgradeReplyBytes];
-    const int n = m_connection->receive(reply, kUpgradeReplyBytes);
-    if (n <= 0)
-        return false;
-    return HttpResponse(reply, n).isUpgradeAccepted();
+    // The server may write its first frames in the same segment as the reply: read up to
+    // the reply's empty line and hand what lies behind it back to the frame reader.
+    QDeadlineTimer limit(qint64(g_timing.upgradeWaits) * g_timing.upgradeWaitMs);
+    QByteArray reply;
+    int end = -1;
+    while (end < 0) {
+        const qint64 left = qMax<qint64>(0, limit.remainingTime());
+        const int ready = m_connection->waitReadable(int(qMin<qint64>(left, g_timing.upgradeWaitMs)));
+        if (ready < 0)
+            return false;
+        if (ready > 0) {
+            char chunk[2048];
+            const int room = qMin<int>(int(sizeof chunk), kUpgradeReplyLimit - reply.size());
+            const int n = m_connection->receive(chunk, room);
+            if (n <= 0)
+                return false;
+            // The search starts a little before the new bytes: the empty line may straddle them.
+            const int from = qMax(0, reply.size() - 3);
+            reply.append(chunk, n);
+            end = reply.indexOf("\r\n\r\n", from);
+            if (end >= 0)
+                break;
+            if (reply.size() >= kUpgradeReplyLimit)
+                return false;
+        }
+        if (limit.hasExpired())
+            return false;
+    }
+    const int replyLength = end + 4;
+    m_connection->unread(reply.constData() + replyLength, reply.size() - replyLength);
+    return HttpResponse(reply.constData(), replyLength).isUpgradeAccepted();
 }
 
 bool WebSocketClient::requestStream()
@@ -219,15 +242,17 @@ bool WebSocketClient::requestStream()
     return true;
 }
 
-bool WebSocketClient::reserveBuffer(std::uint64_t payloadLength)
+bool WebSocketClient::reserveBuffer(std::uint64_t length, std::uint64_t keep)
 {
-    const std::uint64_t need = payloadLength + 1;
+    const std::uint64_t need = length + 1;
     if (need <= std::uint64_t(m_bufferSize.load()))
         return true;
     const std::uint64_t size = (need + 1023) / 1024 * 1024;
     char *grown = new (std::nothrow) char[size];
     if (!grown)
         return false;
+    if (keep > 0)
+        std::memcpy(grown, m_buffer.get(), size_t(keep));
     m_buffer.reset(grown);
     m_bufferSize.store(qint64(size));
     return true;
@@ -235,6 +260,12 @@ bool WebSocketClient::reserveBuffer(std::uint64_t payloadLength)
 
 void WebSocketClient::readMessages()
 {
+    // A data message may come in pieces: a first frame without FIN, then continuation
+    // frames up to one with FIN, control frames allowed between them. The pieces are
+    // joined in the receive buffer; a control frame between them is read behind them.
+    bool joining = false;
+    int messageOpcode = 0;
+    std::uint64_t joined = 0;
     while (m_running.load() && m_connected.load()) {
         const int ready = m_connection->waitReadable(g_timing.dataWaitMs);
         if (ready == 0)
@@ -248,37 +279,74 @@ void WebSocketClient::readMessages()
             dropConnection();
             return;
         }
-        if (header.payloadLength > kMaxFrameBytes) {
+        if (header.payloadLength > kMaxMessageBytes) {
             std::printf("frame too large:%llu \n", static_cast<unsigned long long>(header.payloadLength));
             dropConnection();
             return;
         }
-        if (!header.fin)
-            std::printf("frame without FIN, opcode:%d, len:%llu \n", header.opcode,
+        const bool control = header.opcode >= WebSocketConnection::Close;
+        const bool continuation = header.opcode == WebSocketConnection::Continuation;
+        if (!control && !continuation && joining) {
+            std::printf("message without its last frame dropped, opcode:%d, len:%llu \n", messageOpcode,
+                        static_cast<unsigned long long>(joined));
+            joining = false;
+            joined = 0;
+        }
+        if (continuation && !joining)
+            std::printf("continuation frame without a message dropped, len:%llu \n",
                         static_cast<unsigned long long>(header.payloadLength));
-        if (!reserveBuffer(header.payloadLength)) {
+        // Whatever this frame is, it is read behind the pieces joined so far.
+        const std::uint64_t offset = joined;
+        if (offset + header.payloadLength > kMaxMessageBytes) {
+            std::printf("message too large:%llu \n", static_cast<unsigned long long>(offset + header.payloadLength));
             dropConnection();
             return;
         }
-        char *payload = m_buffer.get();
-        if (!m_connection->readPayload(payload, g_timing.readWaitMs)) {
+        if (!reserveBuffer(offset + header.payloadLength, offset)) {
             dropConnection();
             return;
         }
-        const int length = int(header.payloadLength);
-        payload[length] = '\0';
-        switch (header.opcode) {
-        case WebSocketConnection::Text:
-            handleText(payload, length);
-            break;
-        case WebSocketConnection::Binary:
-            if (m_streamInfoSeen.load() && isPlaying())
-                deliver(payload, length, codecType(), kEventPacket);
-            break;
-        default:
-            break; // ping and pong get no answer; other frames are dropped
+        if (!m_connection->readPayload(m_buffer.get() + offset, g_timing.readWaitMs)) {
+            dropConnection();
+            return;
         }
+        // Ping and pong get no answer; other control frames and stray pieces are dropped.
+        if (control || (continuation && !joining)) {
+            m_framesRead.fetch_add(1);
+            continue;
+        }
+        if (continuation) {
+            joined += header.payloadLength;
+        } else {
+            messageOpcode = header.opcode;
+            joined = header.payloadLength;
+            joining = true;
+        }
+        if (!header.fin) {
+            m_framesRead.fetch_add(1);
+            continue;
+        }
+        const int length = int(joined);
+        joining = false;
+        joined = 0;
+        m_buffer[size_t(length)] = '\0';
+        handleMessage(messageOpcode, m_buffer.get(), length);
         m_framesRead.fetch_add(1);
+    }
+}
+
+void WebSocketClient::handleMessage(int opcode, const char *data, int length)
+{
+    switch (opcode) {
+    case WebSocketConnection::Text:
+        handleText(data, length);
+        break;
+    case WebSocketConnection::Binary:
+        if (m_streamInfoSeen.load() && isPlaying())
+            deliver(data, length, codecType(), kEventPacket);
+        break;
+    default:
+        break; // messages of other opcodes are dropped
     }
 }
 

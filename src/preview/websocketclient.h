@@ -18,7 +18,8 @@ class WebSocketConnection;
 // WebSocket port, upgrades, asks for one stream address with two JSON text frames and
 // hands every binary frame (one compressed packet) to the client. The server's first
 // JSON message may name the codec ("streaminfo"); later "pausestream" messages freeze
-// the stream's views until the next packet. Retries with fixed pauses until stopped.
+// the stream's views until the next packet. A message sent in several frames is joined
+// into one before it is used. Retries with fixed pauses until stopped.
 // The playing flag is the base's paused flag, the other way round.
 class WebSocketClient : public PreviewReceiver
 {
@@ -26,10 +27,10 @@ class WebSocketClient : public PreviewReceiver
 public:
     static constexpr int kPort = 9788;
     static constexpr int kInitialBufferSize = 614400;
-    // A frame announced longer than this drops the link before anything is allocated:
-    // the largest packet slot is 1.5 MiB, and a length from the wire must never decide
-    // how much is allocated.
-    static constexpr std::uint64_t kMaxFrameBytes = 8u * 1024u * 1024u;
+    // A message (all its frames together) announced longer than this drops the link
+    // before anything is allocated: the largest packet slot is 1.5 MiB, and a length
+    // from the wire must never decide how much is allocated.
+    static constexpr std::uint64_t kMaxMessageBytes = 8u * 1024u * 1024u;
 
     // The loop's waits; only tests change them.
     struct Timing
@@ -69,7 +70,8 @@ public:
     int pauseStatus() const { return m_pauseStatus.load(); }
     bool isPlaying() const { return !m_paused.load(); }
     qint64 receiveBufferSize() const { return m_bufferSize.load(); }
-    // Frames read whole since construction, whatever became of them.
+    // Frames read whole since construction (each piece of a message counts), whatever
+    // became of them.
     qint64 framesRead() const { return m_framesRead.load(); }
 
 public slots:
@@ -83,8 +85,10 @@ private:
     bool handshake();
     bool requestStream();
     void readMessages();
+    void handleMessage(int opcode, const char *data, int length);
     void handleText(const char *text, int length);
-    bool reserveBuffer(std::uint64_t payloadLength);
+    // Room for length bytes and a terminating one; the first keep bytes survive a growth.
+    bool reserveBuffer(std::uint64_t length, std::uint64_t keep);
     void dropConnection();
     void pause();
 

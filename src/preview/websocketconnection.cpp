@@ -32,6 +32,7 @@ WebSocketConnection::~WebSocketConnection()
 bool WebSocketConnection::open(const QString &ip, int port, int timeoutMs)
 {
     close();
+    m_readAhead.clear(); // here, not in close(), which other threads may call
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(quint16(port));
@@ -94,6 +95,8 @@ int WebSocketConnection::waitReadable(int timeoutMs)
     const int fd = m_fd.load();
     if (fd < 0)
         return -1;
+    if (!m_readAhead.isEmpty())
+        return 1;
     pollfd p{fd, POLLIN, 0};
     const int rc = ::poll(&p, 1, timeoutMs);
     if (rc < 0) {
@@ -114,10 +117,22 @@ int WebSocketConnection::waitReadable(int timeoutMs)
 
 int WebSocketConnection::receive(char *buffer, int size)
 {
+    if (!m_readAhead.isEmpty()) {
+        const int n = qMin(size, m_readAhead.size());
+        std::memcpy(buffer, m_readAhead.constData(), size_t(n));
+        m_readAhead.remove(0, n);
+        return n;
+    }
     const ssize_t n = ::recv(m_fd.load(), buffer, size_t(size), 0);
     if (n < 0)
         m_lastError = errno;
     return int(n);
+}
+
+void WebSocketConnection::unread(const char *data, int length)
+{
+    if (length > 0)
+        m_readAhead.prepend(data, length);
 }
 
 bool WebSocketConnection::sendAll(const char *data, int length)

@@ -41,10 +41,14 @@ public:
     bool isOpen() const { return m_fd.load() >= 0; }
     int lastError() const { return m_lastError; }
 
-    // 1 readable (also at the peer's close), 0 time-out, -1 socket error.
+    // 1 readable (also at the peer's close, or while bytes handed back wait), 0 time-out,
+    // -1 socket error.
     int waitReadable(int timeoutMs);
-    // One receive of up to size bytes; the system result.
+    // One receive of up to size bytes: bytes handed back first, else the system result.
     int receive(char *buffer, int size);
+    // Bytes read ahead of what the reader wanted (the frames behind the upgrade reply);
+    // the next reads return them before anything from the socket.
+    void unread(const char *data, int length);
     // Everything goes out or false (never SIGPIPE).
     bool sendAll(const char *data, int length);
 
@@ -66,5 +70,6 @@ private:
 
     std::atomic<int> m_fd{-1};
     int m_lastError = 0;
+    QByteArray m_readAhead; // reader thread only
     FrameHeader m_header;
 };

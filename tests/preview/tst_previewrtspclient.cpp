@@ -2,10 +2,10 @@
 // on its own loopback address) and the ffmpeg program as a one-player RTMP server: the
 // open options and filter choice, whole clips through the stream registry decoded as the
 // reference decoder does, credentials that need encoding, audio that never reaches the
-// client, the key-packet gate after pausing and after a dropped session, the retry
-// cadence (also at real timing), stops inside opens that never end, addresses of
-// protocols that are not network ones, masked passwords in the log and a filter that
-// cannot start.
+// client, the key-packet gate after pausing and after a dropped session, a slow camera
+// that keeps its one session, the retry cadence (also at real timing), stops inside
+// opens that never end, addresses of protocols that are not network ones, masked
+// passwords in the log and a filter that cannot start.
 #include "preview/previewrtspclient.h"
 #include "preview/videoclientbase.h"
 #include "preview/videoclientmanager.h"
@@ -19,6 +19,7 @@
 #include "smallclip.h"
 #include "streamgen.h"
 #include "streamsink.h"
+#include "threadcount.h"
 #include "viewenv.h"
 
 #include <QElapsedTimer>
@@ -119,12 +120,16 @@ private slots:
         m_flv = m_dir.filePath(QStringLiteral("clip.flv"));
         QString error;
         QVERIFY2(RtmpServerProcess::writeFlv(h264().packets, 25, m_flv, &error), qPrintable(error));
+        m_slowFlv = m_dir.filePath(QStringLiteral("clip10.flv"));
+        QVERIFY2(RtmpServerProcess::writeFlv(h264().packets, 10, m_slowFlv, &error), qPrintable(error));
     }
     void cleanup()
     {
+        // The seams are reset only once no receiver of this test is left to read them.
+        QTRY_COMPARE(VideoClientManager::instance()->streamCount(), 0);
+        QTRY_COMPARE(liveClientThreads(), 0);
         PreviewRtspClient::setTiming({});
         PreviewRtspClient::setFilterInit(nullptr);
-        QTRY_COMPARE(VideoClientManager::instance()->streamCount(), 0);
         VideoClientManager::instance()->checkTimer()->stop();
     }
 
@@ -151,7 +156,7 @@ private slots:
                                                      {"rtmp_transport", "tcp"}};
         const PreviewRtspClient::Options rtspOptions{{"protocol_whitelist", whitelist},
                                                      {"stimeout", "200000"},
-                                                     {"timeout", "200000"},
+                                                     {"timeout", "3000000"},
                                                      {"analyzeduration", "100000"},
                                                      {"probesize", "102400"},
                                                      {"rtsp_transport", "udp"}};
@@ -304,6 +309,29 @@ private slots:
         QVERIFY2(keys.size() >= 2 && keys.at(0) == 0 && (keys.at(1) == 6 || keys.at(1) == 7),
                  qPrintable(listText(keys)));
         QVERIFY(!reader.recorder.codecs().contains(0));
+    }
+
+    // A camera sending two pictures a second whose key pictures run on whatever its
+    // sessions do: one session carries it for 20 s and every picture is shown. A read
+    // time-out shorter than the gap between its pictures would end the session at each
+    // gap, and each new session would wait for the camera's next key picture.
+    void slowCameraKeepsSession()
+    {
+        const Clip &clip = h264();
+        FakeRtspServer camera(QStringLiteral("127.0.0.73"), 18554);
+        camera.setClip(clip.packets, clip.codecId, 2);
+        camera.setContinuous(true);
+        QVERIFY(camera.listen());
+        StreamSink sink;
+        SinkRegistration reg(&sink, QStringLiteral("slowcam"), kSourceCamera, 0, false, QStringLiteral("127.0.0.73"),
+                             QStringLiteral("rtsp://127.0.0.73:18554/live"));
+        QVERIFY(camera.waitVideoPacketsSent(40, 40000));
+        // The parser keeps the last picture sent until the next one begins.
+        QTRY_VERIFY_WITH_TIMEOUT(sink.count() >= 38, 10000);
+        QCOMPARE(camera.sessionsPlayed(), 1);
+        QCOMPARE(camera.connections(), 1);
+        const QByteArrayList shown = sink.md5s();
+        QCOMPARE(shown, (clip.md5s + clip.md5s + clip.md5s).mid(0, shown.size()));
     }
 
     // A camera that refuses: ten tries a short pause apart, then the long pause; when it
@@ -494,14 +522,16 @@ private slots:
     }
 
     // A decode thread starved by a loaded machine lets the ring drop a packet, as it must
-    // (the receiver never waits for the decoder), and the pictures after it differ; so a
-    // run may be repeated on a fresh stream. A wrong decode path differs every time.
+    // (the receiver never waits for the decoder), and the pictures after it differ. The
+    // clip comes at 10 pictures a second, so only a decode thread starved for a whole
+    // second fills the 10 slots; such a run may be repeated on a fresh stream. A wrong
+    // decode path differs every time.
     void rtmpThroughRegistry()
     {
         QByteArrayList got;
         for (int attempt = 0; attempt < 3; ++attempt) {
             RtmpServerProcess server(QStringLiteral("127.0.0.62"), 19350);
-            QVERIFY(server.start(m_flv));
+            QVERIFY(server.start(m_slowFlv));
             QVERIFY(server.waitListening(10000));
             StreamSink sink;
             SinkRegistration reg(&sink, QStringLiteral("rtmpcam"), kSourceCamera, 0, false,
@@ -537,6 +567,7 @@ private:
     std::unique_ptr<ViewEnv> m_env;
     QTemporaryDir m_dir;
     QString m_flv;
+    QString m_slowFlv;
 };
 
 VELSTRO_ISOLATED_TEST_MAIN(TestPreviewRtspClient, QCoreApplication)

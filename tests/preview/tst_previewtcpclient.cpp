@@ -17,6 +17,7 @@
 #include "stdoutcapture.h"
 #include "streamgen.h"
 #include "streamsink.h"
+#include "threadcount.h"
 #include "viewenv.h"
 
 #include <QtTest>
@@ -85,8 +86,10 @@ private slots:
     }
     void cleanup()
     {
-        PreviewTcpClient::setTiming({});
+        // The timing is reset only once no receiver of this test is left to read it.
         QTRY_COMPARE(VideoClientManager::instance()->streamCount(), 0);
+        QTRY_COMPARE(liveClientThreads(), 0);
+        PreviewTcpClient::setTiming({});
         VideoClientManager::instance()->checkTimer()->stop();
     }
 
@@ -283,9 +286,12 @@ private slots:
     // first picture passed on is a key picture.
     void pausedKeepsLink()
     {
+        // About 0.8 s of silence drops a link. The pictures come 100 ms apart, so only a
+        // link whose dropped pictures did not count as traffic falls silent within the
+        // 3 s it stays paused, and a loaded machine has far more than one gap to spare.
         PreviewTcpClient::Timing timing;
-        timing.dataWaitMs = 30;
-        timing.silenceLimit = 3; // pictures 100 ms apart leave empty waits between them
+        timing.dataWaitMs = 50;
+        timing.silenceLimit = 15;
         PreviewTcpClient::setTiming(timing);
         FakeEncoder encoder(QStringLiteral("127.0.0.27"));
         QVERIFY(encoder.listen());

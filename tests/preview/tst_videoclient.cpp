@@ -16,6 +16,7 @@
 #include "refdecode.h"
 #include "streamgen.h"
 #include "streamsink.h"
+#include "threadcount.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -119,6 +120,8 @@ private slots:
         QTRY_COMPARE(VideoClientManager::instance()->streamCount(), 0);
         QCOMPARE(VideoClientManager::instance()->viewCount(), 0);
         QTRY_COMPARE(PacketInjector::alive().load(), 0);
+        // The seams are reset only once no client thread of this test is left to use them.
+        QTRY_COMPARE(liveClientThreads(), 0);
         VideoClientBase::setDecoderLookup(nullptr);
         PreviewReceivers::setCreator({});
         PreviewLimits::setMaxPixels(0);

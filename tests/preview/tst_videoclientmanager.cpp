@@ -11,6 +11,7 @@
 #include "plainvideoviews.h"
 #include "streamgen.h"
 #include "streamsink.h"
+#include "threadcount.h"
 #include "viewenv.h"
 
 #include <QSignalSpy>
@@ -61,6 +62,7 @@ private slots:
         QTRY_COMPARE(VideoClientManager::instance()->streamCount(), 0);
         QCOMPARE(VideoClientManager::instance()->viewCount(), 0);
         QTRY_COMPARE(PacketInjector::alive().load(), 0);
+        QTRY_COMPARE(liveClientThreads(), 0);
         VideoClientManager::instance()->checkTimer()->stop();
     }
 

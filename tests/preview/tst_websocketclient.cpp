@@ -1,9 +1,9 @@
 // The stream server's WebSocket receiver against a fake server on 127.0.0.x:9788: the
 // upgrade request byte for byte, the two stream requests, a refused upgrade at real
-// timing, the server's JSON messages, frames in every length form, masked, split or
-// without FIN, frames that stall, break off or announce absurd lengths, pings and close
-// frames, stopping, and whole clips through the stream registry decoded as the reference
-// decoder does.
+// timing, long upgrade replies and frames behind them in the same segment, the server's
+// JSON messages, frames in every length form, masked, split, messages in pieces, frames
+// that stall, break off or announce absurd lengths, pings and close frames, stopping,
+// and whole clips through the stream registry decoded as the reference decoder does.
 #include "db/sysconfigtable.h"
 #include "preview/httpmessage.h"
 #include "preview/packetring.h"
@@ -17,10 +17,11 @@
 #include "netns.h"
 #include "packetrecorder.h"
 #include "refdecode.h"
+#include "smallclip.h"
 #include "stdoutcapture.h"
 #include "streamgen.h"
 #include "streamsink.h"
-#include "smallclip.h"
+#include "threadcount.h"
 #include "viewenv.h"
 
 #include <QRegularExpression>
@@ -115,6 +116,19 @@ struct RelayedStream
                                                           QStringLiteral("127.0.0.9"), kUrl);
         return receiver() != nullptr;
     }
+    // Sends the packets one at a time, never more than a few ahead of the pictures shown,
+    // as a real stream's pace leaves its decode thread time: the ring never fills, however
+    // loaded the machine. False when the pictures stop coming.
+    bool feed(const QList<StreamGen::Packet> &packets, int shownBefore = 0)
+    {
+        constexpr int kAhead = 4;
+        for (int i = 0; i < packets.size(); ++i) {
+            if (!QTest::qWaitFor([&] { return sink.count() >= shownBefore + i - kAhead; }, 20000))
+                return false;
+            server.send(binaries(packets.mid(i, 1)));
+        }
+        return true;
+    }
     VideoClientBase *client() const { return VideoClientManager::instance()->client(registration->key()); }
     WebSocketClient *receiver() const
     {
@@ -148,8 +162,10 @@ private slots:
     void init() { WebSocketClient::setTiming(fastTiming()); }
     void cleanup()
     {
-        WebSocketClient::setTiming({});
+        // The timing is reset only once no receiver of this test is left to read it.
         QTRY_COMPARE(VideoClientManager::instance()->streamCount(), 0);
+        QTRY_COMPARE(liveClientThreads(), 0);
+        WebSocketClient::setTiming({});
         VideoClientManager::instance()->checkTimer()->stop();
     }
 
@@ -406,6 +422,7 @@ private slots:
         const QByteArray small = pattern(100, 1);
         const QByteArray mid = pattern(65535, 2);
         const QByteArray big = pattern(70000, 3);
+        const QByteArray two = pattern(2000, 7);
         auto masked = [](FakeWsFrame f) {
             f.masked = true;
             return f;
@@ -428,9 +445,43 @@ private slots:
         QTest::newRow("shortest forms") << QList<FakeWsFrame>{streamInfo(1), FakeWsFrame::binary(mid),
                                                               FakeWsFrame::binary(big), FakeWsFrame::binary("")}
                                         << QByteArrayList{mid, big, QByteArray()} << 0 << QByteArray();
-        QTest::newRow("without FIN") << QList<FakeWsFrame>{streamInfo(1), noFin(FakeWsFrame::binary(small)),
-                                                           FakeWsFrame::binary(big)}
-                                     << QByteArrayList{small, big} << 0 << QByteArray("frame without FIN");
+        // A message in pieces: a first frame without FIN, continuations (opcode 0) up to
+        // one with FIN, control frames between them.
+        auto piece = [](const QByteArray &payload, int at, int size, bool first, bool last) {
+            FakeWsFrame f = FakeWsFrame::binary(payload.mid(at, size));
+            f.opcode = first ? 2 : 0;
+            f.fin = last;
+            return f;
+        };
+        QTest::newRow("message in pieces")
+            << QList<FakeWsFrame>{streamInfo(1), piece(big, 0, 30000, true, false), FakeWsFrame::ping(),
+                                  piece(big, 30000, 30000, false, false), FakeWsFrame{10, "pong"},
+                                  piece(big, 60000, 10000, false, true), FakeWsFrame::binary(small)}
+            << QByteArrayList{big, small} << 0 << QByteArray();
+        QTest::newRow("masked pieces of every length form, split")
+            << QList<FakeWsFrame>{streamInfo(1), masked(bits(piece(two, 0, 100, true, false), 64)),
+                                  masked(bits(piece(two, 100, 1500, false, false), 16)),
+                                  masked(piece(two, 1600, 400, false, true))}
+            << QByteArrayList{two} << 7 << QByteArray();
+        FakeWsFrame infoHead = streamInfo(1);
+        FakeWsFrame infoTail = infoHead;
+        infoHead.payload = infoHead.payload.left(20);
+        infoHead.fin = false;
+        infoTail.payload = infoTail.payload.mid(20);
+        infoTail.opcode = 0;
+        QTest::newRow("text message in pieces names the codec")
+            << QList<FakeWsFrame>{infoHead, FakeWsFrame::ping(), infoTail, FakeWsFrame::binary(small)}
+            << QByteArrayList{small} << 0 << QByteArray();
+        QTest::newRow("empty last piece") << QList<FakeWsFrame>{streamInfo(1), piece(small, 0, 100, true, false),
+                                                                piece(small, 100, 0, false, true)}
+                                          << QByteArrayList{small} << 0 << QByteArray();
+        // Pieces that break the rules are dropped, and the link stays.
+        QTest::newRow("without FIN, then a new message")
+            << QList<FakeWsFrame>{streamInfo(1), noFin(FakeWsFrame::binary(small)), FakeWsFrame::binary(big)}
+            << QByteArrayList{big} << 0 << QByteArray("message without its last frame dropped, opcode:2, len:100");
+        QTest::newRow("continuation without a message")
+            << QList<FakeWsFrame>{streamInfo(1), piece(small, 0, 100, false, true), FakeWsFrame::binary(mid)}
+            << QByteArrayList{mid} << 0 << QByteArray("continuation frame without a message dropped, len:100");
         QTest::newRow("split in 7-byte pieces")
             << QList<FakeWsFrame>{masked(streamInfo(1)), FakeWsFrame::binary(small),
                                   masked(FakeWsFrame::binary(pattern(2000, 6)))}
@@ -487,38 +538,46 @@ private slots:
     // Frames that break: each drops the link, and the next connection starts afresh.
     void brokenFrames_data()
     {
-        QTest::addColumn<FakeWsFrame>("broken");
+        QTest::addColumn<QList<FakeWsFrame>>("broken");
         QTest::addColumn<QByteArray>("stdoutText");
         FakeWsFrame huge = FakeWsFrame::binary("");
         huge.announce = true;
         huge.announced = quint64(1) << 40;
-        QTest::newRow("length 2^40") << huge << QByteArray("frame too large:1099511627776");
+        QTest::newRow("length 2^40") << QList<FakeWsFrame>{huge} << QByteArray("frame too large:1099511627776");
         FakeWsFrame all = huge;
         all.announced = ~quint64(0);
-        QTest::newRow("length 2^64-1") << all << QByteArray("frame too large:18446744073709551615");
+        QTest::newRow("length 2^64-1") << QList<FakeWsFrame>{all} << QByteArray("frame too large:18446744073709551615");
         FakeWsFrame above = huge;
         above.announced = 8388609;
-        QTest::newRow("one above 8 MiB") << above << QByteArray("frame too large:8388609");
+        QTest::newRow("one above 8 MiB") << QList<FakeWsFrame>{above} << QByteArray("frame too large:8388609");
         FakeWsFrame stall = FakeWsFrame::binary(pattern(500, 1));
         stall.announce = true;
         stall.announced = 1000;
-        QTest::newRow("payload stalls") << stall << QByteArray("timeout error:");
+        QTest::newRow("payload stalls") << QList<FakeWsFrame>{stall} << QByteArray("timeout error:");
         FakeWsFrame cut = FakeWsFrame::binary(pattern(1000, 2));
         cut.cutAfter = 500;
-        QTest::newRow("closed in payload") << cut << QByteArray("Socket Disconnet:");
+        QTest::newRow("closed in payload") << QList<FakeWsFrame>{cut} << QByteArray("Socket Disconnet:");
         FakeWsFrame cutHead = FakeWsFrame::binary(pattern(70000, 3));
         cutHead.cutAfter = 5;
-        QTest::newRow("closed in header") << cutHead << QByteArray("read frame payload length(64) failed");
-        QTest::newRow("close frame") << FakeWsFrame::close() << QByteArray();
+        QTest::newRow("closed in header") << QList<FakeWsFrame>{cutHead} << QByteArray("read frame payload length(64) failed");
+        QTest::newRow("close frame") << QList<FakeWsFrame>{FakeWsFrame::close()} << QByteArray();
+        // The cap holds for a whole message: its pieces together may not pass 8 MiB.
+        FakeWsFrame head = FakeWsFrame::binary(pattern(1000, 4));
+        head.fin = false;
+        FakeWsFrame tail{0, ""};
+        tail.announce = true;
+        tail.announced = 8388608 - 1000 + 1;
+        QTest::newRow("message one above 8 MiB") << QList<FakeWsFrame>{head, FakeWsFrame::ping(), tail}
+                                                 << QByteArray("message too large:8388609");
     }
     void brokenFrames()
     {
-        QFETCH(FakeWsFrame, broken);
+        QFETCH(QList<FakeWsFrame>, broken);
         QFETCH(QByteArray, stdoutText);
         StdoutCapture out;
         FakeStreamServer server(QStringLiteral("127.0.0.56"));
         QVERIFY(server.listen());
-        server.setGreeting({streamInfo(1), FakeWsFrame::binary("first"), broken});
+        server.setGreeting(QList<FakeWsFrame>{streamInfo(1), FakeWsFrame::binary("first")} + broken);
         QVERIFY(setServerIp(server.ip()));
         Receiver receiver;
         receiver.client.Start();
@@ -623,34 +682,88 @@ private slots:
     }
 
     // Whole clips through the registry: the relayed client gets this receiver, and its
-    // pictures are the reference decoder's; "enctype" 1 makes them HEVC.
+    // pictures are the reference decoder's; "enctype" 1 makes them HEVC. A server may send
+    // every packet as a message in pieces, with pings between them.
     void registryDecodesClip_data()
     {
         QTest::addColumn<bool>("useHevc");
         QTest::addColumn<int>("streamType");
-        QTest::newRow("h264 main") << false << 0;
-        QTest::newRow("hevc main") << true << 0;
-        QTest::newRow("h264 sub") << false << 1;
-        QTest::newRow("hevc sub") << true << 1;
+        QTest::addColumn<int>("pieceBytes");
+        QTest::newRow("h264 main") << false << 0 << 0;
+        QTest::newRow("hevc main") << true << 0 << 0;
+        QTest::newRow("h264 sub") << false << 1 << 0;
+        QTest::newRow("hevc sub") << true << 1 << 0;
+        QTest::newRow("h264 main in pieces") << false << 0 << 100;
+        QTest::newRow("hevc sub in pieces") << true << 1 << 100;
     }
     void registryDecodesClip()
     {
         QFETCH(bool, useHevc);
         QFETCH(int, streamType);
+        QFETCH(int, pieceBytes);
         const SmallClip &clip = useHevc ? SmallClip::hevc() : SmallClip::h264();
         RelayedStream stream(QStringLiteral("127.0.0.61"));
-        stream.server.setFrameGapMs(5);
+        stream.server.setFragmentBytes(pieceBytes);
         // Frames that come before the first JSON message are dropped.
-        QVERIFY(stream.start(binaries(clip.packets.mid(0, 3)) + QList<FakeWsFrame>{streamInfo(useHevc ? 1 : 0)}
-                                 + binaries(clip.packets),
+        QVERIFY(stream.start(binaries(clip.packets.mid(0, 3)) + QList<FakeWsFrame>{streamInfo(useHevc ? 1 : 0)},
                              QStringLiteral("relay"), streamType));
         VideoClientBase *client = stream.client();
         QCOMPARE(client->kind(), int(VideoClientBase::Relayed));
+        QVERIFY(stream.feed(clip.packets));
         StreamSink &sink = stream.sink;
         QTRY_COMPARE_WITH_TIMEOUT(sink.count(), 20, 20000);
         QCOMPARE(sink.md5s(), clip.md5s);
         QCOMPARE(client->reportedCodecType(), useHevc ? 1 : 0);
         QCOMPARE(client->currentCodecType(), useHevc ? 1 : 0);
+        // Every frame read: a packet longer than a piece came as its pieces and a ping.
+        int frames = 1; // "streaminfo"
+        for (const StreamGen::Packet &p : clip.packets.mid(0, 3) + clip.packets) {
+            const int size = p.data.size();
+            frames += pieceBytes > 0 && size > pieceBytes ? (size + pieceBytes - 1) / pieceBytes + 1 : 1;
+        }
+        QTRY_COMPARE(stream.receiver()->framesRead(), qint64(frames));
+        if (pieceBytes > 0) // most packets came in pieces
+            QVERIFY2(frames > 2 * (3 + 20 + 1), qPrintable(QString::number(frames)));
+    }
+
+    // The upgrade reply is read up to its empty line, however long (up to 16 KB), and the
+    // frames a server writes behind it in the same segment are the stream's first.
+    void upgradeReplyWithFrames_data()
+    {
+        QTest::addColumn<bool>("framesWithReply");
+        QTest::addColumn<int>("padding");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("frames in the reply's segment") << true << 0 << true;
+        QTest::newRow("reply of 3,000 bytes") << false << 3000 << true;
+        // 142 bytes besides the padding: the empty line spans bytes 2046 to 2049, across
+        // the end of the first read.
+        QTest::newRow("empty line across two reads") << true << 1908 << true;
+        QTest::newRow("reply of 16,000 bytes and frames") << true << 16000 << true;
+        QTest::newRow("reply beyond 16 KB") << false << 16400 << false;
+    }
+    void upgradeReplyWithFrames()
+    {
+        QFETCH(bool, framesWithReply);
+        QFETCH(int, padding);
+        QFETCH(bool, accepted);
+        const SmallClip &clip = SmallClip::h264();
+        RelayedStream stream(QStringLiteral("127.0.0.65"));
+        stream.server.setGreetingWithReply(framesWithReply);
+        stream.server.setReplyPadding(padding);
+        QVERIFY(stream.start(QList<FakeWsFrame>{streamInfo(0)} + binaries(clip.packets.mid(0, 3)),
+                             QStringLiteral("upgrade"), 0));
+        FakeStreamServer &server = stream.server;
+        if (!accepted) {
+            QVERIFY(server.waitConnections(2, 10000));
+            QCOMPARE(server.clientFrames().size(), 0);
+            QCOMPARE(stream.sink.count(), 0);
+            return;
+        }
+        QVERIFY(server.waitClientFrames(2, 10000));
+        QVERIFY(stream.feed(clip.packets.mid(3), 3));
+        QTRY_COMPARE_WITH_TIMEOUT(stream.sink.count(), 20, 20000);
+        QCOMPARE(stream.sink.md5s(), clip.md5s);
+        QCOMPARE(server.connections(), 1);
     }
 
     // A 700,000-byte key picture: a main-stream client queues and decodes it, a

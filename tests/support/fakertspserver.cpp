@@ -150,6 +150,7 @@ struct FakeRtspServer::Private
     QByteArray password;
     Mode mode = Serve;
     int closeAfter = -1;
+    bool continuous = false;
     bool wantListening = false;
     bool listening = false;
     bool listenFailed = false;
@@ -169,6 +170,7 @@ struct FakeRtspServer::Private
     int wake[2] = {-1, -1};
     std::atomic<bool> quit{false};
     std::thread thread;
+    qint64 liveFrame = 0; // the next picture of a continuous camera
 
     void loop();
     void syncListening();
@@ -256,6 +258,12 @@ void FakeRtspServer::setCloseAfter(int videoPackets)
 {
     QMutexLocker lock(&d->mutex);
     d->closeAfter = videoPackets;
+}
+
+void FakeRtspServer::setContinuous(bool on)
+{
+    QMutexLocker lock(&d->mutex);
+    d->continuous = on;
 }
 
 bool FakeRtspServer::listen()
@@ -595,10 +603,10 @@ bool FakeRtspServer::Private::startPlaying(Session &s)
         if (rc < 0)
             return false;
     }
-    s.playing = true;
-    s.frame = 0;
-    s.nextMs = double(clock.elapsed());
     QMutexLocker lock(&mutex);
+    s.playing = true;
+    s.frame = continuous ? liveFrame : 0;
+    s.nextMs = double(clock.elapsed());
     ++sessionsPlayed;
     return true;
 }
@@ -637,6 +645,7 @@ void FakeRtspServer::Private::sendFrame(Session &s)
     }
     av_packet_free(&pkt);
     ++s.frame;
+    liveFrame = std::max(liveFrame, s.frame);
     s.nextMs += 1000.0 / rate;
     if (s.closeAfter >= 0 && s.videoSent >= s.closeAfter)
         closeSession(s);

@@ -13,8 +13,8 @@
 // DESCRIBE with an SDP from av_sdp_create, SETUP reading the client's UDP ports, PLAY,
 // GET_PARAMETER, TEARDOWN; Basic authentication when credentials are set) and RTP over
 // UDP to the client's ports through libavformat's "rtp" muxer. Every session plays its
-// clip from the start, paced at the clip's rate, and loops it; an optional PCMU audio
-// track sends silence beside it. It runs on a thread of its own and sends only to
+// clip from the start (or, continuous, where the last one stopped), paced at the clip's
+// rate, and loops it; an optional PCMU audio track sends silence beside it. It runs on a thread of its own and sends only to
 // loopback.
 class FakeRtspServer
 {
@@ -40,6 +40,10 @@ public:
     // The next session closes its connection and stops sending after this many video
     // packets (negative: off).
     void setCloseAfter(int videoPackets);
+    // Like a live camera: a new session goes on with the picture the previous one would
+    // have sent next instead of starting the clip again, so a player that reopens the
+    // stream waits for the camera's next key picture.
+    void setContinuous(bool on);
 
     bool listen();
     // Closes the listening socket and every session; listen() resumes.

@@ -62,6 +62,26 @@ bool takeFrame(QByteArray &buf, FakeWsClientFrame *frame)
     return true;
 }
 
+// A text or binary frame as a message in pieces of up to pieceBytes, a ping after the
+// first; any other frame, or one that fits a piece, whole.
+QByteArray encodeInPieces(const FakeWsFrame &frame, int pieceBytes)
+{
+    const bool data = frame.opcode == 1 || frame.opcode == 2;
+    if (!data || !frame.fin || frame.announce || frame.payload.size() <= pieceBytes)
+        return frame.encode();
+    QByteArray out;
+    for (int at = 0; at < frame.payload.size(); at += pieceBytes) {
+        FakeWsFrame piece = frame;
+        piece.opcode = at == 0 ? frame.opcode : 0;
+        piece.payload = frame.payload.mid(at, pieceBytes);
+        piece.fin = at + pieceBytes >= frame.payload.size();
+        out += piece.encode();
+        if (at == 0)
+            out += FakeWsFrame::ping("between").encode();
+    }
+    return out;
+}
+
 } // namespace
 
 QByteArray FakeWsFrame::encode() const
@@ -113,6 +133,9 @@ struct FakeStreamServer::Private
     int pieceBytes = 0;
     int gapMs = 0;
     int frameGapMs = 0;
+    int fragmentBytes = 0;
+    bool greetingWithReply = false;
+    int replyPadding = 0;
     QList<FakeWsFrame> queue;
     QList<QByteArray> requests;
     QList<FakeWsClientFrame> clientFrames;
@@ -146,7 +169,12 @@ bool FakeStreamServer::Private::sendFrame(int fd, const FakeWsFrame &frame)
         while (!until.hasExpired() && !listener.stopping())
             QThread::msleep(2);
     }
-    const QByteArray bytes = frame.encode();
+    int fragment;
+    {
+        QMutexLocker lock(&mutex);
+        fragment = fragmentBytes;
+    }
+    const QByteArray bytes = fragment > 0 ? encodeInPieces(frame, fragment) : frame.encode();
     if (frame.cutAfter >= 0) {
         sendBytes(fd, bytes.constData(), qMin(frame.cutAfter, bytes.size()));
         return false; // the connection ends here
@@ -212,6 +240,8 @@ void FakeStreamServer::Private::serve(int fd, int index)
     in.remove(0, end + 4);
     QByteArray status;
     bool quiet;
+    bool helloWithReply;
+    int padding;
     QList<FakeWsFrame> hello;
     {
         QMutexLocker lock(&mutex);
@@ -219,8 +249,12 @@ void FakeStreamServer::Private::serve(int fd, int index)
         status = statusLine;
         quiet = silent;
         hello = greeting;
+        helloWithReply = greetingWithReply;
+        padding = replyPadding;
     }
     QByteArray reply = status + "\r\n";
+    if (padding > 0)
+        reply += "X-Padding: " + QByteArray(padding, 'p') + "\r\n";
     const bool upgraded = status.startsWith("HTTP/1.1 101 ");
     if (upgraded) {
         QByteArray key;
@@ -237,11 +271,18 @@ void FakeStreamServer::Private::serve(int fd, int index)
     }
     if (status.isEmpty())
         reply.clear();
-    // Whole: the client reads the reply once.
+    bool greeted = false;
+    if (upgraded && !quiet && helloWithReply) {
+        for (const FakeWsFrame &frame : hello)
+            reply += frame.encode();
+        greeted = true;
+    }
+    // Whole, in one write.
     if (!listener.sendBytes(fd, reply.constData(), reply.size()))
         return;
+    if (greeted)
+        sent.fetch_add(hello.size());
     int framesSeen = 0;
-    bool greeted = false;
     while (!listener.stopping()) {
         if (!pump(fd, index, in, &framesSeen))
             return;
@@ -328,6 +369,24 @@ void FakeStreamServer::setFrameGapMs(int ms)
 {
     QMutexLocker lock(&d->mutex);
     d->frameGapMs = ms;
+}
+
+void FakeStreamServer::setFragmentBytes(int bytes)
+{
+    QMutexLocker lock(&d->mutex);
+    d->fragmentBytes = bytes;
+}
+
+void FakeStreamServer::setGreetingWithReply(bool on)
+{
+    QMutexLocker lock(&d->mutex);
+    d->greetingWithReply = on;
+}
+
+void FakeStreamServer::setReplyPadding(int bytes)
+{
+    QMutexLocker lock(&d->mutex);
+    d->replyPadding = bytes;
 }
 
 void FakeStreamServer::send(const QList<FakeWsFrame> &frames)

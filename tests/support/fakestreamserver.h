@@ -44,7 +44,8 @@ struct FakeWsClientFrame
 // listener (a standard WebSocket server would refuse the client's unmasked frames and
 // its request without an "Upgrade" header). Every connection: read the request up to the
 // empty line and record it, answer with the status line (101 by default, then the
-// usual upgrade headers), then read the client's frames, recording each and noting any
+// usual upgrade headers; the greeting may follow in the same write), then read the
+// client's frames, recording each and noting any
 // that is masked or lacks FIN; once the client's second frame has come, send the
 // greeting frames, and after them whatever send() queues, in order. It runs on threads of
 // its own.
@@ -75,6 +76,15 @@ public:
     void setSplit(int pieceBytes, int gapMs);
     // Pause after every frame sent.
     void setFrameGapMs(int ms);
+    // Text and binary frames longer than this go out as a message in pieces: a first
+    // frame without FIN, continuation frames, the last one with FIN, each of up to this
+    // many bytes, and a ping between the first two pieces (0: whole frames).
+    void setFragmentBytes(int bytes);
+    // The greeting goes out in the same write as the upgrade reply, before the client's
+    // requests have come (as a server may legally do).
+    void setGreetingWithReply(bool on);
+    // The upgrade reply carries one more header line, "X-Padding", of this many bytes.
+    void setReplyPadding(int bytes);
 
     // Queues frames for the newest connection (sent after its greeting).
     void send(const QList<FakeWsFrame> &frames);

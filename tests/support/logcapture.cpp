@@ -1,27 +1,33 @@
 #include "logcapture.h"
 
 #include <QMutexLocker>
-#include <atomic>
 
 namespace {
-std::atomic<LogCapture *> g_active{nullptr};
-}
+// A thread of an earlier test (a decode thread that has not ended yet) may log at any
+// time: the handler uses the capture only under this mutex, and a capture is installed
+// and removed under it, so none is used while it is made or destroyed.
+QMutex g_handlerMutex;
+LogCapture *g_active = nullptr;
+} // namespace
 
 LogCapture::LogCapture()
 {
-    g_active.store(this);
+    QMutexLocker lock(&g_handlerMutex);
+    g_active = this;
     m_previous = qInstallMessageHandler(&LogCapture::handler);
 }
 
 LogCapture::~LogCapture()
 {
+    QMutexLocker lock(&g_handlerMutex);
     qInstallMessageHandler(m_previous);
-    g_active.store(nullptr);
+    g_active = nullptr;
 }
 
 void LogCapture::handler(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
 {
-    LogCapture *self = g_active.load();
+    QMutexLocker handlerLock(&g_handlerMutex);
+    LogCapture *self = g_active;
     if (!self)
         return;
     {
@@ -29,7 +35,9 @@ void LogCapture::handler(QtMsgType type, const QMessageLogContext &ctx, const QS
         self->m_lines << msg;
         self->m_types << type;
     }
-    if (self->m_previous && qEnvironmentVariableIsSet("VELSTRO_TEST_ECHO_LOG"))
+    // Never into another capture's handler: that would take the mutex again.
+    if (self->m_previous && self->m_previous != &LogCapture::handler &&
+        qEnvironmentVariableIsSet("VELSTRO_TEST_ECHO_LOG"))
         self->m_previous(type, ctx, msg);
 }
 
