@@ -48,6 +48,16 @@ file(GLOB VELSTRO_TS_FILES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/translations
 set_source_files_properties(${VELSTRO_TS_FILES} PROPERTIES OUTPUT_LOCATION "${VELSTRO_GEN_RES_DIR}/assets/lang")
 qt5_add_translation(VELSTRO_QM_FILES ${VELSTRO_TS_FILES})
 
+# Refreshes the checked-in translation files from the texts the code hands to tr(), on
+# request only (cmake --build <dir> --target update_translations): the normal build just
+# compiles them. Texts no longer in the code leave the files; new ones come in unfinished.
+add_custom_target(update_translations
+  COMMAND Qt5::lupdate -silent -recursive ${PROJECT_SOURCE_DIR}/src -no-obsolete -locations none
+          -ts ${VELSTRO_TS_FILES}
+  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+  COMMENT "Refreshing the translation files from src/"
+  VERBATIM)
+
 # No outputs: runs on every build, so a file removed from the run folder comes back and
 # a font installed later gets its link.
 add_custom_target(run_folder ALL

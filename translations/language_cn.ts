@@ -21,17 +21,6 @@
     </message>
 </context>
 <context>
-    <name>UIData</name>
-    <message>
-        <source>全屏</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>unknow-type</source>
-        <translation>未知类型</translation>
-    </message>
-</context>
-<context>
     <name>DialogBGWidget</name>
     <message>
         <source>Form</source>
@@ -69,13 +58,6 @@
     </message>
 </context>
 <context>
-    <name>ProgressDialog</name>
-    <message>
-        <source>取消</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>PageManager</name>
     <message>
         <source>正在检索节点</source>
@@ -84,6 +66,202 @@
     <message>
         <source>Matrix</source>
         <translation>矩阵</translation>
+    </message>
+</context>
+<context>
+    <name>PageWidget</name>
+    <message>
+        <source>上一页</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>下一页</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>当前处于预布局模式，请先退出先</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请选择的摄像头信号</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>选择的信号不是摄像头</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>大屏不存在</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请选择的摄像头窗口</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>选择的窗口不是摄像头</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>该节点类型不支持底图</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>矩阵不支持字幕</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>该节点类型不支持字幕</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>矩阵不支持标注</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>该节点类型不支持标注</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>裁剪</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>信号不支持Kvm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请选择的窗口</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PreviewFrame</name>
+    <message>
+        <source>Frame</source>
+        <translation>框架</translation>
+    </message>
+</context>
+<context>
+    <name>ProgressDialog</name>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Screen</name>
+    <message>
+        <source>信源分辨率不能为空</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>信源分辨率太小</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>替换失败，替换后单节点窗口信源大小须大于64</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开窗数量超过上限</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>禁止叠加</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>窗口大小不能为空</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>超过开窗能力上限</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>窗口宽度不能为0,窗口非法！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>未选择信号源！</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SetSourceExtensionDlg</name>
+    <message>
+        <source>信号扩展屏设置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>显示偏移位置(扩展屏)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>坐标X</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>坐标Y</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>坐标X和坐标Y不能为空!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SrcGroupListWidget</name>
+    <message>
+        <source>信号列表</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SyncTcpJsonDataProcManager</name>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>有数据文件正在同步,是否立刻更新本机数据?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更新数据成功，请重启程序!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UIData</name>
+    <message>
+        <source>全屏</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknow-type</source>
+        <translation>未知类型</translation>
     </message>
 </context>
 </TS>

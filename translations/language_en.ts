@@ -21,28 +21,6 @@
     </message>
 </context>
 <context>
-    <name>SyncTcpJsonDataProcManager</name>
-    <message>
-        <source>提示</source>
-        <translation>Notice</translation>
-    </message>
-    <message>
-        <source>有数据文件正在同步,是否立刻更新本机数据?</source>
-        <translation>A data file is being synchronised. Update this computer&apos;s data now?</translation>
-    </message>
-</context>
-<context>
-    <name>UIData</name>
-    <message>
-        <source>全屏</source>
-        <translation>Full screen</translation>
-    </message>
-    <message>
-        <source>unknow-type</source>
-        <translation>Unknown type</translation>
-    </message>
-</context>
-<context>
     <name>DialogBGWidget</name>
     <message>
         <source>Form</source>
@@ -80,13 +58,6 @@
     </message>
 </context>
 <context>
-    <name>ProgressDialog</name>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-</context>
-<context>
     <name>PageManager</name>
     <message>
         <source>正在检索节点</source>
@@ -101,11 +72,11 @@
     <name>PageWidget</name>
     <message>
         <source>上一页</source>
-        <translation>Previous page</translation>
+        <translation>Previous</translation>
     </message>
     <message>
         <source>下一页</source>
-        <translation>Next page</translation>
+        <translation>Next</translation>
     </message>
     <message>
         <source>提示</source>
@@ -113,11 +84,11 @@
     </message>
     <message>
         <source>当前处于预布局模式，请先退出先</source>
-        <translation>A pre-layout mode is active. Leave it first.</translation>
+        <translation>A pre-layout mode is on. Leave it first.</translation>
     </message>
     <message>
         <source>该节点类型不支持底图</source>
-        <translation>This node type does not support background pictures</translation>
+        <translation>This node type does not support backgrounds</translation>
     </message>
     <message>
         <source>矩阵不支持字幕</source>
@@ -137,7 +108,7 @@
     </message>
     <message>
         <source>大屏不存在</source>
-        <translation>No video wall</translation>
+        <translation>The video wall does not exist</translation>
     </message>
     <message>
         <source>请选择的窗口</source>
@@ -148,8 +119,6 @@
         <translation>This source does not support KVM</translation>
     </message>
     <message>
-        <source>裁剪</source>
-        <translation>Crop</translation>
         <source>请选择的摄像头信号</source>
         <translation>Please select a camera source</translation>
     </message>
@@ -165,12 +134,66 @@
         <source>选择的窗口不是摄像头</source>
         <translation>The selected window is not a camera</translation>
     </message>
+    <message>
+        <source>裁剪</source>
+        <translation>Crop</translation>
+    </message>
 </context>
 <context>
-    <name>SrcGroupListWidget</name>
+    <name>PreviewFrame</name>
     <message>
-        <source>信号列表</source>
-        <translation>Source list</translation>
+        <source>Frame</source>
+        <translation>Frame</translation>
+    </message>
+</context>
+<context>
+    <name>ProgressDialog</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>Screen</name>
+    <message>
+        <source>信源分辨率不能为空</source>
+        <translation>The source resolution must not be empty</translation>
+    </message>
+    <message>
+        <source>信源分辨率太小</source>
+        <translation>The source resolution is too small</translation>
+    </message>
+    <message>
+        <source>替换失败，替换后单节点窗口信源大小须大于64</source>
+        <translation>Replacing failed: after replacing, the source size in a one-node window must be above 64</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>开窗数量超过上限</source>
+        <translation>Too many windows are open</translation>
+    </message>
+    <message>
+        <source>禁止叠加</source>
+        <translation>Windows must not overlap</translation>
+    </message>
+    <message>
+        <source>窗口大小不能为空</source>
+        <translation>The window size must not be empty</translation>
+    </message>
+    <message>
+        <source>超过开窗能力上限</source>
+        <translation>The decoders cannot open more windows</translation>
+    </message>
+    <message>
+        <source>窗口宽度不能为0,窗口非法！</source>
+        <translation>The window width must not be 0: invalid window!</translation>
+    </message>
+    <message>
+        <source>未选择信号源！</source>
+        <translation>No source selected!</translation>
     </message>
 </context>
 <context>
@@ -206,6 +229,39 @@
     <message>
         <source>坐标X和坐标Y不能为空!</source>
         <translation>X and Y must not be empty!</translation>
+    </message>
+</context>
+<context>
+    <name>SrcGroupListWidget</name>
+    <message>
+        <source>信号列表</source>
+        <translation>Source list</translation>
+    </message>
+</context>
+<context>
+    <name>SyncTcpJsonDataProcManager</name>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>有数据文件正在同步,是否立刻更新本机数据?</source>
+        <translation>A data file is being synchronised. Update this computer&apos;s data now?</translation>
+    </message>
+    <message>
+        <source>更新数据成功，请重启程序!</source>
+        <translation>The data was updated. Please restart the program!</translation>
+    </message>
+</context>
+<context>
+    <name>UIData</name>
+    <message>
+        <source>全屏</source>
+        <translation>Full screen</translation>
+    </message>
+    <message>
+        <source>unknow-type</source>
+        <translation>Unknown type</translation>
     </message>
 </context>
 </TS>

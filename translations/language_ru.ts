@@ -21,28 +21,6 @@
     </message>
 </context>
 <context>
-    <name>SyncTcpJsonDataProcManager</name>
-    <message>
-        <source>提示</source>
-        <translation>Уведомление</translation>
-    </message>
-    <message>
-        <source>有数据文件正在同步,是否立刻更新本机数据?</source>
-        <translation>Идёт синхронизация файла данных. Обновить данные этого компьютера сейчас?</translation>
-    </message>
-</context>
-<context>
-    <name>UIData</name>
-    <message>
-        <source>全屏</source>
-        <translation>Весь экран</translation>
-    </message>
-    <message>
-        <source>unknow-type</source>
-        <translation>Неизвестный тип</translation>
-    </message>
-</context>
-<context>
     <name>DialogBGWidget</name>
     <message>
         <source>Form</source>
@@ -80,13 +58,6 @@
     </message>
 </context>
 <context>
-    <name>ProgressDialog</name>
-    <message>
-        <source>取消</source>
-        <translation>Отмена</translation>
-    </message>
-</context>
-<context>
     <name>PageManager</name>
     <message>
         <source>正在检索节点</source>
@@ -101,11 +72,11 @@
     <name>PageWidget</name>
     <message>
         <source>上一页</source>
-        <translation>Предыдущая страница</translation>
+        <translation>Назад</translation>
     </message>
     <message>
         <source>下一页</source>
-        <translation>Следующая страница</translation>
+        <translation>Вперёд</translation>
     </message>
     <message>
         <source>提示</source>
@@ -113,11 +84,11 @@
     </message>
     <message>
         <source>当前处于预布局模式，请先退出先</source>
-        <translation>Активен режим предварительной раскладки. Сначала выйдите из него.</translation>
+        <translation>Включён режим предварительной раскладки. Сначала выйдите из него.</translation>
     </message>
     <message>
         <source>该节点类型不支持底图</source>
-        <translation>Этот тип узла не поддерживает фоновые изображения</translation>
+        <translation>Этот тип узла не поддерживает фон</translation>
     </message>
     <message>
         <source>矩阵不支持字幕</source>
@@ -137,7 +108,7 @@
     </message>
     <message>
         <source>大屏不存在</source>
-        <translation>Видеостена отсутствует</translation>
+        <translation>Видеостена не существует</translation>
     </message>
     <message>
         <source>请选择的窗口</source>
@@ -148,10 +119,8 @@
         <translation>Этот источник не поддерживает KVM</translation>
     </message>
     <message>
-        <source>裁剪</source>
-        <translation>Обрезка</translation>
         <source>请选择的摄像头信号</source>
-        <translation>Выберите источник камеры</translation>
+        <translation>Выберите источник-камеру</translation>
     </message>
     <message>
         <source>选择的信号不是摄像头</source>
@@ -165,12 +134,66 @@
         <source>选择的窗口不是摄像头</source>
         <translation>Выбранное окно не является камерой</translation>
     </message>
+    <message>
+        <source>裁剪</source>
+        <translation>Обрезка</translation>
+    </message>
 </context>
 <context>
-    <name>SrcGroupListWidget</name>
+    <name>PreviewFrame</name>
     <message>
-        <source>信号列表</source>
-        <translation>Список источников</translation>
+        <source>Frame</source>
+        <translation>Рамка</translation>
+    </message>
+</context>
+<context>
+    <name>ProgressDialog</name>
+    <message>
+        <source>取消</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>Screen</name>
+    <message>
+        <source>信源分辨率不能为空</source>
+        <translation>Разрешение источника не может быть пустым</translation>
+    </message>
+    <message>
+        <source>信源分辨率太小</source>
+        <translation>Разрешение источника слишком мало</translation>
+    </message>
+    <message>
+        <source>替换失败，替换后单节点窗口信源大小须大于64</source>
+        <translation>Замена не удалась: после замены размер источника в окне одного узла должен быть больше 64</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>开窗数量超过上限</source>
+        <translation>Слишком много открытых окон</translation>
+    </message>
+    <message>
+        <source>禁止叠加</source>
+        <translation>Наложение окон запрещено</translation>
+    </message>
+    <message>
+        <source>窗口大小不能为空</source>
+        <translation>Размер окна не может быть пустым</translation>
+    </message>
+    <message>
+        <source>超过开窗能力上限</source>
+        <translation>Превышена возможность открытия окон</translation>
+    </message>
+    <message>
+        <source>窗口宽度不能为0,窗口非法！</source>
+        <translation>Ширина окна не может быть 0: недопустимое окно!</translation>
+    </message>
+    <message>
+        <source>未选择信号源！</source>
+        <translation>Источник не выбран!</translation>
     </message>
 </context>
 <context>
@@ -181,7 +204,7 @@
     </message>
     <message>
         <source>显示偏移位置(扩展屏)</source>
-        <translation>Смещение отображения (экран расширения)</translation>
+        <translation>Смещение (экран расширения)</translation>
     </message>
     <message>
         <source>坐标X</source>
@@ -206,6 +229,39 @@
     <message>
         <source>坐标X和坐标Y不能为空!</source>
         <translation>Координаты X и Y не могут быть пустыми!</translation>
+    </message>
+</context>
+<context>
+    <name>SrcGroupListWidget</name>
+    <message>
+        <source>信号列表</source>
+        <translation>Список источников</translation>
+    </message>
+</context>
+<context>
+    <name>SyncTcpJsonDataProcManager</name>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>有数据文件正在同步,是否立刻更新本机数据?</source>
+        <translation>Идёт синхронизация файла данных. Обновить данные этого компьютера сейчас?</translation>
+    </message>
+    <message>
+        <source>更新数据成功，请重启程序!</source>
+        <translation>Данные обновлены. Перезапустите программу!</translation>
+    </message>
+</context>
+<context>
+    <name>UIData</name>
+    <message>
+        <source>全屏</source>
+        <translation>Во весь экран</translation>
+    </message>
+    <message>
+        <source>unknow-type</source>
+        <translation>Неизвестный тип</translation>
     </message>
 </context>
 </TS>

@@ -21,28 +21,6 @@
     </message>
 </context>
 <context>
-    <name>SyncTcpJsonDataProcManager</name>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>有数据文件正在同步,是否立刻更新本机数据?</source>
-        <translation>有資料檔案正在同步,是否立刻更新本機資料?</translation>
-    </message>
-</context>
-<context>
-    <name>UIData</name>
-    <message>
-        <source>全屏</source>
-        <translation>全螢幕</translation>
-    </message>
-    <message>
-        <source>unknow-type</source>
-        <translation>未知類型</translation>
-    </message>
-</context>
-<context>
     <name>DialogBGWidget</name>
     <message>
         <source>Form</source>
@@ -80,17 +58,10 @@
     </message>
 </context>
 <context>
-    <name>ProgressDialog</name>
-    <message>
-        <source>取消</source>
-        <translation>取消</translation>
-    </message>
-</context>
-<context>
     <name>PageManager</name>
     <message>
         <source>正在检索节点</source>
-        <translation>正在檢索節點</translation>
+        <translation>正在搜尋節點</translation>
     </message>
     <message>
         <source>Matrix</source>
@@ -113,81 +84,135 @@
     </message>
     <message>
         <source>当前处于预布局模式，请先退出先</source>
-        <translation>當前處於預佈局模式，請先退出</translation>
+        <translation>目前處於預佈局模式，請先退出</translation>
     </message>
     <message>
         <source>该节点类型不支持底图</source>
-        <translation>該節點類型不支持底圖</translation>
+        <translation>此節點類型不支援背景圖</translation>
     </message>
     <message>
         <source>矩阵不支持字幕</source>
-        <translation>矩陣不支持字幕</translation>
+        <translation>矩陣不支援字幕</translation>
     </message>
     <message>
         <source>该节点类型不支持字幕</source>
-        <translation>該節點類型不支持字幕</translation>
+        <translation>此節點類型不支援字幕</translation>
     </message>
     <message>
         <source>矩阵不支持标注</source>
-        <translation>矩陣不支持標註</translation>
+        <translation>矩陣不支援標註</translation>
     </message>
     <message>
-        <source>该节点类型不支持标注</source>
-        <translation>該節點類型不支持標註</translation>
         <source>请选择的摄像头信号</source>
-        <translation>請選擇攝像頭信號</translation>
+        <translation>請選擇攝影機訊號</translation>
     </message>
     <message>
         <source>选择的信号不是摄像头</source>
-        <translation>選擇的信號不是攝像頭</translation>
+        <translation>所選訊號不是攝影機</translation>
     </message>
     <message>
         <source>大屏不存在</source>
-        <translation>大屏不存在</translation>
+        <translation>視訊牆不存在</translation>
     </message>
     <message>
         <source>请选择的窗口</source>
-        <translation>請選擇窗口</translation>
+        <translation>請選擇視窗</translation>
     </message>
     <message>
         <source>信号不支持Kvm</source>
-        <translation>信號不支持Kvm</translation>
+        <translation>此訊號不支援 KVM</translation>
     </message>
     <message>
-        <source>裁剪</source>
-        <translation>裁剪</translation>
         <source>请选择的摄像头窗口</source>
-        <translation>請選擇攝像頭窗口</translation>
+        <translation>請選擇攝影機視窗</translation>
     </message>
     <message>
         <source>选择的窗口不是摄像头</source>
-        <translation>選擇的窗口不是攝像頭</translation>
+        <translation>所選視窗不是攝影機</translation>
+    </message>
+    <message>
+        <source>该节点类型不支持标注</source>
+        <translation>此節點類型不支援標註</translation>
+    </message>
+    <message>
+        <source>裁剪</source>
+        <translation>裁切</translation>
     </message>
 </context>
 <context>
-    <name>SrcGroupListWidget</name>
+    <name>PreviewFrame</name>
     <message>
-        <source>信号列表</source>
-        <translation>信號列表</translation>
+        <source>Frame</source>
+        <translation>框架</translation>
+    </message>
+</context>
+<context>
+    <name>ProgressDialog</name>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>Screen</name>
+    <message>
+        <source>信源分辨率不能为空</source>
+        <translation>訊源解析度不能為空</translation>
+    </message>
+    <message>
+        <source>信源分辨率太小</source>
+        <translation>訊源解析度太小</translation>
+    </message>
+    <message>
+        <source>替换失败，替换后单节点窗口信源大小须大于64</source>
+        <translation>替換失敗，替換後單節點視窗的訊源大小須大於 64</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>开窗数量超过上限</source>
+        <translation>開視窗數量超過上限</translation>
+    </message>
+    <message>
+        <source>禁止叠加</source>
+        <translation>禁止重疊</translation>
+    </message>
+    <message>
+        <source>窗口大小不能为空</source>
+        <translation>視窗大小不能為空</translation>
+    </message>
+    <message>
+        <source>超过开窗能力上限</source>
+        <translation>超過開視窗能力上限</translation>
+    </message>
+    <message>
+        <source>窗口宽度不能为0,窗口非法！</source>
+        <translation>視窗寬度不能為 0，視窗無效！</translation>
+    </message>
+    <message>
+        <source>未选择信号源！</source>
+        <translation>未選擇訊號源！</translation>
     </message>
 </context>
 <context>
     <name>SetSourceExtensionDlg</name>
     <message>
         <source>信号扩展屏设置</source>
-        <translation>信號擴展屏設置</translation>
+        <translation>訊號延伸螢幕設定</translation>
     </message>
     <message>
         <source>显示偏移位置(扩展屏)</source>
-        <translation>顯示偏移位置(擴展屏)</translation>
+        <translation>顯示偏移位置(延伸螢幕)</translation>
     </message>
     <message>
         <source>坐标X</source>
-        <translation>坐標X</translation>
+        <translation>座標X</translation>
     </message>
     <message>
         <source>坐标Y</source>
-        <translation>坐標Y</translation>
+        <translation>座標Y</translation>
     </message>
     <message>
         <source>确定</source>
@@ -203,7 +228,40 @@
     </message>
     <message>
         <source>坐标X和坐标Y不能为空!</source>
-        <translation>坐標X和坐標Y不能為空!</translation>
+        <translation>座標X和座標Y不能為空!</translation>
+    </message>
+</context>
+<context>
+    <name>SrcGroupListWidget</name>
+    <message>
+        <source>信号列表</source>
+        <translation>訊號列表</translation>
+    </message>
+</context>
+<context>
+    <name>SyncTcpJsonDataProcManager</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>有数据文件正在同步,是否立刻更新本机数据?</source>
+        <translation>有資料檔案正在同步，是否立刻更新本機資料?</translation>
+    </message>
+    <message>
+        <source>更新数据成功，请重启程序!</source>
+        <translation>資料更新成功，請重新啟動程式!</translation>
+    </message>
+</context>
+<context>
+    <name>UIData</name>
+    <message>
+        <source>全屏</source>
+        <translation>全螢幕</translation>
+    </message>
+    <message>
+        <source>unknow-type</source>
+        <translation>未知類型</translation>
     </message>
 </context>
 </TS>

@@ -430,6 +430,15 @@ void GlobalData::loadFonts()
             font.setFamily(families.first());
     }
     QApplication::setFont(font);
-    for (const char *name : {"msyh.ttf", "simkai.ttf", "stfansong.ttf", "stxingka.ttf"})
+    const int heiId = QFontDatabase::addApplicationFont(dir + "msyh.ttf");
+    for (const char *name : {"simkai.ttf", "stfansong.ttf", "stxingka.ttf"})
         QFontDatabase::addApplicationFont(dir + QLatin1String(name));
+    // Chinese text in the default font falls back to one font that holds Simplified and
+    // Traditional characters alike; left to the system, a Simplified-only font comes
+    // first and the glyphs it lacks come from another, so one word mixes two fonts.
+    if (heiId >= 0) {
+        const QStringList hei = QFontDatabase::applicationFontFamilies(heiId);
+        if (!hei.isEmpty())
+            QFont::insertSubstitution(font.family(), hei.first());
+    }
 }

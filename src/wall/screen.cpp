@@ -913,7 +913,7 @@ void Screen::openWindow(SourceInfo &source, QRect rect, const char *firstFrame, 
 {
     // Tested before the new window is added, so the wall holds one more than the limit.
     if (windows.size() > maxWindows) {
-        refuse("开窗数量超过上限");
+        refuse(QT_TR_NOOP("开窗数量超过上限"));
         return;
     }
     std::vector<SourceInfo> members;
@@ -931,20 +931,20 @@ void Screen::openWindow(SourceInfo &source, QRect rect, const char *firstFrame, 
         for (const QPair<UnitWindow *, int> &entry : qAsConst(windows)) {
             qDebug() << "window" << entry.first->wallRect << "new" << rect;
             if (rectsOverlap(rect, entry.first->wallRect)) {
-                refuse("禁止叠加");
+                refuse(QT_TR_NOOP("禁止叠加"));
                 return;
             }
         }
     }
     if (rect.width() <= 0 || rect.height() <= 0) {
-        refuse("窗口大小不能为空");
+        refuse(QT_TR_NOOP("窗口大小不能为空"));
         return;
     }
     const int id = nextWindowId();
     if (capacityCheck) {
         const bool fits = streamBalancing ? fitCapacity(source, id, rect) != 1 : reserveCapacity(&source, id, rect);
         if (!fits) {
-            refuse("超过开窗能力上限");
+            refuse(QT_TR_NOOP("超过开窗能力上限"));
             return;
         }
     }
@@ -1006,7 +1006,7 @@ bool Screen::replaceWindowSource(SourceInfo &source, UnitWindow *window, int lev
     }
     if (capacityCheck) {
         if (fitCapacityForSource(source, window) == 1) {
-            refuse("超过开窗能力上限");
+            refuse(QT_TR_NOOP("超过开窗能力上限"));
             return false;
         }
         if (std::strncmp(window->sourceInfo.id, source.id, sizeof source.id) == 0
@@ -1139,7 +1139,7 @@ void Screen::saveWindowRow(int id, QRect rect, const SourceInfo &source, int lev
     if (row.width != 0 && row.height != 0)
         SQLiteDB::WallWindowTable().Create_Window(&row);
     else
-        refuse("窗口宽度不能为0,窗口非法！");
+        refuse(QT_TR_NOOP("窗口宽度不能为0,窗口非法！"));
 }
 
 void Screen::moveWindowLevel(int id, bool raise)

@@ -20,6 +20,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QThread>
+#include <QRawFont>
 #include <QtTest>
 
 #include <cstring>
@@ -356,6 +357,30 @@ private slots:
         if (!QFileInfo(m_env->path("Resources/assets/font/arial.ttf")).exists())
             QSKIP("no free font linked for arial.ttf on this machine");
         QCOMPARE(QApplication::font().family(), QString("Liberation Sans"));
+    }
+
+    // Every Traditional Chinese text the operator meets (the zh_tw pages and translations)
+    // is drawn from one font: the default font's Chinese fallback holds every character.
+    void traditionalChineseFromOneFont()
+    {
+        gd()->loadFonts();
+        const QString hei = m_env->path("Resources/assets/font/msyh.ttf");
+        if (!QFileInfo(hei).exists() || !QFileInfo(m_env->path("Resources/assets/font/arial.ttf")).exists())
+            QSKIP("no free fonts linked on this machine");
+        QCOMPARE(QFont::substitutes(QApplication::font().family()).value(0).toLower(), QString("wenquanyi micro hei"));
+        QRawFont raw(hei, 14);
+        QVERIFY(raw.isValid());
+        QString text;
+        const QString pages = TestEnv::sourceDir() + "/Resources/data/Project/config/zh_tw";
+        for (const QString &name : QDir(pages).entryList({"*.json"}, QDir::Files))
+            text += QString::fromUtf8(readFile(pages + '/' + name));
+        text += QString::fromUtf8(readFile(TestEnv::sourceDir() + "/translations/language_zh_tw.ts"));
+        QVERIFY(text.size() > 1000);
+        QString lacking;
+        for (const QChar c : qAsConst(text))
+            if (c.unicode() >= 0x2e80 && !raw.supportsCharacter(c) && !lacking.contains(c))
+                lacking += c;
+        QVERIFY2(lacking.isEmpty(), qPrintable("characters the font lacks: " + lacking));
     }
 
     void copyDirRecursivelyCopiesTheTreeAndOverwrites()

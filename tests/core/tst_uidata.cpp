@@ -131,7 +131,7 @@ private slots:
         QTest::addColumn<QString>("fullScreen");
         QTest::addColumn<QLocale::Language>("defaultLanguage");
         QTest::newRow("en") << "C" << "Full screen" << QLocale::English;
-        QTest::newRow("ru") << "ru_RU" << "Весь экран" << QLocale::Russian;
+        QTest::newRow("ru") << "ru_RU" << "Во весь экран" << QLocale::Russian;
         QTest::newRow("zh_tw") << "zh_TW" << "全螢幕" << QLocale::Chinese;
     }
     void translationsFollowLanguage()
@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(fullScreenText(), QStringLiteral("Full screen"));
         ui.setLanguage(3);
         QCOMPARE(ui.getLanguage(), 3);
-        QCOMPARE(fullScreenText(), QStringLiteral("Весь экран"));
+        QCOMPARE(fullScreenText(), QStringLiteral("Во весь экран"));
         ui.setLanguage(0);
         QCOMPARE(fullScreenText(), QStringLiteral("全屏"));
         QCOMPARE(QLocale().script(), QLocale::SimplifiedChineseScript);
@@ -493,7 +493,7 @@ private slots:
         QCOMPARE(ui.getStreamIp(), QStringLiteral("127.0.0.7"));
         QCOMPARE(ui.getMcastVersion(), 1);
         QCOMPARE(ui.getLanguage(), 3);
-        QCOMPARE(fullScreenText(), QStringLiteral("Весь экран"));
+        QCOMPARE(fullScreenText(), QStringLiteral("Во весь экран"));
         QCOMPARE(ui.getCurrentSource().type, 0);
         QCOMPARE(ui.getCurrentSource().name[0], '\0');
     }
@@ -722,7 +722,7 @@ private slots:
         QTest::addColumn<int>("configLanguage");
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("fullScreen");
-        QTest::newRow("config.ini names no language: the stored one") << -1 << 3 << "Весь экран";
+        QTest::newRow("config.ini names no language: the stored one") << -1 << 3 << "Во весь экран";
         QTest::newRow("config.ini names English: it wins and is stored") << 2 << 2 << "Full screen";
     }
     void settleSettingsReloadsAnObjectMadeWithoutDatabase()

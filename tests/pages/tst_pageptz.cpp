@@ -187,7 +187,7 @@ void TestPagePtz::refusals_data()
                                                 << "Notice|Please select a camera source" << 2;
     QTest::newRow("English: window not a camera") << 0 << true << QByteArray("w1") << rtmp
                                                   << "Notice|The selected window is not a camera" << 2;
-    QTest::newRow("Traditional: no window") << 0 << true << QByteArray() << kCameraUrl << "提示|請選擇攝像頭窗口" << 1;
+    QTest::newRow("Traditional: no window") << 0 << true << QByteArray() << kCameraUrl << "提示|請選擇攝影機視窗" << 1;
     QTest::newRow("Russian: not a camera") << 1 << false << QByteArray("s1") << rtmp
                                            << "Уведомление|Выбранный источник не является камерой" << 3;
 }

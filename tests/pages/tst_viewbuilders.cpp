@@ -268,8 +268,8 @@ void TestViewBuilders::sceneListTranslated()
     PageWidget page(1, 0, pageWith(*m_env, R"({"type":"SceneList","name":"s","w":100,"h":40})"));
     auto *strip = control<SceneListFrame>(page, CtSceneList);
     QVERIFY(strip);
-    QCOMPARE(strip->log.named("setPrevBtnText"), QStringList{"setPrevBtnText(Предыдущая страница,,)"});
-    QCOMPARE(strip->log.named("setNextBtnText"), QStringList{"setNextBtnText(Следующая страница,,)"});
+    QCOMPARE(strip->log.named("setPrevBtnText"), QStringList{"setPrevBtnText(Назад,,)"});
+    QCOMPARE(strip->log.named("setNextBtnText"), QStringList{"setNextBtnText(Вперёд,,)"});
     // Without a "normalBkColor" the container stays transparent.
     QCOMPARE(qobject_cast<CommonStackedWidget *>(page.controls()[0].widget)->bgColor(), QString());
 }
