@@ -46,7 +46,7 @@ VideoView *viewOf(const PageWidget &page)
 }
 
 // The picture the view would paint, as bytes; empty when it shows none.
-QByteArray shownPicture(const VideoView *view)
+QByteArray shownPicture(VideoView *view)
 {
     QByteArray out;
     view->frames()->withPicture([&out](const unsigned char *data, int width, int height) {
