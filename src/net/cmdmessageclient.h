@@ -29,7 +29,8 @@ public:
     // The one sender, created and started on the first call.
     static CmdMessageClient *instance();
     // Ends the sender's loop (a pause, an idle wait or the wait for a slow reader ends at
-    // once), waits for its thread and releases it; lists still queued are dropped. The next instance() starts a fresh sender. Runs at exit, and in tests.
+    // once), waits for its thread and releases it; lists still queued are dropped. The
+    // next instance() starts a fresh sender. Runs at exit, and in tests.
     static void shutdown();
 
     // Queues a copy of the list and returns at once.
