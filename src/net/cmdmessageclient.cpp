@@ -112,15 +112,43 @@ void CmdMessageClient::sendTcp(const CmdMessage &cmd, const QString &ip, const Q
     }
     if (connected) {
         qDebug().noquote() << "connect:" << ip << "OK";
-        socket.write(payload);
-        socket.waitForBytesWritten(kWriteWaitMs);
-        qDebug().noquote() << "write:" << ip << " data errno:" << static_cast<int>(socket.error());
+        const int error = writeAll(socket, ip, payload);
+        qDebug().noquote() << "write:" << ip << " data errno:" << error;
         pause(cmd.delay);
     } else {
         qDebug().noquote() << "connect:" << ip << ":" << cmd.port << " timeout, error:"
                            << static_cast<int>(socket.error());
     }
     socket.abort();
+}
+
+int CmdMessageClient::writeAll(QTcpSocket &socket, const QString &ip, const QByteArray &payload)
+{
+    // Counted as the bytes leave: a socket that fails drops what it still held.
+    qint64 written = 0;
+    const QMetaObject::Connection counting =
+        connect(&socket, &QIODevice::bytesWritten, &socket, [&written](qint64 bytes) { written += bytes; });
+    socket.write(payload);
+    // A slow reader may take the whole wait; it is waited for in slices, so that the
+    // end of the program still ends it at once. A slice that passes is no error.
+    QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;
+    QDeadlineTimer deadline(kWriteWaitMs);
+    while (written < payload.size() && !stopping() && !deadline.hasExpired()
+           && socket.state() == QAbstractSocket::ConnectedState) {
+        if (!socket.waitForBytesWritten(int(qBound<qint64>(1, deadline.remainingTime(), kWriteSliceMs)))
+            && socket.error() != QAbstractSocket::SocketTimeoutError) {
+            error = socket.error();
+            break;
+        }
+    }
+    disconnect(counting);
+    if (written < payload.size()) {
+        qDebug().noquote() << "write:" << ip << "incomplete," << payload.size() - written << "of" << payload.size()
+                           << "bytes not sent";
+        if (error == QAbstractSocket::UnknownSocketError)
+            error = socket.error();
+    }
+    return static_cast<int>(error);
 }
 
 void CmdMessageClient::sendUdp(const CmdMessage &cmd, const QString &ip, const QByteArray &payload)

@@ -4,10 +4,13 @@
 #include "db/sourceextensiontable.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QtDebug>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -37,6 +40,16 @@ PtzCall callOf(int control)
     default:
         return PtzCall::None;
     }
+}
+
+// What the queue needs to know of a request: its source and whether it is a stop.
+void describe(const ReqMsg &msg, QByteArray *source, bool *stop)
+{
+    PtzRequest request;
+    if (msg.type != OnvifClient::kPtzRequestType || !PtzRequest::fromBytes(msg.data, &request))
+        return;
+    *source = QByteArray(request.id, int(strnlen(request.id, sizeof request.id)));
+    *stop = request.control == OnvifClient::kStopControl;
 }
 
 // The login parts of a stream address fit these buffers with their terminators.
@@ -77,6 +90,8 @@ void OnvifClient::shutdown()
         g_instance->m_running.store(false);
         g_instance->m_wake.wakeAll();
     }
+    // A camera that answers slowly must not hold the end of the program.
+    soap_lib_abort(g_instance->m_lib);
     g_instance->wait();
     delete g_instance;
     g_instance = nullptr;
@@ -96,10 +111,31 @@ OnvifClient::~OnvifClient()
 
 void OnvifClient::postReqMsg(const ReqMsg &msg)
 {
+    Waiting waiting;
+    waiting.msg = msg;
+    describe(msg, &waiting.source, &waiting.stop);
     QMutexLocker lock(&m_queueMutex);
-    if (m_queue.size() > kMaxWaiting)
-        return;
-    m_queue.append(msg);
+    if (m_queue.size() > kMaxWaiting) {
+        if (!waiting.stop)
+            return;
+        // A dropped stop would leave its camera moving: its own source's waiting
+        // requests make way for it, or else the oldest waiting request does.
+        int removed = 0;
+        if (!waiting.source.isEmpty()) {
+            for (int i = m_queue.size() - 1; i >= 0; --i) {
+                if (m_queue.at(i).source == waiting.source) {
+                    m_queue.removeAt(i);
+                    ++removed;
+                }
+            }
+        }
+        if (removed == 0) {
+            m_queue.removeFirst();
+            removed = 1;
+        }
+        qDebug() << "OnvifClient::postReqMsg queue full, waiting requests replaced by a stop:" << removed;
+    }
+    m_queue.append(waiting);
     m_wake.wakeAll();
 }
 
@@ -110,37 +146,68 @@ void OnvifClient::slotReqMsg(ReqMsg msg)
 
 void OnvifClient::run()
 {
-    while (m_running.load()) {
-        {
-            // Checked and waited for under the lock the poster appends under, so a
-            // request posted in between is never missed.
-            QMutexLocker lock(&m_queueMutex);
-            while (m_queue.isEmpty() && m_running.load())
-                m_wake.wait(&m_queueMutex);
-        }
-        // The lock is held only to take a request, never during a camera call.
-        while (m_running.load()) {
-            ReqMsg msg;
-            {
-                QMutexLocker lock(&m_queueMutex);
-                if (m_queue.isEmpty())
-                    break;
-                msg = m_queue.takeFirst();
-            }
-            handle(msg);
-        }
+    // This thread is one worker; the others run beside it, each on a handle of its own
+    // that shares the camera state and the abort, and end with it.
+    std::vector<std::unique_ptr<QThread>> helpers;
+    std::vector<SoapLib *> libs;
+    for (int i = 1; i < kWorkers; ++i) {
+        SoapLib *lib = soap_lib_clone(m_lib);
+        libs.push_back(lib);
+        helpers.emplace_back(QThread::create([this, lib] { serve(lib); }));
+        helpers.back()->start(QThread::InheritPriority);
     }
+    serve(m_lib);
+    for (const auto &helper : helpers)
+        helper->wait();
+    for (SoapLib *lib : libs)
+        soap_lib_release(lib);
     qDebug() << "OnvifClient::run() close";
 }
 
-void OnvifClient::handle(const ReqMsg &msg)
+bool OnvifClient::takeNext(Waiting *next)
+{
+    for (int i = 0; i < m_queue.size(); ++i) {
+        const QByteArray &source = m_queue.at(i).source;
+        if (!source.isEmpty() && m_busy.contains(source))
+            continue;
+        *next = m_queue.takeAt(i);
+        if (!next->source.isEmpty())
+            m_busy.insert(next->source);
+        return true;
+    }
+    return false;
+}
+
+void OnvifClient::serve(SoapLib *lib)
+{
+    for (;;) {
+        Waiting next;
+        {
+            // Checked and waited for under the lock the poster appends under, so a
+            // request posted in between is never missed. The lock is held only to take
+            // a request, never during a camera call.
+            QMutexLocker lock(&m_queueMutex);
+            while (m_running.load() && !takeNext(&next))
+                m_wake.wait(&m_queueMutex);
+            if (!m_running.load())
+                return;
+        }
+        soap_lib_set_deadline(lib, QDeadlineTimer(kRequestDeadlineMs));
+        handle(lib, next.msg);
+        QMutexLocker lock(&m_queueMutex);
+        m_busy.remove(next.source);
+        m_wake.wakeAll(); // the source's next request may be taken now
+    }
+}
+
+void OnvifClient::handle(SoapLib *lib, const ReqMsg &msg)
 {
     PtzRequest request;
     if (msg.type == kPtzRequestType && PtzRequest::fromBytes(msg.data, &request))
-        ptz_control(request);
+        ptz_control(lib, request);
 }
 
-void OnvifClient::ptz_control(const PtzRequest &request)
+void OnvifClient::ptz_control(SoapLib *lib, const PtzRequest &request)
 {
     const int control = request.control;
     const float speed = request.speed;
@@ -176,19 +243,19 @@ void OnvifClient::ptz_control(const PtzRequest &request)
         char *media = row.media_svc;
         char *ptz = row.ptz_url;
         char *image = row.image_url;
-        if (soap_get_web_service_addr(m_lib, host, &web) != 1) {
+        if (soap_get_web_service_addr(lib, host, &web) != 1) {
             qDebug() << "OnvifClient::ptz_control exit _web_svc";
             return;
         }
-        if (soap_get_meida_service_addr(m_lib, row.web_svc, user, password, &media) != 1) {
+        if (soap_get_meida_service_addr(lib, row.web_svc, user, password, &media) != 1) {
             qDebug() << "OnvifClient::ptz_control exit _media_svc";
             return;
         }
-        if (soap_get_ptz_uri(m_lib, row.web_svc, user, password, &ptz) != 1) {
+        if (soap_get_ptz_uri(lib, row.web_svc, user, password, &ptz) != 1) {
             qDebug() << "OnvifClient::ptz_control exit _ptz_url";
             return;
         }
-        if (soap_get_imaging_uri(m_lib, row.web_svc, user, password, &image) != 1) {
+        if (soap_get_imaging_uri(lib, row.web_svc, user, password, &image) != 1) {
             qDebug() << "OnvifClient::ptz_control exit _image_url";
             return;
         }
@@ -202,22 +269,22 @@ void OnvifClient::ptz_control(const PtzRequest &request)
     const char *media = row.media_svc;
     switch (callOf(control)) {
     case PtzCall::GotoHome:
-        soap_do_ptz_goto_home(m_lib, row.ptz_url, media, user, password, speed);
+        soap_do_ptz_goto_home(lib, row.ptz_url, media, user, password, speed);
         break;
     case PtzCall::Move:
-        soap_do_ptz_move(m_lib, row.ptz_url, media, user, password, quint8(control), speed);
+        soap_do_ptz_move(lib, row.ptz_url, media, user, password, quint8(control), speed);
         break;
     case PtzCall::Stop:
-        soap_do_ptz_stop(m_lib, row.ptz_url, media, user, password);
+        soap_do_ptz_stop(lib, row.ptz_url, media, user, password);
         break;
     case PtzCall::SetPreset:
-        soap_do_ptz_set_preset(m_lib, row.ptz_url, media, user, password, request.preset);
+        soap_do_ptz_set_preset(lib, row.ptz_url, media, user, password, request.preset);
         break;
     case PtzCall::GotoPreset:
-        soap_do_ptz_goto_preset(m_lib, row.ptz_url, media, user, password, request.preset);
+        soap_do_ptz_goto_preset(lib, row.ptz_url, media, user, password, request.preset);
         break;
     case PtzCall::Imaging:
-        soap_do_ptz_imaging_setting(m_lib, row.image_url, media, user, password, quint8(control), speed);
+        soap_do_ptz_imaging_setting(lib, row.image_url, media, user, password, quint8(control), speed);
         break;
     case PtzCall::None:
         break;

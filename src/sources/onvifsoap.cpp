@@ -4,24 +4,40 @@
 #include "sources/onvifwire.h"
 
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPair>
 #include <QRandomGenerator>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <QtDebug>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 using namespace OnvifWire;
+
+// What the handles of one client share across their threads.
+struct SoapShared
+{
+    QMutex mutex;
+    // Focus moves started per camera (its media address): the imaging address and
+    // video source they run on, so that a stop ends them too.
+    QHash<QString, QPair<QString, QString>> imagingMoves;
+    std::atomic<bool> aborted{false};
+};
 
 struct SoapLib
 {
     SoapOptions options;
-    // Focus moves started per camera (its media address): the imaging address and
-    // video source they run on, so that a stop ends them too.
-    QHash<QString, QPair<QString, QString>> imagingMoves;
+    std::shared_ptr<SoapShared> shared = std::make_shared<SoapShared>();
+    QDeadlineTimer deadline{QDeadlineTimer::Forever};
 };
 
 namespace {
@@ -70,11 +86,47 @@ QString deviceAddress(const QString &host, quint16 port)
     return url.toString(QUrl::FullyEncoded);
 }
 
-// One POST and its whole reply body; false on any network failure, a status other
-// than 200 or a reply over the size cap.
-bool httpPost(const SoapOptions &options, const QString &address, const QByteArray &action,
-              const QByteArray &envelope, QByteArray *body, QString *error)
+// Blocking waits are cut into slices this long, so that an abort ends a call within one.
+constexpr int kSliceMs = 50;
+
+int sliceOf(QDeadlineTimer by)
 {
+    const qint64 left = by.remainingTime();
+    return int(left < 0 ? kSliceMs : qBound<qint64>(1, left, kSliceMs));
+}
+
+// Waits until the socket is connected, refused, or by passes or an abort comes. An event
+// loop of its own: a timed-out waitForConnected would drop the attempt, so it cannot be
+// cut into slices.
+bool waitConnected(QTcpSocket &socket, QDeadlineTimer by, const std::atomic<bool> &aborted)
+{
+    auto settled = [&] {
+        return socket.state() == QAbstractSocket::ConnectedState || socket.state() == QAbstractSocket::UnconnectedState
+               || aborted.load() || by.hasExpired();
+    };
+    if (!settled()) {
+        QEventLoop loop;
+        QTimer tick;
+        tick.setInterval(kSliceMs);
+        auto check = [&] {
+            if (settled())
+                loop.quit();
+        };
+        QObject::connect(&socket, &QAbstractSocket::stateChanged, &loop, check);
+        QObject::connect(&tick, &QTimer::timeout, &loop, check);
+        tick.start();
+        loop.exec();
+    }
+    return socket.state() == QAbstractSocket::ConnectedState && !aborted.load();
+}
+
+// One POST and its whole reply body; false on any network failure, a status other
+// than 200, a reply over the size cap, the handle's deadline or an abort.
+bool httpPost(const SoapLib *lib, const QString &address, const QByteArray &action, const QByteArray &envelope,
+              QByteArray *body, QString *error)
+{
+    const SoapOptions &options = lib->options;
+    const std::atomic<bool> &aborted = lib->shared->aborted;
     QUrl url;
     if (!usableUrl(address, &url)) {
         *error = QStringLiteral("unusable address");
@@ -99,42 +151,56 @@ bool httpPost(const SoapOptions &options, const QString &address, const QByteArr
     request += "Connection: close\r\n\r\n";
     request += envelope;
 
-    QTcpSocket socket;
-    socket.connectToHost(url.host(), port);
-    if (!socket.waitForConnected(options.connectTimeoutMs)) {
-        *error = QStringLiteral("connect: ") + socket.errorString();
+    const QString abortedText = QStringLiteral("aborted");
+    if (aborted.load()) {
+        *error = abortedText;
         return false;
     }
-    QDeadlineTimer deadline(options.requestTimeoutMs);
+    if (lib->deadline.hasExpired()) {
+        *error = QStringLiteral("request deadline passed");
+        return false;
+    }
+    QTcpSocket socket;
+    socket.connectToHost(url.host(), port);
+    if (!waitConnected(socket, std::min(QDeadlineTimer(options.connectTimeoutMs), lib->deadline), aborted)) {
+        *error = aborted.load() ? abortedText
+                 : socket.state() == QAbstractSocket::UnconnectedState
+                     ? QStringLiteral("connect: ") + socket.errorString()
+                     : QStringLiteral("connect: timed out");
+        socket.abort();
+        return false;
+    }
+    const QDeadlineTimer by = std::min(QDeadlineTimer(options.requestTimeoutMs), lib->deadline);
     socket.write(request);
     while (socket.bytesToWrite() > 0) {
-        if (deadline.hasExpired() || !socket.waitForBytesWritten(int(deadline.remainingTime()))) {
-            *error = QStringLiteral("send: ") + socket.errorString();
+        if (aborted.load() || by.hasExpired() || socket.state() != QAbstractSocket::ConnectedState) {
+            *error = aborted.load() ? abortedText : QStringLiteral("send: ") + socket.errorString();
+            socket.abort();
             return false;
         }
+        socket.waitForBytesWritten(sliceOf(by));
     }
-    HttpReplyReader reader;
+    HttpReplyReader reader(kMaxReplyBytes, by);
     while (reader.state() == HttpReplyReader::NeedMore) {
+        if (aborted.load()) {
+            *error = abortedText;
+            socket.abort();
+            return false;
+        }
         if (socket.bytesAvailable() > 0) {
-            reader.feed(socket.readAll());
+            reader.feed(socket.readAll()); // fails by itself once by has passed
             continue;
         }
         if (socket.state() != QAbstractSocket::ConnectedState) {
-            reader.finish();
+            reader.finish(); // closed by the camera
             break;
         }
-        if (deadline.hasExpired()) {
+        if (by.hasExpired()) {
             *error = QStringLiteral("no complete reply in time");
+            socket.abort();
             return false;
         }
-        if (!socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
-            if (socket.error() == QAbstractSocket::SocketTimeoutError) {
-                *error = QStringLiteral("no complete reply in time");
-                return false;
-            }
-            if (socket.bytesAvailable() == 0)
-                reader.finish(); // closed by the camera
-        }
+        socket.waitForReadyRead(sliceOf(by)); // the checks above tell what came of it
     }
     socket.abort();
     if (reader.state() != HttpReplyReader::Done) {
@@ -158,7 +224,7 @@ bool soapCall(const SoapLib *lib, const QString &address, const char *ns, const 
     QByteArray bytes;
     QString error;
     const QByteArray actionUri = QByteArray(ns) + action;
-    if (httpPost(lib->options, address, actionUri, envelope(header, body), &bytes, &error)
+    if (httpPost(lib, address, actionUri, envelope(header, body), &bytes, &error)
         && reply->parse(bytes))
         return true;
     if (error.isEmpty())
@@ -345,6 +411,28 @@ SoapLib *soap_lib_init()
     return new SoapLib;
 }
 
+SoapLib *soap_lib_clone(const SoapLib *handle)
+{
+    if (!handle)
+        return nullptr;
+    SoapLib *clone = new SoapLib;
+    clone->options = handle->options;
+    clone->shared = handle->shared;
+    return clone;
+}
+
+void soap_lib_abort(SoapLib *handle)
+{
+    if (handle)
+        handle->shared->aborted.store(true);
+}
+
+void soap_lib_set_deadline(SoapLib *handle, QDeadlineTimer deadline)
+{
+    if (handle)
+        handle->deadline = deadline;
+}
+
 void soap_lib_release(SoapLib *handle)
 {
     delete handle;
@@ -430,13 +518,24 @@ int soap_do_ptz_stop(SoapLib *handle, const char *ptzAddr, const char *mediaServ
                             + "<tptz:PanTilt>true</tptz:PanTilt><tptz:Zoom>true</tptz:Zoom></tptz:Stop>";
     bool ok = s.call(text(ptzAddr), kPtzNs, "Stop", body);
     const QString camera = text(mediaServiceAddr);
-    const auto focus = handle->imagingMoves.constFind(camera);
-    if (focus != handle->imagingMoves.constEnd()) {
-        const QByteArray stop = "<timg:Stop><timg:VideoSourceToken>" + xmlEscape(focus->second)
+    bool focusing = false;
+    QPair<QString, QString> focus;
+    {
+        QMutexLocker lock(&handle->shared->mutex);
+        const auto found = handle->shared->imagingMoves.constFind(camera);
+        if (found != handle->shared->imagingMoves.constEnd()) {
+            focusing = true;
+            focus = *found;
+        }
+    }
+    if (focusing) {
+        const QByteArray stop = "<timg:Stop><timg:VideoSourceToken>" + xmlEscape(focus.second)
                                 + "</timg:VideoSourceToken></timg:Stop>";
-        const bool stopped = s.call(focus->first, kImagingNs, "Stop", stop);
-        if (stopped)
-            handle->imagingMoves.remove(camera);
+        const bool stopped = s.call(focus.first, kImagingNs, "Stop", stop);
+        if (stopped) {
+            QMutexLocker lock(&handle->shared->mutex);
+            handle->shared->imagingMoves.remove(camera);
+        }
         ok = ok && stopped;
     }
     return ok ? 1 : 0;
@@ -496,7 +595,8 @@ int soap_do_ptz_imaging_setting(SoapLib *handle, const char *imagingAddr, const 
                                 + "</tt:Speed></tt:Continuous></timg:Focus></timg:Move>";
         if (!s.call(imaging, kImagingNs, "Move", body))
             return 0;
-        handle->imagingMoves.insert(text(mediaServiceAddr), {imaging, s.tokens.videoSource});
+        QMutexLocker lock(&handle->shared->mutex);
+        handle->shared->imagingMoves.insert(text(mediaServiceAddr), {imaging, s.tokens.videoSource});
         return 1;
     }
     const double iris = setting == 16 ? -(1.0 - v) * kIrisSpanDb : -v * kIrisSpanDb;

@@ -10,6 +10,7 @@
 // camera whose clock is off still accepts the login. The PTZ and imaging calls take
 // their profile and video-source tokens from GetProfiles on the media address.
 
+#include <QDeadlineTimer>
 #include <QtGlobal>
 
 // Caller buffers of the address results.
@@ -29,6 +30,16 @@ struct SoapLib;
 SoapLib *soap_lib_init();
 void soap_lib_release(SoapLib *handle);
 void soap_lib_set_options(SoapLib *handle, const SoapOptions &options);
+// A further handle for another thread: the same options, and it shares what the calls
+// remember of the cameras (focus moves) and the abort of soap_lib_abort. Released with
+// soap_lib_release, in any order.
+SoapLib *soap_lib_clone(const SoapLib *handle);
+// Ends the calls in progress on this handle and on every handle sharing it within a
+// moment, and makes every later call fail at once. For the end of the program.
+void soap_lib_abort(SoapLib *handle);
+// The calls of this handle end by then (a call in progress fails, later calls fail at
+// once); QDeadlineTimer::Forever lifts it. A handle is used by one thread at a time.
+void soap_lib_set_deadline(SoapLib *handle, QDeadlineTimer deadline);
 
 // The device service address of the camera at host, once it answers there.
 int soap_get_web_service_addr(SoapLib *handle, const char *host, char **webServiceAddr);

@@ -6,6 +6,7 @@
 #include <QXmlStreamReader>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace OnvifWire {
 
@@ -17,9 +18,67 @@ const int kMaxLineBytes = 1024;
 // Deeper nesting than any ONVIF reply has.
 const int kMaxDepth = 64;
 
+// The largest number of attributes (and namespace declarations) of one start tag, read
+// from the bytes before the XML reader sees them: the reader checks each new attribute
+// against all before it, so a reply of one tag with thousands of them would keep it busy
+// for seconds. Comments, CDATA sections and processing instructions are passed over;
+// malformed markup is left for the reader to refuse.
+int mostAttributes(const QByteArray &xml)
+{
+    const char *p = xml.constData();
+    const int n = xml.size();
+    int most = 0;
+    auto opens = [&](int at, const char *tag) {
+        const int length = int(qstrlen(tag));
+        return n - at >= length && std::memcmp(p + at, tag, size_t(length)) == 0;
+    };
+    auto skipTo = [&](int from, const char *end) {
+        const int at = xml.indexOf(end, from);
+        return at < 0 ? n : at + int(qstrlen(end));
+    };
+    for (int i = 0; i < n;) {
+        if (p[i] != '<') {
+            ++i;
+            continue;
+        }
+        if (opens(i, "<!--")) {
+            i = skipTo(i + 4, "-->");
+            continue;
+        }
+        if (opens(i, "<![CDATA[")) {
+            i = skipTo(i + 9, "]]>");
+            continue;
+        }
+        if (i + 1 < n && (p[i + 1] == '?' || p[i + 1] == '!' || p[i + 1] == '/')) {
+            i = p[i + 1] == '?' ? skipTo(i + 2, "?>") : i + 2;
+            continue;
+        }
+        int count = 0;
+        char quote = 0;
+        int k = i + 1;
+        for (; k < n; ++k) {
+            const char c = p[k];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '=') {
+                ++count;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        most = qMax(most, count);
+        i = k + 1;
+    }
+    return most;
+}
+
 } // namespace
 
-HttpReplyReader::HttpReplyReader(int maxBodyBytes) : m_maxBody(maxBodyBytes)
+HttpReplyReader::HttpReplyReader(int maxBodyBytes, QDeadlineTimer deadline)
+    : m_maxBody(maxBodyBytes), m_deadline(deadline)
 {
 }
 
@@ -28,6 +87,7 @@ HttpReplyReader::State HttpReplyReader::fail(const QString &why)
     m_state = Failed;
     m_error = why;
     m_buffer.clear();
+    m_offset = 0;
     return m_state;
 }
 
@@ -35,6 +95,12 @@ HttpReplyReader::State HttpReplyReader::feed(const QByteArray &bytes)
 {
     if (m_state != NeedMore)
         return m_state;
+    // Drop what was read once it is most of the buffer; the copy then costs no more than
+    // the bytes that made it.
+    if (m_offset > 0 && m_offset >= m_buffer.size() / 2) {
+        m_buffer.remove(0, m_offset);
+        m_offset = 0;
+    }
     m_buffer.append(bytes);
     return step();
 }
@@ -50,13 +116,13 @@ HttpReplyReader::State HttpReplyReader::finish()
     return fail(QStringLiteral("connection closed inside the reply"));
 }
 
-bool HttpReplyReader::appendBody(const QByteArray &bytes)
+bool HttpReplyReader::appendBody(const char *bytes, int size)
 {
-    if (m_body.size() + qint64(bytes.size()) > m_maxBody) {
+    if (m_body.size() + qint64(size) > m_maxBody) {
         fail(QStringLiteral("reply larger than %1 bytes").arg(m_maxBody));
         return false;
     }
-    m_body.append(bytes);
+    m_body.append(bytes, size);
     return true;
 }
 
@@ -113,8 +179,11 @@ bool HttpReplyReader::parseHeader(const QByteArray &head)
 
 int HttpReplyReader::findEnd(const char *separator, int cap, const char *what)
 {
-    const int end = m_buffer.indexOf(separator);
-    if (end > cap || (end < 0 && m_buffer.size() > cap)) {
+    // Only the first cap bytes and the separator are looked at, so a long run of
+    // bytes without it is not searched again on every feed.
+    const int window = int(qMin<qint64>(unread(), qint64(cap) + qint64(qstrlen(separator))));
+    const int end = QByteArray::fromRawData(at(), window).indexOf(separator);
+    if (end > cap || (end < 0 && unread() > cap)) {
         fail(QLatin1String(what) + QStringLiteral(" too long"));
         return -1;
     }
@@ -126,13 +195,15 @@ HttpReplyReader::State HttpReplyReader::step()
     for (;;) {
         if (m_state != NeedMore)
             return m_state;
+        if (m_deadline.hasExpired())
+            return fail(QStringLiteral("no complete reply in time"));
         switch (m_phase) {
         case Header: {
             const int end = findEnd("\r\n\r\n", kMaxHeaderBytes, "reply header");
             if (end < 0)
                 return m_state;
-            const QByteArray head = m_buffer.left(end);
-            m_buffer.remove(0, end + 4);
+            const QByteArray head(at(), end);
+            m_offset += end + 4;
             if (!parseHeader(head))
                 return fail(QStringLiteral("malformed reply header"));
             if (m_state == Failed)
@@ -140,10 +211,10 @@ HttpReplyReader::State HttpReplyReader::step()
             break; // an interim reply leaves the phase at Header
         }
         case FixedBody: {
-            const int take = int(qMin<qint64>(m_remaining, m_buffer.size()));
-            if (!appendBody(m_buffer.left(take)))
+            const int take = int(qMin<qint64>(m_remaining, unread()));
+            if (!appendBody(at(), take))
                 return m_state;
-            m_buffer.remove(0, take);
+            m_offset += take;
             m_remaining -= take;
             if (m_remaining == 0) {
                 m_state = Done;
@@ -155,8 +226,8 @@ HttpReplyReader::State HttpReplyReader::step()
             const int end = findEnd("\r\n", kMaxLineBytes, "chunk size line");
             if (end < 0)
                 return m_state;
-            QByteArray sizeText = m_buffer.left(end);
-            m_buffer.remove(0, end + 2);
+            QByteArray sizeText(at(), end);
+            m_offset += end + 2;
             const int extension = sizeText.indexOf(';');
             if (extension >= 0)
                 sizeText.truncate(extension);
@@ -172,10 +243,10 @@ HttpReplyReader::State HttpReplyReader::step()
             break;
         }
         case ChunkData: {
-            const int take = int(qMin<qint64>(m_remaining, m_buffer.size()));
-            if (!appendBody(m_buffer.left(take)))
+            const int take = int(qMin<qint64>(m_remaining, unread()));
+            if (!appendBody(at(), take))
                 return m_state;
-            m_buffer.remove(0, take);
+            m_offset += take;
             m_remaining -= take;
             if (m_remaining > 0)
                 return NeedMore;
@@ -183,18 +254,18 @@ HttpReplyReader::State HttpReplyReader::step()
             break;
         }
         case ChunkEnd:
-            if (m_buffer.size() < 2)
+            if (unread() < 2)
                 return NeedMore;
-            if (!m_buffer.startsWith("\r\n"))
+            if (at()[0] != '\r' || at()[1] != '\n')
                 return fail(QStringLiteral("chunk not followed by CRLF"));
-            m_buffer.remove(0, 2);
+            m_offset += 2;
             m_phase = ChunkSize;
             break;
         case Trailer: {
             const int end = findEnd("\r\n", kMaxLineBytes, "trailer line");
             if (end < 0)
                 return m_state;
-            m_buffer.remove(0, end + 2);
+            m_offset += end + 2;
             if (end == 0) {
                 m_state = Done;
                 return m_state;
@@ -202,9 +273,9 @@ HttpReplyReader::State HttpReplyReader::step()
             break;
         }
         case ToClose:
-            if (!appendBody(m_buffer))
+            if (!appendBody(at(), unread()))
                 return m_state;
-            m_buffer.clear();
+            m_offset = m_buffer.size();
             return NeedMore;
         }
     }
@@ -272,6 +343,10 @@ bool SoapReply::parse(const QByteArray &xml)
     m_error.clear();
     if (xml.size() > kMaxReplyBytes) {
         m_error = QStringLiteral("reply too large");
+        return false;
+    }
+    if (mostAttributes(xml) > kMaxAttributes) {
+        m_error = QStringLiteral("an element with more than %1 attributes").arg(kMaxAttributes);
         return false;
     }
     QXmlStreamReader reader(xml);

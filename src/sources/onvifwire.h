@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QVector>
 
@@ -15,15 +16,21 @@ namespace OnvifWire {
 constexpr int kMaxReplyBytes = 256 * 1024;
 // Status line and headers together.
 constexpr int kMaxHeaderBytes = 16 * 1024;
+// No ONVIF reply element carries more; the XML reader's cost grows with their square.
+// Namespace declarations count as attributes.
+constexpr int kMaxAttributes = 256;
 
 // Reads one HTTP/1.1 reply fed in pieces as they arrive: Content-Length, chunked, or a
-// body that ends when the peer closes. Interim 1xx replies are skipped.
+// body that ends when the peer closes. Interim 1xx replies are skipped. With a deadline,
+// a reply that is not complete by then fails, also while a single feed is still being
+// worked through (a peer sending endless interim replies or trailer lines).
 class HttpReplyReader
 {
 public:
     enum State { NeedMore, Done, Failed };
 
-    explicit HttpReplyReader(int maxBodyBytes = kMaxReplyBytes);
+    explicit HttpReplyReader(int maxBodyBytes = kMaxReplyBytes,
+                             QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
     State feed(const QByteArray &bytes);
     // The peer closed the connection: completes a body that runs to the close.
@@ -39,16 +46,23 @@ private:
 
     State fail(const QString &why);
     State step();
-    // Where separator begins in the buffer; -1 while it has not come (the state stays
-    // NeedMore) or after failing because more than cap bytes came before it.
+    // Where separator begins in the unread bytes, counted from m_offset; -1 while it has
+    // not come (the state stays NeedMore) or after failing because more than cap bytes
+    // came before it.
     int findEnd(const char *separator, int cap, const char *what);
     bool parseHeader(const QByteArray &head);
-    bool appendBody(const QByteArray &bytes);
+    bool appendBody(const char *bytes, int size);
+    int unread() const { return m_buffer.size() - m_offset; }
+    const char *at() const { return m_buffer.constData() + m_offset; }
 
     int m_maxBody;
+    QDeadlineTimer m_deadline;
     State m_state = NeedMore;
     Phase m_phase = Header;
+    // Bytes before m_offset are read; they are dropped only now and then, so many small
+    // pieces in one feed cost no copy each.
     QByteArray m_buffer;
+    int m_offset = 0;
     QByteArray m_body;
     int m_status = 0;
     qint64 m_remaining = 0;

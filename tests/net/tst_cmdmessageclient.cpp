@@ -7,6 +7,7 @@
 #include "fakecards.h"
 #include "fakenode.h"
 #include "logcapture.h"
+#include "loopbacklistener.h"
 #include "netns.h"
 #include "testenv.h"
 #include "threadcount.h"
@@ -18,7 +19,10 @@
 
 #include <QtTest>
 
+#include <sys/socket.h>
+
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -45,6 +49,86 @@ CmdMessage tcp(const QString &ip, int port, const QByteArray &data, int delay)
 CmdMessage udp(const QString &ip, int port, const QByteArray &data, int delay)
 {
     return command(0, ip, port, data, delay);
+}
+
+// A TCP node that reads at most bytesPerSecond (0: stops reading after its first
+// stopAfter bytes) and keeps what it read until the client closes.
+class SlowReader
+{
+public:
+    SlowReader(const QString &ip, int bytesPerSecond, int stopAfter = 0)
+        : m_listener(ip), m_rate(bytesPerSecond), m_stopAfter(stopAfter)
+    {
+    }
+    ~SlowReader() { m_listener.stop(); } // its thread goes before the members it uses
+    QString ip() const { return m_listener.address(); }
+    bool listen(quint16 port)
+    {
+        return m_listener.listen(port, [this](int fd, int) { serve(fd); });
+    }
+    QByteArray bytes() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_bytes;
+    }
+    bool closed() const { return m_closed.load(); }
+    bool waitClosed(int timeoutMs) const
+    {
+        return LoopbackListener::waitUntil(timeoutMs, [this] { return closed(); });
+    }
+    bool waitBytes(int count, int timeoutMs) const
+    {
+        return LoopbackListener::waitUntil(timeoutMs, [this, count] { return bytes().size() >= count; });
+    }
+
+private:
+    void serve(int fd)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 total = 0;
+        char buffer[16384];
+        while (!m_listener.stopping()) {
+            if (m_rate == 0 && total >= m_stopAfter) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+            if (m_rate > 0) {
+                // Not ahead of the rate: the bytes read so far may have taken this long.
+                const qint64 dueMs = total * 1000 / m_rate;
+                if (clock.elapsed() < dueMs) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(qMin<qint64>(20, dueMs - clock.elapsed())));
+                    continue;
+                }
+            }
+            if (!LoopbackListener::waitReadable(fd, 100))
+                continue;
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                m_closed.store(true);
+                return;
+            }
+            total += got;
+            QMutexLocker lock(&m_mutex);
+            m_bytes.append(buffer, int(got));
+        }
+    }
+
+    LoopbackListener m_listener;
+    const int m_rate;
+    const int m_stopAfter;
+    mutable QMutex m_mutex;
+    QByteArray m_bytes;
+    std::atomic<bool> m_closed{false};
+};
+
+// A payload whose every 4-byte word differs, so a lost or repeated piece shows.
+QByteArray pattern(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i + 4 <= size; i += 4)
+        qToLittleEndian<quint32>(quint32(i / 4), bytes.data() + i);
+    return bytes;
 }
 
 } // namespace
@@ -131,17 +215,20 @@ private slots:
     }
 
     // The pause after a command: its delay, 20 ms when below 1; a skipped protocol
-    // costs nothing.
+    // costs nothing. The arrival times are the kernel's, so a late reading thread does
+    // not stretch a gap; the upper bounds only have to tell a pause from a mistaken one
+    // (a delay taken as seconds or as a huge number, the skipped command's 20 s), so
+    // they leave a loaded machine seconds of room.
     void pauses_data()
     {
         QTest::addColumn<int>("delay");
-        QTest::addColumn<bool>("skippedBetween"); // a protocol-2 command with a 1000 ms delay
+        QTest::addColumn<bool>("skippedBetween"); // a protocol-2 command with a 20 s delay
         QTest::addColumn<int>("minGap");
         QTest::addColumn<int>("maxGap");
-        QTest::newRow("delay 0 is 20 ms") << 0 << false << 19 << 300;
-        QTest::newRow("negative delay is 20 ms") << -7 << false << 19 << 300;
-        QTest::newRow("delay 500") << 500 << false << 499 << 900;
-        QTest::newRow("protocol 2 skipped, no pause") << 0 << true << 19 << 500;
+        QTest::newRow("delay 0 is 20 ms") << 0 << false << 19 << 5000;
+        QTest::newRow("negative delay is 20 ms") << -7 << false << 19 << 5000;
+        QTest::newRow("delay 500") << 500 << false << 499 << 5500;
+        QTest::newRow("protocol 2 skipped, no pause") << 0 << true << 19 << 5000;
     }
     void pauses()
     {
@@ -154,13 +241,13 @@ private slots:
         QVERIFY(sink.listen(ip, 5003));
         QVector<CmdMessage> list{udp(ip, 5003, "one", delay)};
         if (skippedBetween)
-            list << command(2, ip, 5003, "skipped", 1000);
-        list << udp(ip, 5003, "two", 0);
+            list << command(2, ip, 5003, "skipped", 20000);
+        list << udp(ip, 5003, "two", 0) << udp(ip, 5003, "end", 0);
         CmdMessageClient::instance()->addCmdList(list);
-        QVERIFY(sink.waitCount(2));
-        QTest::qWait(50); // nothing further arrives
+        // "end" follows the last pause, so nothing of the list is still to come.
+        QVERIFY(sink.waitCount(3, 15000));
         const QList<TimedUdpSink::Arrival> got = sink.arrivals();
-        QCOMPARE(got.size(), 2);
+        QCOMPARE(got.size(), 3);
         QCOMPARE(got.at(0).bytes, QByteArray("one"));
         QCOMPARE(got.at(1).bytes, QByteArray("two"));
         const double measured = sink.gapMs(0, 1);
@@ -282,6 +369,44 @@ private slots:
         QCOMPARE(sink.commands().at(0).bytes.toHex(), QByteArray("0102ff"));
         QCOMPARE(sink.commands().at(1).bytes, QByteArray("01 02 ff"));
         QCOMPARE(sink.tcpConnections(5001).value(0).bytes, QByteArray("Gr\xc3\xbc\xc3\x9f" "e"));
+    }
+
+    // A command larger than the socket buffers, to a node that reads slowly, arrives
+    // whole: the sender waits until all of it has left instead of dropping the rest.
+    void largeCommandToSlowReader()
+    {
+        SlowReader reader(FakeNode::address(kBlock, 14), 1024 * 1024);
+        QVERIFY(reader.listen(5001));
+        const QByteArray payload = pattern(4 * 1024 * 1024);
+        LogCapture log;
+        CmdMessageClient::instance()->addCmdList({tcp(reader.ip(), 5001, payload, 0)});
+        QVERIFY(reader.waitClosed(30000));
+        QCOMPARE(reader.bytes().size(), payload.size());
+        QVERIFY(reader.bytes() == payload);
+        QCOMPARE(log.lines().filter(QRegularExpression("^write: 127\\.0\\.127\\.14  data errno: -1$")).size(), 1);
+        QVERIFY(!log.contains("not sent"));
+    }
+
+    // A reader that stops reading holds the sender in its write wait; a shutdown ends
+    // the wait at once, and the shortfall is one log line with the bytes missing.
+    void shutdownEndsWriteWait()
+    {
+        SlowReader reader(FakeNode::address(kBlock, 15), 0, 64 * 1024);
+        QVERIFY(reader.listen(5001));
+        const int size = 16 * 1024 * 1024;
+        LogCapture log;
+        CmdMessageClient::instance()->addCmdList({tcp(reader.ip(), 5001, pattern(size), 0)});
+        QVERIFY(reader.waitBytes(64 * 1024, 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("connect: 127.0.127.15 OK"), 3000);
+        QElapsedTimer clock;
+        clock.start();
+        CmdMessageClient::shutdown();
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        const QStringList lines =
+            log.lines().filter(QRegularExpression("^write: 127\\.0\\.127\\.15 incomplete, (\\d+) of 16777216 bytes not sent$"));
+        QCOMPARE(lines.size(), 1);
+        const int missing = QRegularExpression("(\\d+) of").match(lines.first()).captured(1).toInt();
+        QVERIFY2(missing > 0 && missing < size - 64 * 1024, qPrintable(lines.first()));
     }
 
     // The stop seam: a pause ends at once, the thread is gone, and a later instance()

@@ -1,7 +1,9 @@
 // The camera client against a fake ONVIF camera on 127.0.0.71 (and a silent address
-// beside it): requests in posting order, the address cache in a real database file,
-// the refusals before any traffic, the login against the camera's clock, the queue
-// limit, and replies that are cut, stalled, oversized or malformed.
+// beside it, and a second camera on 127.0.0.73): requests in posting order, the address
+// cache in a real database file, the refusals before any traffic, the login against the
+// camera's clock, the queue limit and the stops it never drops, one camera that does not
+// answer beside one that does, the request deadline, the exit during a call, and replies
+// that are cut, stalled, endless, oversized or malformed.
 #include "sources/onvifclient.h"
 
 #include "dbtestutil.h"
@@ -20,6 +22,7 @@ namespace {
 
 const char kCameraIp[] = "127.0.0.71";
 const char kNobodyIp[] = "127.0.0.72"; // nothing listens there
+const char kOtherIp[] = "127.0.0.73";  // a second camera
 const quint16 kPort = 28080;           // the cameras' device port in this test
 const char kUrl[] = "rtsp://admin:s3cret@127.0.0.71:554/Streaming/Channels/101";
 
@@ -522,6 +525,159 @@ private slots:
         post(request("cam1", kUrl, 1));
         QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames(), afterResolve({"GetProfiles", "ContinuousMove"}), 15000);
         QCOMPARE(row("cam1").size(), 1);
+    }
+
+    void stopNeverDropped_data()
+    {
+        QTest::addColumn<QByteArray>("stopSource");
+        QTest::addColumn<int>("moves");
+        QTest::newRow("its own source's waiting requests make way") << QByteArray("cam1") << 1;
+        QTest::newRow("the oldest waiting request makes way") << QByteArray("cam2") << 51;
+    }
+
+    // With the queue full, a stop still gets in: a stop of the waiting requests' source
+    // replaces them, any other stop takes the place of the oldest one.
+    void stopNeverDropped()
+    {
+        QFETCH(QByteArray, stopSource);
+        QFETCH(int, moves);
+        m_camera->setReplyDelay(1000);
+        post(request("cam1", kUrl, 4, 0.01f));
+        QVERIFY(m_camera->waitActions(1, 3000)); // a worker now waits for the camera
+        for (int i = 2; i <= 53; ++i)
+            post(request("cam1", kUrl, 4, i / 100.0f)); // 2 to 52 wait, 53 is dropped
+        LogCapture log;
+        post(request(stopSource, kUrl, 5, 0.0f));
+        m_camera->setReplyDelay(0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames().count("Stop"), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames().count("ContinuousMove"), moves, 20000);
+        QVERIFY(log.contains(QStringLiteral("OnvifClient::postReqMsg queue full, waiting requests replaced by a stop: %1")
+                                 .arg(stopSource == "cam1" ? 51 : 1)));
+        // Nothing else was left waiting: a request posted now is the last thing done.
+        post(request("cam1", kUrl, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(m_camera->callNames().contains("GotoHomePosition"), 5000);
+        QCOMPARE(m_camera->callNames().count("ContinuousMove"), moves);
+        QCOMPARE(m_camera->callNames().count("Stop"), 1);
+        QList<QByteArray> speeds;
+        for (const FakeOnvifAction &a : m_camera->actions())
+            if (a.name == "ContinuousMove")
+                speeds << a.body;
+        QVERIFY(speeds.first().contains("x=\"0.010\""));
+        if (moves > 1) {
+            QVERIFY(speeds.at(1).contains("x=\"0.030\"")); // 0.02 made way
+            QVERIFY(speeds.last().contains("x=\"0.520\""));
+        }
+    }
+
+    // Camera A accepts and never answers while 51 presses wait for it; camera B's
+    // move and stop are still made at once, and the exit does not wait for A.
+    void silentCameraHoldsNoOther()
+    {
+        OnvifClient::shutdown();
+        startClient(2000, 5000); // the real time-outs
+        m_camera->setSilent(true);
+        FakeOnvifCamera other(kOtherIp, "admin", "s3cret");
+        QVERIFY(other.listen(kPort));
+        const QByteArray otherUrl = QByteArray("rtsp://admin:s3cret@") + kOtherIp + "/live";
+        for (int i = 0; i < 51; ++i)
+            post(request("camA", kUrl, 4, 0.5f));
+        QVERIFY(m_camera->waitActions(1, 3000));
+        QElapsedTimer clock;
+        clock.start();
+        post(request("camB", otherUrl, 3, 0.5f));
+        post(request("camB", otherUrl, 5, 0.0f));
+        // The stop may have found the queue full with the move still in it, and replaced it.
+        QTRY_VERIFY_WITH_TIMEOUT(other.callNames().contains("Stop"), 10000);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        const QStringList calls = other.callNames();
+        QVERIFY2(calls == afterResolve({"GetProfiles", "ContinuousMove", "GetProfiles", "Stop"})
+                     || calls == afterResolve({"GetProfiles", "Stop"}),
+                 qPrintable(calls.join(' ')));
+        clock.restart();
+        OnvifClient::shutdown(); // A's call is still waiting for its reply
+        QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // The exit aborts a call in progress instead of waiting for a camera that answers
+    // each call inside the time-out (4 s of the 5 s: the ten calls of a first request
+    // would take 40 s).
+    void exitAbortsCall()
+    {
+        OnvifClient::shutdown();
+        startClient(2000, 5000);
+        m_camera->setReplyDelay(4000);
+        LogCapture log;
+        post(request("cam1", kUrl, 1));
+        QVERIFY(m_camera->waitActions(1, 3000));
+        QElapsedTimer clock;
+        clock.start();
+        OnvifClient::shutdown();
+        QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(log.contains("OnvifClient::run() close"));
+        QVERIFY(m_camera->callNames().isEmpty()); // nothing after the call that was aborted
+    }
+
+    // A camera that answers each call after 1.5 s: the calls of one request stop at its
+    // 8 s deadline (the imaging address would have been asked at 7.5 s and answered at
+    // 9 s); the next request has a deadline of its own.
+    void requestDeadline()
+    {
+        OnvifClient::shutdown();
+        startClient(2000, 5000);
+        m_camera->setReplyDelay(1500);
+        LogCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        post(request("cam1", kUrl, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(log.lines().filter(QRegularExpression("^OnvifClient::ptz_control exit _")).size() == 1,
+                                 12000);
+        QVERIFY2(clock.elapsed() >= 7900 && clock.elapsed() < 11000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(log.contains("request deadline passed") || log.contains("no complete reply in time"));
+        QVERIFY(!m_camera->callNames().contains("ContinuousMove"));
+        QVERIFY(row("cam1").isEmpty());
+
+        m_camera->setReplyDelay(0);
+        m_camera->clearActions();
+        post(request("cam1", kUrl, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames(), afterResolve({"GetProfiles", "ContinuousMove"}), 5000);
+    }
+
+    void replyModes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("silent") << 0 << "no complete reply in time";
+        QTest::newRow("slow answer") << 1 << "no complete reply in time";
+        QTest::newRow("endless interim replies") << 2 << "no complete reply in time";
+        QTest::newRow("endless trailer lines") << 3 << "no complete reply in time";
+        QTest::newRow("20000 attributes") << 4 << "an element with more than 256 attributes";
+    }
+
+    // Whatever the camera does with its reply, the first call ends within the 5 s
+    // request time-out (and half a second for a loaded machine).
+    void replyModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, error);
+        OnvifClient::shutdown();
+        startClient(2000, 5000);
+        switch (mode) {
+        case 0: m_camera->setSilent(true); break;
+        case 1: m_camera->setReplyDelay(6000); break;
+        case 2: m_camera->setEndlessReplies(FakeOnvifCamera::Endless::InterimReplies); break;
+        case 3: m_camera->setEndlessReplies(FakeOnvifCamera::Endless::TrailerLines); break;
+        case 4: m_camera->setReplyAttributes(20000); break;
+        }
+        LogCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        post(request("cam1", kUrl, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit _web_svc"), 8000);
+        QVERIFY2(clock.elapsed() < 5500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(log.lines().filter(QRegularExpression("^onvif GetSystemDateAndTime .* failed: " + error + "$")).size() == 1,
+                 qPrintable(log.lines().join('\n')));
+        QVERIFY(row("cam1").isEmpty());
+        OnvifClient::shutdown(); // before the camera goes
     }
 
     // The end of the worker writes its lines.

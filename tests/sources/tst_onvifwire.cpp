@@ -21,6 +21,15 @@ QByteArray soap(const QByteArray &body)
            + body + "</e:Body></e:Envelope>";
 }
 
+// count attributes (or namespace declarations with the prefix "xmlns:") named <name>N.
+QByteArray attributes(int count, const char *name = "a", const char *value = "")
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += ' ' + QByteArray(name) + QByteArray::number(i) + "=\"" + value + '"';
+    return text;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(HttpReplyReader::State)
@@ -125,6 +134,46 @@ private slots:
         QCOMPARE(reader.body(), QByteArray("ab"));
     }
 
+    // Many interim replies or trailer lines in one feed are read in one pass, and a
+    // reader whose deadline passed stops inside that pass.
+    void httpReplyManyPieces_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArray>("unit");
+        QTest::addColumn<QByteArray>("end");
+        QTest::newRow("interim replies") << QByteArray() << QByteArray("HTTP/1.1 100 Continue\r\n\r\n")
+                                         << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        QTest::newRow("trailer lines")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n")
+            << QByteArray("X-Pad: 0123456789\r\n") << QByteArray("\r\n");
+    }
+    void httpReplyManyPieces()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, unit);
+        QFETCH(QByteArray, end);
+        QByteArray many;
+        while (many.size() < 4 * 1024 * 1024)
+            many += unit;
+
+        // Removing each piece from the front of the buffer would copy hundreds of gigabytes here.
+        HttpReplyReader whole;
+        QCOMPARE(whole.feed(start + many + end), HttpReplyReader::Done);
+        QCOMPARE(whole.body(), QByteArray("ok"));
+
+        HttpReplyReader late(kMaxReplyBytes, QDeadlineTimer(0));
+        QCOMPARE(late.feed(start + many), HttpReplyReader::Failed);
+        QCOMPARE(late.error(), QString("no complete reply in time"));
+
+        // In pieces too, and a deadline not yet passed changes nothing.
+        HttpReplyReader pieces(kMaxReplyBytes, QDeadlineTimer(60000));
+        const QByteArray all = start + many + end;
+        for (int at = 0; at < all.size(); at += 65537)
+            pieces.feed(all.mid(at, 65537));
+        QCOMPARE(pieces.state(), HttpReplyReader::Done);
+        QCOMPARE(pieces.body(), QByteArray("ok"));
+    }
+
     void soapReply_data()
     {
         QTest::addColumn<QByteArray>("xml");
@@ -158,6 +207,20 @@ private slots:
             deep += "</d>";
         QTest::newRow("nested too deeply") << soap(deep) << false;
         QTest::newRow("oversized") << soap("<r:Ok xmlns:r=\"urn:x\">" + QByteArray(262144, 'x') + "</r:Ok>") << false;
+        // The XML reader checks each attribute against all before it: a few thousand in
+        // one tag would keep it busy for seconds.
+        QTest::newRow("256 attributes") << soap("<r:Ok xmlns:r=\"urn:x\"" + attributes(255) + "/>") << true;
+        QTest::newRow("257 attributes") << soap("<r:Ok xmlns:r=\"urn:x\"" + attributes(256) + "/>") << false;
+        QTest::newRow("20000 attributes") << soap("<r:Ok xmlns:r=\"urn:x\"" + attributes(20000) + "/>") << false;
+        QTest::newRow("257 namespace declarations") << soap("<r:Ok xmlns:r=\"urn:x\"" + attributes(256, "xmlns:p", "urn:p")
+                                                            + "/>")
+                                                    << false;
+        QTest::newRow("'>' and '=' inside values")
+            << soap("<r:Ok xmlns:r=\"urn:x\"" + attributes(255, "a", "x=>y") + "/>") << true;
+        QTest::newRow("many '=' in a comment, text and CDATA")
+            << soap("<!--" + QByteArray(1000, '=') + "--><r:Ok xmlns:r=\"urn:x\">" + QByteArray(1000, '=')
+                    + "<![CDATA[<x " + QByteArray(1000, '=') + ">]]></r:Ok>")
+            << true;
     }
 
     void soapReply()

@@ -118,6 +118,8 @@ struct FakeOnvifCamera::Private
     QHash<QString, QPair<QByteArray, bool>> scripted;
     int splitBytes = 0;
     bool chunked = false;
+    FakeOnvifCamera::Endless endless = FakeOnvifCamera::Endless::Off;
+    int replyAttributes = 0;
     QList<FakeOnvifAction> actions;
     QMap<QString, QString> presets; // name -> token
     int nextPreset = 1;
@@ -262,6 +264,37 @@ struct FakeOnvifCamera::Private
         }
     }
 
+    // Writes the start, then the unit over and over while the client keeps reading.
+    void sendEndless(QTcpSocket *socket, const QByteArray &start, const QByteArray &unit)
+    {
+        socket->write(start);
+        QByteArray block;
+        while (block.size() < 256 * 1024)
+            block += unit;
+        auto *timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, block] {
+            if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 512 * 1024)
+                socket->write(block);
+        });
+        timer->start(10);
+    }
+
+    // The reply with count attributes on the element inside its Body.
+    static QByteArray withAttributes(QByteArray reply, int count)
+    {
+        const int body = reply.indexOf("<env:Body>");
+        if (body < 0 || count <= 0)
+            return reply;
+        int at = body + 10 + 1;
+        while (at < reply.size() && reply.at(at) != ' ' && reply.at(at) != '>' && reply.at(at) != '/')
+            ++at;
+        QByteArray attributes;
+        for (int i = 0; i < count; ++i)
+            attributes += " a" + QByteArray::number(i) + "=\"\"";
+        reply.insert(at, attributes);
+        return reply;
+    }
+
     void onRequest(QTcpSocket *socket, const QByteArray &head, const QByteArray &body)
     {
         const QString path = QString::fromLatin1(head.left(head.indexOf('\r')).split(' ').value(1));
@@ -279,6 +312,7 @@ struct FakeOnvifCamera::Private
         QPair<QByteArray, bool> script;
         bool scriptedReply;
         bool chunkedReply;
+        FakeOnvifCamera::Endless endlessReply;
         {
             QMutexLocker lock(&mutex);
             action.authorized = r.name == QLatin1String("GetSystemDateAndTime") || authorized(r);
@@ -289,9 +323,22 @@ struct FakeOnvifCamera::Private
             scriptedReply = scripted.contains(r.name);
             script = scripted.value(r.name);
             chunkedReply = chunked;
+            endlessReply = endless;
+            reply = withAttributes(reply, replyAttributes);
         }
         if (quiet)
             return;
+        if (endlessReply == FakeOnvifCamera::Endless::InterimReplies) {
+            sendEndless(socket, QByteArray(), "HTTP/1.1 100 Continue\r\n\r\n");
+            return;
+        }
+        if (endlessReply == FakeOnvifCamera::Endless::TrailerLines) {
+            sendEndless(socket,
+                        "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml\r\nTransfer-Encoding: chunked\r\n\r\n"
+                            + QByteArray::number(reply.size(), 16) + "\r\n" + reply + "\r\n0\r\n",
+                        "X-Pad: 0123456789\r\n");
+            return;
+        }
         QByteArray bytes;
         if (scriptedReply) {
             bytes = script.first;
@@ -446,6 +493,18 @@ void FakeOnvifCamera::setChunkedReplies(bool on)
 {
     QMutexLocker lock(&d->mutex);
     d->chunked = on;
+}
+
+void FakeOnvifCamera::setEndlessReplies(Endless mode)
+{
+    QMutexLocker lock(&d->mutex);
+    d->endless = mode;
+}
+
+void FakeOnvifCamera::setReplyAttributes(int count)
+{
+    QMutexLocker lock(&d->mutex);
+    d->replyAttributes = count;
 }
 
 QList<FakeOnvifAction> FakeOnvifCamera::actions() const

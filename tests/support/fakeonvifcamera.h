@@ -59,6 +59,13 @@ public:
     void setSplitReplies(int pieceBytes);
     // Replies use chunked transfer encoding instead of Content-Length.
     void setChunkedReplies(bool on);
+    // Every request is answered with bytes that never complete a reply, sent as fast as
+    // the client takes them until it closes: interim "100 Continue" replies one after
+    // another, or a chunked reply whose trailer lines never end.
+    enum class Endless { Off, InterimReplies, TrailerLines };
+    void setEndlessReplies(Endless mode);
+    // The element inside each reply's Body carries this many attributes (0: none).
+    void setReplyAttributes(int count);
 
     QList<FakeOnvifAction> actions() const;
     QStringList actionNames() const;
