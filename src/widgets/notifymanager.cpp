@@ -115,7 +115,9 @@ void NotifyManager::showNext()
         wnd->showArranged(m_windows.size());
         wnd->showNotify(m_queue.takeFirst());
         updateCounter();
-        connect(wnd, &QObject::destroyed, this, &NotifyManager::onWindowDestroyed);
+        // By `destroyed` the toast is a bare QObject: it is found by the pointer kept here,
+        // never cast back or touched.
+        connect(wnd, &QObject::destroyed, this, [this, wnd] { onWindowDestroyed(wnd); });
         connect(wnd, &ArrangedWnd::clicked, this, [this, wnd] { onWindowClicked(wnd); });
         connect(wnd, &ArrangedWnd::rclicked, wnd, &QObject::deleteLater);
         return;
@@ -137,9 +139,9 @@ void NotifyManager::updateCounter()
 }
 
 // The later toasts close up; the next waiting one follows once they have moved.
-void NotifyManager::onWindowDestroyed(QObject *window)
+void NotifyManager::onWindowDestroyed(NotifyWnd *window)
 {
-    const int index = m_windows.indexOf(static_cast<NotifyWnd *>(window));
+    const int index = m_windows.indexOf(window);
     if (index < 0)
         return;
     m_windows.removeAt(index);

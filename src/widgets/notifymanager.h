@@ -62,7 +62,7 @@ signals:
 private:
     void showNext();
     void updateCounter();
-    void onWindowDestroyed(QObject *window);
+    void onWindowDestroyed(NotifyWnd *window);
     void onWindowClicked(NotifyWnd *window);
 
     QList<QVariantMap> m_queue;

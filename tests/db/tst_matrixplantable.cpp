@@ -15,7 +15,7 @@ class TestMatrixPlanTable : public DbTestCase
 private:
     PlanTableCases<MatrixPlanTable, MatrixSceneTable> cases() const
     {
-        return {*m_db,
+        return {m_db.get(),
                 {"dp_matrix", "MatrixPlanTable",
                  [] { return addMatrix(1, {"10.0.0.1", "10.0.0.2"}) || addMatrix(2, {"10.0.0.3"}); },
                  // the update's own SQLite code

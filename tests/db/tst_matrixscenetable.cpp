@@ -97,7 +97,7 @@ private:
 
     SceneTableCases<MatrixSceneTable, MatrixSceneWindowTable, MatrixSceneAudioStateTable> cases() const
     {
-        return {*m_db,
+        return {m_db.get(),
                 {"dp_matrix", "MatrixSceneTable", "  ",
                  [] { return addMatrix(1, {kA, kB}) || addMatrix(2, {"10.0.0.3"}); }, [this] { seedMatrices(); },
                  [this] { changeLiveState(); }, [this] { return liveWindows() + liveAudio(); },

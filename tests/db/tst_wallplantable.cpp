@@ -15,7 +15,7 @@ class TestWallPlanTable : public DbTestCase
 private:
     PlanTableCases<WallPlanTable, WallSceneTable> cases() const
     {
-        return {*m_db,
+        return {m_db.get(),
                 {"dp_wall", "WallPlanTable", [] { return addWall(1) || addWall(2); },
                  // 3 whatever the update's own code was
                  [](int) { return 3; }}};

@@ -80,7 +80,7 @@ private:
 
     SceneTableCases<WallSceneTable, WallSceneWindowTable, WallSceneAudioStateTable> cases() const
     {
-        return {*m_db,
+        return {m_db.get(),
                 {"dp_wall", "WallSceneTable", "\t", [] { return ::addWall(1) || ::addWall(2); }, [this] { seedWalls(); },
                  [this] { changeLiveState(); }, [this] { return liveWindows() + liveAudio(); },
                  [this] { return savedRows(); }, "1:5:s:0/1:5:1,1:5:2,1:5:3/"}};

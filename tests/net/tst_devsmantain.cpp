@@ -92,7 +92,7 @@ public slots:
     void onUpdateDevState(QVector<DevNetState> &devsList)
     {
         lastArgument = &devsList;
-        onGuiThread = onGuiThread && QThread::currentThread() == qApp->thread();
+        onGuiThread = onGuiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
         cycles << stateText(devsList);
         if (afterCycle)
             afterCycle();

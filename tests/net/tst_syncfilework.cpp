@@ -630,8 +630,9 @@ private slots:
                 holder.kill();
             holder.waitForFinished(5000);
         });
-        QVERIFY(holder.waitForStarted(5000));
-        QVERIFY(holder.waitForReadyRead(5000));
+        // Generous: a sanitized build on a busy machine takes seconds to start the holder.
+        QVERIFY(holder.waitForStarted(30000));
+        QVERIFY(holder.waitForReadyRead(30000));
         QCOMPARE(holder.readAllStandardOutput(), QByteArray("ready\n"));
 
         QCOMPARE(fetchResults(2, 1), QList<int>{result});

@@ -55,6 +55,13 @@ QByteArray shownPicture(VideoView *view)
     return out;
 }
 
+// The buffer a drag signal carried, as an address: it holds picture bytes, not a C string,
+// so QCOMPARE must not compare two char pointers (it would compare them with strcmp).
+const void *dragBuffer(const QVariant &argument)
+{
+    return *static_cast<char *const *>(argument.constData());
+}
+
 void sendMouse(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons)
 {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -267,12 +274,12 @@ void TestPageDrag::clickWithoutMoveReportsHiddenPicture()
     QVERIFY(page->dragPicture()->isHidden());
     QCOMPARE(ends.count(), 2);
     QCOMPARE(ends[1][0].toRect(), QRect(430, 264, 160, 90));
-    QCOMPARE(*static_cast<char *const *>(ends[1][1].constData()), picture.data() + 16);
+    QCOMPARE(dragBuffer(ends[1][1]), static_cast<const void *>(picture.data() + 16));
     QCOMPARE(ends[1][2].toInt(), 1234);
 
     page->slotOnSignalDragEnd(nullptr, 0);
     QCOMPARE(ends.count(), 3);
-    QCOMPARE(*static_cast<char *const *>(ends[2][1].constData()), static_cast<char *>(nullptr));
+    QCOMPARE(dragBuffer(ends[2][1]), static_cast<const void *>(nullptr));
 }
 
 // No thumbnail pressed yet: the moves show and register nothing; the end is reported.

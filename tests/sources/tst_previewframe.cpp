@@ -95,10 +95,17 @@ void sendMouse(QWidget *target, QEvent::Type type, const QPoint &pos, Qt::MouseB
     QApplication::sendEvent(target, &event);
 }
 
+// The drag block holds picture bytes, not a C string: QCOMPARE on two char pointers would
+// compare them with strcmp, so buffers are checked as addresses.
+static const void *address(const char *buffer)
+{
+    return buffer;
+}
+
 // What the strip's drag signals carried (char* has no meta-type for QSignalSpy).
 struct DragRecord
 {
-    char *buffer = nullptr;
+    const void *buffer = nullptr;
     int size = -1;
     QSize tileSize;
 };
@@ -516,7 +523,7 @@ private slots:
         sendMouse(viewport, QEvent::MouseMove, press + QPoint(distance * 4, 1), Qt::NoButton, Qt::NoButton);
         QCOMPARE(starts.count(), 3);
         for (const DragRecord &start : starts) {
-            QCOMPARE(start.buffer, PreviewItemWidget::dragBlock());
+            QCOMPARE(start.buffer, address(PreviewItemWidget::dragBlock()));
             QCOMPARE(start.size, 55296);
             QCOMPARE(start.tileSize, strip->tileAt(0)->size());
         }
@@ -525,7 +532,7 @@ private slots:
         sendMouse(viewport, QEvent::MouseButtonRelease, press + QPoint(distance * 3, 1), Qt::LeftButton,
                   Qt::NoButton);
         QCOMPARE(ends.count(), 1);
-        QCOMPARE(ends.at(0).buffer, PreviewItemWidget::dragBlock());
+        QCOMPARE(ends.at(0).buffer, address(PreviewItemWidget::dragBlock()));
         QCOMPARE(ends.at(0).size, 55296);
 
         // A plain click on a tile without a picture: the end carries length 0; a move
@@ -538,7 +545,7 @@ private slots:
         QCOMPARE(starts.last().size, 0);
         QCOMPARE(starts.last().tileSize, QSize(183, 140 - labelHeight()));
         QCOMPARE(ends.count(), 2);
-        QCOMPARE(ends.last().buffer, PreviewItemWidget::dragBlock());
+        QCOMPARE(ends.last().buffer, address(PreviewItemWidget::dragBlock()));
         QCOMPARE(ends.last().size, 0);
     }
 
@@ -560,7 +567,7 @@ private slots:
         sendMouse(viewport, QEvent::MouseButtonRelease, empty, Qt::LeftButton, Qt::NoButton);
         QCOMPARE(drags.starts.count(), 0);
         QCOMPARE(drags.ends.count(), 1);
-        QCOMPARE(drags.ends.at(0).buffer, static_cast<char *>(nullptr));
+        QCOMPARE(drags.ends.at(0).buffer, address(nullptr));
         QCOMPARE(drags.ends.at(0).size, 0);
     }
 
@@ -588,7 +595,7 @@ private slots:
         tile.view()->setFrame(frame.get());
         QVERIFY(tile.view()->frames()->hasPicture());
         int got = -1;
-        QCOMPARE(tile.grabDragPicture(&got), PreviewItemWidget::dragBlock());
+        QCOMPARE(address(tile.grabDragPicture(&got)), address(PreviewItemWidget::dragBlock()));
         QCOMPARE(got, length);
     }
 

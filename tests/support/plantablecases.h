@@ -28,7 +28,9 @@ template <class Table, class SceneTable>
 class PlanTableCases
 {
 public:
-    PlanTableCases(const FreshDb &db, PlanFamily family) : m_db(db), m_family(std::move(family)) {}
+    // `db` is null while QtTest runs a _data function: that runs before init() makes the
+    // files, and the _data cases read only the family's names.
+    PlanTableCases(const FreshDb *db, PlanFamily family) : m_db(db), m_family(std::move(family)) {}
 
     void planIsStoredWithItsSteps() const
     {
@@ -353,7 +355,7 @@ public:
     {
         addOwners();
         add(planInfo(3, 1, "day", 2));
-        QVERIFY(TempDb::makeTableFail(m_db.mainPath(), namedText("$plan")));
+        QVERIFY(TempDb::makeTableFail(db().mainPath(), namedText("$plan")));
         StdoutCapture out;
         QCOMPARE(Table().updatePlanName(planInfo(3, 1, "night", 0)), m_family.renameFailure(SQLITE_CONSTRAINT));
         QCOMPARE(Table().deletePlan(1, 3, 0), 5);
@@ -406,7 +408,7 @@ public:
         QCOMPARE(Table().startPlan(1, 3, 0), 0);
         const QStringList before = planRows();
 
-        ReadTransaction reader(m_db.mainPath());
+        ReadTransaction reader(db().mainPath());
         QVERIFY(reader.holding());
         StdoutCapture out;
         Table table;
@@ -442,10 +444,10 @@ private:
     }
     QString namedText(const char *text) const { return QString::fromUtf8(named(text)); }
     QString sceneTable() const { return namedText("$scene"); }
-    QStringList rows(const char *sql) const { return m_db.mainRows(namedText(sql)); }
-    void execOk(const char *sql) const { QCOMPARE(m_db.mainExec(namedText(sql)), 0); }
-    void execOk(const QString &sql) const { QCOMPARE(m_db.mainExec(sql), 0); }
-    void failOn(const QString &when) const { QVERIFY(TempDb::addFailingTrigger(m_db.mainPath(), when)); }
+    QStringList rows(const char *sql) const { return db().mainRows(namedText(sql)); }
+    void execOk(const char *sql) const { QCOMPARE(db().mainExec(namedText(sql)), 0); }
+    void execOk(const QString &sql) const { QCOMPARE(db().mainExec(sql), 0); }
+    void failOn(const QString &when) const { QVERIFY(TempDb::addFailingTrigger(db().mainPath(), when)); }
     void addOwners() const { QCOMPARE(m_family.addOwners(), 0); }
     void add(const PlanInfo &p) const { QCOMPARE(Table().insertOne(p), 0); }
     // Every plan (by owner and id) and every step (as stored), one table after the other.
@@ -464,6 +466,12 @@ private:
         return out;
     }
 
-    const FreshDb &m_db;
+    const FreshDb &db() const
+    {
+        Q_ASSERT(m_db);
+        return *m_db;
+    }
+
+    const FreshDb *m_db;
     PlanFamily m_family;
 };

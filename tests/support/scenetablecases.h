@@ -39,7 +39,9 @@ template <class SceneTable, class SceneWindowTable, class SceneAudioStateTable>
 class SceneTableCases
 {
 public:
-    SceneTableCases(const FreshDb &db, SceneFamily family) : m_db(db), m_family(std::move(family)) {}
+    // `db` is null while QtTest runs a _data function: that runs before init() makes the
+    // files, and the _data cases read only the family's names.
+    SceneTableCases(const FreshDb *db, SceneFamily family) : m_db(db), m_family(std::move(family)) {}
 
     void createRefusals_data() const
     {
@@ -76,7 +78,7 @@ public:
         QCOMPARE(SceneTable().Create_Scene(ownerId, sceneId, name.isNull() ? nullptr : name.constData(), 1), result);
         if (result == 0) {
             QVERIFY(out.text().isEmpty());
-            QCOMPARE(m_db.mainRows(QStringLiteral("SELECT name FROM %1 WHERE wall_id = %2 AND id = %3")
+            QCOMPARE(db().mainRows(QStringLiteral("SELECT name FROM %1 WHERE wall_id = %2 AND id = %3")
                                        .arg(namedText("$scene"))
                                        .arg(ownerId)
                                        .arg(sceneId)),
@@ -110,7 +112,7 @@ public:
         QFETCH(int, result);
         QFETCH(QByteArray, statement);
         m_family.seed();
-        QVERIFY(TempDb::addFailingTrigger(m_db.mainPath(), trigger));
+        QVERIFY(TempDb::addFailingTrigger(db().mainPath(), trigger));
         StdoutCapture out;
         QCOMPARE(SceneTable().Create_Scene(1, 5, "s", withAudio), result);
         if (result == 0) {
@@ -166,7 +168,7 @@ public:
         QVERIFY(list.empty());
 
         // Names are cut to 63 bytes; a null name reads as empty; another user's scene is not found.
-        QCOMPARE(m_db.mainExec(QStringLiteral("INSERT INTO %1 (id, name, user_id, wall_id) VALUES (8, '%2', 0, 1), (9, NULL, 0, 1)")
+        QCOMPARE(db().mainExec(QStringLiteral("INSERT INTO %1 (id, name, user_id, wall_id) VALUES (8, '%2', 0, 1), (9, NULL, 0, 1)")
                                    .arg(namedText("$scene"), QString(70, 'n'))),
                  0);
         char name[64];
@@ -219,7 +221,7 @@ public:
         QCOMPARE(SceneTable().Rename_Scene(1, 6, "none"), 0);
         QCOMPARE(rows("SELECT group_concat(wall_id || ':' || name) FROM (SELECT * FROM $scene ORDER BY wall_id)"),
                  QStringList{"1:新,2:old"});
-        QVERIFY(TempDb::addFailingTrigger(m_db.mainPath(), namedText("BEFORE UPDATE ON $scene")));
+        QVERIFY(TempDb::addFailingTrigger(db().mainPath(), namedText("BEFORE UPDATE ON $scene")));
         StdoutCapture out;
         QCOMPARE(SceneTable().Rename_Scene(1, 5, "again"), 3);
         QVERIFY(out.text().isEmpty());
@@ -243,7 +245,7 @@ public:
         m_family.seed();
         QCOMPARE(SceneTable().Create_Scene(1, 5, "five", 1), 0);
         const QStringList before = m_family.savedRows();
-        QVERIFY(TempDb::makeTableFail(m_db.mainPath(), table));
+        QVERIFY(TempDb::makeTableFail(db().mainPath(), table));
         StdoutCapture out;
         QCOMPARE(all ? SceneTable().Delete_All_Scenes(1) : SceneTable().Delete_Scene(1, 5, 0), 5);
         QVERIFY(out.text().isEmpty());
@@ -280,7 +282,7 @@ public:
         };
         for (const Case &c : cases) {
             if (c.trigger)
-                QVERIFY(TempDb::addFailingTrigger(m_db.mainPath(), namedText(c.trigger)));
+                QVERIFY(TempDb::addFailingTrigger(db().mainPath(), namedText(c.trigger)));
             StdoutCapture out;
             QCOMPARE(SceneTable().Sync_Scene(c.ownerId, 5, c.name), c.result);
             QVERIFY(out.text().startsWith(named("[SQLiteDB::$class::Sync_Scene:")));
@@ -339,7 +341,7 @@ public:
         const SceneWindowInfo w = savedWindow();
         const AudioStateInfo a = savedAudio();
 
-        ReadTransaction reader(m_db.mainPath());
+        ReadTransaction reader(db().mainPath());
         QVERIFY(reader.holding());
         StdoutCapture out;
         int rc = -1;
@@ -372,8 +374,8 @@ private:
         return text.replace("$scene", m_family.tablePrefix + "_scene").replace("$class", m_family.className);
     }
     QString namedText(const char *text) const { return QString::fromUtf8(named(text)); }
-    QStringList rows(const char *sql) const { return m_db.mainRows(namedText(sql)); }
-    void execOk(const char *sql) const { QCOMPARE(m_db.mainExec(namedText(sql)), 0); }
+    QStringList rows(const char *sql) const { return db().mainRows(namedText(sql)); }
+    void execOk(const char *sql) const { QCOMPARE(db().mainExec(namedText(sql)), 0); }
     // Every saved window and audio row, whole.
     QStringList savedCopies() const
     {
@@ -389,6 +391,12 @@ private:
     }
     static AudioStateInfo savedAudio() { return audioStateInfo(1, 5, "10.0.0.1"); }
 
-    const FreshDb &m_db;
+    const FreshDb &db() const
+    {
+        Q_ASSERT(m_db);
+        return *m_db;
+    }
+
+    const FreshDb *m_db;
     SceneFamily m_family;
 };
