@@ -9,8 +9,8 @@
 #include "preview/videoview.h"
 #include "sources/onvifclient.h"
 #include "sources/ptzrequest.h"
+#include "wall/cursorposition.h"
 
-#include <QCursor>
 #include <QMessageBox>
 #include <QtDebug>
 
@@ -123,15 +123,14 @@ void post(const ReqMsg &msg)
 
 } // namespace CameraRequests
 
-void PageWidget::slotOnSignalDragStart(char *buffer, int size, QSize drageSize)
+void PageWidget::slotOnSignalDragStart(char *buffer, int size, QSize /*drageSize*/)
 {
-    const int w = drageSize.width();
-    const int h = drageSize.height();
     const SourceInfo source = UIData::instance()->getCurrentSource();
-    // Integer halves truncate toward zero; the fixed size keeps the picture 160 x 90.
-    const auto placeAtCursor = [this, w, h] {
-        const QPoint p = mapFromGlobal(QCursor::pos());
-        m_dragWidget->setGeometry(p.x() - w / 2, p.y() - h / 2, w, h);
+    // Centred on the cursor at the picture's own fixed size, where the canvas puts the
+    // dropped window: offsetting it by half the tile's size would show it, and drop it,
+    // away from the cursor whenever the tile is larger than the picture.
+    const auto placeAtCursor = [this] {
+        m_dragWidget->move(mapFromGlobal(WallCursor::pictureRect(m_dragWidget->size()).topLeft()));
     };
     if (source.id[0] != '\0' && m_dragWidget->isHidden()) {
         // The first move of a drag: register once, then only move.

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "base/calllog.h"
+#include "widgets/standinframe.h"
 
-#include <QWidget>
-
-// The plan editor pop-up of one wall or matrix. For now a stand-in that records what the
+// The plan editor pop-up of one wall or matrix. For now a titled stand-in that records what the
 // page asks of it; it builds no plans yet.
-class NewPlanFrame : public QWidget
+class NewPlanFrame : public StandInFrame
 {
     Q_OBJECT
 public:

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "base/calllog.h"
+#include "widgets/standinframe.h"
 
-#include <QWidget>
-
-// The scene editor pop-up of one wall or matrix. For now a stand-in that fills itself
-// with one colour and records what the page asks of it; it stores no scenes yet.
-class NewSceneFrame : public QWidget
+// The scene editor pop-up of one wall or matrix. For now a titled stand-in that
+// records what the page asks of it; it stores no scenes yet.
+class NewSceneFrame : public StandInFrame
 {
     Q_OBJECT
 public:

@@ -1,7 +1,12 @@
 #include "scenes/scenepreviewframe.h"
 
-ScenePreviewFrame::ScenePreviewFrame(QWidget *parent) : QWidget(parent)
+ScenePreviewFrame::ScenePreviewFrame(QWidget *parent) : StandInFrame(tr("场景预览"), parent)
 {
+    // It hides itself, then tells the page.
+    connect(this, &StandInFrame::closeRequested, this, [this] {
+        hide();
+        emit signalHide();
+    });
 }
 
 void ScenePreviewFrame::showScene(int wallType, int wallID, int sceneID)

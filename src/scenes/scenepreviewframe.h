@@ -1,12 +1,11 @@
 #pragma once
 
 #include "base/calllog.h"
+#include "widgets/standinframe.h"
 
-#include <QWidget>
-
-// The live preview pop-up of one scene. For now a stand-in that records what the page
+// The live preview pop-up of one scene. For now a titled stand-in that records what the page
 // asks of it; it shows no scene yet.
-class ScenePreviewFrame : public QWidget
+class ScenePreviewFrame : public StandInFrame
 {
     Q_OBJECT
 public:

@@ -2,8 +2,13 @@
 
 #include <cstring>
 
-KvmPreviewFrame::KvmPreviewFrame(QWidget *parent) : QWidget(parent)
+KvmPreviewFrame::KvmPreviewFrame(QWidget *parent) : StandInFrame(tr("KVM"), parent)
 {
+    // It hides itself, then tells the page.
+    connect(this, &StandInFrame::closeRequested, this, [this] {
+        hide();
+        emit signalHide();
+    });
 }
 
 void KvmPreviewFrame::setStreamType(int streamType)

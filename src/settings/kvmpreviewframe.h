@@ -2,12 +2,11 @@
 
 #include "base/calllog.h"
 #include "db/sourceinfo.h"
+#include "widgets/standinframe.h"
 
-#include <QWidget>
-
-// The KVM window, also the page's source preview. For now a stand-in that records what
+// The KVM window, also the page's source preview. For now a titled stand-in that records what
 // the page asks of it; it shows no live picture and sends no input yet.
-class KvmPreviewFrame : public QWidget
+class KvmPreviewFrame : public StandInFrame
 {
     Q_OBJECT
 public:

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "base/calllog.h"
+#include "widgets/standinframe.h"
 
-#include <QWidget>
-
-// The settings page with its device tabs. For now a stand-in without tabs.
-class SettingLayout : public QWidget
+// The settings page with its device tabs. For now a titled stand-in without tabs.
+class SettingLayout : public StandInFrame
 {
     Q_OBJECT
 public:

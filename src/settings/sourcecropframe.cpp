@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-SourceCropFrame::SourceCropFrame(QWidget *parent) : QWidget(parent)
+SourceCropFrame::SourceCropFrame(QWidget *parent) : StandInFrame(tr("裁剪"), parent)
 {
+    connect(this, &StandInFrame::closeRequested, this, &SourceCropFrame::signalExit);
 }
 
 void SourceCropFrame::setSourceInfo(SourceInfo source)

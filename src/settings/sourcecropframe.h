@@ -2,12 +2,11 @@
 
 #include "base/calllog.h"
 #include "db/sourceinfo.h"
+#include "widgets/standinframe.h"
 
-#include <QWidget>
-
-// The encoder input crop pop-up. For now a stand-in that records which encoder the page
+// The encoder input crop pop-up. For now a titled stand-in that records which encoder the page
 // points it at; it asks the encoder nothing yet.
-class SourceCropFrame : public QWidget
+class SourceCropFrame : public StandInFrame
 {
     Q_OBJECT
 public:

@@ -166,8 +166,8 @@ void Screen::onDragSignalDrop(QRect rect, char *fillStream, int size)
         return;
     }
 
-    // The window takes the drag picture's size where it was dropped, kept on the canvas.
-    const QPoint p = mapFromGlobal(rect.topLeft());
+    // The window takes the drag picture's size where the operator sees it, kept on the canvas.
+    const QPoint p = mapFromGlobal(WallCursor::pictureRect(rect.size()).topLeft());
     const int w = std::min(rect.width(), canvasWidth);
     const int h = std::min(rect.height(), canvasHeight);
     int x = std::max(p.x(), 0);

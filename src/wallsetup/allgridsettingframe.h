@@ -2,13 +2,13 @@
 
 #include "base/calllog.h"
 #include "db/gridsettingdata.h"
+#include "widgets/standinframe.h"
 
 #include <QRect>
 #include <QVector>
-#include <QWidget>
 
-// The split-mode pop-up. For now a stand-in; it offers no split modes yet.
-class AllGridSettingFrame : public QWidget
+// The split-mode pop-up. For now a titled stand-in; it offers no split modes yet.
+class AllGridSettingFrame : public StandInFrame
 {
     Q_OBJECT
 public:

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "base/calllog.h"
+#include "widgets/standinframe.h"
 
 #include <QString>
-#include <QWidget>
 
-// The background picture pop-up of a wall or matrix. For now a stand-in that records
+// The background picture pop-up of a wall or matrix. For now a titled stand-in that records
 // what the page asks of it; it sets no pictures yet.
-class WallLayoutFrame : public QWidget
+class WallLayoutFrame : public StandInFrame
 {
     Q_OBJECT
 public:

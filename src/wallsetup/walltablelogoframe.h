@@ -1,12 +1,12 @@
 #pragma once
 
 #include "base/calllog.h"
+#include "widgets/standinframe.h"
 
 #include <QString>
-#include <QWidget>
 
-// The corner-logo pop-up. For now a stand-in that records what the page asks of it.
-class WallTableLogoFrame : public QWidget
+// The corner-logo pop-up. For now a titled stand-in that records what the page asks of it.
+class WallTableLogoFrame : public StandInFrame
 {
     Q_OBJECT
 public:

@@ -84,8 +84,9 @@ inline SourceInfo sourceRecord(const char *id, int type, const char *ip, const c
 class PopupPage
 {
 public:
-    explicit PopupPage(const TestEnv &env)
-        : page(new PageWidget(1, 0, env.path("missing.json")))
+    // Without a page file the page has no controls.
+    explicit PopupPage(const TestEnv &env, const QString &pageFile = QString())
+        : page(new PageWidget(1, 0, pageFile.isEmpty() ? env.path("missing.json") : pageFile))
     {
         Prompt::install(&prompt);
         // Messages are checked in the source language (Simplified Chinese, 0).

@@ -8,6 +8,8 @@
 #include "sources/previewframe.h"
 #include "sources/siganllistwidget.h"
 #include "wall/mywallstackedwidget.h"
+#include "wall/screen.h"
+#include "wall/unitwindow.h"
 #include "widgets/myaudiolabel.h"
 
 #include "currentsource.h"
@@ -86,6 +88,7 @@ private slots:
     void clickWithoutMoveReportsHiddenPicture();
     void noCurrentSourceShowsNothing();
     void stripDragReachesStackAndAudioLabel();
+    void stripDropOpensWindowUnderRelease();
 
 private:
     QString pageFile(const QByteArray &elements) const;
@@ -156,13 +159,15 @@ void TestPageDrag::placesPictureAtCursor_data()
     QTest::addColumn<QSize>("tile");
     QTest::addColumn<QPoint>("cursor"); // in page coordinates
     QTest::addColumn<QPoint>("topLeft");
-    QTest::newRow("200 x 112") << QSize(200, 112) << QPoint(500, 300) << QPoint(400, 244);
-    QTest::newRow("201 x 113: halves cut") << QSize(201, 113) << QPoint(500, 300) << QPoint(400, 244);
-    QTest::newRow("203 x 115: halves cut") << QSize(203, 115) << QPoint(500, 300) << QPoint(399, 243);
-    QTest::newRow("near the corner") << QSize(200, 112) << QPoint(10, 5) << QPoint(-90, -51);
+    QTest::newRow("200 x 112") << QSize(200, 112) << QPoint(500, 300) << QPoint(420, 255);
+    QTest::newRow("201 x 113: the tile's size plays no part") << QSize(201, 113) << QPoint(500, 300)
+                                                              << QPoint(420, 255);
+    QTest::newRow("57 x 640: a tall tile") << QSize(57, 640) << QPoint(500, 300) << QPoint(420, 255);
+    QTest::newRow("near the corner") << QSize(200, 112) << QPoint(10, 5) << QPoint(-70, -40);
 }
 
-// The first move places and shows the picture with the payload; the size stays 160 x 90.
+// The first move shows the picture with the payload, centred on the cursor at its own
+// 160 x 90 whatever the tile's size, where a drop on the wall puts the window.
 void TestPageDrag::placesPictureAtCursor()
 {
     QFETCH(QSize, tile);
@@ -214,7 +219,7 @@ void TestPageDrag::registersOncePerDrag()
     for (const QPoint &at : path) {
         QCursor::setPos(page->mapToGlobal(at));
         page->slotOnSignalDragStart(picture.data(), picture.size(), QSize(200, 112));
-        QCOMPARE(page->dragPicture()->pos(), at - QPoint(100, 56));
+        QCOMPARE(page->dragPicture()->pos(), at - QPoint(80, 45));
         QCOMPARE(registry->views(key), QVector<StreamView *>{viewOf(*page)});
         QCOMPARE(registry->streamCount(), 1);
     }
@@ -226,7 +231,7 @@ void TestPageDrag::registersOncePerDrag()
     QCOMPARE(registry->streamCount(), 0);
     QVERIFY(page->dragPicture()->isHidden());
     QCOMPARE(ends.count(), 1);
-    QCOMPARE(ends[0][0].toRect(), QRect(30 + 320, 20 + 244, 160, 90));
+    QCOMPARE(ends[0][0].toRect(), QRect(30 + 340, 20 + 255, 160, 90));
 }
 
 // Preview setting 0: nothing is registered, the payload is shown, and the end still
@@ -273,7 +278,7 @@ void TestPageDrag::clickWithoutMoveReportsHiddenPicture()
     page->slotOnSignalDragEnd(picture.data() + 16, 1234);
     QVERIFY(page->dragPicture()->isHidden());
     QCOMPARE(ends.count(), 2);
-    QCOMPARE(ends[1][0].toRect(), QRect(430, 264, 160, 90));
+    QCOMPARE(ends[1][0].toRect(), QRect(30 + 420, 20 + 255, 160, 90));
     QCOMPARE(dragBuffer(ends[1][1]), static_cast<const void *>(picture.data() + 16));
     QCOMPARE(ends[1][2].toInt(), 1234);
 
@@ -364,6 +369,65 @@ void TestPageDrag::stripDragReachesStackAndAudioLabel()
     QVERIFY(dragTo(QPoint(400, 420))); // on the audio label
     QCOMPARE(audio.count(), 1);
     QCOMPARE(stack->log.named("slotOnDragSignalEnd").size(), 2);
+}
+
+// A tile dragged from the page's strip and released over the wall opens its window where
+// the operator saw the drag picture: the window's rectangle, snapped to the split cells
+// the picture's edges lie in, holds the wall point under the release. The strip here is
+// horizontal in a tall box, so its tiles are far taller than the picture.
+void TestPageDrag::stripDropOpensWindowUnderRelease()
+{
+    QVERIFY(m_db->fill());
+    setPreview(0);
+    // The windows open without live previews.
+    const int windowPreviews = UIData::instance()->getPreviewVal(1);
+    UIData::instance()->setPreviewVal(1, 0);
+    auto restore = qScopeGuard([windowPreviews] { UIData::instance()->setPreviewVal(1, windowPreviews); });
+    auto page = std::make_unique<PageWidget>(
+        1, 0,
+        pageFile(R"({"type":"VirWall","name":"vw","x":300,"y":50,"w":480,"h":400},)"
+                 R"({"type":"SourceTab","name":"t","x":20,"y":50,"w":200,"h":500,"show_item_num":3})"));
+    page->move(0, 0);
+    auto *stack = qobject_cast<MyWallStackedWidget *>(page->findControl(CtVirWall));
+    auto *strip = qobject_cast<PreviewFrame *>(page->findControl(CtPreviewFrame));
+    QVERIFY(stack && strip);
+    auto *list = strip->findChild<SiganlListWidget *>();
+    QVERIFY(list && list->count() > 0);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    auto *canvas = qobject_cast<Screen *>(stack->currentWidget());
+    QVERIFY(canvas);
+    QTRY_VERIFY_WITH_TIMEOUT(canvas->canvasWidth > 0 && canvas->canvasHeight > 0, 5000);
+    QVERIFY(canvas->windows.isEmpty());
+    QVERIFY(strip->tileSize().height() > 2 * 90);
+
+    // The middle of the bottom-right split cell of the 3840 x 2160 wall.
+    const QPoint wallPoint(2880, 1620);
+    const QPoint canvasPoint(wallPoint.x() * canvas->canvasWidth / canvas->wallWidth,
+                             wallPoint.y() * canvas->canvasHeight / canvas->wallHeight);
+    const QPoint release = canvas->mapToGlobal(canvasPoint);
+
+    QWidget *viewport = list->viewport();
+    const QPoint press = list->visualItemRect(list->item(0)).center();
+    QCursor::setPos(viewport->mapToGlobal(press));
+    sendMouse(viewport, QEvent::MouseButtonPress, press, Qt::LeftButton);
+    for (QPoint step : {QPoint(40, 0), QPoint(150, 20)}) {
+        QCursor::setPos(viewport->mapToGlobal(press + step));
+        sendMouse(viewport, QEvent::MouseMove, press + step, Qt::LeftButton);
+    }
+    QCursor::setPos(release);
+    sendMouse(viewport, QEvent::MouseMove, viewport->mapFromGlobal(release), Qt::LeftButton);
+    // The operator sees the picture around the cursor.
+    const QRect seen(page->dragPicture()->mapToGlobal(QPoint(0, 0)), page->dragPicture()->size());
+    QVERIFY(seen.contains(release));
+    sendMouse(viewport, QEvent::MouseButtonRelease, viewport->mapFromGlobal(release), Qt::NoButton);
+
+    QCOMPARE(canvas->windows.size(), 1);
+    const UnitWindow *window = canvas->windows.first().first;
+    QVERIFY2(window->wallRect.contains(wallPoint),
+             qPrintable(QString("%1,%2 %3x%4").arg(window->wallRect.x()).arg(window->wallRect.y())
+                            .arg(window->wallRect.width()).arg(window->wallRect.height())));
+    QCOMPARE(window->wallRect, QRect(1920, 1080, 1920, 1080));
 }
 
 QTEST_MAIN(TestPageDrag)

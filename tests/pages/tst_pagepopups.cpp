@@ -1,8 +1,9 @@
 // The page's pop-ups: each one's checks and messages, created once over the whole page
 // and re-pointed at every opening, hidden by its exit; the settings page as GlobalData
 // sees it; the source context menu and the crop editor (no credentials in the log); the
-// KVM window and the source preview with the pausing of every other stream; and what the
-// page releases when it goes.
+// KVM window and the source preview with the pausing of every other stream; what the
+// page releases when it goes; and every pop-up's stand-in, which covers the page until
+// Escape or its close button lets the page go again.
 #include "core/globaldata.h"
 #include "core/uidata.h"
 #include "pages/panelbuttons.h"
@@ -17,14 +18,18 @@
 #include "wallsetup/newwallosdframe.h"
 #include "wallsetup/walllayoutframe.h"
 #include "wallsetup/walltablelogoframe.h"
+#include "widgets/standinframe.h"
 
 #include "dbtestutil.h"
 #include "logcapture.h"
 #include "packetinjector.h"
 #include "popuppage.h"
 #include "streamsink.h"
+#include "testfiles.h"
 
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
@@ -32,6 +37,10 @@
 namespace {
 
 enum Opener { Grid, Background, Subtitles, Logos, Settings };
+
+// Every way a page opens one of its pop-ups.
+enum Entry { SplitModes, BackgroundEntry, SubtitlesEntry, LogosEntry, SettingsEntry, SaveScene, Plans,
+             ScenePreview, Crop, Kvm, SourcePreview };
 
 // The recorded calls of whichever pop-up w is.
 const CallLog *logOf(QWidget *w)
@@ -61,6 +70,7 @@ const char *kTxUrl = "127.0.0.41:9705/channel=1/stream=0";
 } // namespace
 
 Q_DECLARE_METATYPE(Opener)
+Q_DECLARE_METATYPE(Entry)
 
 class TestPagePopups : public QObject
 {
@@ -84,9 +94,14 @@ private slots:
     void sourcePreview_data();
     void sourcePreview();
     void destructionReleases();
+    void standInsLetThePageGo_data();
+    void standInsLetThePageGo();
 
 private:
     void open(Opener opener);
+    void open(Entry entry);
+    // The stand-ins shown on the page.
+    QList<StandInFrame *> shownStandIns() const;
     // The one pop-up of that class on the page, or null (failing when there are more).
     QWidget *popupOf(const char *className);
     // A KVM button of the given classification, clicked through the queued route the
@@ -247,10 +262,11 @@ void TestPagePopups::logosRaisedAndReopened()
     page.slotOnOSDButtonClick();
     QWidget *subtitles = popupOf("NewWallOsdFrame");
     QVERIFY(subtitles && subtitles->isVisible());
-    QCOMPARE(page.childAt(400, 300), subtitles);
+    // A point of the cover, away from the panel in its middle.
+    QCOMPARE(page.childAt(20, 20), subtitles);
     SET_WALL(*m_page, 1, 9);
     page.slotOnTableLogoButtonClick();
-    QCOMPARE(page.childAt(400, 300), logos);
+    QCOMPARE(page.childAt(20, 20), logos);
     QCOMPARE(logos->log.calls, QStringList({"setWallInfo(1,7,)", "setWallInfo(1,9,)"}));
 }
 
@@ -511,6 +527,167 @@ void TestPagePopups::destructionReleases()
         QVERIFY(w.isNull());
     QVERIFY(!thumbnail.frozen.load());
     QVERIFY(!GlobalData::instance()->settingsWindow());
+}
+
+void TestPagePopups::open(Entry entry)
+{
+    PageWidget &page = *m_page->page;
+    switch (entry) {
+    case SplitModes:
+        page.slotOnAllGridSettingButtonClick();
+        break;
+    case BackgroundEntry:
+        page.slotOnBackgroundImageButtonClick();
+        break;
+    case SubtitlesEntry:
+        page.slotOnOSDButtonClick();
+        break;
+    case LogosEntry:
+        page.slotOnTableLogoButtonClick();
+        break;
+    case SettingsEntry:
+        page.slotOpenSetting();
+        break;
+    case SaveScene:
+        page.slotOnSceneSaveButtonClick();
+        break;
+    case Plans:
+        page.slotOnPlanSaveButtonClick();
+        break;
+    case ScenePreview:
+        page.slotOnShowScenePreview(7, 2);
+        break;
+    case Crop:
+        m_page->prompt.pick = QStringLiteral("裁剪");
+        page.slotOnSourceRightMenu();
+        break;
+    case Kvm:
+        clickKvm(1);
+        break;
+    case SourcePreview:
+        page.slotOnShowSourcePreview(sourceRecord("src-1", 1, "127.0.0.41", kTxUrl));
+        break;
+    }
+    settle();
+}
+
+QList<StandInFrame *> TestPagePopups::shownStandIns() const
+{
+    QList<StandInFrame *> shown;
+    for (StandInFrame *standIn : m_page->popups<StandInFrame>())
+        if (standIn->isVisible())
+            shown << standIn;
+    return shown;
+}
+
+void TestPagePopups::standInsLetThePageGo_data()
+{
+    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QByteArray>("exitSignal");
+    QTest::addColumn<bool>("byEscape"); // else by the close button
+    const struct
+    {
+        const char *name;
+        Entry entry;
+        const char *className;
+        const char *title;
+        const char *exitSignal;
+    } rows[] = {
+        {"split modes", SplitModes, "AllGridSettingFrame", "分屏模式", "signalExit()"},
+        {"background", BackgroundEntry, "WallLayoutFrame", "背景图", "signalExit()"},
+        {"subtitles", SubtitlesEntry, "NewWallOsdFrame", "字幕", "signalExit()"},
+        {"corner logos", LogosEntry, "WallTableLogoFrame", "标注", "signalExit()"},
+        {"settings", SettingsEntry, "SettingLayout", "设置", "signalExit()"},
+        {"save scene", SaveScene, "NewSceneFrame", "保存场景", "signalExit()"},
+        {"plans", Plans, "NewPlanFrame", "预案", "signalExit()"},
+        {"scene preview", ScenePreview, "ScenePreviewFrame", "场景预览", "signalHide()"},
+        {"crop from the source menu", Crop, "SourceCropFrame", "裁剪", "signalExit()"},
+        {"KVM of the current encoder", Kvm, "KvmPreviewFrame", "KVM", "signalHide()"},
+        {"source preview", SourcePreview, "KvmPreviewFrame", "KVM", "signalHide()"},
+    };
+    for (const auto &row : rows) {
+        for (const bool escape : {true, false})
+            QTest::addRow("%s, %s", row.name, escape ? "Escape" : "close button")
+                << row.entry << QString(row.className) << QString::fromUtf8(row.title)
+                << QByteArray(row.exitSignal) << escape;
+    }
+}
+
+// Each stand-in shows its title in a panel in its middle and holds the page until Escape
+// or its close button sends its exit; then a click on a page button reaches the page's
+// slot again, and the pop-up opens again.
+void TestPagePopups::standInsLetThePageGo()
+{
+    QFETCH(Entry, entry);
+    QFETCH(QString, className);
+    QFETCH(QString, title);
+    QFETCH(QByteArray, exitSignal);
+    QFETCH(bool, byEscape);
+
+    // A page with one button of its own: stopping the plan of the current wall.
+    const QString file = m_env->path("buttons/page.json");
+    QVERIFY(writeFile(file, R"({"Control":[{"type":"Page","w":800,"h":576},)"
+                            R"({"type":"PlanStopButton","name":"planstop","x":20,"y":500,"w":120,"h":50}]})"));
+    m_page.reset();
+    m_page.reset(new PopupPage(*m_env, file));
+    PageWidget &page = *m_page->page;
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    auto *planStop = page.findChild<PlanStopButton *>();
+    QVERIFY(planStop);
+    const QPoint onButton = planStop->geometry().center();
+    QSignalSpy stops(&page, &PageWidget::signalStopPollScenes);
+
+    SET_WALL(*m_page, 1, 7);
+    m_page->reportNode("127.0.0.21", 53);
+    UIData::instance()->setSceneCallMode(1);
+    auto restore = qScopeGuard([] { UIData::instance()->setSceneCallMode(0); });
+    UIData::instance()->setCurrentSource(sourceRecord("src-1", 1, "127.0.0.41", kTxUrl));
+
+    for (int round = 0; round < 2; ++round) {
+        open(entry);
+        QCOMPARE(m_page->messages(), QStringList());
+        const QList<StandInFrame *> shown = shownStandIns();
+        QCOMPARE(shown.size(), 1);
+        QPointer<StandInFrame> standIn = shown.first();
+        QCOMPARE(QString(standIn->metaObject()->className()), className);
+        QCOMPARE(standIn->geometry(), QRect(0, 0, 800, 576));
+        // The title and the close button in a visible panel in the middle.
+        QCOMPARE(standIn->title(), title);
+        QWidget *panel = standIn->panel();
+        QVERIFY(panel->isVisible());
+        QVERIFY((panel->geometry().center() - standIn->rect().center()).manhattanLength() <= 2);
+        QPushButton *close = standIn->closeButton();
+        QVERIFY(close->isVisible());
+        QVERIFY(panel->rect().contains(close->geometry()));
+        QCOMPARE(close->text(), QStringLiteral("关闭"));
+        auto *titleLabel = panel->findChild<QLabel *>();
+        QVERIFY(titleLabel && titleLabel->isVisible());
+        QCOMPARE(titleLabel->text(), title);
+        QVERIFY(panel->rect().contains(titleLabel->geometry()));
+
+        // While it is open the page's buttons are out of reach.
+        QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, onButton);
+        QCOMPARE(stops.count(), round);
+
+        QSignalSpy exits(standIn.data(), QByteArray("2" + exitSignal).constData());
+        QVERIFY(exits.isValid());
+        if (byEscape)
+            QTest::keyClick(page.windowHandle(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              close->mapTo(&page, close->rect().center()));
+        QCOMPARE(exits.count(), 1);
+        settle();
+        QVERIFY(standIn.isNull() || standIn->isHidden());
+        QVERIFY(shownStandIns().isEmpty());
+
+        QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, onButton);
+        QCOMPARE(stops.count(), round + 1);
+        QCOMPARE(stops.last(), (QList<QVariant>{1, 7}));
+    }
 }
 
 QTEST_MAIN(TestPagePopups)

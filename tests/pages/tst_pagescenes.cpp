@@ -389,25 +389,28 @@ void TestPageScenes::syncReports()
     QCOMPARE(update.count(), updates);
 }
 
-// The editor stub paints itself in one colour; opened on a shown page it must cover the
-// page exactly, corner to corner.
+// The editor's stand-in covers the page exactly, corner to corner, with a shade, and shows
+// its panel in the middle; without it the page shows its own face again.
 void TestPageScenes::screenshotOfSceneEditor()
 {
     PageWidget &page = *m_page->page;
     QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const QImage bare = page.grab().toImage();
     SET_WALL(*m_page, 1, 7);
     page.slotOnSceneSaveButtonClick();
     settle();
     const QImage shot = page.grab().toImage();
     QVERIFY(keepArtifact(shot, "page_scene_editor.png"));
     QCOMPARE(shot.size(), QSize(800, 576));
-    const QColor face(0x20, 0x40, 0x60);
     for (const QPoint corner : {QPoint(0, 0), QPoint(799, 0), QPoint(0, 575), QPoint(799, 575)})
-        QVERIFY2(shot.pixelColor(corner) == face, qPrintable(QString("%1,%2: %3").arg(corner.x()).arg(corner.y())
-                                                                 .arg(shot.pixelColor(corner).name())));
-    // Without the editor the page shows its own face there.
-    emit m_page->popups<NewSceneFrame>().first()->signalExit();
-    QVERIFY(page.grab().toImage().pixelColor(0, 0) != face);
+        QVERIFY2(shot.pixelColor(corner).lightness() < bare.pixelColor(corner).lightness(),
+                 qPrintable(QString("%1,%2: %3 over %4").arg(corner.x()).arg(corner.y())
+                                .arg(shot.pixelColor(corner).name(), bare.pixelColor(corner).name())));
+    NewSceneFrame *editor = m_page->popups<NewSceneFrame>().first();
+    const QPoint inPanel = editor->panel()->geometry().topLeft() + QPoint(10, 10);
+    QCOMPARE(shot.pixelColor(inPanel).name(), QString("#2a3142"));
+    emit editor->signalExit();
+    QCOMPARE(page.grab().toImage().pixelColor(0, 0), bare.pixelColor(0, 0));
 }
 
 QTEST_MAIN(TestPageScenes)

@@ -5,6 +5,7 @@
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
 #include "sources/previewframe.h"
+#include "sources/previewitemwidget.h"
 #include "sources/sourcestackedwidget.h"
 #include "wall/mywallstackedwidget.h"
 #include "wall/screen.h"
@@ -531,6 +532,16 @@ void TestPageWidget::screenshotOfFirstPage()
         filled.show();
         QVERIFY(QTest::qWaitForWindowExposed(&filled));
         const QImage filledShot = filled.grab().toImage();
+        QVERIFY(keepArtifact(filledShot, "page0_filled.png"));
+        // The source tab's strip shows its first tile wider than tall: a picture above
+        // its name, not a sliver.
+        auto *filledStrip = qobject_cast<PreviewFrame *>(filled.findControl(CtPreviewFrame));
+        QVERIFY(filledStrip);
+        QVERIFY(filledStrip->tileCount() > 0);
+        QWidget *firstTile = filledStrip->tileAt(0);
+        QVERIFY(firstTile->isVisible());
+        QVERIFY2(firstTile->width() > firstTile->height(),
+                 qPrintable(QString("%1 x %2").arg(firstTile->width()).arg(firstTile->height())));
         for (const char *name : {"matrixdiv", "matrixprev", "matrixnext"}) {
             QWidget *button = controlNamed(filled, name);
             QVERIFY2(button, name);

@@ -1,10 +1,17 @@
-// The page files shipped in Resources, as the build lays them out in the run folder.
+// The page files shipped in Resources, as the build lays them out in the run folder, and
+// page 0 of each language built from them.
 #include "pages/controltype.h"
 #include "pages/pagefile.h"
+#include "pages/pagewidget.h"
+#include "pages/panelbuttons.h"
+#include "sources/previewframe.h"
 
+#include "pagefixturedb.h"
+#include "plainvideoviews.h"
 #include "testenv.h"
 
 #include <QImage>
+#include <QListWidget>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -54,6 +61,30 @@ private slots:
     void texts_data();
     void texts();
     void defaultBackground();
+    void stripTiles_data();
+    void stripTiles();
+    void splitPresetsFollowTheWall_data();
+    void splitPresetsFollowTheWall();
+};
+
+// Page 0 of a language's index, built on the page fixture database (a 2 x 2 wall, which
+// is current, and three encoder sources) in a test environment of its own.
+class FirstPage
+{
+public:
+    explicit FirstPage(const QString &lang)
+    {
+        const QJsonArray pages = readJson(configDir(lang) + "/project.projectui").value("Page").toArray();
+        if (!env.isValid() || !db.fill() || pages.isEmpty())
+            return;
+        page.reset(new PageWidget(1, pages[0].toObject().value("MainPage").toInt(),
+                                  configDir(lang) + '/' + pages[0].toObject().value("File").toString()));
+    }
+
+    TestEnv env;
+    PlainVideoViews plainViews;
+    PageFixtureDb db;
+    QScopedPointer<PageWidget> page;
 };
 
 void TestShippedPages::index_data()
@@ -156,7 +187,10 @@ void TestShippedPages::mainPageContents()
     QCOMPARE(styleKeys, 18);
     QCOMPARE(first["SearchWidget"].value("layoutDirection").toInt(), 1);
     QCOMPARE(first["SearchWidget"].value("btn_w").toInt(), 80);
-    QCOMPARE(first["SourceTab"].value("show_item_num").toInt(), 4);
+    // A column of three tiles: at 1920 x 1080 each is 300 x 189, a 16:9 picture above its
+    // name, in the tall box the page gives the strip.
+    QCOMPARE(first["SourceTab"].value("direction").toInt(), 1);
+    QCOMPARE(first["SourceTab"].value("show_item_num").toInt(), 3);
     QCOMPARE(first["VirWall"].value("normalBkColor").toString(), QString("#101318"));
     QCOMPARE(first["SceneList"].value("show_item_num").toInt(), 6);
     QCOMPARE(first["PageButton"].value("goto").toString(), QString("tools"));
@@ -266,5 +300,82 @@ void TestShippedPages::defaultBackground()
     QCOMPARE(bg.size(), QSize(1920, 1080));
 }
 
-QTEST_APPLESS_MAIN(TestShippedPages)
+void TestShippedPages::stripTiles_data()
+{
+    index_data();
+}
+
+// The preview strip of the source tab gives its tiles the box the page gives the strip:
+// each one wide enough to show a picture and its name, wider than tall, none over
+// another, all inside the strip's list.
+void TestShippedPages::stripTiles()
+{
+    QFETCH(QString, lang);
+    FirstPage first(lang);
+    QVERIFY(first.page);
+    PageWidget &page = *first.page;
+    auto *strip = qobject_cast<PreviewFrame *>(page.findControl(CtPreviewFrame));
+    QVERIFY(strip);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *list = strip->findChild<QListWidget *>();
+    QVERIFY(list);
+    QCOMPARE(strip->tileCount(), 3);
+    // The list lays its items out once it has shown.
+    QTRY_VERIFY_WITH_TIMEOUT(list->visualItemRect(list->item(strip->tileCount() - 1)).isValid(), 5000);
+    QCoreApplication::processEvents();
+    const QRect listBox(list->viewport()->mapTo(&page, QPoint(0, 0)), list->viewport()->size());
+    QVector<QRect> tiles;
+    for (int row = 0; row < strip->tileCount(); ++row) {
+        QWidget *container = list->itemWidget(list->item(row));
+        QVERIFY(container && container->isVisible());
+        const QRect tile(container->mapTo(&page, QPoint(0, 0)), container->size());
+        const QString what = QString("tile %1 at %2,%3 %4x%5").arg(row).arg(tile.x()).arg(tile.y())
+                                 .arg(tile.width()).arg(tile.height());
+        QVERIFY2(tile.width() >= 100, qPrintable(what));
+        QVERIFY2(tile.width() > tile.height(), qPrintable(what));
+        // Inside the list, but for the list's item spacing of 2 pixels, which the strip's
+        // layout lets cut into the far edges.
+        QVERIFY2(listBox.adjusted(-2, -2, 2, 2).contains(tile),
+                 qPrintable(what + QString(" in %1,%2 %3x%4").arg(listBox.x()).arg(listBox.y())
+                                       .arg(listBox.width()).arg(listBox.height())));
+        for (const QRect &other : tiles)
+            QVERIFY2(!other.intersects(tile), qPrintable(what));
+        tiles << tile;
+    }
+}
+
+void TestShippedPages::splitPresetsFollowTheWall_data()
+{
+    index_data();
+}
+
+// A split preset meant for walls (walltype 2) or for both (0) stays in the bar while a wall
+// is current; a wall-only one leaves it while a matrix is current.
+void TestShippedPages::splitPresetsFollowTheWall()
+{
+    QFETCH(QString, lang);
+    FirstPage first(lang);
+    QVERIFY(first.page);
+    PageWidget &page = *first.page;
+    QCOMPARE(page.currentWallType(), 1);
+    QCOMPARE(page.currentWallId(), PageFixtureDb::kWallId);
+    const QList<GridSettingButton *> presets = page.findChildren<GridSettingButton *>();
+    QVERIFY(!presets.isEmpty());
+    int wallOnly = 0;
+    for (GridSettingButton *preset : presets) {
+        QVERIFY2(preset->gridSettingData.walltype != 1, qPrintable(preset->objectName()));
+        QVERIFY2(!preset->isHidden(), qPrintable(preset->objectName()));
+        wallOnly += preset->gridSettingData.walltype == 2;
+    }
+    QVERIFY(wallOnly > 0);
+    page.slotOnWallChange(0, PageFixtureDb::kMatrixWithOutput);
+    for (GridSettingButton *preset : presets)
+        QVERIFY2(preset->isHidden() == (preset->gridSettingData.walltype == 2), qPrintable(preset->objectName()));
+    page.slotOnWallChange(1, PageFixtureDb::kWallId);
+    for (GridSettingButton *preset : presets)
+        QVERIFY2(!preset->isHidden(), qPrintable(preset->objectName()));
+}
+
+QTEST_MAIN(TestShippedPages)
 #include "tst_shippedpages.moc"

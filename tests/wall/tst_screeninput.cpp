@@ -131,9 +131,10 @@ private:
     std::unique_ptr<QMimeData> treeMime(const QString &sourceId);
     // A drop of mime at the canvas point, with the cursor there.
     void drop(Screen &screen, QPoint canvasPoint, const QMimeData *mime);
-    // A tile of tileSize dropped with its top-left at the canvas point tileAt, the
-    // cursor at cursorAt.
-    void stripDrop(Screen &screen, QPoint tileAt, QSize tileSize, QPoint cursorAt);
+    // A drag picture of pictureSize dropped with the cursor at the canvas point cursorAt.
+    // The rectangle reported with it lies elsewhere, as after a release without a move:
+    // the drop places the picture by the cursor, where the page showed it.
+    void stripDrop(Screen &screen, QPoint cursorAt, QSize pictureSize);
     void setCurrent(const QByteArray &id);
     void band(Screen &screen, QPoint from, QPoint to);
     // Waits until the queued message boxes have been answered.
@@ -248,11 +249,12 @@ void TestScreenInput::drop(Screen &screen, QPoint canvasPoint, const QMimeData *
     QCoreApplication::sendEvent(&screen, &event);
 }
 
-void TestScreenInput::stripDrop(Screen &screen, QPoint tileAt, QSize tileSize, QPoint cursorAt)
+void TestScreenInput::stripDrop(Screen &screen, QPoint cursorAt, QSize pictureSize)
 {
     const QPoint global = screen.mapToGlobal(cursorAt);
     WallCursor::setReader([global] { return global; });
-    screen.onDragSignalDrop(QRect(screen.mapToGlobal(tileAt), tileSize), m_block, int(sizeof m_block));
+    screen.onDragSignalDrop(QRect(screen.mapToGlobal(QPoint(-500, -500)), pictureSize), m_block,
+                            int(sizeof m_block));
 }
 
 void TestScreenInput::setCurrent(const QByteArray &id)
@@ -442,7 +444,7 @@ void TestScreenInput::overlappingWindows()
 
     if (strip) {
         setCurrent("enc-2");
-        stripDrop(screen, QPoint(700, 400), QSize(160, 90), QPoint(350, 200));
+        stripDrop(screen, QPoint(350, 200), QSize(160, 90));
     } else {
         auto mime = treeMime("enc-2");
         QVERIFY(mime);
@@ -485,32 +487,32 @@ void TestScreenInput::brokenMimeData()
 
 void TestScreenInput::stripDropPlacesTile_data()
 {
-    QTest::addColumn<QPoint>("tileAt");
-    QTest::addColumn<QSize>("tileSize");
+    QTest::addColumn<QPoint>("cursorAt");
+    QTest::addColumn<QSize>("pictureSize");
     QTest::addColumn<QRect>("canvasRect");
     QTest::addColumn<QRect>("wallRect");
-    QTest::newRow("left edge 100 px before the right edge")
-        << QPoint(860, 20) << QSize(320, 180) << QRect(640, 20, 320, 180) << QRect(2560, 80, 1280, 720);
-    QTest::newRow("inside") << QPoint(100, 50) << QSize(160, 90) << QRect(100, 50, 160, 90)
+    QTest::newRow("past the right edge")
+        << QPoint(900, 110) << QSize(320, 180) << QRect(640, 20, 320, 180) << QRect(2560, 80, 1280, 720);
+    QTest::newRow("inside") << QPoint(180, 95) << QSize(160, 90) << QRect(100, 50, 160, 90)
                             << QRect(400, 200, 640, 360);
     QTest::newRow("before the left and top edges")
-        << QPoint(-40, -10) << QSize(320, 180) << QRect(0, 0, 320, 180) << QRect(0, 0, 1280, 720);
-    QTest::newRow("past the bottom") << QPoint(100, 500) << QSize(160, 90) << QRect(100, 450, 160, 90)
+        << QPoint(20, 10) << QSize(320, 180) << QRect(0, 0, 320, 180) << QRect(0, 0, 1280, 720);
+    QTest::newRow("past the bottom") << QPoint(180, 530) << QSize(160, 90) << QRect(100, 450, 160, 90)
                                      << QRect(400, 1800, 640, 360);
     QTest::newRow("larger than the canvas")
-        << QPoint(-50, -30) << QSize(1200, 700) << QRect(0, 0, 960, 540) << QRect(0, 0, 3840, 2160);
+        << QPoint(480, 270) << QSize(1200, 700) << QRect(0, 0, 960, 540) << QRect(0, 0, 3840, 2160);
 }
 
 void TestScreenInput::stripDropPlacesTile()
 {
-    QFETCH(QPoint, tileAt);
-    QFETCH(QSize, tileSize);
+    QFETCH(QPoint, cursorAt);
+    QFETCH(QSize, pictureSize);
     QFETCH(QRect, canvasRect);
     QFETCH(QRect, wallRect);
     Screen screen;
     loadWall(screen, false);
     setCurrent("enc-2");
-    stripDrop(screen, tileAt, tileSize, QPoint(480, 270));
+    stripDrop(screen, cursorAt, pictureSize);
     QCOMPARE(windowsOf(screen), QStringList{"0:enc-2:0"});
     UnitWindow *window = screen.windows.first().first;
     QCOMPARE(window->wallRect, wallRect);
@@ -522,7 +524,7 @@ void TestScreenInput::stripDropWithoutCurrentSource()
 {
     Screen screen;
     loadWall(screen, false);
-    stripDrop(screen, QPoint(100, 50), QSize(160, 90), QPoint(150, 80));
+    stripDrop(screen, QPoint(150, 80), QSize(160, 90));
     QVERIFY(screen.windows.isEmpty());
     QVERIFY(messages().isEmpty());
     QVERIFY(m_mirror.isEmpty());
@@ -533,18 +535,18 @@ void TestScreenInput::stripDropOnWindow()
     Screen screen;
     loadWall(screen, false);
     setCurrent("enc-1");
-    stripDrop(screen, QPoint(100, 50), QSize(320, 180), QPoint(150, 80));
+    stripDrop(screen, QPoint(260, 140), QSize(320, 180));
     QCOMPARE(windowsOf(screen), QStringList{"0:enc-1:0"});
     const int commands = m_mirror.size();
 
     // The same source on the same stream: nothing at all.
-    stripDrop(screen, QPoint(200, 100), QSize(320, 180), QPoint(200, 100));
+    stripDrop(screen, QPoint(200, 100), QSize(320, 180));
     QCOMPARE(windowsOf(screen), QStringList{"0:enc-1:0"});
     QCOMPARE(m_mirror.size(), commands);
 
     // Another source goes into the window; no second window opens.
     setCurrent("enc-2");
-    stripDrop(screen, QPoint(200, 100), QSize(320, 180), QPoint(200, 100));
+    stripDrop(screen, QPoint(200, 100), QSize(320, 180));
     QCOMPARE(windowsOf(screen), QStringList{"0:enc-2:0"});
     QCOMPARE(screen.windows.first().first->geometry(), QRect(100, 50, 320, 180));
 }
@@ -573,7 +575,7 @@ void TestScreenInput::dragSignalEndFilters()
     screen.setWallInfo(wallRecord(false)); // loading twice still connects once
     setCurrent("enc-1");
     screen.polling = polling;
-    const QPoint global = screen.mapToGlobal(QPoint(150, 80));
+    const QPoint global = screen.mapToGlobal(QPoint(180, 95));
     WallCursor::setReader([global] { return global; });
     emit screen.signalDragSignalEnd(type, id, QRect(screen.mapToGlobal(QPoint(100, 50)), QSize(160, 90)), m_block,
                                     int(sizeof m_block));
@@ -736,7 +738,8 @@ void TestScreenInput::screenshotAfterDropAndDraw()
     picture.append(QByteArray(256 * 144 / 4, char(90)));
     picture.append(QByteArray(256 * 144 / 4, char(240)));
     setCurrent("enc-2");
-    const QPoint cursor = screen->mapToGlobal(QPoint(700, 350));
+    // The picture is centred on the cursor: its 320 x 180 starts at (600, 300).
+    const QPoint cursor = screen->mapToGlobal(QPoint(760, 390));
     WallCursor::setReader([cursor] { return cursor; });
     LogCapture log;
     stack->slotOnDragSignalEnd(QRect(screen->mapToGlobal(QPoint(600, 300)), QSize(320, 180)), picture.data(),
