@@ -132,9 +132,10 @@ int beginBatch(bool immediate, int busyTimeoutMs)
     }
     if (openDatabase() != 0)
         return 1;
+    // The batch's own wait for other connections' locks, its COMMIT's included; the
+    // connection is closed with the batch, so later operations wait as usual.
     sqlite3_busy_timeout(g_SqliteDb, busyTimeoutMs);
     const int rc = execOn(g_SqliteDb, immediate ? "BEGIN IMMEDIATE;" : "BEGIN;");
-    sqlite3_busy_timeout(g_SqliteDb, kBusyTimeoutMs);
     if (rc != SQLITE_OK) {
         closeDatabase();
         return rc;

@@ -40,10 +40,10 @@ int commitLogTransaction();
 // rollback still undoes only its writes); other threads wait for g_dbMutex as usual.
 // Nested batches of the same thread join the outer one.
 //
-// Starts a batch: 0 (SQLITE_OK) with the write lock taken when immediate, otherwise
-// SQLite's code with nothing held: SQLITE_BUSY or SQLITE_LOCKED when another connection
-// holds the write lock (with busyTimeoutMs 0 that answer comes at once), 1 when the file
-// cannot be opened.
+// Starts a batch whose statements (its BEGIN and COMMIT included) wait at most
+// busyTimeoutMs for another connection's lock: 0 (SQLITE_OK) with the write lock taken
+// when immediate, otherwise SQLite's code with nothing held: SQLITE_BUSY or SQLITE_LOCKED
+// when another connection holds the write lock, 1 when the file cannot be opened.
 int beginBatch(bool immediate, int busyTimeoutMs);
 // Commits the outermost batch and closes (inner ones only count down): SQLITE_OK, or
 // COMMIT's code after rolling everything back.

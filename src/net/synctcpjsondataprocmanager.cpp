@@ -205,9 +205,9 @@ void SyncTcpJsonDataProcManager::runQueue()
     m_applying = true;
     QElapsedTimer slice;
     slice.start();
-    // The write lock is taken first, without waiting: when another process holds it
-    // nothing of the slice runs, so no change is half applied and the GUI never waits.
-    const int begun = beginBatch(true, 0);
+    // The write lock is taken first, with a short wait only: when another process holds
+    // it nothing of the slice runs, so no change is half applied and the GUI goes on.
+    const int begun = beginBatch(true, m_applyTiming.busyWaitMs);
     if (begun == SQLITE_BUSY || begun == SQLITE_LOCKED) {
         holdForBusy();
         m_applying = false;

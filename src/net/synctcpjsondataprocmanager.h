@@ -28,6 +28,9 @@ struct SyncApplyTiming
     // try, and how long one change is tried before it is given up.
     int busyRetryMs = 100;
     int busyGiveUpMs = 60000;
+    // How long a slice waits for another connection's lock (a reader finishing before
+    // the commit) before it counts as busy.
+    int busyWaitMs = 20;
 };
 
 // The process-wide link to the management nodes, which pass every persistent wall and
