@@ -112,21 +112,29 @@ std::string encodeUrlCredentials(const std::string &url)
 
 QString maskUrlCredentials(const QString &text)
 {
-    QString masked = text;
+    // Built front to back, and each address searched only within itself: a long text of
+    // many addresses (a peer's message) costs linear time, not quadratic.
+    QString masked;
+    int copied = 0;
     int from = 0;
     for (;;) {
-        const int scheme = masked.indexOf(QLatin1String("://"), from);
+        const int scheme = text.indexOf(QLatin1String("://"), from);
         if (scheme < 0)
-            return masked;
+            break;
         const int start = scheme + 3;
         int end = start;
-        while (end < masked.size() && !masked.at(end).isSpace())
+        while (end < text.size() && !text.at(end).isSpace())
             ++end;
-        const int at = masked.lastIndexOf(QLatin1Char('@'), end - 1);
-        if (at >= start) {
-            masked.replace(start, at - start, QLatin1String("***"));
-            end = start + 3 + 1 + (end - at - 1);
+        const int at = text.midRef(start, end - start).lastIndexOf(QLatin1Char('@'));
+        if (at >= 0) {
+            masked += text.midRef(copied, start - copied);
+            masked += QLatin1String("***");
+            copied = start + at;
         }
         from = end;
     }
+    if (copied == 0)
+        return text;
+    masked += text.midRef(copied);
+    return masked;
 }

@@ -27,6 +27,21 @@ std::string bufferText(const char (&buffer)[256])
 
 constexpr int kBusyTimeoutMs = 300;
 
+// The batch of the thread that holds the connection: its depth (0 when none runs) and
+// how many operations opened inside it are still open.
+int s_batchDepth = 0;
+int s_batchOpens = 0;
+
+bool ownedByThisThread()
+{
+    return s_owner.load() == std::this_thread::get_id();
+}
+
+bool batchOfThisThread()
+{
+    return ownedByThisThread() && s_batchDepth > 0;
+}
+
 int openFile(const char (&path)[256], sqlite3 **handle)
 {
     *handle = nullptr;
@@ -52,6 +67,10 @@ int execOn(sqlite3 *db, const char *sql)
 
 int openDatabase()
 {
+    if (batchOfThisThread()) {
+        ++s_batchOpens;
+        return 0;
+    }
 #ifndef NDEBUG
     if (s_owner.load() == std::this_thread::get_id()) {
         std::fprintf(stderr, "openDatabase: this thread already holds the main database; a table "
@@ -73,6 +92,11 @@ int closeDatabase()
 {
     if (!g_SqliteDb)
         return 0;
+    if (batchOfThisThread()) {
+        if (s_batchOpens > 0)
+            --s_batchOpens;
+        return 0;
+    }
     sqlite3_close(g_SqliteDb);
     g_SqliteDb = nullptr;
     s_owner.store(std::thread::id());
@@ -82,17 +106,81 @@ int closeDatabase()
 
 int beginTransaction()
 {
-    return execOn(g_SqliteDb, "BEGIN;");
+    return execOn(g_SqliteDb, batchOfThisThread() ? "SAVEPOINT op;" : "BEGIN;");
 }
 
 int commitTransaction()
 {
-    return execOn(g_SqliteDb, "COMMIT;");
+    return execOn(g_SqliteDb, batchOfThisThread() ? "RELEASE op;" : "COMMIT;");
 }
 
 int rollbackTransaction()
 {
+    if (batchOfThisThread()) {
+        const int rc = execOn(g_SqliteDb, "ROLLBACK TO op;");
+        execOn(g_SqliteDb, "RELEASE op;");
+        return rc;
+    }
     return execOn(g_SqliteDb, "ROLLBACK;");
+}
+
+int beginBatch(bool immediate, int busyTimeoutMs)
+{
+    if (batchOfThisThread()) {
+        ++s_batchDepth;
+        return SQLITE_OK;
+    }
+    if (openDatabase() != 0)
+        return 1;
+    // The batch's own wait for other connections' locks, its COMMIT's included; the
+    // connection is closed with the batch, so later operations wait as usual.
+    sqlite3_busy_timeout(g_SqliteDb, busyTimeoutMs);
+    const int rc = execOn(g_SqliteDb, immediate ? "BEGIN IMMEDIATE;" : "BEGIN;");
+    if (rc != SQLITE_OK) {
+        closeDatabase();
+        return rc;
+    }
+    s_batchDepth = 1;
+    s_batchOpens = 0;
+    return SQLITE_OK;
+}
+
+namespace {
+
+void closeBatch()
+{
+    s_batchDepth = 0;
+    s_batchOpens = 0;
+    closeDatabase();
+}
+
+} // namespace
+
+int endBatch()
+{
+    if (!batchOfThisThread())
+        return SQLITE_OK;
+    if (--s_batchDepth > 0)
+        return SQLITE_OK;
+    int rc = execOn(g_SqliteDb, "COMMIT;");
+    if (rc != SQLITE_OK && !sqlite3_get_autocommit(g_SqliteDb))
+        execOn(g_SqliteDb, "ROLLBACK;");
+    closeBatch();
+    return rc;
+}
+
+void abortBatch()
+{
+    if (!batchOfThisThread())
+        return;
+    if (!sqlite3_get_autocommit(g_SqliteDb))
+        execOn(g_SqliteDb, "ROLLBACK;");
+    closeBatch();
+}
+
+bool inBatch()
+{
+    return batchOfThisThread();
 }
 
 int openLogDatabase()

@@ -34,6 +34,25 @@ void closeLogDatabase();
 int beginLogTransaction();
 int commitLogTransaction();
 
+// A batch: one thread keeps the main connection open and one transaction running across
+// many table operations, which then commit together instead of one by one. While it runs,
+// the operations of that thread reuse the connection (each becomes a savepoint, so its own
+// rollback still undoes only its writes); other threads wait for g_dbMutex as usual.
+// Nested batches of the same thread join the outer one.
+//
+// Starts a batch whose statements (its BEGIN and COMMIT included) wait at most
+// busyTimeoutMs for another connection's lock: 0 (SQLITE_OK) with the write lock taken
+// when immediate, otherwise SQLite's code with nothing held: SQLITE_BUSY or SQLITE_LOCKED
+// when another connection holds the write lock, 1 when the file cannot be opened.
+int beginBatch(bool immediate, int busyTimeoutMs);
+// Commits the outermost batch and closes (inner ones only count down): SQLITE_OK, or
+// COMMIT's code after rolling everything back.
+int endBatch();
+// Rolls the outermost batch back and closes.
+void abortBatch();
+// Whether the calling thread runs a batch.
+bool inBatch();
+
 // Row callback of an existence query run with sqlite3_exec: flag points at an int that
 // ends at 1 when the query returned a row holding any non-null value.
 int rowExistsCallback(void *flag, int columnCount, char **values, char **names);

@@ -7,6 +7,7 @@
 #include "base/helpers.h"
 #include "base/logtext.h"
 #include "core/globaldata.h"
+#include "db/dbconnection.h"
 #include "db/matrixaudiostatetable.h"
 #include "db/matrixscenetable.h"
 #include "db/matrixwindowtable.h"
@@ -19,8 +20,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QMutexLocker>
+#include <QTimer>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +33,42 @@ namespace {
 
 // Command texts in reply log lines come from the node: one line each, whatever they hold.
 constexpr int kLoggedCmdBytes = 256;
+// How long a list written outside a slice waits for another connection's write lock.
+constexpr int kListBusyWaitMs = 300;
+
+// The keys that choose what a change acts on. A peer that sends one as text, as a
+// fraction or out of range must not have it read as 0 (matrix 0 is the default matrix), so
+// such a message is dropped instead.
+const char *const kTargetKeys[] = {"walltype", "wallid", "id", "sceneid"};
+
+bool isWholeInt(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return false;
+    const double d = value.toDouble();
+    return std::isfinite(d) && std::floor(d) == d && d >= double(INT_MIN) && d <= double(INT_MAX);
+}
+
+// The first target key of obj (and of the objects of its "list", whose "id"s choose
+// windows) that is present but no whole int; empty when there is none.
+QString badTargetKey(const QJsonObject &obj)
+{
+    for (const char *key : kTargetKeys) {
+        const auto it = obj.constFind(QLatin1String(key));
+        if (it != obj.constEnd() && !isWholeInt(it.value()))
+            return QLatin1String(key);
+    }
+    const QJsonValue list = obj.value(QLatin1String("list"));
+    if (list.isArray()) {
+        for (const QJsonValue &item : list.toArray()) {
+            const QJsonObject entry = item.toObject();
+            const auto it = entry.constFind(QLatin1String("id"));
+            if (it != entry.constEnd() && !isWholeInt(it.value()))
+                return QStringLiteral("list.id");
+        }
+    }
+    return QString();
+}
 
 // Numbers as integers; any other value (and a number that is no whole int) reads as 0.
 int intOf(const QJsonObject &obj, const char *key)
@@ -91,6 +132,36 @@ QJsonValue maskedForLog(const QJsonValue &value)
         return obj;
     }
     return value;
+}
+
+// One log line for a message of any size: the compact JSON with credentials hidden, its
+// first bytes escaped and the total size after them.
+QString loggedMessage(const QJsonObject &obj)
+{
+    const QByteArray text = QJsonDocument(maskedForLog(obj).toObject()).toJson(QJsonDocument::Compact);
+    return escapedForLog(text, SyncTcpJsonDataProcManager::kLoggedMessageBytes);
+}
+
+// "cmd openwindow walltype 1 wallid 3 id 5" for the log line of a change given up.
+QString describeChange(const QByteArray &frame)
+{
+    NetMsgHeader header;
+    if (!NetMsgHeader::decode(frame, header))
+        return QStringLiteral("(no frame)");
+    QJsonObject obj;
+    const int n = static_cast<int>(qMin<qint64>(header.length, frame.size() - NetMsgHeader::kSize));
+    if (n <= 0 || !parseObject(frame.constData() + NetMsgHeader::kSize, n, obj))
+        return QStringLiteral("(no message)");
+    QString text = QStringLiteral("cmd ") +
+                   escapedForLog(obj.value(QLatin1String("cmd")).toString().toUtf8(), kLoggedCmdBytes);
+    for (const char *key : kTargetKeys) {
+        const QJsonValue value = obj.value(QLatin1String(key));
+        if (value.isUndefined())
+            continue;
+        const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        text += QLatin1Char(' ') + QLatin1String(key) + QLatin1Char(' ') + escapedForLog(json.mid(1).chopped(1), 32);
+    }
+    return text;
 }
 
 WindowInfo emptyWindow()
@@ -197,12 +268,17 @@ void SyncTcpJsonDataProcManager::processJsonData(const QString &ip, const char *
     const QString name = cmd.toString();
     for (const Command &command : commands()) {
         if (name == QLatin1String(command.cmd)) {
+            const QString bad = badTargetKey(obj);
+            if (!bad.isEmpty()) {
+                qWarning("sync message dropped, \"%s\" is no whole number in int range: %s", qUtf8Printable(bad),
+                         qUtf8Printable(loggedMessage(obj)));
+                return;
+            }
             runCommand(command, obj);
             break;
         }
     }
-    const QByteArray logged = QJsonDocument(maskedForLog(obj).toObject()).toJson(QJsonDocument::Compact);
-    qDebug("%s", logged.constData());
+    qDebug("%s", qUtf8Printable(loggedMessage(obj)));
 }
 
 void SyncTcpJsonDataProcManager::runCommand(const Command &command, QJsonObject &obj)
@@ -321,8 +397,13 @@ void SyncTcpJsonDataProcManager::onUpdateWinLevel(Message &m)
     const QJsonValue list = m.obj.value(QLatin1String("list"));
     if (!list.isArray())
         return;
+    const QJsonArray items = list.toArray();
+    if (items.size() > kMaxWinLevelEntries)
+        qWarning("updatewinlevel list of %d entries cut to %d", items.size(), kMaxWinLevelEntries);
+    const int kept = qMin(items.size(), kMaxWinLevelEntries);
     std::vector<WindowInfo> windows;
-    for (const QJsonValue &item : list.toArray()) {
+    for (int i = 0; i < kept; ++i) {
+        const QJsonValue item = items.at(i);
         const QJsonObject entry = item.toObject();
         if (!item.isObject() || !entry.contains(QLatin1String("id")) || !entry.contains(QLatin1String("level")))
             continue;
@@ -331,11 +412,15 @@ void SyncTcpJsonDataProcManager::onUpdateWinLevel(Message &m)
         w.level = intOf(entry, "level");
         windows.push_back(w);
     }
-    // Matrix windows keep no level of their own in the database.
+    // Matrix windows keep no level of their own in the database. The list is stored in one
+    // transaction (the slice's, when one runs).
     if (m.isWall()) {
+        const bool batched = beginBatch(false, kListBusyWaitMs) == 0;
         SQLiteDB::WallWindowTable table;
         for (const WindowInfo &w : windows)
             table.Modify_Window_Level(&w);
+        if (batched)
+            endBatch();
     }
     emit signalSyncUpdateWinLevelProcess(m.obj, m.wallType, m.wallId, m.signalIp());
 }
@@ -499,14 +584,47 @@ void SyncTcpJsonDataProcManager::onSyncSceneFinish(Message &m)
 
 void SyncTcpJsonDataProcManager::onUpdateDatabase(Message &)
 {
-    // Modal: further messages run while the question is open.
+    // The question is modal: asked from inside this handler, its event loop would run the
+    // next frame, which could ask again inside it, until the stack overflows. So it is
+    // asked from the event loop, once: further requests while it is open or while the
+    // fetch it started runs are dropped.
+    if (m_askOpen || !m_fetchWaiting.isEmpty()) {
+        qDebug("updatedatabase dropped: the question is open or its fetch is pending");
+        return;
+    }
+    m_askOpen = true;
+    QMetaObject::invokeMethod(this, &SyncTcpJsonDataProcManager::askUpdateDatabase, Qt::QueuedConnection);
+}
+
+void SyncTcpJsonDataProcManager::askUpdateDatabase()
+{
     const int answer = GlobalData::instance()->showMessageBox(
         tr("提示"), tr("有数据文件正在同步,是否立刻更新本机数据?"), QMessageBox::Yes | QMessageBox::Default,
         QMessageBox::No | QMessageBox::Escape);
-    if (answer != QMessageBox::Yes)
+    if (answer == QMessageBox::Yes) {
+        setUpdatePending(1);
+        QMutexLocker lock(&m_peerLock);
+        for (SyncTcpJsonDataProc *peer : qAsConst(m_peers)) {
+            m_fetchWaiting.insert(peer);
+            emit peer->startFile(2);
+        }
+    }
+    m_askOpen = false;
+}
+
+void SyncTcpJsonDataProcManager::holdForBusy()
+{
+    if (!m_busySince.isValid())
+        m_busySince.start();
+    if (m_busySince.elapsed() < m_applyTiming.busyGiveUpMs) {
+        m_retryTimer->start(m_applyTiming.busyRetryMs);
         return;
-    setUpdatePending(1);
-    QMutexLocker lock(&m_peerLock);
-    for (SyncTcpJsonDataProc *peer : qAsConst(m_peers))
-        emit peer->startFile(2);
+    }
+    Pending first;
+    if (takeFirst(first)) {
+        qWarning("incoming change given up, the database stayed locked for %d ms: %s from %s",
+                 m_applyTiming.busyGiveUpMs, qUtf8Printable(describeChange(first.frame)), qUtf8Printable(first.ip));
+    }
+    m_busySince.invalidate();
+    postRun();
 }

@@ -86,6 +86,11 @@ void SyncTcpJsonDataProc::setAddress(const QString &ip)
     m_fileWork->setPeer(ip, SyncFrame::kFilePort, mainDbPath(), m_tempPath);
 }
 
+void SyncTcpJsonDataProc::setReceiveGate(SyncTCPRecvWork::RoomGate gate)
+{
+    m_recvWork->setRoomGate(std::move(gate));
+}
+
 QString SyncTcpJsonDataProc::mainDbPath()
 {
     const QByteArray set(g_dbFilePath, int(qstrnlen(g_dbFilePath, sizeof g_dbFilePath)));

@@ -35,6 +35,10 @@ public:
     // <user folder>/db_temp_<ip>.db
     static QString tempFilePath(const QString &ip);
 
+    // What the receive loop asks before it reads the next frame (SyncTCPRecvWork::RoomGate);
+    // set before the connection is started.
+    void setReceiveGate(SyncTCPRecvWork::RoomGate gate);
+
     // 1 once the connection workers have been started.
     int startedFlag() const { return m_started; }
     void setStartedFlag(int started) { m_started = started; }

@@ -1,16 +1,28 @@
 #include "net/synctcpjsondataprocmanager.h"
 
 #include "core/globaldata.h"
+#include "db/dbconnection.h"
 #include "net/synctcpjsondataproc.h"
 
 #include <QMessageBox>
 
+#include <QMetaObject>
 #include <QMutexLocker>
+#include <QTimer>
+
+#include <sqlite3.h>
 
 SyncTcpJsonDataProcManager *SyncTcpJsonDataProcManager::instance()
 {
     static SyncTcpJsonDataProcManager *self = new SyncTcpJsonDataProcManager;
     return self;
+}
+
+SyncTcpJsonDataProcManager::SyncTcpJsonDataProcManager()
+{
+    m_retryTimer = new QTimer(this);
+    m_retryTimer->setSingleShot(true);
+    connect(m_retryTimer, &QTimer::timeout, this, &SyncTcpJsonDataProcManager::runQueue);
 }
 
 void SyncTcpJsonDataProcManager::addManagerIp(const QString &ip)
@@ -21,7 +33,12 @@ void SyncTcpJsonDataProcManager::addManagerIp(const QString &ip)
     auto *peer = new SyncTcpJsonDataProc(m_timing);
     connect(peer, &SyncTcpJsonDataProc::sendDBFileFinish, this, &SyncTcpJsonDataProcManager::onSendDBFileFinish);
     connect(peer, &SyncTcpJsonDataProc::recvDBFileFinish, this, &SyncTcpJsonDataProcManager::onRecvDBFileFinish);
-    connect(peer, &SyncTcpJsonDataProc::signalProcessData, this, &SyncTcpJsonDataProcManager::onProcessData);
+    // Frames go into the manager's own queue on the receive thread; the GUI thread works
+    // through it in slices, and the receive loop waits while it is full.
+    connect(
+        peer, &SyncTcpJsonDataProc::signalProcessData, this,
+        [this](QString from, QByteArray ba, int) { enqueueFrame(from, ba); }, Qt::DirectConnection);
+    peer->setReceiveGate([this](int waitMs) { return waitForRoom(waitMs); });
     peer->setAddress(ip);
     m_peers.insert(ip, peer);
 }
@@ -42,6 +59,7 @@ void SyncTcpJsonDataProcManager::removeManagerIpsNotIn(const QStringList &ips)
         }
         SyncTcpJsonDataProc *peer = it.value();
         it = m_peers.erase(it);
+        m_fetchWaiting.remove(peer);
         disconnect(peer, &SyncTcpJsonDataProc::sendDBFileFinish, this, &SyncTcpJsonDataProcManager::onSendDBFileFinish);
         disconnect(peer, &SyncTcpJsonDataProc::recvDBFileFinish, this, &SyncTcpJsonDataProcManager::onRecvDBFileFinish);
         peer->deleteLater();
@@ -107,6 +125,7 @@ void SyncTcpJsonDataProcManager::onSendDBFileFinish(bool ok)
 
 void SyncTcpJsonDataProcManager::onRecvDBFileFinish(int result)
 {
+    m_fetchWaiting.remove(qobject_cast<SyncTcpJsonDataProc *>(sender()));
     // The first good fetch after the operator accepted an update asks for a restart
     // instead of reporting.
     if (m_updatePending == 1 && result == 0) {
@@ -115,4 +134,107 @@ void SyncTcpJsonDataProcManager::onRecvDBFileFinish(int result)
         return;
     }
     emit recvDBFileFinish(result);
+}
+
+// ---- The queue of received frames ----
+
+void SyncTcpJsonDataProcManager::enqueueFrame(const QString &ip, const QByteArray &frame)
+{
+    {
+        QMutexLocker lock(&m_queueLock);
+        m_queue.enqueue(Pending{ip, frame});
+        m_waitingBytes += frame.size();
+    }
+    postRun();
+}
+
+bool SyncTcpJsonDataProcManager::waitForRoom(int waitMs)
+{
+    QMutexLocker lock(&m_queueLock);
+    const auto full = [this] { return m_queue.size() > kMaxWaitingFrames || m_waitingBytes > kMaxWaitingBytes; };
+    if (full())
+        m_room.wait(&m_queueLock, static_cast<unsigned long>(qMax(waitMs, 0)));
+    return !full();
+}
+
+int SyncTcpJsonDataProcManager::waitingFrames() const
+{
+    QMutexLocker lock(&m_queueLock);
+    return m_queue.size();
+}
+
+bool SyncTcpJsonDataProcManager::queueEmpty() const
+{
+    QMutexLocker lock(&m_queueLock);
+    return m_queue.isEmpty();
+}
+
+bool SyncTcpJsonDataProcManager::takeFirst(Pending &out)
+{
+    QMutexLocker lock(&m_queueLock);
+    if (m_queue.isEmpty())
+        return false;
+    out = m_queue.dequeue();
+    m_waitingBytes -= out.frame.size();
+    m_room.wakeAll();
+    return true;
+}
+
+void SyncTcpJsonDataProcManager::putBack(const QList<Pending> &frames)
+{
+    QMutexLocker lock(&m_queueLock);
+    for (int i = frames.size() - 1; i >= 0; --i) {
+        m_queue.prepend(frames.at(i));
+        m_waitingBytes += frames.at(i).frame.size();
+    }
+}
+
+void SyncTcpJsonDataProcManager::postRun()
+{
+    if (!m_runPosted.exchange(true))
+        QMetaObject::invokeMethod(this, &SyncTcpJsonDataProcManager::runQueue, Qt::QueuedConnection);
+}
+
+void SyncTcpJsonDataProcManager::runQueue()
+{
+    m_runPosted.store(false);
+    // A nested event loop inside a handler (or a pending retry) leaves the queue to the
+    // run already under way.
+    if (m_applying || m_retryTimer->isActive() || queueEmpty())
+        return;
+    m_applying = true;
+    QElapsedTimer slice;
+    slice.start();
+    // The write lock is taken first, with a short wait only: when another process holds
+    // it nothing of the slice runs, so no change is half applied and the GUI goes on.
+    const int begun = beginBatch(true, m_applyTiming.busyWaitMs);
+    if (begun == SQLITE_BUSY || begun == SQLITE_LOCKED) {
+        holdForBusy();
+        m_applying = false;
+        return;
+    }
+    const bool batched = begun == SQLITE_OK;
+    QList<Pending> ran;
+    Pending next;
+    do {
+        if (!takeFirst(next))
+            break;
+        onProcessData(next.ip, next.frame, next.frame.size());
+        if (batched)
+            ran.append(next);
+    } while (slice.elapsed() < m_applyTiming.sliceMs);
+    if (batched) {
+        const int committed = endBatch();
+        if (committed == SQLITE_BUSY || committed == SQLITE_LOCKED) {
+            // Rolled back: the slice runs again, in the same order, once the file is free.
+            putBack(ran);
+            holdForBusy();
+            m_applying = false;
+            return;
+        }
+    }
+    m_busySince.invalidate();
+    m_applying = false;
+    if (!queueEmpty())
+        postRun();
 }

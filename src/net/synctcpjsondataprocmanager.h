@@ -3,18 +3,40 @@
 #include "net/syncworkers.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QQueue>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QWaitCondition>
 
+#include <atomic>
+
+class QTimer;
 class SyncTcpJsonDataProc;
+
+// How the GUI thread works through the received frames. Only tests change them.
+struct SyncApplyTiming
+{
+    // A run of frames ends once this much time has passed, then the event loop goes on.
+    int sliceMs = 20;
+    // While another connection holds the database's write lock: the pause before the next
+    // try, and how long one change is tried before it is given up.
+    int busyRetryMs = 100;
+    int busyGiveUpMs = 60000;
+    // How long a slice waits for another connection's lock (a reader finishing before
+    // the commit) before it counts as busy.
+    int busyWaitMs = 20;
+};
 
 // The process-wide link to the management nodes, which pass every persistent wall and
 // matrix change on to the other operator PCs. One peer per configured node, kept in
-// ascending order of the address text. All operations run on the GUI thread.
+// ascending order of the address text. All operations run on the GUI thread but
+// enqueueFrame and waitForRoom, which the peers' receive threads call.
 class SyncTcpJsonDataProcManager : public QObject
 {
     Q_OBJECT
@@ -33,6 +55,25 @@ public:
     // Adds "wallid", "walltype" (1 wall, 0 otherwise) and, for matrices, "outputip" to
     // obj and queues it to every peer. With no peer obj stays unchanged.
     bool sendJsonData(QJsonObject &obj, int wallId, int wallType, const QString &outputIp);
+
+    // The receive loops stop reading while more than this many frames, or bytes, wait for
+    // the GUI thread.
+    static constexpr int kMaxWaitingFrames = 64;
+    static constexpr qint64 kMaxWaitingBytes = 32 * 1024 * 1024;
+    // Entries of one "updatewinlevel" list that are applied; the rest is cut.
+    static constexpr int kMaxWinLevelEntries = 1024;
+    // Bytes of a message shown in its log line.
+    static constexpr int kLoggedMessageBytes = 1024;
+
+    // Called on a peer's receive thread with one whole frame: queues it for the GUI
+    // thread, which runs the queue in slices (see SyncApplyTiming) with the writes of a
+    // slice in one transaction. Frames run in arrival order.
+    void enqueueFrame(const QString &ip, const QByteArray &frame);
+    // Waits up to waitMs while the queue is over its bounds; true once there is room.
+    bool waitForRoom(int waitMs);
+    int waitingFrames() const;
+    void setApplyTiming(const SyncApplyTiming &timing) { m_applyTiming = timing; }
+    SyncApplyTiming applyTiming() const { return m_applyTiming; }
 
     // 1 while the operator has accepted an incoming data update that is not yet fetched.
     int updatePending() const { return m_updatePending; }
@@ -80,10 +121,26 @@ signals:
 public slots:
     void onSendDBFileFinish(bool ok);
     void onRecvDBFileFinish(int result);
+    // Routes one frame at once. The peers' frames reach it through the queue.
     void onProcessData(QString ip, QByteArray ba, int len);
 
 private:
-    SyncTcpJsonDataProcManager() = default;
+    SyncTcpJsonDataProcManager();
+
+    struct Pending
+    {
+        QString ip;
+        QByteArray frame;
+    };
+    void postRun();
+    void runQueue();
+    bool takeFirst(Pending &out);
+    void putBack(const QList<Pending> &frames);
+    bool queueEmpty() const;
+    // The database is locked by another connection: retry later, or give the first
+    // frame up once it has waited long enough.
+    void holdForBusy();
+    void askUpdateDatabase();
 
     struct Message;
     using Handler = void (SyncTcpJsonDataProcManager::*)(Message &);
@@ -121,4 +178,19 @@ private:
     QMap<QString, SyncTcpJsonDataProc *> m_peers;
     int m_updatePending = 0;
     SyncLinkTiming m_timing;
+
+    mutable QMutex m_queueLock;
+    QWaitCondition m_room;
+    QQueue<Pending> m_queue;
+    qint64 m_waitingBytes = 0;
+    std::atomic<bool> m_runPosted{false};
+    bool m_applying = false;
+    QTimer *m_retryTimer = nullptr;
+    QElapsedTimer m_busySince;
+    SyncApplyTiming m_applyTiming;
+
+    // The "updatedatabase" question is asked or about to be; the peers whose fetch it
+    // started and that have not reported yet.
+    bool m_askOpen = false;
+    QSet<SyncTcpJsonDataProc *> m_fetchWaiting;
 };

@@ -82,6 +82,8 @@ void SyncTCPRecvWork::doWork()
                 m_run.sleep(m_timing.reconnectPauseMs);
             continue;
         }
+        if (m_gate && !m_gate(kStopSliceMs))
+            continue;
         // A peer being removed shuts the link down; that is no frame to read.
         if (waitForData(m_timing.dataWaitMs) && m_run.isSet())
             readFrame();

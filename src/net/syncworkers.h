@@ -84,10 +84,17 @@ class SyncTCPRecvWork : public QObject
     Q_OBJECT
 public:
     using FrameSink = std::function<void(const QByteArray &frame)>;
+    // Asked before each frame is read: waits up to waitMs for room among the frames that
+    // wait for the GUI thread and says whether there is some. While there is none the
+    // loop reads nothing, so TCP flow control slows the node down instead of the queue
+    // growing.
+    using RoomGate = std::function<bool(int waitMs)>;
 
     SyncTCPRecvWork(SyncLink *link, const SyncLinkTiming &timing, FrameSink sink);
 
     void setPeer(const QString &ip, int port);
+    // Set before the loop starts.
+    void setRoomGate(RoomGate gate) { m_gate = std::move(gate); }
     // Clears the run flag; the loop leaves at its next wait. Safe from any thread, also
     // before the loop has begun.
     void stop();
@@ -115,6 +122,7 @@ private:
     SyncLink *m_link;
     const SyncLinkTiming m_timing;
     FrameSink m_sink;
+    RoomGate m_gate;
     QString m_ip;
     int m_port = SyncFrame::kJsonPort;
     SyncFrameReader m_reader;

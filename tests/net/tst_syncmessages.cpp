@@ -18,6 +18,7 @@
 #include "wallrows.h"
 #include "wirebytes.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaMethod>
 #include <QSignalSpy>
@@ -687,7 +688,9 @@ private slots:
         QSignalSpy b(manager()->peer("127.0.0.42"), &SyncTcpJsonDataProc::startFile);
         m_prompt.answer = QMessageBox::StandardButton(answer);
         send(q("{'cmd':'updatedatabase'}"));
-        QCOMPARE(m_prompt.asked, 1);
+        // Asked from the event loop, not from inside the handler.
+        QCOMPARE(m_prompt.asked, 0);
+        QTRY_COMPARE(m_prompt.asked, 1);
         QCOMPARE(m_prompt.title, QString("提示"));
         QCOMPARE(m_prompt.text, QString("有数据文件正在同步,是否立刻更新本机数据?"));
         QCOMPARE(m_prompt.buttons, QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
@@ -700,6 +703,102 @@ private slots:
                 QCOMPARE(spy->first().first().toInt(), 2);
         }
         QVERIFY(m_receiver.calls.isEmpty());
+    }
+
+    // The keys that choose what a change acts on must be whole JSON numbers in int range;
+    // anything else drops the message with one line, instead of acting on id 0.
+    void targetKeysMustBeWholeInts_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("wallid as text") << q("{'cmd':'clearwindows','wallid':'1','walltype':1}") << "wallid";
+        QTest::newRow("wallid a fraction") << q("{'cmd':'clearwindows','wallid':1.5,'walltype':1}") << "wallid";
+        QTest::newRow("wallid out of range") << q("{'cmd':'clearwindows','wallid':4294967297,'walltype':1}") << "wallid";
+        QTest::newRow("wallid null") << q("{'cmd':'clearwindows','wallid':null,'walltype':1}") << "wallid";
+        QTest::newRow("wallid true") << q("{'cmd':'clearwindows','wallid':true,'walltype':1}") << "wallid";
+        QTest::newRow("walltype as text") << q("{'cmd':'clearwindows','wallid':1,'walltype':'1'}") << "walltype";
+        QTest::newRow("walltype a fraction") << q("{'cmd':'clearwindows','wallid':1,'walltype':0.5}") << "walltype";
+        QTest::newRow("id as text") << q("{'cmd':'closewindow','id':'1','wallid':1,'walltype':1}") << "id";
+        QTest::newRow("id below int") << q("{'cmd':'closewindow','id':-2147483649,'wallid':1,'walltype':1}") << "id";
+        QTest::newRow("id an object") << q("{'cmd':'closewindow','id':{'n':1},'wallid':1,'walltype':1}") << "id";
+        QTest::newRow("openaudio id a fraction")
+            << q("{'cmd':'openaudio','type':3,'vol':60,'url':'rtsp://a','id':2.25,'wallid':1,'walltype':1}") << "id";
+        QTest::newRow("sceneid as text")
+            << q("{'cmd':'syncscenevideo','id':1,'sceneid':'4','x':0,'y':0,'width':9,'height':9,'type':1,'stream':0,"
+                 "'protocol':0,'devid':1,'url':'rtsp://a','suburl':'','wallid':1,'walltype':1}")
+            << "sceneid";
+        QTest::newRow("list id as text")
+            << q("{'cmd':'updatewinlevel','list':[{'id':1,'level':9},{'id':'2','level':8}],'wallid':1,'walltype':1}")
+            << "list.id";
+        QTest::newRow("savescene id 1e10") << q("{'cmd':'savescene','id':1e10,'name':'x','wallid':1,'walltype':1}")
+                                           << "id";
+    }
+    void targetKeysMustBeWholeInts()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QString, key);
+        const QString everything = "SELECT (SELECT group_concat(id || ':' || level) FROM dp_wall_window) || '/' || "
+                                   "(SELECT count(*) FROM dp_matrix_window) || '/' || "
+                                   "(SELECT count(*) FROM dp_wall_scene) || '/' || "
+                                   "(SELECT count(*) FROM dp_wall_scene_window) || '/' || "
+                                   "(SELECT group_concat(status) FROM dp_wall_audiostate)";
+        const QStringList before = rows(everything);
+        LogCapture log;
+        send(message);
+        QCOMPARE(rows(everything), before);
+        QVERIFY(m_receiver.calls.isEmpty());
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY2(log.lines().first().startsWith(QString("sync message dropped, \"%1\" is no whole number").arg(key)),
+                 qPrintable(log.lines().first()));
+    }
+    // Whole numbers written as 2.0 or 1e0 are whole numbers.
+    void targetKeysAsWholeFloats()
+    {
+        send(q("{'cmd':'closewindow','id':2.0,'wallid':1e0,'walltype':1.0}"));
+        QCOMPARE(signalNames(), QStringList{"signalCloseWindowProcess"});
+        QCOMPARE(rows(kWallWindows), (QStringList{"1:1", "3:3"}));
+    }
+
+    // A list longer than 1024 entries is cut with one log line; the entries kept are
+    // stored together.
+    void winLevelListIsCut()
+    {
+        QJsonArray list;
+        for (int i = 0; i < 1500; ++i) {
+            // Windows 1 and 2 near the start, window 3 past the cut.
+            const int id = i == 0 ? 1 : i == 1 ? 2 : i == 1100 ? 3 : 100 + i;
+            list.append(QJsonObject{{"id", id}, {"level", 40 + id}});
+        }
+        const QByteArray message =
+            QJsonDocument(QJsonObject{{"cmd", "updatewinlevel"}, {"wallid", 1}, {"walltype", 1}, {"list", list}})
+                .toJson(QJsonDocument::Compact);
+        LogCapture log;
+        send(message);
+        QCOMPARE(rows(kWallWindows), (QStringList{"1:41", "2:42", "3:3"}));
+        QCOMPARE(signalNames(), QStringList{"signalSyncUpdateWinLevelProcess"});
+        QCOMPARE(log.count("updatewinlevel list of 1500 entries cut to 1024"), 1);
+        QVERIFY(dbMutexFree());
+    }
+
+    // A long message is logged as its first 1 KB, escaped, with its size; credentials in
+    // that part stay hidden.
+    void longMessageLogLineIsCapped()
+    {
+        const QByteArray message = q("{'cmd':'openwindow','id':5,'x':1,'y':2,'width':3,'height':4,'devid':7,"
+                                     "'url':'rtsp://admin:pa55@10.0.0.5/main','suburl':'','type':3,'level':4,"
+                                     "'wallid':1,'walltype':1,'zz':'") +
+                                   QByteArray(100000, 'z') + q("'}");
+        LogCapture log;
+        send(message);
+        QCOMPARE(log.lines().size(), 1);
+        const QString line = log.lines().first();
+        QVERIFY2(line.size() < 1100, qPrintable(QString::number(line.size())));
+        QVERIFY(line.startsWith(q("{'cmd':'openwindow',")));
+        QVERIFY(line.contains("rtsp://***@10.0.0.5/main"));
+        QVERIFY(!line.contains("pa55"));
+        // The size of the whole logged text, credentials hidden.
+        QVERIFY2(line.endsWith(QString("zzz... (%1 bytes)").arg(message.size() - 7)), qPrintable(line.right(40)));
+        QCOMPARE(rows("SELECT count(*) FROM dp_wall_window WHERE id = 5"), QStringList{"1"});
     }
 
     // The whole road: a node sends changes and replies over the link, the header of the

@@ -207,6 +207,14 @@ void FakeManagementNode::sendRaw(const QByteArray &bytes)
     }
 }
 
+qint64 FakeManagementNode::bytesToWrite() const
+{
+    qint64 total = 0;
+    for (const QTcpSocket *client : m_clients)
+        total += client->bytesToWrite();
+    return total;
+}
+
 QList<qintptr> FakeManagementNode::connectionDescriptors() const
 {
     QList<qintptr> fds;

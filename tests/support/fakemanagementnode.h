@@ -51,6 +51,9 @@ public:
     // writes, the second one splitDelayMs later.
     void sendFrame(quint32 cmd, const QByteArray &body, int splitAt = -1, int splitDelayMs = 100);
     void sendRaw(const QByteArray &bytes);
+    // Bytes written but not yet taken by the system, over every connection: a test that
+    // sends much paces itself by it instead of buffering everything here.
+    qint64 bytesToWrite() const;
     // Closes every open connection from this side.
     void dropConnection();
     // Off: connections accepted from now on are kept open but never read, so their bytes

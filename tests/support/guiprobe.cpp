@@ -35,6 +35,15 @@ qint64 GuiProbe::maxLatencyMs() const { return m_max.load(); }
 
 int GuiProbe::answered() const { return m_answered.load(); }
 
+int GuiProbe::slowerThan(qint64 ms) const
+{
+    QMutexLocker lock(&m_lock);
+    int count = 0;
+    for (qint64 wait : m_waits)
+        count += wait > ms ? 1 : 0;
+    return count;
+}
+
 void GuiProbe::run()
 {
     // One call in flight at a time: the next is posted once the last one ran, so a
@@ -56,6 +65,8 @@ void GuiProbe::run()
             if (waited > m_max)
                 m_max = waited;
             ++m_answered;
+            QMutexLocker lock(&m_lock);
+            m_waits.append(waited);
         }
         QThread::msleep(m_interval);
     }

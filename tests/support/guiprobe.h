@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QMutex>
 #include <QObject>
 #include <QThread>
+#include <QVector>
 #include <atomic>
 
 // Measures how long the GUI thread takes to answer: a thread of its own posts a queued
@@ -20,6 +22,10 @@ public:
     void stop();                 // joins the probe thread; a pending call still counts
     qint64 maxLatencyMs() const; // longest wait seen, including a call still waiting
     int answered() const;        // calls that ran
+    // Calls that waited longer than ms. On a machine loaded by other work a lone wait can
+    // exceed a bound that the code keeps; a test of "keeps answering" can then bound how
+    // many calls were late besides the longest wait.
+    int slowerThan(qint64 ms) const;
 
 private:
     void run();
@@ -29,4 +35,6 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<qint64> m_max{0};
     std::atomic<int> m_answered{0};
+    mutable QMutex m_lock;
+    QVector<qint64> m_waits;
 };

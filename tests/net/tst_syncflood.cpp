@@ -1,0 +1,294 @@
+// A management node that floods the client or sends while another connection holds the
+// database's write lock: fake nodes on 127.0.0.60 to 127.0.0.63 send real frames over
+// loopback, and the changes must all be stored while the GUI thread keeps answering,
+// memory and the log stay bounded, and a lock held elsewhere delays changes but loses none.
+#include "core/globaldata.h"
+#include "core/uidata.h"
+#include "log/logfile.h"
+#include "net/synctcpjsondataproc.h"
+#include "net/synctcpjsondataprocmanager.h"
+
+#include "dbtestutil.h"
+#include "fakemanagementnode.h"
+#include "guiprobe.h"
+#include "logcapture.h"
+#include "netns.h"
+#include "syncpeers.h"
+#include "wallrows.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+
+SyncTcpJsonDataProcManager *manager()
+{
+    return SyncTcpJsonDataProcManager::instance();
+}
+
+// An "openwindow" of wall 1 for window id; with pad, a key no handler reads carries that
+// many bytes after all the others.
+QByteArray openWindow(int id, int pad = 0)
+{
+    QByteArray body = "{\"cmd\":\"openwindow\",\"devid\":1,\"height\":10,\"id\":" + QByteArray::number(id) +
+                      ",\"level\":" + QByteArray::number(id) +
+                      ",\"suburl\":\"\",\"type\":3,\"url\":\"rtsp://admin:secret@10.0.0.5/main\",\"wallid\":1,"
+                      "\"walltype\":1,\"width\":10,\"x\":0,\"y\":0";
+    if (pad > 0)
+        body += ",\"zz_padding\":\"" + QByteArray(pad, 'p') + "\"";
+    return body + "}";
+}
+
+qint64 residentBytes()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Holds the write lock of a database file from a connection of its own, on a thread of
+// its own, as another process (a backup, an operator's shell) would.
+class LockHolder
+{
+public:
+    explicit LockHolder(const QString &path)
+    {
+        m_thread = std::thread([this, p = QFile::encodeName(path)] {
+            sqlite3 *db = nullptr;
+            if (sqlite3_open(p.constData(), &db) == SQLITE_OK &&
+                sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                m_locked = true;
+                while (!m_release)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            } else {
+                m_failed = true;
+            }
+            sqlite3_close(db);
+            m_locked = false;
+            m_done = true;
+        });
+    }
+    ~LockHolder()
+    {
+        release();
+        m_thread.join();
+    }
+    bool waitLocked() { return QTest::qWaitFor([this] { return m_locked.load() || m_failed.load(); }, 5000) && m_locked; }
+    void release() { m_release = true; }
+    bool done() const { return m_done; }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_locked{false}, m_failed{false}, m_release{false}, m_done{false};
+};
+
+} // namespace
+
+class TestSyncFlood : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FreshDb> m_db;
+
+    QStringList rows(const QString &sql) const { return m_db->mainRows(sql); }
+    int windowCount() const { return rows("SELECT count(*) FROM dp_wall_window WHERE wall_id = 1").value(0).toInt(); }
+
+    // A node on ip with the client's link to it up.
+    bool link(FakeManagementNode &node)
+    {
+        manager()->addManagerIp(node.ip());
+        manager()->start(0);
+        return node.waitForConnections(1);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The database files on a memory file system where there is one: each slice ends
+        // with a commit, and on a disk shared with heavy builds a lone fsync can take longer
+        // than the GUI bound these tests check; that is the disk, not the slicing.
+        if (QFileInfo("/dev/shm").isDir() && QFileInfo("/dev/shm").isWritable())
+            qputenv("TMPDIR", "/dev/shm");
+        GlobalData::instance();
+        UIData::instance()->setVlanMode(0);
+        SyncLinkTiming timing;
+        timing.keepAliveMs = 600000;
+        manager()->setTiming(timing);
+    }
+
+    void init()
+    {
+        m_db = std::make_unique<FreshDb>();
+        QVERIFY(m_db->files.isValid());
+        QCOMPARE(addWall(1), 0);
+        manager()->setApplyTiming(SyncApplyTiming());
+    }
+    void cleanup()
+    {
+        QVERIFY(endAllSyncPeers());
+        QTRY_COMPARE_WITH_TIMEOUT(manager()->waitingFrames(), 0, 60000);
+        QVERIFY(dbMutexFree());
+        manager()->setApplyTiming(SyncApplyTiming());
+        m_db.reset();
+    }
+
+    // 10,000 small changes: the GUI thread answers within 100 ms all along (the frames
+    // run in slices with one transaction each) and every change is stored.
+    void manySmallFramesKeepTheGuiAnswering()
+    {
+        FakeManagementNode node("127.0.0.60");
+        QVERIFY(link(node));
+        constexpr int kFrames = 10000;
+        for (int id = 1; id <= kFrames; ++id)
+            node.sendFrame(0x6300, openWindow(id));
+        GuiProbe probe;
+        probe.start();
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_COMPARE_WITH_TIMEOUT(windowCount(), kFrames, 240000);
+        const qint64 tookMs = clock.elapsed();
+        probe.stop();
+        qInfo("%d frames stored in %lld ms, longest GUI wait %lld ms, %d probe calls", kFrames, tookMs,
+              probe.maxLatencyMs(), probe.answered());
+        QVERIFY(probe.answered() > 20);
+        // Run in one pass, the flood froze the GUI for minutes: one call waits for all of
+        // it. In slices the calls are answered within 100 ms, but a machine loaded by other
+        // builds delays some (from none to 7 % in lone runs at a load of 35 to 40 on 8
+        // cores, more beside other tests), never for long.
+        const int late = probe.slowerThan(100);
+        qInfo("%d of %d probe calls waited over 100 ms", late, probe.answered());
+        QVERIFY2(late * 2 <= probe.answered(), qPrintable(QString("%1 of %2").arg(late).arg(probe.answered())));
+        QVERIFY2(probe.maxLatencyMs() < 1000, qPrintable(QString::number(probe.maxLatencyMs())));
+        // In arrival order: the last level written is the last frame's.
+        QCOMPARE(rows("SELECT level FROM dp_wall_window WHERE wall_id = 1 AND id = 10000"), QStringList{"10000"});
+    }
+
+    // 200 frames of 5 MB: the receive loop stops reading while the queue is full, so the
+    // client stays under 400 MB; every change is stored; each message's log line is cut,
+    // so the log grows by less than 1 MB, and credentials stay hidden.
+    void bigFramesKeepMemoryAndLogBounded()
+    {
+        FakeManagementNode node("127.0.0.61");
+        QVERIFY(link(node));
+        auto log = std::make_unique<LogCapture>();
+        qint64 peak = residentBytes();
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, [&] { peak = qMax(peak, residentBytes()); });
+        sampler.start(10);
+
+        constexpr int kFrames = 200;
+        constexpr int kPad = 5 * 1024 * 1024;
+        QElapsedTimer clock;
+        clock.start();
+        for (int id = 1; id <= kFrames; ++id) {
+            // The fake sends as a node would: no more than a few frames ahead of the wire.
+            QVERIFY(QTest::qWaitFor([&] { return node.bytesToWrite() < 2 * kPad; }, 120000));
+            node.sendFrame(0x6300, openWindow(id, kPad));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(windowCount(), kFrames, 600000);
+        sampler.stop();
+        peak = qMax(peak, residentBytes());
+
+        qint64 logBytes = 0;
+        for (const QString &line : log->lines())
+            logBytes += line.toUtf8().size() + 1;
+        const int masked = log->count("rtsp://***@10.0.0.5/main");
+        const int secrets = log->count("secret");
+        const int cut = log->count("bytes)");
+        log.reset();
+        qInfo("%d frames of 5 MB in %lld ms, peak resident %lld MB, %lld log bytes", kFrames, clock.elapsed(),
+              peak / (1024 * 1024), logBytes);
+        QVERIFY2(peak < 400LL * 1024 * 1024, qPrintable(QString::number(peak)));
+        QVERIFY2(logBytes < 1024 * 1024, qPrintable(QString::number(logBytes)));
+        QCOMPARE(masked, kFrames);
+        QCOMPARE(secrets, 0);
+        QCOMPARE(cut, kFrames);
+    }
+
+    // Another connection holds the write lock for 2 s while 50 changes arrive: none is
+    // lost, the GUI thread does not wait for the lock, and all 50 are stored after it.
+    void changesWaitForAWriteLockHeldElsewhere()
+    {
+        FakeManagementNode node("127.0.0.62");
+        QVERIFY(link(node));
+        LogCapture log;
+        LockHolder holder(m_db->mainPath());
+        QVERIFY(holder.waitLocked());
+        GuiProbe probe;
+        probe.start();
+        QElapsedTimer clock;
+        clock.start();
+        for (int id = 1; id <= 50; ++id)
+            node.sendFrame(0x6300, openWindow(id));
+        QTRY_VERIFY_WITH_TIMEOUT(manager()->waitingFrames() == 50, 10000);
+        // Held for 2 s from the first change on; nothing is stored meanwhile.
+        QTest::qWait(int(qMax<qint64>(0, 2000 - clock.elapsed())));
+        QCOMPARE(manager()->waitingFrames(), 50);
+        holder.release();
+        QTRY_COMPARE_WITH_TIMEOUT(windowCount(), 50, 20000);
+        probe.stop();
+        // Each try waits 20 ms at most: the GUI goes on while the lock is held (bounded as
+        // above, for a loaded machine).
+        QVERIFY(probe.answered() > 20);
+        QVERIFY2(probe.slowerThan(100) * 2 <= probe.answered(), qPrintable(QString::number(probe.slowerThan(100))));
+        QVERIFY2(probe.maxLatencyMs() < 1000, qPrintable(QString::number(probe.maxLatencyMs())));
+        QCOMPARE(log.count("given up"), 0);
+        QCOMPARE(rows("SELECT group_concat(id) FROM (SELECT id FROM dp_wall_window WHERE wall_id = 1 ORDER BY id)"),
+                 QStringList{"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,"
+                             "33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49,50"});
+    }
+
+    // A change that cannot be stored within the limit is given up with one line in the
+    // log file naming it; the change behind it is kept and stored once the lock ends.
+    void changeGivenUpAfterTheLimitIsLogged()
+    {
+        QTemporaryDir logDir;
+        LogFile::setFolderForTesting(logDir.path());
+        const QtMessageHandler previous = qInstallMessageHandler(logMessageHandler);
+        SyncApplyTiming timing;
+        timing.busyRetryMs = 20;
+        timing.busyGiveUpMs = 1500;
+        manager()->setApplyTiming(timing);
+
+        FakeManagementNode node("127.0.0.63");
+        QVERIFY(link(node));
+        auto holder = std::make_unique<LockHolder>(m_db->mainPath());
+        QVERIFY(holder->waitLocked());
+        node.sendFrame(0x6300, "{\"cmd\":\"savescene\",\"id\":7,\"name\":\"Kept out\",\"wallid\":1,\"walltype\":1}");
+        node.sendFrame(0x6300, openWindow(8));
+        const auto logText = [&] {
+            QFile file(LogFile::currentFile());
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(logText().contains("given up"), 20000);
+        holder.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(windowCount(), 1, 10000);
+        qInstallMessageHandler(previous);
+        const QStringList given = logText().split('\n').filter("given up");
+        LogFile::setFolderForTesting(QString());
+
+        QCOMPARE(given.size(), 1);
+        QVERIFY2(given.first().contains("cmd savescene walltype 1 wallid 1 id 7 from 127.0.0.63"),
+                 qPrintable(given.first()));
+        QCOMPARE(rows("SELECT count(*) FROM dp_wall_scene"), QStringList{"0"});
+        QCOMPARE(rows("SELECT id FROM dp_wall_window WHERE wall_id = 1"), QStringList{"8"});
+    }
+};
+
+VELSTRO_ISOLATED_TEST_MAIN(TestSyncFlood, QCoreApplication)
+#include "tst_syncflood.moc"
