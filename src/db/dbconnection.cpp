@@ -25,6 +25,16 @@ std::string bufferText(const char (&buffer)[256])
     return std::string(buffer, strnlen(buffer, sizeof buffer));
 }
 
+// The thread running a batch, and how many operations of it are open (0 or 1; only that
+// thread reads or writes the count).
+std::atomic<std::thread::id> s_batchOwner{std::thread::id()};
+int s_batchOpens = 0;
+
+bool inBatch()
+{
+    return s_batchOwner.load() == std::this_thread::get_id();
+}
+
 constexpr int kBusyTimeoutMs = 300;
 
 int openFile(const char (&path)[256], sqlite3 **handle)
@@ -52,6 +62,17 @@ int execOn(sqlite3 *db, const char *sql)
 
 int openDatabase()
 {
+    if (inBatch()) {
+#ifndef NDEBUG
+        if (s_batchOpens > 0) {
+            std::fprintf(stderr, "openDatabase: a table operation was called inside another one in a batch\n");
+            std::fflush(stderr);
+            std::abort();
+        }
+#endif
+        ++s_batchOpens;
+        return 0;
+    }
 #ifndef NDEBUG
     if (s_owner.load() == std::this_thread::get_id()) {
         std::fprintf(stderr, "openDatabase: this thread already holds the main database; a table "
@@ -71,6 +92,11 @@ int openDatabase()
 
 int closeDatabase()
 {
+    if (inBatch()) {
+        if (s_batchOpens > 0)
+            --s_batchOpens;
+        return 0;
+    }
     if (!g_SqliteDb)
         return 0;
     sqlite3_close(g_SqliteDb);
@@ -82,17 +108,51 @@ int closeDatabase()
 
 int beginTransaction()
 {
-    return execOn(g_SqliteDb, "BEGIN;");
+    return execOn(g_SqliteDb, inBatch() ? "SAVEPOINT operation;" : "BEGIN;");
 }
 
 int commitTransaction()
 {
-    return execOn(g_SqliteDb, "COMMIT;");
+    return execOn(g_SqliteDb, inBatch() ? "RELEASE operation;" : "COMMIT;");
 }
 
 int rollbackTransaction()
 {
+    if (inBatch()) {
+        const int rc = execOn(g_SqliteDb, "ROLLBACK TO operation;");
+        execOn(g_SqliteDb, "RELEASE operation;");
+        return rc;
+    }
     return execOn(g_SqliteDb, "ROLLBACK;");
+}
+
+int beginBatch()
+{
+    if (inBatch())
+        return 1;
+    if (openDatabase() != 0)
+        return 1;
+    if (execOn(g_SqliteDb, "BEGIN;") != SQLITE_OK) {
+        closeDatabase();
+        return 1;
+    }
+    s_batchOpens = 0;
+    s_batchOwner.store(std::this_thread::get_id());
+    return 0;
+}
+
+int endBatch(bool commit)
+{
+    if (!inBatch())
+        return SQLITE_MISUSE;
+    s_batchOwner.store(std::thread::id());
+    s_batchOpens = 0;
+    int rc = execOn(g_SqliteDb, commit ? "COMMIT;" : "ROLLBACK;");
+    // A failed COMMIT leaves the transaction open: undo it so nothing half-written stays.
+    if (rc != SQLITE_OK && !sqlite3_get_autocommit(g_SqliteDb))
+        execOn(g_SqliteDb, "ROLLBACK;");
+    closeDatabase();
+    return rc;
 }
 
 int openLogDatabase()

@@ -28,6 +28,16 @@ int beginTransaction();
 int commitTransaction();
 int rollbackTransaction();
 
+// Several table operations of one thread as one transaction (one sync to disk instead of
+// one per operation). beginBatch opens the main file, holds g_dbMutex and begins; until
+// endBatch the thread's operations reuse that connection, and their own transactions
+// become savepoints inside the batch, so a failed operation still undoes only its own
+// writes. Other threads wait for the whole batch. beginBatch: 0, or 1 when the file
+// cannot be opened or this thread already runs a batch (nothing is held then).
+// endBatch commits (or rolls back) and releases: SQLite's code of the COMMIT.
+int beginBatch();
+int endBatch(bool commit);
+
 // The same for the log file, without a lock and without rollback.
 int openLogDatabase();
 void closeLogDatabase();

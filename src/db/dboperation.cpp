@@ -210,6 +210,25 @@ bool rowExists(Statement &query, const char *function, int line, const char *fai
     return false;
 }
 
+DbBatch::DbBatch() : m_open(beginBatch() == 0) {}
+
+DbBatch::~DbBatch()
+{
+    if (m_open)
+        commit(__PRETTY_FUNCTION__, __LINE__);
+}
+
+int DbBatch::commit(const char *function, int line)
+{
+    if (!m_open)
+        return 0;
+    m_open = false;
+    const int rc = endBatch(true);
+    if (rc != SQLITE_OK)
+        report(function, line, "COMMIT %s\n", sqlite3_errstr(rc));
+    return rc;
+}
+
 DbOperation::DbOperation(Start start)
 {
     if (openDatabase() != 0 || !g_SqliteDb)
