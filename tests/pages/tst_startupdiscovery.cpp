@@ -758,6 +758,7 @@ private slots:
         QCOMPARE(OutputWidget::takeCalls().size(), stored);
         QCOMPARE(log.count("nodes answered this search; further replies are dropped"), senders > stored ? 1 : 0);
         QCOMPARE(log.count("further search replies from"), repliesEach > 1 ? 1 : 0);
+        qInfo("GUI probe: longest wait %lld ms", probe.maxLatencyMs());
         QVERIFY2(probe.maxLatencyMs() < 200, qPrintable(QString::number(probe.maxLatencyMs())));
         QVERIFY(probe.answered() > 0);
     }
