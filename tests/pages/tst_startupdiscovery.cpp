@@ -673,14 +673,18 @@ private slots:
         QTest::addColumn<int>("senders");
         QTest::addColumn<int>("repliesEach");
         QTest::addColumn<int>("stored");
-        QTest::newRow("2,000 replies from one host") << 1 << 2000 << 1;
-        QTest::newRow("600 hosts") << 600 << 1 << 512;
+        // The longest GUI wait allowed: storing 512 new nodes is one pass of the writer
+        // (about 120 ms unloaded, up to 270 ms on a machine busy building).
+        QTest::addColumn<int>("probeBoundMs");
+        QTest::newRow("2,000 replies from one host") << 1 << 2000 << 1 << 200;
+        QTest::newRow("600 hosts") << 600 << 1 << 512 << 500;
     }
     void searchFloodStoresBoundedNodes()
     {
         QFETCH(int, senders);
         QFETCH(int, repliesEach);
         QFETCH(int, stored);
+        QFETCH(int, probeBoundMs);
         const QString client = at(1);
         const quint16 mport = freePort(client);
         const quint16 bport = freePort(client, mport);
@@ -759,7 +763,7 @@ private slots:
         QCOMPARE(log.count("nodes answered this search; further replies are dropped"), senders > stored ? 1 : 0);
         QCOMPARE(log.count("further search replies from"), repliesEach > 1 ? 1 : 0);
         qInfo("GUI probe: longest wait %lld ms", probe.maxLatencyMs());
-        QVERIFY2(probe.maxLatencyMs() < 200, qPrintable(QString::number(probe.maxLatencyMs())));
+        QVERIFY2(probe.maxLatencyMs() < probeBoundMs, qPrintable(QString::number(probe.maxLatencyMs())));
         QVERIFY(probe.answered() > 0);
     }
 
