@@ -127,6 +127,78 @@ void *copyCString(void *dst, unsigned size, const void *src)
     return dst;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at bytes[i] and its code point; 0 when
+// the bytes there are not one (stray continuation, overlong form, surrogate, beyond
+// U+10FFFF, cut short).
+int utf8SequenceAt(const QByteArray &bytes, int i, char32_t *codePoint)
+{
+    const auto byteAt = [&](int k) { return static_cast<unsigned char>(bytes.at(k)); };
+    const unsigned char lead = byteAt(i);
+    if (lead < 0x80) {
+        *codePoint = lead;
+        return 1;
+    }
+    int length = 0;
+    char32_t value = 0;
+    char32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > bytes.size())
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        const unsigned char next = byteAt(i + k);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (next & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    *codePoint = value;
+    return length;
+}
+
+} // namespace
+
+QByteArray fitUtf8(const QByteArray &text, int maxBytes)
+{
+    static const char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD
+    QByteArray out;
+    if (maxBytes <= 0)
+        return out;
+    out.reserve(qMin(text.size(), maxBytes));
+    int i = 0;
+    while (i < text.size()) {
+        char32_t codePoint = 0;
+        int length = utf8SequenceAt(text, i, &codePoint);
+        const bool control = length > 0 && (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F));
+        const bool replaced = length == 0 || control;
+        const int outLength = replaced ? 3 : length;
+        if (out.size() + outLength > maxBytes)
+            break;
+        if (replaced)
+            out.append(kReplacement, 3);
+        else
+            out.append(text.constData() + i, length);
+        i += length == 0 ? 1 : length;
+    }
+    return out;
+}
+
 int gcd(int a, int b)
 {
     while (b != 0) {

@@ -40,12 +40,19 @@ bool isAllDigits(const QString &text);
 // Copies at most size - 1 bytes of the zero-terminated src and writes NO terminator:
 // callers clear dst first. Returns dst.
 void *copyCString(void *dst, unsigned size, const void *src);
-// Fills a record's text field: zeros first, then at most its capacity - 1 bytes of text.
+// Text from outside (datagrams, frames, files) made fit for a field of maxBytes bytes:
+// every byte that is not part of a well-formed UTF-8 sequence and every control character
+// (U+0000..U+001F, U+007F..U+009F) becomes U+FFFD, then the text ends after the last whole
+// character that fits, so no character is ever split.
+QByteArray fitUtf8(const QByteArray &text, int maxBytes);
+// Fills a record's text field: zeros first, then the text as fitUtf8 makes it fit
+// capacity - 1 bytes.
 template<std::size_t N>
 void setTextField(char (&field)[N], const QByteArray &text)
 {
     std::memset(field, 0, N);
-    std::memcpy(field, text.constData(), static_cast<std::size_t>(qMin(text.size(), int(N) - 1)));
+    const QByteArray fitted = fitUtf8(text, int(N) - 1);
+    std::memcpy(field, fitted.constData(), static_cast<std::size_t>(fitted.size()));
 }
 // Euclid's greatest common divisor; gcd(a, 0) is a.
 int gcd(int a, int b);

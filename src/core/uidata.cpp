@@ -160,15 +160,7 @@ int UIData::toIntSetting(const QByteArray &value)
 
 QByteArray UIData::cutUtf8(const QString &text, int maxBytes)
 {
-    QByteArray bytes = text.toUtf8();
-    if (bytes.size() <= maxBytes)
-        return bytes;
-    int end = maxBytes;
-    // Step back over continuation bytes so no character is split.
-    while (end > 0 && (static_cast<unsigned char>(bytes.at(end)) & 0xC0) == 0x80)
-        --end;
-    bytes.truncate(end);
-    return bytes;
+    return fitUtf8(text.toUtf8(), maxBytes);
 }
 
 QString UIData::getStreamIp() const

@@ -126,7 +126,7 @@ public:
 
     // Text settings hold at most this many UTF-8 bytes.
     static constexpr int kMaxTextBytes = 255;
-    // Cuts UTF-8 text to at most maxBytes without splitting a character.
+    // The text as fitUtf8 makes it fit maxBytes: no split character, no control character.
     static QByteArray cutUtf8(const QString &text, int maxBytes = kMaxTextBytes);
     // Decimal conversion of a stored value; 0 when it is not a number.
     static int toIntSetting(const QByteArray &value);

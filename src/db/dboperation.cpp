@@ -210,6 +210,31 @@ bool rowExists(Statement &query, const char *function, int line, const char *fai
     return false;
 }
 
+namespace {
+// A scoped batch waits for other connections' locks as long as one operation does.
+constexpr int kScopedBatchBusyWaitMs = 300;
+} // namespace
+
+// A scope inside a running batch owns nothing: its operations join the outer one.
+DbBatch::DbBatch() : m_open(!inBatch() && beginBatch(false, kScopedBatchBusyWaitMs) == 0) {}
+
+DbBatch::~DbBatch()
+{
+    if (m_open)
+        commit(__PRETTY_FUNCTION__, __LINE__);
+}
+
+int DbBatch::commit(const char *function, int line)
+{
+    if (!m_open)
+        return 0;
+    m_open = false;
+    const int rc = endBatch();
+    if (rc != SQLITE_OK)
+        report(function, line, "COMMIT %s\n", sqlite3_errstr(rc));
+    return rc;
+}
+
 DbOperation::DbOperation(Start start)
 {
     if (openDatabase() != 0 || !g_SqliteDb)

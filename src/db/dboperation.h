@@ -131,6 +131,26 @@ private:
     bool m_inTransaction = false;
 };
 
+// The scope of a batch (beginBatch/endBatch): the table operations the thread runs while
+// it lives form one transaction, committed when it goes (or by commit()). Not open when
+// the database could not be opened; the operations then run, and fail, one by one.
+class DbBatch
+{
+public:
+    DbBatch();
+    ~DbBatch();
+    DbBatch(const DbBatch &) = delete;
+    DbBatch &operator=(const DbBatch &) = delete;
+
+    bool isOpen() const { return m_open; }
+    // Commits and ends the batch: 0, or SQLite's code of a COMMIT that failed (reported,
+    // everything of the batch undone).
+    int commit(const char *function, int line);
+
+private:
+    bool m_open = false;
+};
+
 #define DB_FINISH(op, failureCode) (op).finish((failureCode), __PRETTY_FUNCTION__, __LINE__)
 #define DB_FINISH_SQLITE(op) (op).finishWithSqliteCode(__PRETTY_FUNCTION__, __LINE__)
 

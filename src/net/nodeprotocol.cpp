@@ -4,6 +4,7 @@
 #include "net/netmsgheader.h"
 
 #include <QDateTime>
+#include <cctype>
 #include <cstring>
 
 namespace NodeProtocol {
@@ -78,12 +79,31 @@ QByteArray getText(const QByteArray &d, int offset)
     return QByteArray(begin, len);
 }
 
+// A node's MAC as six hex pairs joined by ':' (or all by '-'); anything else reads as
+// empty, so no stray bytes of a reply reach the database or a log line.
+QByteArray macAt(const QByteArray &d, int offset)
+{
+    const QByteArray text = getText(d, offset);
+    if (text.size() != 17)
+        return QByteArray();
+    const char separator = text.at(2);
+    if (separator != ':' && separator != '-')
+        return QByteArray();
+    for (int i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        const bool ok = i % 3 == 2 ? c == separator : std::isxdigit(static_cast<unsigned char>(c)) != 0;
+        if (!ok)
+            return QByteArray();
+    }
+    return text;
+}
+
 void readSearch(const QByteArray &d, SearchNode &n)
 {
     n.dev_type = getI32(d, 28);
     setTextField(n.ip, getText(d, 34));
     setTextField(n.version, getText(d, 226));
-    setTextField(n.mac, getText(d, 286));
+    setTextField(n.mac, macAt(d, 286));
     n.dev_model = getU8(d, 414);
     n.id = d.size() >= kSearchReplyFull ? getU16(d, 483) : 0;
 }
@@ -92,7 +112,7 @@ void readAttr(const QByteArray &d, ViAttrNode &a, bool input)
 {
     a.type = getI32(d, 20);
     setTextField(a.ip, getText(d, 24));
-    setTextField(a.mac, getText(d, 88));
+    setTextField(a.mac, macAt(d, 88));
     if (input) {
         a.chn = getI32(d, 152);
         a.width = getI32(d, 156);
@@ -166,7 +186,7 @@ NodeReply readReply(const QByteArray &d)
         break;
     case CmdUserDefInfoReply:
         r.ip = QString::fromUtf8(getText(d, 20));
-        r.mac = QString::fromUtf8(getText(d, 40));
+        r.mac = QString::fromLatin1(macAt(d, 40));
         setTextField(r.userDef.extra, getText(d, 72));
         setTextField(r.userDef.name, getText(d, 88));
         r.kind = NodeReply::UserDef;
@@ -195,7 +215,7 @@ NodeReply readReply(const QByteArray &d)
         break;
     case CmdInputStateReply:
         r.ip = QString::fromUtf8(getText(d, 24));
-        r.mac = QString::fromUtf8(getText(d, 88));
+        r.mac = QString::fromLatin1(macAt(d, 88));
         r.chn = getI32(d, 152);
         r.state = getU8(d, 160);
         r.kind = NodeReply::InputState;

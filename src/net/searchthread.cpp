@@ -1,5 +1,8 @@
 #include "net/searchthread.h"
 
+#include "base/crypto.h"
+#include "base/helpers.h"
+#include "base/logtext.h"
 #include "net/discoverysupport.h"
 #include "net/nodeprotocol.h"
 
@@ -43,10 +46,20 @@ SearchThread::~SearchThread()
     qDebug("SearchThread::~SearchThread()");
 }
 
+int SearchThread::maxNodesPerSearch()
+{
+    const int configured = readIntSetting(passwordKeySettingsPath(), QStringLiteral("/search/max_nodes"));
+    return configured > 0 ? qMin(configured, kMostMaxNodes) : kDefaultMaxNodes;
+}
+
 bool SearchThread::startSearch(int flags)
 {
     if (m_searching)
         return false;
+    m_replySenders.clear();
+    m_maxNodes = maxNodesPerSearch();
+    m_repeatLogged = false;
+    m_capLogged = false;
     closeMulticastSocket();
     // The previous loop clears m_searching just before it returns. Let it return, or
     // start() would find the thread still running and start no loop for this search.
@@ -230,17 +243,46 @@ void SearchThread::openBroadcastSocket()
 
 void SearchThread::dataReceived()
 {
-    Discovery::readPending(m_multicastSocket,
-                           [this](const QByteArray &datagram, const QHostAddress &) { handleDatagram(datagram, false); });
+    Discovery::readPending(m_multicastSocket, [this](const QByteArray &datagram, const QHostAddress &sender) {
+        handleDatagram(datagram, sender, false);
+    });
 }
 
 void SearchThread::dataReceived2()
 {
-    Discovery::readPending(m_broadcastSocket,
-                           [this](const QByteArray &datagram, const QHostAddress &) { handleDatagram(datagram, true); });
+    Discovery::readPending(m_broadcastSocket, [this](const QByteArray &datagram, const QHostAddress &sender) {
+        handleDatagram(datagram, sender, true);
+    });
 }
 
-void SearchThread::handleDatagram(const QByteArray &datagram, bool fromBroadcast)
+bool SearchThread::takeReplyFrom(const QHostAddress &sender)
+{
+    // One host answers once per search, whatever addresses its replies name: a flood of
+    // replies would otherwise become as many nodes stored and named.
+    QString key = Discovery::ipv4Text(sender);
+    if (key.isEmpty())
+        key = sender.toString();
+    if (m_replySenders.contains(key)) {
+        if (!m_repeatLogged) {
+            m_repeatLogged = true;
+            qWarning().noquote() << "SearchThread: further search replies from" << escapedForLog(key.toUtf8(), 64)
+                                 << "are dropped; one reply per sender and search";
+        }
+        return false;
+    }
+    if (m_replySenders.size() >= m_maxNodes) {
+        if (!m_capLogged) {
+            m_capLogged = true;
+            qWarning("SearchThread: more than %d nodes answered this search; further replies are dropped",
+                     m_maxNodes);
+        }
+        return false;
+    }
+    m_replySenders.insert(key);
+    return true;
+}
+
+void SearchThread::handleDatagram(const QByteArray &datagram, const QHostAddress &sender, bool fromBroadcast)
 {
     NodeProtocol::NodeReply reply = NodeProtocol::readReply(datagram);
     if (reply.kind != NodeProtocol::NodeReply::Search) {
@@ -248,6 +290,8 @@ void SearchThread::handleDatagram(const QByteArray &datagram, bool fromBroadcast
         emitQueryAnswer(reply, QString());
         return;
     }
+    if (m_searching && !takeReplyFrom(sender))
+        return;
     SearchNode node = reply.search;
     node.from_broadcast = fromBroadcast ? 1 : 0;
     if (fromBroadcast && datagram.size() >= NodeProtocol::kSearchReplyFull)

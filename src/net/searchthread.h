@@ -9,6 +9,7 @@
 #include <QList>
 #include <QNetworkInterface>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QWaitCondition>
 
@@ -36,8 +37,17 @@ public:
                           const SearchTiming &timing = SearchTiming(), QObject *parent = nullptr);
     ~SearchThread() override;
 
+    // Most nodes one search takes in when conf.ini sets none, and the most it may set.
+    static constexpr int kDefaultMaxNodes = 512;
+    static constexpr int kMostMaxNodes = 65536;
+    // "/search/max_nodes" of ./Resources/assets/etc/conf.ini when positive (at most
+    // kMostMaxNodes), else kDefaultMaxNodes: the search replies one search passes on.
+    static int maxNodesPerSearch();
+
     // Bit 0 searches by multicast, bit 1 by broadcast. False, doing nothing, while a
-    // search runs.
+    // search runs. Within a search only the first reply of each sender address is passed
+    // on, and no more than maxNodesPerSearch() replies; the others are dropped, with one
+    // log line for each kind per search.
     bool startSearch(int flags);
     // Ends a running search (searchFinish follows) and closes the multicast socket.
     void stopSearch();
@@ -65,7 +75,9 @@ private:
     void closeMulticastSocket();
     void openBroadcastSocket();
     void sendQuery(const QByteArray &request, int broadcast);
-    void handleDatagram(const QByteArray &datagram, bool fromBroadcast);
+    void handleDatagram(const QByteArray &datagram, const QHostAddress &sender, bool fromBroadcast);
+    // Whether a search reply from sender is taken; counts it when it is.
+    bool takeReplyFrom(const QHostAddress &sender);
     void queueNode(const SearchNode &node);
 
     const DiscoveryEndpoints m_endpoints;
@@ -78,6 +90,12 @@ private:
 
     QUdpSocket *m_multicastSocket = nullptr;
     QUdpSocket *m_broadcastSocket = nullptr;
+
+    // The current search's replies, on the GUI thread only.
+    QSet<QString> m_replySenders;
+    int m_maxNodes = kDefaultMaxNodes;
+    bool m_repeatLogged = false;
+    bool m_capLogged = false;
 
     QList<SearchNode> m_nodeQueue;
     QWaitCondition m_nodeCond;

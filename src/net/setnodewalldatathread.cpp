@@ -19,9 +19,13 @@
 #include "net/projectpackage.h"
 #include "net/replaycommands.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QSaveFile>
 #include <QtDebug>
 
 #include <cstring>
@@ -60,6 +64,87 @@ struct WallOffsets
         return cell.row >= 0 && cell.row < y.size() && cell.col >= 0 && cell.col < x.size();
     }
 };
+
+// A stored picture's size as its header tells it, without decoding it. Invalid when the
+// file is no picture Qt can read, when its header gives no size, or when the size is
+// beyond what the replay decodes (one log line then): a few hundred bytes can claim a
+// picture of gigabytes.
+QSize checkedPictureSize(const QString &path)
+{
+    QImageReader reader(path);
+    if (!reader.canRead())
+        return QSize();
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return QSize();
+    if (size.width() > SetNodeWallDataThread::kMaxPictureSide || size.height() > SetNodeWallDataThread::kMaxPictureSide
+        || qint64(size.width()) * size.height() > SetNodeWallDataThread::kMaxPicturePixels) {
+        qWarning().noquote() << QStringLiteral("background picture skipped, its header claims %1 x %2 pixels:")
+                                    .arg(size.width())
+                                    .arg(size.height())
+                                << escapedForLog(path.toUtf8());
+        return QSize();
+    }
+    return size;
+}
+
+// Decodes only the cut of the picture, scaled to size: the whole picture is never held.
+// What of the cut lies outside the picture stays black. Null when nothing can be read.
+QImage readPart(const QString &path, const QSize &pictureSize, const QRect &cut, const QSize &size)
+{
+    if (cut.isEmpty() || size.isEmpty())
+        return QImage();
+    const QRect inside = cut.intersected(QRect(QPoint(0, 0), pictureSize));
+    // A low quality asks the readers for the fast scaling the parts always had; the smooth
+    // one would also start threads of Qt's global pool that outlive the replay.
+    constexpr int kFastScaling = 25;
+    if (inside == cut) {
+        QImageReader reader(path);
+        reader.setQuality(kFastScaling);
+        reader.setClipRect(cut);
+        reader.setScaledSize(size);
+        return reader.read();
+    }
+    QImage part(size, QImage::Format_RGB32);
+    if (part.isNull())
+        return part;
+    part.fill(Qt::black);
+    if (inside.isEmpty())
+        return part;
+    // Where the inside lands in the part, scaled like the cut.
+    const auto scale = [](qint64 value, qint64 to, qint64 from) { return int(value * to / from); };
+    const QRect target(scale(inside.x() - cut.x(), size.width(), cut.width()),
+                       scale(inside.y() - cut.y(), size.height(), cut.height()),
+                       scale(inside.width(), size.width(), cut.width()),
+                       scale(inside.height(), size.height(), cut.height()));
+    if (target.isEmpty())
+        return part;
+    QImageReader reader(path);
+    reader.setQuality(kFastScaling);
+    reader.setClipRect(inside);
+    reader.setScaledSize(target.size());
+    const QImage piece = reader.read();
+    if (piece.isNull())
+        return QImage();
+    QPainter painter(&part);
+    painter.drawImage(target.topLeft(), piece);
+    painter.end();
+    return part;
+}
+
+// Writes the picture to a new file beside path and renames it over path, so a link in
+// path's place is replaced, never written through.
+bool saveJpeg(const QImage &image, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!image.save(&file, "JPG")) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
 
 } // namespace
 
@@ -273,8 +358,9 @@ void SetNodeWallDataThread::prepareMatrixPictures()
             if (ip.isEmpty() || output.pic_path[0] == '\0')
                 continue;
             const QString path = picturePath(fieldText(output.pic_path));
-            // Loaded only to prove it is a readable picture: the stored file goes as it is.
-            if (path.isEmpty() || QImage(path).isNull())
+            // Only its header is read, to prove it is a picture of a sane size: the stored
+            // file goes as it is.
+            if (path.isEmpty() || !checkedPictureSize(path).isValid())
                 continue;
             addUpload(ip, path);
         }
@@ -296,8 +382,8 @@ void SetNodeWallDataThread::prepareWallPicture(const WallData &wall)
     const QString path = picturePath(fieldText(wall.pic_path));
     if (path.isEmpty())
         return;
-    const QImage picture(path);
-    if (picture.isNull())
+    const QSize pictureSize = checkedPictureSize(path);
+    if (!pictureSize.isValid())
         return;
     if (wall.ledw == 0 || wall.ledh == 0) {
         qWarning("wall %d: background picture not cut, the wall's size is %d x %d", wall.id, wall.ledw, wall.ledh);
@@ -307,8 +393,9 @@ void SetNodeWallDataThread::prepareWallPicture(const WallData &wall)
     SQLiteDB::WallNodeTable().getWallNodeList(wall.id, cells);
     const WallOffsets offsets(cells);
     // 64 bits: offset times picture size overflows 32 bits on large walls.
-    const qint64 pw = picture.width();
-    const qint64 ph = picture.height();
+    const qint64 pw = pictureSize.width();
+    const qint64 ph = pictureSize.height();
+    QString bkDir;
     for (const WallNodeInfo &cell : cells) {
         const QString ip = fieldText(cell.ip);
         if (!isValidIpv4(ip))
@@ -324,13 +411,32 @@ void SetNodeWallDataThread::prepareWallPicture(const WallData &wall)
         const int h = cell.height;
         const QRect cut(int(x * pw / wall.ledw), int(y * ph / wall.ledh), int(w * pw / wall.ledw),
                         int(h * ph / wall.ledh));
-        const QImage part = picture.copy(cut).scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        const bool onUnit = wall.timing != 1 && (w != wall.unitw || h != wall.unith);
+        if (qint64(w) * h > kMaxPicturePixels || (onUnit && qint64(wall.unitw) * wall.unith > kMaxPicturePixels)) {
+            qWarning("wall %d: cell (%d, %d) of %d x %d is too large for a background part", wall.id, cell.row,
+                     cell.col, w, h);
+            continue;
+        }
+        const QImage part = readPart(path, pictureSize, cut, QSize(w, h));
+        if (part.isNull())
+            continue;
 
-        const QString file = m_picDir + QLatin1Char('/') + m_bkDir + QLatin1Char('/')
+        if (bkDir.isEmpty()) {
+            bkDir = partFolder();
+            if (bkDir.isEmpty())
+                return;
+        }
+        const QString file = bkDir + QLatin1Char('/')
                              + QStringLiteral("wall_bk_%1_%2_%3_.jpg").arg(wall.id).arg(cell.row).arg(cell.col);
+        if (QFileInfo(file).isSymLink()) {
+            // Removing the link removes only the link; the part then takes its name.
+            qWarning().noquote() << "background part: a link in its place was removed, not written through:"
+                                 << escapedForLog(file.toUtf8());
+            QFile::remove(file);
+        }
         bool saved = false;
-        if (wall.timing == 1 || (w == wall.unitw && h == wall.unith)) {
-            saved = part.save(file, "JPG");
+        if (!onUnit) {
+            saved = saveJpeg(part, file);
         } else {
             // The decoder runs the unit size: the part sits top-left on black.
             QImage unit(wall.unitw, wall.unith, QImage::Format_RGB888);
@@ -339,7 +445,7 @@ void SetNodeWallDataThread::prepareWallPicture(const WallData &wall)
                 QPainter painter(&unit);
                 painter.drawImage(0, 0, part);
                 painter.end();
-                saved = unit.save(file, "JPG");
+                saved = saveJpeg(unit, file);
             }
         }
         // A file left from an earlier run must not go out in place of this one.
@@ -364,6 +470,28 @@ QString SetNodeWallDataThread::picturePath(const QString &picPath) const
         break;
     }
     return QString();
+}
+
+QString SetNodeWallDataThread::partFolder() const
+{
+    // Resolved like a picture name: a folder link leading out of the user folder is
+    // refused; a missing folder is made.
+    const QString canonicalRoot = QFileInfo(m_picDir).canonicalFilePath();
+    const QString folder = m_picDir + QLatin1Char('/') + m_bkDir;
+    const QFileInfo info(folder);
+    if (!info.exists() && !info.isSymLink() && !QDir().mkdir(folder)) {
+        qWarning().noquote() << "background parts not made, their folder cannot be made:"
+                             << escapedForLog(folder.toUtf8());
+        return QString();
+    }
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonicalRoot.isEmpty() || canonical.isEmpty() || !QFileInfo(canonical).isDir()
+        || !(canonical == canonicalRoot || canonical.startsWith(canonicalRoot + QLatin1Char('/')))) {
+        qWarning().noquote() << "background parts refused, their folder leads out of the user folder:"
+                             << escapedForLog(folder.toUtf8());
+        return QString();
+    }
+    return folder;
 }
 
 void SetNodeWallDataThread::addUpload(const QString &ip, const QString &file)

@@ -23,6 +23,10 @@ class SetNodeWallDataThread : public QThread
     Q_OBJECT
 public:
     static constexpr int kPicturePort = 9720;
+    // A background picture whose header claims more is skipped like one that does not
+    // load: decoding it would take gigabytes.
+    static constexpr int kMaxPictureSide = 16384;
+    static constexpr qint64 kMaxPicturePixels = 64 * 1024 * 1024;
 
     SetNodeWallDataThread();
     // Waits for the run, stops and releases the uploads still going and emits finish().
@@ -51,6 +55,9 @@ private:
     void prepareWallPicture(const WallData &wall);
     // The stored picture below the picture folder, or empty when its name is refused.
     QString picturePath(const QString &picPath) const;
+    // The folder of the wall parts below the user folder, made when missing; empty (and
+    // logged) when it cannot be made or leads out of the user folder.
+    QString partFolder() const;
     // Lists one upload of file to ip:9720; it starts at the end of the background phase.
     void addUpload(const QString &ip, const QString &file);
 

@@ -5,6 +5,7 @@
 #include "base/helpers.h"
 #include "base/logtext.h"
 #include "db/dbmaintenance.h"
+#include "db/dboperation.h"
 #include "db/inputtable.h"
 #include "db/matrixtable.h"
 #include "db/sourcetable.h"
@@ -384,6 +385,9 @@ void PageManager::buildEncoderSourceRow(DataQRM_Source_DevInfo *row, const QStri
 
 void PageManager::writeSearchResults()
 {
+    // One transaction for every row of the search: hundreds of nodes would otherwise
+    // each cost a sync to disk while the GUI waits.
+    SQLiteDB::DbBatch batch;
     MatrixInfo matrix{};
     if (SQLiteDB::MatrixTable().getOne(0, matrix) != 0) {
         matrix = MatrixInfo{};

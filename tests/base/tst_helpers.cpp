@@ -130,6 +130,59 @@ private slots:
         QCOMPARE(QByteArray(field, sizeof field), expected);
     }
 
+    // ---- fitUtf8: texts from outside cut at whole characters, bad bytes replaced ----
+    void fitUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("maxBytes");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray zhong("\xE4\xB8\xAD");        // 中
+        const QByteArray fffd("\xEF\xBF\xBD");         // U+FFFD
+        const QByteArray emoji("\xF0\x9F\x98\x80");   // U+1F600
+        QTest::newRow("ascii fits") << QByteArray("abc") << 8 << QByteArray("abc");
+        QTest::newRow("ascii cut") << QByteArray("abcdef") << 3 << QByteArray("abc");
+        QTest::newRow("a + 30 x 3-byte, 63") << "a" + zhong.repeated(30) << 63 << "a" + zhong.repeated(20);
+        QTest::newRow("ab + 30 x 3-byte, 63") << "ab" + zhong.repeated(30) << 63 << "ab" + zhong.repeated(20);
+        QTest::newRow("30 x 3-byte, 63") << zhong.repeated(30) << 63 << zhong.repeated(21);
+        QTest::newRow("4-byte not split") << "abc" + emoji << 6 << QByteArray("abc");
+        QTest::newRow("4-byte fits exactly") << "ab" + emoji << 6 << "ab" + emoji;
+        QTest::newRow("2-byte kept") << QByteArray("\xC3\xA9x") << 8 << QByteArray("\xC3\xA9x");
+        QTest::newRow("FF FE replaced") << QByteArray("V\xFF\xFE") << 31 << "V" + fffd + fffd;
+        QTest::newRow("line feed replaced") << QByteArray("AA:BB\n") << 19 << "AA:BB" + fffd;
+        QTest::newRow("tab, DEL and C1 replaced")
+            << QByteArray("a\tb\x7F\xC2\x85") << 31 << "a" + fffd + "b" + fffd + fffd;
+        QTest::newRow("NUL replaced") << QByteArray("a\0b", 3) << 8 << "a" + fffd + "b";
+        QTest::newRow("lead byte cut short") << QByteArray("ab\xE4\xB8") << 8 << "ab" + fffd + fffd;
+        QTest::newRow("stray continuation") << QByteArray("\x80x") << 8 << fffd + "x";
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << 8 << fffd + fffd;
+        QTest::newRow("overlong 3-byte") << QByteArray("\xE0\x80\xAF") << 9 << fffd.repeated(3);
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << 9 << fffd.repeated(3);
+        QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << 12 << fffd.repeated(4);
+        QTest::newRow("replacement that does not fit") << QByteArray("ab\xFF") << 4 << QByteArray("ab");
+        QTest::newRow("U+FFFD itself kept") << fffd << 3 << fffd;
+        QTest::newRow("no room") << QByteArray("abc") << 0 << QByteArray();
+        QTest::newRow("empty") << QByteArray() << 8 << QByteArray();
+    }
+    void fitUtf8()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, maxBytes);
+        QFETCH(QByteArray, expected);
+        const QByteArray fitted = ::fitUtf8(text, maxBytes);
+        QCOMPARE(fitted, expected);
+        QVERIFY(fitted.size() <= qMax(0, maxBytes));
+        // Valid UTF-8: the round trip through QString changes nothing.
+        QCOMPARE(QString::fromUtf8(fitted).toUtf8(), fitted);
+
+        // A 64-byte record field holds what fits 63 bytes, zeros after it.
+        if (maxBytes == 63) {
+            char field[64];
+            std::memset(field, '#', sizeof field);
+            ::setTextField(field, text);
+            QCOMPARE(QByteArray(field, 64), expected + QByteArray(64 - expected.size(), '\0'));
+        }
+    }
+
     // ---- currentTimeText ----
     void currentTimeTextFormat()
     {

@@ -207,6 +207,54 @@ private slots:
         QCOMPARE(TempDb::query(db.mainPath(), "SELECT name FROM dp_sys_config"), QStringList{"kept"});
     }
 
+    // A batch: the operations inside share one transaction, one that fails undoes only
+    // its own writes, other threads wait for the whole batch, and its end releases all.
+    void batchIsOneTransactionOfSavepoints()
+    {
+        TempDb db;
+        DbPaths paths(db);
+        QVERIFY(TempDb::addFailingTrigger(db.mainPath(), "BEFORE INSERT ON dp_sys_config WHEN new.name = 'bad'"));
+        {
+            DbBatch batch;
+            QVERIFY(batch.isOpen());
+            {
+                DbOperation op;
+                QCOMPARE(Statement(op.db(), "INSERT INTO dp_sys_config (name) VALUES ('first')").run(), SQLITE_OK);
+            }
+            {
+                DbOperation op;
+                QCOMPARE(Statement(op.db(), "INSERT INTO dp_sys_config (name) VALUES ('undone')").run(), SQLITE_OK);
+                QVERIFY(Statement(op.db(), "INSERT INTO dp_sys_config (name) VALUES ('bad')").run() != SQLITE_OK);
+                op.rollback();
+            }
+            {
+                DbOperation op;
+                QCOMPARE(Statement(op.db(), "INSERT INTO dp_sys_config (name) VALUES ('last')").run(), SQLITE_OK);
+            }
+            // Nothing is in the file before the batch commits, and other threads wait.
+            QCOMPARE(mutexFreeSeenFromAnotherThread(), std::optional<bool>(false));
+            QVERIFY(!batch.commit(__PRETTY_FUNCTION__, __LINE__));
+        }
+        QVERIFY(dbMutexFree());
+        QCOMPARE(TempDb::query(db.mainPath(), "SELECT name FROM dp_sys_config ORDER BY rowid"),
+                 (QStringList{"first", "last"}));
+
+        // A table operation of the program inside a batch, and no second batch inside one.
+        {
+            DbBatch batch;
+            QVERIFY(batch.isOpen());
+            DbBatch inner;
+            QVERIFY(!inner.isOpen());
+            SysConfigInfo row{};
+            std::strcpy(row.name, "g");
+            std::strcpy(row.key, "k");
+            std::strcpy(row.value, "v");
+            QCOMPARE(SysConfigTable().insertOne(row), 0);
+        }
+        QVERIFY(dbMutexFree());
+        QCOMPARE(TempDb::query(db.mainPath(), "SELECT value FROM dp_sys_config WHERE name = 'g'"), QStringList{"v"});
+    }
+
     void existenceCheckFailureCountsAsMissing()
     {
         TempDb db;

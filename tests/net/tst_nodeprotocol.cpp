@@ -175,6 +175,30 @@ private slots:
         QTest::newRow("text cut at the datagram's end")
             << searchAnswer(40) << "10.0.0" << "" << "" << 3 << 0 << 0;
         QTest::newRow("header only") << searchAnswer(20) << "" << "" << "" << 0 << 0 << 0;
+
+        // Bytes a faulty or hostile node puts in its texts: a MAC that is not six hex
+        // pairs reads as empty; invalid UTF-8 and control characters become U+FFFD.
+        const auto withMac = [](const QByteArray &mac) {
+            QByteArray b = searchAnswer();
+            putText(b, 286, QByteArray(20, '\0'));
+            putText(b, 286, mac);
+            return b;
+        };
+        QTest::newRow("mac with hyphens") << withMac("aa-bb-cc-dd-ee-0f") << "10.0.0.12" << "aa-bb-cc-dd-ee-0f"
+                                          << "V2.3.4" << 3 << 0x21 << 12345;
+        QTest::newRow("mac with a line feed") << withMac("AA:BB:CC:DD:EE:0\n") << "10.0.0.12" << "" << "V2.3.4" << 3
+                                              << 0x21 << 12345;
+        QTest::newRow("mac of five pairs") << withMac("AA:BB:CC:DD:EE") << "10.0.0.12" << "" << "V2.3.4" << 3 << 0x21
+                                           << 12345;
+        QTest::newRow("mac with mixed separators") << withMac("AA:BB-CC:DD:EE:01") << "10.0.0.12" << "" << "V2.3.4"
+                                                   << 3 << 0x21 << 12345;
+        QTest::newRow("mac not hex") << withMac("AA:BB:CC:DD:EE:GG") << "10.0.0.12" << "" << "V2.3.4" << 3 << 0x21
+                                     << 12345;
+        QByteArray badVersion = searchAnswer();
+        putText(badVersion, 226, QByteArray("V\xFF\xFE\x01", 5));
+        QTest::newRow("version bytes FF FE")
+            << badVersion << "10.0.0.12" << "AA:BB:CC:DD:EE:01" << QString::fromUtf8("V\uFFFD\uFFFD\uFFFD") << 3
+            << 0x21 << 12345;
     }
     void searchReply()
     {
@@ -251,6 +275,11 @@ private slots:
         QTest::newRow("ip running on into the mac")
             << ipRunsOn << "10.0.0.30.0.0.0.0.00AA:BB:CC:DD:EE:30" << "AA:BB:CC:DD:EE:30" << QByteArray("xyz")
             << QString::fromUtf8("大厅一号");
+
+        QByteArray badMac = b;
+        putText(badMac, 40, "AA:BB:CC:DD:EE:3\n");
+        QTest::newRow("mac with a line feed") << badMac << "10.0.0.30" << "" << QByteArray("xyz")
+                                              << QString::fromUtf8("大厅一号");
 
         QTest::newRow("cut inside the name")
             << b.left(94) << "10.0.0.30" << "AA:BB:CC:DD:EE:30" << QByteArray("xyz") << QString::fromUtf8("大厅");

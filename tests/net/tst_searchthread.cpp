@@ -3,6 +3,7 @@
 // the broadcast target (127.0.0.3); the client listens on 127.0.0.1, on ports picked
 // free for each test, which the fakes use on their own addresses.
 #include "app/metatypes.h"
+#include "base/helpers.h"
 #include "core/globaldata.h"
 #include "core/selectednic.h"
 #include "core/uidata.h"
@@ -83,6 +84,26 @@ QList<SearchNode> nodesOf(const QSignalSpy &spy)
     for (const QList<QVariant> &args : spy)
         out.append(args.at(0).value<SearchNode>());
     return out;
+}
+
+// A full search reply of a decoder (model 49) naming ip and id.
+QByteArray decoderReply(const QString &ip, int id)
+{
+    QByteArray b = frame(0x6599, 485);
+    b[28] = 2;
+    putText(b, 34, ip.toLatin1());
+    putText(b, 226, "V1.0.0");
+    putText(b, 286, "02:00:00:00:01:00");
+    b[414] = char(49);
+    b[483] = char(id & 0xFF);
+    b[484] = char(id >> 8);
+    return b;
+}
+
+// The n-th of the sender addresses 127.0.200.1 ... (250 per block of the third number).
+QString floodSender(int n)
+{
+    return QStringLiteral("127.0.%1.%2").arg(200 + n / 250).arg(1 + n % 250);
 }
 
 // Times of emissions, recorded on whichever thread emits.
@@ -299,10 +320,14 @@ private slots:
         clock.start();
         QVERIFY(t.startSearch(3));
         QTRY_COMPARE_WITH_TIMEOUT(nodeTimes.all().size(), 2, 3000);
+        // Each from a host of its own: a host's repeated replies are dropped.
         for (int i = 0; i < 5; ++i) {
             QTest::qWait(100);
             QVERIFY2(finishTimes.all().isEmpty(), "the search ended while answers kept coming");
-            m_b->sendRaw(m_b->buildReply(0x6598), kClient, m_bport);
+            QUdpSocket peer;
+            QVERIFY(peer.bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(20 + i)), 0));
+            const QByteArray reply = m_b->buildReply(0x6598);
+            QCOMPARE(peer.writeDatagram(reply, QHostAddress(kClient), m_bport), qint64(reply.size()));
         }
         QTRY_COMPARE_WITH_TIMEOUT(finishTimes.all().size(), 1, 5000);
         const QList<qint64> nodes = nodeTimes.all();
@@ -645,9 +670,14 @@ private slots:
         };
         QUdpSocket peer;
         QVERIFY(peer.bind(QHostAddress(QStringLiteral("127.0.0.9")), 0));
+        // The oversized search reply from a second host: one search reply per host.
+        QUdpSocket secondPeer;
+        QVERIFY(secondPeer.bind(QHostAddress(QStringLiteral("127.0.0.10")), 0));
         const quint16 port = route ? m_bport : m_mport;
-        for (const QByteArray &d : datagrams)
-            QCOMPARE(peer.writeDatagram(d, QHostAddress(kClient), port), qint64(d.size()));
+        for (const QByteArray &d : datagrams) {
+            QUdpSocket &from = d.size() == huge.size() ? secondPeer : peer;
+            QCOMPARE(from.writeDatagram(d, QHostAddress(kClient), port), qint64(d.size()));
+        }
 
         QTRY_COMPARE_WITH_TIMEOUT(vo.count(), 1, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(nodes.count(), 2, 3000);
@@ -665,6 +695,93 @@ private slots:
         QCOMPARE(vi.count(), 0);
         QCOMPARE(venc.count(), 0);
         QCOMPARE(state.count(), 0);
+    }
+
+    // One host floods the search with replies naming other addresses: only its first
+    // reply is passed on, and one line says the rest were dropped.
+    void oneReplyPerSender_data()
+    {
+        QTest::addColumn<int>("route");
+        QTest::newRow("multicast socket") << 0;
+        QTest::newRow("broadcast socket") << 1;
+    }
+    void oneReplyPerSender()
+    {
+        QFETCH(int, route);
+        LogCapture log;
+        SearchThread t(endpoints(), kFast);
+        QSignalSpy nodes(&t, SIGNAL(signalGetNode(SearchNode)));
+        QSignalSpy finished(&t, SIGNAL(searchFinish()));
+        QVERIFY(t.startSearch(3));
+        QUdpSocket peer;
+        QVERIFY(peer.bind(QHostAddress(QStringLiteral("127.0.0.9")), 0));
+        const quint16 port = route ? m_bport : m_mport;
+        for (int i = 0; i < 2000; ++i) {
+            const QByteArray reply = decoderReply(QStringLiteral("10.9.%1.%2").arg(i / 250).arg(1 + i % 250), i + 1);
+            QCOMPARE(peer.writeDatagram(reply, QHostAddress(kClient), port), qint64(reply.size()));
+        }
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(nodes.count(), 1);
+        QCOMPARE(QString(nodesOf(nodes).at(0).ip), QStringLiteral("10.9.0.1"));
+        QCOMPARE(log.count("further search replies from"), 1);
+        QVERIFY(log.contains("SearchThread: further search replies from 127.0.0.9 are dropped"));
+
+        // The next search starts afresh: the host is heard again, once.
+        nodes.clear();
+        QVERIFY(t.startSearch(3));
+        for (int i = 0; i < 3; ++i) {
+            const QByteArray reply = decoderReply(QStringLiteral("10.8.0.%1").arg(i + 1), i + 1);
+            QCOMPARE(peer.writeDatagram(reply, QHostAddress(kClient), port), qint64(reply.size()));
+        }
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(nodes.count(), 1);
+        QCOMPARE(log.count("further search replies from"), 2);
+    }
+
+    // Replies from more hosts than one search takes in: the first maxNodes are passed on,
+    // one line says the others were dropped. The cap is a conf.ini setting.
+    void nodesPerSearchCapped_data()
+    {
+        QTest::addColumn<int>("setting"); // 0: the shipped conf.ini
+        QTest::addColumn<int>("senders");
+        QTest::addColumn<int>("taken");
+        QTest::newRow("600 hosts, shipped 512") << 0 << 600 << 512;
+        QTest::newRow("512 hosts, shipped 512") << 0 << 512 << 512;
+        QTest::newRow("setting 20") << 20 << 30 << 20;
+        QTest::newRow("setting 0 counts as 512") << -1 << 600 << 512;
+    }
+    void nodesPerSearchCapped()
+    {
+        QFETCH(int, setting);
+        QFETCH(int, senders);
+        QFETCH(int, taken);
+        TestEnv env;
+        QVERIFY(env.isValid());
+        const QString conf = env.path("Resources/assets/etc/conf.ini");
+        QVERIFY(QFile::exists(conf));
+        QCOMPARE(readIntSetting(conf, "/search/max_nodes"), 512);
+        if (setting != 0)
+            writeIntSetting(conf, "/search/max_nodes", qMax(setting, 0));
+        QCOMPARE(SearchThread::maxNodesPerSearch(), taken);
+
+        LogCapture log;
+        SearchThread t(endpoints(), kFast);
+        QSignalSpy nodes(&t, SIGNAL(signalGetNode(SearchNode)));
+        QSignalSpy finished(&t, SIGNAL(searchFinish()));
+        QVERIFY(t.startSearch(3));
+        for (int n = 0; n < senders; ++n) {
+            QUdpSocket peer;
+            QVERIFY2(peer.bind(QHostAddress(floodSender(n)), 0), qPrintable(floodSender(n)));
+            const QByteArray reply = decoderReply(floodSender(n), n + 1);
+            QCOMPARE(peer.writeDatagram(reply, QHostAddress(kClient), m_bport), qint64(reply.size()));
+        }
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(nodes.count(), taken);
+        QCOMPARE(log.count("nodes answered this search; further replies are dropped"), senders > taken ? 1 : 0);
+        // The first ones are taken, in the order they came.
+        const QList<SearchNode> found = nodesOf(nodes);
+        for (int n = 0; n < taken; ++n)
+            QCOMPARE(QString(found.at(n).ip), floodSender(n));
     }
 
     void listenPortTaken_data()
@@ -866,9 +983,11 @@ private slots:
         QCOMPARE(viaGroup.senderPort(), 8803);
         QCOMPARE(viaBroadcast.senderAddress().toString(), QStringLiteral("127.0.0.5"));
 
+        // Two nodes, one per route: a host's second reply in a search would be dropped.
         FakeNode node(kGroup, infoOf(kMacA, 2, 48, 7, "Hall A"));
+        FakeNode other(kBroadcastTarget, infoOf(kMacB, 2, 48, 8, "Hall B"));
         node.sendRaw(node.buildReply(0x6598), kClient, 8803);
-        node.sendRaw(node.buildReply(0x6598), kClient, 8805);
+        other.sendRaw(other.buildReply(0x6598), kClient, 8805);
         QTRY_COMPARE_WITH_TIMEOUT(nodes.count(), 2, 3000);
         const QList<SearchNode> found = nodesOf(nodes);
         QCOMPARE(found.at(0).from_broadcast + found.at(1).from_broadcast, 1);

@@ -28,6 +28,7 @@
 #include "timedudpsink.h"
 #include "wallrows.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -154,6 +155,46 @@ QImage blockPicture(int width, int height)
                              QColor(30 + 60 * c, 30 + 60 * r, 128));
     }
     return image;
+}
+
+// A small JPEG whose frame header (SOF0) claims width x height: the bytes of a 16 x 16
+// picture with the two sizes patched. Empty when the encoder wrote no SOF0.
+QByteArray jpegClaiming(int width, int height)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!blockPicture(16, 16).save(&buffer, "JPG", 50))
+        return QByteArray();
+    // FF C0, length (2), precision (1), height (2), width (2).
+    const int sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    if (sof < 0 || sof + 9 > bytes.size())
+        return QByteArray();
+    bytes[sof + 5] = char(height >> 8);
+    bytes[sof + 6] = char(height & 0xFF);
+    bytes[sof + 7] = char(width >> 8);
+    bytes[sof + 8] = char(width & 0xFF);
+    return bytes;
+}
+
+// The process's peak resident size in kB since the last reset; -1 when unknown.
+qint64 peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Starts a new peak measurement (Linux: 5 in clear_refs resets the peak).
+bool resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
 bool near(const QColor &seen, int r, int g, int b)
@@ -921,28 +962,165 @@ private slots:
         QVERIFY(log.contains("wall 10: cell (2, 0) lies outside"));
     }
 
-    // Offsets times picture size beyond 32 bits: cell (0, 2) starts at 60000 of 90000,
-    // so it is the last third of a 60000-pixel picture (60000 * 60000 > 2^32).
+    // Offsets times picture size beyond 32 bits: cell (0, 19) starts at 285000 of 300000,
+    // so it is the last twentieth of a 16384-pixel picture (285000 * 16384 > 2^32).
     void largeWallProducts()
     {
-        QImage picture(60000, 2, QImage::Format_RGB888);
+        QImage picture(16384, 2, QImage::Format_RGB888);
         // Pixel by pixel: the raster painter does not reach this far right.
-        for (int x = 0; x < 60000; ++x) {
+        for (int x = 0; x < 16384; ++x) {
             for (int y = 0; y < 2; ++y)
-                picture.setPixelColor(x, y, x < 40000 ? QColor(250, 10, 10) : QColor(10, 10, 250));
+                picture.setPixelColor(x, y, x < 15000 ? QColor(250, 10, 10) : QColor(10, 10, 250));
         }
         QVERIFY(savePicture("pics/long.jpg", picture));
-        WallData wall = wallData(11, 1, 3, 30000, 2, 90000, 2);
+        WallData wall = wallData(11, 1, 20, 15000, 2, 300000, 2);
         wall.timing = 1;
-        QVERIFY(storeWall(wall, {0, 0, 4}, "pics/long.jpg"));
+        QVERIFY(storeWall(wall, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4}, "pics/long.jpg"));
         PictureNodes nodes;
         QVERIFY(nodes.listen({4}));
         SettingsPage settings;
         QVERIFY(settings.run());
         const QImage part = nodes.picture(4);
-        QCOMPARE(part.size(), QSize(30000, 2));
-        for (int x : {100, 15000, 29900})
+        QCOMPARE(part.size(), QSize(15000, 2));
+        for (int x : {100, 7500, 14900})
             QVERIFY2(near(part.pixelColor(x, 1), 10, 10, 250), qPrintable(colorText(part.pixelColor(x, 1))));
+    }
+
+    // A picture's header is read before anything is decoded: a 16 x 16 JPEG claiming
+    // 30000 x 30000 (3.6 GB decoded) is skipped, once as a matrix picture and once as a
+    // wall picture, like a picture that does not load, and the replay stays small.
+    void absurdPictureSizeSkipped()
+    {
+        const QByteArray bytes = jpegClaiming(30000, 30000);
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(bytes.size() < 2048);
+        QFile file(picPath("pics/huge.jpg"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        file.close();
+        QCOMPARE(addMatrix(1, {}), 0);
+        QVERIFY(addPictureOutput(1, 2, "pics/huge.jpg"));
+        QVERIFY(storeWall(wallData(13, 1, 1, 1920, 1080, 1920, 1080), {3}, "pics/huge.jpg"));
+        PictureNodes nodes;
+        QVERIFY(nodes.listen({2, 3}));
+        LogCapture log;
+        const bool measured = resetPeakResident();
+        SettingsPage settings;
+        QVERIFY(settings.run());
+        QCOMPARE(settings.finishes, 1);
+        QCOMPARE(nodes.connections(2), 0);
+        QCOMPARE(nodes.connections(3), 0);
+        QCOMPARE(log.count("background picture skipped, its header claims 30000 x 30000 pixels"), 2);
+        QVERIFY(!QFile::exists(m_picDir + "/bk/wall_bk_13_0_0_.jpg"));
+        if (measured) {
+            const qint64 peakKb = peakResidentKb();
+            QVERIFY2(peakKb > 0 && peakKb < 200 * 1024, qPrintable(QString::number(peakKb)));
+        }
+    }
+
+    // The limits themselves: a side of 16384 passes, 16385 does not; 64 Mpx passes,
+    // one row more does not. Only headers are read (a matrix picture is sent as stored),
+    // so the claims cost nothing.
+    void pictureSizeLimits_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("16384 x 16") << 16384 << 16 << true;
+        QTest::newRow("16385 x 16") << 16385 << 16 << false;
+        QTest::newRow("16 x 16385") << 16 << 16385 << false;
+        QTest::newRow("8192 x 8192, 64 Mpx") << 8192 << 8192 << true;
+        QTest::newRow("8192 x 8193") << 8192 << 8193 << false;
+    }
+    void pictureSizeLimits()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, sent);
+        const QByteArray bytes = jpegClaiming(width, height);
+        QVERIFY(!bytes.isEmpty());
+        QFile file(picPath("pics/claim.jpg"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        file.close();
+        QCOMPARE(addMatrix(1, {}), 0);
+        QVERIFY(addPictureOutput(1, 2, "pics/claim.jpg"));
+        PictureNodes nodes;
+        QVERIFY(nodes.listen({2}));
+        LogCapture log;
+        SettingsPage settings;
+        QVERIFY(settings.run());
+        QCOMPARE(nodes.files(2).size(), sent ? 1 : 0);
+        QCOMPARE(log.count("background picture skipped"), sent ? 0 : 1);
+    }
+
+    // Wall parts go to <user folder>/bk, which may hold links: a bk leading out of the
+    // user folder is refused, a part file that is a link is replaced, never written
+    // through; either way the file outside stays as it was and one line says why.
+    void partsNotWrittenThroughLinks_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("bk is a link out of the user folder")
+            << "folder" << false << "background parts refused, their folder leads out of the user folder";
+        QTest::newRow("the part file is a link out")
+            << "file" << true << "background part: a link in its place was removed";
+        QTest::newRow("bk missing") << "missing" << true << "";
+    }
+    void partsNotWrittenThroughLinks()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, sent);
+        QFETCH(QString, logged);
+        const QString partName = "wall_bk_14_0_0_.jpg";
+        const QString outsideDir = QFileInfo(m_picDir).absolutePath() + "/outside-bk";
+        const QString bk = m_picDir + "/bk";
+        QVERIFY(QDir().mkpath(outsideDir));
+        auto restore = qScopeGuard([&] {
+            // The link goes first: a recursive removal must never reach the outside.
+            if (QFileInfo(bk).isSymLink())
+                QFile::remove(bk);
+            QDir(outsideDir).removeRecursively();
+            QDir().mkpath(bk);
+        });
+        const QByteArray outsideBytes("not a picture, and it must stay so");
+        const QString outsideFile = outsideDir + '/' + partName;
+        QFile outside(outsideFile);
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        QCOMPARE(outside.write(outsideBytes), qint64(outsideBytes.size()));
+        outside.close();
+        if (form == "folder") {
+            QVERIFY(QDir(bk).removeRecursively());
+            QVERIFY(QFile::link(outsideDir, bk));
+        } else if (form == "file") {
+            QVERIFY(QFile::link(outsideFile, bk + '/' + partName));
+        } else {
+            QVERIFY(QDir(bk).removeRecursively());
+        }
+
+        QVERIFY(savePicture("pics/wall.jpg", blockPicture(1920, 1080)));
+        QVERIFY(storeWall(wallData(14, 1, 1, 1920, 1080, 1920, 1080), {3}, "pics/wall.jpg"));
+        PictureNodes nodes;
+        QVERIFY(nodes.listen({3}));
+        LogCapture log;
+        SettingsPage settings;
+        QVERIFY(settings.run());
+        QCOMPARE(settings.finishes, 1);
+
+        QFile check(outsideFile);
+        QVERIFY(check.open(QIODevice::ReadOnly));
+        QCOMPARE(check.readAll(), outsideBytes);
+        QVERIFY(!QFileInfo(outsideFile).isSymLink());
+        if (!logged.isEmpty())
+            QCOMPARE(log.count(logged), 1);
+        QCOMPARE(nodes.files(3).size(), sent ? 1 : 0);
+        if (sent) {
+            const QFileInfo part(bk + '/' + partName);
+            QVERIFY(part.isFile() && !part.isSymLink());
+            QVERIFY(!QFileInfo(bk).isSymLink());
+            QCOMPARE(QImage(part.filePath()).size(), QSize(1920, 1080));
+        }
     }
 
     // A part that cannot be saved is not uploaded, though something of its name exists.

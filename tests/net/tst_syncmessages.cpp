@@ -392,6 +392,19 @@ private slots:
                  "'wallid':1,'walltype':1}")
             << "SELECT length(name) FROM dp_wall_scene WHERE wall_id = 1" << "signalSaveSceneProcess" << 1 << 1 << ""
             << QStringList{"63"} << QStringList{"63"};
+        // Cut at the last whole character: 1 + 20 x 3 and 2 + 20 x 3 bytes, valid UTF-8.
+        const QString zhong30(30, QChar(0x4E2D));
+        const QString zhong20(20, QChar(0x4E2D));
+        const QString nameCheck = QString("SELECT length(CAST(name AS BLOB)) || ':' || (name = '%1') "
+                                          "FROM dp_wall_scene WHERE wall_id = 1");
+        QTest::newRow("savescene, a + 30 x 3-byte name cut to 61 bytes")
+            << none << q(("{'cmd':'savescene','id':4,'name':'a" + zhong30 + "','wallid':1,'walltype':1}").toUtf8().constData())
+            << nameCheck.arg("a" + zhong20) << "signalSaveSceneProcess" << 1 << 1 << "" << QStringList{"61:1"}
+            << QStringList{"61:1"};
+        QTest::newRow("savescene, ab + 30 x 3-byte name cut to 62 bytes")
+            << none << q(("{'cmd':'savescene','id':4,'name':'ab" + zhong30 + "','wallid':1,'walltype':1}").toUtf8().constData())
+            << nameCheck.arg("ab" + zhong20) << "signalSaveSceneProcess" << 1 << 1 << "" << QStringList{"62:1"}
+            << QStringList{"62:1"};
         QTest::newRow("savescene lacking name") << oldWallScene << q("{'cmd':'savescene','id':4,'wallid':1,'walltype':1}")
                                                 << wallScenes << "" << 0 << 0 << "" << empty
                                                 << QStringList{"4:Old:0", "6:Other:0"};

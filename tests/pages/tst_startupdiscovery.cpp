@@ -16,6 +16,7 @@
 #include "fakemanagementnode.h"
 #include "fakenode.h"
 #include "fakesearchworker.h"
+#include "guiprobe.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "syncpeers.h"
@@ -27,7 +28,13 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -655,6 +662,109 @@ private slots:
         QCOMPARE(worker->calls, QStringList{"stopSearch"});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(worker.isNull());
+    }
+
+    // A flood of search replies over loopback, sent from a thread of its own while a
+    // probe times the GUI thread: one host's 2,000 replies (each naming another address)
+    // store one node; 600 hosts store the 512 of one search's cap, one line says the
+    // rest were dropped; the rows go in one transaction and the GUI keeps answering.
+    void searchFloodStoresBoundedNodes_data()
+    {
+        QTest::addColumn<int>("senders");
+        QTest::addColumn<int>("repliesEach");
+        QTest::addColumn<int>("stored");
+        // The longest GUI wait allowed: storing 512 new nodes is one pass of the writer
+        // (about 120 ms unloaded, up to 270 ms on a machine busy building).
+        QTest::addColumn<int>("probeBoundMs");
+        QTest::newRow("2,000 replies from one host") << 1 << 2000 << 1 << 200;
+        QTest::newRow("600 hosts") << 600 << 1 << 512 << 500;
+    }
+    void searchFloodStoresBoundedNodes()
+    {
+        QFETCH(int, senders);
+        QFETCH(int, repliesEach);
+        QFETCH(int, stored);
+        QFETCH(int, probeBoundMs);
+        const QString client = at(1);
+        const quint16 mport = freePort(client);
+        const quint16 bport = freePort(client, mport);
+        QVERIFY(mport && bport);
+        DiscoveryEndpoints e;
+        e.groupAddress = at(2);
+        e.groupPort = e.multicastListenPort = mport;
+        e.searchTarget = e.queryExtraTarget = at(3);
+        e.broadcastPort = e.broadcastListenPort = bport;
+        e.listenAddress = QHostAddress(client);
+        e.localIps = [client] { return QStringList{client}; };
+        e.broadcastList = [] { return QStringList(); };
+        QPointer<SearchThreadWorker> real;
+        PageManager::setSearchWorkerFactory([&] {
+            real = new SearchThreadWorker(e, SearchTiming{10, 50});
+            return real.data();
+        });
+        PageManager manager;
+        QVERIFY(real);
+        QSignalSpy finished(real.data(), &SearchWorker::searchFinish);
+        LogCapture log;
+        GuiProbe probe;
+        probe.start();
+        QVERIFY(real->startSearch(3));
+
+        // Hosts 127.0.203.1 ... (250 per block), each reply a decoder of its own id.
+        const auto senderAt = [](int n) { return QStringLiteral("127.0.%1.%2").arg(203 + n / 250).arg(1 + n % 250); };
+        std::atomic<int> sendFailures{0};
+        std::thread flood([&] {
+            for (int n = 0; n < senders; ++n) {
+                const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+                sockaddr_in local{};
+                local.sin_family = AF_INET;
+                local.sin_addr.s_addr = htonl(QHostAddress(senderAt(n)).toIPv4Address());
+                sockaddr_in to{};
+                to.sin_family = AF_INET;
+                to.sin_addr.s_addr = htonl(QHostAddress(client).toIPv4Address());
+                to.sin_port = htons(bport);
+                if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+                    ++sendFailures;
+                    if (fd >= 0)
+                        ::close(fd);
+                    continue;
+                }
+                for (int i = 0; i < repliesEach; ++i) {
+                    const int id = n * repliesEach + i + 1;
+                    const QString named = repliesEach == 1 ? senderAt(n) : QStringLiteral("127.0.206.%1").arg(1 + i % 250);
+                    QByteArray b(485, '\0');
+                    b[4] = char(0x99);
+                    b[5] = char(0x65);
+                    b[12] = char((485 - 20) & 0xFF);
+                    b[13] = char((485 - 20) >> 8);
+                    b[28] = 2;
+                    b.replace(34, named.size(), named.toLatin1());
+                    b.replace(286, kMacD.size(), kMacD.toLatin1());
+                    b[414] = char(kDecoderModel);
+                    b[483] = char(id & 0xFF);
+                    b[484] = char(id >> 8);
+                    if (::sendto(fd, b.constData(), size_t(b.size()), 0, reinterpret_cast<sockaddr *>(&to), sizeof to)
+                        != b.size())
+                        ++sendFailures;
+                }
+                ::close(fd);
+            }
+        });
+        auto joinFlood = qScopeGuard([&] { flood.join(); });
+        QVERIFY(finished.wait(20000));
+        joinFlood.dismiss();
+        flood.join();
+        QCoreApplication::processEvents();
+        probe.stop();
+        QCOMPARE(sendFailures.load(), 0);
+
+        QCOMPARE(rows("SELECT count(*) FROM dp_output_id"), QStringList{QString::number(stored)});
+        QCOMPARE(OutputWidget::takeCalls().size(), stored);
+        QCOMPARE(log.count("nodes answered this search; further replies are dropped"), senders > stored ? 1 : 0);
+        QCOMPARE(log.count("further search replies from"), repliesEach > 1 ? 1 : 0);
+        qInfo("GUI probe: longest wait %lld ms", probe.maxLatencyMs());
+        QVERIFY2(probe.maxLatencyMs() < probeBoundMs, qPrintable(QString::number(probe.maxLatencyMs())));
+        QVERIFY(probe.answered() > 0);
     }
 
     // The real search over loopback: one decoder answers by the multicast route, one
