@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>AllGridSettingFrame</name>
+    <message>
+        <source>分屏模式</source>
+        <translation>Split modes</translation>
+    </message>
+</context>
+<context>
     <name>DataServer</name>
     <message>
         <source>Make dir failed: </source>
@@ -25,6 +32,13 @@
     <message>
         <source>Form</source>
         <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>KvmPreviewFrame</name>
+    <message>
+        <source>KVM</source>
+        <translation>KVM</translation>
     </message>
 </context>
 <context>
@@ -55,6 +69,27 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>NewPlanFrame</name>
+    <message>
+        <source>预案</source>
+        <translation>Plans</translation>
+    </message>
+</context>
+<context>
+    <name>NewSceneFrame</name>
+    <message>
+        <source>保存场景</source>
+        <translation>Save scene</translation>
+    </message>
+</context>
+<context>
+    <name>NewWallOsdFrame</name>
+    <message>
+        <source>字幕</source>
+        <translation>Subtitles</translation>
     </message>
 </context>
 <context>
@@ -154,6 +189,13 @@
     </message>
 </context>
 <context>
+    <name>ScenePreviewFrame</name>
+    <message>
+        <source>场景预览</source>
+        <translation>Scene preview</translation>
+    </message>
+</context>
+<context>
     <name>Screen</name>
     <message>
         <source>信源分辨率不能为空</source>
@@ -232,10 +274,31 @@
     </message>
 </context>
 <context>
+    <name>SettingLayout</name>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+</context>
+<context>
+    <name>SourceCropFrame</name>
+    <message>
+        <source>裁剪</source>
+        <translation>Crop</translation>
+    </message>
+</context>
+<context>
     <name>SrcGroupListWidget</name>
     <message>
         <source>信号列表</source>
         <translation>Source list</translation>
+    </message>
+</context>
+<context>
+    <name>StandInFrame</name>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -262,6 +325,20 @@
     <message>
         <source>unknow-type</source>
         <translation>Unknown type</translation>
+    </message>
+</context>
+<context>
+    <name>WallLayoutFrame</name>
+    <message>
+        <source>背景图</source>
+        <translation>Background</translation>
+    </message>
+</context>
+<context>
+    <name>WallTableLogoFrame</name>
+    <message>
+        <source>标注</source>
+        <translation>Corner logo</translation>
     </message>
 </context>
 </TS>

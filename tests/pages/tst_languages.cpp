@@ -6,6 +6,10 @@
 #include "core/uidata.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
+#include "scenes/newsceneframe.h"
+#include "settings/settinglayout.h"
+#include "wallsetup/allgridsettingframe.h"
+#include "widgets/standinframe.h"
 #include "sources/srcgrouplistwidget.h"
 #include "widgets/myinputdlg.h"
 #include "widgets/notifymanager.h"
@@ -18,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTreeWidget>
 #include <QtTest>
@@ -95,10 +100,12 @@ private slots:
         QTest::addColumn<QString>("ok");
         QTest::addColumn<QString>("crop");
         QTest::addColumn<QString>("sourceList");
-        QTest::newRow("cn") << 0 << "确定" << "裁剪" << "信号列表";
-        QTest::newRow("zh_tw") << 1 << "確定" << "裁切" << "訊號列表";
-        QTest::newRow("en") << 2 << "OK" << "Crop" << "Source list";
-        QTest::newRow("ru") << 3 << "ОК" << "Обрезка" << "Список источников";
+        QTest::addColumn<QStringList>("standIns"); // settings, save scene, split modes, close
+        QTest::newRow("cn") << 0 << "确定" << "裁剪" << "信号列表" << QStringList{"设置", "保存场景", "分屏模式", "关闭"};
+        QTest::newRow("zh_tw") << 1 << "確定" << "裁切" << "訊號列表" << QStringList{"設定", "儲存場景", "分割模式", "關閉"};
+        QTest::newRow("en") << 2 << "OK" << "Crop" << "Source list" << QStringList{"Settings", "Save scene", "Split modes", "Close"};
+        QTest::newRow("ru") << 3 << "ОК" << "Обрезка" << "Список источников"
+                            << QStringList{"Настройки", "Сохранить сцену", "Режимы деления", "Закрыть"};
     }
 
     void screens()
@@ -107,6 +114,7 @@ private slots:
         QFETCH(QString, ok);
         QFETCH(QString, crop);
         QFETCH(QString, sourceList);
+        QFETCH(QStringList, standIns);
         const QString lang = kLanguages[language];
         UIData::instance()->setLanguage(language);
 
@@ -155,6 +163,24 @@ private slots:
         page.slotOnSourceRightMenu();
         QCOMPARE(prompt.actions, QStringList{crop});
         QVERIFY(keepArtifact(prompt.shot, "sourcemenu_" + lang + ".png"));
+
+        // The stand-ins of the pop-ups not built yet: their titles and close button.
+        SettingLayout settings(&page);
+        NewSceneFrame scene(&page);
+        AllGridSettingFrame split(&page);
+        const QList<StandInFrame *> frames{&settings, &scene, &split};
+        for (int i = 0; i < frames.size(); ++i) {
+            StandInFrame *frame = frames[i];
+            frame->setGeometry(page.rect());
+            frame->show();
+            QCOMPARE(frame->title(), standIns[i]);
+            QCOMPARE(frame->closeButton()->text(), standIns[3]);
+            overflow = overflowingTexts(frame);
+            QVERIFY2(overflow.isEmpty(), qPrintable(overflow.join('\n')));
+            if (i == 0)
+                QVERIFY(keepArtifact(frame->grab().toImage(), "standin_" + lang + ".png"));
+            frame->hide();
+        }
     }
 };
 
