@@ -4,6 +4,7 @@
 #include "wall/screen.h"
 
 #include "core/globaldata.h"
+#include "core/uidata.h"
 #include "db/walltable.h"
 #include "db/wallwindowtable.h"
 #include "wall/unitwindow.h"
@@ -81,6 +82,9 @@ void TestScreenCapacity::initTestCase()
 {
     m_env.reset(new TestEnv);
     QVERIFY(m_env->isValid());
+    // Messages are checked in the source language (Simplified Chinese, 0), whatever the
+    // machine's locale picks.
+    UIData::instance()->setLanguage(0);
     Prompt::install(&m_prompt);
 }
 

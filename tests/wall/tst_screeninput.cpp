@@ -157,6 +157,9 @@ void TestScreenInput::initTestCase()
 {
     m_env.reset(new TestEnv);
     QVERIFY(m_env->isValid());
+    // Messages are checked in the source language (Simplified Chinese, 0), whatever the
+    // machine's locale picks.
+    UIData::instance()->setLanguage(0);
     Prompt::install(&m_prompt);
 }
 

@@ -159,6 +159,9 @@ void TestScreenWindows::initTestCase()
 {
     m_env.reset(new TestEnv);
     QVERIFY(m_env->isValid());
+    // Messages are checked in the source language (Simplified Chinese, 0), whatever the
+    // machine's locale picks.
+    UIData::instance()->setLanguage(0);
     m_views.reset(new PlainVideoViews);
     for (int host : {2, 3, 4}) {
         m_nodes.emplace_back(new FakeNode(addr(host)));
