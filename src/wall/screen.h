@@ -149,8 +149,9 @@ public:
     void closeWallAudio();
     void sendCheck(const std::vector<WindowInfo> &rows);
 
-    // --- Decode capacity: 0 fits (loads booked, windows may have moved to their sub
-    // stream), 1 refused with nothing changed. ---
+    // --- Decode capacity: the model's rules on the current windows, their stream moves
+    // applied here. 0 fits (loads booked, windows may have moved to their sub stream),
+    // 1 refused with nothing changed. ---
     // A new window; may set source's stream flag to 1. id is not used.
     int fitCapacity(SourceInfo &source, int id, QRect rect);
     // Another source in the window; may set source's stream flag to 1, also when refused.

@@ -55,9 +55,10 @@ struct CapacityDecision
 };
 
 // The geometry of a wall canvas without its widget: the screen cells and their borders,
-// the split grid, the mapping between wall and canvas pixels, snapping and the decode
-// load of every screen cell. Screen derives from it; the rules are kept here so they can
-// be checked without a window system.
+// the split grid, the mapping between wall and canvas pixels, snapping, the decode load
+// of every screen cell and the capacity and minimum-piece rules on them. Screen derives
+// from it and applies the decisions; the rules are kept here so they can be checked
+// without a window system and shared by every canvas.
 class WallCanvasModel
 {
 public:
