@@ -211,17 +211,15 @@ void Screen::collectWindowsNear(QRect wallRect, int exceptId1, int exceptId2, QV
 {
     if (!out)
         return;
-    const QRect area = cellBounds(wallRect);
-    for (const QPair<UnitWindow *, int> &entry : windows) {
-        UnitWindow *window = entry.first;
-        if (window->windowId == exceptId2 || window->windowId == exceptId1)
-            continue;
-        if (!rectsOverlap(window->wallRect, area))
-            continue;
-        // 15 takes windows on any stream.
-        if (stream != 15 && window->sourceInfo.stream_type != stream)
-            continue;
-        out->append(window);
+    // The rule is the model's; its records map back to the widgets by id.
+    const QVector<CapacityWindow> near = windowsNear(capacityWindows(), wallRect, exceptId1, exceptId2, stream);
+    for (const CapacityWindow &record : near) {
+        for (const QPair<UnitWindow *, int> &entry : windows) {
+            if (entry.first->windowId == record.id) {
+                out->append(entry.first);
+                break;
+            }
+        }
     }
 }
 
