@@ -47,96 +47,6 @@ QString fieldText(const char (&field)[N])
     return QString::fromUtf8(field, int(strnlen(field, N)));
 }
 
-qint64 mainLoad(const SourceInfo &source)
-{
-    return qint64(source.width) * source.height * source.fps;
-}
-
-qint64 subLoad(const SourceInfo &source)
-{
-    return qint64(source.sub_width) * source.sub_height * 30;
-}
-
-// A piece of d pixels is thinner than the minimum.
-bool thin(int d, int minimum)
-{
-    return 0 < d && d < minimum;
-}
-
-// The smallest piece a source may show on one screen: the minimum scaled up by how far
-// the window enlarges the source, then to the next step above.
-int minimumPiece(int minimum, int windowSize, int sourceSize, int step)
-{
-    const qint64 s = qint64(minimum) * windowSize / sourceSize;
-    if (s > minimum)
-        return int(s + step - (s % step));
-    return minimum;
-}
-
-int floorToStep(int v, int step)
-{
-    return int(std::floor(double(v) / step)) * step;
-}
-
-// One axis of the minimum-piece rule: start and end (exclusive) against the screen
-// borders; 3 when mode 3 finds a thin piece, else 0.
-int fitAxis(int mode, const QVector<int> &borders, int limit, int piece, int &start, int &end)
-{
-    const int size = end - start;
-    if (mode == 3) {
-        for (int c : borders) {
-            if (thin(c - start, piece) || thin(end - c, piece))
-                return 3;
-        }
-        return 0;
-    }
-    if (mode == 1) {
-        for (int c : borders) {
-            if (thin(c - start, piece)) {
-                start = c;
-                end = c + size;
-                for (int c2 : borders) {
-                    if (thin(end - c2, piece)) {
-                        end = std::min(c2, limit);
-                        break;
-                    }
-                }
-                break;
-            }
-            if (thin(end - c, piece)) {
-                end = std::min(c, limit);
-                start = std::max(end - size, 0);
-                for (int c2 : borders) {
-                    if (thin(c2 - start, piece)) {
-                        start = c2;
-                        break;
-                    }
-                }
-                break;
-            }
-        }
-        return 0;
-    }
-    // Modes 0 and 2: each edge moves at most once, onto the border it is thin against.
-    bool startMoved = false;
-    bool endMoved = false;
-    for (int c : borders) {
-        if (thin(c - start, piece) && !startMoved) {
-            start = mode == 2 ? c : std::max(c, 0);
-            startMoved = true;
-        }
-        if (thin(end - c, piece) && !endMoved) {
-            end = mode == 2 ? c : std::min(c, limit);
-            endMoved = true;
-        }
-        if (mode == 2) {
-            start = std::max(start, 0);
-            end = std::min(end, limit);
-        }
-    }
-    return 0;
-}
-
 } // namespace
 
 Screen::Screen(QWidget *parent)
@@ -301,17 +211,15 @@ void Screen::collectWindowsNear(QRect wallRect, int exceptId1, int exceptId2, QV
 {
     if (!out)
         return;
-    const QRect area = cellBounds(wallRect);
-    for (const QPair<UnitWindow *, int> &entry : windows) {
-        UnitWindow *window = entry.first;
-        if (window->windowId == exceptId2 || window->windowId == exceptId1)
-            continue;
-        if (!rectsOverlap(window->wallRect, area))
-            continue;
-        // 15 takes windows on any stream.
-        if (stream != 15 && window->sourceInfo.stream_type != stream)
-            continue;
-        out->append(window);
+    // The rule is the model's; its records map back to the widgets by id.
+    const QVector<CapacityWindow> near = windowsNear(capacityWindows(), wallRect, exceptId1, exceptId2, stream);
+    for (const CapacityWindow &record : near) {
+        for (const QPair<UnitWindow *, int> &entry : windows) {
+            if (entry.first->windowId == record.id) {
+                out->append(entry.first);
+                break;
+            }
+        }
     }
 }
 
@@ -484,333 +392,89 @@ void Screen::sendCheck(const std::vector<WindowInfo> &rows)
     sendCopies(WallCommands::buildCheckCmd(rows));
 }
 
-QVector<Screen::TouchedCell> Screen::touchedCells(QRect wallRect) const
+QVector<CapacityWindow> Screen::capacityWindows() const
 {
-    QVector<TouchedCell> touched;
-    for (const ScreenCell &cell : cells) {
-        if (rectsOverlap(cell.wallRect(), wallRect))
-            touched.append({cell.wallRect(), cellKey(cell.row, cell.col)});
-    }
-    return touched;
+    QVector<CapacityWindow> records;
+    records.reserve(windows.size());
+    for (const QPair<UnitWindow *, int> &entry : windows)
+        records.append({entry.first->windowId, entry.first->wallRect, entry.first->sourceInfo});
+    return records;
 }
 
-QVector<qint64> Screen::loadsWithGains(const QVector<TouchedCell> &touched, const QVector<UnitWindow *> &candidates)
+CapacityWindow Screen::capacityWindow(const UnitWindow *window)
 {
-    QVector<qint64> totals;
-    for (const TouchedCell &cell : touched) {
-        qint64 t = cellLoads[cell.key];
-        for (UnitWindow *candidate : candidates) {
-            if (rectsOverlap(candidate->wallRect, cell.rect))
-                t += subLoad(candidate->sourceInfo) - mainLoad(candidate->sourceInfo);
+    return {window->windowId, window->wallRect, window->sourceInfo};
+}
+
+void Screen::applyCapacity(const CapacityDecision &decision, UnitWindow *window)
+{
+    auto byId = [this](int id) -> UnitWindow * {
+        for (const QPair<UnitWindow *, int> &entry : qAsConst(windows)) {
+            if (entry.first->windowId == id)
+                return entry.first;
         }
-        totals.append(t);
-    }
-    return totals;
-}
-
-QVector<UnitWindow *> Screen::mainStreamCandidates(QRect wallRect, int exceptId) const
-{
-    QVector<UnitWindow *> candidates;
-    collectWindowsNear(wallRect, exceptId, exceptId, &candidates, 0);
-    return candidates;
-}
-
-void Screen::moveToSubStream(const QVector<UnitWindow *> &candidates)
-{
-    for (UnitWindow *candidate : candidates) {
-        const qint64 gain = subLoad(candidate->sourceInfo) - mainLoad(candidate->sourceInfo);
-        for (const QString &key : cellKeysIn(candidate->wallRect))
-            cellLoads[key] += gain;
-        switchWindowStream(candidate, 1);
-    }
+        return nullptr;
+    };
+    for (int id : decision.toSub)
+        switchWindowStream(byId(id), 1);
+    for (int id : decision.toMain)
+        switchWindowStream(byId(id), 0);
+    if (window && decision.result == 0 && decision.stream >= 0)
+        switchWindowStream(window, decision.stream);
 }
 
 int Screen::fitCapacity(SourceInfo &source, int /*id*/, QRect rect)
 {
-    const QVector<TouchedCell> touched = touchedCells(rect);
-    const qint64 load = windowLoad(source);
-    auto book = [&](qint64 amount) {
-        for (const TouchedCell &cell : touched)
-            cellLoads[cell.key] += amount;
-    };
-
-    bool fits = true;
-    for (const TouchedCell &cell : touched) {
-        if (cellCapacity < cellLoads[cell.key] + load)
-            fits = false;
-    }
-    if (fits) {
-        book(load);
-        return 0;
-    }
-
-    // Make room by moving the main-stream windows around it to their sub stream.
-    const QVector<UnitWindow *> candidates = mainStreamCandidates(rect, -1);
-    const QVector<qint64> totals = loadsWithGains(touched, candidates);
-    auto allFit = [&](qint64 amount) {
-        return std::all_of(totals.begin(), totals.end(), [&](qint64 t) { return t + amount <= cellCapacity; });
-    };
-    if (allFit(load)) {
-        moveToSubStream(candidates);
-        book(load);
-        return 0;
-    }
-    if (source.stream_type == 0) {
-        const qint64 sub = subLoad(source);
-        if (allFit(sub)) {
-            moveToSubStream(candidates);
-            book(sub);
-            source.stream_type = 1;
-            return 0;
-        }
-    }
-    return 1;
+    const CapacityDecision decision = fitNewWindow(source, rect, capacityWindows());
+    applyCapacity(decision, nullptr);
+    if (decision.stream >= 0)
+        source.stream_type = decision.stream;
+    return decision.result;
 }
 
 int Screen::fitCapacityForSource(SourceInfo &source, UnitWindow *window)
 {
     if (!window)
         return 1;
-    const QVector<TouchedCell> touched = touchedCells(window->wallRect);
-    const qint64 old = windowLoad(window->sourceInfo);
-    const qint64 delta = windowLoad(source) - old;
-    auto book = [&](qint64 amount) {
-        for (const TouchedCell &cell : touched)
-            cellLoads[cell.key] += amount;
-    };
-
-    bool fits = true;
-    for (const TouchedCell &cell : touched) {
-        if (cellLoads[cell.key] + delta > cellCapacity)
-            fits = false;
-    }
-    if (fits) {
-        book(delta);
-        return 0;
-    }
-
-    const QVector<UnitWindow *> candidates = mainStreamCandidates(window->wallRect, window->windowId);
-    const QVector<qint64> totals = loadsWithGains(touched, candidates);
-    auto allFit = [&](qint64 amount) {
-        return std::all_of(totals.begin(), totals.end(), [&](qint64 t) { return t + amount <= cellCapacity; });
-    };
-    if (allFit(delta)) {
-        moveToSubStream(candidates);
-        book(delta);
-        return 0;
-    }
-    if (source.stream_type != 0)
-        return 1;
-    source.stream_type = 1;
-    if (std::strncmp(source.id, window->sourceInfo.id, sizeof source.id) == 0
-        && source.stream_type == window->sourceInfo.stream_type)
-        return 0;
-    const qint64 subDelta = subLoad(source) - old;
-    if (allFit(subDelta)) {
-        moveToSubStream(candidates);
-        book(subDelta);
-        return 0;
-    }
-    return 1;
+    const CapacityDecision decision = fitNewSource(source, capacityWindow(window), capacityWindows());
+    applyCapacity(decision, nullptr);
+    if (decision.stream >= 0)
+        source.stream_type = decision.stream;
+    return decision.result;
 }
 
 int Screen::fitCapacityForMove(QRect newRect, UnitWindow *window, int mayReturnToMain)
 {
     if (!window)
         return 1;
-    enum Class { Left, Kept, Entered };
-    struct Cell
-    {
-        QRect rect;
-        QString key;
-        Class cls;
-    };
-    QVector<Cell> classed;
-    for (const ScreenCell &cell : cells) {
-        const bool before = rectsOverlap(cell.wallRect(), window->wallRect);
-        const bool after = rectsOverlap(cell.wallRect(), newRect);
-        if (before || after)
-            classed.append({cell.wallRect(), cellKey(cell.row, cell.col), before && after ? Kept : before ? Left : Entered});
-    }
-    // The kept and entered cells, which the capacity is tested on.
-    QVector<TouchedCell> tested;
-    QVector<Class> testedClass;
-    for (const Cell &cell : classed) {
-        if (cell.cls != Left) {
-            tested.append({cell.rect, cell.key});
-            testedClass.append(cell.cls);
-        }
-    }
-
-    const qint64 current = windowLoad(window->sourceInfo);
-    const qint64 main = mainLoad(window->sourceInfo);
-    const qint64 sub = subLoad(window->sourceInfo);
-    // Books the window's move: left cells lose current, kept cells change by keptDelta,
-    // entered cells gain enteredLoad.
-    auto book = [&](qint64 keptDelta, qint64 enteredLoad) {
-        for (const Cell &cell : classed) {
-            qint64 &load = cellLoads[cell.key];
-            if (cell.cls == Left)
-                load = std::max<qint64>(load - current, 0);
-            else if (cell.cls == Kept)
-                load += keptDelta;
-            else
-                load += enteredLoad;
-        }
-    };
-    // Every kept and entered cell holds base + its added amount.
-    auto allFit = [&](const QVector<qint64> &base, qint64 keptAdd, qint64 enteredAdd) {
-        for (int i = 0; i < tested.size(); ++i) {
-            if (base[i] + (testedClass[i] == Kept ? keptAdd : enteredAdd) > cellCapacity)
-                return false;
-        }
-        return true;
-    };
-    QVector<qint64> loads;
-    for (const TouchedCell &cell : tested)
-        loads.append(cellLoads[cell.key]);
-
-    if (mayReturnToMain == 1 && window->sourceInfo.stream_type == 1) {
-        if (allFit(loads, main - current, main)) {
-            book(main - current, main);
-            switchWindowStream(window, 0);
-            return 0;
-        }
-        const QVector<UnitWindow *> candidates = mainStreamCandidates(newRect, window->windowId);
-        const QVector<qint64> totals = loadsWithGains(tested, candidates);
-        if (allFit(totals, main - current, main)) {
-            moveToSubStream(candidates);
-            book(main - current, main);
-            switchWindowStream(window, 0);
-            return 0;
-        }
-        if (allFit(totals, 0, current)) {
-            moveToSubStream(candidates);
-            book(0, current);
-            return 0;
-        }
-        return 1;
-    }
-
-    // Only the entered cells are tested: the kept ones carry the window already.
-    bool entersFit = true;
-    for (int i = 0; i < tested.size(); ++i) {
-        if (testedClass[i] == Entered && loads[i] + current > cellCapacity)
-            entersFit = false;
-    }
-    if (entersFit) {
-        book(0, current);
-        return 0;
-    }
-    const QVector<UnitWindow *> candidates = mainStreamCandidates(newRect, window->windowId);
-    const QVector<qint64> totals = loadsWithGains(tested, candidates);
-    if (allFit(totals, 0, current)) {
-        moveToSubStream(candidates);
-        book(0, current);
-        return 0;
-    }
-    if (window->sourceInfo.stream_type == 0 && allFit(totals, sub - current, sub)) {
-        moveToSubStream(candidates);
-        book(sub - current, sub);
-        switchWindowStream(window, 1);
-        return 0;
-    }
-    return 1;
+    const CapacityDecision decision = fitMove(newRect, capacityWindow(window), mayReturnToMain == 1, capacityWindows());
+    applyCapacity(decision, window);
+    return decision.result;
 }
 
 int Screen::releaseCapacity(UnitWindow *window)
 {
     if (!window)
         return 0;
-    if (windows.size() == 1 && windows.first().first == window) {
-        resetCellLoads();
-        return 0;
-    }
-    const qint64 current = windowLoad(window->sourceInfo);
-    for (const QString &key : cellKeysIn(window->wallRect))
-        cellLoads[key] = std::max<qint64>(cellLoads[key] - current, 0);
-
-    QVector<UnitWindow *> onSub;
-    collectWindowsNear(window->wallRect, window->windowId, window->windowId, &onSub, 1);
-    for (UnitWindow *other : qAsConst(onSub)) {
-        QVector<UnitWindow *> neighbours;
-        collectWindowsNear(other->wallRect, other->windowId, window->windowId, &neighbours, 15);
-        if (!neighbours.isEmpty())
-            continue;
-        // Back to main only where every cell it touches can take the difference.
-        const qint64 gain = mainLoad(other->sourceInfo) - subLoad(other->sourceInfo);
-        const QStringList keys = cellKeysIn(other->wallRect);
-        const bool fits = std::all_of(keys.begin(), keys.end(),
-                                      [&](const QString &key) { return cellLoads[key] + gain <= cellCapacity; });
-        if (!fits)
-            continue;
-        for (const QString &key : keys)
-            cellLoads[key] += gain;
-        switchWindowStream(other, 0);
-    }
+    applyCapacity(releaseWindowLoad(capacityWindow(window), capacityWindows()), nullptr);
     return 0;
 }
 
 bool Screen::reserveCapacity(SourceInfo *source, int /*id*/, QRect rect)
 {
-    if (!source)
-        return false;
-    const qint64 load = windowLoad(*source);
-    const QVector<TouchedCell> touched = touchedCells(rect);
-    for (const TouchedCell &cell : touched) {
-        if (cellLoads[cell.key] + load > cellCapacity)
-            return false;
-    }
-    for (const TouchedCell &cell : touched)
-        cellLoads[cell.key] += load;
-    return true;
+    return source && reserveWindow(*source, rect);
 }
 
 int Screen::fitCellPieces(const QRect *rect, QRect *result, SourceInfo *source, int mode)
 {
-    int x = rect ? rect->x() : 0;
-    int y = rect ? rect->y() : 0;
-    const int w = rect ? rect->width() : 0;
-    const int h = rect ? rect->height() : 0;
-    int right = x + w;
-    int bottom = y + h;
-    const int stepX = std::max(alignX, 1);
-    const int stepY = std::max(alignY, 1);
-    auto finish = [&](int code) {
-        if (result) {
-            const int left = floorToStep(x, stepX);
-            const int top = floorToStep(y, stepY);
-            *result = QRect(left, top, floorToStep(right, stepX) - left, floorToStep(bottom, stepY) - top);
-        }
-        static const char *const messages[] = {nullptr, QT_TR_NOOP("信源分辨率不能为空"), QT_TR_NOOP("信源分辨率太小"),
-                                               QT_TR_NOOP("替换失败，替换后单节点窗口信源大小须大于64")};
-        if (code > 0)
-            GlobalData::instance()->showInformation(tr("提示"), tr(messages[code]), QMessageBox::Ok);
-        return code;
-    };
-
-    int sw = 0;
-    int sh = 0;
-    if (source) {
-        sw = source->stream_type == 1 ? source->sub_width : source->width;
-        sh = source->stream_type == 1 ? source->sub_height : source->height;
-    }
-    if (sw == 0 || sh == 0 || w == 0 || h == 0)
-        return finish(1);
-    const int pieceW = minimumPiece(minWidth, w, sw, stepX);
-    const int pieceH = minimumPiece(minHeight, h, sh, stepY);
-    if (pieceW > unitWidth / 2 || pieceH > unitHeight / 2)
-        return finish(2);
-
-    QVector<int> columns;
-    for (const QLine &line : qAsConst(columnLines))
-        columns.append(line.x1());
-    QVector<int> rows;
-    for (const QLine &line : qAsConst(rowLines))
-        rows.append(line.y1());
-    const int codeX = fitAxis(mode, columns, wallWidth, pieceW, x, right);
-    const int codeY = fitAxis(mode, rows, wallHeight, pieceH, y, bottom);
-    return finish(codeX ? codeX : codeY);
+    SourceInfo none;
+    std::memset(&none, 0, sizeof none);
+    const int code = WallCanvasModel::fitCellPieces(rect ? *rect : QRect(), source ? *source : none, mode, result);
+    static const char *const messages[] = {nullptr, QT_TR_NOOP("信源分辨率不能为空"), QT_TR_NOOP("信源分辨率太小"),
+                                           QT_TR_NOOP("替换失败，替换后单节点窗口信源大小须大于64")};
+    if (code > 0)
+        GlobalData::instance()->showInformation(tr("提示"), tr(messages[code]), QMessageBox::Ok);
+    return code;
 }
 
 void Screen::releaseWindow(UnitWindow *window)

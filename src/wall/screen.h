@@ -149,8 +149,9 @@ public:
     void closeWallAudio();
     void sendCheck(const std::vector<WindowInfo> &rows);
 
-    // --- Decode capacity: 0 fits (loads booked, windows may have moved to their sub
-    // stream), 1 refused with nothing changed. ---
+    // --- Decode capacity: the model's rules on the current windows, their stream moves
+    // applied here. 0 fits (loads booked, windows may have moved to their sub stream),
+    // 1 refused with nothing changed. ---
     // A new window; may set source's stream flag to 1. id is not used.
     int fitCapacity(SourceInfo &source, int id, QRect rect);
     // Another source in the window; may set source's stream flag to 1, also when refused.
@@ -203,8 +204,6 @@ public:
     QRect bandRect;
     QPoint pressPoint;
     int pieceRule = 0;
-    int minWidth = 64;
-    int minHeight = 64;
     QObject *imageWorker = nullptr;
     ScreenBGImgClientManager *bgImageClient;
     QVector<QString> bgHosts;
@@ -254,20 +253,11 @@ private:
 private:
     // The text once, then one datagram per address to UDP 6004 from one socket.
     static void sendDatagrams(const QJsonObject &command, const QStringList &ips);
-    // A screen cell a rectangle touches: its wall rectangle and key.
-    struct TouchedCell
-    {
-        QRect rect;
-        QString key;
-    };
-    QVector<TouchedCell> touchedCells(QRect wallRect) const;
-    // Per touched cell: its load plus the gains (sub load - main load) of the candidates
-    // that touch it.
-    QVector<qint64> loadsWithGains(const QVector<TouchedCell> &touched, const QVector<UnitWindow *> &candidates);
-    // Main-stream windows in the cell area of wallRect, but the one with exceptId.
-    QVector<UnitWindow *> mainStreamCandidates(QRect wallRect, int exceptId) const;
-    // Books each candidate's sub load in place of its main load and switches it to sub.
-    void moveToSubStream(const QVector<UnitWindow *> &candidates);
+    // The windows as the capacity rules see them, in level order.
+    QVector<CapacityWindow> capacityWindows() const;
+    static CapacityWindow capacityWindow(const UnitWindow *window);
+    // Applies a capacity decision's stream moves; window (when given) takes its new stream.
+    void applyCapacity(const CapacityDecision &decision, UnitWindow *window);
     // Disconnects the window's signals from the canvas and deletes it later.
     void releaseWindow(UnitWindow *window);
 };

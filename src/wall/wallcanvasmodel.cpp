@@ -439,3 +439,420 @@ QRect WallCanvasModel::cellBounds(QRect wallRect) const
     }
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
+
+namespace {
+
+qint64 mainLoad(const SourceInfo &source)
+{
+    return qint64(source.width) * source.height * source.fps;
+}
+
+qint64 subLoad(const SourceInfo &source)
+{
+    return qint64(source.sub_width) * source.sub_height * 30;
+}
+
+// A piece of d pixels is thinner than the minimum.
+bool thin(int d, int minimum)
+{
+    return 0 < d && d < minimum;
+}
+
+// The smallest piece a source may show on one screen: the minimum scaled up by how far
+// the window enlarges the source, then to the next step above.
+int minimumPiece(int minimum, int windowSize, int sourceSize, int step)
+{
+    const qint64 s = qint64(minimum) * windowSize / sourceSize;
+    if (s > minimum)
+        return int(s + step - (s % step));
+    return minimum;
+}
+
+int floorToStep(int v, int step)
+{
+    return int(std::floor(double(v) / step)) * step;
+}
+
+// One axis of the minimum-piece rule: start and end (exclusive) against the screen
+// borders; 3 when mode 3 finds a thin piece, else 0.
+int fitAxis(int mode, const QVector<int> &borders, int limit, int piece, int &start, int &end)
+{
+    const int size = end - start;
+    if (mode == 3) {
+        for (int c : borders) {
+            if (thin(c - start, piece) || thin(end - c, piece))
+                return 3;
+        }
+        return 0;
+    }
+    if (mode == 1) {
+        for (int c : borders) {
+            if (thin(c - start, piece)) {
+                start = c;
+                end = c + size;
+                for (int c2 : borders) {
+                    if (thin(end - c2, piece)) {
+                        end = std::min(c2, limit);
+                        break;
+                    }
+                }
+                break;
+            }
+            if (thin(end - c, piece)) {
+                end = std::min(c, limit);
+                start = std::max(end - size, 0);
+                for (int c2 : borders) {
+                    if (thin(c2 - start, piece)) {
+                        start = c2;
+                        break;
+                    }
+                }
+                break;
+            }
+        }
+        return 0;
+    }
+    // Modes 0 and 2: each edge moves at most once, onto the border it is thin against.
+    bool startMoved = false;
+    bool endMoved = false;
+    for (int c : borders) {
+        if (thin(c - start, piece) && !startMoved) {
+            start = mode == 2 ? c : std::max(c, 0);
+            startMoved = true;
+        }
+        if (thin(end - c, piece) && !endMoved) {
+            end = mode == 2 ? c : std::min(c, limit);
+            endMoved = true;
+        }
+        if (mode == 2) {
+            start = std::max(start, 0);
+            end = std::min(end, limit);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+QVector<CapacityWindow> WallCanvasModel::windowsNear(const QVector<CapacityWindow> &windows, QRect wallRect,
+                                                     int exceptId1, int exceptId2, int stream) const
+{
+    QVector<CapacityWindow> out;
+    const QRect area = cellBounds(wallRect);
+    for (const CapacityWindow &window : windows) {
+        if (window.id == exceptId2 || window.id == exceptId1)
+            continue;
+        if (!rectsOverlap(window.wallRect, area))
+            continue;
+        // 15 takes windows on any stream.
+        if (stream != 15 && window.source.stream_type != stream)
+            continue;
+        out.append(window);
+    }
+    return out;
+}
+
+QVector<WallCanvasModel::TouchedCell> WallCanvasModel::touchedCells(QRect wallRect) const
+{
+    QVector<TouchedCell> touched;
+    for (const ScreenCell &cell : cells) {
+        if (rectsOverlap(cell.wallRect(), wallRect))
+            touched.append({cell.wallRect(), cellKey(cell.row, cell.col)});
+    }
+    return touched;
+}
+
+QVector<qint64> WallCanvasModel::loadsWithGains(const QVector<TouchedCell> &touched,
+                                                const QVector<CapacityWindow> &candidates)
+{
+    QVector<qint64> totals;
+    for (const TouchedCell &cell : touched) {
+        qint64 t = cellLoads[cell.key];
+        for (const CapacityWindow &candidate : candidates) {
+            if (rectsOverlap(candidate.wallRect, cell.rect))
+                t += subLoad(candidate.source) - mainLoad(candidate.source);
+        }
+        totals.append(t);
+    }
+    return totals;
+}
+
+void WallCanvasModel::moveToSubStream(const QVector<CapacityWindow> &candidates, CapacityDecision *decision)
+{
+    for (const CapacityWindow &candidate : candidates) {
+        const qint64 gain = subLoad(candidate.source) - mainLoad(candidate.source);
+        for (const QString &key : cellKeysIn(candidate.wallRect))
+            cellLoads[key] += gain;
+        decision->toSub.append(candidate.id);
+    }
+}
+
+CapacityDecision WallCanvasModel::fitNewWindow(const SourceInfo &source, QRect rect,
+                                               const QVector<CapacityWindow> &windows)
+{
+    CapacityDecision decision;
+    const QVector<TouchedCell> touched = touchedCells(rect);
+    const qint64 load = windowLoad(source);
+    auto book = [&](qint64 amount) {
+        for (const TouchedCell &cell : touched)
+            cellLoads[cell.key] += amount;
+        decision.result = 0;
+        return decision;
+    };
+
+    bool fits = true;
+    for (const TouchedCell &cell : touched) {
+        if (cellCapacity < cellLoads[cell.key] + load)
+            fits = false;
+    }
+    if (fits)
+        return book(load);
+
+    // Make room by moving the main-stream windows around it to their sub stream.
+    const QVector<CapacityWindow> candidates = windowsNear(windows, rect, -1, -1, 0);
+    const QVector<qint64> totals = loadsWithGains(touched, candidates);
+    auto allFit = [&](qint64 amount) {
+        return std::all_of(totals.begin(), totals.end(), [&](qint64 t) { return t + amount <= cellCapacity; });
+    };
+    if (allFit(load)) {
+        moveToSubStream(candidates, &decision);
+        return book(load);
+    }
+    if (source.stream_type == 0) {
+        const qint64 sub = subLoad(source);
+        if (allFit(sub)) {
+            moveToSubStream(candidates, &decision);
+            decision.stream = 1;
+            return book(sub);
+        }
+    }
+    return decision;
+}
+
+CapacityDecision WallCanvasModel::fitNewSource(const SourceInfo &source, const CapacityWindow &window,
+                                               const QVector<CapacityWindow> &windows)
+{
+    CapacityDecision decision;
+    const QVector<TouchedCell> touched = touchedCells(window.wallRect);
+    const qint64 old = windowLoad(window.source);
+    const qint64 delta = windowLoad(source) - old;
+    auto book = [&](qint64 amount) {
+        for (const TouchedCell &cell : touched)
+            cellLoads[cell.key] += amount;
+        decision.result = 0;
+        return decision;
+    };
+
+    bool fits = true;
+    for (const TouchedCell &cell : touched) {
+        if (cellLoads[cell.key] + delta > cellCapacity)
+            fits = false;
+    }
+    if (fits)
+        return book(delta);
+
+    const QVector<CapacityWindow> candidates = windowsNear(windows, window.wallRect, window.id, window.id, 0);
+    const QVector<qint64> totals = loadsWithGains(touched, candidates);
+    auto allFit = [&](qint64 amount) {
+        return std::all_of(totals.begin(), totals.end(), [&](qint64 t) { return t + amount <= cellCapacity; });
+    };
+    if (allFit(delta)) {
+        moveToSubStream(candidates, &decision);
+        return book(delta);
+    }
+    if (source.stream_type != 0)
+        return decision;
+    decision.stream = 1;
+    // The window's own source on its own (sub) stream: nothing changes.
+    if (std::strncmp(source.id, window.source.id, sizeof source.id) == 0 && window.source.stream_type == 1) {
+        decision.result = 0;
+        return decision;
+    }
+    const qint64 subDelta = subLoad(source) - old;
+    if (allFit(subDelta)) {
+        moveToSubStream(candidates, &decision);
+        return book(subDelta);
+    }
+    return decision;
+}
+
+CapacityDecision WallCanvasModel::fitMove(QRect newRect, const CapacityWindow &window, bool mayReturnToMain,
+                                          const QVector<CapacityWindow> &windows)
+{
+    CapacityDecision decision;
+    enum Class { Left, Kept, Entered };
+    struct Cell
+    {
+        QRect rect;
+        QString key;
+        Class cls;
+    };
+    QVector<Cell> classed;
+    for (const ScreenCell &cell : cells) {
+        const bool before = rectsOverlap(cell.wallRect(), window.wallRect);
+        const bool after = rectsOverlap(cell.wallRect(), newRect);
+        if (before || after)
+            classed.append({cell.wallRect(), cellKey(cell.row, cell.col), before && after ? Kept : before ? Left : Entered});
+    }
+    // The kept and entered cells, which the capacity is tested on.
+    QVector<TouchedCell> tested;
+    QVector<Class> testedClass;
+    for (const Cell &cell : classed) {
+        if (cell.cls != Left) {
+            tested.append({cell.rect, cell.key});
+            testedClass.append(cell.cls);
+        }
+    }
+
+    const qint64 current = windowLoad(window.source);
+    const qint64 main = mainLoad(window.source);
+    const qint64 sub = subLoad(window.source);
+    // Books the window's move: left cells lose current, kept cells change by keptDelta,
+    // entered cells gain enteredLoad.
+    auto book = [&](qint64 keptDelta, qint64 enteredLoad) {
+        for (const Cell &cell : classed) {
+            qint64 &load = cellLoads[cell.key];
+            if (cell.cls == Left)
+                load = std::max<qint64>(load - current, 0);
+            else if (cell.cls == Kept)
+                load += keptDelta;
+            else
+                load += enteredLoad;
+        }
+        decision.result = 0;
+        return decision;
+    };
+    // Every kept and entered cell holds base + its added amount.
+    auto allFit = [&](const QVector<qint64> &base, qint64 keptAdd, qint64 enteredAdd) {
+        for (int i = 0; i < tested.size(); ++i) {
+            if (base[i] + (testedClass[i] == Kept ? keptAdd : enteredAdd) > cellCapacity)
+                return false;
+        }
+        return true;
+    };
+    QVector<qint64> loads;
+    for (const TouchedCell &cell : tested)
+        loads.append(cellLoads[cell.key]);
+
+    if (mayReturnToMain && window.source.stream_type == 1) {
+        if (allFit(loads, main - current, main)) {
+            decision.stream = 0;
+            return book(main - current, main);
+        }
+        const QVector<CapacityWindow> candidates = windowsNear(windows, newRect, window.id, window.id, 0);
+        const QVector<qint64> totals = loadsWithGains(tested, candidates);
+        if (allFit(totals, main - current, main)) {
+            moveToSubStream(candidates, &decision);
+            decision.stream = 0;
+            return book(main - current, main);
+        }
+        if (allFit(totals, 0, current)) {
+            moveToSubStream(candidates, &decision);
+            return book(0, current);
+        }
+        return decision;
+    }
+
+    // Only the entered cells are tested: the kept ones carry the window already.
+    bool entersFit = true;
+    for (int i = 0; i < tested.size(); ++i) {
+        if (testedClass[i] == Entered && loads[i] + current > cellCapacity)
+            entersFit = false;
+    }
+    if (entersFit)
+        return book(0, current);
+    const QVector<CapacityWindow> candidates = windowsNear(windows, newRect, window.id, window.id, 0);
+    const QVector<qint64> totals = loadsWithGains(tested, candidates);
+    if (allFit(totals, 0, current)) {
+        moveToSubStream(candidates, &decision);
+        return book(0, current);
+    }
+    if (window.source.stream_type == 0 && allFit(totals, sub - current, sub)) {
+        moveToSubStream(candidates, &decision);
+        decision.stream = 1;
+        return book(sub - current, sub);
+    }
+    return decision;
+}
+
+CapacityDecision WallCanvasModel::releaseWindowLoad(const CapacityWindow &window, const QVector<CapacityWindow> &windows)
+{
+    CapacityDecision decision;
+    decision.result = 0;
+    if (windows.size() == 1 && windows.first().id == window.id) {
+        resetCellLoads();
+        return decision;
+    }
+    const qint64 current = windowLoad(window.source);
+    for (const QString &key : cellKeysIn(window.wallRect))
+        cellLoads[key] = std::max<qint64>(cellLoads[key] - current, 0);
+
+    const QVector<CapacityWindow> onSub = windowsNear(windows, window.wallRect, window.id, window.id, 1);
+    for (const CapacityWindow &other : onSub) {
+        if (!windowsNear(windows, other.wallRect, other.id, window.id, 15).isEmpty())
+            continue;
+        // Back to main only where every cell it touches can take the difference.
+        const qint64 gain = mainLoad(other.source) - subLoad(other.source);
+        const QStringList keys = cellKeysIn(other.wallRect);
+        const bool fits = std::all_of(keys.begin(), keys.end(),
+                                      [&](const QString &key) { return cellLoads[key] + gain <= cellCapacity; });
+        if (!fits)
+            continue;
+        for (const QString &key : keys)
+            cellLoads[key] += gain;
+        decision.toMain.append(other.id);
+    }
+    return decision;
+}
+
+bool WallCanvasModel::reserveWindow(const SourceInfo &source, QRect rect)
+{
+    const qint64 load = windowLoad(source);
+    const QVector<TouchedCell> touched = touchedCells(rect);
+    for (const TouchedCell &cell : touched) {
+        if (cellLoads[cell.key] + load > cellCapacity)
+            return false;
+    }
+    for (const TouchedCell &cell : touched)
+        cellLoads[cell.key] += load;
+    return true;
+}
+
+int WallCanvasModel::fitCellPieces(QRect rect, const SourceInfo &source, int mode, QRect *result) const
+{
+    int x = rect.x();
+    int y = rect.y();
+    const int w = rect.width();
+    const int h = rect.height();
+    int right = x + w;
+    int bottom = y + h;
+    const int stepX = std::max(alignX, 1);
+    const int stepY = std::max(alignY, 1);
+    auto finish = [&](int code) {
+        if (result) {
+            const int left = floorToStep(x, stepX);
+            const int top = floorToStep(y, stepY);
+            *result = QRect(left, top, floorToStep(right, stepX) - left, floorToStep(bottom, stepY) - top);
+        }
+        return code;
+    };
+
+    const int sw = source.stream_type == 1 ? source.sub_width : source.width;
+    const int sh = source.stream_type == 1 ? source.sub_height : source.height;
+    if (sw == 0 || sh == 0 || w == 0 || h == 0)
+        return finish(1);
+    const int pieceW = minimumPiece(minWidth, w, sw, stepX);
+    const int pieceH = minimumPiece(minHeight, h, sh, stepY);
+    if (pieceW > unitWidth / 2 || pieceH > unitHeight / 2)
+        return finish(2);
+
+    QVector<int> columns;
+    for (const QLine &line : qAsConst(columnLines))
+        columns.append(line.x1());
+    QVector<int> rows;
+    for (const QLine &line : qAsConst(rowLines))
+        rows.append(line.y1());
+    const int codeX = fitAxis(mode, columns, wallWidth, pieceW, x, right);
+    const int codeY = fitAxis(mode, rows, wallHeight, pieceH, y, bottom);
+    return finish(codeX ? codeX : codeY);
+}

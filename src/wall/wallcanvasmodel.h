@@ -31,10 +31,34 @@ struct ScreenCell
     QRect wallRect() const { return QRect(x, y, width, height); }
 };
 
+// A window as the capacity rules see it: its id, wall rectangle and source record.
+struct CapacityWindow
+{
+    int id = -1;
+    QRect wallRect;
+    SourceInfo source;
+};
+
+// What a capacity rule decided. The loads are booked in cellLoads when it fits; the
+// canvas then applies the stream moves: toSub first, then toMain, then the window's own
+// stream.
+struct CapacityDecision
+{
+    // 0 fits, 1 refused.
+    int result = 1;
+    // Windows to move to their sub stream, in order.
+    QVector<int> toSub;
+    // Windows to move back to their main stream, in order.
+    QVector<int> toMain;
+    // The stream the new, changed or moved window plays from now on; -1 unchanged.
+    int stream = -1;
+};
+
 // The geometry of a wall canvas without its widget: the screen cells and their borders,
-// the split grid, the mapping between wall and canvas pixels, snapping and the decode
-// load of every screen cell. Screen derives from it; the rules are kept here so they can
-// be checked without a window system.
+// the split grid, the mapping between wall and canvas pixels, snapping, the decode load
+// of every screen cell and the capacity and minimum-piece rules on them. Screen derives
+// from it and applies the decisions; the rules are kept here so they can be checked
+// without a window system and shared by every canvas.
 class WallCanvasModel
 {
 public:
@@ -43,6 +67,9 @@ public:
     int alignY = 2;
     // Decode capacity of one screen cell, pixels per second.
     int cellCapacity = 0;
+    // Smallest piece of a window on one screen, wall pixels.
+    int minWidth = 64;
+    int minHeight = 64;
 
     // Split mode: 1 uniform split grid, otherwise custom grid rectangles.
     int gridStandard = 0;
@@ -135,4 +162,44 @@ public:
     // From the screen border at or before the rectangle's top-left to one pixel past the
     // wall's right and bottom edges; -1 on a side before the first border.
     QRect cellBounds(QRect wallRect) const;
+
+    // --- Decode capacity. windows holds every window of the canvas in level order. A
+    // window with too little room makes it by moving the main-stream windows in its cell
+    // area to their sub stream, and then by playing its own sub stream. ---
+    // Windows other than the two ids whose wall rectangle overlaps the cell area of
+    // wallRect, on the given stream (15: any), in list order.
+    QVector<CapacityWindow> windowsNear(const QVector<CapacityWindow> &windows, QRect wallRect, int exceptId1,
+                                        int exceptId2, int stream) const;
+    // A new window of source at rect.
+    CapacityDecision fitNewWindow(const SourceInfo &source, QRect rect, const QVector<CapacityWindow> &windows);
+    // The window takes source in place of its own. The stream may be 1 also when refused.
+    CapacityDecision fitNewSource(const SourceInfo &source, const CapacityWindow &window,
+                                  const QVector<CapacityWindow> &windows);
+    // The window moved or resized to newRect; with mayReturnToMain a sub-stream window
+    // tries its main stream first.
+    CapacityDecision fitMove(QRect newRect, const CapacityWindow &window, bool mayReturnToMain,
+                             const QVector<CapacityWindow> &windows);
+    // The window is closing: its load leaves its cells, and a sub-stream window with no
+    // other window in its cell area returns to its main stream where its cells can take
+    // it. Always fits.
+    CapacityDecision releaseWindowLoad(const CapacityWindow &window, const QVector<CapacityWindow> &windows);
+    // The plain check of a new window, without stream changes: true and booked when it fits.
+    bool reserveWindow(const SourceInfo &source, QRect rect);
+    // The minimum-piece rule (mode 0 open, 1 move, 2 resize, 3 replace): writes the fitted
+    // rectangle to result (when given) and returns 0, or 1 (no source or window size),
+    // 2 (source too small for the window) or 3 (replacement leaves a thin piece).
+    int fitCellPieces(QRect rect, const SourceInfo &source, int mode, QRect *result) const;
+
+private:
+    struct TouchedCell
+    {
+        QRect rect;
+        QString key;
+    };
+    QVector<TouchedCell> touchedCells(QRect wallRect) const;
+    // Per touched cell: its load plus the gains (sub load - main load) of the candidates
+    // that touch it.
+    QVector<qint64> loadsWithGains(const QVector<TouchedCell> &touched, const QVector<CapacityWindow> &candidates);
+    // Books each candidate's sub load in place of its main load and lists it in toSub.
+    void moveToSubStream(const QVector<CapacityWindow> &candidates, CapacityDecision *decision);
 };

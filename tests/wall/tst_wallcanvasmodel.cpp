@@ -1,6 +1,6 @@
 // The widget-free geometry of a wall canvas: screen cells and borders, the split grid,
 // the cell under a point, snapping and alignment, the mapping between wall and canvas
-// pixels, and the decode load of every screen cell.
+// pixels, the decode load of every screen cell and the capacity rules on it.
 #include "wall/wallcanvasmodel.h"
 
 #include <QtTest>
@@ -112,6 +112,34 @@ SourceInfo source(int width, int height, int fps, int subWidth, int subHeight, i
     return s;
 }
 
+constexpr qint64 kMain = 62208000; // 1920 x 1080 x 30
+constexpr qint64 kSub = 6912000;   // 640 x 360 x 30
+constexpr qint64 kCapacity = 248832000;
+
+SourceInfo hd(int stream, const char *id = "a")
+{
+    SourceInfo s = source(1920, 1080, 30, 640, 360, stream);
+    std::snprintf(s.id, sizeof s.id, "%s", id);
+    return s;
+}
+
+// Windows with ids 0.. on the given streams, each filling the screen cell at rect, with
+// their loads booked.
+QVector<CapacityWindow> bookWindows(WallCanvasModel &m, QRect rect, const QVector<int> &streams, int firstId = 0)
+{
+    QVector<CapacityWindow> out;
+    for (int i = 0; i < streams.size(); ++i) {
+        CapacityWindow w{firstId + i, rect, hd(streams[i])};
+        m.addWindowLoad(&w.source, w.id, w.wallRect);
+        out.append(w);
+    }
+    return out;
+}
+
+const QRect kCell00(0, 0, 1920, 1080);
+const QRect kCell01(1920, 0, 1920, 1080);
+const QRect kCell11(1920, 1080, 1920, 1080);
+
 } // namespace
 
 class TestWallCanvasModel : public QObject
@@ -151,6 +179,18 @@ private slots:
     void cellKeysIn();
     void cellBounds_data();
     void cellBounds();
+    void fitNewWindow_data();
+    void fitNewWindow();
+    void fitNewSource_data();
+    void fitNewSource();
+    void fitMove_data();
+    void fitMove();
+    void releaseWindowLoad_data();
+    void releaseWindowLoad();
+    void reserveWindow_data();
+    void reserveWindow();
+    void fitCellPieces_data();
+    void fitCellPieces();
 };
 
 void TestWallCanvasModel::cellsOfTwoByTwoWall()
@@ -660,6 +700,281 @@ void TestWallCanvasModel::cellBounds()
     QFETCH(QVector<int>, edges);
     const QRect area = wall2x2().cellBounds(rect);
     QCOMPARE(QVector<int>({area.left(), area.top(), area.right(), area.bottom()}), edges);
+}
+
+// Cell 0_0 holds main-stream windows filling it, plus an extra load; a new window of a
+// 1920 x 1080 x 30 source opens on the whole cell.
+void TestWallCanvasModel::fitNewWindow_data()
+{
+    QTest::addColumn<int>("mainWindows");
+    QTest::addColumn<qint64>("extra");
+    QTest::addColumn<int>("stream");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QVector<int>>("toSub");
+    QTest::addColumn<int>("newStream");
+    QTest::addColumn<qint64>("loadAfter");
+
+    QTest::newRow("room") << 0 << qint64(0) << 0 << 0 << QVector<int>{} << -1 << kMain;
+    QTest::newRow("fills the cell exactly") << 3 << qint64(0) << 0 << 0 << QVector<int>{} << -1 << kCapacity;
+    QTest::newRow("neighbours move to sub") << 4 << qint64(0) << 0 << 0 << QVector<int>{0, 1, 2, 3} << -1
+                                            << 4 * kSub + kMain;
+    QTest::newRow("own sub stream") << 0 << kCapacity - kSub << 0 << 0 << QVector<int>{} << 1 << kCapacity;
+    QTest::newRow("neighbours and own sub") << 3 << kCapacity - 3 * kMain - kSub + 3 * (kMain - kSub) - 1 << 0 << 0
+                                            << QVector<int>{0, 1, 2} << 1 << kCapacity - 1;
+    QTest::newRow("refused") << 0 << kCapacity - kSub + 1 << 0 << 1 << QVector<int>{} << -1
+                             << kCapacity - kSub + 1;
+    QTest::newRow("sub source refused") << 0 << kCapacity - kSub + 1 << 1 << 1 << QVector<int>{} << -1
+                                        << kCapacity - kSub + 1;
+    QTest::newRow("sub source fits") << 0 << kCapacity - kSub << 1 << 0 << QVector<int>{} << -1 << kCapacity;
+}
+
+void TestWallCanvasModel::fitNewWindow()
+{
+    QFETCH(int, mainWindows);
+    QFETCH(qint64, extra);
+    QFETCH(int, stream);
+    QFETCH(int, result);
+    QFETCH(QVector<int>, toSub);
+    QFETCH(int, newStream);
+    QFETCH(qint64, loadAfter);
+
+    WallCanvasModel m = wall2x2();
+    const QVector<CapacityWindow> windows = bookWindows(m, kCell00, QVector<int>(mainWindows, 0));
+    m.cellLoads["0_0"] += extra;
+    const CapacityDecision d = m.fitNewWindow(hd(stream), kCell00, windows);
+    QCOMPARE(d.result, result);
+    QCOMPARE(d.toSub, toSub);
+    QCOMPARE(d.toMain, QVector<int>());
+    QCOMPARE(d.stream, newStream);
+    QCOMPARE(m.cellLoads.value("0_0"), loadAfter);
+    QCOMPARE(m.cellLoads.value("0_1"), qint64(0));
+}
+
+// Window 9 fills cell 0_0 on the given stream of source "a" beside main-stream windows
+// 0..; it takes source newId on newStream.
+void TestWallCanvasModel::fitNewSource_data()
+{
+    QTest::addColumn<int>("windowStream");
+    QTest::addColumn<int>("mainWindows");
+    QTest::addColumn<qint64>("extra");
+    QTest::addColumn<QString>("newId");
+    QTest::addColumn<int>("newStream");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QVector<int>>("toSub");
+    QTest::addColumn<int>("stream");
+    QTest::addColumn<qint64>("loadAfter");
+
+    QTest::newRow("same load") << 0 << 3 << qint64(0) << "b" << 0 << 0 << QVector<int>{} << -1 << kCapacity;
+    QTest::newRow("sub to main with room") << 1 << 0 << qint64(0) << "b" << 0 << 0 << QVector<int>{} << -1 << kMain;
+    QTest::newRow("sub to main, neighbours move") << 1 << 4 << qint64(0) << "b" << 0 << 0
+                                                  << QVector<int>{0, 1, 2, 3} << -1 << 4 * kSub + kMain;
+    QTest::newRow("sub to main, own sub") << 1 << 0 << kCapacity - kSub << "b" << 0 << 0 << QVector<int>{} << 1
+                                          << kCapacity;
+    QTest::newRow("same source on its sub stream") << 1 << 0 << kCapacity - kSub << "a" << 0 << 0 << QVector<int>{}
+                                                   << 1 << kCapacity;
+    QTest::newRow("refused, flag on sub") << 1 << 0 << kCapacity - kSub + 1 << "b" << 0 << 1 << QVector<int>{} << 1
+                                          << kCapacity + 1;
+    QTest::newRow("smaller sub source on a cell over capacity")
+        << 0 << 0 << kCapacity - kMain + 1 << "b" << 1 << 0 << QVector<int>{} << -1 << kCapacity - kMain + 1 + kSub;
+}
+
+void TestWallCanvasModel::fitNewSource()
+{
+    QFETCH(int, windowStream);
+    QFETCH(int, mainWindows);
+    QFETCH(qint64, extra);
+    QFETCH(QString, newId);
+    QFETCH(int, newStream);
+    QFETCH(int, result);
+    QFETCH(QVector<int>, toSub);
+    QFETCH(int, stream);
+    QFETCH(qint64, loadAfter);
+
+    WallCanvasModel m = wall2x2();
+    QVector<CapacityWindow> windows = bookWindows(m, kCell00, QVector<int>(mainWindows, 0));
+    windows += bookWindows(m, kCell00, {windowStream}, 9);
+    m.cellLoads["0_0"] += extra;
+    const CapacityDecision d = m.fitNewSource(hd(newStream, newId.toLatin1().constData()), windows.last(), windows);
+    QCOMPARE(d.result, result);
+    QCOMPARE(d.toSub, toSub);
+    QCOMPARE(d.stream, stream);
+    QCOMPARE(m.cellLoads.value("0_0"), loadAfter);
+}
+
+// Window 9 on cell 0_0 moves to `to`; cell 0_1 holds main-stream windows 0.. and an extra load.
+void TestWallCanvasModel::fitMove_data()
+{
+    QTest::addColumn<int>("windowStream");
+    QTest::addColumn<QRect>("to");
+    QTest::addColumn<bool>("mayReturn");
+    QTest::addColumn<int>("mainWindows");
+    QTest::addColumn<qint64>("extra");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QVector<int>>("toSub");
+    QTest::addColumn<int>("stream");
+    QTest::addColumn<QVector<qint64>>("loads"); // 0_0, 0_1
+
+    const QRect half(0, 0, 960, 540);
+    QTest::newRow("room") << 0 << kCell01 << false << 0 << qint64(0) << 0 << QVector<int>{} << -1
+                          << QVector<qint64>{0, kMain};
+    QTest::newRow("fills the cell exactly") << 0 << kCell01 << false << 3 << qint64(0) << 0 << QVector<int>{} << -1
+                                            << QVector<qint64>{0, kCapacity};
+    QTest::newRow("neighbours move to sub") << 0 << kCell01 << false << 4 << qint64(0) << 0
+                                            << QVector<int>{0, 1, 2, 3} << -1 << QVector<qint64>{0, 4 * kSub + kMain};
+    QTest::newRow("own sub stream") << 0 << kCell01 << false << 0 << kCapacity - kSub << 0 << QVector<int>{} << 1
+                                    << QVector<qint64>{0, kCapacity};
+    QTest::newRow("refused, nothing changed") << 0 << kCell01 << false << 0 << kCapacity - kSub + 1 << 1
+                                              << QVector<int>{} << -1 << QVector<qint64>{kMain, kCapacity - kSub + 1};
+    QTest::newRow("within its cell") << 0 << half << false << 0 << qint64(0) << 0 << QVector<int>{} << -1
+                                             << QVector<qint64>{kMain, 0};
+    QTest::newRow("sub stays without return") << 1 << kCell01 << false << 0 << qint64(0) << 0 << QVector<int>{} << -1
+                                              << QVector<qint64>{0, kSub};
+    QTest::newRow("sub returns to main") << 1 << kCell01 << true << 0 << qint64(0) << 0 << QVector<int>{} << 0
+                                         << QVector<qint64>{0, kMain};
+    QTest::newRow("returns while resized in place") << 1 << half << true << 0 << qint64(0) << 0 << QVector<int>{} << 0
+                                                    << QVector<qint64>{kMain, 0};
+    QTest::newRow("returns, neighbours move") << 1 << kCell01 << true << 4 << qint64(0) << 0
+                                              << QVector<int>{0, 1, 2, 3} << 0
+                                              << QVector<qint64>{0, 4 * kSub + kMain};
+    QTest::newRow("return refused, stays on sub") << 1 << kCell01 << true << 0 << kCapacity - kSub << 0
+                                                  << QVector<int>{} << -1 << QVector<qint64>{0, kCapacity};
+    QTest::newRow("return and sub refused") << 1 << kCell01 << true << 0 << kCapacity - kSub + 1 << 1
+                                            << QVector<int>{} << -1 << QVector<qint64>{kSub, kCapacity - kSub + 1};
+}
+
+void TestWallCanvasModel::fitMove()
+{
+    QFETCH(int, windowStream);
+    QFETCH(QRect, to);
+    QFETCH(bool, mayReturn);
+    QFETCH(int, mainWindows);
+    QFETCH(qint64, extra);
+    QFETCH(int, result);
+    QFETCH(QVector<int>, toSub);
+    QFETCH(int, stream);
+    QFETCH(QVector<qint64>, loads);
+
+    WallCanvasModel m = wall2x2();
+    QVector<CapacityWindow> windows = bookWindows(m, kCell01, QVector<int>(mainWindows, 0));
+    windows += bookWindows(m, kCell00, {windowStream}, 9);
+    m.cellLoads["0_1"] += extra;
+    const CapacityDecision d = m.fitMove(to, windows.last(), mayReturn, windows);
+    QCOMPARE(d.result, result);
+    QCOMPARE(d.toSub, toSub);
+    QCOMPARE(d.stream, stream);
+    QCOMPARE(QVector<qint64>({m.cellLoads.value("0_0"), m.cellLoads.value("0_1")}), loads);
+}
+
+// Window 9 (main, cell 0_0) closes beside a sub-stream window 5 on cell 0_1.
+void TestWallCanvasModel::releaseWindowLoad_data()
+{
+    QTest::addColumn<bool>("third");     // a main-stream window 6 on cell 1_1
+    QTest::addColumn<qint64>("extra");   // on cell 0_1
+    QTest::addColumn<QVector<int>>("toMain");
+    QTest::addColumn<QVector<qint64>>("loads"); // 0_0, 0_1
+
+    QTest::newRow("sub neighbour returns") << false << qint64(0) << QVector<int>{5} << QVector<qint64>{0, kMain};
+    QTest::newRow("returns to a full cell") << false << kCapacity - kMain << QVector<int>{5}
+                                            << QVector<qint64>{0, kCapacity};
+    QTest::newRow("no room for main") << false << kCapacity - kMain + 1 << QVector<int>{}
+                                      << QVector<qint64>{0, kCapacity - kMain + 1 + kSub};
+    QTest::newRow("another window near it") << true << qint64(0) << QVector<int>{} << QVector<qint64>{0, kSub};
+}
+
+void TestWallCanvasModel::releaseWindowLoad()
+{
+    QFETCH(bool, third);
+    QFETCH(qint64, extra);
+    QFETCH(QVector<int>, toMain);
+    QFETCH(QVector<qint64>, loads);
+
+    WallCanvasModel m = wall2x2();
+    QVector<CapacityWindow> windows = bookWindows(m, kCell00, {0}, 9);
+    windows += bookWindows(m, kCell01, {1}, 5);
+    if (third)
+        windows += bookWindows(m, kCell11, {0}, 6);
+    m.cellLoads["0_1"] += extra;
+    const CapacityDecision d = m.releaseWindowLoad(windows.first(), windows);
+    QCOMPARE(d.result, 0);
+    QCOMPARE(d.toMain, toMain);
+    QCOMPARE(d.toSub, QVector<int>());
+    QCOMPARE(QVector<qint64>({m.cellLoads.value("0_0"), m.cellLoads.value("0_1")}), loads);
+
+    // The last window leaves every cell empty, whatever was booked.
+    WallCanvasModel last = wall2x2();
+    const QVector<CapacityWindow> only = bookWindows(last, kCell00, {0});
+    last.cellLoads["1_1"] = 5;
+    QCOMPARE(last.releaseWindowLoad(only.first(), only).result, 0);
+    for (qint64 load : last.cellLoads)
+        QCOMPARE(load, qint64(0));
+}
+
+void TestWallCanvasModel::reserveWindow_data()
+{
+    QTest::addColumn<qint64>("extra"); // on cell 0_1
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<QVector<qint64>>("loads"); // 0_0, 0_1
+
+    QTest::newRow("room") << qint64(0) << true << QVector<qint64>{kMain, kMain};
+    QTest::newRow("exactly full") << kCapacity - kMain << true << QVector<qint64>{kMain, kCapacity};
+    QTest::newRow("one cell too full, nothing booked") << kCapacity - kMain + 1 << false
+                                                       << QVector<qint64>{0, kCapacity - kMain + 1};
+}
+
+void TestWallCanvasModel::reserveWindow()
+{
+    QFETCH(qint64, extra);
+    QFETCH(bool, fits);
+    QFETCH(QVector<qint64>, loads);
+
+    WallCanvasModel m = wall2x2();
+    // Main-stream neighbours are not moved by the plain check.
+    const QVector<CapacityWindow> windows = bookWindows(m, kCell01, {0});
+    Q_UNUSED(windows);
+    m.cellLoads["0_1"] += extra - kMain;
+    QCOMPARE(m.reserveWindow(hd(0), QRect(1800, 0, 240, 200)), fits);
+    QCOMPARE(QVector<qint64>({m.cellLoads.value("0_0"), m.cellLoads.value("0_1")}), loads);
+}
+
+void TestWallCanvasModel::fitCellPieces_data()
+{
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QSize>("sourceSize");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QRect>("result");
+
+    const QRect whole(0, 0, 1920, 1080);
+    const QRect sliverRight(1110, 0, 840, 540); // 30 pixels on the second screen
+    QTest::newRow("small source passes") << whole << QSize(320, 180) << 0 << 0 << whole;
+    QTest::newRow("source too small") << whole << QSize(100, 56) << 0 << 2 << whole;
+    QTest::newRow("no source size") << whole << QSize(0, 0) << 0 << 1 << whole;
+    QTest::newRow("empty window") << QRect(10, 10, 0, 100) << QSize(1920, 1080) << 0 << 1 << QRect(10, 10, 0, 100);
+    QTest::newRow("open: sliver cut off") << sliverRight << QSize(1920, 1080) << 0 << 0 << QRect(1110, 0, 810, 540);
+    QTest::newRow("move: sliver shifted back") << sliverRight << QSize(1920, 1080) << 1 << 0
+                                               << QRect(1080, 0, 840, 540);
+    QTest::newRow("resize: sliver cut off") << sliverRight << QSize(1920, 1080) << 2 << 0 << QRect(1110, 0, 810, 540);
+    QTest::newRow("replace: thin piece refused") << sliverRight << QSize(1920, 1080) << 3 << 3 << sliverRight;
+    QTest::newRow("edges rounded down") << QRect(1, 1, 641, 361) << QSize(1920, 1080) << 0 << 0
+                                        << QRect(0, 0, 642, 362);
+}
+
+void TestWallCanvasModel::fitCellPieces()
+{
+    QFETCH(QRect, rect);
+    QFETCH(QSize, sourceSize);
+    QFETCH(int, mode);
+    QFETCH(int, code);
+    QFETCH(QRect, result);
+
+    WallCanvasModel m = wall2x2();
+    m.unitWidth = 1920;
+    m.unitHeight = 1080;
+    QRect out(-5, -5, 1, 1);
+    const SourceInfo s = source(sourceSize.width(), sourceSize.height(), 30, 640, 360, 0);
+    QCOMPARE(m.fitCellPieces(rect, s, mode, &out), code);
+    QCOMPARE(out, result);
+    QCOMPARE(m.fitCellPieces(rect, s, mode, nullptr), code);
 }
 
 QTEST_GUILESS_MAIN(TestWallCanvasModel)
