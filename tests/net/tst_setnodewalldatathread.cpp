@@ -22,6 +22,7 @@
 #include "dbtestutil.h"
 #include "fakenode.h"
 #include "logcapture.h"
+#include "sanitizer.h"
 #include "netns.h"
 #include "testenv.h"
 #include "threadcount.h"
@@ -1012,7 +1013,7 @@ private slots:
         QCOMPARE(nodes.connections(3), 0);
         QCOMPARE(log.count("background picture skipped, its header claims 30000 x 30000 pixels"), 2);
         QVERIFY(!QFile::exists(m_picDir + "/bk/wall_bk_13_0_0_.jpg"));
-        if (measured) {
+        if (measured && kResidentSizeMeaningful) {
             const qint64 peakKb = peakResidentKb();
             QVERIFY2(peakKb > 0 && peakKb < 200 * 1024, qPrintable(QString::number(peakKb)));
         }

@@ -12,6 +12,7 @@
 #include "fakemanagementnode.h"
 #include "guiprobe.h"
 #include "logcapture.h"
+#include "sanitizer.h"
 #include "netns.h"
 #include "syncpeers.h"
 #include "wallrows.h"
@@ -213,7 +214,8 @@ private slots:
         log.reset();
         qInfo("%d frames of 5 MB in %lld ms, peak resident %lld MB, %lld log bytes", kFrames, clock.elapsed(),
               peak / (1024 * 1024), logBytes);
-        QVERIFY2(peak < 400LL * 1024 * 1024, qPrintable(QString::number(peak)));
+        if (kResidentSizeMeaningful)
+            QVERIFY2(peak < 400LL * 1024 * 1024, qPrintable(QString::number(peak)));
         QVERIFY2(logBytes < 1024 * 1024, qPrintable(QString::number(logBytes)));
         QCOMPARE(masked, kFrames);
         QCOMPARE(secrets, 0);
