@@ -22,7 +22,7 @@
 #include "dbtestutil.h"
 #include "fakenode.h"
 #include "logcapture.h"
-#include "sanitizer.h"
+#include "residentsize.h"
 #include "netns.h"
 #include "testenv.h"
 #include "threadcount.h"
@@ -176,26 +176,6 @@ QByteArray jpegClaiming(int width, int height)
     bytes[sof + 7] = char(width >> 8);
     bytes[sof + 8] = char(width & 0xFF);
     return bytes;
-}
-
-// The process's peak resident size in kB since the last reset; -1 when unknown.
-qint64 peakResidentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Starts a new peak measurement (Linux: 5 in clear_refs resets the peak).
-bool resetPeakResident()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
 bool near(const QColor &seen, int r, int g, int b)

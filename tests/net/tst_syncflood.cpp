@@ -12,7 +12,7 @@
 #include "fakemanagementnode.h"
 #include "guiprobe.h"
 #include "logcapture.h"
-#include "sanitizer.h"
+#include "residentsize.h"
 #include "netns.h"
 #include "syncpeers.h"
 #include "wallrows.h"
@@ -47,18 +47,6 @@ QByteArray openWindow(int id, int pad = 0)
     if (pad > 0)
         body += ",\"zz_padding\":\"" + QByteArray(pad, 'p') + "\"";
     return body + "}";
-}
-
-qint64 residentBytes()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
 }
 
 // Holds the write lock of a database file from a connection of its own, on a thread of
@@ -187,9 +175,9 @@ private slots:
         FakeManagementNode node("127.0.0.61");
         QVERIFY(link(node));
         auto log = std::make_unique<LogCapture>();
-        qint64 peak = residentBytes();
+        qint64 peak = residentKb() * 1024;
         QTimer sampler;
-        connect(&sampler, &QTimer::timeout, [&] { peak = qMax(peak, residentBytes()); });
+        connect(&sampler, &QTimer::timeout, [&] { peak = qMax(peak, residentKb() * 1024); });
         sampler.start(10);
 
         constexpr int kFrames = 200;
@@ -203,7 +191,7 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(windowCount(), kFrames, 600000);
         sampler.stop();
-        peak = qMax(peak, residentBytes());
+        peak = qMax(peak, residentKb() * 1024);
 
         qint64 logBytes = 0;
         for (const QString &line : log->lines())

@@ -15,6 +15,7 @@
 
 #include "fakeencoder.h"
 #include "guiprobe.h"
+#include "residentsize.h"
 #include "netns.h"
 #include "refdecode.h"
 #include "streamgen.h"
@@ -26,30 +27,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-// Resident and peak resident size of this process in kB, from /proc.
-qint64 statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Starts a new peak for VmHWM; false where the kernel does not offer it.
-bool resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
-
-} // namespace
 
 class TestPreviewBounds : public QObject
 {
@@ -116,8 +93,8 @@ private slots:
         VideoClientManager *registry = VideoClientManager::instance();
         const QString id = QStringLiteral("hugepicture");
         StreamSink sink;
-        const bool peak = resetPeak();
-        const qint64 startKb = statusKb("VmRSS:");
+        const bool peak = resetPeakResident();
+        const qint64 startKb = residentKb();
         QVERIFY(startKb > 0);
         GuiProbe probe;
         probe.start();
@@ -134,7 +111,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(client->ring()->filledCount(), 0, 10000);
         QTest::qWait(100);
         probe.stop();
-        const qint64 grownKb = (peak ? statusKb("VmHWM:") : statusKb("VmRSS:")) - startKb;
+        const qint64 grownKb = (peak ? peakResidentKb() : residentKb()) - startKb;
         QVERIFY2(grownKb < 50 * 1024, qPrintable(QStringLiteral("grew by %1 kB").arg(grownKb)));
         QVERIFY2(probe.maxLatencyMs() < 200, qPrintable(QStringLiteral("GUI waited %1 ms").arg(probe.maxLatencyMs())));
         QVERIFY(probe.answered() > 0);
