@@ -61,7 +61,7 @@ bool SearchThread::startSearch(int flags)
     m_repeatLogged = false;
     m_capLogged = false;
     closeMulticastSocket();
-    // The previous loop clears m_searching just before it returns. Let it return, or
+    // The previous loop clears m_searching just before its last signal. Let it return, or
     // start() would find the thread still running and start no loop for this search.
     if (isRunning())
         wait();
@@ -145,8 +145,10 @@ void SearchThread::run()
         }
     }
     qDebug("search thread exit --->");
-    emit searchFinish();
+    // Cleared before the signal: a receiver that starts the next search on it must not
+    // find this one still running.
     m_searching = 0;
+    emit searchFinish();
     m_finished = true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -13,8 +14,12 @@ inline int processThreadCount()
 
 // Stream clients' threads still alive, decode threads and receivers alike. Qt names a
 // thread after its class (cut by the system to 15 characters), so this sees every one
-// however it was started. A test's cleanup() waits for none to be left before it resets
-// settings those threads read, and before the next test starts new ones.
+// however it was started. A thread just started still carries the name of the thread
+// that started it until Qt renames it: those are counted too (the main thread's name,
+// any thread but the main one), or a check made in that moment would read none and
+// the renamed thread would turn up a moment later. A test's cleanup() waits for none to
+// be left before it resets settings those threads read, and before the next test
+// starts new ones.
 inline int liveClientThreads()
 {
     static const QStringList names{
@@ -22,10 +27,16 @@ inline int liveClientThreads()
         QStringLiteral("PreviewTcpClien"), QStringLiteral("PreviewRtspClie"), QStringLiteral("WebSocketClient"),
     };
     const QString tasks = QStringLiteral("/proc/self/task");
+    const auto nameOf = [&tasks](const QString &task) {
+        QFile comm(tasks + QLatin1Char('/') + task + QStringLiteral("/comm"));
+        return comm.open(QIODevice::ReadOnly) ? QString::fromLatin1(comm.readAll().trimmed()) : QString();
+    };
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    const QString mainName = nameOf(self);
     int live = 0;
     for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks + QLatin1Char('/') + task + QStringLiteral("/comm"));
-        if (comm.open(QIODevice::ReadOnly) && names.contains(QString::fromLatin1(comm.readAll().trimmed())))
+        const QString name = nameOf(task);
+        if (names.contains(name) || (task != self && !mainName.isEmpty() && name == mainName))
             ++live;
     }
     return live;
