@@ -453,8 +453,8 @@ void TestPageWidget::screenshotOfFirstPage()
     QVERIFY(qobject_cast<PreviewFrame *>(sourceTab->currentWidget()));
     QCOMPARE(sourceTab->currentWidget(), page.findControl(CtPreviewFrame));
 
-    // The wall selector's arrows left and right of its list, in their normal colour (their
-    // pictures are not shipped); with no wall or matrix yet, the new strip stays shown.
+    // The wall selector's arrows left and right of its list, drawn with their pictures
+    // stretched over them; with no wall or matrix yet, the new strip stays shown.
     auto *selector = qobject_cast<ScreenButtonListFrame *>(page.findControl(CtScreenButtonGroup));
     QVERIFY(selector);
     QVERIFY(selector->isVisible());
@@ -462,7 +462,11 @@ void TestPageWidget::screenshotOfFirstPage()
         const QRect r(arrow->mapTo(&page, QPoint(0, 0)), arrow->size());
         QCOMPARE(r.width(), 20);
         QCOMPARE(r.height(), selector->height());
-        QCOMPARE(shot.pixelColor(r.center()).name(), QString("#2a3142"));
+        const QImage picture = QImage(arrow->normalPicturePath()).scaled(r.size());
+        QVERIFY2(!picture.isNull(), qPrintable(arrow->normalPicturePath()));
+        const QColor drawn = shot.pixelColor(r.center());
+        QVERIFY2(drawn != QColor("#1b1f2a"), "the page background shows through");
+        QVERIFY2(colorNear(drawn, picture.pixelColor(r.center() - r.topLeft()), 16), qPrintable(drawn.name()));
     }
     QVERIFY(selector->prevButton()->x() < selector->listWidget()->x());
     QVERIFY(selector->nextButton()->x() > selector->listWidget()->geometry().right());
