@@ -41,6 +41,17 @@ public:
     int pressEnable() const { return m_pressEnable; }
     bool isSelected() const { return m_selected; }
     QString pressText() const { return m_pressText; }
+    // What setTextStyle, setBkStyle and setDirection stored.
+    QString styledText() const { return m_normalText; }
+    int fontSize() const { return m_fontSize; }
+    int bold() const { return m_bold; }
+    QString normalTextColor() const { return m_normalTextColor; }
+    QString pressedTextColor() const { return m_pressedTextColor; }
+    QString normalBackground() const { return m_normalBackground; }
+    QString pressedBackground() const { return m_pressedBackground; }
+    QString normalPicturePath() const { return m_normalPicturePath; }
+    QString pressedPicturePath() const { return m_pressedPicturePath; }
+    int direction() const { return m_vertical; }
 
     // True: the picture fills the button; false: it keeps its aspect ratio, centred.
     bool stretchImage = true;

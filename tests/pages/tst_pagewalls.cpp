@@ -11,12 +11,14 @@
 #include "wall/mywallstackedwidget.h"
 #include "wall/screen.h"
 #include "wall/screenbuttonlistframe.h"
+#include "widgets/mystatusbutton.h"
 
 #include "pagefixturedb.h"
 #include "plainvideoviews.h"
 #include "testenv.h"
 #include "testfiles.h"
 
+#include <QListWidget>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTextCodec>
@@ -57,6 +59,7 @@ private slots:
     void onlyTheFirstStackIsFilled();
     void unreadableDatabase();
     void refreshRefills();
+    void selectorBringsWallToFront();
     void refreshOtherValues();
     void refreshReloadsPreviewStrip();
     void rotationResizesStrips();
@@ -178,10 +181,10 @@ void TestPageWalls::refreshRefills()
     auto *selector = qobject_cast<ScreenButtonListFrame *>(p.findControl(CtScreenButtonGroup));
     QVERIFY(stack && selector);
     QCOMPARE(pagesOf(stack), QStringList({"1 7", "0 3"}));
+    QCOMPARE(selector->entries().size(), 3);
     QVERIFY(PageFixtureDb::addWall(9, "Wall C", -1));
 
     stack->log.calls.clear();
-    selector->log.calls.clear();
     QVector<int> seen; // the page's current wall id whenever the stack changes its page
     const QMetaObject::Connection watch =
         connect(stack, &QStackedWidget::currentChanged, this, [&] { seen.append(p.currentWallId()); });
@@ -189,7 +192,13 @@ void TestPageWalls::refreshRefills()
     p.refresh(0);
     disconnect(watch);
 
-    QCOMPARE(selector->log.calls, QStringList{"refreshList()"});
+    // The selector lists every wall and matrix again, the new wall first.
+    QStringList entries;
+    for (const WallButtonEntry &e : selector->entries())
+        entries.append(QString("%1 %2 %3").arg(e.wallType).arg(e.id).arg(e.name));
+    QCOMPARE(entries, QStringList({"1 9 Wall C", "1 7 Wall A", "0 3 Matrix M", "0 4 Matrix N"}));
+    QCOMPARE(selector->listWidget()->count(), 4);
+    QCOMPARE(selector->buttonAt(0)->text(), QString("Wall C"));
     QCOMPARE(stack->log.calls,
              QStringList({"clearPages()", "addPage(Screen,Wall C)", "slotOnCurrentChanged(1,9)",
                           "addPage(Screen,Wall A)", "addPage(Matrix,Matrix M)"}));
@@ -201,6 +210,33 @@ void TestPageWalls::refreshRefills()
     QCOMPARE(p.currentWallId(), 9);
     QCOMPARE(pagesOf(stack), QStringList({"1 9", "1 7", "0 3"}));
     QCOMPARE(stack->currentIndex(), 0);
+}
+
+// A click on the selector's second button (the matrix with an output) brings its page to
+// the front of the stack; the first button then brings the wall back.
+void TestPageWalls::selectorBringsWallToFront()
+{
+    QVERIFY(m_db->fill());
+    PageWidget p(1, 0, page(kStack + "," + kSelector));
+    MyWallStackedWidget *stack = stackOf(p);
+    auto *selector = qobject_cast<ScreenButtonListFrame *>(p.findControl(CtScreenButtonGroup));
+    QVERIFY(stack && selector);
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    QVERIFY(selector->isVisible());
+    QCOMPARE(stack->currentIndex(), 0);
+    QSignalSpy changes(&p, &PageWidget::signalWallChange);
+
+    QTest::mouseClick(selector->buttonAt(1), Qt::LeftButton);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes[0], QVariantList({0, PageFixtureDb::kMatrixWithOutput}));
+    QCOMPARE(stack->currentIndex(), 1);
+    QCOMPARE(p.currentWallType(), 0);
+    QCOMPARE(p.currentWallId(), PageFixtureDb::kMatrixWithOutput);
+
+    QTest::mouseClick(selector->buttonAt(0), Qt::LeftButton);
+    QCOMPARE(stack->currentIndex(), 0);
+    QCOMPARE(p.currentWallId(), PageFixtureDb::kWallId);
 }
 
 void TestPageWalls::refreshOtherValues()
@@ -263,15 +299,18 @@ void TestPageWalls::rotationResizesStrips()
     auto *preview = qobject_cast<PreviewFrame *>(p.findControl(CtPreviewFrame));
     QVERIFY(preview);
     QCOMPARE(preview->size(), QSize(129, 346));
+    QCOMPARE(QSize(selector->itemWidth(), selector->itemHeight()), QSize(105, 26));
     strip->log.calls.clear();
-    selector->log.calls.clear();
 
     portrait = true;
     p.onAvailableGeometryChanged(QRect(0, 0, 800, 600));
     QCOMPARE(container->geometry(), QRect(104, 622, 360, 67));
     QCOMPARE(strip->log.calls, QStringList({"setFrameSize(360,67)", "updateItemSize()"}));
     QCOMPARE(strip->geometry(), QRect(0, 0, 360, 67));
-    QCOMPARE(selector->log.calls, QStringList({"setSize(420,36)", "resizeItems()"}));
+    // The selector's new size and the entry size computed from it: (420 - 2 * 5 - 40) / 5 - 1.
+    QCOMPARE(QSize(selector->stripWidth(), selector->stripHeight()), QSize(420, 36));
+    QCOMPARE(QSize(selector->itemWidth(), selector->itemHeight()), QSize(73, 36));
+    QCOMPARE(selector->listWidget()->size(), QSize(370, 36));
     QCOMPARE(selector->geometry(), QRect(6, 51, 420, 36));
     QCOMPARE(p.findControl(CtSourceTab)->geometry(), QRect(6, 133, 93, 481));
     QCOMPARE(preview->size(), QSize(93, 481)); // the strip's frame size

@@ -9,6 +9,7 @@
 #include "sources/sourcestackedwidget.h"
 #include "wall/mywallstackedwidget.h"
 #include "wall/screen.h"
+#include "wall/screenbuttonlistframe.h"
 #include "widgets/audiovolume.h"
 #include "widgets/loading.h"
 #include "widgets/myqbutton.h"
@@ -26,6 +27,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -451,9 +453,27 @@ void TestPageWidget::screenshotOfFirstPage()
     QVERIFY(qobject_cast<PreviewFrame *>(sourceTab->currentWidget()));
     QCOMPARE(sourceTab->currentWidget(), page.findControl(CtPreviewFrame));
 
-    // The paging buttons of the wall selector and the scene strip, and the canvas's split
-    // grid below, are drawn by views whose stand-ins paint nothing yet.
-    qInfo("SKIP: paging buttons of the wall selector and the scene strip: not painted yet");
+    // The wall selector's arrows left and right of its list, drawn with their pictures
+    // stretched over them; with no wall or matrix yet, the new strip stays shown.
+    auto *selector = qobject_cast<ScreenButtonListFrame *>(page.findControl(CtScreenButtonGroup));
+    QVERIFY(selector);
+    QVERIFY(selector->isVisible());
+    for (const MyQButton *arrow : {selector->prevButton(), selector->nextButton()}) {
+        const QRect r(arrow->mapTo(&page, QPoint(0, 0)), arrow->size());
+        QCOMPARE(r.width(), 20);
+        QCOMPARE(r.height(), selector->height());
+        const QImage picture = QImage(arrow->normalPicturePath()).scaled(r.size());
+        QVERIFY2(!picture.isNull(), qPrintable(arrow->normalPicturePath()));
+        const QColor drawn = shot.pixelColor(r.center());
+        QVERIFY2(drawn != QColor("#1b1f2a"), "the page background shows through");
+        QVERIFY2(colorNear(drawn, picture.pixelColor(r.center() - r.topLeft()), 16), qPrintable(drawn.name()));
+    }
+    QVERIFY(selector->prevButton()->x() < selector->listWidget()->x());
+    QVERIFY(selector->nextButton()->x() > selector->listWidget()->geometry().right());
+
+    // The paging buttons of the scene strip, and the canvas's split grid below, are drawn
+    // by views whose stand-ins paint nothing yet.
+    qInfo("SKIP: paging buttons of the scene strip: not painted yet");
 
     // The panel buttons of the bottom row and the right column, 6 pixels inside their
     // top-left corner, left of their text: their normal colour, except the source-mode

@@ -1,6 +1,8 @@
 // The builders of the page's views and lists: the wall stack, the scene strip, the
 // source tab, the wall selector and the search box. The views they create record how
-// they were set up; the page's signals are sent and what reaches each view is checked.
+// they were set up (the wall selector shows its own state); the page's signals are sent
+// and what reaches each view is checked.
+#include "core/globaldata.h"
 #include "core/uidata.h"
 #include "pages/controlbuilders.h"
 #include "pages/controltype.h"
@@ -357,18 +359,38 @@ void TestViewBuilders::screenButtonGroup()
     QCOMPARE(selector->geometry(), QRect(5, 6, 400, 50));
     QCOMPARE(selector->classifyIndex, 2);
     QVERIFY(selector->isVisibleTo(&page));
-    const QStringList expected = {
-        "setSize(400,50)",
-        "setPrevBtnText(,#p1,#p2)",
-        "setPrevBtnStyle(#p3,#p4,,)",
-        "setNextBtnText(,#n1,#n2)",
-        "setNextBtnStyle(#n3,#n4," + page.pageFolder() + "/n.png,)",
-        "setButtonStyle(18,1,#c1,#c2,#c3,#c4,,)",
-        "setPanelColor(#2a2f3d)",
-        "setDirection(0)", // whatever the element says
-        "setPlaceId(9,4)", // the page's place
+    QCOMPARE(selector->size(), QSize(400, 50));
+    QCOMPARE(QSize(selector->stripWidth(), selector->stripHeight()), QSize(400, 50));
+    // The arrows: no text, the default font size, not bold, their two colours and pictures.
+    const int defaultSize = GlobalData::instance()->getDefaultFontSize();
+    const struct
+    {
+        MyQButton *arrow;
+        QStringList looks;
+    } arrows[] = {
+        {selector->prevButton(), {"#p1", "#p2", "#p3", "#p4", "", ""}},
+        {selector->nextButton(), {"#n1", "#n2", "#n3", "#n4", page.pageFolder() + "/n.png", ""}},
     };
-    QCOMPARE(selector->log.calls, expected);
+    for (const auto &a : arrows) {
+        QCOMPARE(a.arrow->styledText(), QString());
+        QCOMPARE(a.arrow->fontSize(), defaultSize);
+        QCOMPARE(a.arrow->bold(), 0);
+        QCOMPARE(QStringList({a.arrow->normalTextColor(), a.arrow->pressedTextColor(), a.arrow->normalBackground(),
+                              a.arrow->pressedBackground(), a.arrow->normalPicturePath(),
+                              a.arrow->pressedPicturePath()}),
+                 a.looks);
+    }
+    // The entry look; the panel colour, set after it, is also the normal background.
+    const WallButtonStyle &look = selector->buttonStyle();
+    QCOMPARE(look.fontSize, 18);
+    QCOMPARE(look.bold, 1);
+    QCOMPARE(QStringList({look.normalTextColor, look.selectedTextColor, look.normalBkColor, look.selectedBkColor,
+                          look.normalBkImage, look.selectedBkImage}),
+             QStringList({"#c1", "#c2", "#2a2f3d", "#c4", "", ""}));
+    QCOMPARE(selector->panelColor(), QString("#2a2f3d"));
+    QCOMPARE(selector->vertical(), 0); // whatever the element says
+    QCOMPARE(selector->placeId(), 9);  // the page's place
+    QCOMPARE(selector->perPage(), 4);
     QVERIFY(wasConnected(selector, SIGNAL(signalsSelWall(int,int)), &page, SLOT(slotOnWallChange(int,int))));
 }
 
@@ -396,8 +418,8 @@ void TestViewBuilders::itemsPerPage()
                                      R"({"type":"SourceTab","w":200,"h":300)" + key + "}"));
     QCOMPARE(control<SceneListFrame>(page, CtSceneList)->log.named("setShowItemNum"),
              QStringList{QString("setShowItemNum(%1)").arg(expected)});
-    QCOMPARE(control<ScreenButtonListFrame>(page, CtScreenButtonGroup)->log.named("setPlaceId"),
-             QStringList{QString("setPlaceId(1,%1)").arg(expected)});
+    QCOMPARE(control<ScreenButtonListFrame>(page, CtScreenButtonGroup)->perPage(), expected);
+    QCOMPARE(control<ScreenButtonListFrame>(page, CtScreenButtonGroup)->placeId(), 1);
     QCOMPARE(control<PreviewFrame>(page, CtPreviewFrame)->showItemNum(), expected);
 }
 
