@@ -40,6 +40,7 @@ struct StepLog
     QElapsedTimer clock;
     QList<int> scenes;
     QList<qint64> at;
+    bool offGuiThread = false;
     QMetaObject::Connection conn;
 
     StepLog(int wallType, int wallId)
@@ -51,6 +52,7 @@ struct StepLog
                                         return;
                                     scenes << scene;
                                     at << clock.elapsed();
+                                    offGuiThread |= QThread::currentThread() != qApp->thread();
                                 });
     }
     ~StepLog() { QObject::disconnect(conn); }
@@ -180,6 +182,7 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(log.scenes.size() >= scenes.size(), 10000);
         QCOMPARE(log.scenes.mid(0, scenes.size()), scenes);
+        QVERIFY(!log.offGuiThread);
         qint64 previous = 0;
         for (int i = 0; i < gaps.size(); ++i) {
             const qint64 gap = log.at.at(i) - previous;
