@@ -12,6 +12,8 @@
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
 #include "scenes/pollmanager.h"
+#include "scenes/sourcepollmanager.h"
+#include "wall/pollqueries.h"
 #include "widgets/notifymanager.h"
 
 extern "C" {
@@ -133,6 +135,7 @@ void openPages()
     if (pages.isEmpty())
         return;
     manager->startDevsMantain();
+    connectPlanRunners();
     for (const PageFileInfo &info : pages)
         manager->addPage(new PageWidget(1, info.mainPage, QString::fromUtf8(info.file), nullptr));
     manager->openPage(0);
@@ -146,6 +149,17 @@ void registerStartupHooks()
     AppHooks::setPackageReceiverStarter(startPackageReceiver);
     AppHooks::setNotifierFactory([](QObject *owner) -> Notifier * { return new NotifyManager(owner); });
     AppHooks::setRunningPlanStopper([] { PollManager::instance()->endAllWallPlan(); });
+}
+
+void connectPlanRunners()
+{
+    PollQueries::setPlanRunning(
+        [](int wallType, int wallId) { return PollManager::instance()->isWallPlanRunning(wallType, wallId); });
+    PollQueries::setCurrentSource([](const QString &planSourceId, SourceInfo *out) {
+        return SourcePollManager::instance()->getCurrentSource(planSourceId, out);
+    });
+    // Starts every polling source now, so the views built next find their members.
+    SourcePollManager::instance();
 }
 
 void settleSettings(UIData *ui, int configLanguage)

@@ -19,3 +19,8 @@ void selectLocalIp();
 
 // Registers the hooks through which lower layers start the services above them.
 void registerStartupHooks();
+
+// Start-up step, before the first page is built: lets the views' plan and polling
+// questions reach the plan runner and the source poller, and starts the source poller
+// (every polling source begins to cycle on the decoders).
+void connectPlanRunners();

@@ -19,6 +19,7 @@
 #include "netns.h"
 #include "peerdbfiles.h"
 #include "syncpeers.h"
+#include "threadcount.h"
 #include "testenv.h"
 
 #include <QElapsedTimer>
@@ -75,11 +76,6 @@ QByteArray readAll(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-// A plan worker as the plan runner keeps one: a thread running its event loop.
-class FakePlanWorker : public QThread
-{
-};
 
 // A file worker on a thread of its own, as a peer holds one.
 struct OwnWorker
@@ -366,9 +362,12 @@ private slots:
         node.setScript({Reply{{FakeManagementNode::answer(0) + FakeManagementNode::fileHeader(quint32(file.size())) + file}}});
         manager()->addManagerIp(kNodeA);
 
-        QPointer<FakePlanWorker> worker = new FakePlanWorker;
-        worker->start();
-        PollManager::instance()->addWallPlan(1, 7, worker);
+        PlanSceneInfo step;
+        std::memset(&step, 0, sizeof step);
+        step.scene_id = 1;
+        step.time = 600;
+        PollManager::instance()->startWallPlan(1, 7, 3, {step});
+        QTRY_COMPARE(liveThreadsNamed({"PollWorker"}), 1);
         QStringList markerAtStop;
         bool runningAtStop = true;
         const QString mainPath = m_db->mainPath();
@@ -376,15 +375,14 @@ private slots:
             QCOMPARE(type, 1);
             QCOMPARE(id, 7);
             markerAtStop = TempDb::query(mainPath, kMarker);
-            runningAtStop = worker && worker->isRunning();
+            runningAtStop = PollManager::instance()->isWallPlanRunning(1, 7);
         });
         const auto guard = qScopeGuard([&] { disconnect(conn); });
 
         QCOMPARE(fetchResults(2, 1), QList<int>{0});
         QCOMPARE(markerAtStop, QStringList());
         QVERIFY(!runningAtStop);
-        QVERIFY(worker.isNull());
-        QCOMPARE(PollManager::instance()->runningPlanCount(), 0);
+        QTRY_COMPARE(liveThreadsNamed({"PollWorker"}), 0);
         QCOMPARE(m_db->mainRows(kMarker), QStringList{"20"});
     }
 

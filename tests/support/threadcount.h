@@ -41,3 +41,17 @@ inline int liveClientThreads()
     }
     return live;
 }
+
+// Threads of this process whose name is one of names (as the system keeps it: cut to
+// 15 characters), e.g. the plan runner's "PollWorker" threads.
+inline int liveThreadsNamed(const QStringList &names)
+{
+    const QString tasks = QStringLiteral("/proc/self/task");
+    int live = 0;
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + QLatin1Char('/') + task + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && names.contains(QString::fromLatin1(comm.readAll().trimmed())))
+            ++live;
+    }
+    return live;
+}

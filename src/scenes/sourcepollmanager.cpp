@@ -1,0 +1,300 @@
+#include "scenes/sourcepollmanager.h"
+
+#include "base/helpers.h"
+#include "core/uidata.h"
+#include "db/matrixwindowtable.h"
+#include "db/sourceplantable.h"
+#include "db/sourcetable.h"
+#include "db/wallnodetable.h"
+#include "db/wallwindowtable.h"
+#include "net/nodecommand.h"
+#include "scenes/pollmanager.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QMutexLocker>
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+
+template <std::size_t N>
+QString fieldText(const char (&field)[N])
+{
+    return QString::fromUtf8(field, int(strnlen(field, N)));
+}
+
+SourcePollTiming &sharedTiming()
+{
+    static SourcePollTiming timing;
+    return timing;
+}
+
+} // namespace
+
+SourcePollWorker::SourcePollWorker(QObject *parent) : QThread(parent)
+{
+    std::memset(&m_current, 0, sizeof m_current);
+}
+
+SourcePollWorker::~SourcePollWorker()
+{
+    stopWork();
+    delete m_timer; // only the idle timer of a test is left here
+}
+
+void SourcePollWorker::setPlanSourceId(const QString &id)
+{
+    m_id = id;
+}
+
+void SourcePollWorker::setSteps(const std::vector<SourceInfo> &steps)
+{
+    m_steps = steps;
+    m_index = 0;
+    QMutexLocker lock(&m_currentMutex);
+    std::memset(&m_current, 0, sizeof m_current);
+}
+
+void SourcePollWorker::setTiming(const SourcePollTiming &timing)
+{
+    m_timing = timing;
+}
+
+void SourcePollWorker::startWork()
+{
+    if (m_running)
+        return;
+    start(QThread::InheritPriority);
+    m_running = true;
+}
+
+void SourcePollWorker::stopWork()
+{
+    if (!m_running)
+        return;
+    quit();
+    wait();
+    m_running = false;
+}
+
+int SourcePollWorker::getCurrentSource(SourceInfo *out)
+{
+    if (m_steps.empty())
+        return 0;
+    QMutexLocker lock(&m_currentMutex);
+    *out = m_current;
+    return 1;
+}
+
+void SourcePollWorker::createIdleTimer()
+{
+    if (m_timer)
+        return;
+    m_timer = new QTimer;
+    m_timer->setTimerType(Qt::PreciseTimer);
+    m_timer->setSingleShot(true);
+}
+
+int SourcePollWorker::pendingIntervalMs() const
+{
+    return m_timer && m_timer->isActive() ? m_timer->interval() : -1;
+}
+
+void SourcePollWorker::run()
+{
+    m_timer = new QTimer;
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, &SourcePollWorker::doCallNext, Qt::DirectConnection);
+    m_timer->start(qMax(m_timing.firstStepMs, 0));
+    exec();
+    m_timer->stop();
+    m_timer->disconnect();
+    delete m_timer;
+    m_timer = nullptr;
+    qDebug("work poll task exit!!!!");
+}
+
+void SourcePollWorker::doCallNext()
+{
+    m_timer->stop();
+    if (m_steps.empty())
+        return;
+    const SourceInfo &member = m_steps[std::size_t(m_index)];
+    {
+        QMutexLocker lock(&m_currentMutex);
+        m_current = member;
+    }
+    emit signalUpdateState(m_id, fieldText(member.id));
+    m_index = m_index < int(m_steps.size()) - 1 ? m_index + 1 : 0;
+    if (member.time <= 0)
+        qWarning() << "polling source" << m_id << ": member" << fieldText(member.id) << "dwells" << member.time
+                   << "s, taken as 1 s";
+    m_timer->start(PollWorker::dwellIntervalMs(member.time, m_timing.msPerDwellSecond));
+}
+
+SourcePollManager *&SourcePollManager::self()
+{
+    static SourcePollManager *manager = nullptr;
+    return manager;
+}
+
+SourcePollManager *SourcePollManager::instance()
+{
+    SourcePollManager *&manager = self();
+    if (!manager) {
+        manager = new SourcePollManager;
+        // No polling thread may outlive the event loop.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            connect(app, &QCoreApplication::aboutToQuit, manager, &SourcePollManager::stopAll);
+    }
+    if (!manager->m_loaded) {
+        manager->m_loaded = true;
+        manager->loadPlans();
+    }
+    return manager;
+}
+
+void SourcePollManager::setTiming(const SourcePollTiming &timing)
+{
+    sharedTiming() = timing;
+}
+
+SourcePollTiming SourcePollManager::timing()
+{
+    return sharedTiming();
+}
+
+void SourcePollManager::resetForTest()
+{
+    sharedTiming() = SourcePollTiming();
+    if (SourcePollManager *manager = self()) {
+        manager->stopAll();
+        manager->m_loaded = false;
+    }
+}
+
+void SourcePollManager::loadPlans()
+{
+    std::vector<SourceInfo> sources;
+    SQLiteDB::SourceTable().getList(sources, 92);
+    for (const SourceInfo &source : sources) {
+        std::vector<SourceInfo> members;
+        SQLiteDB::SourcePlanTable().getList(source.id, members);
+        addPlan(fieldText(source.id), members);
+    }
+}
+
+void SourcePollManager::addPlan(const QString &planSourceId, const std::vector<SourceInfo> &steps)
+{
+    for (const SourcePollEntry &entry : qAsConst(m_plans)) {
+        if (entry.id == planSourceId)
+            return;
+    }
+    auto *worker = new SourcePollWorker;
+    worker->setPlanSourceId(planSourceId);
+    worker->setSteps(steps);
+    worker->setTiming(sharedTiming());
+    const quint64 serial = m_nextSerial++;
+    // Queued to the GUI thread; a step still posted when its worker has gone is dropped.
+    connect(worker, &SourcePollWorker::signalUpdateState, this,
+            [this, serial](const QString &id, const QString &sub) { onUpdateState(serial, id, sub); });
+    worker->startWork();
+    m_plans.append({planSourceId, worker, serial});
+    emit signalStartSourcePlan(planSourceId);
+}
+
+int SourcePollManager::getCurrentSource(const QString &planSourceId, SourceInfo *out)
+{
+    for (const SourcePollEntry &entry : qAsConst(m_plans)) {
+        if (entry.id == planSourceId)
+            return entry.worker->getCurrentSource(out);
+    }
+    return 0;
+}
+
+void SourcePollManager::stopAll()
+{
+    while (!m_plans.isEmpty()) {
+        const SourcePollEntry entry = m_plans.takeFirst();
+        entry.worker->stopWork();
+        entry.worker->disconnect(this);
+        delete entry.worker;
+    }
+}
+
+void SourcePollManager::onUpdateState(quint64 serial, const QString &planSourceId, const QString &subSourceId)
+{
+    SourcePollWorker *worker = nullptr;
+    for (const SourcePollEntry &entry : qAsConst(m_plans)) {
+        if (entry.serial == serial)
+            worker = entry.worker;
+    }
+    if (!worker)
+        return;
+    SourceInfo member;
+    std::memset(&member, 0, sizeof member);
+    if (!worker->getCurrentSource(&member))
+        std::memset(&member, 0, sizeof member);
+
+    const std::string id = planSourceId.toStdString();
+    std::vector<WindowInfo> wallWindows;
+    std::vector<WindowInfo> matrixWindows;
+    std::vector<WallNodeInfo> nodes;
+    SQLiteDB::WallWindowTable().Get_Source_Windows(id, wallWindows);
+    SQLiteDB::MatrixWindowTable().Get_Source_Windows(id, matrixWindows);
+    if (SQLiteDB::WallNodeTable().getAllWallNodeList(nodes) != 0)
+        nodes.clear();
+
+    for (const WindowInfo &window : wallWindows) {
+        for (const WallNodeInfo &node : nodes) {
+            if (node.ip[0] == '\0' || node.wall_id != window.wall_id)
+                continue;
+            const QString ip = fieldText(node.ip);
+            qDebug().noquote() << QStringLiteral("open video ") + ip << maskUrlCredentials(fieldText(member.media_url))
+                               << fieldText(member.id);
+            sendOpenWindow(&window, member, ip);
+        }
+    }
+    for (const WindowInfo &window : matrixWindows)
+        sendOpenWindow(&window, member, fieldText(window.ip));
+    qDebug().noquote() << QStringLiteral("signalUpdateState ") + planSourceId << subSourceId;
+    emit signalUpdateState(planSourceId, subSourceId);
+}
+
+QJsonObject SourcePollManager::openWindowCommand(const WindowInfo &window, const SourceInfo &member,
+                                                 const QString &streamIp)
+{
+    QJsonObject obj;
+    obj.insert(QStringLiteral("cmd"), QStringLiteral("openwindow"));
+    obj.insert(QStringLiteral("id"), window.id);
+    obj.insert(QStringLiteral("x"), window.left);
+    obj.insert(QStringLiteral("y"), window.top);
+    obj.insert(QStringLiteral("width"), window.width);
+    obj.insert(QStringLiteral("height"), window.height);
+    obj.insert(QStringLiteral("devid"), member.dev_id);
+    obj.insert(QStringLiteral("source_id"), fieldText(member.id));
+    obj.insert(QStringLiteral("url"), fieldText(member.media_url));
+    obj.insert(QStringLiteral("suburl"), fieldText(member.sub_media_url));
+    obj.insert(QStringLiteral("stream"), window.stream_type);
+    obj.insert(QStringLiteral("level"), window.level);
+    obj.insert(QStringLiteral("source_type"), member.type);
+    int type = 0;
+    if (member.b_server == 1) {
+        obj.insert(QStringLiteral("port"), 9705);
+        obj.insert(QStringLiteral("ip"), streamIp);
+        type = 1;
+    } else if (member.type == 5) {
+        type = 2;
+    }
+    obj.insert(QStringLiteral("type"), type);
+    return obj;
+}
+
+void SourcePollManager::sendOpenWindow(const WindowInfo *window, const SourceInfo &member, const QString &ip)
+{
+    if (!window)
+        return;
+    sendJsonToNode(ip, openWindowCommand(*window, member, UIData::instance()->getStreamIp()));
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "db/sourceinfo.h"
+#include "db/windowinfo.h"
+
+#include <QJsonObject>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <QVector>
+#include <QtGlobal>
+
+#include <atomic>
+#include <vector>
+
+class QTimer;
+
+// Intervals of the source pollers. Tests shorten them; the program keeps the defaults.
+struct SourcePollTiming
+{
+    int firstStepMs = 1;         // from a poller's start to its first member
+    int msPerDwellSecond = 1000; // one second of a member's dwell
+};
+
+// Steps one polling source (type 92) through its members on a thread of its own, each
+// member shown for its own dwell, in a loop.
+class SourcePollWorker : public QThread
+{
+    Q_OBJECT
+public:
+    explicit SourcePollWorker(QObject *parent = nullptr);
+    ~SourcePollWorker() override;
+
+    // Given before startWork and not changed afterwards.
+    void setPlanSourceId(const QString &id);
+    // Copies the members, starts again at the first and clears the current member.
+    void setSteps(const std::vector<SourceInfo> &steps);
+    void setTiming(const SourcePollTiming &timing);
+
+    void startWork();
+    void stopWork();
+
+    // 0 with no members; otherwise 1 with a copy of the member on show (all zero before
+    // the first step). Any thread.
+    int getCurrentSource(SourceInfo *out);
+
+    // For tests of the stepping without a running thread (see PollWorker).
+    void createIdleTimer();
+    int nextIndex() const { return m_index; }
+    int pendingIntervalMs() const;
+
+public slots:
+    void doCallNext();
+
+signals:
+    void signalUpdateState(QString m_source_id, QString sub_source_id);
+
+protected:
+    void run() override;
+
+private:
+    QString m_id;
+    std::vector<SourceInfo> m_steps;
+    SourcePollTiming m_timing;
+    int m_index = 0;
+    std::atomic<bool> m_running{false};
+    QTimer *m_timer = nullptr;
+    QMutex m_currentMutex;
+    SourceInfo m_current;
+};
+
+// The process-wide source poller: one SourcePollWorker per polling source, read from the
+// database on first use. At every step it sends "openwindow" with the new member to the
+// decoders of every window that shows the polling source. GUI thread only; it is never
+// deleted.
+class SourcePollManager : public QObject
+{
+    Q_OBJECT
+public:
+    // The first call loads and starts every polling source.
+    static SourcePollManager *instance();
+
+    // See SourcePollWorker::getCurrentSource; 0 for an id that is not polled.
+    int getCurrentSource(const QString &planSourceId, SourceInfo *out);
+
+    void loadPlans();
+    void addPlan(const QString &planSourceId, const std::vector<SourceInfo> &steps);
+
+    // Sends one "openwindow" of window with member to ip:6004.
+    void sendOpenWindow(const WindowInfo *window, const SourceInfo &member, const QString &ip);
+    // That command: no "wintype" or "protocol"; "port" and "ip" (streamIp) only for a
+    // member the stream server relays.
+    static QJsonObject openWindowCommand(const WindowInfo &window, const SourceInfo &member, const QString &streamIp);
+
+    // Stops every worker and empties the list; run at quit.
+    void stopAll();
+    // Applies to workers started afterwards.
+    static void setTiming(const SourcePollTiming &timing);
+    static SourcePollTiming timing();
+    // Tests only: stops every worker, empties the list, restores the default timing, and
+    // lets the next instance() load the database again.
+    static void resetForTest();
+
+signals:
+    void signalStartSourcePlan(QString planSourceId);
+    void signalUpdateState(QString planSourceId, QString subSourceId);
+
+private:
+    SourcePollManager() = default;
+    static SourcePollManager *&self();
+
+    struct SourcePollEntry
+    {
+        QString id;
+        SourcePollWorker *worker;
+        quint64 serial; // tells this entry from a later one with the same id
+    };
+
+    void onUpdateState(quint64 serial, const QString &planSourceId, const QString &subSourceId);
+
+    QVector<SourcePollEntry> m_plans;
+    quint64 m_nextSerial = 1;
+    bool m_loaded = false;
+};
