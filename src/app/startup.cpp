@@ -12,6 +12,7 @@
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
 #include "scenes/pollmanager.h"
+#include "wall/pollqueries.h"
 #include "widgets/notifymanager.h"
 
 extern "C" {
@@ -132,6 +133,7 @@ void openPages()
     manager->getPageList(pages);
     if (pages.isEmpty())
         return;
+    connectPlanRunners();
     manager->startDevsMantain();
     for (const PageFileInfo &info : pages)
         manager->addPage(new PageWidget(1, info.mainPage, QString::fromUtf8(info.file), nullptr));
@@ -140,6 +142,17 @@ void openPages()
 }
 
 } // namespace
+
+void connectPlanRunners()
+{
+    // Once: the views hear every plan event through the relay.
+    static bool connected = false;
+    if (connected)
+        return;
+    connected = true;
+    PollEvents *events = PollEvents::instance();
+    QObject::connect(PollManager::instance(), &PollManager::signalEndWallPlan, events, &PollEvents::wallPlanEnded);
+}
 
 void registerStartupHooks()
 {

@@ -17,5 +17,9 @@ void settleSettings(UIData *ui, int configLanguage);
 // Start-up step: picks the local IPv4 address when exactly one usable card exists.
 void selectLocalIp();
 
+// Start-up step, before the first page is made: connects the plan runner to the wall
+// layer's relay, through which the wall and matrix views hear plan events. Runs once.
+void connectPlanRunners();
+
 // Registers the hooks through which lower layers start the services above them.
 void registerStartupHooks();
