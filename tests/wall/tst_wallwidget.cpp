@@ -12,9 +12,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
+
+#include <cstring>
 
 namespace {
 
@@ -60,6 +63,7 @@ private slots:
     void raisePlanOverlay();
     void destroyedWhilePlanRuns();
     void screenshotOfPlanOverlay();
+    void planCallsNeedARunner();
 };
 
 void TestWallWidget::identity()
@@ -301,6 +305,34 @@ void TestWallWidget::screenshotOfPlanOverlay()
     for (const QPoint &at : {QPoint(200, 150), QPoint(1, 1), QPoint(398, 298)})
         QVERIFY2(colorNear(shot.pixelColor(at), expected, 2), qPrintable(describePixel(shot, at)));
     emit PollEvents::instance()->wallPlanEnded(1, 5);
+}
+
+// Starting and ending a plan from a view does nothing until the runner registers; then
+// the calls reach it with their arguments.
+void TestWallWidget::planCallsNeedARunner()
+{
+    PlanSceneInfo step;
+    std::memset(&step, 0, sizeof step);
+    step.scene_id = 3;
+    step.time = 5;
+    PollQueries::startWallPlan(1, 5, 2, {step});
+    PollQueries::endWallPlan(1, 5);
+
+    QStringList calls;
+    PollQueries::setPlanStarter([&calls](int type, int id, int plan, const std::vector<PlanSceneInfo> &steps) {
+        QStringList scenes;
+        for (const PlanSceneInfo &s : steps)
+            scenes << QString("%1/%2").arg(s.scene_id).arg(s.time);
+        calls << QString("start %1 %2 %3 %4").arg(type).arg(id).arg(plan).arg(scenes.join(','));
+    });
+    PollQueries::setPlanEnder([&calls](int type, int id) { calls << QString("end %1 %2").arg(type).arg(id); });
+    const auto reset = qScopeGuard([] {
+        PollQueries::setPlanStarter({});
+        PollQueries::setPlanEnder({});
+    });
+    PollQueries::startWallPlan(0, 7, 2, {step, step});
+    PollQueries::endWallPlan(0, 7);
+    QCOMPARE(calls, QStringList({"start 0 7 2 3/5,3/5", "end 0 7"}));
 }
 
 QTEST_MAIN(TestWallWidget)
