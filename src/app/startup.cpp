@@ -153,8 +153,24 @@ void registerStartupHooks()
 
 void connectPlanRunners()
 {
+    // The views hear every plan and polling event through the relay: connected once.
+    static bool connected = false;
+    if (!connected) {
+        connected = true;
+        PollManager *plans = PollManager::instance();
+        PollEvents *events = PollEvents::instance();
+        QObject::connect(plans, &PollManager::signalStartWallPlan, events, &PollEvents::wallPlanStarted);
+        QObject::connect(plans, &PollManager::signalEndWallPlan, events, &PollEvents::wallPlanEnded);
+        QObject::connect(plans, &PollManager::signalUpdateWindow, events, &PollEvents::wallPlanStep);
+        QObject::connect(SourcePollManager::instance(), &SourcePollManager::signalUpdateState, events,
+                         &PollEvents::sourceStepped);
+    }
     PollQueries::setPlanRunning(
         [](int wallType, int wallId) { return PollManager::instance()->isWallPlanRunning(wallType, wallId); });
+    PollQueries::setPlanStarter([](int wallType, int wallId, int planId, const std::vector<PlanSceneInfo> &steps) {
+        PollManager::instance()->startWallPlan(wallType, wallId, planId, steps);
+    });
+    PollQueries::setPlanEnder([](int wallType, int wallId) { PollManager::instance()->endWallPlan(wallType, wallId); });
     PollQueries::setCurrentSource([](const QString &planSourceId, SourceInfo *out) {
         return SourcePollManager::instance()->getCurrentSource(planSourceId, out);
     });

@@ -20,7 +20,9 @@ void selectLocalIp();
 // Registers the hooks through which lower layers start the services above them.
 void registerStartupHooks();
 
-// Start-up step, before the first page is built: lets the views' plan and polling
-// questions reach the plan runner and the source poller, and starts the source poller
-// (every polling source begins to cycle on the decoders).
+// Start-up step, before the first page is built: connects the plan runner and the source
+// poller to the wall layer's relay (once), through which the wall and matrix views hear
+// plan and polling events, lets the views' plan and polling questions and calls reach
+// them, and starts the source poller (every polling source begins to cycle on the
+// decoders).
 void connectPlanRunners();

@@ -22,7 +22,7 @@ MyWallStackedWidget::~MyWallStackedWidget()
 
 void MyWallStackedWidget::addPage(QWidget *page, const QString &name)
 {
-    log.add("addPage", page ? page->objectName() : QString(), name);
+    Q_UNUSED(name); // the pages are found by their wall type and id
     if (!page)
         return;
     const int position = count();
@@ -65,7 +65,6 @@ void MyWallStackedWidget::addPage(QWidget *page, const QString &name)
 
 void MyWallStackedWidget::clearPages()
 {
-    log.add("clearPages");
     while (count() > 0) {
         QWidget *page = widget(0);
         for (const QMetaObject::Connection &connection : m_wiring.take(page))
@@ -101,7 +100,6 @@ SourceInfo MyWallStackedWidget::currentWindowSource() const
 
 void MyWallStackedWidget::setBackground(const QString &color, const QString &imagePath)
 {
-    log.add("setBackground", color, imagePath);
     backgroundColor = color;
     backgroundImage = imagePath;
     backgroundPixmap = QPixmap();
@@ -138,7 +136,6 @@ WallWidget *MyWallStackedWidget::matchingPage(int wallType, int wallId) const
 
 void MyWallStackedWidget::slotOnCurrentChanged(int wallType, int wallID)
 {
-    log.add("slotOnCurrentChanged", wallType, wallID);
     WallWidget *page = nullptr;
     for (int i = 0; i < count() && !page; ++i) {
         auto *view = qobject_cast<WallWidget *>(widget(i));
@@ -175,42 +172,36 @@ void MyWallStackedWidget::slotOnCurrentChanged(int wallType, int wallID)
 
 void MyWallStackedWidget::slotOnSetMatixDiv(int row, int col)
 {
-    log.add("slotOnSetMatixDiv", row, col);
     if (WallWidget *page = currentPage())
         emit signalSetMatixDiv(page->wallType, page->wallId, row, col);
 }
 
 void MyWallStackedWidget::slotOnSetMatrixNext(int next)
 {
-    log.add("slotOnSetMatrixNext", next);
     if (WallWidget *page = currentPage())
         emit signalSetMatrixNext(page->wallType, page->wallId, next);
 }
 
 void MyWallStackedWidget::slotOnCleanScreen()
 {
-    log.add("slotOnCleanScreen");
     if (WallWidget *page = currentPage())
         emit signalCleanScreen(page);
 }
 
 void MyWallStackedWidget::slotOnToTop(int raise)
 {
-    log.add("slotOnToTop", raise);
     if (WallWidget *page = currentPage())
         emit signalToTop(page, raise);
 }
 
 void MyWallStackedWidget::slotOnCleanAllScreen()
 {
-    log.add("slotOnCleanAllScreen");
     if (WallWidget *page = currentPage())
         emit signalCleanAllScreen(page);
 }
 
 void MyWallStackedWidget::slotOnOpenAllFullScreen()
 {
-    log.add("slotOnOpenAllFullScreen");
     // A copy: a page's handler may not change the list, but the loop must not care.
     const std::vector<std::pair<QWidget *, int>> pages = pageList;
     for (const std::pair<QWidget *, int> &entry : pages)
@@ -219,7 +210,6 @@ void MyWallStackedWidget::slotOnOpenAllFullScreen()
 
 void MyWallStackedWidget::slotOnHideAllScreen()
 {
-    log.add("slotOnHideAllScreen");
     if (WallWidget *page = currentPage())
         emit signalHideAllScreen(page);
 }
@@ -227,21 +217,18 @@ void MyWallStackedWidget::slotOnHideAllScreen()
 void MyWallStackedWidget::slotOnSetWallGrid(GridSettingData gridSettingData, QVector<QRect> &vecRect,
                                             QVector<MarkInfo> &vecMark)
 {
-    log.add("slotOnSetWallGrid", gridSettingData.row, gridSettingData.col, vecRect.size(), vecMark.size());
     if (WallWidget *page = currentPage())
         emit signalSetWallGrid(page->wallType, page->wallId, gridSettingData, vecRect, vecMark);
 }
 
 void MyWallStackedWidget::slotOnOpenAudio()
 {
-    log.add("slotOnOpenAudio");
     if (WallWidget *page = currentPage())
         emit signalOpenAudio(page->wallType, page->wallId);
 }
 
 void MyWallStackedWidget::slotOnAudioChange(int audioEvent, int value)
 {
-    log.add("slotOnAudioChange", audioEvent, value);
     WallWidget *page = currentPage();
     if (!page)
         return;
@@ -254,7 +241,6 @@ void MyWallStackedWidget::slotOnAudioChange(int audioEvent, int value)
 
 void MyWallStackedWidget::slotOnAudioModeChange(int mode)
 {
-    log.add("slotOnAudioModeChange", mode);
     WallWidget *page = currentPage();
     if (!page)
         return;
@@ -267,28 +253,24 @@ void MyWallStackedWidget::slotOnAudioModeChange(int mode)
 void MyWallStackedWidget::slotOnSetBackground(int wall_type, int wall_id, QString ip, QString pic_path,
                                               QString client_pic_path)
 {
-    log.add("slotOnSetBackground", wall_type, wall_id, ip, pic_path, client_pic_path);
     if (WallWidget *page = matchingPage(wall_type, wall_id))
         emit signalSetBackground(page->wallType, page->wallId, ip, pic_path, client_pic_path);
 }
 
 void MyWallStackedWidget::slotOnClearBackground(int wall_type, int wall_id, QString ip)
 {
-    log.add("slotOnClearBackground", wall_type, wall_id, ip);
     if (WallWidget *page = matchingPage(wall_type, wall_id))
         emit signalClearBackground(page->wallType, page->wallId, ip);
 }
 
 void MyWallStackedWidget::slotOnCallScene(int wall_type, int wall_id, int sceneID)
 {
-    log.add("slotOnCallScene", wall_type, wall_id, sceneID);
     if (WallWidget *page = matchingPage(wall_type, wall_id))
         emit signalCallScene(page->wallType, page->wallId, sceneID);
 }
 
 void MyWallStackedWidget::slotOnStopPollScene(int wall_type, int wall_id)
 {
-    log.add("slotOnStopPollScene", wall_type, wall_id);
     // The page itself tells its handler; the stack has no such signal.
     if (WallWidget *page = matchingPage(wall_type, wall_id))
         emit page->signalStopPollScenes(page->wallType, page->wallId);
@@ -296,35 +278,30 @@ void MyWallStackedWidget::slotOnStopPollScene(int wall_type, int wall_id)
 
 void MyWallStackedWidget::slotOnApplyScene(int wall_type, int wall_id, int sceneID)
 {
-    log.add("slotOnApplyScene", wall_type, wall_id, sceneID);
     if (WallWidget *page = matchingPage(wall_type, wall_id))
         emit signalApplyScene(page->wallType, page->wallId, sceneID);
 }
 
 void MyWallStackedWidget::slotOnSaveScene(int wall_type, int wall_id, int sceneID)
 {
-    log.add("slotOnSaveScene", wall_type, wall_id, sceneID);
     if (WallWidget *page = matchingPage(wall_type, wall_id))
         emit signalSaveScene(page->wallType, page->wallId, sceneID);
 }
 
 void MyWallStackedWidget::slotOnDeleteScene(int wall_type, int wall_id, int sceneID)
 {
-    log.add("slotOnDeleteScene", wall_type, wall_id, sceneID);
     if (WallWidget *page = matchingPage(wall_type, wall_id))
         emit signalDeleteScene(page->wallType, page->wallId, sceneID);
 }
 
 void MyWallStackedWidget::slotOnApplyPlan(int wall_type, int wall_id, int planID)
 {
-    log.add("slotOnApplyPlan", wall_type, wall_id, planID);
     if (WallWidget *page = matchingPage(wall_type, wall_id))
         emit signalApplyPlan(page->wallType, page->wallId, planID);
 }
 
 void MyWallStackedWidget::slotOnDragSignalEnd(QRect rect, char *fillStream, int size)
 {
-    log.add("slotOnDragSignalEnd", rect, size);
     WallWidget *page = currentPage();
     if (!page)
         return;
@@ -341,14 +318,12 @@ void MyWallStackedWidget::slotOnDragSignalEnd(QRect rect, char *fillStream, int 
 
 void MyWallStackedWidget::slotOnCallPreLayout()
 {
-    log.add("slotOnCallPreLayout");
     if (WallWidget *page = currentPage())
         emit signalCallPreLayout(page->wallType, page->wallId);
 }
 
 void MyWallStackedWidget::slotOnPreLayoutSelect(int index)
 {
-    log.add("slotOnPreLayoutSelect", index);
     if (WallWidget *page = currentPage())
         emit signalPreLayoutSelect(page->wallType, page->wallId, index);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "base/calllog.h"
 #include "db/gridsettingdata.h"
 #include "db/sourceinfo.h"
 
@@ -50,10 +49,6 @@ public:
     QPixmap backgroundPixmap;
     QString backgroundColor;
     QString backgroundImage;
-
-    // Every public call the stack received, in order (the page tests follow the panel's
-    // commands by it).
-    CallLog log;
 
 signals:
     void signalSetMatixDiv(int wallType, int wallID, int row, int col);

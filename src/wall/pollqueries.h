@@ -1,10 +1,13 @@
 #pragma once
 
+#include "db/sceneinfo.h"
 #include "db/sourceinfo.h"
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 // What the canvases ask of the plan and source pollers, which live in higher layers:
 // those register their answers at start-up; without them no plan runs and no polling
@@ -22,4 +25,37 @@ using CurrentSource = std::function<int(const QString &planSourceId, SourceInfo 
 void setCurrentSource(CurrentSource answer);
 int getCurrentSource(const QString &planSourceId, SourceInfo *out);
 
+// Starts the plan planId on that wall or matrix with its steps; the plan runner then
+// announces it through PollEvents. Nothing happens until a starter is registered.
+using PlanStarter = std::function<void(int wallType, int wallId, int planId, const std::vector<PlanSceneInfo> &steps)>;
+void setPlanStarter(PlanStarter starter);
+void startWallPlan(int wallType, int wallId, int planId, const std::vector<PlanSceneInfo> &steps);
+
+// Stops the plan of that wall or matrix; nothing happens until an ender is registered.
+using PlanEnder = std::function<void(int wallType, int wallId)>;
+void setPlanEnder(PlanEnder ender);
+void endWallPlan(int wallType, int wallId);
+
 } // namespace PollQueries
+
+// The plan and source pollers' announcements, relayed to the views of the wall layer:
+// the start-up connects the pollers' signals to these once. GUI thread only; the
+// pollers' own queued signals bring their events here.
+class PollEvents : public QObject
+{
+    Q_OBJECT
+public:
+    static PollEvents *instance();
+
+signals:
+    // A plan began, or ended, on that wall (wallType 1) or matrix.
+    void wallPlanStarted(int wallType, int wallId);
+    void wallPlanEnded(int wallType, int wallId);
+    // The running plan of that wall or matrix calls its scene sceneId now.
+    void wallPlanStep(int wallType, int wallId, int sceneId);
+    // The polling source pollingId shows its member memberId now.
+    void sourceStepped(QString pollingId, QString memberId);
+
+private:
+    PollEvents() = default;
+};

@@ -565,6 +565,8 @@ UnitWindow *Screen::placeWindow(int id, const QString &name, QRect wallRect, boo
     window->cellHeight = wallData.unith;
     window->wallWidth = wallWidth;
     window->wallHeight = wallHeight;
+    // A window opened or mirrored while a plan runs stays under the plan overlay.
+    raisePlanOverlay();
     return window;
 }
 

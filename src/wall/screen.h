@@ -148,6 +148,25 @@ public:
     // audio state; volume, mute and delay stay.
     void closeWallAudio();
     void sendCheck(const std::vector<WindowInfo> &rows);
+    // Window editing: "changewindow" and "closewindow" (wall, then mirrored), "top" /
+    // "bottom" (wall only).
+    void sendChangeWindow(int windowId, QRect wallRect);
+    void sendCloseWindow(int windowId);
+    void sendTopBottom(int windowId, int raise);
+    // "savescene" with the stored name of this wall's scene sceneId.
+    void sendSaveScene(int sceneId);
+    // Pushing a scene: its "syncscene" (the name also goes to the debug log), its
+    // stored windows and its audio row, with the wall's protocol and the stream server.
+    void sendSyncScene(int sceneId, const QString &name);
+    void sendSyncSceneVideo(const SceneWindowInfo &row);
+    void sendSyncSceneAudio(const AudioStateInfo &row);
+    // The mirrored "clearscenes" and "syncscenefinish" around a push of all scenes.
+    void sendMirrorClearScenes();
+    void sendSyncSceneFinish();
+    // The split-grid labels: "clearosdlabel", and "setosdlabel" unless marks is empty,
+    // scaled from the grid's reference size to the wall's.
+    void sendClearOsdLabel();
+    void sendSetOsdLabel(const QVector<MarkInfo> &marks, int referenceWidth, int referenceHeight);
 
     // --- Decode capacity: the model's rules on the current windows, their stream moves
     // applied here. 0 fits (loads booked, windows may have moved to their sub stream),

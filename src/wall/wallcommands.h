@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/gridsettingdata.h"
+#include "db/sceneinfo.h"
 #include "db/sourceinfo.h"
 #include "db/wallnodetable.h"
 #include "db/windowinfo.h"
@@ -77,5 +79,43 @@ Copies buildOpenAudioCmd(const AudioStateInfo &audio, const QString &streamIp);
 // (window id, level) pair in the given order.
 Copies buildUpdateWinLevelCmd(int raise, const QVector<QPair<int, int>> &levels);
 // --- End of the window and audio forms ---
+
+// --- Window editing, scene and label forms ---
+// {"cmd":"changewindow","id","x","y","width","height"} to the wall, then the management nodes.
+Copies buildChangeWindowCmd(int windowId, QRect rect);
+// {"cmd":"closewindow","id"} to the wall, then the management nodes.
+Copies buildCloseWindowCmd(int windowId);
+// "top" (raise non-zero) or "bottom" with "id", to the wall only.
+Copies buildTopBottomCmd(int windowId, int raise);
+// "savescene": "id", "name" and "type" 1 to the wall, "id" and "type" 2 to the audio
+// nodes, "id" and "name" to the management nodes.
+Copies buildSaveSceneCmd(int sceneId, const QString &name);
+// One {"cmd":"syncscene","id","name","wall_id"} to the wall, the audio nodes and the
+// management nodes.
+Copies buildSyncSceneCmd(int wallId, int sceneId, const QString &name);
+// "syncscenevideo" of a stored scene window to the wall, then the management nodes.
+// The row's source_type is its stored code (1 relayed, 2 camera, 0 other), so a camera
+// row that is not relayed gets "type" 2; a relayed row gets "port", "ip" = streamIp
+// and "type" 1. "protocol" is the wall's.
+Copies buildSyncSceneVideoCmd(const SceneWindowInfo &row, int protocol, const QString &streamIp);
+// A stored scene audio row: "syncsceneaudio" to the audio nodes when its status is 1,
+// else {"cmd":"deletescene","sceneid","type":2}; then in both cases a "syncsceneaudio"
+// with "status" and "type" = the row's source type to the management nodes.
+Copies buildSyncSceneAudioCmd(const AudioStateInfo &row, int protocol, const QString &streamIp);
+// {"cmd":"clearscenes"} to the management nodes only (before the scenes are pushed again).
+Copies buildMirrorClearScenesCmd();
+// {"cmd":"syncscenefinish"} to the management nodes only.
+Copies buildSyncSceneFinishCmd();
+// {"cmd":"clearosdlabel","type":0} to the wall only.
+Copies buildClearOsdLabelCmd();
+// "setosdlabel" to the wall only, one entry of "data" per mark; nothing when there is no
+// mark. Positions are scaled from the grid's reference size to the wall's (integer
+// division, in 64 bits: stored layouts may come from other PCs); a reference side of 0
+// or less leaves that coordinate unscaled.
+Copies buildSetOsdLabelCmd(const QVector<MarkInfo> &marks, int wallWidth, int wallHeight, int referenceWidth,
+                           int referenceHeight);
+// The colour text a decoder reads: "#aarrggbb" with its "#" replaced by "0x".
+QString osdColor(const QString &color);
+// --- End of the window editing, scene and label forms ---
 
 } // namespace WallCommands

@@ -9,16 +9,24 @@
 #include <QVector>
 #include <QWidget>
 
+class QLabel;
+class QResizeEvent;
+class QTimer;
+
 // Base of every page the wall stack shows and of the output canvases of a matrix page:
 // the identity every command signal is addressed by, and the command signals through
 // which the page controls reach the views ("down") and the views report back ("up").
 // Receivers check the wall type and id, or the QWidget* naming the view, and ignore
 // calls meant for another view.
+// While a plan cycles the scenes of this view, a grey overlay covers it and stops every
+// mouse event before it reaches the view or its windows; in the first second after the
+// view is made a transparent guard does the same.
 class WallWidget : public QWidget
 {
     Q_OBJECT
 public:
     explicit WallWidget(QWidget *parent = nullptr);
+    ~WallWidget() override;
 
     // 1 wall (Screen), 0 matrix (Matrix, MatrixScreen); set by the subclass.
     int wallType = 0;
@@ -38,6 +46,28 @@ public:
     virtual int getCurrentNodeModel() const;
     // The source of the first selected window of the current output; out stays as it is.
     virtual void getSelectedSourceInfo(SourceInfo *out);
+
+    // Puts the plan overlay back on top while it shows, so that a window made during a
+    // plan does not lie above it. Nothing while it is hidden.
+    void raisePlanOverlay();
+
+    // Grey (80, 80, 80, alpha 127) cover shown while a plan runs on this view.
+    QLabel *planOverlay;
+    // Invisible cover of the first second after construction.
+    QLabel *inputGuard;
+    // Repeating 1000 ms timer whose tick hides the input guard.
+    QTimer *guardTimer;
+
+public slots:
+    // A plan began or ended on (wallType, wallID): only this view's own changes anything.
+    void onStartPollScenes(int wallType, int wallID);
+    void onEndPollScenes(int wallType, int wallID);
+    void onEnterTimeout();
+
+protected:
+    // Both covers follow the view's size; the guard stays on top. Subclasses that
+    // override it call this one last.
+    void resizeEvent(QResizeEvent *event) override;
 
 signals:
     void signalSetMatrixDiv(int wallType, int wallID, int row, int col);

@@ -356,19 +356,24 @@ void TestPageDrag::stripDragReachesStackAndAudioLabel()
     };
 
     // The press made the tile's source current.
-    stack->log.calls.clear();
+    auto *wall = qobject_cast<WallWidget *>(stack->currentWidget());
+    QVERIFY(wall);
+    QSignalSpy drops(stack, &MyWallStackedWidget::signalDragSignalEnd);
     QVERIFY(dragTo(QPoint(500, 200))); // well inside the stack
     QCOMPARE(QByteArray(UIData::instance()->getCurrentSource().id), QByteArray("src-1"));
-    // Within the release itself, before any event is processed.
-    const QStringList drops = stack->log.named("slotOnDragSignalEnd");
-    QCOMPARE(drops.size(), 1);
-    QVERIFY2(drops[0].startsWith("slotOnDragSignalEnd(QRect("), qPrintable(drops[0]));
+    // Within the release itself, before any event is processed, the stack passed the
+    // drop on to its current wall.
+    QCOMPARE(drops.count(), 1);
+    QCOMPARE(drops[0][0].toInt(), wall->wallType);
+    QCOMPARE(drops[0][1].toInt(), wall->wallId);
+    QVERIFY(!drops[0][2].toRect().isEmpty());
     QCOMPARE(audio.count(), 0);
     QVERIFY(page->dragPicture()->isHidden());
 
     QVERIFY(dragTo(QPoint(400, 420))); // on the audio label
     QCOMPARE(audio.count(), 1);
-    QCOMPARE(stack->log.named("slotOnDragSignalEnd").size(), 2);
+    // Outside the wall: nothing more for the wall.
+    QCOMPARE(drops.count(), 1);
 }
 
 // A tile dragged from the page's strip and released over the wall opens its window where

@@ -45,6 +45,28 @@ MyWallStackedWidget *stackOf(const PageWidget &page)
     return qobject_cast<MyWallStackedWidget *>(page.findControl(CtVirWall));
 }
 
+// The stack's page list as "position type id", checked against its widgets.
+QStringList pageListOf(const MyWallStackedWidget *stack)
+{
+    QStringList out;
+    for (const auto &entry : stack->pageList) {
+        const auto *page = qobject_cast<const WallWidget *>(entry.first);
+        const bool same = entry.second < stack->count() && stack->widget(entry.second) == entry.first;
+        out.append(page && same ? QString("%1 %2 %3").arg(entry.second).arg(page->wallType).arg(page->wallId)
+                                : QString("?"));
+    }
+    return out;
+}
+
+// The widgets of the stack, in order.
+QList<QWidget *> widgetsOf(const MyWallStackedWidget *stack)
+{
+    QList<QWidget *> out;
+    for (int i = 0; i < stack->count(); ++i)
+        out.append(stack->widget(i));
+    return out;
+}
+
 } // namespace
 
 class TestPageWalls : public QObject
@@ -108,13 +130,12 @@ void TestPageWalls::wallsThenMatrices()
     MyWallStackedWidget *stack = stackOf(p);
     QVERIFY(stack);
     QCOMPARE(pagesOf(stack), QStringList({"1 7", "1 8", "0 3"}));
-    QCOMPARE(stack->log.named("addPage"),
-             QStringList({"addPage(Screen,Wall A)", "addPage(Screen,墙 B)", "addPage(Matrix,Matrix M)"}));
+    QCOMPARE(pageListOf(stack), QStringList({"0 1 7", "1 1 8", "2 0 3"}));
     QCOMPARE(p.currentWallType(), 1);
     QCOMPARE(p.currentWallId(), 7);
-    // One announcement, for the first page only.
-    QCOMPARE(stack->log.named("slotOnCurrentChanged"), QStringList{"slotOnCurrentChanged(1,7)"});
+    // The first page is the one shown.
     QCOMPARE(stack->currentIndex(), 0);
+    QCOMPARE(stack->currentWidget(), stack->widget(0));
     auto *matrix = qobject_cast<Matrix *>(stack->widget(2));
     QVERIFY(matrix);
     QCOMPARE(matrix->log.calls, QStringList{"setMatrixInfo(3,#abcdef)"}); // colour set before
@@ -123,6 +144,9 @@ void TestPageWalls::wallsThenMatrices()
     QVERIFY(screen);
     QCOMPARE(screen->wallData.rows, 2);
     QCOMPARE(screen->parentWidget(), stack);
+    auto *second = qobject_cast<Screen *>(stack->widget(1));
+    QVERIFY(second);
+    QCOMPARE(QString::fromUtf8(second->wallData.name), QString("墙 B"));
 }
 
 void TestPageWalls::matricesOnly()
@@ -134,7 +158,8 @@ void TestPageWalls::matricesOnly()
     QCOMPARE(pagesOf(stack), QStringList{"0 3"});
     QCOMPARE(p.currentWallType(), 0);
     QCOMPARE(p.currentWallId(), 3);
-    QCOMPARE(stack->log.named("slotOnCurrentChanged"), QStringList{"slotOnCurrentChanged(0,3)"});
+    QCOMPARE(pageListOf(stack), QStringList{"0 0 3"});
+    QCOMPARE(stack->currentWidget(), stack->widget(0));
 }
 
 void TestPageWalls::noStackNoPages()
@@ -157,9 +182,11 @@ void TestPageWalls::onlyTheFirstStackIsFilled()
     auto *second = qobject_cast<MyWallStackedWidget *>(p.controls()[1].widget);
     QVERIFY(first && second);
     QCOMPARE(pagesOf(first), QStringList({"1 7", "0 3"}));
+    QCOMPARE(first->currentWidget(), first->widget(0));
+    // The second one has no page to show.
     QCOMPARE(second->count(), 0);
-    // Both hear the page: the second one finds no such page.
-    QCOMPARE(second->log.named("slotOnCurrentChanged"), QStringList{"slotOnCurrentChanged(1,7)"});
+    QVERIFY(second->pageList.empty());
+    QCOMPARE(second->currentWidget(), nullptr);
 }
 
 void TestPageWalls::unreadableDatabase()
@@ -184,13 +211,23 @@ void TestPageWalls::refreshRefills()
     QCOMPARE(selector->entries().size(), 3);
     QVERIFY(PageFixtureDb::addWall(9, "Wall C", -1));
 
-    stack->log.calls.clear();
+    const QList<QWidget *> before = widgetsOf(stack);
     QVector<int> seen; // the page's current wall id whenever the stack changes its page
     const QMetaObject::Connection watch =
         connect(stack, &QStackedWidget::currentChanged, this, [&] { seen.append(p.currentWallId()); });
+    // The stack's pages whenever it reports a current page: the first new page is shown
+    // as soon as it is added, before the others.
+    QStringList reported;
+    const QMetaObject::Connection report = connect(stack, &MyWallStackedWidget::signalGetAudioModeData, this,
+                                                   [&](int type, int id) {
+                                                       reported.append(QString("%1 %2 of %3").arg(type).arg(id).arg(
+                                                           stack->count()));
+                                                   });
+    QSignalSpy removed(stack, &QStackedWidget::widgetRemoved);
     QSignalSpy changes(&p, &PageWidget::signalWallChange);
     p.refresh(0);
     disconnect(watch);
+    disconnect(report);
 
     // The selector lists every wall and matrix again, the new wall first.
     QStringList entries;
@@ -199,9 +236,12 @@ void TestPageWalls::refreshRefills()
     QCOMPARE(entries, QStringList({"1 9 Wall C", "1 7 Wall A", "0 3 Matrix M", "0 4 Matrix N"}));
     QCOMPARE(selector->listWidget()->count(), 4);
     QCOMPARE(selector->buttonAt(0)->text(), QString("Wall C"));
-    QCOMPARE(stack->log.calls,
-             QStringList({"clearPages()", "addPage(Screen,Wall C)", "slotOnCurrentChanged(1,9)",
-                          "addPage(Screen,Wall A)", "addPage(Matrix,Matrix M)"}));
+    // The old pages left the stack, and none of them came back.
+    QCOMPARE(removed.count(), 2);
+    for (QWidget *old : before)
+        QVERIFY(!widgetsOf(stack).contains(old));
+    QCOMPARE(reported, QStringList{"1 9 of 1"});
+    QCOMPARE(pageListOf(stack), QStringList({"0 1 9", "1 1 7", "2 0 3"}));
     QVERIFY(!seen.isEmpty());
     QCOMPARE(seen, QVector<int>(seen.size(), -1));
     QCOMPARE(changes.count(), 1);
@@ -244,12 +284,19 @@ void TestPageWalls::refreshOtherValues()
     QVERIFY(m_db->fill());
     PageWidget p(1, 0, page(kStack));
     MyWallStackedWidget *stack = stackOf(p);
-    stack->log.calls.clear();
+    const QList<QWidget *> before = widgetsOf(stack);
+    QWidget *shown = stack->currentWidget();
+    QSignalSpy removed(stack, &QStackedWidget::widgetRemoved);
+    QSignalSpy reports(stack, &MyWallStackedWidget::signalGetAudioModeData);
     QSignalSpy changes(&p, &PageWidget::signalWallChange);
     p.refresh(1); // no preview strip on this page
     p.refresh(2);
     p.refresh(-1);
-    QVERIFY(stack->log.calls.isEmpty());
+    // The stack is left alone: same pages, same one shown, nothing announced.
+    QCOMPARE(widgetsOf(stack), before);
+    QCOMPARE(stack->currentWidget(), shown);
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(reports.count(), 0);
     QCOMPARE(changes.count(), 0);
     QCOMPARE(p.currentWallId(), 7);
     QCOMPARE(stack->count(), 2);
@@ -270,10 +317,14 @@ void TestPageWalls::refreshReloadsPreviewStrip()
         QCOMPARE(SQLiteDB::SourceTable().add(&row, 0), 0);
     }
     MyWallStackedWidget *stack = stackOf(p);
-    stack->log.calls.clear();
+    const QList<QWidget *> before = widgetsOf(stack);
+    QSignalSpy removed(stack, &QStackedWidget::widgetRemoved);
+    QSignalSpy reports(stack, &MyWallStackedWidget::signalGetAudioModeData);
     p.refresh(1);
     QCOMPARE(strip->tileCount(), 3);
-    QVERIFY(stack->log.calls.isEmpty());
+    QCOMPARE(widgetsOf(stack), before);
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(reports.count(), 0);
     QCOMPARE(p.currentWallId(), 7);
 }
 

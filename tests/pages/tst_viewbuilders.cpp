@@ -11,8 +11,10 @@
 #include "sources/previewframe.h"
 #include "sources/sourcestackedwidget.h"
 #include "sources/srcgrouplistwidget.h"
+#include "wall/cursorposition.h"
 #include "wall/mywallstackedwidget.h"
 #include "wall/screenbuttonlistframe.h"
+#include "wall/wallwidget.h"
 #include "widgets/commonstackedwidget.h"
 #include "widgets/myqbutton.h"
 #include "widgets/searchwidget.h"
@@ -112,26 +114,96 @@ void TestViewBuilders::virWall()
     QCOMPARE(stack->geometry(), QRect(10, 20, 300, 200));
     QVERIFY(stack->isVisibleTo(&page));
     const QString picture = QFileInfo(m_env->path("p/wallbg.png")).absoluteFilePath();
-    QCOMPARE(stack->log.named("setBackground"), QStringList{"setBackground(#101318," + picture + ")"});
+    QCOMPARE(stack->backgroundColor, QString("#101318"));
+    QCOMPARE(stack->backgroundImage, picture);
     QVERIFY(!stack->backgroundPixmap.isNull());
     QCOMPARE(stack->count(), 0); // pages come from the database, not from the builder
 }
 
-// Each of the 23 page commands reaches the stack's slot once with its arguments; the four
-// reports of the stack go to the page.
+// Each of the 23 page commands reaches the stack's slot, which passes it on to its
+// current page with that page's wall type and id (or the page itself); after the page's
+// teardown nothing arrives.
 void TestViewBuilders::virWallRoutes()
 {
     PageWidget page(1, 0, pageWith(*m_env, R"({"type":"VirWall","name":"vw","w":100,"h":100})"));
     auto *stack = control<MyWallStackedWidget>(page, CtVirWall);
     QVERIFY(stack);
-    stack->log.calls.clear();
+    auto *view = new WallWidget;
+    view->wallType = 1;
+    view->wallId = 7;
+    stack->addPage(view, "v");
+    // The strip drag ends over the page.
+    WallCursor::setReader([stack] { return stack->mapToGlobal(QPoint(2, 2)); });
+    const auto restoreCursor = qScopeGuard([] { WallCursor::setReader({}); });
+
+    // What the stack passes on, in order; the page is named "view".
+    QStringList heard;
+    const auto name = [view](QWidget *w) { return w == view ? QString("view") : QString("other"); };
+    using S = MyWallStackedWidget;
+    connect(stack, &S::signalGetAudioData, this, [&](int t, int i, int status, int mute, int vol, QString url) {
+        heard << QString("signalGetAudioData(%1,%2,%3,%4,%5,%6)").arg(t).arg(i).arg(status).arg(mute).arg(vol).arg(url);
+    });
+    connect(stack, &S::signalGetAudioModeData, this,
+            [&](int t, int i, int mode) { heard << QString("signalGetAudioModeData(%1,%2,%3)").arg(t).arg(i).arg(mode); });
+    connect(stack, &S::signalGetCurrentNode, this,
+            [&](QString ip, int model) { heard << QString("signalGetCurrentNode(%1,%2)").arg(ip).arg(model); });
+    connect(stack, &S::signalSetMatixDiv, this, [&](int t, int i, int r, int c) {
+        heard << QString("signalSetMatixDiv(%1,%2,%3,%4)").arg(t).arg(i).arg(r).arg(c);
+    });
+    connect(stack, &S::signalSetMatrixNext, this,
+            [&](int t, int i, int n) { heard << QString("signalSetMatrixNext(%1,%2,%3)").arg(t).arg(i).arg(n); });
+    connect(stack, &S::signalCleanScreen, this, [&](QWidget *w) { heard << "signalCleanScreen(" + name(w) + ")"; });
+    connect(stack, &S::signalToTop, this,
+            [&](QWidget *w, int raise) { heard << QString("signalToTop(%1,%2)").arg(name(w)).arg(raise); });
+    connect(stack, &S::signalCleanAllScreen, this, [&](QWidget *w) { heard << "signalCleanAllScreen(" + name(w) + ")"; });
+    connect(stack, &S::signalOpenAllScreen, this, [&](QWidget *w) { heard << "signalOpenAllScreen(" + name(w) + ")"; });
+    connect(stack, &S::signalHideAllScreen, this, [&](QWidget *w) { heard << "signalHideAllScreen(" + name(w) + ")"; });
+    connect(stack, &S::signalSetWallGrid, this,
+            [&](int t, int i, GridSettingData g, QVector<QRect> &rects, QVector<MarkInfo> &marks) {
+                heard << QString("signalSetWallGrid(%1,%2,%3,%4,%5,%6)")
+                             .arg(t).arg(i).arg(g.row).arg(g.col).arg(rects.size()).arg(marks.size());
+            });
+    connect(stack, &S::signalOpenAudio, this,
+            [&](int t, int i) { heard << QString("signalOpenAudio(%1,%2)").arg(t).arg(i); });
+    connect(stack, &S::signalAudioChange, this, [&](int t, int i, int e, int v) {
+        heard << QString("signalAudioChange(%1,%2,%3,%4)").arg(t).arg(i).arg(e).arg(v);
+    });
+    connect(stack, &S::signalAudioModeChange, this,
+            [&](int t, int i, int m) { heard << QString("signalAudioModeChange(%1,%2,%3)").arg(t).arg(i).arg(m); });
+    connect(stack, &S::signalSetBackground, this, [&](int t, int i, QString ip, QString a, QString b) {
+        heard << QString("signalSetBackground(%1,%2,%3,%4,%5)").arg(t).arg(i).arg(ip, a, b);
+    });
+    connect(stack, &S::signalClearBackground, this, [&](int t, int i, QString ip) {
+        heard << QString("signalClearBackground(%1,%2,%3)").arg(t).arg(i).arg(ip);
+    });
+    const auto scene = [&](const char *signal) {
+        return [&heard, signal](int t, int i, int n) { heard << QString("%1(%2,%3,%4)").arg(signal).arg(t).arg(i).arg(n); };
+    };
+    connect(stack, &S::signalCallScene, this, scene("signalCallScene"));
+    connect(view, &WallWidget::signalStopPollScenes, this,
+            [&](int t, int i) { heard << QString("page signalStopPollScenes(%1,%2)").arg(t).arg(i); });
+    connect(stack, &S::signalApplyScene, this, scene("signalApplyScene"));
+    connect(stack, &S::signalSaveScene, this, scene("signalSaveScene"));
+    connect(stack, &S::signalDeleteScene, this, scene("signalDeleteScene"));
+    connect(stack, &S::signalApplyPlan, this, scene("signalApplyPlan"));
+    char block[4] = {};
+    connect(stack, &S::signalDragSignalEnd, this, [&](int t, int i, QRect r, char *fill, int size) {
+        heard << QString("signalDragSignalEnd(%1,%2,%3 %4 %5x%6,%7,%8)")
+                     .arg(t).arg(i).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                     .arg(fill == block ? "block" : "other").arg(size);
+    });
+    connect(stack, &S::signalCallPreLayout, this,
+            [&](int t, int i) { heard << QString("signalCallPreLayout(%1,%2)").arg(t).arg(i); });
+    connect(stack, &S::signalPreLayoutSelect, this,
+            [&](int t, int i, int n) { heard << QString("signalPreLayoutSelect(%1,%2,%3)").arg(t).arg(i).arg(n); });
+
     GridSettingData grid{};
     grid.row = 2;
     grid.col = 3;
     QVector<QRect> rects(4);
     QVector<MarkInfo> marks(1);
-    char block[4] = {};
     emit page.signalWallChange(1, 7);
+    QCOMPARE(stack->currentWidget(), view);
     emit page.signalSetMatrixDiv(2, 3);
     emit page.signalSetMatrixNext(1);
     emit page.signalCleanScreen();
@@ -155,35 +227,44 @@ void TestViewBuilders::virWallRoutes()
     emit page.signalCallPreLayout();
     emit page.signalPreLayoutSelect(2);
     const QStringList expected = {
-        "slotOnCurrentChanged(1,7)",
-        "slotOnSetMatixDiv(2,3)",
-        "slotOnSetMatrixNext(1)",
-        "slotOnCleanScreen()",
-        "slotOnToTop(1)",
-        "slotOnCleanAllScreen()",
-        "slotOnOpenAllFullScreen()",
-        "slotOnHideAllScreen()",
-        "slotOnSetWallGrid(2,3,4,1)",
-        "slotOnOpenAudio()",
-        "slotOnAudioChange(1,40)",
-        "slotOnAudioModeChange(1)",
-        "slotOnSetBackground(1,7,10.0.0.1,a.png,b.png)",
-        "slotOnClearBackground(1,7,10.0.0.1)",
-        "slotOnCallScene(1,7,2)",
-        "slotOnStopPollScene(1,7)",
-        "slotOnApplyScene(1,7,3)",
-        "slotOnSaveScene(1,7,4)",
-        "slotOnDeleteScene(1,7,5)",
-        "slotOnApplyPlan(1,7,6)",
-        "slotOnDragSignalEnd(QRect(1,2 3x4),4)",
-        "slotOnCallPreLayout()",
-        "slotOnPreLayoutSelect(2)",
+        "signalGetAudioData(1,7,0,0,0,)",
+        "signalGetAudioModeData(1,7,0)",
+        "signalGetCurrentNode(,0)",
+        "signalSetMatixDiv(1,7,2,3)",
+        "signalSetMatrixNext(1,7,1)",
+        "signalCleanScreen(view)",
+        "signalToTop(view,1)",
+        "signalCleanAllScreen(view)",
+        "signalOpenAllScreen(view)",
+        "signalHideAllScreen(view)",
+        "signalSetWallGrid(1,7,2,3,4,1)",
+        "signalOpenAudio(1,7)",
+        "signalAudioChange(1,7,1,40)",
+        "signalAudioModeChange(1,7,1)",
+        "signalSetBackground(1,7,10.0.0.1,a.png,b.png)",
+        "signalClearBackground(1,7,10.0.0.1)",
+        "signalCallScene(1,7,2)",
+        "page signalStopPollScenes(1,7)",
+        "signalApplyScene(1,7,3)",
+        "signalSaveScene(1,7,4)",
+        "signalDeleteScene(1,7,5)",
+        "signalApplyPlan(1,7,6)",
+        "signalDragSignalEnd(1,7,1 2 3x4,block,4)",
+        "signalCallPreLayout(1,7)",
+        "signalPreLayoutSelect(1,7,2)",
     };
-    QCOMPARE(stack->log.calls, expected);
+    QCOMPARE(heard, expected);
+    // Addressed to another wall: the wall-named commands stop at the stack.
+    heard.clear();
+    emit page.signalCallScene(1, 8, 2);
+    emit page.signalStopPollScenes(0, 7);
+    emit page.signalSetBackground(0, 7, "10.0.0.1", "a.png", "b.png");
+    QVERIFY2(heard.isEmpty(), qPrintable(heard.join(' ')));
     // The page's teardown cuts them all.
     ControlBuilders::undoConnections(page, page.controls().first());
     emit page.signalCleanScreen();
-    QCOMPARE(stack->log.calls.size(), expected.size());
+    emit page.signalCallScene(1, 7, 2);
+    QVERIFY2(heard.isEmpty(), qPrintable(heard.join(' ')));
 }
 
 // The stack's four reports reach the page's slots.

@@ -6,7 +6,9 @@
 #include "core/globaldata.h"
 #include "core/uidata.h"
 #include "db/wallaudiostatetable.h"
+#include "db/sysconfigtable.h"
 #include "db/wallnodetable.h"
+#include "db/wallscenetable.h"
 #include "db/walltable.h"
 #include "db/wallwindowtable.h"
 #include "net/nodecommand.h"
@@ -138,6 +140,13 @@ void TestScreenCommands::cleanupTestCase()
 void TestScreenCommands::init()
 {
     m_db.reset(new FreshDb);
+    SysConfigInfo streamIp;
+    std::memset(&streamIp, 0, sizeof streamIp);
+    std::strcpy(streamIp.name, "sys_setting");
+    std::strcpy(streamIp.key, "stream_ip");
+    std::strcpy(streamIp.value, "127.0.0.9");
+    QCOMPARE(SQLiteDB::SysConfigTable().insertOne(streamIp), 0);
+    UIData::instance()->loadSysSettings();
     UIData::instance()->setVlanMode(0);
     GlobalData::instance()->setSelectedLocalIp(QString());
     m_mirror.clear();
@@ -249,6 +258,38 @@ void TestScreenCommands::destinations_data()
     QTest::newRow("closeaudio without window") << "closeaudio" << "" << q("{'cmd':'closeaudio','url':'rtsp://a/b'}")
                                                << q("{'cmd':'closeaudio','id':-1,'url':'rtsp://a/b'}");
     QTest::newRow("check without rows") << "check" << q("{'cmd':'check'}") << "" << "";
+    const QString change = q("{'cmd':'changewindow','height':1080,'id':2,'width':1920,'x':0,'y':0}");
+    QTest::newRow("changewindow") << "changewindow" << change << "" << change;
+    QTest::newRow("closewindow") << "closewindow" << q("{'cmd':'closewindow','id':2}") << ""
+                                 << q("{'cmd':'closewindow','id':2}");
+    QTest::newRow("top") << "top" << q("{'cmd':'top','id':2}") << "" << "";
+    QTest::newRow("bottom") << "bottom" << q("{'cmd':'bottom','id':2}") << "" << "";
+    QTest::newRow("savescene with its stored name")
+        << "savescene" << q("{'cmd':'savescene','id':4,'name':'Day','type':1}") << q("{'cmd':'savescene','id':4,'type':2}")
+        << q("{'cmd':'savescene','id':4,'name':'Day'}");
+    QTest::newRow("savescene of a scene not stored: no name")
+        << "savescene 5" << q("{'cmd':'savescene','id':5,'name':'','type':1}") << q("{'cmd':'savescene','id':5,'type':2}")
+        << q("{'cmd':'savescene','id':5,'name':''}");
+    const QString sync = q("{'cmd':'syncscene','id':4,'name':'Day','wall_id':3}");
+    QTest::newRow("syncscene") << "syncscene" << sync << sync << sync;
+    const QString video = q("{'b_server':1,'cmd':'syncscenevideo','devid':30,'height':540,'id':1,'ip':'127.0.0.9',"
+                            "'level':1,'port':9705,'protocol':6,'sceneid':4,'source_type':2,'stream':1,"
+                            "'suburl':'rtsp://10.0.0.5/sub','type':1,'url':'rtsp://user:secret@10.0.0.5/main',"
+                            "'width':960,'x':10,'y':20}");
+    QTest::newRow("syncscenevideo, relayed") << "syncscenevideo" << video << "" << video;
+    QTest::newRow("syncsceneaudio, inactive row")
+        << "syncsceneaudio" << "" << q("{'cmd':'deletescene','sceneid':4,'type':2}")
+        << q("{'b_server':1,'cmd':'syncsceneaudio','id':4,'ip':'10.0.0.8','protocol':6,'sceneid':4,'status':0,"
+             "'type':3,'url':'rtsp://user:secret@10.0.0.4/main','vol':35}");
+    QTest::newRow("clearscenes mirrored") << "mirror clearscenes" << "" << "" << q("{'cmd':'clearscenes'}");
+    QTest::newRow("syncscenefinish") << "syncscenefinish" << "" << "" << q("{'cmd':'syncscenefinish'}");
+    QTest::newRow("clearosdlabel") << "clearosdlabel" << q("{'cmd':'clearosdlabel','type':0}") << "" << "";
+    QTest::newRow("setosdlabel, scaled to the wall")
+        << "setosdlabel" << q("{'cmd':'setosdlabel','data':[{'bcolor':'0xff010101','fcolor':'0xff000000',"
+                              "'fontsize':0,'height':0,'id':0,'status':1,'text':'Hall','type':0,'width':0,"
+                              "'x':1920,'y':540}]}")
+        << "" << "";
+    QTest::newRow("setosdlabel without marks") << "setosdlabel none" << "" << "" << "";
     QTest::newRow("check with rows")
         << "check rows" << q("{'cmd':'check','ids':[{'h':540,'id':1,'w':960,'x':10,'y':20},"
                              "{'h':540,'id':2,'w':960,'x':10,'y':20}]}")
@@ -263,6 +304,8 @@ void TestScreenCommands::destinations()
     QFETCH(QString, mirror);
     Screen screen;
     loadWall(screen, 1, 2, {addr(2), addr(3)});
+    screen.streamProtocol = 6;
+    QCOMPARE(SQLiteDB::WallSceneTable().Create_Scene(kWallId, 4, "Day", 0), 0);
 
     if (op == "callscene")
         screen.sendCallScene(7);
@@ -276,8 +319,46 @@ void TestScreenCommands::destinations()
         screen.sendCloseAudio("rtsp://a/b", -1);
     else if (op == "check")
         screen.sendCheck({});
-    else
+    else if (op == "changewindow")
+        screen.sendChangeWindow(2, QRect(0, 0, 1920, 1080));
+    else if (op == "closewindow")
+        screen.sendCloseWindow(2);
+    else if (op == "top" || op == "bottom")
+        screen.sendTopBottom(2, op == "top");
+    else if (op == "savescene")
+        screen.sendSaveScene(4);
+    else if (op == "savescene 5")
+        screen.sendSaveScene(5);
+    else if (op == "syncscene")
+        screen.sendSyncScene(4, "Day");
+    else if (op == "syncscenevideo") {
+        SceneWindowInfo row = windowInfo<SceneWindowInfo>(1, kWallId, 1);
+        row.scene_id = 4;
+        screen.sendSyncSceneVideo(row);
+    } else if (op == "syncsceneaudio") {
+        AudioStateInfo row = audioStateInfo(kWallId, 4);
+        row.status = 0;
+        screen.sendSyncSceneAudio(row);
+    } else if (op == "mirror clearscenes")
+        screen.sendMirrorClearScenes();
+    else if (op == "syncscenefinish")
+        screen.sendSyncSceneFinish();
+    else if (op == "clearosdlabel")
+        screen.sendClearOsdLabel();
+    else if (op == "setosdlabel" || op == "setosdlabel none") {
+        MarkInfo mark;
+        std::memset(&mark, 0, sizeof mark);
+        std::strcpy(mark.text, "Hall");
+        mark.x = 960;
+        mark.y = 540;
+        std::strcpy(mark.fcolor, "#ff000000");
+        std::strcpy(mark.bcolor, "#ff000000");
+        // The 3840 x 1080 wall, from a 1920 x 1080 reference.
+        screen.sendSetOsdLabel(op == "setosdlabel" ? QVector<MarkInfo>{mark} : QVector<MarkInfo>{}, 1920, 1080);
+    } else if (op == "check rows")
         screen.sendCheck({windowInfo(1, kWallId, 1), windowInfo(2, kWallId, 2)});
+    else
+        QFAIL("unknown operation");
 
     const QStringList wallGot = wall.isEmpty() ? QStringList() : QStringList{wall};
     const QStringList audioGot = audio.isEmpty() ? QStringList() : QStringList{audio};
@@ -414,6 +495,14 @@ void TestScreenCommands::mirrorThroughTheManagementNode()
     QVERIFY(management.waitForFrames(1));
     const QByteArray framed = q("{'cmd':'switchvideo','id':4,'stream':1,'wallid':3,'walltype':1}").toUtf8();
     QCOMPARE(management.frames().first().body, framed);
+
+    screen.sendChangeWindow(2, QRect(0, 0, 1920, 1080));
+    const QString change = q("{'cmd':'changewindow','height':1080,'id':2,'width':1920,'x':0,'y':0}");
+    QCOMPARE(drain(), (QList<QStringList>{{change}, {change}, {}, {}}));
+    QVERIFY(management.waitForFrames(2));
+    QCOMPARE(management.frames().at(1).command(), quint32(0x6300));
+    QCOMPARE(management.frames().at(1).body,
+             q("{'cmd':'changewindow','height':1080,'id':2,'wallid':3,'walltype':1,'width':1920,'x':0,'y':0}").toUtf8());
 }
 
 VELSTRO_ISOLATED_TEST_MAIN(TestScreenCommands, QApplication)

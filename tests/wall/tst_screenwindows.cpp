@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -128,6 +129,7 @@ private slots:
     void moveWindowLevel_data();
     void moveWindowLevel();
     void saveWindowRowRefusesZeroSize();
+    void windowOpenedDuringPlanLiesUnderOverlay();
     void restore_data();
     void restore();
     void restoredPreviewShowsAfterASecond();
@@ -271,6 +273,33 @@ QStringList TestScreenWindows::mirrorTexts()
     const QStringList out = m_mirror;
     m_mirror.clear();
     return out;
+}
+
+// While a plan runs, a window the operator's drop or a restore makes is placed under the
+// plan overlay, which keeps taking the clicks meant for it.
+void TestScreenWindows::windowOpenedDuringPlanLiesUnderOverlay()
+{
+    Screen screen;
+    loadWall(screen);
+    screen.onEnterTimeout();
+    emit PollEvents::instance()->wallPlanStarted(1, kWallId);
+    QCOMPARE(screen.polling, 1);
+
+    SourceInfo source = sourceRecord("enc-1", 1);
+    screen.openWindow(source, QRect(0, 0, 1920, 1080), nullptr, 0);
+    QCOMPARE(screen.windows.size(), 1);
+    const QPoint inside = screen.windows[0].first->geometry().center();
+    QVERIFY(screen.childAt(inside) == screen.planOverlay);
+
+    WindowInfo row = windowInfo(1, kWallId, 1, "enc-2");
+    SourceInfo stored = sourceRecord("enc-2", 1);
+    screen.createWindowFromRow("enc-2", row, &stored, false);
+    QCOMPARE(screen.windows.size(), 2);
+    QVERIFY(screen.childAt(screen.windows[1].first->geometry().center()) == screen.planOverlay);
+
+    emit PollEvents::instance()->wallPlanEnded(1, kWallId);
+    QVERIFY(screen.childAt(inside) != screen.planOverlay);
+    QCOMPARE(screen.polling, 0);
 }
 
 void TestScreenWindows::openOnAnEmptyWall()

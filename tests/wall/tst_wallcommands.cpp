@@ -79,6 +79,55 @@ AudioStateInfo audioRecord(int windowId, int type, int relayed)
     return a;
 }
 
+// A stored scene window: source_type is the stored code (1 relayed, 2 camera, 0 other).
+SceneWindowInfo sceneWindow(int code, int relayed)
+{
+    SceneWindowInfo w;
+    std::memset(&w, 0, sizeof w);
+    w.id = 6;
+    w.scene_id = 4;
+    w.left = 0;
+    w.top = 540;
+    w.width = 960;
+    w.height = 540;
+    w.input_id = 30;
+    w.level = 2;
+    w.source_type = code;
+    std::strcpy(w.media_url, "rtsp://10.0.0.7/main");
+    std::strcpy(w.sub_media_url, "rtsp://10.0.0.7/sub");
+    w.stream_type = 1;
+    w.protocol = 9; // the row's own protocol never goes out
+    w.b_server = relayed;
+    std::strcpy(w.server_ip, "10.0.0.99");
+    return w;
+}
+
+// A stored scene audio row of scene 4.
+AudioStateInfo sceneAudio(int windowId, int status, int type, int relayed)
+{
+    AudioStateInfo a = audioRecord(windowId, type, relayed);
+    a.scene_id = 4;
+    a.status = status;
+    std::strcpy(a.server_ip, "10.0.0.99");
+    return a;
+}
+
+MarkInfo mark(const char *text, int x, int y, const char *fcolor, const char *bcolor, int transparent)
+{
+    MarkInfo m;
+    std::memset(&m, 0, sizeof m);
+    std::strcpy(m.text, text);
+    m.font = 24;
+    m.x = x;
+    m.y = y;
+    m.w = 200;
+    m.h = 40;
+    std::strcpy(m.fcolor, fcolor);
+    std::strcpy(m.bcolor, bcolor);
+    m.opacity = transparent;
+    return m;
+}
+
 } // namespace
 
 class TestWallCommands : public QObject
@@ -160,6 +209,100 @@ private slots:
                              "'url':'rtsp://10.0.0.7/main','vol':80}"),
                            q("mirror:{'cmd':'openaudio','id':3,'ip':'10.1.1.9','port':9705,'source_type':5,'type':1,"
                              "'url':'rtsp://10.0.0.7/main','vol':80}")};
+        QTest::newRow("changewindow: the wall, then the mirror")
+            << WallCommands::buildChangeWindowCmd(2, QRect(0, 0, 1920, 1080))
+            << QStringList{q("wall:{'cmd':'changewindow','height':1080,'id':2,'width':1920,'x':0,'y':0}"),
+                           q("mirror:{'cmd':'changewindow','height':1080,'id':2,'width':1920,'x':0,'y':0}")};
+        QTest::newRow("closewindow: the wall, then the mirror")
+            << WallCommands::buildCloseWindowCmd(5)
+            << QStringList{q("wall:{'cmd':'closewindow','id':5}"), q("mirror:{'cmd':'closewindow','id':5}")};
+        QTest::newRow("top: the wall only") << WallCommands::buildTopBottomCmd(3, 1)
+                                            << QStringList{q("wall:{'cmd':'top','id':3}")};
+        QTest::newRow("top for any non-zero raise") << WallCommands::buildTopBottomCmd(3, -2)
+                                                    << QStringList{q("wall:{'cmd':'top','id':3}")};
+        QTest::newRow("bottom: the wall only") << WallCommands::buildTopBottomCmd(3, 0)
+                                               << QStringList{q("wall:{'cmd':'bottom','id':3}")};
+        QTest::newRow("savescene 4 named Day")
+            << WallCommands::buildSaveSceneCmd(4, "Day")
+            << QStringList{q("wall:{'cmd':'savescene','id':4,'name':'Day','type':1}"),
+                           q("audio:{'cmd':'savescene','id':4,'type':2}"), q("mirror:{'cmd':'savescene','id':4,'name':'Day'}")};
+        QTest::newRow("syncscene: one object everywhere")
+            << WallCommands::buildSyncSceneCmd(3, 4, "Day")
+            << QStringList{q("wall:{'cmd':'syncscene','id':4,'name':'Day','wall_id':3}"),
+                           q("audio:{'cmd':'syncscene','id':4,'name':'Day','wall_id':3}"),
+                           q("mirror:{'cmd':'syncscene','id':4,'name':'Day','wall_id':3}")};
+        const char *videoRelayed = "{'b_server':1,'cmd':'syncscenevideo','devid':30,'height':540,'id':6,"
+                                   "'ip':'10.1.1.9','level':2,'port':9705,'protocol':1,'sceneid':4,'source_type':1,"
+                                   "'stream':1,'suburl':'rtsp://10.0.0.7/sub','type':1,'url':'rtsp://10.0.0.7/main',"
+                                   "'width':960,'x':0,'y':540}";
+        QTest::newRow("syncscenevideo, relayed: the stream server's address, the wall's protocol")
+            << WallCommands::buildSyncSceneVideoCmd(sceneWindow(1, 1), 1, "10.1.1.9")
+            << QStringList{"wall:" + q(videoRelayed), "mirror:" + q(videoRelayed)};
+        const char *videoCamera = "{'b_server':0,'cmd':'syncscenevideo','devid':30,'height':540,'id':6,"
+                                  "'ip':'10.0.0.99','level':2,'protocol':0,'sceneid':4,'source_type':2,"
+                                  "'stream':1,'suburl':'rtsp://10.0.0.7/sub','type':2,'url':'rtsp://10.0.0.7/main',"
+                                  "'width':960,'x':0,'y':540}";
+        QTest::newRow("syncscenevideo, camera code, not relayed: type 2, no port")
+            << WallCommands::buildSyncSceneVideoCmd(sceneWindow(2, 0), 0, "10.1.1.9")
+            << QStringList{"wall:" + q(videoCamera), "mirror:" + q(videoCamera)};
+        const char *videoOther = "{'b_server':0,'cmd':'syncscenevideo','devid':30,'height':540,'id':6,"
+                                 "'ip':'10.0.0.99','level':2,'protocol':0,'sceneid':4,'source_type':0,"
+                                 "'stream':1,'suburl':'rtsp://10.0.0.7/sub','type':0,'url':'rtsp://10.0.0.7/main',"
+                                 "'width':960,'x':0,'y':540}";
+        QTest::newRow("syncscenevideo, other source: type 0")
+            << WallCommands::buildSyncSceneVideoCmd(sceneWindow(0, 0), 0, "10.1.1.9")
+            << QStringList{"wall:" + q(videoOther), "mirror:" + q(videoOther)};
+        QTest::newRow("syncsceneaudio, active, relayed")
+            << WallCommands::buildSyncSceneAudioCmd(sceneAudio(3, 1, 5, 1), 1, "10.1.1.9")
+            << QStringList{q("audio:{'b_server':1,'cmd':'syncsceneaudio','id':3,'ip':'10.1.1.9','port':9705,"
+                             "'protocol':1,'sceneid':4,'source_type':5,'type':1,'url':'rtsp://10.0.0.7/main','vol':80}"),
+                           q("mirror:{'b_server':1,'cmd':'syncsceneaudio','id':3,'ip':'10.0.0.99','protocol':1,"
+                             "'sceneid':4,'status':1,'type':5,'url':'rtsp://10.0.0.7/main','vol':80}")};
+        QTest::newRow("syncsceneaudio, active, without window")
+            << WallCommands::buildSyncSceneAudioCmd(sceneAudio(-1, 1, 1, 0), 0, "10.1.1.9")
+            << QStringList{q("audio:{'b_server':0,'cmd':'syncsceneaudio','ip':'10.0.0.99','protocol':0,'sceneid':4,"
+                             "'source_type':1,'type':0,'url':'rtsp://10.0.0.7/main','vol':80}"),
+                           q("mirror:{'b_server':0,'cmd':'syncsceneaudio','ip':'10.0.0.99','protocol':0,'sceneid':4,"
+                             "'status':1,'type':1,'url':'rtsp://10.0.0.7/main','vol':80}")};
+        QTest::newRow("syncsceneaudio, status 0: deletescene to the audio nodes")
+            << WallCommands::buildSyncSceneAudioCmd(sceneAudio(3, 0, 5, 0), 1, "10.1.1.9")
+            << QStringList{q("audio:{'cmd':'deletescene','sceneid':4,'type':2}"),
+                           q("mirror:{'b_server':0,'cmd':'syncsceneaudio','id':3,'ip':'10.0.0.99','protocol':1,"
+                             "'sceneid':4,'status':0,'type':5,'url':'rtsp://10.0.0.7/main','vol':80}")};
+        QTest::newRow("clearscenes mirrored alone") << WallCommands::buildMirrorClearScenesCmd()
+                                                    << QStringList{q("mirror:{'cmd':'clearscenes'}")};
+        QTest::newRow("syncscenefinish") << WallCommands::buildSyncSceneFinishCmd()
+                                         << QStringList{q("mirror:{'cmd':'syncscenefinish'}")};
+        QTest::newRow("clearosdlabel") << WallCommands::buildClearOsdLabelCmd()
+                                       << QStringList{q("wall:{'cmd':'clearosdlabel','type':0}")};
+        QTest::newRow("setosdlabel: positions scaled, black kept off the key")
+            << WallCommands::buildSetOsdLabelCmd({mark("Lobby", 960, 540, "#ff000000", "#ff000000", 0),
+                                                  mark("Door", 10, 20, "#ffffffff", "#ff336699", 1)},
+                                                 3840, 2160, 1920, 1080)
+            << QStringList{q("wall:{'cmd':'setosdlabel','data':["
+                             "{'bcolor':'0xff010101','fcolor':'0xff000000','fontsize':24,'height':40,'id':0,"
+                             "'status':1,'text':'Lobby','type':0,'width':200,'x':1920,'y':1080},"
+                             "{'bcolor':'0x00000000','fcolor':'0xffffffff','fontsize':24,'height':40,'id':1,"
+                             "'status':1,'text':'Door','type':0,'width':200,'x':20,'y':40}]}")};
+        QTest::newRow("setosdlabel: an opaque colour as it is, integer division")
+            << WallCommands::buildSetOsdLabelCmd({mark("A", 5, 5, "#80102030", "#ff336699", 0)}, 1000, 1000, 3, 3)
+            << QStringList{q("wall:{'cmd':'setosdlabel','data':[{'bcolor':'0xff336699','fcolor':'0x80102030',"
+                             "'fontsize':24,'height':40,'id':0,'status':1,'text':'A','type':0,'width':200,"
+                             "'x':1666,'y':1666}]}")};
+        // Stored layouts may come from other PCs: products beyond int range stay exact.
+        QTest::newRow("setosdlabel: large positions in 64 bits")
+            << WallCommands::buildSetOsdLabelCmd({mark("B", 2000000000, 1500000000, "#ff000000", "#ff000000", 1)},
+                                                 30720, 17280, 1920, 1080)
+            << QStringList{q("wall:{'cmd':'setosdlabel','data':[{'bcolor':'0x00000000','fcolor':'0xff000000',"
+                             "'fontsize':24,'height':40,'id':0,'status':1,'text':'B','type':0,'width':200,"
+                             "'x':32000000000,'y':24000000000}]}")};
+        QTest::newRow("setosdlabel: no reference size leaves positions unscaled")
+            << WallCommands::buildSetOsdLabelCmd({mark("C", 30, 40, "#ff000000", "#ff000000", 1)}, 3840, 2160, 0, -1)
+            << QStringList{q("wall:{'cmd':'setosdlabel','data':[{'bcolor':'0x00000000','fcolor':'0xff000000',"
+                             "'fontsize':24,'height':40,'id':0,'status':1,'text':'C','type':0,'width':200,"
+                             "'x':30,'y':40}]}")};
+        QTest::newRow("setosdlabel: nothing without marks")
+            << WallCommands::buildSetOsdLabelCmd({}, 3840, 2160, 1920, 1080) << QStringList{};
         QTest::newRow("updatewinlevel, mirror only, in list order")
             << WallCommands::buildUpdateWinLevelCmd(1, {{4, 1}, {0, 2}, {2, 3}})
             << QStringList{q("mirror:{'cmd':'updatewinlevel','list':[{'id':4,'level':1},{'id':0,'level':2},"
