@@ -24,3 +24,18 @@ void PollManager::endAllWallPlan()
         delete plan.worker;
     }
 }
+
+void PollManager::endWallPlan(int wallType, int wallId)
+{
+    for (int i = m_plans.size() - 1; i >= 0; --i) {
+        const Plan plan = m_plans.at(i);
+        if (plan.wallType != wallType || plan.wallId != wallId)
+            continue;
+        m_plans.removeAt(i);
+        plan.worker->quit();
+        plan.worker->wait();
+        plan.worker->disconnect();
+        delete plan.worker;
+    }
+    emit signalEndWallPlan(wallType, wallId);
+}

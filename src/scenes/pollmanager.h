@@ -20,6 +20,9 @@ public:
     // Stops every running plan: removes its entry, quits and waits for its worker,
     // disconnects it, emits signalEndWallPlan and deletes the worker.
     void endAllWallPlan();
+    // Stops the plans running on (wallType, wallId) the same way, then emits
+    // signalEndWallPlan once for the key, also when none ran.
+    void endWallPlan(int wallType, int wallId);
 
 signals:
     void signalEndWallPlan(int wallType, int wallId);
