@@ -27,6 +27,7 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <memory>
@@ -158,16 +159,23 @@ class TestStartupDiscovery : public QObject
         const auto isMarker = [](const QJsonObject &c) {
             return c.value("cmd").toString() == "setuserboardinfo" && c.value("name").toString().endsWith("marker");
         };
+        const auto isSetupMarker = [](const FakeDatagram &d) {
+            return d.json().value("name").toString() == "setup marker";
+        };
+        // The restarted polling may send commands of its own after the marker.
         const bool seen = QTest::qWaitFor([&] {
             const QList<FakeDatagram> got = node.commands();
-            return !got.isEmpty() && got.last().json().value("name").toString() == "setup marker";
+            return std::any_of(got.begin(), got.end(), isSetupMarker);
         }, 5000);
         if (!seen)
             return {"marker missing"};
         QStringList out;
-        for (const FakeDatagram &d : node.commands())
+        for (const FakeDatagram &d : node.commands()) {
+            if (isSetupMarker(d))
+                break;
             if (kNames.contains(d.json().value("cmd").toString()) && !isMarker(d.json()))
                 out << QString::fromUtf8(d.bytes);
+        }
         return out;
     }
 
