@@ -13,10 +13,10 @@
 #include "net/nodecommand.h"
 #include "net/searchworker.h"
 #include "net/synctcpjsondataprocmanager.h"
-#include "pages/outputwidget.h"
 #include "pages/pageenv.h"
 #include "pages/pagewidget.h"
 #include "sources/txsourcedevinfo.h"
+#include "wallsetup/outputwidget.h"
 
 #include <QDebug>
 #include <QDir>

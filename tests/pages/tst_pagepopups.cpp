@@ -16,6 +16,7 @@
 #include "settings/sourcecropframe.h"
 #include "wallsetup/allgridsettingframe.h"
 #include "wallsetup/newwallosdframe.h"
+#include "wallsetup/outputwidget.h"
 #include "wallsetup/walllayoutframe.h"
 #include "wallsetup/walltablelogoframe.h"
 #include "widgets/standinframe.h"
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QtTest>
 
 namespace {
@@ -85,6 +87,7 @@ private slots:
     void logosRaisedAndReopened();
     void backgroundAndGridRelayed();
     void settingsPage();
+    void settingsHoldWallList();
     void settingsClosedNeverOpened();
     void sourceMenuAndCrop_data();
     void sourceMenuAndCrop();
@@ -309,6 +312,30 @@ void TestPagePopups::settingsPage()
     page.slotOpenSetting();
     QCOMPARE(m_page->popups<SettingLayout>().size(), 1);
     QCOMPARE(GlobalData::instance()->settingsWindow(), settings);
+}
+
+// The settings pop-up holds the wall list in its tab "屏组管理"; its close button ends it.
+void TestPagePopups::settingsHoldWallList()
+{
+    PageWidget &page = *m_page->page;
+    QSignalSpy func(&page, &PageWidget::signalFuncSetting);
+    page.slotOpenSetting();
+    settle();
+    SettingLayout *settings = m_page->popups<SettingLayout>().value(0);
+    QVERIFY(settings);
+    QTabWidget *tabs = settings->tabs();
+    QCOMPARE(tabs->count(), 1);
+    QCOMPARE(tabs->tabText(0), QString("屏组管理"));
+    auto *list = qobject_cast<OutputWidget *>(tabs->widget(0));
+    QVERIFY(list);
+    QVERIFY(list->isVisible());
+    QVERIFY(list->findChild<QPushButton *>("wallButton")->isVisible());
+    QVERIFY(settings->panel()->geometry().intersects(page.rect()));
+    QVERIFY(page.rect().contains(settings->panel()->geometry()));
+    settings->closeButton()->click();
+    QVERIFY(settings->isHidden());
+    QCOMPARE(func.count(), 1);
+    QCOMPARE(func.first(), (QList<QVariant>{0, 1}));
 }
 
 void TestPagePopups::settingsClosedNeverOpened()

@@ -7,7 +7,6 @@
 #include "net/searchworker.h"
 #include "net/synctcpjsondataproc.h"
 #include "net/synctcpjsondataprocmanager.h"
-#include "pages/outputwidget.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
 #include "widgets/loading.h"
@@ -28,6 +27,7 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <memory>
@@ -150,6 +150,46 @@ class TestStartupDiscovery : public QObject
         return out;
     }
 
+    // What a node was sent of the names it is given and of the matrix set-up, as compact
+    // JSON in arrival order, up to a marker sent after the code under test.
+    static QStringList setupBeforeMarker(PageManager &manager, FakeNode &node)
+    {
+        static const QStringList kNames{"setuserboardinfo", "newmatrix", "setprotocol", "setvoattr", "setkeylock"};
+        manager.sendUserBoardInfo(node.ip(), QStringLiteral("setup marker"));
+        const auto isMarker = [](const QJsonObject &c) {
+            return c.value("cmd").toString() == "setuserboardinfo" && c.value("name").toString().endsWith("marker");
+        };
+        const auto isSetupMarker = [](const FakeDatagram &d) {
+            return d.json().value("name").toString() == "setup marker";
+        };
+        // The restarted polling may send commands of its own after the marker.
+        const bool seen = QTest::qWaitFor([&] {
+            const QList<FakeDatagram> got = node.commands();
+            return std::any_of(got.begin(), got.end(), isSetupMarker);
+        }, 5000);
+        if (!seen)
+            return {"marker missing"};
+        QStringList out;
+        for (const FakeDatagram &d : node.commands()) {
+            if (isSetupMarker(d))
+                break;
+            if (kNames.contains(d.json().value("cmd").toString()) && !isMarker(d.json()))
+                out << QString::fromUtf8(d.bytes);
+        }
+        return out;
+    }
+
+    // The set-up a new decoder gets as an output of matrix 0.
+    static QStringList matrixSetup(int width, int height, int hz)
+    {
+        return {R"({"cmd":"newmatrix"})", R"({"cmd":"setprotocol","protocol":0})",
+                QStringLiteral(R"({"chn":0,"cmd":"setvoattr","height":%2,"hz":%3,"width":%1})")
+                    .arg(width)
+                    .arg(height)
+                    .arg(hz),
+                R"({"cmd":"setkeylock","lock":1})"};
+    }
+
 private slots:
     void initTestCase()
     {
@@ -178,7 +218,6 @@ private slots:
             m_worker = worker;
             return worker;
         });
-        OutputWidget::takeCalls();
         m_pollCalls.clear();
         m_refreshes.clear();
         m_pollWatch = connect(DevsMantain::instance(), &DevsMantain::pollOperation, this,
@@ -193,7 +232,6 @@ private slots:
         DevsMantain::instance()->stopStatePoll();
         DevsMantain::instance()->stopEncoderPoll();
         QVERIFY(endAllSyncPeers());
-        OutputWidget::takeCalls();
         UIData::instance()->setManagerIp(QString());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(dbMutexFree());
@@ -464,17 +502,17 @@ private slots:
         QTest::addColumn<QStringList>("decoderCommands");
         QTest::addColumn<QStringList>("encoderCommands");
         QTest::addColumn<QString>("decoderRow");
-        QTest::addColumn<QString>("matrixCall");
+        QTest::addColumn<QList<int>>("output"); // width, height, hz sent as matrix output
         QTest::newRow("no names") << "" << "" << false << QStringList{"RX_7"} << QStringList{"TX_3"}
                                   << "127.0.51.2|RX_7|7|2|49|1920|1080|0|60|02:00:00:00:00:0D|6|V1.0.0"
-                                  << "addNodeToMatrix(127.0.51.2,7,1920,1080,60,0,0,0)";
+                                  << QList<int>{1920, 1080, 60};
         QTest::newRow("output attributes") << "" << "" << true << QStringList{"RX_7"} << QStringList{"TX_3"}
                                            << "127.0.51.2|RX_7|7|2|49|3840|2160|0|30|02:00:00:00:00:0D|6|V1.0.0"
-                                           << "addNodeToMatrix(127.0.51.2,7,3840,2160,30,0,0,0)";
+                                           << QList<int>{3840, 2160, 30};
         QTest::newRow("names during the search")
             << "Wall left" << "Lobby" << false << QStringList() << QStringList()
             << "127.0.51.2|Wall left|7|2|49|1920|1080|0|60|02:00:00:00:00:0D|6|V1.0.0"
-            << "addNodeToMatrix(127.0.51.2,7,1920,1080,60,0,0,0)";
+            << QList<int>{1920, 1080, 60};
     }
     void newNodes()
     {
@@ -484,7 +522,7 @@ private slots:
         QFETCH(QStringList, decoderCommands);
         QFETCH(QStringList, encoderCommands);
         QFETCH(QString, decoderRow);
-        QFETCH(QString, matrixCall);
+        QFETCH(QList<int>, output);
         FakeNode decoder(at(2)), encoder(at(3));
         QVERIFY(decoder.listenCommands());
         QVERIFY(encoder.listenCommands());
@@ -513,7 +551,8 @@ private slots:
                       "width || '|' || height || '|' || state || '|' || hz || '|' || mac || '|' || sort || '|' || "
                       "version FROM dp_output_id WHERE id = 7"),
                  QStringList{decoderRow});
-        QCOMPARE(OutputWidget::takeCalls(), QStringList{matrixCall});
+        QCOMPARE(rows("SELECT wall_id || '|' || ip || '|' || channel || '|' || audio_mode FROM dp_matrix_outputs"),
+                 QStringList{"0|127.0.51.2|0|0"});
         const QString txName = encoderName.isEmpty() ? QString("TX_3") : encoderName;
         QCOMPARE(rows("SELECT name || '|' || ip || '|' || dev_id || '|' || type || '|' || sort || '|' || media_url "
                       "FROM dp_source WHERE dev_id = 3"),
@@ -537,6 +576,9 @@ private slots:
             expectedE << QString(R"({"cmd":"setuserboardinfo","name":"%1"})").arg(n);
         QCOMPARE(toDecoder, expectedD);
         QCOMPARE(toEncoder, expectedE);
+        // The new decoder became an output of matrix 0 after it was named.
+        QCOMPARE(setupBeforeMarker(manager, decoder), expectedD + matrixSetup(output[0], output[1], output[2]));
+        QCOMPARE(setupBeforeMarker(manager, encoder), expectedE);
         // The datagram as it travels.
         if (!decoderCommands.isEmpty())
             QCOMPARE(decoder.commands().at(0).bytes, QByteArray(R"({"cmd":"setuserboardinfo","name":"RX_7"})"));
@@ -586,7 +628,10 @@ private slots:
         m_worker->finish();
         QCOMPARE(rows("SELECT name || '|' || row || '|' || col || '|' || place_id FROM dp_matrix"),
                  QStringList{"Mine|2|2|3"});
-        QCOMPARE(OutputWidget::takeCalls(), QStringList{"addNodeToMatrix(127.0.51.2,7,1920,1080,60,0,2,0)"});
+        QCOMPARE(rows("SELECT wall_id || '|' || ip || '|' || audio_mode || '|' || protocol FROM dp_matrix_outputs"),
+                 QStringList{"0|127.0.51.2|2|0"});
+        QCOMPARE(setupBeforeMarker(manager, decoder),
+                 QStringList{R"({"cmd":"setuserboardinfo","name":"RX_7"})"} + matrixSetup(1920, 1080, 60));
     }
 
     // Nodes already stored under their id: moved ones follow their new address, the
@@ -621,10 +666,9 @@ private slots:
                  QStringList{"3|Lobby|127.0.51.3|127.0.51.3:9705/channel=0/stream=0"});
         QCOMPARE(rows("SELECT count(*) FROM dp_user_source"), QStringList{"1"});
         QCOMPARE(rows("SELECT count(*) FROM dp_input_id"), QStringList{"0"});
-        QVERIFY(OutputWidget::takeCalls().isEmpty());
-        QVERIFY(commandsBeforeMarker(manager, decoder).isEmpty());
-        QVERIFY(commandsBeforeMarker(manager, encoder).isEmpty());
-        QVERIFY(commandsBeforeMarker(manager, stay).isEmpty());
+        QVERIFY(setupBeforeMarker(manager, decoder).isEmpty());
+        QVERIFY(setupBeforeMarker(manager, encoder).isEmpty());
+        QVERIFY(setupBeforeMarker(manager, stay).isEmpty());
     }
 
     // A failed write is not reported and the other rows are still stored.
@@ -640,7 +684,7 @@ private slots:
         m_worker->finish();
         QCOMPARE(rows("SELECT count(*) FROM dp_source"), QStringList{"0"});
         QCOMPARE(rows("SELECT name FROM dp_output_id"), QStringList{"RX_7"});
-        QCOMPARE(OutputWidget::takeCalls().size(), 1);
+        QCOMPARE(rows("SELECT wall_id || '|' || ip FROM dp_matrix_outputs"), QStringList{"0|127.0.51.2"});
     }
 
     // --- the worker's life ---
@@ -759,7 +803,8 @@ private slots:
         QCOMPARE(sendFailures.load(), 0);
 
         QCOMPARE(rows("SELECT count(*) FROM dp_output_id"), QStringList{QString::number(stored)});
-        QCOMPARE(OutputWidget::takeCalls().size(), stored);
+        QCOMPARE(rows("SELECT count(*) FROM dp_matrix_outputs WHERE wall_id = 0"),
+                 QStringList{QString::number(stored)});
         QCOMPARE(log.count("nodes answered this search; further replies are dropped"), senders > stored ? 1 : 0);
         QCOMPARE(log.count("further search replies from"), repliesEach > 1 ? 1 : 0);
         qInfo("GUI probe: longest wait %lld ms", probe.maxLatencyMs());
@@ -827,10 +872,12 @@ private slots:
         QCOMPARE(rows("SELECT ip || '|' || name || '|' || dev_id FROM dp_source"),
                  QStringList{"127.0.51.3|Lobby|3"});
         QCOMPARE(rows("SELECT count(*) FROM dp_matrix WHERE id = 0"), QStringList{"1"});
-        QCOMPARE(OutputWidget::takeCalls(), QStringList{"addNodeToMatrix(127.0.51.2,7,1280,720,50,0,0,0)"});
+        QCOMPARE(rows("SELECT wall_id || '|' || ip FROM dp_matrix_outputs"), QStringList{"0|127.0.51.2"});
         QCOMPARE(m_refreshes, (QStringList{"a.json:1", "a.json:0"}));
         QVERIFY(decoder.waitCommands(1));
         QCOMPARE(decoder.commands().at(0).bytes, QByteArray(R"({"cmd":"setuserboardinfo","name":"RX_7"})"));
+        QCOMPARE(setupBeforeMarker(manager, decoder),
+                 QStringList{R"({"cmd":"setuserboardinfo","name":"RX_7"})"} + matrixSetup(1280, 720, 50));
         QVERIFY(commandsBeforeMarker(manager, encoder).isEmpty());
     }
 };

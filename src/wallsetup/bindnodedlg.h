@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDialog>
+
+class QPushButton;
+
+// The dialog that binds decoders to the cells of a wall. For now it holds the wall and
+// grid it was given and its cancel button; the binding grid comes later.
+class BindNodeDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit BindNodeDlg(QWidget *parent = nullptr);
+
+    void setWall(int wallId, int nodeType);
+    void setGrid(int rows, int cols, int unitWidth, int unitHeight);
+
+    int wallId() const { return m_wallId; }
+    int nodeType() const { return m_nodeType; }
+    int rows() const { return m_rows; }
+    int cols() const { return m_cols; }
+    int unitWidth() const { return m_unitWidth; }
+    int unitHeight() const { return m_unitHeight; }
+
+private:
+    QPushButton *m_cancelBtn = nullptr;
+    int m_wallId = -1;
+    int m_nodeType = 0;
+    int m_rows = 0;
+    int m_cols = 0;
+    int m_unitWidth = 0;
+    int m_unitHeight = 0;
+};
