@@ -29,6 +29,17 @@ QAction *Prompt::menu(QMenu *menu, const QPoint &pos)
     return menu->exec(pos);
 }
 
+QColor Prompt::chooseColor(const QColor &initial, const QString &title, QColorDialog::ColorDialogOptions options)
+{
+    QColorDialog dialog(initial);
+    dialog.setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    dialog.setWindowTitle(title);
+    dialog.setOptions(options);
+    if (dialog.exec() != QDialog::Accepted)
+        return QColor();
+    return dialog.selectedColor();
+}
+
 Prompt *Prompt::current()
 {
     return g_currentPrompt ? g_currentPrompt : &g_standardPrompt;

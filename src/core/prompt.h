@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QColorDialog>
 #include <QMessageBox>
 #include <QPoint>
 #include <QString>
@@ -24,6 +26,10 @@ public:
     // Runs a context menu modally at pos (global coordinates). Returns the action the
     // operator picked, already triggered, or null when the menu closed without a pick.
     virtual QAction *menu(QMenu *menu, const QPoint &pos);
+
+    // Runs a modal frameless colour dialog preset to initial. Returns the chosen colour,
+    // or an invalid one when the operator cancelled.
+    virtual QColor chooseColor(const QColor &initial, const QString &title, QColorDialog::ColorDialogOptions options);
 
     // The prompt in use; never null.
     static Prompt *current();

@@ -26,6 +26,7 @@ constexpr int SourceTree = 36;      // tst_srcgrouplistwidget
 constexpr int WallCommands = 38;    // tst_screencommands
 constexpr int WallWindows = 39;     // tst_screenwindows
 constexpr int StartupDiscovery = 51; // tst_startupdiscovery
+constexpr int WallOsd = 83;          // tst_wallosdwidget
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.
