@@ -16,6 +16,7 @@
 #include "infoprompt.h"
 #include "netns.h"
 #include "testenv.h"
+#include "threadcount.h"
 #include "wallrows.h"
 
 #include <QApplication>
@@ -112,6 +113,7 @@ private slots:
     void unboundCellCountsAndIsSkipped();
     void applyReadsTheStoredItem();
     void secondApplyRefused();
+    void destroyedWhileUploading();
     void failedWriteUploadsNothing();
     void applyNeedsASelection();
     void speedHideAndShow();
@@ -535,6 +537,24 @@ void TestWallOsdWidget::secondApplyRefused()
     QVERIFY(messages().isEmpty());
 }
 
+// An editor that goes while its uploads run stops them: no worker thread is left, and
+// no position follows.
+void TestWallOsdWidget::destroyedWhileUploading()
+{
+    QVERIFY(store(item(1, 0, 0, 400, 100)));
+    auto e = editor();
+    select(*e, 1);
+    const int threads = processThreadCount();
+    e->onApply();
+    QVERIFY(e->isApplying());
+    e.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTRY_COMPARE_WITH_TIMEOUT(processThreadCount(), threads, 10000);
+    QTest::qWait(200);
+    for (int n = 1; n <= 5; ++n)
+        QVERIFY(commands(n, "setosd1info").isEmpty());
+}
+
 // A bitmap that cannot be written after an earlier apply of the same item: the earlier
 // file is not uploaded in its place.
 void TestWallOsdWidget::failedWriteUploadsNothing()
@@ -641,6 +661,13 @@ void TestWallOsdWidget::logoEditor()
     QVERIFY(waitStatus({1, 2, 3, 4, 5}, 2));
     QVERIFY(messages().isEmpty());
     QCOMPARE(QImage::fromData(files(1).value(1).content, "BMP").size(), QSize(200, 120));
+
+    // The subtitle editor of the wall lists the item stored here, and refuses its id.
+    auto subtitles = editor();
+    QCOMPARE(subtitles->findChild<QTableWidget *>("osdTable")->rowCount(), 2);
+    subtitles->findChild<QLineEdit *>("idLineEdit")->setText("2");
+    subtitles->onAdd();
+    QCOMPARE(messages(), QStringList{"提示|编号不能重复!"});
 }
 
 void TestWallOsdWidget::fontFiles_data()
