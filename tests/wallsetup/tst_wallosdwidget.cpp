@@ -439,6 +439,8 @@ void TestWallOsdWidget::applyGoesToTheItemsRow()
     const QString position = QStringLiteral(R"({"cmd":"setosd1info","step":3,"x":40,"y":%1})").arg(y);
     for (int n = 1; n <= 5; ++n) {
         const bool inRow = row.contains(n);
+        if (inRow)
+            QVERIFY(m_nodes[n - 1]->waitTcpClosed(9720, 1));
         QCOMPARE(files(n).size(), inRow ? 1 : 0);
         QCOMPARE(commands(n, "setosd1info"), inRow ? QStringList{position} : QStringList());
         QCOMPARE(commands(n, "setosd1status"), QStringList{R"({"cmd":"setosd1status","status":1})"});
@@ -464,6 +466,7 @@ void TestWallOsdWidget::applyEndToEnd()
     QVERIFY(!e->isApplying());
     QVERIFY(messages().isEmpty());
     for (int n : {1, 2, 3}) {
+        QVERIFY(m_nodes[n - 1]->waitTcpClosed(9720, 1));
         const QList<FakeFileFrame> got = files(n);
         QCOMPARE(got.size(), 1);
         QCOMPARE(got[0].command, FileMsgHeader::kCmdBitmap);
@@ -499,6 +502,7 @@ void TestWallOsdWidget::unboundCellCountsAndIsSkipped()
         failed += r.first().toBool() ? 0 : 1;
     QCOMPARE(failed, 1);
     for (int n : {4, 5}) {
+        QVERIFY(m_nodes[n - 1]->waitTcpClosed(9720, 1));
         QCOMPARE(files(n).size(), 1);
         QCOMPARE(commands(n, "setosd1info").size(), 1);
     }
@@ -515,6 +519,7 @@ void TestWallOsdWidget::applyReadsTheStoredItem()
     e->onApply();
     QVERIFY(waitStatus({1, 2, 3, 4, 5}));
     QCOMPARE(files(4).size(), 0);
+    QVERIFY(m_nodes[0]->waitTcpClosed(9720, 1));
     QCOMPARE(QImage::fromData(files(1).value(0).content, "BMP").size(), QSize(400, 100));
 }
 
@@ -529,10 +534,12 @@ void TestWallOsdWidget::secondApplyRefused()
     e->onApply();
     QCOMPARE(messages(), QStringList{"提示|正在上传，请稍候"});
     QVERIFY(waitStatus({1, 2, 3, 4, 5}));
+    QVERIFY(m_nodes[0]->waitTcpClosed(9720, 1));
     QCOMPARE(files(1).size(), 1);
     // Once the first is done, the next one goes.
     e->onApply();
     QVERIFY(waitStatus({1, 2, 3, 4, 5}, 2));
+    QVERIFY(m_nodes[0]->waitTcpClosed(9720, 2));
     QCOMPARE(files(1).size(), 2);
     QVERIFY(messages().isEmpty());
 }
@@ -590,14 +597,16 @@ void TestWallOsdWidget::speedHideAndShow()
     auto e = editor();
     auto *table = e->findChild<QTableWidget *>("osdTable");
     e->onCellItemClicked(table->item(0, 1));
-    QVERIFY(m_nodes[4]->waitCommands(1));
     QCOMPARE(e->findChild<QSlider *>("speedSlider")->value(), 5);
-    for (int n = 1; n <= 5; ++n)
+    for (int n = 1; n <= 5; ++n) {
+        QVERIFY(m_nodes[n - 1]->waitCommands(1));
         QCOMPARE(commands(n, "setosd1step"), QStringList{R"({"cmd":"setosd1step","step":5})"});
+    }
     e->onHide();
-    QVERIFY(m_nodes[4]->waitCommands(2));
-    for (int n = 1; n <= 5; ++n)
+    for (int n = 1; n <= 5; ++n) {
+        QVERIFY(m_nodes[n - 1]->waitCommands(2));
         QCOMPARE(commands(n, "clearosd1"), QStringList{R"({"cmd":"clearosd1"})"});
+    }
     e->onShow();
     QVERIFY(waitStatus({1, 2, 3, 4, 5}));
 }
@@ -660,6 +669,7 @@ void TestWallOsdWidget::logoEditor()
     fresh->onApply();
     QVERIFY(waitStatus({1, 2, 3, 4, 5}, 2));
     QVERIFY(messages().isEmpty());
+    QVERIFY(m_nodes[0]->waitTcpClosed(9720, 2));
     QCOMPARE(QImage::fromData(files(1).value(1).content, "BMP").size(), QSize(200, 120));
 
     // The subtitle editor of the wall lists the item stored here, and refuses its id.
