@@ -35,6 +35,17 @@ int Prompt::exec(QDialog *dialog)
     return dialog->exec();
 }
 
+QColor Prompt::chooseColor(const QColor &initial, const QString &title, QColorDialog::ColorDialogOptions options)
+{
+    QColorDialog dialog(initial);
+    dialog.setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    dialog.setWindowTitle(title);
+    dialog.setOptions(options);
+    if (dialog.exec() != QDialog::Accepted)
+        return QColor();
+    return dialog.selectedColor();
+}
+
 Prompt *Prompt::current()
 {
     return g_currentPrompt ? g_currentPrompt : &g_standardPrompt;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QColorDialog>
 #include <QMessageBox>
 #include <QPoint>
 #include <QString>
@@ -29,6 +31,10 @@ public:
     // Runs a modal dialog and returns its result (QDialog::Accepted or Rejected). Tests
     // fill the dialog's fields by object name and end it without an event loop of its own.
     virtual int exec(QDialog *dialog);
+
+    // Runs a modal frameless colour dialog preset to initial. Returns the chosen colour,
+    // or an invalid one when the operator cancelled.
+    virtual QColor chooseColor(const QColor &initial, const QString &title, QColorDialog::ColorDialogOptions options);
 
     // The prompt in use; never null.
     static Prompt *current();

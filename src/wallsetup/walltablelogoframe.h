@@ -1,21 +1,31 @@
 #pragma once
 
-#include "base/calllog.h"
-#include "widgets/standinframe.h"
-
+#include <QFrame>
 #include <QString>
 
-// The corner-logo pop-up. For now a titled stand-in that records what the page asks of it.
-class WallTableLogoFrame : public StandInFrame
+class WallTableLogoWidget;
+
+// The corner-logo pop-up over the whole page: an almost invisible grey around the
+// editor, which sits in its middle at three fifths of its size; a press outside the
+// editor closes it. A child of the page, not a window of its own.
+class WallTableLogoFrame : public QFrame
 {
     Q_OBJECT
 public:
     explicit WallTableLogoFrame(QWidget *parent = nullptr);
+    ~WallTableLogoFrame() override;
 
     void setWallInfo(int wallType, int wallID, QString text);
-
-    CallLog log;
+    WallTableLogoWidget *editor() const { return m_editor; }
 
 signals:
     void signalExit();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    WallTableLogoWidget *m_editor;
 };

@@ -2,8 +2,9 @@
 // and re-pointed at every opening, hidden by its exit; the settings page as GlobalData
 // sees it; the source context menu and the crop editor (no credentials in the log); the
 // KVM window and the source preview with the pausing of every other stream; what the
-// page releases when it goes; and every pop-up's stand-in, which covers the page until
-// Escape or its close button lets the page go again.
+// page releases when it goes; every pop-up's stand-in, which covers the page until
+// Escape or its close button lets the page go again; and the subtitle and corner-logo
+// editors, which cover it until a press outside them or their close button.
 #include "core/globaldata.h"
 #include "core/uidata.h"
 #include "pages/panelbuttons.h"
@@ -19,7 +20,10 @@
 #include "wallsetup/outputwidget.h"
 #include "wallsetup/walllayoutframe.h"
 #include "wallsetup/walltablelogoframe.h"
+#include "wallsetup/wallosdwidget.h"
 #include "widgets/standinframe.h"
+
+#include "db/wallosdtable.h"
 
 #include "dbtestutil.h"
 #include "logcapture.h"
@@ -34,6 +38,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -51,10 +56,6 @@ const CallLog *logOf(QWidget *w)
         return &p->log;
     if (auto *p = qobject_cast<WallLayoutFrame *>(w))
         return &p->log;
-    if (auto *p = qobject_cast<NewWallOsdFrame *>(w))
-        return &p->log;
-    if (auto *p = qobject_cast<WallTableLogoFrame *>(w))
-        return &p->log;
     if (auto *p = qobject_cast<SettingLayout *>(w))
         return &p->log;
     if (auto *p = qobject_cast<SourceCropFrame *>(w))
@@ -62,6 +63,33 @@ const CallLog *logOf(QWidget *w)
     if (auto *p = qobject_cast<KvmPreviewFrame *>(w))
         return &p->log;
     return nullptr;
+}
+
+// What a subtitle or corner-logo editor loaded: "wall type,wall id|item ids"; empty for
+// every other pop-up.
+QString loadedBy(QWidget *w)
+{
+    const WallOsdWidget *editor = nullptr;
+    if (auto *p = qobject_cast<NewWallOsdFrame *>(w))
+        editor = p->editor();
+    if (auto *p = qobject_cast<WallTableLogoFrame *>(w))
+        editor = p->editor();
+    if (!editor)
+        return QString();
+    QStringList ids;
+    for (const OSDInfo &item : editor->items())
+        ids << QString::number(item.id);
+    return QStringLiteral("%1,%2|%3").arg(editor->wallType()).arg(editor->wallId()).arg(ids.join(','));
+}
+
+// Stores a subtitle item of the wall.
+bool storeOsd(int wallId, int id)
+{
+    OSDInfo item;
+    std::memset(&item, 0, sizeof item);
+    item.id = id;
+    item.wall_id = wallId;
+    return SQLiteDB::WallOsdTable().insertOne(&item) == 0;
 }
 
 const char *kClassOf[] = {"AllGridSettingFrame", "WallLayoutFrame", "NewWallOsdFrame", "WallTableLogoFrame",
@@ -99,6 +127,8 @@ private slots:
     void destructionReleases();
     void standInsLetThePageGo_data();
     void standInsLetThePageGo();
+    void overlayEditorsLetThePageGo_data();
+    void overlayEditorsLetThePageGo();
 
 private:
     void open(Opener opener);
@@ -192,22 +222,23 @@ void TestPagePopups::keptPopups_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("opens");
     QTest::addColumn<QStringList>("calls"); // of the pop-up when it opens
+    QTest::addColumn<QString>("loaded");    // by a subtitle or corner-logo editor
     const QStringList none;
-    QTest::newRow("split modes") << Grid << 1 << 7 << 0 << "" << true << none;
-    QTest::newRow("split modes, no wall") << Grid << -1 << -1 << 53 << "" << false << none;
+    QTest::newRow("split modes") << Grid << 1 << 7 << 0 << "" << true << none << "";
+    QTest::newRow("split modes, no wall") << Grid << -1 << -1 << 53 << "" << false << none << "";
     QTest::newRow("background") << Background << 0 << 3 << 53 << "" << true
-                                << QStringList{"setWallInfo(0,3,127.0.0.21)"};
+                                << QStringList{"setWallInfo(0,3,127.0.0.21)"} << "";
     QTest::newRow("background, other node, no wall")
-        << Background << -1 << -1 << 52 << "该节点类型不支持底图" << false << none;
-    QTest::newRow("background, no wall") << Background << -1 << -1 << 53 << "" << false << none;
-    QTest::newRow("subtitles") << Subtitles << 1 << 7 << 53 << "" << true << QStringList{"setWallInfo(1,7,)"};
-    QTest::newRow("subtitles, matrix of node 53") << Subtitles << 0 << 3 << 53 << "矩阵不支持字幕" << false << none;
-    QTest::newRow("subtitles, other node") << Subtitles << 1 << 7 << 52 << "该节点类型不支持字幕" << false << none;
-    QTest::newRow("subtitles, no wall id") << Subtitles << 1 << -1 << 53 << "" << false << none;
-    QTest::newRow("logos") << Logos << 1 << 7 << 53 << "" << true << QStringList{"setWallInfo(1,7,)"};
-    QTest::newRow("logos, matrix") << Logos << 0 << 3 << 53 << "矩阵不支持标注" << false << none;
-    QTest::newRow("logos, other node") << Logos << 1 << 7 << 0 << "该节点类型不支持标注" << false << none;
-    QTest::newRow("settings, no wall") << Settings << -1 << -1 << 0 << "" << true << none;
+        << Background << -1 << -1 << 52 << "该节点类型不支持底图" << false << none << "";
+    QTest::newRow("background, no wall") << Background << -1 << -1 << 53 << "" << false << none << "";
+    QTest::newRow("subtitles") << Subtitles << 1 << 7 << 53 << "" << true << none << "1,7|2,5";
+    QTest::newRow("subtitles, matrix of node 53") << Subtitles << 0 << 3 << 53 << "矩阵不支持字幕" << false << none << "";
+    QTest::newRow("subtitles, other node") << Subtitles << 1 << 7 << 52 << "该节点类型不支持字幕" << false << none << "";
+    QTest::newRow("subtitles, no wall id") << Subtitles << 1 << -1 << 53 << "" << false << none << "";
+    QTest::newRow("logos") << Logos << 1 << 7 << 53 << "" << true << none << "1,7|2,5";
+    QTest::newRow("logos, matrix") << Logos << 0 << 3 << 53 << "矩阵不支持标注" << false << none << "";
+    QTest::newRow("logos, other node") << Logos << 1 << 7 << 0 << "该节点类型不支持标注" << false << none << "";
+    QTest::newRow("settings, no wall") << Settings << -1 << -1 << 0 << "" << true << none << "";
 }
 
 void TestPagePopups::keptPopups()
@@ -219,6 +250,8 @@ void TestPagePopups::keptPopups()
     QFETCH(QString, message);
     QFETCH(bool, opens);
     QFETCH(QStringList, calls);
+    QFETCH(QString, loaded);
+    QVERIFY(storeOsd(7, 2) && storeOsd(7, 5) && storeOsd(9, 1));
     SET_WALL(*m_page, wallType, wallId);
     m_page->reportNode("127.0.0.21", nodeType);
     open(opener);
@@ -230,7 +263,9 @@ void TestPagePopups::keptPopups()
     QVERIFY(popup->isVisible());
     QCOMPARE(popup->geometry(), QRect(0, 0, 800, 576));
     QCOMPARE(popup->minimumSize(), popup->maximumSize());
-    QCOMPARE(logOf(popup)->calls, calls);
+    if (const CallLog *log = logOf(popup))
+        QCOMPARE(log->calls, calls);
+    QCOMPARE(loadedBy(popup), loaded);
     // Its exit hides it; it stays for the next opening.
     QVERIFY(QMetaObject::invokeMethod(popup, "signalExit"));
     QVERIFY(popup->isHidden());
@@ -256,6 +291,7 @@ void TestPagePopups::backgroundFollowsTheNode()
 void TestPagePopups::logosRaisedAndReopened()
 {
     PageWidget &page = *m_page->page;
+    QVERIFY(storeOsd(7, 3) && storeOsd(9, 4));
     SET_WALL(*m_page, 1, 7);
     m_page->reportNode("127.0.0.21", 53);
     page.slotOnTableLogoButtonClick();
@@ -270,7 +306,8 @@ void TestPagePopups::logosRaisedAndReopened()
     SET_WALL(*m_page, 1, 9);
     page.slotOnTableLogoButtonClick();
     QCOMPARE(page.childAt(20, 20), logos);
-    QCOMPARE(logos->log.calls, QStringList({"setWallInfo(1,7,)", "setWallInfo(1,9,)"}));
+    // Reopened for another wall, it holds that wall's items.
+    QCOMPARE(loadedBy(logos), QStringLiteral("1,9|4"));
 }
 
 void TestPagePopups::backgroundAndGridRelayed()
@@ -624,8 +661,6 @@ void TestPagePopups::standInsLetThePageGo_data()
     } rows[] = {
         {"split modes", SplitModes, "AllGridSettingFrame", "分屏模式", "signalExit()"},
         {"background", BackgroundEntry, "WallLayoutFrame", "背景图", "signalExit()"},
-        {"subtitles", SubtitlesEntry, "NewWallOsdFrame", "字幕", "signalExit()"},
-        {"corner logos", LogosEntry, "WallTableLogoFrame", "标注", "signalExit()"},
         {"settings", SettingsEntry, "SettingLayout", "设置", "signalExit()"},
         {"save scene", SaveScene, "NewSceneFrame", "保存场景", "signalExit()"},
         {"plans", Plans, "NewPlanFrame", "预案", "signalExit()"},
@@ -714,6 +749,80 @@ void TestPagePopups::standInsLetThePageGo()
         QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, onButton);
         QCOMPARE(stops.count(), round + 1);
         QCOMPARE(stops.last(), (QList<QVariant>{1, 7}));
+    }
+}
+
+void TestPagePopups::overlayEditorsLetThePageGo_data()
+{
+    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<bool>("byPress"); // outside the editor; else by its close button
+    for (const bool press : {true, false}) {
+        const char *how = press ? "press outside" : "close button";
+        QTest::addRow("subtitles, %s", how) << SubtitlesEntry << "NewWallOsdFrame" << press;
+        QTest::addRow("corner logos, %s", how) << LogosEntry << "WallTableLogoFrame" << press;
+    }
+}
+
+// The subtitle and corner-logo editors sit in the middle of a cover over the whole page,
+// a child of it. A press inside the editor keeps it; a press outside it or its close
+// button closes it, and a press that closes it does not reach the page's button under
+// it. Then the page's buttons work again, and the editor opens again.
+void TestPagePopups::overlayEditorsLetThePageGo()
+{
+    QFETCH(Entry, entry);
+    QFETCH(QString, className);
+    QFETCH(bool, byPress);
+
+    const QString file = m_env->path("buttons/page.json");
+    QVERIFY(writeFile(file, R"({"Control":[{"type":"Page","w":800,"h":576},)"
+                            R"({"type":"PlanStopButton","name":"planstop","x":20,"y":500,"w":120,"h":50}]})"));
+    m_page.reset();
+    m_page.reset(new PopupPage(*m_env, file));
+    PageWidget &page = *m_page->page;
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    auto *planStop = page.findChild<PlanStopButton *>();
+    QVERIFY(planStop);
+    const QPoint onButton = planStop->geometry().center();
+    QSignalSpy stops(&page, &PageWidget::signalStopPollScenes);
+    SET_WALL(*m_page, 1, 7);
+    m_page->reportNode("127.0.0.21", 53);
+
+    for (int round = 0; round < 2; ++round) {
+        open(entry);
+        QCOMPARE(m_page->messages(), QStringList());
+        QWidget *frame = popupOf(className.toLatin1().constData());
+        QVERIFY(frame && frame->isVisible());
+        QVERIFY(!frame->isWindow());
+        QCOMPARE(frame->geometry(), QRect(0, 0, 800, 576));
+        auto *editor = frame->findChild<WallOsdWidget *>();
+        QVERIFY(editor && editor->isVisible());
+        QCOMPARE(editor->geometry(), QRect(160, 115, 480, 345));
+        QSignalSpy exits(frame, SIGNAL(signalExit()));
+
+        // Inside the editor, edges included, it stays.
+        for (const QPoint &p : {QPoint(160, 115), QPoint(639, 459), QPoint(400, 300)})
+            QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, p);
+        settle();
+        QCOMPARE(exits.count(), 0);
+        QVERIFY(frame->isVisible());
+
+        if (byPress) {
+            QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, onButton);
+        } else {
+            auto *close = editor->findChild<QToolButton *>(QStringLiteral("newSFrameExBtn"));
+            QVERIFY(close && close->isVisible());
+            QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              close->mapTo(&page, close->rect().center()));
+        }
+        settle();
+        QCOMPARE(exits.count(), 1);
+        QVERIFY(frame->isHidden());
+        QCOMPARE(stops.count(), round);
+
+        QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, onButton);
+        QCOMPARE(stops.count(), round + 1);
     }
 }
 

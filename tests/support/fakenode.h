@@ -27,6 +27,7 @@ constexpr int WallCommands = 38;    // tst_screencommands
 constexpr int WallWindows = 39;     // tst_screenwindows
 constexpr int StartupDiscovery = 51; // tst_startupdiscovery
 constexpr int WallList = 78;         // tst_outputwidget
+constexpr int WallOsd = 83;          // tst_wallosdwidget
 constexpr int SourcePolling = 162;   // tst_sourcepollmanager
 } // namespace FakeNodeBlock
 
