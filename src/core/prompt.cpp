@@ -1,5 +1,6 @@
 #include "core/prompt.h"
 
+#include <QDialog>
 #include <QMenu>
 
 namespace {
@@ -27,6 +28,11 @@ QMessageBox::StandardButton Prompt::information(const QString &title, const QStr
 QAction *Prompt::menu(QMenu *menu, const QPoint &pos)
 {
     return menu->exec(pos);
+}
+
+int Prompt::exec(QDialog *dialog)
+{
+    return dialog->exec();
 }
 
 Prompt *Prompt::current()

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QAction;
+class QDialog;
 class QMenu;
 
 // Every message box, confirmation and file dialog goes through one Prompt, so headless
@@ -24,6 +25,9 @@ public:
     // Runs a context menu modally at pos (global coordinates). Returns the action the
     // operator picked, already triggered, or null when the menu closed without a pick.
     virtual QAction *menu(QMenu *menu, const QPoint &pos);
+
+    // Runs a modal dialog; returns its result (QDialog::Accepted or Rejected).
+    virtual int exec(QDialog *dialog);
 
     // The prompt in use; never null.
     static Prompt *current();

@@ -26,6 +26,8 @@ constexpr int SourceTree = 36;      // tst_srcgrouplistwidget
 constexpr int WallCommands = 38;    // tst_screencommands
 constexpr int WallWindows = 39;     // tst_screenwindows
 constexpr int StartupDiscovery = 51; // tst_startupdiscovery
+constexpr int KvmWindow = 86;       // tst_kvmwindow
+constexpr int EncoderCrop = 186;    // tst_sourcecropframe
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.
