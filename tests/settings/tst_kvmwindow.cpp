@@ -31,6 +31,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QTouchDevice>
+#include <QWindow>
 #include <QtEndian>
 #include <QtTest>
 
@@ -183,6 +184,7 @@ private slots:
     void touchGestures_data();
     void touchGestures();
     void touchOnTitleBarSendsNothing();
+    void titleBarDrags();
     void emptyIpSendsNothing();
     void offsetsDialog();
     void localAddressAndCard_data();
@@ -504,6 +506,33 @@ void TestKvmWindow::touchOnTitleBarSendsNothing()
     perform(w, {Action::Move, QPoint(480, 270)});
     QVERIFY(m_input->waitCommands(1));
     QCOMPARE(events(), QStringList{"0,960,540,0"});
+}
+
+// A left drag moves the bar with the pointer; its press and release stay the bar's and
+// never reach the remote PC; a resize centres the bar again.
+void TestKvmWindow::titleBarDrags()
+{
+    m_binary->setBinaryAnswering(false);
+    open(encoderRecord(nodeIp(2)));
+    if (QTest::currentTestFailed())
+        return;
+    KvmControlForm *bar = widget()->controlForm();
+    QWindow *window = m_page->windowHandle();
+    const QPoint grip = bar->mapTo(m_page.get(), QPoint(10, 30)); // the spacer left of the name
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, grip);
+    QTest::mouseMove(window, grip + QPoint(-100, 200));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, grip + QPoint(-100, 200));
+    QTRY_COMPARE_WITH_TIMEOUT(bar->geometry(), QRect(180, 200, 400, 63), 3000);
+    // A release ends the drag.
+    QTest::mouseMove(window, grip + QPoint(50, 50));
+    settle();
+    QCOMPARE(bar->pos(), QPoint(180, 200));
+    QTest::qWait(100);
+    for (const QString &e : events())
+        QVERIFY2(e.startsWith("0,"), qPrintable(e));
+    m_frame->setFixedSize(800, 450);
+    settle();
+    QCOMPARE(bar->pos(), QPoint(200, 0));
 }
 
 // No address: no query, no event, yet the preview starts.
