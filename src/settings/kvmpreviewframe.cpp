@@ -1,27 +1,40 @@
 #include "settings/kvmpreviewframe.h"
 
-#include <cstring>
+#include "settings/kvmpreviewwidget.h"
 
-KvmPreviewFrame::KvmPreviewFrame(QWidget *parent) : StandInFrame(tr("KVM"), parent)
+#include <QVBoxLayout>
+
+KvmPreviewFrame::KvmPreviewFrame(QWidget *parent) : QFrame(parent)
 {
-    // It hides itself, then tells the page.
-    connect(this, &StandInFrame::closeRequested, this, [this] {
-        hide();
-        emit signalHide();
-    });
+    resize(806, 459);
+    // Scoped to the frame, so the title bar's label keeps its own see-through background.
+    setStyleSheet(QStringLiteral("KvmPreviewFrame { background-color: rgb(255, 255, 255); }"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_widget = new KvmPreviewWidget(this);
+    m_widget->setObjectName(QStringLiteral("widget"));
+    layout->addWidget(m_widget);
+    connect(m_widget, &KvmPreviewWidget::signalHide, this, &KvmPreviewFrame::signalHide);
+}
+
+KvmPreviewFrame::~KvmPreviewFrame()
+{
+    disconnect(m_widget, &KvmPreviewWidget::signalHide, this, &KvmPreviewFrame::signalHide);
+    m_widget->stopPreview();
 }
 
 void KvmPreviewFrame::setStreamType(int streamType)
 {
-    log.add("setStreamType", streamType);
+    m_widget->setStreamType(streamType);
 }
 
 void KvmPreviewFrame::setSourceInfo(SourceInfo source)
 {
-    log.add("setSourceInfo", QString::fromUtf8(source.id, int(strnlen(source.id, sizeof source.id))));
+    m_widget->setSourceInfo(source);
 }
 
 void KvmPreviewFrame::startPreview()
 {
-    log.add("startPreview");
+    m_widget->startPreview();
 }

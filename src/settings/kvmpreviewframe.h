@@ -1,26 +1,32 @@
 #pragma once
 
-#include "base/calllog.h"
 #include "db/sourceinfo.h"
-#include "widgets/standinframe.h"
 
-// The KVM window, also the page's source preview. For now a titled stand-in that records what
-// the page asks of it; it shows no live picture and sends no input yet.
-class KvmPreviewFrame : public StandInFrame
+#include <QFrame>
+
+class KvmPreviewWidget;
+
+// The KVM window, also the page's source preview: a frame over the whole page holding the
+// live preview of an encoder, through which the operator works the PC behind it.
+class KvmPreviewFrame : public QFrame
 {
     Q_OBJECT
 public:
     explicit KvmPreviewFrame(QWidget *parent = nullptr);
+    ~KvmPreviewFrame() override;
 
     // The stream type its preview registers with.
     void setStreamType(int streamType);
-    // The controlled encoder (its id is recorded).
+    // The controlled encoder: its picture size is asked for and its offsets read.
     void setSourceInfo(SourceInfo source);
     void startPreview();
 
-    CallLog log;
+    KvmPreviewWidget *previewWidget() const { return m_widget; }
 
 signals:
-    // The window hid itself.
+    // The title bar's close button was pressed.
     void signalHide();
+
+private:
+    KvmPreviewWidget *m_widget = nullptr;
 };

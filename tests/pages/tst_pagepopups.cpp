@@ -12,7 +12,10 @@
 #include "scenes/newplanframe.h"
 #include "scenes/newsceneframe.h"
 #include "scenes/scenepreviewframe.h"
+#include "settings/kvmcontrolform.h"
 #include "settings/kvmpreviewframe.h"
+#include "settings/kvmpreviewwidget.h"
+#include "preview/videoview.h"
 #include "settings/settinglayout.h"
 #include "settings/sourcecropframe.h"
 #include "wallsetup/allgridsettingframe.h"
@@ -58,10 +61,6 @@ const CallLog *logOf(QWidget *w)
         return &p->log;
     if (auto *p = qobject_cast<SettingLayout *>(w))
         return &p->log;
-    if (auto *p = qobject_cast<SourceCropFrame *>(w))
-        return &p->log;
-    if (auto *p = qobject_cast<KvmPreviewFrame *>(w))
-        return &p->log;
     return nullptr;
 }
 
@@ -97,6 +96,23 @@ const char *kClassOf[] = {"AllGridSettingFrame", "WallLayoutFrame", "NewWallOsdF
 
 const char *kTxUrl = "127.0.0.41:9705/channel=1/stream=0";
 
+// An encoder record with the input size its crop editor starts from.
+SourceInfo sizedRecord(const char *id, int type, const char *ip, const char *url, int width, int height)
+{
+    SourceInfo s = sourceRecord(id, type, ip, url);
+    s.width = width;
+    s.height = height;
+    return s;
+}
+
+// True when the live view of the KVM window or source preview is the one view the stream
+// registry holds under "<id>_1" (the sub stream).
+bool registeredUnder(KvmPreviewFrame *frame, const QString &id)
+{
+    const QVector<StreamView *> views = VideoClientManager::instance()->views(id + "_1");
+    return views.size() == 1 && views.first() == static_cast<StreamView *>(frame->previewWidget()->view());
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Opener)
@@ -129,6 +145,8 @@ private slots:
     void standInsLetThePageGo();
     void overlayEditorsLetThePageGo_data();
     void overlayEditorsLetThePageGo();
+    void realPopupsLetThePageGo_data();
+    void realPopupsLetThePageGo();
 
 private:
     void open(Opener opener);
@@ -140,6 +158,9 @@ private:
     // A KVM button of the given classification, clicked through the queued route the
     // builder makes.
     void clickKvm(int classification);
+    // A page with one button of its own (stopping the plan of the current wall), shown
+    // and active; returns the button's centre.
+    QPoint pageWithPlanStop();
 
     QScopedPointer<TestEnv> m_env;
     QScopedPointer<FreshDb> m_db;
@@ -389,17 +410,15 @@ void TestPagePopups::sourceMenuAndCrop_data()
     QTest::addColumn<SourceInfo>("source");
     QTest::addColumn<QString>("pick");
     QTest::addColumn<QString>("logged");
-    QTest::addColumn<QStringList>("calls"); // empty: the crop editor does not open
-    QTest::newRow("encoder") << sourceRecord("src-1", 1, "127.0.0.41", kTxUrl) << "裁剪"
-                             << QString("PageWidget::slotOnSourceCrop ") + kTxUrl
-                             << QStringList{"setSourceInfo(src-1)"};
+    QTest::addColumn<QSize>("inputSize"); // invalid: the crop editor does not open
+    QTest::newRow("encoder") << sizedRecord("src-1", 1, "127.0.0.41", kTxUrl, 1280, 720) << "裁剪"
+                             << QString("PageWidget::slotOnSourceCrop ") + kTxUrl << QSize(1280, 720);
     QTest::newRow("camera with credentials")
         << sourceRecord("cam-1", 5, "127.0.0.9", "rtsp://u:secret@127.0.0.9/x") << "裁剪"
-        << "PageWidget::slotOnSourceCrop rtsp://***@127.0.0.9/x" << QStringList();
+        << "PageWidget::slotOnSourceCrop rtsp://***@127.0.0.9/x" << QSize();
     QTest::newRow("no source") << sourceRecord("", 1, "127.0.0.41", kTxUrl) << "裁剪"
-                               << QString("PageWidget::slotOnSourceCrop ") + kTxUrl << QStringList();
-    QTest::newRow("menu closed") << sourceRecord("src-1", 1, "127.0.0.41", kTxUrl) << "" << QString()
-                                 << QStringList();
+                               << QString("PageWidget::slotOnSourceCrop ") + kTxUrl << QSize();
+    QTest::newRow("menu closed") << sourceRecord("src-1", 1, "127.0.0.41", kTxUrl) << "" << QString() << QSize();
 }
 
 void TestPagePopups::sourceMenuAndCrop()
@@ -407,7 +426,7 @@ void TestPagePopups::sourceMenuAndCrop()
     QFETCH(SourceInfo, source);
     QFETCH(QString, pick);
     QFETCH(QString, logged);
-    QFETCH(QStringList, calls);
+    QFETCH(QSize, inputSize);
     UIData::instance()->setCurrentSource(source);
     m_page->prompt.pick = pick;
     LogCapture log;
@@ -418,18 +437,21 @@ void TestPagePopups::sourceMenuAndCrop()
     QCOMPARE(cropLines, logged.isEmpty() ? QStringList() : QStringList{logged});
     QVERIFY(!log.contains("secret"));
     auto *crop = m_page->popups<SourceCropFrame>().value(0);
-    if (calls.isEmpty()) {
+    if (!inputSize.isValid()) {
         QVERIFY(!crop);
         return;
     }
     QVERIFY(crop && crop->isVisible());
     QCOMPARE(crop->geometry(), QRect(0, 0, 800, 576));
-    QCOMPARE(crop->log.calls, calls);
+    QCOMPARE(crop->inputSize(), inputSize);
     emit crop->signalExit();
     QVERIFY(crop->isHidden());
+    // The same editor opens again, on the record it is given now.
+    UIData::instance()->setCurrentSource(sizedRecord("src-2", 1, "127.0.0.42", kTxUrl, 3840, 2160));
     m_page->page->slotOnSourceCrop();
     QCOMPARE(m_page->popups<SourceCropFrame>(), QList<SourceCropFrame *>{crop});
-    QCOMPARE(crop->log.calls.size(), 2);
+    QVERIFY(crop->isVisible());
+    QCOMPARE(crop->inputSize(), QSize(3840, 2160));
 }
 
 void TestPagePopups::kvm_data()
@@ -480,8 +502,8 @@ void TestPagePopups::kvm()
     }
     QVERIFY(kvm && kvm->isVisible());
     QCOMPARE(kvm->geometry(), QRect(0, 0, 800, 576));
-    QCOMPARE(kvm->log.calls,
-             QStringList({"setStreamType(1)", QString("setSourceInfo(%1)").arg(opensWith), "startPreview()"}));
+    // Its view shows the sub stream of the source it opened for.
+    QVERIFY(registeredUnder(kvm, opensWith));
     // One KVM window at a time; a second click opens nothing and says nothing.
     clickKvm(classification);
     QCOMPARE(m_page->popups<KvmPreviewFrame>().size(), 1);
@@ -551,13 +573,13 @@ void TestPagePopups::sourcePreview()
     if (!opens)
         return;
     QCOMPARE(preview->geometry(), QRect(0, 0, 800, 576));
-    QCOMPARE(preview->log.calls, QStringList({"setSourceInfo(src-1)", "startPreview()"}));
+    QVERIFY(registeredUnder(preview, "src-1"));
     // A second preview or a KVM window waits for this one.
     m_page->page->slotOnShowSourcePreview(source);
     UIData::instance()->setCurrentSource(source);
     clickKvm(1);
     QCOMPARE(m_page->popups<KvmPreviewFrame>().size(), 1);
-    QCOMPARE(preview->log.calls.size(), 2);
+    QVERIFY(registeredUnder(preview, "src-1"));
 }
 
 // A page that goes with its pop-ups open leaves no stream paused and no settings page
@@ -665,9 +687,6 @@ void TestPagePopups::standInsLetThePageGo_data()
         {"save scene", SaveScene, "NewSceneFrame", "保存场景", "signalExit()"},
         {"plans", Plans, "NewPlanFrame", "预案", "signalExit()"},
         {"scene preview", ScenePreview, "ScenePreviewFrame", "场景预览", "signalHide()"},
-        {"crop from the source menu", Crop, "SourceCropFrame", "裁剪", "signalExit()"},
-        {"KVM of the current encoder", Kvm, "KvmPreviewFrame", "KVM", "signalHide()"},
-        {"source preview", SourcePreview, "KvmPreviewFrame", "KVM", "signalHide()"},
     };
     for (const auto &row : rows) {
         for (const bool escape : {true, false})
@@ -688,18 +707,10 @@ void TestPagePopups::standInsLetThePageGo()
     QFETCH(QByteArray, exitSignal);
     QFETCH(bool, byEscape);
 
-    // A page with one button of its own: stopping the plan of the current wall.
-    const QString file = m_env->path("buttons/page.json");
-    QVERIFY(writeFile(file, R"({"Control":[{"type":"Page","w":800,"h":576},)"
-                            R"({"type":"PlanStopButton","name":"planstop","x":20,"y":500,"w":120,"h":50}]})"));
-    m_page.reset();
-    m_page.reset(new PopupPage(*m_env, file));
+    const QPoint onButton = pageWithPlanStop();
+    if (QTest::currentTestFailed())
+        return;
     PageWidget &page = *m_page->page;
-    page.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&page));
-    auto *planStop = page.findChild<PlanStopButton *>();
-    QVERIFY(planStop);
-    const QPoint onButton = planStop->geometry().center();
     QSignalSpy stops(&page, &PageWidget::signalStopPollScenes);
 
     SET_WALL(*m_page, 1, 7);
@@ -823,6 +834,91 @@ void TestPagePopups::overlayEditorsLetThePageGo()
 
         QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, onButton);
         QCOMPARE(stops.count(), round + 1);
+    }
+}
+
+QPoint TestPagePopups::pageWithPlanStop()
+{
+    const QString file = m_env->path("buttons/page.json");
+    if (!writeFile(file, R"({"Control":[{"type":"Page","w":800,"h":576},)"
+                         R"({"type":"PlanStopButton","name":"planstop","x":20,"y":500,"w":120,"h":50}]})")) {
+        QTest::qFail("page file not written", __FILE__, __LINE__);
+        return QPoint();
+    }
+    m_page.reset();
+    m_page.reset(new PopupPage(*m_env, file));
+    PageWidget &page = *m_page->page;
+    page.activateWindow();
+    if (!QTest::qWaitForWindowActive(&page))
+        QTest::qFail("page not active", __FILE__, __LINE__);
+    auto *planStop = page.findChild<PlanStopButton *>();
+    if (!planStop) {
+        QTest::qFail("no plan stop button", __FILE__, __LINE__);
+        return QPoint();
+    }
+    return planStop->geometry().center();
+}
+
+void TestPagePopups::realPopupsLetThePageGo_data()
+{
+    QTest::addColumn<Entry>("entry");
+    QTest::newRow("crop from the source menu") << Crop;
+    QTest::newRow("KVM of the current encoder") << Kvm;
+    QTest::newRow("source preview") << SourcePreview;
+}
+
+// The crop editor and the KVM window cover the page until their own close buttons send
+// their exits; then a click on a page button reaches the page's slot again, and the
+// pop-up opens again.
+void TestPagePopups::realPopupsLetThePageGo()
+{
+    QFETCH(Entry, entry);
+    const QPoint onButton = pageWithPlanStop();
+    if (QTest::currentTestFailed())
+        return;
+    PageWidget &page = *m_page->page;
+    QSignalSpy stops(&page, &PageWidget::signalStopPollScenes);
+    SET_WALL(*m_page, 1, 7);
+    UIData::instance()->setCurrentSource(sourceRecord("src-1", 1, "127.0.0.41", kTxUrl));
+
+    for (int round = 0; round < 2; ++round) {
+        open(entry);
+        QCOMPARE(m_page->messages(), QStringList());
+        QPointer<QWidget> popup;
+        QAbstractButton *close = nullptr;
+        const char *exitSignal = nullptr;
+        if (entry == Crop) {
+            SourceCropFrame *crop = m_page->popups<SourceCropFrame>().value(0);
+            QVERIFY(crop && crop->isVisible());
+            popup = crop;
+            close = crop->findChild<QPushButton *>("ExBtn");
+            exitSignal = SIGNAL(signalExit());
+        } else {
+            KvmPreviewFrame *kvm = m_page->popups<KvmPreviewFrame>().value(0);
+            QVERIFY(kvm && kvm->isVisible());
+            popup = kvm;
+            close = kvm->previewWidget()->controlForm()->closeButton();
+            exitSignal = SIGNAL(signalHide());
+        }
+        QCOMPARE(popup->geometry(), QRect(0, 0, 800, 576));
+        QVERIFY(!popup->isWindow());
+        QVERIFY(close && close->isVisible());
+
+        // While it is open the page's buttons are out of reach.
+        QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, onButton);
+        QCOMPARE(stops.count(), round);
+        QVERIFY(popup && popup->isVisible());
+
+        QSignalSpy exits(popup.data(), exitSignal);
+        QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          close->mapTo(&page, close->rect().center()));
+        QCOMPARE(exits.count(), 1);
+        settle();
+        QVERIFY(popup.isNull() || popup->isHidden());
+
+        QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, onButton);
+        QCOMPARE(stops.count(), round + 1);
+        QCOMPARE(stops.last(), (QList<QVariant>{1, 7}));
     }
 }
 

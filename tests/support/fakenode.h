@@ -28,7 +28,9 @@ constexpr int WallWindows = 39;     // tst_screenwindows
 constexpr int StartupDiscovery = 51; // tst_startupdiscovery
 constexpr int WallList = 78;         // tst_outputwidget
 constexpr int WallOsd = 83;          // tst_wallosdwidget
+constexpr int KvmWindow = 86;       // tst_kvmwindow
 constexpr int SourcePolling = 162;   // tst_sourcepollmanager
+constexpr int EncoderCrop = 186;    // tst_sourcecropframe
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.
