@@ -9,6 +9,115 @@
     </message>
 </context>
 <context>
+    <name>BindNodeDlg</name>
+    <message>
+        <source>绑定节点</source>
+        <translation>Bind nodes</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>CreatTextBmp</name>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>字体高度不能超过</source>
+        <translation>Font height may not exceed</translation>
+    </message>
+    <message>
+        <source>字体高度超出实际高度</source>
+        <translation>Font height exceeds the box height</translation>
+    </message>
+</context>
+<context>
+    <name>CreateScreenDlg</name>
+    <message>
+        <source>新建屏组</source>
+        <translation>New Wall</translation>
+    </message>
+    <message>
+        <source>屏组ID</source>
+        <translation>Wall ID</translation>
+    </message>
+    <message>
+        <source>屏组名称</source>
+        <translation>Wall name</translation>
+    </message>
+    <message>
+        <source>行</source>
+        <translation>Rows</translation>
+    </message>
+    <message>
+        <source>列</source>
+        <translation>Columns</translation>
+    </message>
+    <message>
+        <source>单元屏分辨率</source>
+        <translation>Unit resolution</translation>
+    </message>
+    <message>
+        <source>主板信息</source>
+        <translation>Main board</translation>
+    </message>
+    <message>
+        <source>同步开启音视频</source>
+        <translation>Audio and video</translation>
+    </message>
+    <message>
+        <source>只开视频</source>
+        <translation>Video only</translation>
+    </message>
+    <message>
+        <source>音频模式</source>
+        <translation>Audio mode</translation>
+    </message>
+    <message>
+        <source>udp组播</source>
+        <translation>UDP multicast</translation>
+    </message>
+    <message>
+        <source>tcp</source>
+        <translation>TCP</translation>
+    </message>
+    <message>
+        <source>视频流协议</source>
+        <translation>Stream protocol</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>数据出错</source>
+        <translation>Data error</translation>
+    </message>
+    <message>
+        <source>屏组</source>
+        <translation>Wall</translation>
+    </message>
+    <message>
+        <source>屏组已存在</source>
+        <translation>The wall already exists</translation>
+    </message>
+    <message>
+        <source>保存失败</source>
+        <translation>Saving failed</translation>
+    </message>
+</context>
+<context>
     <name>DataServer</name>
     <message>
         <source>Make dir failed: </source>
@@ -32,13 +141,6 @@
     <message>
         <source>Form</source>
         <translation>Form</translation>
-    </message>
-</context>
-<context>
-    <name>KvmPreviewFrame</name>
-    <message>
-        <source>KVM</source>
-        <translation>KVM</translation>
     </message>
 </context>
 <context>
@@ -86,10 +188,66 @@
     </message>
 </context>
 <context>
-    <name>NewWallOsdFrame</name>
+    <name>OutputWidget</name>
     <message>
-        <source>字幕</source>
-        <translation>Subtitles</translation>
+        <source>创建屏组</source>
+        <translation>Create wall</translation>
+    </message>
+    <message>
+        <source>大屏列表</source>
+        <translation>Wall list</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>行和列</source>
+        <translation>Rows x cols</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Actions</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>绑定</source>
+        <translation>Bind</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>请输入名称</source>
+        <translation>Enter a name</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>名称不能为空</source>
+        <translation>The name cannot be empty</translation>
+    </message>
+    <message>
+        <source>确定删除吗?</source>
+        <translation>Delete it?</translation>
+    </message>
+    <message>
+        <source>Matrix</source>
+        <translation>Matrix</translation>
     </message>
 </context>
 <context>
@@ -279,12 +437,52 @@
         <source>设置</source>
         <translation>Settings</translation>
     </message>
+    <message>
+        <source>屏组管理</source>
+        <translation>Walls</translation>
+    </message>
 </context>
 <context>
     <name>SourceCropFrame</name>
     <message>
-        <source>裁剪</source>
-        <translation>Crop</translation>
+        <source>信号源裁剪</source>
+        <translation>Crop Source</translation>
+    </message>
+    <message>
+        <source>上边</source>
+        <translation>Top</translation>
+    </message>
+    <message>
+        <source>下边</source>
+        <translation>Bottom</translation>
+    </message>
+    <message>
+        <source>左边</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>右边</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>还原</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>所有参数必须是偶数</source>
+        <translation>All values must be even</translation>
+    </message>
+    <message>
+        <source>裁剪比例过大</source>
+        <translation>Crop is too large</translation>
     </message>
 </context>
 <context>
@@ -309,7 +507,7 @@
     </message>
     <message>
         <source>有数据文件正在同步,是否立刻更新本机数据?</source>
-        <translation>A data file is being synchronised. Update this computer&apos;s data now?</translation>
+        <translation>A data file is being synchronised. Update this computer's data now?</translation>
     </message>
     <message>
         <source>更新数据成功，请重启程序!</source>
@@ -335,10 +533,201 @@
     </message>
 </context>
 <context>
-    <name>WallTableLogoFrame</name>
+    <name>WallOsdWidget</name>
     <message>
-        <source>标注</source>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>字幕列表</source>
+        <translation>Subtitle list</translation>
+    </message>
+    <message>
+        <source>编号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>内容</source>
+        <translation>Content</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>隐藏</source>
+        <translation>Hide</translation>
+    </message>
+    <message>
+        <source>字幕信息</source>
+        <translation>Subtitle</translation>
+    </message>
+    <message>
+        <source>OSD文字</source>
+        <translation>OSD text</translation>
+    </message>
+    <message>
+        <source>宽</source>
+        <translation>W</translation>
+    </message>
+    <message>
+        <source>高</source>
+        <translation>H</translation>
+    </message>
+    <message>
+        <source>X坐标</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y坐标</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Arail</source>
+        <translation>Arial</translation>
+    </message>
+    <message>
+        <source>楷体</source>
+        <translation>Kaiti</translation>
+    </message>
+    <message>
+        <source>行楷</source>
+        <translation>Xingkai</translation>
+    </message>
+    <message>
+        <source>字体选择</source>
+        <translation>Font</translation>
+    </message>
+    <message>
+        <source>字体大小(px)</source>
+        <translation>Font size (px)</translation>
+    </message>
+    <message>
+        <source>字体颜色</source>
+        <translation>Text colour</translation>
+    </message>
+    <message>
+        <source>背景色</source>
+        <translation>Background</translation>
+    </message>
+    <message>
+        <source>透明</source>
+        <translation>Transparent</translation>
+    </message>
+    <message>
+        <source>从右到左</source>
+        <translation>Right to left</translation>
+    </message>
+    <message>
+        <source>从左到右</source>
+        <translation>Left to right</translation>
+    </message>
+    <message>
+        <source>移动速度</source>
+        <translation>Speed</translation>
+    </message>
+    <message>
+        <source>运动方向</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>显示</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>编号不能重复!</source>
+        <translation>This number is already used!</translation>
+    </message>
+    <message>
+        <source>编号不能为空!</source>
+        <translation>Enter a number!</translation>
+    </message>
+    <message>
+        <source>超出数量!</source>
+        <translation>Too many items!</translation>
+    </message>
+    <message>
+        <source>编号不存在!</source>
+        <translation>No item has this number!</translation>
+    </message>
+    <message>
+        <source>设置背景颜色</source>
+        <translation>Background colour</translation>
+    </message>
+    <message>
+        <source>设置字体颜色</source>
+        <translation>Text colour</translation>
+    </message>
+    <message>
+        <source>字幕x位置不正确</source>
+        <translation>Subtitle x position is wrong</translation>
+    </message>
+    <message>
+        <source>字幕y位置不正确</source>
+        <translation>Subtitle y position is wrong</translation>
+    </message>
+    <message>
+        <source>字幕宽度不正确</source>
+        <translation>Subtitle width is wrong</translation>
+    </message>
+    <message>
+        <source>字幕高度不正确</source>
+        <translation>Subtitle height is wrong</translation>
+    </message>
+    <message>
+        <source>字幕过长导致无法显示，请更改字幕显示位置或者显示大小！</source>
+        <translation>The subtitle is too long to show: change its position or size!</translation>
+    </message>
+    <message>
+        <source>字幕不允许跨行，请更改字幕显示位置或者显示大小！</source>
+        <translation>A subtitle may not cross a row of screens: change its position or size!</translation>
+    </message>
+    <message>
+        <source>正在上传，请稍候</source>
+        <translation>Uploading, please wait</translation>
+    </message>
+    <message>
+        <source>请先选中字幕先</source>
+        <translation>Select a subtitle first</translation>
+    </message>
+    <message>
+        <source>选中的字幕不存在</source>
+        <translation>The selected subtitle does not exist</translation>
+    </message>
+    <message>
+        <source>字幕文件写入失败，文件不存在</source>
+        <translation>The subtitle file could not be written</translation>
+    </message>
+</context>
+<context>
+    <name>WallTableLogoWidget</name>
+    <message>
+        <source>输出角标</source>
+        <translation>Corner logos</translation>
+    </message>
+    <message>
+        <source>角标信息</source>
         <translation>Corner logo</translation>
+    </message>
+    <message>
+        <source>文字内容</source>
+        <translation>Text</translation>
     </message>
 </context>
 </TS>

@@ -9,6 +9,115 @@
     </message>
 </context>
 <context>
+    <name>BindNodeDlg</name>
+    <message>
+        <source>绑定节点</source>
+        <translation>Привязка узлов</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>CreatTextBmp</name>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>字体高度不能超过</source>
+        <translation>Высота шрифта не более</translation>
+    </message>
+    <message>
+        <source>字体高度超出实际高度</source>
+        <translation>Высота шрифта больше высоты поля</translation>
+    </message>
+</context>
+<context>
+    <name>CreateScreenDlg</name>
+    <message>
+        <source>新建屏组</source>
+        <translation>Новая стена</translation>
+    </message>
+    <message>
+        <source>屏组ID</source>
+        <translation>ID стены</translation>
+    </message>
+    <message>
+        <source>屏组名称</source>
+        <translation>Имя стены</translation>
+    </message>
+    <message>
+        <source>行</source>
+        <translation>Строки</translation>
+    </message>
+    <message>
+        <source>列</source>
+        <translation>Столбцы</translation>
+    </message>
+    <message>
+        <source>单元屏分辨率</source>
+        <translation>Разрешение экрана</translation>
+    </message>
+    <message>
+        <source>主板信息</source>
+        <translation>Плата</translation>
+    </message>
+    <message>
+        <source>同步开启音视频</source>
+        <translation>Звук и видео</translation>
+    </message>
+    <message>
+        <source>只开视频</source>
+        <translation>Только видео</translation>
+    </message>
+    <message>
+        <source>音频模式</source>
+        <translation>Режим звука</translation>
+    </message>
+    <message>
+        <source>udp组播</source>
+        <translation>UDP мультикаст</translation>
+    </message>
+    <message>
+        <source>tcp</source>
+        <translation>TCP</translation>
+    </message>
+    <message>
+        <source>视频流协议</source>
+        <translation>Протокол потока</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Выход</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>数据出错</source>
+        <translation>Ошибка данных</translation>
+    </message>
+    <message>
+        <source>屏组</source>
+        <translation>Стена</translation>
+    </message>
+    <message>
+        <source>屏组已存在</source>
+        <translation>Стена уже существует</translation>
+    </message>
+    <message>
+        <source>保存失败</source>
+        <translation>Не удалось сохранить</translation>
+    </message>
+</context>
+<context>
     <name>DataServer</name>
     <message>
         <source>Make dir failed: </source>
@@ -32,13 +141,6 @@
     <message>
         <source>Form</source>
         <translation>Форма</translation>
-    </message>
-</context>
-<context>
-    <name>KvmPreviewFrame</name>
-    <message>
-        <source>KVM</source>
-        <translation>KVM</translation>
     </message>
 </context>
 <context>
@@ -86,10 +188,66 @@
     </message>
 </context>
 <context>
-    <name>NewWallOsdFrame</name>
+    <name>OutputWidget</name>
     <message>
-        <source>字幕</source>
-        <translation>Субтитры</translation>
+        <source>创建屏组</source>
+        <translation>Создать стену</translation>
+    </message>
+    <message>
+        <source>大屏列表</source>
+        <translation>Список стен</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Имя</translation>
+    </message>
+    <message>
+        <source>行和列</source>
+        <translation>Строки x столбцы</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Действия</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Правка</translation>
+    </message>
+    <message>
+        <source>绑定</source>
+        <translation>Привязать</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation>Переименовать</translation>
+    </message>
+    <message>
+        <source>请输入名称</source>
+        <translation>Введите имя</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>名称不能为空</source>
+        <translation>Имя не может быть пустым</translation>
+    </message>
+    <message>
+        <source>确定删除吗?</source>
+        <translation>Удалить?</translation>
+    </message>
+    <message>
+        <source>Matrix</source>
+        <translation>Матрица</translation>
     </message>
 </context>
 <context>
@@ -279,12 +437,52 @@
         <source>设置</source>
         <translation>Настройки</translation>
     </message>
+    <message>
+        <source>屏组管理</source>
+        <translation>Стены</translation>
+    </message>
 </context>
 <context>
     <name>SourceCropFrame</name>
     <message>
-        <source>裁剪</source>
-        <translation>Обрезка</translation>
+        <source>信号源裁剪</source>
+        <translation>Обрезка источника</translation>
+    </message>
+    <message>
+        <source>上边</source>
+        <translation>Сверху</translation>
+    </message>
+    <message>
+        <source>下边</source>
+        <translation>Снизу</translation>
+    </message>
+    <message>
+        <source>左边</source>
+        <translation>Слева</translation>
+    </message>
+    <message>
+        <source>右边</source>
+        <translation>Справа</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Применить</translation>
+    </message>
+    <message>
+        <source>还原</source>
+        <translation>Сброс</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>所有参数必须是偶数</source>
+        <translation>Все значения должны быть чётными</translation>
+    </message>
+    <message>
+        <source>裁剪比例过大</source>
+        <translation>Слишком сильная обрезка</translation>
     </message>
 </context>
 <context>
@@ -335,10 +533,201 @@
     </message>
 </context>
 <context>
-    <name>WallTableLogoFrame</name>
+    <name>WallOsdWidget</name>
     <message>
-        <source>标注</source>
-        <translation>Логотип</translation>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>字幕列表</source>
+        <translation>Список титров</translation>
+    </message>
+    <message>
+        <source>编号</source>
+        <translation>Номер</translation>
+    </message>
+    <message>
+        <source>内容</source>
+        <translation>Текст</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Применить</translation>
+    </message>
+    <message>
+        <source>隐藏</source>
+        <translation>Скрыть</translation>
+    </message>
+    <message>
+        <source>字幕信息</source>
+        <translation>Титр</translation>
+    </message>
+    <message>
+        <source>OSD文字</source>
+        <translation>Текст OSD</translation>
+    </message>
+    <message>
+        <source>宽</source>
+        <translation>Ш</translation>
+    </message>
+    <message>
+        <source>高</source>
+        <translation>В</translation>
+    </message>
+    <message>
+        <source>X坐标</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y坐标</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Arail</source>
+        <translation>Arial</translation>
+    </message>
+    <message>
+        <source>楷体</source>
+        <translation>Кайти</translation>
+    </message>
+    <message>
+        <source>行楷</source>
+        <translation>Синкай</translation>
+    </message>
+    <message>
+        <source>字体选择</source>
+        <translation>Шрифт</translation>
+    </message>
+    <message>
+        <source>字体大小(px)</source>
+        <translation>Размер (px)</translation>
+    </message>
+    <message>
+        <source>字体颜色</source>
+        <translation>Цвет текста</translation>
+    </message>
+    <message>
+        <source>背景色</source>
+        <translation>Фон</translation>
+    </message>
+    <message>
+        <source>透明</source>
+        <translation>Прозрачный</translation>
+    </message>
+    <message>
+        <source>从右到左</source>
+        <translation>Справа налево</translation>
+    </message>
+    <message>
+        <source>从左到右</source>
+        <translation>Слева направо</translation>
+    </message>
+    <message>
+        <source>移动速度</source>
+        <translation>Скорость</translation>
+    </message>
+    <message>
+        <source>运动方向</source>
+        <translation>Направление</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Добавить</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Обновить</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Очистить</translation>
+    </message>
+    <message>
+        <source>显示</source>
+        <translation>Показать</translation>
+    </message>
+    <message>
+        <source>编号不能重复!</source>
+        <translation>Номер уже занят!</translation>
+    </message>
+    <message>
+        <source>编号不能为空!</source>
+        <translation>Введите номер!</translation>
+    </message>
+    <message>
+        <source>超出数量!</source>
+        <translation>Слишком много!</translation>
+    </message>
+    <message>
+        <source>编号不存在!</source>
+        <translation>Такого номера нет!</translation>
+    </message>
+    <message>
+        <source>设置背景颜色</source>
+        <translation>Цвет фона</translation>
+    </message>
+    <message>
+        <source>设置字体颜色</source>
+        <translation>Цвет текста</translation>
+    </message>
+    <message>
+        <source>字幕x位置不正确</source>
+        <translation>Неверная позиция x титра</translation>
+    </message>
+    <message>
+        <source>字幕y位置不正确</source>
+        <translation>Неверная позиция y титра</translation>
+    </message>
+    <message>
+        <source>字幕宽度不正确</source>
+        <translation>Неверная ширина титра</translation>
+    </message>
+    <message>
+        <source>字幕高度不正确</source>
+        <translation>Неверная высота титра</translation>
+    </message>
+    <message>
+        <source>字幕过长导致无法显示，请更改字幕显示位置或者显示大小！</source>
+        <translation>Титр слишком длинный: измените его положение или размер!</translation>
+    </message>
+    <message>
+        <source>字幕不允许跨行，请更改字幕显示位置或者显示大小！</source>
+        <translation>Титр не может пересекать ряды экранов: измените его положение или размер!</translation>
+    </message>
+    <message>
+        <source>正在上传，请稍候</source>
+        <translation>Идёт загрузка, подождите</translation>
+    </message>
+    <message>
+        <source>请先选中字幕先</source>
+        <translation>Сначала выберите титр</translation>
+    </message>
+    <message>
+        <source>选中的字幕不存在</source>
+        <translation>Выбранный титр не существует</translation>
+    </message>
+    <message>
+        <source>字幕文件写入失败，文件不存在</source>
+        <translation>Не удалось записать файл титра</translation>
+    </message>
+</context>
+<context>
+    <name>WallTableLogoWidget</name>
+    <message>
+        <source>输出角标</source>
+        <translation>Угловые метки</translation>
+    </message>
+    <message>
+        <source>角标信息</source>
+        <translation>Угловая метка</translation>
+    </message>
+    <message>
+        <source>文字内容</source>
+        <translation>Текст</translation>
     </message>
 </context>
 </TS>

@@ -9,6 +9,115 @@
     </message>
 </context>
 <context>
+    <name>BindNodeDlg</name>
+    <message>
+        <source>绑定节点</source>
+        <translation>綁定節點</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>CreatTextBmp</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>字体高度不能超过</source>
+        <translation>字型高度不能超過</translation>
+    </message>
+    <message>
+        <source>字体高度超出实际高度</source>
+        <translation>字型高度超出實際高度</translation>
+    </message>
+</context>
+<context>
+    <name>CreateScreenDlg</name>
+    <message>
+        <source>新建屏组</source>
+        <translation>新建螢幕群組</translation>
+    </message>
+    <message>
+        <source>屏组ID</source>
+        <translation>螢幕群組ID</translation>
+    </message>
+    <message>
+        <source>屏组名称</source>
+        <translation>螢幕群組名稱</translation>
+    </message>
+    <message>
+        <source>行</source>
+        <translation>列</translation>
+    </message>
+    <message>
+        <source>列</source>
+        <translation>欄</translation>
+    </message>
+    <message>
+        <source>单元屏分辨率</source>
+        <translation>單元螢幕解析度</translation>
+    </message>
+    <message>
+        <source>主板信息</source>
+        <translation>主機板資訊</translation>
+    </message>
+    <message>
+        <source>同步开启音视频</source>
+        <translation>同步開啟音視訊</translation>
+    </message>
+    <message>
+        <source>只开视频</source>
+        <translation>僅開視訊</translation>
+    </message>
+    <message>
+        <source>音频模式</source>
+        <translation>音訊模式</translation>
+    </message>
+    <message>
+        <source>udp组播</source>
+        <translation>udp多播</translation>
+    </message>
+    <message>
+        <source>tcp</source>
+        <translation>tcp</translation>
+    </message>
+    <message>
+        <source>视频流协议</source>
+        <translation>視訊串流協定</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>儲存</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>数据出错</source>
+        <translation>資料出錯</translation>
+    </message>
+    <message>
+        <source>屏组</source>
+        <translation>螢幕群組</translation>
+    </message>
+    <message>
+        <source>屏组已存在</source>
+        <translation>螢幕群組已存在</translation>
+    </message>
+    <message>
+        <source>保存失败</source>
+        <translation>儲存失敗</translation>
+    </message>
+</context>
+<context>
     <name>DataServer</name>
     <message>
         <source>Make dir failed: </source>
@@ -32,13 +141,6 @@
     <message>
         <source>Form</source>
         <translation>表單</translation>
-    </message>
-</context>
-<context>
-    <name>KvmPreviewFrame</name>
-    <message>
-        <source>KVM</source>
-        <translation>KVM</translation>
     </message>
 </context>
 <context>
@@ -86,10 +188,66 @@
     </message>
 </context>
 <context>
-    <name>NewWallOsdFrame</name>
+    <name>OutputWidget</name>
     <message>
-        <source>字幕</source>
-        <translation>字幕</translation>
+        <source>创建屏组</source>
+        <translation>建立螢幕群組</translation>
+    </message>
+    <message>
+        <source>大屏列表</source>
+        <translation>大螢幕列表</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>行和列</source>
+        <translation>列和欄</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>操作</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>編輯</translation>
+    </message>
+    <message>
+        <source>绑定</source>
+        <translation>綁定</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>刪除</translation>
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation>重新命名</translation>
+    </message>
+    <message>
+        <source>请输入名称</source>
+        <translation>請輸入名稱</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>名称不能为空</source>
+        <translation>名稱不能為空</translation>
+    </message>
+    <message>
+        <source>确定删除吗?</source>
+        <translation>確定刪除嗎?</translation>
+    </message>
+    <message>
+        <source>Matrix</source>
+        <translation>矩陣</translation>
     </message>
 </context>
 <context>
@@ -279,12 +437,52 @@
         <source>设置</source>
         <translation>設定</translation>
     </message>
+    <message>
+        <source>屏组管理</source>
+        <translation>螢幕群組管理</translation>
+    </message>
 </context>
 <context>
     <name>SourceCropFrame</name>
     <message>
-        <source>裁剪</source>
-        <translation>裁切</translation>
+        <source>信号源裁剪</source>
+        <translation>訊號源裁剪</translation>
+    </message>
+    <message>
+        <source>上边</source>
+        <translation>上邊</translation>
+    </message>
+    <message>
+        <source>下边</source>
+        <translation>下邊</translation>
+    </message>
+    <message>
+        <source>左边</source>
+        <translation>左邊</translation>
+    </message>
+    <message>
+        <source>右边</source>
+        <translation>右邊</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>套用</translation>
+    </message>
+    <message>
+        <source>还原</source>
+        <translation>還原</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>所有参数必须是偶数</source>
+        <translation>所有參數必須是偶數</translation>
+    </message>
+    <message>
+        <source>裁剪比例过大</source>
+        <translation>裁剪比例過大</translation>
     </message>
 </context>
 <context>
@@ -335,10 +533,201 @@
     </message>
 </context>
 <context>
-    <name>WallTableLogoFrame</name>
+    <name>WallOsdWidget</name>
     <message>
-        <source>标注</source>
-        <translation>標註</translation>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>字幕列表</source>
+        <translation>字幕列表</translation>
+    </message>
+    <message>
+        <source>编号</source>
+        <translation>編號</translation>
+    </message>
+    <message>
+        <source>内容</source>
+        <translation>內容</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>刪除</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>套用</translation>
+    </message>
+    <message>
+        <source>隐藏</source>
+        <translation>隱藏</translation>
+    </message>
+    <message>
+        <source>字幕信息</source>
+        <translation>字幕資訊</translation>
+    </message>
+    <message>
+        <source>OSD文字</source>
+        <translation>OSD文字</translation>
+    </message>
+    <message>
+        <source>宽</source>
+        <translation>寬</translation>
+    </message>
+    <message>
+        <source>高</source>
+        <translation>高</translation>
+    </message>
+    <message>
+        <source>X坐标</source>
+        <translation>X座標</translation>
+    </message>
+    <message>
+        <source>Y坐标</source>
+        <translation>Y座標</translation>
+    </message>
+    <message>
+        <source>Arail</source>
+        <translation>Arial</translation>
+    </message>
+    <message>
+        <source>楷体</source>
+        <translation>楷體</translation>
+    </message>
+    <message>
+        <source>行楷</source>
+        <translation>行楷</translation>
+    </message>
+    <message>
+        <source>字体选择</source>
+        <translation>字型選擇</translation>
+    </message>
+    <message>
+        <source>字体大小(px)</source>
+        <translation>字型大小(px)</translation>
+    </message>
+    <message>
+        <source>字体颜色</source>
+        <translation>字型顏色</translation>
+    </message>
+    <message>
+        <source>背景色</source>
+        <translation>背景色</translation>
+    </message>
+    <message>
+        <source>透明</source>
+        <translation>透明</translation>
+    </message>
+    <message>
+        <source>从右到左</source>
+        <translation>從右到左</translation>
+    </message>
+    <message>
+        <source>从左到右</source>
+        <translation>從左到右</translation>
+    </message>
+    <message>
+        <source>移动速度</source>
+        <translation>移動速度</translation>
+    </message>
+    <message>
+        <source>运动方向</source>
+        <translation>運動方向</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>新增</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>显示</source>
+        <translation>顯示</translation>
+    </message>
+    <message>
+        <source>编号不能重复!</source>
+        <translation>編號不能重複!</translation>
+    </message>
+    <message>
+        <source>编号不能为空!</source>
+        <translation>編號不能為空!</translation>
+    </message>
+    <message>
+        <source>超出数量!</source>
+        <translation>超出數量!</translation>
+    </message>
+    <message>
+        <source>编号不存在!</source>
+        <translation>編號不存在!</translation>
+    </message>
+    <message>
+        <source>设置背景颜色</source>
+        <translation>設定背景顏色</translation>
+    </message>
+    <message>
+        <source>设置字体颜色</source>
+        <translation>設定字型顏色</translation>
+    </message>
+    <message>
+        <source>字幕x位置不正确</source>
+        <translation>字幕x位置不正確</translation>
+    </message>
+    <message>
+        <source>字幕y位置不正确</source>
+        <translation>字幕y位置不正確</translation>
+    </message>
+    <message>
+        <source>字幕宽度不正确</source>
+        <translation>字幕寬度不正確</translation>
+    </message>
+    <message>
+        <source>字幕高度不正确</source>
+        <translation>字幕高度不正確</translation>
+    </message>
+    <message>
+        <source>字幕过长导致无法显示，请更改字幕显示位置或者显示大小！</source>
+        <translation>字幕過長導致無法顯示，請更改字幕顯示位置或者顯示大小！</translation>
+    </message>
+    <message>
+        <source>字幕不允许跨行，请更改字幕显示位置或者显示大小！</source>
+        <translation>字幕不允許跨行，請更改字幕顯示位置或者顯示大小！</translation>
+    </message>
+    <message>
+        <source>正在上传，请稍候</source>
+        <translation>正在上傳，請稍候</translation>
+    </message>
+    <message>
+        <source>请先选中字幕先</source>
+        <translation>請先選取字幕</translation>
+    </message>
+    <message>
+        <source>选中的字幕不存在</source>
+        <translation>選取的字幕不存在</translation>
+    </message>
+    <message>
+        <source>字幕文件写入失败，文件不存在</source>
+        <translation>字幕檔案寫入失敗，檔案不存在</translation>
+    </message>
+</context>
+<context>
+    <name>WallTableLogoWidget</name>
+    <message>
+        <source>输出角标</source>
+        <translation>輸出角標</translation>
+    </message>
+    <message>
+        <source>角标信息</source>
+        <translation>角標資訊</translation>
+    </message>
+    <message>
+        <source>文字内容</source>
+        <translation>文字內容</translation>
     </message>
 </context>
 </TS>
