@@ -808,6 +808,10 @@ private slots:
         QCOMPARE(log.count("nodes answered this search; further replies are dropped"), senders > stored ? 1 : 0);
         QCOMPARE(log.count("further search replies from"), repliesEach > 1 ? 1 : 0);
         qInfo("GUI probe: longest wait %lld ms", probe.maxLatencyMs());
+#if defined(__SANITIZE_ADDRESS__)
+        // Every memory access is checked there: the bound stands for a plain build.
+        probeBoundMs *= 8;
+#endif
         QVERIFY2(probe.maxLatencyMs() < probeBoundMs, qPrintable(QString::number(probe.maxLatencyMs())));
         QVERIFY(probe.answered() > 0);
     }

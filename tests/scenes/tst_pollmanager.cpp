@@ -52,7 +52,7 @@ struct StepLog
                                         return;
                                     scenes << scene;
                                     at << clock.elapsed();
-                                    offGuiThread |= QThread::currentThread() != qApp->thread();
+                                    offGuiThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
                                 });
     }
     ~StepLog() { QObject::disconnect(conn); }
