@@ -29,6 +29,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -42,6 +43,9 @@ const QString kMacA = QStringLiteral("02:00:00:00:00:0A");
 const QString kMacB = QStringLiteral("02:00:00:00:00:0B");
 
 const SearchTiming kFast{10, 20}; // a search ends 200 ms after its last answer
+// Floods are written while the test thread holds the event loop, so nothing is read
+// until they are all out: the search must outlast the writing on a slow (sanitizer) build.
+const SearchTiming kFlood{10, 150};
 
 quint16 freePort(quint16 other = 0)
 {
@@ -709,18 +713,18 @@ private slots:
     {
         QFETCH(int, route);
         LogCapture log;
-        SearchThread t(endpoints(), kFast);
+        SearchThread t(endpoints(), kFlood);
         QSignalSpy nodes(&t, SIGNAL(signalGetNode(SearchNode)));
         QSignalSpy finished(&t, SIGNAL(searchFinish()));
-        QVERIFY(t.startSearch(3));
         QUdpSocket peer;
         QVERIFY(peer.bind(QHostAddress(QStringLiteral("127.0.0.9")), 0));
+        QVERIFY(t.startSearch(3));
         const quint16 port = route ? m_bport : m_mport;
         for (int i = 0; i < 2000; ++i) {
             const QByteArray reply = decoderReply(QStringLiteral("10.9.%1.%2").arg(i / 250).arg(1 + i % 250), i + 1);
             QCOMPARE(peer.writeDatagram(reply, QHostAddress(kClient), port), qint64(reply.size()));
         }
-        QVERIFY(finished.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, 15000);
         QCOMPARE(nodes.count(), 1);
         QCOMPARE(QString(nodesOf(nodes).at(0).ip), QStringLiteral("10.9.0.1"));
         QCOMPARE(log.count("further search replies from"), 1);
@@ -728,12 +732,13 @@ private slots:
 
         // The next search starts afresh: the host is heard again, once.
         nodes.clear();
+        finished.clear();
         QVERIFY(t.startSearch(3));
         for (int i = 0; i < 3; ++i) {
             const QByteArray reply = decoderReply(QStringLiteral("10.8.0.%1").arg(i + 1), i + 1);
             QCOMPARE(peer.writeDatagram(reply, QHostAddress(kClient), port), qint64(reply.size()));
         }
-        QVERIFY(finished.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, 15000);
         QCOMPARE(nodes.count(), 1);
         QCOMPARE(log.count("further search replies from"), 2);
     }
@@ -764,18 +769,23 @@ private slots:
             writeIntSetting(conf, "/search/max_nodes", qMax(setting, 0));
         QCOMPARE(SearchThread::maxNodesPerSearch(), taken);
 
+        // The senders are bound before the search starts so that the flood itself is quick.
+        std::vector<std::unique_ptr<QUdpSocket>> peers;
+        QList<QByteArray> replies;
+        for (int n = 0; n < senders; ++n) {
+            peers.push_back(std::make_unique<QUdpSocket>());
+            QVERIFY2(peers.back()->bind(QHostAddress(floodSender(n)), 0), qPrintable(floodSender(n)));
+            replies << decoderReply(floodSender(n), n + 1);
+        }
         LogCapture log;
-        SearchThread t(endpoints(), kFast);
+        SearchThread t(endpoints(), kFlood);
         QSignalSpy nodes(&t, SIGNAL(signalGetNode(SearchNode)));
         QSignalSpy finished(&t, SIGNAL(searchFinish()));
         QVERIFY(t.startSearch(3));
-        for (int n = 0; n < senders; ++n) {
-            QUdpSocket peer;
-            QVERIFY2(peer.bind(QHostAddress(floodSender(n)), 0), qPrintable(floodSender(n)));
-            const QByteArray reply = decoderReply(floodSender(n), n + 1);
-            QCOMPARE(peer.writeDatagram(reply, QHostAddress(kClient), m_bport), qint64(reply.size()));
-        }
-        QVERIFY(finished.wait(10000));
+        for (int n = 0; n < senders; ++n)
+            QCOMPARE(peers[size_t(n)]->writeDatagram(replies.at(n), QHostAddress(kClient), m_bport),
+                     qint64(replies.at(n).size()));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, 15000);
         QCOMPARE(nodes.count(), taken);
         QCOMPARE(log.count("nodes answered this search; further replies are dropped"), senders > taken ? 1 : 0);
         // The first ones are taken, in the order they came.
