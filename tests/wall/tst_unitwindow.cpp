@@ -49,6 +49,7 @@ private slots:
     void drops();
     void draggedPictureShowsUntilTheWatchdog();
     void titleBarScreenshot();
+    void registrationFollowsThePreviewSwitch();
     void signalsInOrder();
     void selectShowsOverlay();
     void selectRaisesOnlyWhenAsked();
@@ -758,6 +759,31 @@ void TestUnitWindow::titleBarScreenshot()
                  && qAbs(inner.blue() - blend(255, under.blue())) <= 2,
              qPrintable(inner.name()));
     QCOMPARE(shot.pixelColor(5, 5), under);
+}
+
+void TestUnitWindow::registrationFollowsThePreviewSwitch()
+{
+    QWidget canvas;
+    m_registrations = 0;
+    {
+        // Disabled before the start: nothing registered, nothing to undo at the end.
+        UnitWindow window(1, QStringLiteral("a"), &canvas);
+        window.setPreviewEnabled(false);
+        window.startPreview(namedSource("src-1", "a", 1));
+        QCOMPARE(m_registrations, 0);
+    }
+    QCOMPARE(m_registrations, 0);
+    {
+        UnitWindow window(2, QStringLiteral("b"), &canvas);
+        window.startPreview(namedSource("src-1", "b", 1));
+        QCOMPARE(m_registrations, 1);
+        QCOMPARE(window.previewStreamType, 2);
+        // Another source: left, then registered again.
+        window.switchPreview(namedSource("src-2", "c", 5));
+        QCOMPARE(m_registrations, 1);
+        QCOMPARE(window.previewStreamType, 1);
+    }
+    QCOMPARE(m_registrations, 0);
 }
 
 QTEST_MAIN(TestUnitWindow)
