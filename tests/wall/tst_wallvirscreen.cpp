@@ -372,8 +372,12 @@ void TestWallVirScreen::failedUploadIsReported()
     auto s = screen();
     s->setBackgroundImage(picture());
     QSignalSpy reported(s->uploads(), &UploadBatch::reported);
+    const int threads = processThreadCount();
     QVERIFY(guarded(*s, [&] { s->applyBackground(); }));
     QCOMPARE(reported.count(), 3);
+    // Every worker is released once it reported.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTRY_COMPARE_WITH_TIMEOUT(processThreadCount(), threads, 10000);
     QCOMPARE(messages(), QStringList{"提示|底图上传失败：" + host(13)});
     QCOMPARE(m_db->mainRows("SELECT pic_path FROM dp_wall WHERE id = 7"), QStringList{"bk/wall_bk_7_.jpg"});
     QVERIFY(m_nodes[11]->waitTcpClosed(9720, 1));
