@@ -318,7 +318,8 @@ void TestUnitWindow::childrenInOrder()
     QCOMPARE(children[3]->objectName(), QStringLiteral("WinSelectLabel"));
     auto *noSignal = qobject_cast<QLabel *>(children[4]);
     QVERIFY(noSignal);
-    QCOMPARE(noSignal->text(), QStringLiteral("No signal"));
+    // In the language in use (the Simplified Chinese file translates this English source).
+    QCOMPARE(noSignal->text(), QCoreApplication::translate("CanvasWindow", "No signal"));
     QCOMPARE(noSignal->alignment(), Qt::AlignCenter);
     for (int i = 2; i < 5; ++i) {
         QVERIFY(children[i]->isHidden());
