@@ -20,6 +20,29 @@
     </message>
 </context>
 <context>
+    <name>CanvasWindow</name>
+    <message>
+        <source>No signal</source>
+        <translation>无信号</translation>
+    </message>
+    <message>
+        <source>窗口ID:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>输入源ID:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>输入源IP:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>窗口位置：</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>CreatTextBmp</name>
     <message>
         <source>提示</source>
@@ -727,6 +750,45 @@
     </message>
     <message>
         <source>文字内容</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>WallVirScreen</name>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>该节点类型不支持底图</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>加载底图失败，文件不存在</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>加载底图失败，图片分辨率过大或者图片异常</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>背景图片不存在</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>文件不存在</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>设置成功</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>底图上传失败：%1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>清除成功</source>
         <translation type="unfinished" />
     </message>
 </context>

@@ -20,6 +20,29 @@
     </message>
 </context>
 <context>
+    <name>CanvasWindow</name>
+    <message>
+        <source>No signal</source>
+        <translation>No signal</translation>
+    </message>
+    <message>
+        <source>窗口ID:</source>
+        <translation>Window ID:</translation>
+    </message>
+    <message>
+        <source>输入源ID:</source>
+        <translation>Source ID:</translation>
+    </message>
+    <message>
+        <source>输入源IP:</source>
+        <translation>Source IP:</translation>
+    </message>
+    <message>
+        <source>窗口位置：</source>
+        <translation>Window position: </translation>
+    </message>
+</context>
+<context>
     <name>CreatTextBmp</name>
     <message>
         <source>提示</source>
@@ -281,7 +304,7 @@
     </message>
     <message>
         <source>该节点类型不支持底图</source>
-        <translation>This node type does not support backgrounds</translation>
+        <translation>This node type does not support background pictures</translation>
     </message>
     <message>
         <source>矩阵不支持字幕</source>
@@ -728,6 +751,45 @@
     <message>
         <source>文字内容</source>
         <translation>Text</translation>
+    </message>
+</context>
+<context>
+    <name>WallVirScreen</name>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>该节点类型不支持底图</source>
+        <translation>This node type does not support background pictures</translation>
+    </message>
+    <message>
+        <source>加载底图失败，文件不存在</source>
+        <translation>Failed to load the background: file not found</translation>
+    </message>
+    <message>
+        <source>加载底图失败，图片分辨率过大或者图片异常</source>
+        <translation>Failed to load the background: picture too large or damaged</translation>
+    </message>
+    <message>
+        <source>背景图片不存在</source>
+        <translation>No background picture</translation>
+    </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>File not found</translation>
+    </message>
+    <message>
+        <source>设置成功</source>
+        <translation>Set successfully</translation>
+    </message>
+    <message>
+        <source>底图上传失败：%1</source>
+        <translation>Background upload failed: %1</translation>
+    </message>
+    <message>
+        <source>清除成功</source>
+        <translation>Cleared</translation>
     </message>
 </context>
 </TS>

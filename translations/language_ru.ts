@@ -20,6 +20,29 @@
     </message>
 </context>
 <context>
+    <name>CanvasWindow</name>
+    <message>
+        <source>No signal</source>
+        <translation>Нет сигнала</translation>
+    </message>
+    <message>
+        <source>窗口ID:</source>
+        <translation>ID окна:</translation>
+    </message>
+    <message>
+        <source>输入源ID:</source>
+        <translation>ID источника:</translation>
+    </message>
+    <message>
+        <source>输入源IP:</source>
+        <translation>IP источника:</translation>
+    </message>
+    <message>
+        <source>窗口位置：</source>
+        <translation>Положение окна: </translation>
+    </message>
+</context>
+<context>
     <name>CreatTextBmp</name>
     <message>
         <source>提示</source>
@@ -728,6 +751,45 @@
     <message>
         <source>文字内容</source>
         <translation>Текст</translation>
+    </message>
+</context>
+<context>
+    <name>WallVirScreen</name>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>该节点类型不支持底图</source>
+        <translation>Этот тип узла не поддерживает фон</translation>
+    </message>
+    <message>
+        <source>加载底图失败，文件不存在</source>
+        <translation>Не удалось загрузить фон: файл не найден</translation>
+    </message>
+    <message>
+        <source>加载底图失败，图片分辨率过大或者图片异常</source>
+        <translation>Не удалось загрузить фон: изображение слишком большое или повреждено</translation>
+    </message>
+    <message>
+        <source>背景图片不存在</source>
+        <translation>Нет фонового изображения</translation>
+    </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>Файл не найден</translation>
+    </message>
+    <message>
+        <source>设置成功</source>
+        <translation>Установлено</translation>
+    </message>
+    <message>
+        <source>底图上传失败：%1</source>
+        <translation>Ошибка загрузки фона: %1</translation>
+    </message>
+    <message>
+        <source>清除成功</source>
+        <translation>Очищено</translation>
     </message>
 </context>
 </TS>

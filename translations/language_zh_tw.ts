@@ -20,6 +20,29 @@
     </message>
 </context>
 <context>
+    <name>CanvasWindow</name>
+    <message>
+        <source>No signal</source>
+        <translation>無訊號</translation>
+    </message>
+    <message>
+        <source>窗口ID:</source>
+        <translation>視窗ID:</translation>
+    </message>
+    <message>
+        <source>输入源ID:</source>
+        <translation>輸入源ID:</translation>
+    </message>
+    <message>
+        <source>输入源IP:</source>
+        <translation>輸入源IP:</translation>
+    </message>
+    <message>
+        <source>窗口位置：</source>
+        <translation>視窗位置：</translation>
+    </message>
+</context>
+<context>
     <name>CreatTextBmp</name>
     <message>
         <source>提示</source>
@@ -281,7 +304,7 @@
     </message>
     <message>
         <source>该节点类型不支持底图</source>
-        <translation>此節點類型不支援背景圖</translation>
+        <translation>該節點類型不支援底圖</translation>
     </message>
     <message>
         <source>矩阵不支持字幕</source>
@@ -728,6 +751,45 @@
     <message>
         <source>文字内容</source>
         <translation>文字內容</translation>
+    </message>
+</context>
+<context>
+    <name>WallVirScreen</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>该节点类型不支持底图</source>
+        <translation>該節點類型不支援底圖</translation>
+    </message>
+    <message>
+        <source>加载底图失败，文件不存在</source>
+        <translation>載入底圖失敗，檔案不存在</translation>
+    </message>
+    <message>
+        <source>加载底图失败，图片分辨率过大或者图片异常</source>
+        <translation>載入底圖失敗，圖片解析度過大或圖片異常</translation>
+    </message>
+    <message>
+        <source>背景图片不存在</source>
+        <translation>背景圖片不存在</translation>
+    </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>檔案不存在</translation>
+    </message>
+    <message>
+        <source>设置成功</source>
+        <translation>設定成功</translation>
+    </message>
+    <message>
+        <source>底图上传失败：%1</source>
+        <translation>底圖上傳失敗：%1</translation>
+    </message>
+    <message>
+        <source>清除成功</source>
+        <translation>清除成功</translation>
     </message>
 </context>
 </TS>

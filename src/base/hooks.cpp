@@ -18,6 +18,11 @@ RunningPlanStopper &runningPlanStopper()
     static RunningPlanStopper stopper;
     return stopper;
 }
+EncoderCaptionDialogOpener &encoderCaptionDialogOpener()
+{
+    static EncoderCaptionDialogOpener opener;
+    return opener;
+}
 } // namespace
 
 void setPackageReceiverStarter(PackageReceiverStarter starter)
@@ -52,6 +57,18 @@ void stopRunningPlans()
     const RunningPlanStopper &stopper = runningPlanStopper();
     if (stopper)
         stopper();
+}
+
+void setEncoderCaptionDialogOpener(EncoderCaptionDialogOpener opener)
+{
+    encoderCaptionDialogOpener() = std::move(opener);
+}
+
+void openEncoderCaptionDialog(const QString &nodeAddress)
+{
+    const EncoderCaptionDialogOpener &opener = encoderCaptionDialogOpener();
+    if (opener)
+        opener(nodeAddress);
 }
 
 } // namespace AppHooks

@@ -3,6 +3,7 @@
 #include <functional>
 
 class QObject;
+class QString;
 class Notifier;
 
 // Where a lower layer has to start or tell something that lives in a higher one, it
@@ -28,5 +29,12 @@ Notifier *createNotifier(QObject *owner);
 using RunningPlanStopper = std::function<void()>;
 void setRunningPlanStopper(RunningPlanStopper stopper);
 void stopRunningPlans();
+
+// Opens the caption dialog of an encoder node (by its address) modally and destroys it
+// when it closes; the wall window's font button calls it. Does nothing when none is
+// registered.
+using EncoderCaptionDialogOpener = std::function<void(const QString &nodeAddress)>;
+void setEncoderCaptionDialogOpener(EncoderCaptionDialogOpener opener);
+void openEncoderCaptionDialog(const QString &nodeAddress);
 
 } // namespace AppHooks

@@ -3,6 +3,7 @@
 #include "net/filetcpthread.h"
 
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -23,6 +24,12 @@ public:
     // address gets its worker too: it fails and is counted like the others. False
     // (nothing started) for no targets or while an earlier batch still runs.
     bool start(const QStringList &targets, quint16 port, const FileTcpJob &job);
+    // One worker per (target, job) pair, each with its own file.
+    bool start(const QList<QPair<QString, FileTcpJob>> &uploads, quint16 port);
+
+    // Targets of this batch whose worker reported a failure, in report order; emptied
+    // by the next start.
+    QStringList failed() const { return m_failed; }
 
     // Workers that have not reported yet.
     int pending() const { return m_pending; }
@@ -35,8 +42,9 @@ signals:
     void allReported();
 
 private:
-    void onFinish(FileTcpThread *worker, bool ok);
+    void onFinish(FileTcpThread *worker, const QString &target, bool ok);
 
     QList<FileTcpThread *> m_workers;
+    QStringList m_failed;
     int m_pending = 0;
 };

@@ -291,8 +291,26 @@ void VideoFrameStore::setYuvData(const char *data, int length)
         emit signalUpdate();
         return;
     }
-    if (!data)
+    if (fillOwnerPicture(data, length))
+        emit signalUpdate();
+}
+
+void VideoFrameStore::showPicture(const char *data, int length)
+{
+    if (length <= 0 || !fillOwnerPicture(data, length))
         return;
+    // Shown as the current picture: live pictures replace it, and without them the
+    // watchdog turns it to the no-input picture as for any silent stream.
+    m_signalState.store(Live);
+    m_placeholder.store(NotRequested);
+    m_watchdog->start(m_watchdogPeriodMs);
+    emit signalUpdate();
+}
+
+bool VideoFrameStore::fillOwnerPicture(const char *data, int length)
+{
+    if (!data)
+        return false;
     bool filled = false;
     {
         QMutexLocker writer(&m_writerMutex);
@@ -303,7 +321,7 @@ void VideoFrameStore::setYuvData(const char *data, int length)
             if (newest.data) {
                 // Once a picture is held only its own length is taken.
                 if (length != i420Bytes(newest.width, newest.height))
-                    return;
+                    return false;
                 size = QSize(newest.width, newest.height);
                 if (newest.decoded) {
                     // A drag takes the last decoded picture: kept before the owner's covers it.
@@ -321,7 +339,7 @@ void VideoFrameStore::setYuvData(const char *data, int length)
                 if (size.isEmpty() || i420Bytes(size.width(), size.height()) != length)
                     size = sizeForLength(length);
                 if (size.isEmpty())
-                    return;
+                    return false;
             }
         }
         Picture work = takeBack();
@@ -331,8 +349,7 @@ void VideoFrameStore::setYuvData(const char *data, int length)
         work.decoded = false;
         putBack(std::move(work), filled);
     }
-    if (filled)
-        emit signalUpdate();
+    return filled;
 }
 
 void VideoFrameStore::setYuvSize(int width, int height)

@@ -55,6 +55,11 @@ public:
     // One raw I420 picture from the owner; a length of 0 or less asks for the no-input
     // picture.
     void setYuvData(const char *data, int length);
+    // Like setYuvData, and the picture becomes the current one: the signal state turns
+    // live, a request for the no-input picture is dropped and the watchdog restarts with
+    // its full period. A length of 0 or less, or one setYuvData would refuse, changes
+    // nothing.
+    void showPicture(const char *data, int length);
     // The size setYuvData assumes; only while no picture is held.
     void setYuvSize(int width, int height);
     // Copies the last decoded picture into dest when it fits capacity bytes; *length
@@ -111,6 +116,8 @@ private:
     };
 
     bool showsPicture(int counter, bool keyFrame) const;
+    // setYuvData's picture into the back buffer; false when none was taken.
+    bool fillOwnerPicture(const char *data, int length);
     static bool resizePicture(Picture *picture, int width, int height);
     static void copyPlanes(Picture *picture, const AVFrame *frame);
     bool convertPlanes(Picture *picture, const AVFrame *frame);

@@ -32,6 +32,7 @@ public:
     void setFrozen(bool value) override { frozen.store(value); }
     bool isViewVisible() override;
     void setYuvData(const char *data, int length) { m_frames.setYuvData(data, length); }
+    void showPicture(const char *data, int length) { m_frames.showPicture(data, length); }
     void setYuvSize(int width, int height) { m_frames.setYuvSize(width, height); }
     void getYuvData(char *dest, int *length, int capacity = VideoFrameStore::kDragBlockBytes)
     {

@@ -1,52 +1,38 @@
 #include "wall/unitwindow.h"
 
-#include "preview/videoclientmanager.h"
-#include "preview/videoview.h"
-#include "preview/videoviewfactory.h"
+#include "wall/windowgeometry.h"
 
+#include <QApplication>
+#include <QDataStream>
+#include <QDebug>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
-#include <QResizeEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
+#include <QTouchEvent>
 
+#include <cmath>
 #include <cstring>
 
+using namespace WindowGeometry;
+
 UnitWindow::UnitWindow(int id, QString name, QWidget *parent)
-    : QFrame(parent), m_parent(parent), windowId(id), sourceName(std::move(name))
+    : CanvasWindow(id, std::move(name), parent)
 {
-    std::memset(&sourceInfo, 0, sizeof sourceInfo);
-    std::memset(&previewSource, 0, sizeof previewSource);
-    setAutoFillBackground(false);
     setObjectName(QStringLiteral("UnitWindow"));
-    setMouseTracking(true);
-    setAcceptDrops(true);
-    setAttribute(Qt::WA_AcceptTouchEvents);
-
-    // The live preview covers the whole window, beneath every other child.
-    previewView = VideoViewFactory::create(this);
-    videoView = previewView->widget();
-    previewView->setYuvSize(256, 144);
-    previewView->showWaiting();
-
-    // Its look comes from the application style sheet by its object name.
-    m_selectLabel = new QLabel(this);
-    m_selectLabel->setObjectName(QStringLiteral("WinSelectLabel"));
-    m_selectLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_selectLabel->setMouseTracking(true);
-    m_selectLabel->hide();
+    connect(m_closeButton, &QPushButton::clicked, this, &UnitWindow::signalClose);
+    m_clickTimer = new QTimer(this);
+    connect(m_clickTimer, &QTimer::timeout, this, &UnitWindow::onTimer1Out);
+    // While the window still has its first child size: the mouse band.
+    updateEdgeBand();
 }
 
-void UnitWindow::setSelected(bool isSelected, bool raiseWindow)
+UnitWindow::~UnitWindow()
 {
-    if (isSelected == selected)
-        return;
-    selected = isSelected;
-    if (selected) {
-        if (raiseWindow)
-            raise();
-        m_selectLabel->show();
-    } else {
-        m_selectLabel->hide();
-    }
+    m_clickTimer->stop();
 }
 
 void UnitWindow::setSource(SourceInfo info)
@@ -59,149 +45,323 @@ void UnitWindow::setSource(SourceInfo info)
     sourceInfo = info;
     sourceIp = QString::fromUtf8(info.ip, int(strnlen(info.ip, sizeof info.ip)));
     sourceName = QString::fromUtf8(info.name, int(strnlen(info.name, sizeof info.name)));
-    titleText = QString::number(windowId) + QLatin1Char('-') + sourceName;
+    m_titleLabel->setText(QString::number(windowId) + QLatin1Char('-') + sourceName);
     // Type 91 carries no picture of its own.
     if (previewEnabled && videoView)
         videoView->setVisible(info.type != 91);
     update();
 }
 
-void UnitWindow::resizeEvent(QResizeEvent *event)
+QSize UnitWindow::canvasSize() const
 {
-    if (videoView)
-        videoView->setGeometry(0, 0, event->size().width(), event->size().height());
-    m_selectLabel->setGeometry(0, 0, event->size().width(), event->size().height());
-    QFrame::resizeEvent(event);
+    return m_parent ? m_parent->size() : QSize();
 }
 
-namespace {
-
-UnitWindow::PreviewRegistry &previewRegistry()
+void UnitWindow::updateEdgeBand()
 {
-    static UnitWindow::PreviewRegistry registry;
-    return registry;
+    m_edgeBand = WindowGeometry::edgeBand(m_touchActive, width());
 }
 
-QString textOf(const char *field, std::size_t size)
+void UnitWindow::checkEdge(QPoint pos)
 {
-    return QString::fromUtf8(field, int(strnlen(field, size)));
+    const QRect frame = frameGeometry();
+    m_edgeCode = WindowGeometry::edgeCode(pos, m_edgeBand, frame.width(), frame.height());
+    setCursor(cursorForEdge(m_edgeCode));
 }
 
-} // namespace
-
-void UnitWindow::setPreviewRegistry(PreviewRegistry registry)
+void UnitWindow::resizeWindow(QPoint pos)
 {
-    previewRegistry() = std::move(registry);
-}
-
-UnitWindow::~UnitWindow()
-{
-    unregisterPreview();
-}
-
-void UnitWindow::registerPreview()
-{
-    if (!previewEnabled || !previewView)
-        return;
-    const QString ip = textOf(previewSource.ip, sizeof previewSource.ip);
-    const QString id = textOf(previewSource.id, sizeof previewSource.id);
-    const QString url = textOf(previewSource.sub_media_url, sizeof previewSource.sub_media_url);
-    const bool viaServer = previewSource.b_server != 0;
-    if (previewRegistry().start)
-        previewRegistry().start(previewView, ip, id, previewSource.type, url, previewStreamType, viaServer);
-    else
-        VideoClientManager::instance()->startVideo(previewView, ip, id, previewSource.type, url, previewStreamType,
-                                                   viaServer);
-    m_previewRegistered = true;
-}
-
-void UnitWindow::unregisterPreview()
-{
-    if (!m_previewRegistered)
-        return;
-    m_previewRegistered = false;
-    const QString ip = textOf(previewSource.ip, sizeof previewSource.ip);
-    const QString id = textOf(previewSource.id, sizeof previewSource.id);
-    const bool viaServer = previewSource.b_server != 0;
-    if (previewRegistry().stop)
-        previewRegistry().stop(previewView, ip, id, previewSource.type, previewStreamType, viaServer);
-    else
-        VideoClientManager::instance()->stopVideo(previewView, ip, id, previewSource.type, previewStreamType, viaServer);
-}
-
-void UnitWindow::setPreviewEnabled(bool on)
-{
-    if (on == previewEnabled)
-        return;
-    previewEnabled = on;
-    if (videoView)
-        videoView->setVisible(on);
-}
-
-void UnitWindow::setSourceInfo(SourceInfo info, bool delayShow)
-{
-    sourceDevId = info.dev_id;
-    sourceIp = textOf(info.ip, sizeof info.ip);
-    sourceName = textOf(info.name, sizeof info.name);
+    const QPoint onCanvas = m_parent ? mapTo(m_parent, pos) : mapToParent(pos);
+    const QSize canvas = canvasSize();
+    const QRect proposal =
+        resizeProposal(m_edgeCode, onCanvas, geometry(), canvas, QSize(m_minWidth, m_minHeight));
+    QRect wall;
+    const QRect next = alignResize(m_edgeCode, proposal, canvas,
+                                   WallGrid{cellWidth, cellHeight, wallWidth, wallHeight}, &wall);
+    qDebug() << "UnitWindow::resizeWindow wall rect" << wall;
+    setGeometry(next);
     updateWinAttrInfo();
-    sourceInfo = info;
-    if (previewEnabled && videoView)
-        videoView->hide();
-    // Type 91 carries no picture of its own.
-    if (info.type == 91)
-        return;
-    if (delayShow) {
-        QTimer::singleShot(1000, this, [this] {
-            if (previewEnabled && videoView)
-                videoView->show();
-        });
-    } else if (previewEnabled && videoView) {
-        videoView->show();
+}
+
+bool UnitWindow::moveWindow(QPoint releasePoint)
+{
+    QPoint placed;
+    if (!moveEnd(m_pressTopLeft, releasePoint - m_pressPoint, size(), canvasSize(), &placed))
+        return false;
+    move(placed);
+    updateWinAttrInfo();
+    return true;
+}
+
+void UnitWindow::scaleWindow(float sx, float sy)
+{
+    const QSize canvas = canvasSize();
+    const QRect proposal = scaleProposal(geometry(), sx, sy, canvas);
+    setGeometry(getRealRectByScale(proposal, canvas, WallGrid{cellWidth, cellHeight, wallWidth, wallHeight}));
+    updateWinAttrInfo();
+}
+
+void UnitWindow::reportGestureEnd(bool moveAccepted)
+{
+    // The gesture is over before anything is reported: a close may end the window.
+    const int mode = m_gestureMode;
+    m_moved = false;
+    m_edgeCode = 0;
+    m_gestureMode = 0;
+    if (width() == 0 || height() == 0) {
+        qDebug() << "mouseReleaseEvent:error";
+        emit signalClose();
+    } else if (mode == 1) {
+        if (moveAccepted)
+            emit windowRectChange(0);
+        else
+            emit signalClose();
+    } else {
+        emit windowRectChange(1);
     }
 }
 
-void UnitWindow::setSourceList(std::vector<SourceInfo> list)
+void UnitWindow::mousePressEvent(QMouseEvent *event)
 {
-    memberSources = std::move(list);
+    if (m_touchActive || event->button() != Qt::LeftButton)
+        return;
+    m_toParentPos = m_parent ? mapTo(m_parent, event->pos()) : mapToParent(event->pos());
+    m_pressPoint = event->globalPos();
+    m_pressTopLeft = frameGeometry().topLeft();
+    m_pressed = true;
+    emit signalWindowSelect();
+    raise();
 }
 
-void UnitWindow::startPreview(SourceInfo info)
+void UnitWindow::mouseMoveEvent(QMouseEvent *event)
 {
-    // A window plays one stream: a second start moves the view rather than leaving it
-    // registered twice.
-    unregisterPreview();
-    previewSource = info;
-    previewStreamType = info.type == 1 ? 2 : 1;
-    registerPreview();
-}
-
-void UnitWindow::switchPreview(SourceInfo info)
-{
-    if (std::strncmp(info.id, previewSource.id, sizeof info.id) == 0) {
-        previewSource = info;
+    if (m_touchActive)
+        return;
+    if (!m_pressed) {
+        checkEdge(event->pos());
         return;
     }
-    unregisterPreview();
-    sourceDevId = info.dev_id;
-    sourceIp = textOf(info.ip, sizeof info.ip);
-    previewSource = info;
+    if (m_edgeCode != 0) {
+        resizeWindow(event->pos());
+        m_gestureMode = 3;
+    } else {
+        move(m_pressTopLeft + (event->globalPos() - m_pressPoint));
+        m_gestureMode = 1;
+    }
+    m_moved = true;
+}
+
+void UnitWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_touchActive)
+        return;
+    m_pressed = false;
+    QFrame::mouseReleaseEvent(event);
+    if (!m_moved)
+        return;
+    const bool accepted = m_gestureMode == 1 ? moveWindow(event->globalPos()) : true;
+    reportGestureEnd(accepted);
+}
+
+void UnitWindow::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    Q_UNUSED(event);
+    if (!m_touchActive)
+        emit signalDoubleClicked();
+}
+
+void UnitWindow::clearPinch()
+{
+    m_prevX0 = m_prevY0 = m_prevX1 = m_prevY1 = INT_MAX;
+}
+
+bool UnitWindow::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+        m_touchActive = true;
+        updateEdgeBand();
+        return processTouchBegin(static_cast<QTouchEvent *>(event));
+    case QEvent::TouchUpdate: {
+        auto *touch = static_cast<QTouchEvent *>(event);
+        const int points = touch->touchPoints().size();
+        if (points == 2)
+            processTwoPoints(touch);
+        else if (points == 1 && m_gestureMode != 2)
+            processOnePoint(touch);
+        else
+            clearPinch();
+        return QFrame::event(event);
+    }
+    case QEvent::TouchEnd:
+        m_touchActive = false;
+        updateEdgeBand();
+        processTouchEnd(static_cast<QTouchEvent *>(event));
+        return QFrame::event(event);
+    case QEvent::TouchCancel:
+        // The system took the touch: nothing of it is reported, and the mouse works again.
+        m_touchActive = false;
+        updateEdgeBand();
+        m_gestureMode = 0;
+        m_moved = false;
+        clearPinch();
+        return QFrame::event(event);
+    default:
+        return QFrame::event(event);
+    }
+}
+
+bool UnitWindow::processTouchBegin(QTouchEvent *event)
+{
+    event->accept();
+    emit signalWindowSelect();
+    raise();
+    if (!event->touchPoints().isEmpty()) {
+        const QPointF first = event->touchPoints().first().pos();
+        m_touchStart = QPoint(int(first.x()), int(first.y()));
+    }
+    clearPinch();
+    if (m_nClickedTimes++ == 0)
+        m_clickTimer->start(220);
+    if (m_nClickedTimes == 2) {
+        event->setAccepted(false);
+        m_clickTimer->start(10);
+    }
+    checkEdge(m_touchStart);
+    m_pressTopLeft = frameGeometry().topLeft();
+    m_pressPoint = m_parent ? mapTo(m_parent, m_touchStart) : mapToParent(m_touchStart);
+    return true;
+}
+
+void UnitWindow::processOnePoint(QTouchEvent *event)
+{
+    const QPointF at = event->touchPoints().first().pos();
+    const QPoint point(int(at.x()), int(at.y()));
+    if (m_gestureMode != 1 && m_gestureMode != 3
+        && (point - m_touchStart).manhattanLength() >= QApplication::startDragDistance())
+        m_gestureMode = m_edgeCode != 0 ? 3 : 1;
+    if (m_gestureMode == 1) {
+        const QPoint onCanvas = m_parent ? mapTo(m_parent, point) : mapToParent(point);
+        move(m_pressTopLeft + (onCanvas - m_pressPoint));
+        m_moved = true;
+    } else if (m_gestureMode == 3) {
+        resizeWindow(point);
+        m_moved = true;
+    }
+    clearPinch();
+}
+
+void UnitWindow::processTwoPoints(QTouchEvent *event)
+{
+    m_clickTimer->stop();
+    m_nClickedTimes = 0;
+    const QPointF p0 = event->touchPoints().first().pos();
+    const QPointF p1 = event->touchPoints().last().pos();
+    if (m_prevX0 != INT_MAX || m_prevY0 != INT_MAX || m_prevX1 != INT_MAX || m_prevY1 != INT_MAX) {
+        m_gestureMode = 2;
+        const float sx = pinchFactor(p0.x(), p1.x(), m_prevX0, m_prevX1);
+        const float sy = pinchFactor(p0.y(), p1.y(), m_prevY0, m_prevY1);
+        scaleWindow(sx, sy);
+    }
+    m_prevX0 = int(p0.x());
+    m_prevY0 = int(p0.y());
+    m_prevX1 = int(p1.x());
+    m_prevY1 = int(p1.y());
     update();
-    previewStreamType = info.type == 1 ? 2 : 1;
-    registerPreview();
 }
 
-void UnitWindow::fillPicture(const char *data, int length)
+void UnitWindow::processTouchEnd(QTouchEvent *event)
 {
-    if (previewView)
-        previewView->setYuvData(data, length);
+    if (m_gestureMode == 1) {
+        QPoint point = m_touchStart;
+        if (!event->touchPoints().isEmpty()) {
+            const QPointF at = event->touchPoints().first().pos();
+            point = QPoint(int(at.x()), int(at.y()));
+        }
+        const QPoint onCanvas = m_parent ? mapTo(m_parent, point) : mapToParent(point);
+        reportGestureEnd(moveWindow(onCanvas));
+    } else if (m_gestureMode == 2 || m_gestureMode == 3) {
+        reportGestureEnd(true);
+    }
+    m_gestureMode = 0;
+    m_moved = false;
 }
 
-void UnitWindow::setAudioState(bool on)
+void UnitWindow::onTimer1Out()
 {
-    audioOn = on;
+    m_clickTimer->stop();
+    if (m_nClickedTimes == 2)
+        emit signalDoubleClicked();
+    m_nClickedTimes = 0;
 }
 
-void UnitWindow::updateWinAttrInfo()
+void UnitWindow::onAudioBtnClicked()
 {
-    // The attribute label comes with the window's title bar and labels.
+    setAudioState(!audioOn);
+    emit signalAudioClicked(audioOn);
+}
+
+void UnitWindow::onLowerAction()
+{
+    lower();
+    emit signalLayerChange(false);
+}
+
+void UnitWindow::onRaiseAction()
+{
+    raise();
+    emit signalLayerChange(true);
+}
+
+void UnitWindow::onMenuActionClicked(int indexItem)
+{
+    switch (indexItem) {
+    case 0:
+        emit signalClose();
+        break;
+    case 1:
+        onRaiseAction();
+        break;
+    case 2:
+        onLowerAction();
+        break;
+    case 3:
+        onWinAttrShow();
+        break;
+    default:
+        break;
+    }
+}
+
+void UnitWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    event->acceptProposedAction();
+}
+
+void UnitWindow::dropEvent(QDropEvent *event)
+{
+    const QMimeData *mime = event->mimeData();
+    if (!mime)
+        return;
+    if (mime->hasText())
+        qDebug() << mime->text();
+    QMap<int, QVariant> roles;
+    const QStringList formats = mime->formats();
+    for (const QString &format : formats) {
+        QDataStream stream(mime->data(format));
+        // Item records until the data ends; a broken record ends the reading there.
+        while (!stream.atEnd()) {
+            int row = 0;
+            int col = 0;
+            QMap<int, QVariant> map;
+            stream >> row >> col >> map;
+            if (stream.status() != QDataStream::Ok)
+                break;
+            qDebug() << "UnitWindow::dropEvent row:" << row << "col" << col << "data:" << map;
+            roles = map;
+        }
+    }
+    const QString name = roles.value(Qt::DisplayRole).toString();
+    if (!name.isEmpty())
+        emit signalSwitchSource(name);
 }

@@ -1,30 +1,25 @@
 #pragma once
 
-#include "db/sourceinfo.h"
+#include "wall/canvaswindow.h"
 
-#include <QFrame>
-#include <QRect>
-#include <QString>
+#include <QPoint>
 
-#include <functional>
-#include <vector>
+#include <climits>
 
-class QLabel;
-class StreamView;
-class VideoView;
+class QTouchEvent;
 
 // One window on a wall canvas. The canvas owns it as a child and reads and writes the
-// records below directly; the window reports the operator's requests by its signals.
-class UnitWindow : public QFrame
+// records directly; the window turns the operator's mouse and touch gestures into
+// requests (select, move, resize, two-finger scale, double click, close, switch source
+// by a drop) and reports them by its signals. Move, resize and scale are applied to its
+// own geometry at once, under the wall's alignment rules (windowgeometry.h).
+class UnitWindow : public CanvasWindow
 {
     Q_OBJECT
 public:
     // id: the window id, never changed; name: the source's name; parent: the canvas.
     UnitWindow(int id, QString name, QWidget *parent);
-
-    // Nothing when the state is unchanged; selecting raises the window first when raise
-    // is set, then shows the selection overlay; deselecting hides it.
-    void setSelected(bool selected, bool raise);
+    ~UnitWindow() override;
 
     // Takes a new record for the window. The same source (equal id text) only replaces
     // the stored record, e.g. with another stream flag; another source also takes its
@@ -32,63 +27,6 @@ public:
     // preview is on, hides its video view for a source of type 91 and shows it else.
     void setSource(SourceInfo info);
 
-    // --- Preview and records ---
-    ~UnitWindow() override;
-    // Shows (on) or hides the preview view; while off nothing is registered.
-    void setPreviewEnabled(bool on);
-    // The record for the labels and the stored copy. The view is hidden, then shown at
-    // once (delayShow false) or after 1000 ms, while the preview is on; never for type 91.
-    void setSourceInfo(SourceInfo info, bool delayShow);
-    // Members of a polling source.
-    void setSourceList(std::vector<SourceInfo> list);
-    // Plays info's sub stream in the view (registered while the preview is on).
-    void startPreview(SourceInfo info);
-    // Moves the view to info's stream when it is another source.
-    void switchPreview(SourceInfo info);
-    // A raw picture shown until the stream delivers.
-    void fillPicture(const char *data, int length);
-    void setAudioState(bool on);
-    // Rebuilds the attribute label's text.
-    void updateWinAttrInfo();
-    // The preview view laid over the window (its widget is videoView).
-    VideoView *previewView = nullptr;
-    bool audioOn = false;
-
-    // Where windows register their previews: VideoClientManager unless a test records
-    // the calls instead. Empty members restore the registry.
-    struct PreviewRegistry
-    {
-        std::function<void(StreamView *view, QString ip, QString id, int sourceType, QString url, int streamType,
-                           bool viaServer)>
-            start;
-        std::function<void(StreamView *view, QString ip, QString id, int sourceType, int streamType, bool viaServer)>
-            stop;
-    };
-    static void setPreviewRegistry(PreviewRegistry registry);
-    // --- End of preview and records ---
-
-    // The canvas.
-    QWidget *m_parent;
-    const int windowId;
-    QString sourceName;
-    QString sourceIp;
-    int sourceDevId = 0;
-    // The title bar's text: window id, "-", source name.
-    QString titleText;
-    // The window's source as stored, with its stream flag (stream_type: 0 main, 1 sub).
-    // A polling source stays the polling source here.
-    SourceInfo sourceInfo;
-    // Members of a polling source.
-    std::vector<SourceInfo> memberSources;
-    // The source the preview plays (for a polling source, the member on show) and the
-    // preview's stream type: 2 for an encoder channel, 1 otherwise.
-    SourceInfo previewSource;
-    int previewStreamType = 1;
-    bool previewEnabled = true;
-    // The window's live view, when it has one.
-    QWidget *videoView = nullptr;
-    // Wall pixels, written by the canvas.
-    QRect wallRect;
     // Kept for the double-click zoom; the canvas fills it with the canvas rectangle when
     // it opens the window.
     QRect rectBeforeZoom;
@@ -100,7 +38,11 @@ public:
     int cellHeight = 0;
     int wallWidth = 0;
     int wallHeight = 0;
-    bool selected = false;
+
+    // Gesture state, read by tests.
+    int edgeBand() const { return m_edgeBand; }
+    int edgeCode() const { return m_edgeCode; }
+    int gestureMode() const { return m_gestureMode; }
 
 signals:
     void windowRectChange(int);
@@ -112,13 +54,54 @@ signals:
     void signalLayerChange(bool raise);
     void signalMenuShow(int x, int y, bool isShow);
 
+public slots:
+    void onAudioBtnClicked();
+    void onLowerAction();
+    void onRaiseAction();
+    void onTimer1Out();
+    void onMenuActionClicked(int indexItem);
+
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
-    QLabel *m_selectLabel;
-    // The stream the view is registered with, so it is left exactly once.
-    bool m_previewRegistered = false;
-    void registerPreview();
-    void unregisterPreview();
+    void updateEdgeBand();
+    void checkEdge(QPoint pos);
+    void resizeWindow(QPoint pos);
+    // The end of a move at the release point (global for the mouse, canvas for touch).
+    bool moveWindow(QPoint releasePoint);
+    void scaleWindow(float sx, float sy);
+    // The outcome of a gesture: windowRectChange or signalClose.
+    void reportGestureEnd(bool moveAccepted);
+    bool processTouchBegin(QTouchEvent *event);
+    void processOnePoint(QTouchEvent *event);
+    void processTwoPoints(QTouchEvent *event);
+    void processTouchEnd(QTouchEvent *event);
+    void clearPinch();
+    QSize canvasSize() const;
+
+    QPoint m_toParentPos;
+    QPoint m_pressTopLeft;
+    QPoint m_pressPoint;
+    bool m_pressed = false;
+    bool m_moved = false;
+    int m_gestureMode = 0;
+    int m_edgeBand = 10;
+    int m_edgeCode = 0;
+    int m_minWidth = 16;
+    int m_minHeight = 16;
+    bool m_touchActive = false;
+    QPoint m_touchStart;
+    int m_prevX0 = INT_MAX;
+    int m_prevY0 = INT_MAX;
+    int m_prevX1 = INT_MAX;
+    int m_prevY1 = INT_MAX;
+    int m_nClickedTimes = 0;
+    QTimer *m_clickTimer;
 };

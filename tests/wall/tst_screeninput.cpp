@@ -7,6 +7,7 @@
 #include "core/uidata.h"
 #include "db/sourcetable.h"
 #include "db/walltable.h"
+#include "preview/yuvimage.h"
 #include "sources/srcgrouplistwidget.h"
 #include "wall/cursorposition.h"
 #include "wall/mywallstackedwidget.h"
@@ -763,6 +764,14 @@ void TestScreenInput::screenshotAfterDropAndDraw()
         QCOMPARE(shot.pixelColor(free), background);
     for (const QPoint &inside : {QPoint(760, 390), QPoint(601, 301), QPoint(260, 140), QPoint(419, 229)})
         QVERIFY2(shot.pixelColor(inside) != background, qPrintable(shot.pixelColor(inside).name()));
+    // The dropped window shows the drag picture below its title bar until its stream
+    // delivers: its red as the views draw it, within 8 per channel.
+    const unsigned char red[6] = {81, 81, 81, 81, 90, 240};
+    const QColor expected = i420ToImage(red, 2, 2).pixelColor(0, 0);
+    const QColor dropped = shot.pixelColor(760, 390);
+    QVERIFY2(qAbs(dropped.red() - expected.red()) <= 8 && qAbs(dropped.green() - expected.green()) <= 8
+                 && qAbs(dropped.blue() - expected.blue()) <= 8,
+             qPrintable(dropped.name()));
 
     backdrop.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

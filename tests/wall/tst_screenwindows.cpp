@@ -34,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -716,6 +717,12 @@ void TestScreenWindows::restore()
     QCOMPARE(screen.windows[2].first->sourceInfo.stream_type, 1);
     QCOMPARE(screen.selectedWindowId(), selected);
     QCOMPARE(screen.windows[0].first->audioOn, audioStatus == 1);
+    // Exactly the audio window shows its audio button.
+    for (int i = 0; i < screen.windows.size(); ++i) {
+        auto *audioButton = screen.windows[i].first->findChild<QPushButton *>(QStringLiteral("windowAudioBtn"));
+        QVERIFY(audioButton);
+        QCOMPARE(audioButton->isHidden(), i != 0 || audioStatus != 1);
+    }
     QCOMPARE(m_db->mainRows("SELECT id FROM dp_wall_window ORDER BY id"), (QStringList{"0", "2", "4"}));
     QCOMPARE(m_registry, (QStringList{"start enc-1_2 rtsp://10.0.0.7/enc-1/sub",
                                       "start cam-1_1 rtsp://10.0.0.7/cam-1/sub",
