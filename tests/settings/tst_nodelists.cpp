@@ -10,6 +10,8 @@
 #include "db/wallnodetable.h"
 #include "net/nodecommand.h"
 #include "net/searchworker.h"
+#include "pages/pagemanager.h"
+#include "pages/pagewidget.h"
 #include "settings/rxwidget.h"
 #include "settings/settinglayout.h"
 #include "settings/txwidget.h"
@@ -122,6 +124,21 @@ void play(FakeSearchWorker *worker, const QString &script)
         pump();
     }
 }
+
+// A page that records the refreshes the page manager asks of it.
+class RecordingPage : public PageWidget
+{
+public:
+    RecordingPage(const QString &file, QStringList *log) : PageWidget(1, 0, file), m_log(log) {}
+    void refresh(int what) override
+    {
+        *m_log << QStringLiteral("%1:%2").arg(QFileInfo(pageFile()).fileName()).arg(what);
+        PageWidget::refresh(what);
+    }
+
+private:
+    QStringList *m_log;
+};
 
 quint16 freePort(const QString &ip, quint16 other = 0)
 {
@@ -562,6 +579,25 @@ private slots:
                      QStringList{"2"});
     }
 
+    // An encoder stored after the list was loaded that answers from a new IP gets a row,
+    // and at the search end its source id, address and URLs change; one listed changes
+    // nothing.
+    void txStoredEncoderMoves()
+    {
+        QCOMPARE(storeEncoder(at(40), 40, "Cam", 1), 0);
+        TXWidget list;
+        QCOMPARE(storeEncoder(at(45), 45, "Late", 2), 0);
+        list.refreshButton()->click();
+        pump();
+        play(m_worker, QStringLiteral("R %1 45 1 53;R %2 40 1 53;F").arg(at(46), at(47)));
+        QCOMPARE(shownRows(list.table()), (QStringList{"40|" + at(40) + "|Cam", "45|" + at(46) + "|" + at(46)}));
+        QCOMPARE(rows("SELECT dev_id || '|' || ip || '|' || name || '|' || media_url FROM dp_source ORDER BY dev_id"),
+                 (QStringList{"40|" + at(40) + "|Cam|tcp://" + at(40) + ":9705/channel=0",
+                              "45|" + at(46) + "|Late|" + at(46) + ":9705/channel=0/stream=0"}));
+        QCOMPARE(rows("SELECT ip FROM dp_input_id ORDER BY id"), (QStringList{at(40), at(46)}));
+        QVERIFY(UIData::instance()->getSourcesChanged());
+    }
+
     // A long reported name is cut to whole characters within the 64-byte field.
     void txLongNameCut()
     {
@@ -674,11 +710,11 @@ private slots:
         QVERIFY(list->loadingOverlay()->isHidden());
     }
 
-    // The real search over loopback: "刷新" on the RX tab finds two decoders, which are
-    // stored under their IP text or reported name and made outputs of matrix 0.
-    void rxRealSearch()
+    // The real search over loopback: "刷新" on the RX tab of a page's settings pop-up
+    // finds two decoders, stored under their IP text or reported name and made outputs
+    // of matrix 0; closing the pop-up then makes the page manager reload the walls.
+    void rxRealSearchThenClose()
     {
-        NodeListWidget::setSearchWorkerFactory({});
         const QString client = at(1);
         const quint16 mport = freePort(client);
         const quint16 bport = freePort(client, mport);
@@ -691,10 +727,11 @@ private slots:
         e.listenAddress = QHostAddress(client);
         e.localIps = [client] { return QStringList{client}; };
         e.broadcastList = [] { return QStringList(); };
-        QPointer<SearchThreadWorker> real;
+        // The RX list is built first, then the TX list: each takes a worker of its own.
+        QList<QPointer<SearchThreadWorker>> workers;
         NodeListWidget::setSearchWorkerFactory([&] {
-            real = new SearchThreadWorker(e, SearchTiming{10, 50});
-            return real.data();
+            workers << new SearchThreadWorker(e, SearchTiming{10, 50});
+            return workers.last().data();
         });
         FakeNodeInfo d;
         d.devType = 2;
@@ -713,22 +750,37 @@ private slots:
         QVERIFY(b.listenBinaryRoute(at(3), bport, client, bport));
         QVERIFY(a.listenCommands());
         QVERIFY(b.listenCommands());
-        RXWidget list;
-        QVERIFY(real);
-        QSignalSpy finished(real.data(), &SearchWorker::searchFinish);
-        list.refreshButton()->click();
+
+        QStringList refreshes;
+        PageManager manager;
+        RecordingPage page("a.json", &refreshes);
+        manager.addPage(&page);
+        manager.openPage(0);
+        page.slotOpenSetting();
+        auto *settings = page.findChild<SettingLayout *>();
+        QVERIFY(settings);
+        RXWidget *list = settings->decoderList();
+        QCOMPARE(workers.size(), 2);
+        QCOMPARE(list->searchWorker(), workers.first().data());
+        QSignalSpy finished(workers.first().data(), &SearchWorker::searchFinish);
+        list->refreshButton()->click();
         QVERIFY(finished.wait(10000));
-        pump();
-        QTRY_VERIFY_WITH_TIMEOUT(list.loadingOverlay()->isHidden(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(list->loadingOverlay()->isHidden(), 3000);
         QCOMPARE(rows("SELECT id || '|' || ip || '|' || name || '|' || width || '|' || hz FROM dp_output_id ORDER BY id"),
                  (QStringList{"22|" + at(2) + "|" + at(2) + "|1280|50", "23|" + at(3) + "|Lobby|1280|50"}));
         QCOMPARE(rows("SELECT wall_id || '|' || ip FROM dp_matrix_outputs ORDER BY ip"),
                  (QStringList{"0|" + at(2), "0|" + at(3)}));
-        QVERIFY(UIData::instance()->getWallsChanged());
+        QCOMPARE(shownRows(list->table()), (QStringList{"22|" + at(2) + "|" + at(2), "23|" + at(3) + "|Lobby"}));
         QVERIFY(a.waitCommands(4));
         QCOMPARE(a.commands().at(0).bytes, QByteArray(R"({"cmd":"newmatrix"})"));
         QVERIFY(b.waitCommands(4));
-        QCOMPARE(b.commands().at(0).bytes, QByteArray(R"({"cmd":"newmatrix"})"));
+
+        QVERIFY(UIData::instance()->getWallsChanged());
+        refreshes.clear();
+        settings->closeButton()->click();
+        pump();
+        QCOMPARE(refreshes, QStringList{"a.json:0"});
+        QVERIFY(!UIData::instance()->getWallsChanged());
     }
 };
 
