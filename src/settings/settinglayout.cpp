@@ -1,5 +1,7 @@
 #include "settings/settinglayout.h"
 
+#include "settings/rxwidget.h"
+#include "settings/txwidget.h"
 #include "wallsetup/outputwidget.h"
 
 #include <QBoxLayout>
@@ -23,6 +25,11 @@ SettingLayout::SettingLayout(QWidget *parent) : StandInFrame(tr("设置"), paren
     m_tabs->setObjectName(QStringLiteral("settingTabs"));
     m_wallList = new OutputWidget(m_tabs);
     m_tabs->addTab(m_wallList, tr("屏组管理"));
+    // Labels shown as they stand in every language.
+    m_decoderList = new RXWidget(m_tabs);
+    m_tabs->addTab(m_decoderList, QStringLiteral("RX"));
+    m_encoderList = new TXWidget(m_tabs);
+    m_tabs->addTab(m_encoderList, QStringLiteral("TX"));
     if (auto *layout = qobject_cast<QBoxLayout *>(panel()->layout())) {
         layout->insertWidget(1, m_tabs, 1);
         layout->setStretch(0, 0);

@@ -59,8 +59,6 @@ const CallLog *logOf(QWidget *w)
         return &p->log;
     if (auto *p = qobject_cast<WallLayoutFrame *>(w))
         return &p->log;
-    if (auto *p = qobject_cast<SettingLayout *>(w))
-        return &p->log;
     return nullptr;
 }
 
@@ -372,7 +370,8 @@ void TestPagePopups::settingsPage()
     QCOMPARE(GlobalData::instance()->settingsWindow(), settings);
 }
 
-// The settings pop-up holds the wall list in its tab "屏组管理"; its close button ends it.
+// The settings pop-up holds the wall list in its tab "屏组管理", then the decoder and encoder
+// lists; its close button ends it.
 void TestPagePopups::settingsHoldWallList()
 {
     PageWidget &page = *m_page->page;
@@ -382,8 +381,9 @@ void TestPagePopups::settingsHoldWallList()
     SettingLayout *settings = m_page->popups<SettingLayout>().value(0);
     QVERIFY(settings);
     QTabWidget *tabs = settings->tabs();
-    QCOMPARE(tabs->count(), 1);
-    QCOMPARE(tabs->tabText(0), QString("屏组管理"));
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE((QStringList{tabs->tabText(0), tabs->tabText(1), tabs->tabText(2)}),
+             (QStringList{"屏组管理", "RX", "TX"}));
     auto *list = qobject_cast<OutputWidget *>(tabs->widget(0));
     QVERIFY(list);
     QVERIFY(list->isVisible());

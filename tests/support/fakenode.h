@@ -28,6 +28,7 @@ constexpr int WallWindows = 39;     // tst_screenwindows
 constexpr int StartupDiscovery = 51; // tst_startupdiscovery
 constexpr int WallList = 78;         // tst_outputwidget
 constexpr int WallBackground = 81;   // tst_wallvirscreen
+constexpr int NodeLists = 87;        // tst_nodelists
 constexpr int WallOsd = 83;          // tst_wallosdwidget
 constexpr int KvmWindow = 86;       // tst_kvmwindow
 constexpr int SourcePolling = 162;   // tst_sourcepollmanager

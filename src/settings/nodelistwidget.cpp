@@ -1,0 +1,293 @@
+// The table, buttons, overlay and row operations the decoder and encoder lists share.
+#include "settings/nodelistwidget.h"
+
+#include "core/globaldata.h"
+#include "core/prompt.h"
+#include "net/searchworker.h"
+#include "net/udpsearchthread.h"
+#include "widgets/loading.h"
+#include "widgets/maskwidget.h"
+#include "widgets/sorttableitems.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScroller>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+NodeListWidget::SearchWorkerFactory &workerFactory()
+{
+    static NodeListWidget::SearchWorkerFactory factory;
+    return factory;
+}
+
+template<class Item = QTableWidgetItem>
+Item *centred(const QString &text)
+{
+    auto *item = new Item(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+} // namespace
+
+MaskWidget *NodeListWidget::mask() const
+{
+    return m_mask;
+}
+
+void NodeListWidget::setSearchWorkerFactory(SearchWorkerFactory factory)
+{
+    workerFactory() = std::move(factory);
+}
+
+NodeListWidget::NodeListWidget(const QString &ipHeader, const QString &nameHeader, int buttonHeight,
+                               QWidget *parent)
+    : QWidget(parent)
+{
+    auto *outer = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    m_refreshButton = new QPushButton(tr("刷新"), this);
+    m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    m_refreshButton->setMinimumSize(120, buttonHeight);
+    m_deleteButton = new QPushButton(tr("删除"), this);
+    m_deleteButton->setObjectName(QStringLiteral("deleteButton"));
+    m_deleteButton->setMinimumSize(120, buttonHeight);
+    top->addWidget(m_refreshButton);
+    top->addWidget(m_deleteButton);
+    top->addStretch(1);
+    outer->addLayout(top);
+
+    m_table = new QTableWidget(this);
+    m_table->setObjectName(QStringLiteral("tableWidget"));
+    outer->addWidget(m_table, 1);
+    m_table->setColumnCount(6);
+    m_table->setHorizontalHeaderLabels({tr("全选"), tr("序号"), tr("ID"), ipHeader, nameHeader, tr("操作")});
+    const int widths[] = {50, 80, 128, 260, 260};
+    for (int c = 0; c < 5; ++c)
+        m_table->setColumnWidth(c, widths[c]);
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setStretchLastSection(true);
+    header->setDefaultAlignment(Qt::AlignCenter);
+    header->setHighlightSections(false);
+    header->setSortIndicator(0, Qt::AscendingOrder);
+    m_table->verticalHeader()->setVisible(false);
+    m_table->setShowGrid(false);
+    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setContextMenuPolicy(Qt::NoContextMenu);
+    m_table->setMinimumWidth(200);
+    QScroller::grabGesture(m_table, QScroller::LeftMouseButtonGesture);
+
+    m_worker = workerFactory() ? workerFactory()() : new SearchThreadWorker;
+    m_worker->setParent(this);
+    m_query = new UdpSearchThread;
+
+    m_loading = new Loading(this);
+    m_loading->hide();
+}
+
+NodeListWidget::~NodeListWidget()
+{
+    if (m_mask)
+        m_mask->deleteLater();
+    m_worker->disconnect(this);
+    m_worker->stopSearch();
+    delete m_worker;
+    m_query->disconnect(this);
+    delete m_query;
+    delete m_loading;
+}
+
+void NodeListWidget::insertRow(int row, int number, int id, const QString &ip, const QString &name,
+                               const QVariant &userData)
+{
+    m_table->insertRow(row);
+    m_table->setRowHeight(row, kRowHeight);
+    auto *check = centred(QString());
+    check->setCheckState(Qt::Unchecked);
+    check->setData(Qt::UserRole, userData);
+    m_table->setItem(row, CheckColumn, check);
+    m_table->setItem(row, NumberColumn, centred<NumberTableWidgetItem>(QString::number(number)));
+    m_table->setItem(row, IdColumn, centred<NumberTableWidgetItem>(QString::number(id)));
+    m_table->setItem(row, IpColumn, centred<IPTableWidgetItem>(ip));
+    m_table->setItem(row, NameColumn, centred(name));
+
+    auto *cell = new QWidget(m_table);
+    auto *layout = new QHBoxLayout(cell);
+    layout->setSpacing(20);
+    layout->setContentsMargins(5, 3, 5, 3);
+    layout->addStretch(1);
+    const struct
+    {
+        const char *name;
+        QString text;
+        void (NodeListWidget::*slot)();
+    } buttons[] = {
+        {"editButton", tr("编辑"), &NodeListWidget::onEditClicked},
+        {"upButton", tr("上移"), &NodeListWidget::onUpClicked},
+        {"downButton", tr("下移"), &NodeListWidget::onDownClicked},
+    };
+    for (const auto &b : buttons) {
+        auto *button = new QPushButton(b.text, cell);
+        button->setObjectName(QLatin1String(b.name));
+        button->setMinimumWidth(90);
+        connect(button, &QPushButton::clicked, this, b.slot, Qt::QueuedConnection);
+        layout->addWidget(button);
+    }
+    layout->addStretch(1);
+    m_table->setCellWidget(row, ButtonColumn, cell);
+}
+
+int NodeListWidget::senderRow() const
+{
+    auto *button = qobject_cast<QWidget *>(sender());
+    if (!button || !button->parentWidget())
+        return -1;
+    // The row whose cell widget holds the button; rows move, so it is looked up.
+    for (int r = 0; r < m_table->rowCount(); ++r)
+        if (m_table->cellWidget(r, ButtonColumn) == button->parentWidget())
+            return r;
+    return -1;
+}
+
+int NodeListWidget::rowOfId(int id) const
+{
+    const QString text = QString::number(id);
+    for (int r = 0; r < m_table->rowCount(); ++r)
+        if (m_table->item(r, IdColumn) && m_table->item(r, IdColumn)->text() == text)
+            return r;
+    return -1;
+}
+
+int NodeListWidget::rowOfIp(const QString &ip) const
+{
+    for (int r = 0; r < m_table->rowCount(); ++r)
+        if (m_table->item(r, IpColumn) && m_table->item(r, IpColumn)->text() == ip)
+            return r;
+    return -1;
+}
+
+void NodeListWidget::setNameText(int row, const QString &name)
+{
+    if (QTableWidgetItem *item = m_table->item(row, NameColumn))
+        item->setText(name);
+}
+
+QString NodeListWidget::nameText(int row) const
+{
+    const QTableWidgetItem *item = m_table->item(row, NameColumn);
+    return item ? item->text() : QString();
+}
+
+bool NodeListWidget::isChecked(int row) const
+{
+    const QTableWidgetItem *item = m_table->item(row, CheckColumn);
+    return item && item->checkState() == Qt::Checked;
+}
+
+bool NodeListWidget::headerClickedSelectAll(int col)
+{
+    if (col != CheckColumn)
+        return false;
+    m_selectAll = !m_selectAll;
+    for (int r = 0; r < m_table->rowCount(); ++r)
+        if (QTableWidgetItem *item = m_table->item(r, CheckColumn))
+            item->setCheckState(m_selectAll ? Qt::Checked : Qt::Unchecked);
+    return true;
+}
+
+void NodeListWidget::showLoading()
+{
+    showMask(true);
+    m_loading->setSize(100, 100);
+    m_loading->setFixedSize(size());
+    m_loading->move(0, 0);
+    m_loading->moveToCenter(m_table);
+    m_loading->setCancelVisible(false);
+    m_loading->startAnimation();
+    m_loading->raise();
+    m_loading->show();
+}
+
+void NodeListWidget::hideLoading()
+{
+    showMask(false);
+    m_loading->stopAnimation();
+    m_loading->hide();
+}
+
+void NodeListWidget::showMask(bool show)
+{
+    if (show) {
+        QWidget *top = window();
+        if (!m_mask || m_mask->parentWidget() != top) {
+            if (m_mask)
+                m_mask->deleteLater();
+            m_mask = new MaskWidget(top);
+        }
+        m_mask->setGeometry(0, 0, GlobalData::instance()->screenWidth(), GlobalData::instance()->screenHeight());
+        m_mask->raise();
+        m_mask->show();
+        // The overlay stays above the shade of its own window.
+        if (m_loading->isVisible())
+            m_loading->raise();
+    } else if (m_mask) {
+        m_mask->hide();
+    }
+}
+
+QString NodeListWidget::askName(const QString &initial)
+{
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("renameDialog"));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(tr("重命名"));
+    dialog.setLabelText(tr("请输入名称"));
+    dialog.setTextEchoMode(QLineEdit::Normal);
+    dialog.setTextValue(initial);
+    if (Prompt::current()->exec(&dialog) != QDialog::Accepted)
+        return QString();
+    // Accepted with an empty text is told apart from a cancel by being non-null.
+    const QString text = dialog.textValue();
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+void NodeListWidget::onEditClicked()
+{
+    const int row = senderRow();
+    if (row < 0)
+        return;
+    m_table->selectRow(row);
+    showMask(true);
+    const QString text = askName(rowName(row));
+    if (!text.isNull()) {
+        if (text.isEmpty())
+            GlobalData::instance()->showInformation(tr("提示"), tr("名称不能为空"), QMessageBox::Ok);
+        else
+            renameRow(row, text);
+    }
+    showMask(false);
+}
+
+void NodeListWidget::onUpClicked()
+{
+    const int row = senderRow();
+    if (row > 0)
+        onMoveRow(row, -1);
+}
+
+void NodeListWidget::onDownClicked()
+{
+    const int row = senderRow();
+    if (row >= 0 && row < m_table->rowCount() - 1)
+        onMoveRow(row, 1);
+}

@@ -1,0 +1,346 @@
+#include "settings/rxwidget.h"
+
+#include "base/helpers.h"
+#include "core/globaldata.h"
+#include "core/uidata.h"
+#include "db/dbmaintenance.h"
+#include "db/dboperation.h"
+#include "db/matrixoutputtable.h"
+#include "db/matrixtable.h"
+#include "db/nodecmdtable.h"
+#include "db/wallnodetable.h"
+#include "net/nodecommand.h"
+#include "net/searchworker.h"
+#include "net/udpsearchthread.h"
+#include "wallsetup/outputwidget.h"
+
+#include <QDebug>
+#include <QHeaderView>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <cstring>
+
+namespace {
+
+const QString kAnyMac = QStringLiteral("FF:FF:FF:FF:FF:FF");
+
+template<std::size_t N>
+QString text(const char (&field)[N])
+{
+    return QString::fromUtf8(field, int(strnlen(field, N)));
+}
+
+void sendUserBoardInfo(const QString &ip, const QString &name)
+{
+    sendJsonToNode(ip, QJsonObject{{QStringLiteral("cmd"), QStringLiteral("setuserboardinfo")},
+                                   {QStringLiteral("name"), name}});
+}
+
+// Names go into the 256-byte field whole characters at a time.
+QByteArray cutName(const QString &name)
+{
+    return UIData::cutUtf8(name, int(sizeof(OutputNode::name)) - 1);
+}
+
+} // namespace
+
+RXWidget::RXWidget(QWidget *parent) : NodeListWidget(tr("IP"), tr("名称"), 35, parent)
+{
+    setObjectName(QStringLiteral("RXWidget"));
+    qRegisterMetaType<SearchNode>();
+    qRegisterMetaType<UserDefInfo>();
+    qRegisterMetaType<VoAttrNode>();
+    resize(1165, 591);
+    SearchWorker *worker = searchWorker();
+    connect(worker, &SearchWorker::siganleGetUserDefInfo, this, &RXWidget::onGetUserInfo, Qt::QueuedConnection);
+    connect(worker, &SearchWorker::signalGetNode, this, &RXWidget::onSearchReturn, Qt::QueuedConnection);
+    connect(worker, &SearchWorker::signalGetVoAttr, this, &RXWidget::onGetVoAttr, Qt::QueuedConnection);
+    connect(worker, &SearchWorker::searchFinish, this, &RXWidget::onSearchFinish, Qt::QueuedConnection);
+    UdpSearchThread *query = queryThread();
+    connect(query, &NodeDiscoveryThread::siganleGetUserDefInfo, this, &RXWidget::onGetUserInfo, Qt::QueuedConnection);
+    connect(query, qOverload<SearchNode>(&NodeDiscoveryThread::signalGetNode), this, &RXWidget::onUdpSearchReturn,
+            Qt::QueuedConnection);
+    connect(query, &NodeDiscoveryThread::signalGetVoAttr, this, &RXWidget::onGetVoAttr, Qt::QueuedConnection);
+    connect(query, &NodeDiscoveryThread::searchFinish, this, &RXWidget::onSearchFinish, Qt::QueuedConnection);
+    connect(refreshButton(), &QPushButton::clicked, this, &RXWidget::onSearchClicked, Qt::QueuedConnection);
+    connect(deleteButton(), &QPushButton::clicked, this, &RXWidget::onDelete, Qt::QueuedConnection);
+    connect(table()->horizontalHeader(), &QHeaderView::sectionClicked, this, &RXWidget::onTableWidgetHeadClicked1);
+    loadNodes();
+}
+
+void RXWidget::loadNodes()
+{
+    table()->clearContents();
+    table()->setRowCount(0);
+    std::vector<OutputNode> nodes;
+    SQLiteDB::OutputTable().getTableList(nodes);
+    m_maxSort = SQLiteDB::OutputTable().getMaxSort();
+    for (const OutputNode &node : nodes) {
+        addRow(node);
+        const QString ip = text(node.ip);
+        queryThread()->getVoAttr(kAnyMac, ip);
+        queryThread()->getUserDefInfo(kAnyMac, ip);
+    }
+}
+
+void RXWidget::addRow(const OutputNode &node, int row)
+{
+    const int at = row < 0 ? table()->rowCount() : row;
+    insertRow(at, at + 1, node.id, text(node.ip), text(node.name), QVariant::fromValue(node));
+}
+
+OutputNode RXWidget::rowRecord(int row) const
+{
+    const QTableWidgetItem *item = table()->item(row, CheckColumn);
+    return item ? item->data(Qt::UserRole).value<OutputNode>() : OutputNode{};
+}
+
+void RXWidget::setRowRecord(int row, const OutputNode &node)
+{
+    if (QTableWidgetItem *item = table()->item(row, CheckColumn))
+        item->setData(Qt::UserRole, QVariant::fromValue(node));
+}
+
+void RXWidget::onSearchClicked()
+{
+    m_selectAll = false;
+    m_searchList.clear();
+    m_maxSort = SQLiteDB::OutputTable().getMaxSort();
+    if (searchWorker()->startSearch(3))
+        showLoading();
+}
+
+bool RXWidget::acceptReply(const SearchNode &reply, bool *hasRow)
+{
+    if (!UIData::instance()->isSupportedModel(reply.dev_model) || !(reply.dev_type & 2))
+        return false;
+    const QString ip = text(reply.ip);
+    // The address becomes a table key and a send target: it must be one.
+    if (!isValidIpv4(ip))
+        return false;
+    *hasRow = rowOfId(reply.id) >= 0;
+    if (*hasRow)
+        return true;
+    OutputNode node{};
+    setTextField(node.ip, ip.toUtf8());
+    setTextField(node.name, ip.toUtf8());
+    node.id = reply.id;
+    node.dev_type = reply.dev_type;
+    node.dev_model = reply.dev_model;
+    node.width = 1920;
+    node.height = 1080;
+    node.hz = 60;
+    node.state = 0;
+    node.sort = ++m_maxSort;
+    setTextField(node.mac, text(reply.mac).toUtf8());
+    setTextField(node.version, text(reply.version).toUtf8());
+    addRow(node);
+    m_searchList.append(node);
+    return true;
+}
+
+void RXWidget::onSearchReturn(SearchNode searchNode)
+{
+    bool hasRow = false;
+    if (!acceptReply(searchNode, &hasRow))
+        return;
+    const QString ip = text(searchNode.ip);
+    const QString mac = text(searchNode.mac);
+    searchWorker()->getVoAttr(mac, ip, searchNode.from_broadcast);
+    searchWorker()->getUserDefInfo(mac, ip, searchNode.from_broadcast);
+}
+
+void RXWidget::onUdpSearchReturn(SearchNode searchNode)
+{
+    bool hasRow = false;
+    if (!acceptReply(searchNode, &hasRow))
+        return;
+    const QString ip = text(searchNode.ip);
+    const QString mac = text(searchNode.mac);
+    if (hasRow) {
+        searchWorker()->getVoAttr(mac, ip, searchNode.from_broadcast);
+        searchWorker()->getUserDefInfo(mac, ip, searchNode.from_broadcast);
+    } else {
+        queryThread()->getVoAttr(mac, ip);
+        queryThread()->getUserDefInfo(mac, ip);
+    }
+}
+
+OutputNode *RXWidget::searchRecordOfIp(const QString &ip)
+{
+    for (OutputNode &node : m_searchList)
+        if (text(node.ip) == ip)
+            return &node;
+    return nullptr;
+}
+
+void RXWidget::onGetVoAttr(VoAttrNode node)
+{
+    if (OutputNode *record = searchRecordOfIp(text(node.ip))) {
+        record->width = node.width;
+        record->height = node.height;
+        record->hz = node.rate;
+    }
+}
+
+void RXWidget::onGetUserInfo(QString ip, QString mac, UserDefInfo info)
+{
+    Q_UNUSED(mac)
+    const QString name = text(info.name);
+    const bool valid = isValidName(name);
+    const QByteArray cut = cutName(name);
+    if (OutputNode *record = searchRecordOfIp(ip)) {
+        if (valid)
+            setTextField(record->name, cut);
+        if (record->id < 0)
+            return;
+        const int row = rowOfId(record->id);
+        if (row >= 0 && valid) {
+            setNameText(row, QString::fromUtf8(cut));
+            setRowRecord(row, *record);
+        }
+        return;
+    }
+    const int row = rowOfIp(ip);
+    if (row < 0 || !valid)
+        return;
+    setNameText(row, QString::fromUtf8(cut));
+    OutputNode record = rowRecord(row);
+    setTextField(record.name, cut);
+    setRowRecord(row, record);
+    SQLiteDB::OutputTable().updateNodeNameByIP(ip.toUtf8().constData(), cut.constData());
+}
+
+void RXWidget::onSearchFinish()
+{
+    hideLoading();
+    bool changed = false;
+    {
+        // One transaction for the whole search end: many new decoders would otherwise
+        // each cost a sync to disk while the GUI waits.
+        SQLiteDB::DbBatch batch;
+        MatrixInfo matrix{};
+        if (SQLiteDB::MatrixTable().getOne(0, matrix) != 0) {
+            matrix = MatrixInfo{};
+            matrix.id = 0;
+            setTextField(matrix.name, UIData::cutUtf8(tr("Matrix"), int(sizeof matrix.name) - 1));
+            matrix.sort = 0;
+            matrix.row = 3;
+            matrix.col = 3;
+            matrix.place_id = 0;
+            matrix.audio_mode = 0;
+            matrix.protocol = 0;
+            SQLiteDB::MatrixTable().insertOne(matrix);
+        }
+        for (OutputNode &node : m_searchList) {
+            OutputNode stored{};
+            const QString ip = text(node.ip);
+            if (SQLiteDB::OutputTable().getOneById(node.id, stored) != 0) {
+                if (!isValidName(text(node.name))) {
+                    setTextField(node.name, QStringLiteral("RX_%1").arg(node.id).toUtf8());
+                    sendUserBoardInfo(ip, text(node.name));
+                }
+                SQLiteDB::OutputTable().insertNode(node);
+                OutputWidget::addNodeToMatrix(ip, node.id, node.width, node.height, node.hz, 0, matrix.audio_mode, 0);
+                changed = true;
+            } else if (text(stored.ip) != ip) {
+                DbMaintenance().updateOutputNodeIp(node.id, stored.ip, node.ip, node.mac);
+                changed = true;
+            }
+        }
+    }
+    if (changed)
+        UIData::instance()->setWallsChanged(true);
+    m_searchList.clear();
+}
+
+QString RXWidget::rowName(int row) const
+{
+    return text(rowRecord(row).name);
+}
+
+void RXWidget::renameRow(int row, const QString &name)
+{
+    onRename(text(rowRecord(row).ip), name);
+}
+
+void RXWidget::onRename(QString ip, QString name)
+{
+    const QByteArray cut = cutName(name);
+    for (int row = 0; row < table()->rowCount(); ++row) {
+        OutputNode record = rowRecord(row);
+        if (text(record.ip) != ip)
+            continue;
+        SQLiteDB::OutputTable().updateNodeNameByIP(record.ip, cut.constData());
+        setNameText(row, QString::fromUtf8(cut));
+        setTextField(record.name, cut);
+        setRowRecord(row, record);
+        sendUserBoardInfo(ip, QString::fromUtf8(cut));
+        UIData::instance()->setWallsChanged(true);
+    }
+}
+
+void RXWidget::onMoveRow(int row, int step)
+{
+    const int other = row + step;
+    OutputNode moved = rowRecord(row);
+    OutputNode neighbour = rowRecord(other);
+    setTextField(moved.name, cutName(nameText(row)));
+    setTextField(neighbour.name, cutName(nameText(other)));
+    std::swap(moved.sort, neighbour.sort);
+    SQLiteDB::OutputTable().updateSort(moved.ip, moved.sort);
+    SQLiteDB::OutputTable().updateSort(neighbour.ip, neighbour.sort);
+    table()->removeRow(row);
+    addRow(neighbour, row);
+    table()->removeRow(other);
+    addRow(moved, other);
+    table()->selectRow(other);
+    UIData::instance()->setWallsChanged(true);
+}
+
+void RXWidget::onDelete()
+{
+    const int answer = GlobalData::instance()->showMessageBox(tr("提示"), tr("确定删除吗?"),
+                                                              QMessageBox::Yes | QMessageBox::Default,
+                                                              QMessageBox::No | QMessageBox::Escape);
+    if (answer != QMessageBox::Yes)
+        return;
+    bool deleted = false;
+    bool failed = false;
+    for (int row = 0; row < table()->rowCount();) {
+        if (!isChecked(row)) {
+            ++row;
+            continue;
+        }
+        const QByteArray ip = table()->item(row, IpColumn)->text().toUtf8();
+        SQLiteDB::WallNodeTable().unbind(ip.constData());
+        SQLiteDB::WallAudioNodeTable().deleteData(ip.constData());
+        SQLiteDB::MatrixOutputTable().deleteNode(ip.toStdString());
+        // A decoder whose row could not be deleted stays listed, so it can be deleted again.
+        if (SQLiteDB::OutputTable().deleteNode(ip.constData()) != 0) {
+            qWarning().noquote() << "RXWidget: decoder" << ip << "could not be deleted";
+            failed = true;
+            ++row;
+            continue;
+        }
+        SQLiteDB::NodeCmdTable().deleteData(ip.constData());
+        sendJsonToNode(QString::fromUtf8(ip), QJsonObject{{QStringLiteral("cmd"), QStringLiteral("deletewall")}});
+        table()->removeRow(row);
+        deleted = true;
+    }
+    if (deleted)
+        UIData::instance()->setWallsChanged(true);
+    if (failed)
+        GlobalData::instance()->showInformation(tr("提示"), tr("删除失败"), QMessageBox::Ok);
+}
+
+void RXWidget::onTableWidgetHeadClicked1(int col)
+{
+    if (headerClickedSelectAll(col))
+        return;
+    m_sortOrder = m_sortOrder == 0 ? 1 : 0;
+    table()->sortItems(col, m_sortOrder == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+}

@@ -1,0 +1,365 @@
+#include "settings/txwidget.h"
+
+#include "base/helpers.h"
+#include "core/globaldata.h"
+#include "core/uidata.h"
+#include "db/dbmaintenance.h"
+#include "db/dboperation.h"
+#include "db/inputtable.h"
+#include "db/nodecmdtable.h"
+#include "db/sourcetable.h"
+#include "db/usertable.h"
+#include "net/nodecommand.h"
+#include "net/searchworker.h"
+#include "net/udpsearchthread.h"
+#include "sources/txsourcedevinfo.h"
+
+#include <QDebug>
+#include <QHeaderView>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <cstring>
+
+namespace {
+
+const QString kAnyMac = QStringLiteral("FF:FF:FF:FF:FF:FF");
+
+template<std::size_t N>
+QString text(const char (&field)[N])
+{
+    return QString::fromUtf8(field, int(strnlen(field, N)));
+}
+
+void sendUserBoardInfo(const QString &ip, const QString &name)
+{
+    sendJsonToNode(ip, QJsonObject{{QStringLiteral("cmd"), QStringLiteral("setuserboardinfo")},
+                                   {QStringLiteral("name"), name}});
+}
+
+// Source names go into the 64-byte field whole characters at a time.
+QByteArray cutName(const QString &name)
+{
+    return UIData::cutUtf8(name, int(sizeof(DataQRM_Source_DevInfo::name)) - 1);
+}
+
+} // namespace
+
+TXWidget::TXWidget(QWidget *parent) : NodeListWidget(tr("IP地址"), tr("设备名称"), 38, parent)
+{
+    setObjectName(QStringLiteral("TXWidget"));
+    qRegisterMetaType<SearchNode>();
+    qRegisterMetaType<UserDefInfo>();
+    qRegisterMetaType<ViAttrNode>();
+    qRegisterMetaType<VencAttrNode>();
+    resize(1156, 674);
+    table()->horizontalHeader()->setSectionResizeMode(CheckColumn, QHeaderView::Fixed);
+    SearchWorker *worker = searchWorker();
+    connect(worker, &SearchWorker::signalGetNode, this, &TXWidget::onSearchReturn, Qt::QueuedConnection);
+    connect(worker, &SearchWorker::signalGetViAttr, this, &TXWidget::onViAtrrReturn, Qt::QueuedConnection);
+    connect(worker, &SearchWorker::siganleGetUserDefInfo, this, &TXWidget::onGetUserInfo, Qt::QueuedConnection);
+    connect(worker, &SearchWorker::searchFinish, this, &TXWidget::onSearchFinish, Qt::QueuedConnection);
+    UdpSearchThread *query = queryThread();
+    connect(query, qOverload<SearchNode>(&NodeDiscoveryThread::signalGetNode), this, &TXWidget::onUdpSearchReturn,
+            Qt::QueuedConnection);
+    connect(query, &NodeDiscoveryThread::signalGetViAttr, this, &TXWidget::onViAtrrReturn, Qt::QueuedConnection);
+    connect(query, &NodeDiscoveryThread::signalGetVencAttr, this, &TXWidget::onVencAtrrReturn, Qt::QueuedConnection);
+    connect(query, &NodeDiscoveryThread::signalViStateResp, this, &TXWidget::onViStateResp, Qt::QueuedConnection);
+    connect(query, &NodeDiscoveryThread::siganleGetUserDefInfo, this, &TXWidget::onGetUserInfo, Qt::QueuedConnection);
+    connect(query, &NodeDiscoveryThread::searchFinish, this, &TXWidget::onSearchFinish, Qt::QueuedConnection);
+    SQLiteDB::UserTable().getUserID("admin", &m_adminId);
+    connect(refreshButton(), &QPushButton::clicked, this, &TXWidget::onSearchBtnClicked, Qt::QueuedConnection);
+    connect(deleteButton(), &QPushButton::clicked, this, &TXWidget::deleteItem, Qt::QueuedConnection);
+    connect(table()->horizontalHeader(), &QHeaderView::sectionClicked, this, &TXWidget::onTableWidgetHeadClicked);
+    loadSources();
+}
+
+void TXWidget::loadSources()
+{
+    clearTableWidget();
+    std::vector<DataQRM_Source_DevInfo> sources;
+    SQLiteDB::SourceTable().getAll(sources, m_adminId);
+    m_maxSort = SQLiteDB::SourceTable().getMaxSort();
+    for (const DataQRM_Source_DevInfo &source : sources) {
+        addRow(source);
+        const QString ip = text(source.ip);
+        queryThread()->getViAttr(kAnyMac, ip);
+        queryThread()->getUserDefInfo(kAnyMac, ip);
+    }
+}
+
+void TXWidget::clearTableWidget()
+{
+    table()->clearContents();
+    table()->setRowCount(0);
+}
+
+void TXWidget::addRow(const DataQRM_Source_DevInfo &record, int row)
+{
+    const int at = row < 0 ? table()->rowCount() : row;
+    insertRow(at, at + 1, record.dev_id, text(record.ip), text(record.name), QVariant::fromValue(record));
+    table()->viewport()->update();
+}
+
+DataQRM_Source_DevInfo TXWidget::rowRecord(int row) const
+{
+    const QTableWidgetItem *item = table()->item(row, CheckColumn);
+    return item ? item->data(Qt::UserRole).value<DataQRM_Source_DevInfo>() : DataQRM_Source_DevInfo{};
+}
+
+void TXWidget::setRowRecord(int row, const DataQRM_Source_DevInfo &record)
+{
+    if (QTableWidgetItem *item = table()->item(row, CheckColumn))
+        item->setData(Qt::UserRole, QVariant::fromValue(record));
+}
+
+int TXWidget::rowOfDevId(int devId) const
+{
+    for (int row = 0; row < table()->rowCount(); ++row)
+        if (table()->item(row, CheckColumn) && rowRecord(row).dev_id == devId)
+            return row;
+    return -1;
+}
+
+void TXWidget::onSearchBtnClicked()
+{
+    m_searchList.clear();
+    m_searchReplies.clear();
+    m_maxSort = SQLiteDB::SourceTable().getMaxSort();
+    m_selectAll = false;
+    if (searchWorker()->startSearch(3))
+        showLoading();
+}
+
+bool TXWidget::acceptReply(const SearchNode &reply, bool nameIt, bool *hasRow)
+{
+    if (!UIData::instance()->isSupportedModel(reply.dev_model) || !(reply.dev_type & 1))
+        return false;
+    const QString ip = text(reply.ip);
+    // The address becomes a table key, a stream address and a send target: it must be one.
+    if (!isValidIpv4(ip))
+        return false;
+    *hasRow = rowOfDevId(reply.id) >= 0;
+    if (*hasRow)
+        return true;
+    DataQRM_Source_DevInfo record{};
+    fillTxSourceDevInfo(&record, ip.toUtf8().constData(), reply.id, ip);
+    if (nameIt && !isValidName(text(record.name))) {
+        setTextField(record.name, QStringLiteral("TX_%1").arg(record.dev_id).toUtf8());
+        sendUserBoardInfo(ip, text(record.name));
+    }
+    record.sort = ++m_maxSort;
+    addRow(record);
+    m_searchList.append(record);
+    m_searchReplies.append(reply);
+    return true;
+}
+
+void TXWidget::onSearchReturn(SearchNode searchNode)
+{
+    bool hasRow = false;
+    if (!acceptReply(searchNode, true, &hasRow))
+        return;
+    const QString ip = text(searchNode.ip);
+    const QString mac = text(searchNode.mac);
+    searchWorker()->getViAttr(mac, ip, searchNode.from_broadcast);
+    searchWorker()->getUserDefInfo(mac, ip, searchNode.from_broadcast);
+}
+
+void TXWidget::onUdpSearchReturn(SearchNode searchNode)
+{
+    bool hasRow = false;
+    if (!acceptReply(searchNode, false, &hasRow))
+        return;
+    const QString ip = text(searchNode.ip);
+    if (hasRow) {
+        queryThread()->getViAttr(kAnyMac, ip);
+        queryThread()->getUserDefInfo(kAnyMac, ip);
+    } else {
+        const QString mac = text(searchNode.mac);
+        queryThread()->getViAttr(mac, ip);
+        queryThread()->getUserDefInfo(mac, ip);
+    }
+}
+
+void TXWidget::onGetUserInfo(QString ip, QString mac, UserDefInfo info)
+{
+    Q_UNUSED(mac)
+    const QString name = text(info.name);
+    const bool valid = isValidName(name);
+    for (DataQRM_Source_DevInfo &record : m_searchList) {
+        if (text(record.ip) != ip)
+            continue;
+        if (valid)
+            setTextField(record.name, cutName(name));
+        if (record.dev_id < 0)
+            return;
+        const int row = rowOfId(record.dev_id);
+        if (row >= 0) {
+            setNameText(row, name);
+            if (valid)
+                setRowRecord(row, record);
+        }
+        return;
+    }
+    const int row = rowOfIp(ip);
+    if (row < 0)
+        return;
+    setNameText(row, name);
+    if (valid)
+        SQLiteDB::SourceTable().updateSourceNameByIP(ip.toUtf8().constData(), cutName(name).constData());
+}
+
+void TXWidget::onVencAtrrReturn(VencAttrNode vencAttr)
+{
+    const QString ip = text(vencAttr.ip);
+    for (DataQRM_Source_DevInfo &record : m_searchList) {
+        if (text(record.ip) == ip) {
+            record.width = std::uint16_t(vencAttr.width);
+            record.height = std::uint16_t(vencAttr.height);
+            record.fps = std::uint8_t(vencAttr.fps);
+            return;
+        }
+    }
+    if (rowOfIp(ip) >= 0 && vencAttr.width > 0 && vencAttr.height != 0 && vencAttr.fps > 0)
+        SQLiteDB::SourceTable().updateSourceEncMainByIP(ip.toUtf8().constData(), vencAttr.width, vencAttr.height,
+                                                        vencAttr.fps);
+}
+
+void TXWidget::onViAtrrReturn(ViAttrNode viAttr)
+{
+    Q_UNUSED(viAttr)
+}
+
+void TXWidget::onViStateResp(QString ip, QString mac, int chn, int state)
+{
+    Q_UNUSED(ip)
+    Q_UNUSED(mac)
+    Q_UNUSED(chn)
+    Q_UNUSED(state)
+}
+
+void TXWidget::onSearchFinish()
+{
+    hideLoading();
+    {
+        // One transaction for the whole search end.
+        SQLiteDB::DbBatch batch;
+        for (int i = 0; i < m_searchList.size(); ++i) {
+            DataQRM_Source_DevInfo &record = m_searchList[i];
+            SourceInfo stored{};
+            if (SQLiteDB::SourceTable().getOneByDevId(record.dev_id, stored) != 0) {
+                if (!isValidName(text(record.name))) {
+                    setTextField(record.name, QStringLiteral("TX_%1").arg(record.dev_id).toUtf8());
+                    sendUserBoardInfo(text(record.ip), text(record.name));
+                }
+                SQLiteDB::SourceTable().add(&record, 0);
+                if (i < m_searchReplies.size()) {
+                    const SearchNode &reply = m_searchReplies.at(i);
+                    InputNodeInfo node{};
+                    setTextField(node.ip, text(reply.ip).toUtf8());
+                    setTextField(node.name, text(record.name).toUtf8());
+                    node.id = reply.id;
+                    node.dev_type = reply.dev_type;
+                    node.dev_model = reply.dev_model;
+                    setTextField(node.mac, text(reply.mac).toUtf8());
+                    setTextField(node.version, text(reply.version).toUtf8());
+                    SQLiteDB::InputTable().inserNode(node);
+                }
+            } else if (text(stored.ip) != text(record.ip)) {
+                DbMaintenance().updateSourceId(stored.id, record);
+            }
+        }
+    }
+    if (!m_searchList.isEmpty())
+        UIData::instance()->setSourcesChanged(true);
+    m_searchList.clear();
+    m_searchReplies.clear();
+}
+
+QString TXWidget::rowName(int row) const
+{
+    return text(rowRecord(row).name);
+}
+
+void TXWidget::renameRow(int row, const QString &name)
+{
+    onRename(text(rowRecord(row).id), name);
+}
+
+void TXWidget::onRename(QString id, QString name)
+{
+    const QByteArray cut = cutName(name);
+    for (int row = 0; row < table()->rowCount(); ++row) {
+        DataQRM_Source_DevInfo record = rowRecord(row);
+        if (text(record.id) != id)
+            continue;
+        SQLiteDB::SourceTable().updateSourceName(record.id, cut.constData());
+        setNameText(row, QString::fromUtf8(cut));
+        setTextField(record.name, cut);
+        setRowRecord(row, record);
+        sendUserBoardInfo(text(record.ip), QString::fromUtf8(cut));
+        UIData::instance()->setSourcesChanged(true);
+    }
+}
+
+void TXWidget::onMoveRow(int row, int step)
+{
+    const int other = row + step;
+    DataQRM_Source_DevInfo moved = rowRecord(row);
+    DataQRM_Source_DevInfo neighbour = rowRecord(other);
+    setTextField(moved.name, cutName(nameText(row)));
+    setTextField(neighbour.name, cutName(nameText(other)));
+    std::swap(moved.sort, neighbour.sort);
+    SQLiteDB::SourceTable().updateSort(moved.id, moved.sort);
+    SQLiteDB::SourceTable().updateSort(neighbour.id, neighbour.sort);
+    table()->removeRow(row);
+    addRow(neighbour, row);
+    table()->removeRow(other);
+    addRow(moved, other);
+    table()->selectRow(other);
+    UIData::instance()->setSourcesChanged(true);
+}
+
+void TXWidget::deleteItem()
+{
+    const int answer = GlobalData::instance()->showMessageBox(tr("提示"), tr("确定删除吗?"),
+                                                              QMessageBox::Yes | QMessageBox::Default,
+                                                              QMessageBox::No | QMessageBox::Escape);
+    if (answer != QMessageBox::Yes)
+        return;
+    bool deleted = false;
+    bool failed = false;
+    for (int row = 0; row < table()->rowCount();) {
+        if (!isChecked(row)) {
+            ++row;
+            continue;
+        }
+        const DataQRM_Source_DevInfo record = rowRecord(row);
+        // A source that could not be deleted stays listed: the list shows what is stored.
+        if (SQLiteDB::SourceTable().del(record.id) != 0) {
+            qWarning().noquote() << "TXWidget: source" << text(record.id) << "could not be deleted";
+            failed = true;
+            ++row;
+            continue;
+        }
+        SQLiteDB::InputTable().deleteNode(record.ip);
+        SQLiteDB::NodeCmdTable().deleteData(record.ip);
+        table()->removeRow(row);
+        deleted = true;
+    }
+    if (deleted)
+        UIData::instance()->setSourcesChanged(true);
+    if (failed)
+        GlobalData::instance()->showInformation(tr("提示"), tr("删除失败"), QMessageBox::Ok);
+}
+
+void TXWidget::onTableWidgetHeadClicked(int col)
+{
+    if (headerClickedSelectAll(col))
+        return;
+    table()->sortItems(col, m_sortOrder == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    m_sortOrder = m_sortOrder == 0 ? 1 : 0;
+}
