@@ -211,6 +211,61 @@
     </message>
 </context>
 <context>
+    <name>NodeListWidget</name>
+    <message>
+        <source>刷新</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>删除</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>全选</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>序号</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>上移</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>下移</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>请输入名称</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>名称不能为空</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>OutputWidget</name>
     <message>
         <source>创建屏组</source>
@@ -366,6 +421,33 @@
     <name>ProgressDialog</name>
     <message>
         <source>取消</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>RXWidget</name>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Matrix</source>
+        <translation>矩阵</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>确定删除吗?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>删除失败</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -534,6 +616,29 @@
     </message>
     <message>
         <source>更新数据成功，请重启程序!</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>TXWidget</name>
+    <message>
+        <source>IP地址</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>设备名称</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>确定删除吗?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>删除失败</source>
         <translation type="unfinished" />
     </message>
 </context>

@@ -211,6 +211,61 @@
     </message>
 </context>
 <context>
+    <name>NodeListWidget</name>
+    <message>
+        <source>刷新</source>
+        <translation>Обновить</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Все</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>Номер</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Действия</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Правка</translation>
+    </message>
+    <message>
+        <source>上移</source>
+        <translation>Вверх</translation>
+    </message>
+    <message>
+        <source>下移</source>
+        <translation>Вниз</translation>
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation>Переименовать</translation>
+    </message>
+    <message>
+        <source>请输入名称</source>
+        <translation>Введите имя</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>名称不能为空</source>
+        <translation>Имя не может быть пустым</translation>
+    </message>
+</context>
+<context>
     <name>OutputWidget</name>
     <message>
         <source>创建屏组</source>
@@ -367,6 +422,33 @@
     <message>
         <source>取消</source>
         <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>RXWidget</name>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Имя</translation>
+    </message>
+    <message>
+        <source>Matrix</source>
+        <translation>Матрица</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>确定删除吗?</source>
+        <translation>Удалить?</translation>
+    </message>
+    <message>
+        <source>删除失败</source>
+        <translation>Не удалено</translation>
     </message>
 </context>
 <context>
@@ -535,6 +617,29 @@
     <message>
         <source>更新数据成功，请重启程序!</source>
         <translation>Данные обновлены. Перезапустите программу!</translation>
+    </message>
+</context>
+<context>
+    <name>TXWidget</name>
+    <message>
+        <source>IP地址</source>
+        <translation>IP-адрес</translation>
+    </message>
+    <message>
+        <source>设备名称</source>
+        <translation>Имя устройства</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>确定删除吗?</source>
+        <translation>Удалить?</translation>
+    </message>
+    <message>
+        <source>删除失败</source>
+        <translation>Не удалено</translation>
     </message>
 </context>
 <context>

@@ -211,6 +211,61 @@
     </message>
 </context>
 <context>
+    <name>NodeListWidget</name>
+    <message>
+        <source>刷新</source>
+        <translation>重新整理</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>刪除</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全選</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>序號</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>操作</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>編輯</translation>
+    </message>
+    <message>
+        <source>上移</source>
+        <translation>上移</translation>
+    </message>
+    <message>
+        <source>下移</source>
+        <translation>下移</translation>
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation>重新命名</translation>
+    </message>
+    <message>
+        <source>请输入名称</source>
+        <translation>請輸入名稱</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>名称不能为空</source>
+        <translation>名稱不能為空</translation>
+    </message>
+</context>
+<context>
     <name>OutputWidget</name>
     <message>
         <source>创建屏组</source>
@@ -367,6 +422,33 @@
     <message>
         <source>取消</source>
         <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>RXWidget</name>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>Matrix</source>
+        <translation>矩陣</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>确定删除吗?</source>
+        <translation>確定刪除嗎?</translation>
+    </message>
+    <message>
+        <source>删除失败</source>
+        <translation>刪除失敗</translation>
     </message>
 </context>
 <context>
@@ -535,6 +617,29 @@
     <message>
         <source>更新数据成功，请重启程序!</source>
         <translation>資料更新成功，請重新啟動程式!</translation>
+    </message>
+</context>
+<context>
+    <name>TXWidget</name>
+    <message>
+        <source>IP地址</source>
+        <translation>IP位址</translation>
+    </message>
+    <message>
+        <source>设备名称</source>
+        <translation>裝置名稱</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>确定删除吗?</source>
+        <translation>確定刪除嗎?</translation>
+    </message>
+    <message>
+        <source>删除失败</source>
+        <translation>刪除失敗</translation>
     </message>
 </context>
 <context>
