@@ -264,6 +264,14 @@
         <source>名称不能为空</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <source>确定删除吗?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>删除失败</source>
+        <translation type="unfinished" />
+    </message>
 </context>
 <context>
     <name>OutputWidget</name>
@@ -437,18 +445,6 @@
     <message>
         <source>Matrix</source>
         <translation>矩阵</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>确定删除吗?</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>删除失败</source>
-        <translation type="unfinished" />
     </message>
 </context>
 <context>
@@ -627,18 +623,6 @@
     </message>
     <message>
         <source>设备名称</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>提示</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>确定删除吗?</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>删除失败</source>
         <translation type="unfinished" />
     </message>
 </context>

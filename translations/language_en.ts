@@ -264,6 +264,14 @@
         <source>名称不能为空</source>
         <translation>The name cannot be empty</translation>
     </message>
+    <message>
+        <source>确定删除吗?</source>
+        <translation>Delete it?</translation>
+    </message>
+    <message>
+        <source>删除失败</source>
+        <translation>Delete failed</translation>
+    </message>
 </context>
 <context>
     <name>OutputWidget</name>
@@ -359,7 +367,7 @@
     </message>
     <message>
         <source>该节点类型不支持底图</source>
-        <translation>This node type does not support background pictures</translation>
+        <translation>This node type does not support backgrounds</translation>
     </message>
     <message>
         <source>矩阵不支持字幕</source>
@@ -437,18 +445,6 @@
     <message>
         <source>Matrix</source>
         <translation>Matrix</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>Notice</translation>
-    </message>
-    <message>
-        <source>确定删除吗?</source>
-        <translation>Delete it?</translation>
-    </message>
-    <message>
-        <source>删除失败</source>
-        <translation>Delete failed</translation>
     </message>
 </context>
 <context>
@@ -628,18 +624,6 @@
     <message>
         <source>设备名称</source>
         <translation>Device name</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>Notice</translation>
-    </message>
-    <message>
-        <source>确定删除吗?</source>
-        <translation>Delete it?</translation>
-    </message>
-    <message>
-        <source>删除失败</source>
-        <translation>Delete failed</translation>
     </message>
 </context>
 <context>
@@ -866,7 +850,7 @@
     </message>
     <message>
         <source>该节点类型不支持底图</source>
-        <translation>This node type does not support background pictures</translation>
+        <translation>This node type does not support backgrounds</translation>
     </message>
     <message>
         <source>加载底图失败，文件不存在</source>

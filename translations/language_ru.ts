@@ -264,6 +264,14 @@
         <source>名称不能为空</source>
         <translation>Имя не может быть пустым</translation>
     </message>
+    <message>
+        <source>确定删除吗?</source>
+        <translation>Удалить?</translation>
+    </message>
+    <message>
+        <source>删除失败</source>
+        <translation>Не удалено</translation>
+    </message>
 </context>
 <context>
     <name>OutputWidget</name>
@@ -437,18 +445,6 @@
     <message>
         <source>Matrix</source>
         <translation>Матрица</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>Уведомление</translation>
-    </message>
-    <message>
-        <source>确定删除吗?</source>
-        <translation>Удалить?</translation>
-    </message>
-    <message>
-        <source>删除失败</source>
-        <translation>Не удалено</translation>
     </message>
 </context>
 <context>
@@ -628,18 +624,6 @@
     <message>
         <source>设备名称</source>
         <translation>Имя устройства</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>Уведомление</translation>
-    </message>
-    <message>
-        <source>确定删除吗?</source>
-        <translation>Удалить?</translation>
-    </message>
-    <message>
-        <source>删除失败</source>
-        <translation>Не удалено</translation>
     </message>
 </context>
 <context>

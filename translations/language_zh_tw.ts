@@ -264,6 +264,14 @@
         <source>名称不能为空</source>
         <translation>名稱不能為空</translation>
     </message>
+    <message>
+        <source>确定删除吗?</source>
+        <translation>確定刪除嗎?</translation>
+    </message>
+    <message>
+        <source>删除失败</source>
+        <translation>刪除失敗</translation>
+    </message>
 </context>
 <context>
     <name>OutputWidget</name>
@@ -359,7 +367,7 @@
     </message>
     <message>
         <source>该节点类型不支持底图</source>
-        <translation>該節點類型不支援底圖</translation>
+        <translation>此節點類型不支援背景圖</translation>
     </message>
     <message>
         <source>矩阵不支持字幕</source>
@@ -437,18 +445,6 @@
     <message>
         <source>Matrix</source>
         <translation>矩陣</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>确定删除吗?</source>
-        <translation>確定刪除嗎?</translation>
-    </message>
-    <message>
-        <source>删除失败</source>
-        <translation>刪除失敗</translation>
     </message>
 </context>
 <context>
@@ -628,18 +624,6 @@
     <message>
         <source>设备名称</source>
         <translation>裝置名稱</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>确定删除吗?</source>
-        <translation>確定刪除嗎?</translation>
-    </message>
-    <message>
-        <source>删除失败</source>
-        <translation>刪除失敗</translation>
     </message>
 </context>
 <context>
@@ -866,7 +850,7 @@
     </message>
     <message>
         <source>该节点类型不支持底图</source>
-        <translation>該節點類型不支援底圖</translation>
+        <translation>此節點類型不支援背景圖</translation>
     </message>
     <message>
         <source>加载底图失败，文件不存在</source>

@@ -47,6 +47,13 @@ void *copyCString(void *dst, unsigned size, const void *src);
 QByteArray fitUtf8(const QByteArray &text, int maxBytes);
 // Fills a record's text field: zeros first, then the text as fitUtf8 makes it fit
 // capacity - 1 bytes.
+// A record's text field up to its first zero byte (or its whole capacity), as UTF-8.
+template<std::size_t N>
+QString fieldText(const char (&field)[N])
+{
+    return QString::fromUtf8(field, static_cast<int>(strnlen(field, N)));
+}
+
 template<std::size_t N>
 void setTextField(char (&field)[N], const QByteArray &text)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/helpers.h"
 #include "db/sceneinfo.h"
 #include "db/wallnodetable.h"
 #include "db/walltable.h"
@@ -16,13 +17,6 @@
 // output: set-up, saved scenes, live windows and audio. Values are JSON numbers unless
 // a key carries text.
 namespace ReplayCommands {
-
-// A record's text field up to its first zero byte (or its whole capacity), as UTF-8.
-template<std::size_t N>
-QString fieldText(const char (&field)[N])
-{
-    return QString::fromUtf8(field, static_cast<int>(strnlen(field, N)));
-}
 
 // Port of the stream server that relays a window's or audio's stream.
 constexpr int kRelayPort = 9705;

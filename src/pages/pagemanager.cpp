@@ -60,7 +60,7 @@ PageManager::SearchWorkerFactory &searchWorkerFactory()
 }
 
 template<std::size_t N>
-QByteArray fieldText(const char (&field)[N])
+QByteArray fieldBytes(const char (&field)[N])
 {
     return QByteArray(field, int(strnlen(field, N)));
 }
@@ -278,8 +278,8 @@ void PageManager::onRecvFileFinish(int result)
 
 void PageManager::onSearchReturn(SearchNode searchNode)
 {
-    const QByteArray ipText = fieldText(searchNode.ip);
-    const QByteArray macText = fieldText(searchNode.mac);
+    const QByteArray ipText = fieldBytes(searchNode.ip);
+    const QByteArray macText = fieldBytes(searchNode.mac);
     qWarning().noquote().nospace() << "PageManager::onSearchReturn mac: " << escapedForLog(macText, 64)
                                    << " ip: " << escapedForLog(ipText, 64)
                                    << " broadcast: " << searchNode.from_broadcast;
@@ -307,7 +307,7 @@ void PageManager::onSearchReturn(SearchNode searchNode)
         row.hz = 60;
         setTextField(row.mac, macText);
         row.sort = 0;
-        setTextField(row.version, fieldText(searchNode.version));
+        setTextField(row.version, fieldBytes(searchNode.version));
         m_decoderRows.append(row);
         m_searchWorker->getVoAttr(mac, ip, searchNode.from_broadcast);
     }
@@ -324,19 +324,19 @@ void PageManager::onSearchReturn(SearchNode searchNode)
 void PageManager::onGetUserInfo(QString ip, QString mac, UserDefInfo info)
 {
     Q_UNUSED(mac)
-    const QByteArray name = fieldText(info.name);
+    const QByteArray name = fieldBytes(info.name);
     if (name.isEmpty() || name == "N/A")
         return;
     const QByteArray ipText = ip.toUtf8();
     for (OutputNode &row : m_decoderRows) {
-        if (ipText == fieldText(row.ip)) {
+        if (ipText == fieldBytes(row.ip)) {
             setTextField(row.name, name);
             SQLiteDB::OutputTable().updateNodeNameByIP(row.ip, row.name);
             break;
         }
     }
     for (DataQRM_Source_DevInfo &row : m_encoderRows) {
-        if (ipText == fieldText(row.ip)) {
+        if (ipText == fieldBytes(row.ip)) {
             setTextField(row.name, name);
             SQLiteDB::SourceTable().updateSourceNameByIP(row.ip, row.name);
             break;
@@ -346,9 +346,9 @@ void PageManager::onGetUserInfo(QString ip, QString mac, UserDefInfo info)
 
 void PageManager::onGetVoAttr(VoAttrNode attr)
 {
-    const QByteArray ip = fieldText(attr.ip);
+    const QByteArray ip = fieldBytes(attr.ip);
     for (OutputNode &row : m_decoderRows) {
-        if (ip == fieldText(row.ip)) {
+        if (ip == fieldBytes(row.ip)) {
             row.width = attr.width;
             row.height = attr.height;
             row.hz = attr.rate;
@@ -410,21 +410,21 @@ void PageManager::writeSearchResults()
             row.sort = ++sourceSort;
             if (isUnnamed(row.name)) {
                 setTextField(row.name, QStringLiteral("TX_%1").arg(row.dev_id).toUtf8());
-                sendUserBoardInfo(QString::fromUtf8(fieldText(row.ip)), QString::fromUtf8(fieldText(row.name)));
+                sendUserBoardInfo(QString::fromUtf8(fieldBytes(row.ip)), QString::fromUtf8(fieldBytes(row.name)));
             }
             SQLiteDB::SourceTable().add(&row, 0);
 
             const SearchNode &reply = m_encoderReplies.at(i);
             InputNodeInfo input{};
-            setTextField(input.ip, fieldText(reply.ip));
-            setTextField(input.name, fieldText(row.name));
+            setTextField(input.ip, fieldBytes(reply.ip));
+            setTextField(input.name, fieldBytes(row.name));
             input.id = reply.id;
             input.dev_type = reply.dev_type;
             input.dev_model = reply.dev_model;
-            setTextField(input.mac, fieldText(reply.mac));
-            setTextField(input.version, fieldText(reply.version));
+            setTextField(input.mac, fieldBytes(reply.mac));
+            setTextField(input.version, fieldBytes(reply.version));
             SQLiteDB::InputTable().inserNode(input);
-        } else if (fieldText(stored.ip) != fieldText(row.ip)) {
+        } else if (fieldBytes(stored.ip) != fieldBytes(row.ip)) {
             DbMaintenance().updateSourceId(stored.id, row);
         }
     }
@@ -434,14 +434,14 @@ void PageManager::writeSearchResults()
         OutputNode stored{};
         if (SQLiteDB::OutputTable().getOneById(row.id, stored) != 0) {
             row.sort = ++outputSort;
-            const QString ip = QString::fromUtf8(fieldText(row.ip));
+            const QString ip = QString::fromUtf8(fieldBytes(row.ip));
             if (isUnnamed(row.name)) {
                 setTextField(row.name, QStringLiteral("RX_%1").arg(row.id).toUtf8());
-                sendUserBoardInfo(ip, QString::fromUtf8(fieldText(row.name)));
+                sendUserBoardInfo(ip, QString::fromUtf8(fieldBytes(row.name)));
             }
             SQLiteDB::OutputTable().insertNode(row);
             OutputWidget::addNodeToMatrix(ip, row.id, row.width, row.height, row.hz, 0, matrix.audio_mode, 0);
-        } else if (fieldText(stored.ip) != fieldText(row.ip)) {
+        } else if (fieldBytes(stored.ip) != fieldBytes(row.ip)) {
             DbMaintenance().updateOutputNodeIp(row.id, stored.ip, row.ip, row.mac);
         }
     }

@@ -78,12 +78,6 @@ KvmPreviewFrame *createPreviewWindow(PageWidget *page)
     return window;
 }
 
-template<std::size_t N>
-QString fieldText(const char (&field)[N])
-{
-    return QString::fromUtf8(field, int(strnlen(field, N)));
-}
-
 } // namespace
 
 bool PageWidget::beginOpening()

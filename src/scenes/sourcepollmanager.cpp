@@ -19,12 +19,6 @@
 
 namespace {
 
-template <std::size_t N>
-QString fieldText(const char (&field)[N])
-{
-    return QString::fromUtf8(field, int(strnlen(field, N)));
-}
-
 SourcePollTiming &sharedTiming()
 {
     static SourcePollTiming timing;

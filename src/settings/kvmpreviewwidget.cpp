@@ -1,4 +1,5 @@
 #include "settings/kvmpreviewwidget.h"
+#include "base/helpers.h"
 
 #include "core/globaldata.h"
 #include "core/prompt.h"
@@ -23,12 +24,6 @@
 #include <cstring>
 
 namespace {
-
-template<std::size_t N>
-QString fieldText(const char (&field)[N])
-{
-    return QString::fromUtf8(field, int(strnlen(field, N)));
-}
 
 // Touch positions count in whole pixels, cut toward zero.
 QPoint truncated(const QPointF &p)

@@ -3,15 +3,18 @@
 
 #include "core/globaldata.h"
 #include "core/prompt.h"
+#include "net/nodecommand.h"
 #include "net/searchworker.h"
 #include "net/udpsearchthread.h"
 #include "widgets/loading.h"
 #include "widgets/maskwidget.h"
+#include "widgets/rowbuttons.h"
 #include "widgets/sorttableitems.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -121,29 +124,13 @@ void NodeListWidget::insertRow(int row, int number, int id, const QString &ip, c
     m_table->setItem(row, IpColumn, centred<IPTableWidgetItem>(ip));
     m_table->setItem(row, NameColumn, centred(name));
 
-    auto *cell = new QWidget(m_table);
-    auto *layout = new QHBoxLayout(cell);
-    layout->setSpacing(20);
-    layout->setContentsMargins(5, 3, 5, 3);
-    layout->addStretch(1);
-    const struct
-    {
-        const char *name;
-        QString text;
-        void (NodeListWidget::*slot)();
-    } buttons[] = {
-        {"editButton", tr("编辑"), &NodeListWidget::onEditClicked},
-        {"upButton", tr("上移"), &NodeListWidget::onUpClicked},
-        {"downButton", tr("下移"), &NodeListWidget::onDownClicked},
-    };
-    for (const auto &b : buttons) {
-        auto *button = new QPushButton(b.text, cell);
-        button->setObjectName(QLatin1String(b.name));
-        button->setMinimumWidth(90);
-        connect(button, &QPushButton::clicked, this, b.slot, Qt::QueuedConnection);
-        layout->addWidget(button);
-    }
-    layout->addStretch(1);
+    QList<QPushButton *> made;
+    QWidget *cell = makeRowButtonCell(
+        m_table, {{"editButton", tr("编辑")}, {"upButton", tr("上移")}, {"downButton", tr("下移")}}, &made);
+    void (NodeListWidget::*const handlers[])() = {&NodeListWidget::onEditClicked, &NodeListWidget::onUpClicked,
+                                                &NodeListWidget::onDownClicked};
+    for (int i = 0; i < made.size(); ++i)
+        connect(made.at(i), &QPushButton::clicked, this, handlers[i], Qt::QueuedConnection);
     m_table->setCellWidget(row, ButtonColumn, cell);
 }
 
@@ -290,4 +277,34 @@ void NodeListWidget::onDownClicked()
     const int row = senderRow();
     if (row >= 0 && row < m_table->rowCount() - 1)
         onMoveRow(row, 1);
+}
+
+void NodeListWidget::deleteCheckedRows(const std::function<bool(int row)> &deleteRow)
+{
+    const int answer = GlobalData::instance()->showMessageBox(tr("提示"), tr("确定删除吗?"),
+                                                              QMessageBox::Yes | QMessageBox::Default,
+                                                              QMessageBox::No | QMessageBox::Escape);
+    if (answer != QMessageBox::Yes)
+        return;
+    bool failed = false;
+    for (int row = 0; row < m_table->rowCount();) {
+        if (!isChecked(row)) {
+            ++row;
+            continue;
+        }
+        if (!deleteRow(row)) {
+            failed = true;
+            ++row;
+            continue;
+        }
+        m_table->removeRow(row);
+    }
+    if (failed)
+        GlobalData::instance()->showInformation(tr("提示"), tr("删除失败"), QMessageBox::Ok);
+}
+
+void NodeListWidget::sendUserBoardInfo(const QString &ip, const QString &name)
+{
+    sendJsonToNode(ip, QJsonObject{{QStringLiteral("cmd"), QStringLiteral("setuserboardinfo")},
+                                   {QStringLiteral("name"), name}});
 }

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "base/helpers.h"
+#include "core/uidata.h"
+
 #include <QPointer>
 #include <QString>
+#include <QTableWidget>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class Loading;
 class MaskWidget;
@@ -61,6 +66,17 @@ protected:
     // The rename dialog, run through the prompt: an accepted text, or a null string.
     QString askName(const QString &initial);
 
+    // Asks first, then deletes every checked row that deleteRow removes from the store;
+    // a row it cannot delete stays listed (the list shows what is stored) and one message
+    // says so.
+    void deleteCheckedRows(const std::function<bool(int row)> &deleteRow);
+    // Swaps a row with its neighbour row + step: the names as edited are kept, the sort
+    // keys are swapped and stored, and the moved row stays selected.
+    template<class Record, class RecordOf, class AddRow, class StoreSort>
+    void swapWithNeighbour(int row, int step, RecordOf recordOf, AddRow addRow, StoreSort storeSort);
+    // Tells a node the name it is listed under.
+    static void sendUserBoardInfo(const QString &ip, const QString &name);
+
     // The name the rename dialog starts with, and the rename of an accepted text.
     virtual QString rowName(int row) const = 0;
     virtual void renameRow(int row, const QString &name) = 0;
@@ -82,3 +98,21 @@ private:
     Loading *m_loading = nullptr;
     QPointer<MaskWidget> m_mask;
 };
+
+template<class Record, class RecordOf, class AddRow, class StoreSort>
+void NodeListWidget::swapWithNeighbour(int row, int step, RecordOf recordOf, AddRow addRow, StoreSort storeSort)
+{
+    const int other = row + step;
+    Record moved = recordOf(row);
+    Record neighbour = recordOf(other);
+    setTextField(moved.name, UIData::cutUtf8(nameText(row), int(sizeof moved.name) - 1));
+    setTextField(neighbour.name, UIData::cutUtf8(nameText(other), int(sizeof neighbour.name) - 1));
+    std::swap(moved.sort, neighbour.sort);
+    storeSort(moved);
+    storeSort(neighbour);
+    table()->removeRow(row);
+    addRow(neighbour, row);
+    table()->removeRow(other);
+    addRow(moved, other);
+    table()->selectRow(other);
+}

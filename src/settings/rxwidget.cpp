@@ -27,18 +27,6 @@ namespace {
 
 const QString kAnyMac = QStringLiteral("FF:FF:FF:FF:FF:FF");
 
-template<std::size_t N>
-QString text(const char (&field)[N])
-{
-    return QString::fromUtf8(field, int(strnlen(field, N)));
-}
-
-void sendUserBoardInfo(const QString &ip, const QString &name)
-{
-    sendJsonToNode(ip, QJsonObject{{QStringLiteral("cmd"), QStringLiteral("setuserboardinfo")},
-                                   {QStringLiteral("name"), name}});
-}
-
 // Names go into the 256-byte field whole characters at a time.
 QByteArray cutName(const QString &name)
 {
@@ -80,7 +68,7 @@ void RXWidget::loadNodes()
     m_maxSort = SQLiteDB::OutputTable().getMaxSort();
     for (const OutputNode &node : nodes) {
         addRow(node);
-        const QString ip = text(node.ip);
+        const QString ip = fieldText(node.ip);
         queryThread()->getVoAttr(kAnyMac, ip);
         queryThread()->getUserDefInfo(kAnyMac, ip);
     }
@@ -89,7 +77,7 @@ void RXWidget::loadNodes()
 void RXWidget::addRow(const OutputNode &node, int row)
 {
     const int at = row < 0 ? table()->rowCount() : row;
-    insertRow(at, at + 1, node.id, text(node.ip), text(node.name), QVariant::fromValue(node));
+    insertRow(at, at + 1, node.id, fieldText(node.ip), fieldText(node.name), QVariant::fromValue(node));
 }
 
 OutputNode RXWidget::rowRecord(int row) const
@@ -117,7 +105,7 @@ bool RXWidget::acceptReply(const SearchNode &reply, bool *hasRow)
 {
     if (!UIData::instance()->isSupportedModel(reply.dev_model) || !(reply.dev_type & 2))
         return false;
-    const QString ip = text(reply.ip);
+    const QString ip = fieldText(reply.ip);
     // The address becomes a table key and a send target: it must be one.
     if (!isValidIpv4(ip))
         return false;
@@ -135,8 +123,8 @@ bool RXWidget::acceptReply(const SearchNode &reply, bool *hasRow)
     node.hz = 60;
     node.state = 0;
     node.sort = ++m_maxSort;
-    setTextField(node.mac, text(reply.mac).toUtf8());
-    setTextField(node.version, text(reply.version).toUtf8());
+    setTextField(node.mac, fieldText(reply.mac).toUtf8());
+    setTextField(node.version, fieldText(reply.version).toUtf8());
     addRow(node);
     m_searchList.append(node);
     return true;
@@ -147,8 +135,8 @@ void RXWidget::onSearchReturn(SearchNode searchNode)
     bool hasRow = false;
     if (!acceptReply(searchNode, &hasRow))
         return;
-    const QString ip = text(searchNode.ip);
-    const QString mac = text(searchNode.mac);
+    const QString ip = fieldText(searchNode.ip);
+    const QString mac = fieldText(searchNode.mac);
     searchWorker()->getVoAttr(mac, ip, searchNode.from_broadcast);
     searchWorker()->getUserDefInfo(mac, ip, searchNode.from_broadcast);
 }
@@ -158,8 +146,8 @@ void RXWidget::onUdpSearchReturn(SearchNode searchNode)
     bool hasRow = false;
     if (!acceptReply(searchNode, &hasRow))
         return;
-    const QString ip = text(searchNode.ip);
-    const QString mac = text(searchNode.mac);
+    const QString ip = fieldText(searchNode.ip);
+    const QString mac = fieldText(searchNode.mac);
     if (hasRow) {
         searchWorker()->getVoAttr(mac, ip, searchNode.from_broadcast);
         searchWorker()->getUserDefInfo(mac, ip, searchNode.from_broadcast);
@@ -172,14 +160,14 @@ void RXWidget::onUdpSearchReturn(SearchNode searchNode)
 OutputNode *RXWidget::searchRecordOfIp(const QString &ip)
 {
     for (OutputNode &node : m_searchList)
-        if (text(node.ip) == ip)
+        if (fieldText(node.ip) == ip)
             return &node;
     return nullptr;
 }
 
 void RXWidget::onGetVoAttr(VoAttrNode node)
 {
-    if (OutputNode *record = searchRecordOfIp(text(node.ip))) {
+    if (OutputNode *record = searchRecordOfIp(fieldText(node.ip))) {
         record->width = node.width;
         record->height = node.height;
         record->hz = node.rate;
@@ -189,7 +177,7 @@ void RXWidget::onGetVoAttr(VoAttrNode node)
 void RXWidget::onGetUserInfo(QString ip, QString mac, UserDefInfo info)
 {
     Q_UNUSED(mac)
-    const QString name = text(info.name);
+    const QString name = fieldText(info.name);
     const bool valid = isValidName(name);
     const QByteArray cut = cutName(name);
     if (OutputNode *record = searchRecordOfIp(ip)) {
@@ -237,16 +225,16 @@ void RXWidget::onSearchFinish()
         }
         for (OutputNode &node : m_searchList) {
             OutputNode stored{};
-            const QString ip = text(node.ip);
+            const QString ip = fieldText(node.ip);
             if (SQLiteDB::OutputTable().getOneById(node.id, stored) != 0) {
-                if (!isValidName(text(node.name))) {
+                if (!isValidName(fieldText(node.name))) {
                     setTextField(node.name, QStringLiteral("RX_%1").arg(node.id).toUtf8());
-                    sendUserBoardInfo(ip, text(node.name));
+                    sendUserBoardInfo(ip, fieldText(node.name));
                 }
                 SQLiteDB::OutputTable().insertNode(node);
                 OutputWidget::addNodeToMatrix(ip, node.id, node.width, node.height, node.hz, 0, matrix.audio_mode, 0);
                 changed = true;
-            } else if (text(stored.ip) != ip) {
+            } else if (fieldText(stored.ip) != ip) {
                 DbMaintenance().updateOutputNodeIp(node.id, stored.ip, node.ip, node.mac);
                 changed = true;
             }
@@ -259,12 +247,12 @@ void RXWidget::onSearchFinish()
 
 QString RXWidget::rowName(int row) const
 {
-    return text(rowRecord(row).name);
+    return fieldText(rowRecord(row).name);
 }
 
 void RXWidget::renameRow(int row, const QString &name)
 {
-    onRename(text(rowRecord(row).ip), name);
+    onRename(fieldText(rowRecord(row).ip), name);
 }
 
 void RXWidget::onRename(QString ip, QString name)
@@ -272,7 +260,7 @@ void RXWidget::onRename(QString ip, QString name)
     const QByteArray cut = cutName(name);
     for (int row = 0; row < table()->rowCount(); ++row) {
         OutputNode record = rowRecord(row);
-        if (text(record.ip) != ip)
+        if (fieldText(record.ip) != ip)
             continue;
         SQLiteDB::OutputTable().updateNodeNameByIP(record.ip, cut.constData());
         setNameText(row, QString::fromUtf8(cut));
@@ -285,56 +273,28 @@ void RXWidget::onRename(QString ip, QString name)
 
 void RXWidget::onMoveRow(int row, int step)
 {
-    const int other = row + step;
-    OutputNode moved = rowRecord(row);
-    OutputNode neighbour = rowRecord(other);
-    setTextField(moved.name, cutName(nameText(row)));
-    setTextField(neighbour.name, cutName(nameText(other)));
-    std::swap(moved.sort, neighbour.sort);
-    SQLiteDB::OutputTable().updateSort(moved.ip, moved.sort);
-    SQLiteDB::OutputTable().updateSort(neighbour.ip, neighbour.sort);
-    table()->removeRow(row);
-    addRow(neighbour, row);
-    table()->removeRow(other);
-    addRow(moved, other);
-    table()->selectRow(other);
+    swapWithNeighbour<OutputNode>(
+        row, step, [this](int r) { return rowRecord(r); }, [this](const OutputNode &n, int r) { addRow(n, r); },
+        [](const OutputNode &n) { SQLiteDB::OutputTable().updateSort(n.ip, n.sort); });
     UIData::instance()->setWallsChanged(true);
 }
 
 void RXWidget::onDelete()
 {
-    const int answer = GlobalData::instance()->showMessageBox(tr("提示"), tr("确定删除吗?"),
-                                                              QMessageBox::Yes | QMessageBox::Default,
-                                                              QMessageBox::No | QMessageBox::Escape);
-    if (answer != QMessageBox::Yes)
-        return;
-    bool deleted = false;
-    bool failed = false;
-    for (int row = 0; row < table()->rowCount();) {
-        if (!isChecked(row)) {
-            ++row;
-            continue;
-        }
+    deleteCheckedRows([this](int row) {
         const QByteArray ip = table()->item(row, IpColumn)->text().toUtf8();
         SQLiteDB::WallNodeTable().unbind(ip.constData());
         SQLiteDB::WallAudioNodeTable().deleteData(ip.constData());
         SQLiteDB::MatrixOutputTable().deleteNode(ip.toStdString());
-        // A decoder whose row could not be deleted stays listed, so it can be deleted again.
         if (SQLiteDB::OutputTable().deleteNode(ip.constData()) != 0) {
             qWarning().noquote() << "RXWidget: decoder" << ip << "could not be deleted";
-            failed = true;
-            ++row;
-            continue;
+            return false;
         }
         SQLiteDB::NodeCmdTable().deleteData(ip.constData());
         sendJsonToNode(QString::fromUtf8(ip), QJsonObject{{QStringLiteral("cmd"), QStringLiteral("deletewall")}});
-        table()->removeRow(row);
-        deleted = true;
-    }
-    if (deleted)
         UIData::instance()->setWallsChanged(true);
-    if (failed)
-        GlobalData::instance()->showInformation(tr("提示"), tr("删除失败"), QMessageBox::Ok);
+        return true;
+    });
 }
 
 void RXWidget::onTableWidgetHeadClicked1(int col)

@@ -27,18 +27,6 @@ namespace {
 
 const QString kAnyMac = QStringLiteral("FF:FF:FF:FF:FF:FF");
 
-template<std::size_t N>
-QString text(const char (&field)[N])
-{
-    return QString::fromUtf8(field, int(strnlen(field, N)));
-}
-
-void sendUserBoardInfo(const QString &ip, const QString &name)
-{
-    sendJsonToNode(ip, QJsonObject{{QStringLiteral("cmd"), QStringLiteral("setuserboardinfo")},
-                                   {QStringLiteral("name"), name}});
-}
-
 // Source names go into the 64-byte field whole characters at a time.
 QByteArray cutName(const QString &name)
 {
@@ -84,7 +72,7 @@ void TXWidget::loadSources()
     m_maxSort = SQLiteDB::SourceTable().getMaxSort();
     for (const DataQRM_Source_DevInfo &source : sources) {
         addRow(source);
-        const QString ip = text(source.ip);
+        const QString ip = fieldText(source.ip);
         queryThread()->getViAttr(kAnyMac, ip);
         queryThread()->getUserDefInfo(kAnyMac, ip);
     }
@@ -99,7 +87,7 @@ void TXWidget::clearTableWidget()
 void TXWidget::addRow(const DataQRM_Source_DevInfo &record, int row)
 {
     const int at = row < 0 ? table()->rowCount() : row;
-    insertRow(at, at + 1, record.dev_id, text(record.ip), text(record.name), QVariant::fromValue(record));
+    insertRow(at, at + 1, record.dev_id, fieldText(record.ip), fieldText(record.name), QVariant::fromValue(record));
     table()->viewport()->update();
 }
 
@@ -137,7 +125,7 @@ bool TXWidget::acceptReply(const SearchNode &reply, bool nameIt, bool *hasRow)
 {
     if (!UIData::instance()->isSupportedModel(reply.dev_model) || !(reply.dev_type & 1))
         return false;
-    const QString ip = text(reply.ip);
+    const QString ip = fieldText(reply.ip);
     // The address becomes a table key, a stream address and a send target: it must be one.
     if (!isValidIpv4(ip))
         return false;
@@ -146,9 +134,9 @@ bool TXWidget::acceptReply(const SearchNode &reply, bool nameIt, bool *hasRow)
         return true;
     DataQRM_Source_DevInfo record{};
     fillTxSourceDevInfo(&record, ip.toUtf8().constData(), reply.id, ip);
-    if (nameIt && !isValidName(text(record.name))) {
+    if (nameIt && !isValidName(fieldText(record.name))) {
         setTextField(record.name, QStringLiteral("TX_%1").arg(record.dev_id).toUtf8());
-        sendUserBoardInfo(ip, text(record.name));
+        sendUserBoardInfo(ip, fieldText(record.name));
     }
     record.sort = ++m_maxSort;
     addRow(record);
@@ -162,8 +150,8 @@ void TXWidget::onSearchReturn(SearchNode searchNode)
     bool hasRow = false;
     if (!acceptReply(searchNode, true, &hasRow))
         return;
-    const QString ip = text(searchNode.ip);
-    const QString mac = text(searchNode.mac);
+    const QString ip = fieldText(searchNode.ip);
+    const QString mac = fieldText(searchNode.mac);
     searchWorker()->getViAttr(mac, ip, searchNode.from_broadcast);
     searchWorker()->getUserDefInfo(mac, ip, searchNode.from_broadcast);
 }
@@ -173,12 +161,12 @@ void TXWidget::onUdpSearchReturn(SearchNode searchNode)
     bool hasRow = false;
     if (!acceptReply(searchNode, false, &hasRow))
         return;
-    const QString ip = text(searchNode.ip);
+    const QString ip = fieldText(searchNode.ip);
     if (hasRow) {
         queryThread()->getViAttr(kAnyMac, ip);
         queryThread()->getUserDefInfo(kAnyMac, ip);
     } else {
-        const QString mac = text(searchNode.mac);
+        const QString mac = fieldText(searchNode.mac);
         queryThread()->getViAttr(mac, ip);
         queryThread()->getUserDefInfo(mac, ip);
     }
@@ -187,10 +175,10 @@ void TXWidget::onUdpSearchReturn(SearchNode searchNode)
 void TXWidget::onGetUserInfo(QString ip, QString mac, UserDefInfo info)
 {
     Q_UNUSED(mac)
-    const QString name = text(info.name);
+    const QString name = fieldText(info.name);
     const bool valid = isValidName(name);
     for (DataQRM_Source_DevInfo &record : m_searchList) {
-        if (text(record.ip) != ip)
+        if (fieldText(record.ip) != ip)
             continue;
         if (valid)
             setTextField(record.name, cutName(name));
@@ -214,9 +202,9 @@ void TXWidget::onGetUserInfo(QString ip, QString mac, UserDefInfo info)
 
 void TXWidget::onVencAtrrReturn(VencAttrNode vencAttr)
 {
-    const QString ip = text(vencAttr.ip);
+    const QString ip = fieldText(vencAttr.ip);
     for (DataQRM_Source_DevInfo &record : m_searchList) {
-        if (text(record.ip) == ip) {
+        if (fieldText(record.ip) == ip) {
             record.width = std::uint16_t(vencAttr.width);
             record.height = std::uint16_t(vencAttr.height);
             record.fps = std::uint8_t(vencAttr.fps);
@@ -251,24 +239,24 @@ void TXWidget::onSearchFinish()
             DataQRM_Source_DevInfo &record = m_searchList[i];
             SourceInfo stored{};
             if (SQLiteDB::SourceTable().getOneByDevId(record.dev_id, stored) != 0) {
-                if (!isValidName(text(record.name))) {
+                if (!isValidName(fieldText(record.name))) {
                     setTextField(record.name, QStringLiteral("TX_%1").arg(record.dev_id).toUtf8());
-                    sendUserBoardInfo(text(record.ip), text(record.name));
+                    sendUserBoardInfo(fieldText(record.ip), fieldText(record.name));
                 }
                 SQLiteDB::SourceTable().add(&record, 0);
                 if (i < m_searchReplies.size()) {
                     const SearchNode &reply = m_searchReplies.at(i);
                     InputNodeInfo node{};
-                    setTextField(node.ip, text(reply.ip).toUtf8());
-                    setTextField(node.name, text(record.name).toUtf8());
+                    setTextField(node.ip, fieldText(reply.ip).toUtf8());
+                    setTextField(node.name, fieldText(record.name).toUtf8());
                     node.id = reply.id;
                     node.dev_type = reply.dev_type;
                     node.dev_model = reply.dev_model;
-                    setTextField(node.mac, text(reply.mac).toUtf8());
-                    setTextField(node.version, text(reply.version).toUtf8());
+                    setTextField(node.mac, fieldText(reply.mac).toUtf8());
+                    setTextField(node.version, fieldText(reply.version).toUtf8());
                     SQLiteDB::InputTable().inserNode(node);
                 }
-            } else if (text(stored.ip) != text(record.ip)) {
+            } else if (fieldText(stored.ip) != fieldText(record.ip)) {
                 DbMaintenance().updateSourceId(stored.id, record);
             }
         }
@@ -281,12 +269,12 @@ void TXWidget::onSearchFinish()
 
 QString TXWidget::rowName(int row) const
 {
-    return text(rowRecord(row).name);
+    return fieldText(rowRecord(row).name);
 }
 
 void TXWidget::renameRow(int row, const QString &name)
 {
-    onRename(text(rowRecord(row).id), name);
+    onRename(fieldText(rowRecord(row).id), name);
 }
 
 void TXWidget::onRename(QString id, QString name)
@@ -294,66 +282,39 @@ void TXWidget::onRename(QString id, QString name)
     const QByteArray cut = cutName(name);
     for (int row = 0; row < table()->rowCount(); ++row) {
         DataQRM_Source_DevInfo record = rowRecord(row);
-        if (text(record.id) != id)
+        if (fieldText(record.id) != id)
             continue;
         SQLiteDB::SourceTable().updateSourceName(record.id, cut.constData());
         setNameText(row, QString::fromUtf8(cut));
         setTextField(record.name, cut);
         setRowRecord(row, record);
-        sendUserBoardInfo(text(record.ip), QString::fromUtf8(cut));
+        sendUserBoardInfo(fieldText(record.ip), QString::fromUtf8(cut));
         UIData::instance()->setSourcesChanged(true);
     }
 }
 
 void TXWidget::onMoveRow(int row, int step)
 {
-    const int other = row + step;
-    DataQRM_Source_DevInfo moved = rowRecord(row);
-    DataQRM_Source_DevInfo neighbour = rowRecord(other);
-    setTextField(moved.name, cutName(nameText(row)));
-    setTextField(neighbour.name, cutName(nameText(other)));
-    std::swap(moved.sort, neighbour.sort);
-    SQLiteDB::SourceTable().updateSort(moved.id, moved.sort);
-    SQLiteDB::SourceTable().updateSort(neighbour.id, neighbour.sort);
-    table()->removeRow(row);
-    addRow(neighbour, row);
-    table()->removeRow(other);
-    addRow(moved, other);
-    table()->selectRow(other);
+    swapWithNeighbour<DataQRM_Source_DevInfo>(
+        row, step, [this](int r) { return rowRecord(r); },
+        [this](const DataQRM_Source_DevInfo &r, int at) { addRow(r, at); },
+        [](const DataQRM_Source_DevInfo &r) { SQLiteDB::SourceTable().updateSort(r.id, r.sort); });
     UIData::instance()->setSourcesChanged(true);
 }
 
 void TXWidget::deleteItem()
 {
-    const int answer = GlobalData::instance()->showMessageBox(tr("提示"), tr("确定删除吗?"),
-                                                              QMessageBox::Yes | QMessageBox::Default,
-                                                              QMessageBox::No | QMessageBox::Escape);
-    if (answer != QMessageBox::Yes)
-        return;
-    bool deleted = false;
-    bool failed = false;
-    for (int row = 0; row < table()->rowCount();) {
-        if (!isChecked(row)) {
-            ++row;
-            continue;
-        }
+    deleteCheckedRows([this](int row) {
         const DataQRM_Source_DevInfo record = rowRecord(row);
-        // A source that could not be deleted stays listed: the list shows what is stored.
         if (SQLiteDB::SourceTable().del(record.id) != 0) {
-            qWarning().noquote() << "TXWidget: source" << text(record.id) << "could not be deleted";
-            failed = true;
-            ++row;
-            continue;
+            qWarning().noquote() << "TXWidget: source" << fieldText(record.id) << "could not be deleted";
+            return false;
         }
         SQLiteDB::InputTable().deleteNode(record.ip);
         SQLiteDB::NodeCmdTable().deleteData(record.ip);
-        table()->removeRow(row);
-        deleted = true;
-    }
-    if (deleted)
         UIData::instance()->setSourcesChanged(true);
-    if (failed)
-        GlobalData::instance()->showInformation(tr("提示"), tr("删除失败"), QMessageBox::Ok);
+        return true;
+    });
 }
 
 void TXWidget::onTableWidgetHeadClicked(int col)

@@ -1,4 +1,5 @@
 #include "sources/srcgrouplistwidget.h"
+#include "base/helpers.h"
 
 #include "core/globaldata.h"
 #include "core/uidata.h"
@@ -36,12 +37,6 @@ void copyField(char (&dst)[D], const char (&src)[S], std::size_t limit = D - 1)
     const std::size_t n = strnlen(src, std::min({limit, D - 1, S}));
     std::memcpy(dst, src, n);
     dst[n] = '\0';
-}
-
-template <std::size_t N>
-QString fieldText(const char (&field)[N])
-{
-    return QString::fromUtf8(field, static_cast<int>(strnlen(field, N)));
 }
 
 // Groups and the root are neither drop targets nor draggable; sources may be dragged

@@ -40,13 +40,6 @@ Screen::MirrorSender &mirrorSender()
 
 constexpr quint16 kWallCommandPort = 6004;
 
-// A fixed-size text field up to its terminating zero (or its end), as UTF-8.
-template <std::size_t N>
-QString fieldText(const char (&field)[N])
-{
-    return QString::fromUtf8(field, int(strnlen(field, N)));
-}
-
 } // namespace
 
 Screen::Screen(QWidget *parent)

@@ -1,4 +1,5 @@
 #include "wall/wallcommands.h"
+#include "base/helpers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,13 +9,6 @@
 namespace WallCommands {
 
 namespace {
-
-// A fixed-size text field up to its terminating zero (or its end), as UTF-8.
-template <std::size_t N>
-QString fieldText(const char (&field)[N])
-{
-    return QString::fromUtf8(field, int(strnlen(field, N)));
-}
 
 QJsonObject named(const char *cmd)
 {

@@ -19,7 +19,6 @@
 
 #include <cstring>
 
-using ReplayCommands::fieldText;
 
 namespace {
 

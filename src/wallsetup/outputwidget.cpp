@@ -1,5 +1,6 @@
 #include "wallsetup/outputwidget.h"
 
+#include "base/helpers.h"
 #include "core/globaldata.h"
 #include "core/prompt.h"
 #include "core/uidata.h"
@@ -13,6 +14,7 @@
 #include "wallsetup/bindnodedlg.h"
 #include "wallsetup/createscreendlg.h"
 #include "widgets/maskwidget.h"
+#include "widgets/rowbuttons.h"
 #include "widgets/myinputdlg.h"
 
 #include <QDebug>
@@ -30,7 +32,6 @@
 
 namespace {
 
-using ReplayCommands::fieldText;
 
 template<std::size_t N>
 void setField(char (&field)[N], const QByteArray &bytes)
@@ -139,30 +140,15 @@ void OutputWidget::addRow(const WallData &wall, int index)
     m_table->setItem(row, 1, centredItem(fieldText(wall.name)));
     m_table->setItem(row, 2, centredItem(QStringLiteral("%1x%2").arg(wall.rows).arg(wall.cols)));
 
-    auto *cell = new QWidget(m_table);
-    auto *layout = new QHBoxLayout(cell);
-    layout->setSpacing(20);
-    layout->setContentsMargins(5, 3, 5, 3);
-    layout->addStretch(1);
-    const struct
-    {
-        const char *name;
-        QString text;
-        void (OutputWidget::*slot)();
-    } buttons[] = {
-        {"editButton", tr("编辑"), &OutputWidget::onEditWall},
-        {"bindButton", tr("绑定"), &OutputWidget::onBindOneWall},
-        {"deleteButton", tr("删除"), &OutputWidget::onDeleteOneWall},
-    };
-    for (const auto &b : buttons) {
-        auto *button = new QPushButton(b.text, cell);
-        button->setObjectName(QLatin1String(b.name));
-        button->setMinimumWidth(90);
-        button->setProperty(kWallInfoProperty, infoValue);
-        connect(button, &QPushButton::clicked, this, b.slot, Qt::QueuedConnection);
-        layout->addWidget(button);
+    QList<QPushButton *> made;
+    QWidget *cell = makeRowButtonCell(
+        m_table, {{"editButton", tr("编辑")}, {"bindButton", tr("绑定")}, {"deleteButton", tr("删除")}}, &made);
+    void (OutputWidget::*const handlers[])() = {&OutputWidget::onEditWall, &OutputWidget::onBindOneWall,
+                                              &OutputWidget::onDeleteOneWall};
+    for (int i = 0; i < made.size(); ++i) {
+        made.at(i)->setProperty(kWallInfoProperty, infoValue);
+        connect(made.at(i), &QPushButton::clicked, this, handlers[i], Qt::QueuedConnection);
     }
-    layout->addStretch(1);
     m_table->setCellWidget(row, 3, cell);
 }
 

@@ -12,6 +12,7 @@
 #include "dbtestutil.h"
 #include "fakecards.h"
 #include "fakenode.h"
+#include "freeport.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "stdoutcapture.h"
@@ -46,17 +47,6 @@ const SearchTiming kFast{10, 20}; // a search ends 200 ms after its last answer
 // Floods are written while the test thread holds the event loop, so nothing is read
 // until they are all out: the search must outlast the writing on a slow (sanitizer) build.
 const SearchTiming kFlood{10, 150};
-
-quint16 freePort(quint16 other = 0)
-{
-    for (;;) {
-        QUdpSocket probe;
-        if (!probe.bind(QHostAddress(kClient), 0))
-            return 0;
-        if (probe.localPort() != other)
-            return probe.localPort();
-    }
-}
 
 FakeNodeInfo infoOf(const QString &mac, int devType, int devModel, int id, const QString &name)
 {
@@ -218,8 +208,8 @@ private slots:
 
     void init()
     {
-        m_mport = freePort();
-        m_bport = freePort(m_mport);
+        m_mport = freeUdpPort(kClient);
+        m_bport = freeUdpPort(kClient, m_mport);
         QVERIFY(m_mport != 0 && m_bport != 0);
     }
 

@@ -15,6 +15,7 @@
 #include "fakemanagementnode.h"
 #include "fakenode.h"
 #include "fakesearchworker.h"
+#include "freeport.h"
 #include "guiprobe.h"
 #include "logcapture.h"
 #include "netns.h"
@@ -79,17 +80,6 @@ struct TwoPages
 // The poller's operations when the polling restarts.
 const QStringList kPollRestart = {"stopStatePoll", "stopEncoderPoll", "clearNodeList", "clearEncoderList",
                                   "loadEncoderList(-1)", "loadNodeList(-1)", "startStatePoll", "startEncoderPoll"};
-
-quint16 freePort(const QString &ip, quint16 other = 0)
-{
-    for (;;) {
-        QUdpSocket probe;
-        if (!probe.bind(QHostAddress(ip), 0))
-            return 0;
-        if (probe.localPort() != other)
-            return probe.localPort();
-    }
-}
 
 } // namespace
 
@@ -730,8 +720,8 @@ private slots:
         QFETCH(int, stored);
         QFETCH(int, probeBoundMs);
         const QString client = at(1);
-        const quint16 mport = freePort(client);
-        const quint16 bport = freePort(client, mport);
+        const quint16 mport = freeUdpPort(client);
+        const quint16 bport = freeUdpPort(client, mport);
         QVERIFY(mport && bport);
         DiscoveryEndpoints e;
         e.groupAddress = at(2);
@@ -822,8 +812,8 @@ private slots:
     void realSearchStoresWhatAnswered()
     {
         const QString client = at(1);
-        const quint16 mport = freePort(client);
-        const quint16 bport = freePort(client, mport);
+        const quint16 mport = freeUdpPort(client);
+        const quint16 bport = freeUdpPort(client, mport);
         QVERIFY(mport && bport);
         DiscoveryEndpoints e;
         e.groupAddress = at(2);

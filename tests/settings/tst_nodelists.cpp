@@ -23,8 +23,10 @@
 #include "dialogprompt.h"
 #include "fakenode.h"
 #include "fakesearchworker.h"
+#include "freeport.h"
 #include "netns.h"
 #include "sourcerows.h"
+#include "settingsfixture.h"
 #include "testenv.h"
 #include "wallrows.h"
 
@@ -140,29 +142,16 @@ private:
     QStringList *m_log;
 };
 
-quint16 freePort(const QString &ip, quint16 other = 0)
-{
-    for (;;) {
-        QUdpSocket probe;
-        if (!probe.bind(QHostAddress(ip), 0))
-            return 0;
-        if (probe.localPort() != other)
-            return probe.localPort();
-    }
-}
-
 } // namespace
 
 class TestNodeLists : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestEnv> m_env;
-    std::unique_ptr<FreshDb> m_db;
-    DialogPrompt *m_prompt = nullptr;
+    SettingsFixture m_fx;
     QPointer<FakeSearchWorker> m_worker;
 
-    QStringList rows(const QString &sql) const { return m_db->mainRows(sql); }
+    QStringList rows(const QString &sql) const { return m_fx.db->mainRows(sql); }
 
     void clickRowButton(NodeListWidget &list, int row, const char *name)
     {
@@ -175,41 +164,23 @@ class TestNodeLists : public QObject
 private slots:
     void initTestCase()
     {
-        UIData::instance()->setLanguage(0);
-        if (QTranslator *t = UIData::instance()->getTranslator())
-            QCoreApplication::removeTranslator(t);
+        useSourceTexts();
         GlobalData::instance()->setSelectedLocalIp(QStringLiteral("127.0.0.1"));
     }
 
     void init()
     {
-        m_env = std::make_unique<TestEnv>();
-        QVERIFY(m_env->isValid());
-        m_db = std::make_unique<FreshDb>();
-        QVERIFY(m_db->files.isValid());
-        QCOMPARE(m_db->mainExec("INSERT INTO dp_user (id, name, pwd) VALUES (0, 'admin', '')"), 0);
-        m_prompt = new DialogPrompt;
-        Prompt::install(m_prompt);
+        QVERIFY(m_fx.setUp());
         NodeListWidget::setSearchWorkerFactory([this] {
             m_worker = new FakeSearchWorker;
             return m_worker.data();
         });
-        UIData::instance()->setWallsChanged(false);
-        UIData::instance()->setSourcesChanged(false);
     }
 
     void cleanup()
     {
         NodeListWidget::setSearchWorkerFactory({});
-        Prompt::install(nullptr);
-        delete m_prompt;
-        m_prompt = nullptr;
-        UIData::instance()->setWallsChanged(false);
-        UIData::instance()->setSourcesChanged(false);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(dbMutexFree());
-        m_db.reset();
-        m_env.reset();
+        QVERIFY(m_fx.tearDown());
     }
 
     // The stored decoders in sort order, each asked by unicast for its name, which
@@ -407,17 +378,17 @@ private slots:
         QVERIFY(d2.listenCommands());
         RXWidget list;
         QString asked;
-        m_prompt->look = [&](QDialog *d) {
+        m_fx.prompt->look = [&](QDialog *d) {
             auto *input = qobject_cast<QInputDialog *>(d);
             QVERIFY(input);
             asked = input->windowTitle() + '|' + input->labelText() + '|' + input->textValue();
             QCOMPARE(input->textEchoMode(), QLineEdit::Normal);
             input->setTextValue(text);
         };
-        m_prompt->answers = {DialogPrompt::Answer{{}, QString(), accept}};
+        m_fx.prompt->answers = {DialogPrompt::Answer{{}, QString(), accept}};
         clickRowButton(list, 0, "editButton");
         QCOMPARE(asked, QString("重命名|请输入名称|First"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompt->shown, shown, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx.prompt->shown, shown, 3000);
         QCOMPARE(rows("SELECT name FROM dp_output_id"), QStringList{stored});
         QCOMPARE(list.table()->item(0, 4)->text(), stored);
         QCOMPARE(UIData::instance()->getWallsChanged(), !sent.isEmpty());
@@ -463,7 +434,7 @@ private slots:
         QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
         QCOMPARE(SQLiteDB::WallNodeTable().addWallNode(7, at(2).toUtf8().constData(), 0, 0), 0);
         QCOMPARE(addMatrix(2, {"127.0.87.3", "127.0.87.4"}), 0);
-        QCOMPARE(m_db->mainExec(QStringLiteral("INSERT INTO dp_node_cmd (ip, on_cmd, off_cmd) VALUES ('%1', 'x', 'y'), "
+        QCOMPARE(m_fx.db->mainExec(QStringLiteral("INSERT INTO dp_node_cmd (ip, on_cmd, off_cmd) VALUES ('%1', 'x', 'y'), "
                                                "('%2', 'x', 'y')")
                                     .arg(at(3), at(4))),
                  0);
@@ -475,17 +446,17 @@ private slots:
         // Nothing checked: nothing changes.
         list.deleteButton()->click();
         pump();
-        QCOMPARE(m_prompt->shown, QStringList{"提示|确定删除吗?"});
+        QCOMPARE(m_fx.prompt->shown, QStringList{"提示|确定删除吗?"});
         QCOMPARE(list.table()->rowCount(), 3);
         QVERIFY(!UIData::instance()->getWallsChanged());
 
         list.table()->item(0, 0)->setCheckState(Qt::Checked);
         list.table()->item(1, 0)->setCheckState(Qt::Checked);
-        m_prompt->reply = QMessageBox::No;
+        m_fx.prompt->reply = QMessageBox::No;
         list.deleteButton()->click();
         pump();
         QCOMPARE(list.table()->rowCount(), 3);
-        m_prompt->reply = QMessageBox::Yes;
+        m_fx.prompt->reply = QMessageBox::Yes;
         list.deleteButton()->click();
         pump();
         QCOMPARE(shownRows(list.table()), QStringList{"14|" + at(4) + "|C"});
@@ -506,12 +477,12 @@ private slots:
     {
         QCOMPARE(storeDecoder(at(2), 12, "A", 1), 0);
         RXWidget list;
-        QVERIFY(TempDb::makeTableFail(m_db->files.mainPath(), "dp_output_id"));
+        QVERIFY(TempDb::makeTableFail(m_fx.db->files.mainPath(), "dp_output_id"));
         list.table()->item(0, 0)->setCheckState(Qt::Checked);
         list.deleteButton()->click();
         pump();
         QCOMPARE(list.table()->rowCount(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompt->shown, (QStringList{"提示|确定删除吗?", "提示|删除失败"}), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx.prompt->shown, (QStringList{"提示|确定删除吗?", "提示|删除失败"}), 3000);
         QVERIFY(!UIData::instance()->getWallsChanged());
     }
 
@@ -622,20 +593,20 @@ private slots:
         QFETCH(bool, fail);
         QCOMPARE(storeEncoder(at(40), 40, "Cam", 1), 0);
         QCOMPARE(storeEncoder(at(41), 41, "Desk", 2), 0);
-        QCOMPARE(m_db->mainExec(QStringLiteral("INSERT INTO dp_node_cmd (ip, on_cmd, off_cmd) VALUES ('%1', 'x', 'y')")
+        QCOMPARE(m_fx.db->mainExec(QStringLiteral("INSERT INTO dp_node_cmd (ip, on_cmd, off_cmd) VALUES ('%1', 'x', 'y')")
                                     .arg(at(40))),
                  0);
         FakeNode e40(at(40));
         QVERIFY(e40.listenCommands());
         TXWidget list;
         if (fail)
-            QVERIFY(TempDb::makeTableFail(m_db->files.mainPath(), "dp_source"));
+            QVERIFY(TempDb::makeTableFail(m_fx.db->files.mainPath(), "dp_source"));
         list.table()->item(0, 0)->setCheckState(Qt::Checked);
         list.deleteButton()->click();
         pump();
         if (fail) {
             QCOMPARE(list.table()->rowCount(), 2);
-            QTRY_COMPARE_WITH_TIMEOUT(m_prompt->shown, (QStringList{"提示|确定删除吗?", "提示|删除失败"}), 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_fx.prompt->shown, (QStringList{"提示|确定删除吗?", "提示|删除失败"}), 3000);
             QCOMPARE(rows("SELECT ip FROM dp_input_id ORDER BY id"), (QStringList{at(40), at(41)}));
             QCOMPARE(rows("SELECT count(*) FROM dp_node_cmd"), QStringList{"1"});
         } else {
@@ -643,7 +614,7 @@ private slots:
             QCOMPARE(rows("SELECT ip FROM dp_source"), QStringList{at(41)});
             QCOMPARE(rows("SELECT ip FROM dp_input_id"), QStringList{at(41)});
             QCOMPARE(rows("SELECT count(*) FROM dp_node_cmd"), QStringList{"0"});
-            QCOMPARE(m_prompt->shown, QStringList{"提示|确定删除吗?"});
+            QCOMPARE(m_fx.prompt->shown, QStringList{"提示|确定删除吗?"});
         }
         QCOMPARE(UIData::instance()->getSourcesChanged(), !fail);
         QVERIFY(!e40.waitCommands(1, 300));
@@ -657,8 +628,8 @@ private slots:
         FakeNode e41(at(41));
         QVERIFY(e41.listenCommands());
         TXWidget list;
-        m_prompt->look = [](QDialog *d) { qobject_cast<QInputDialog *>(d)->setTextValue("Board"); };
-        m_prompt->answers = {DialogPrompt::Answer{}};
+        m_fx.prompt->look = [](QDialog *d) { qobject_cast<QInputDialog *>(d)->setTextValue("Board"); };
+        m_fx.prompt->answers = {DialogPrompt::Answer{}};
         clickRowButton(list, 1, "editButton");
         QCOMPARE(rows("SELECT name FROM dp_source WHERE dev_id = 41"), QStringList{"Board"});
         QVERIFY(e41.waitCommands(1));
@@ -716,8 +687,8 @@ private slots:
     void rxRealSearchThenClose()
     {
         const QString client = at(1);
-        const quint16 mport = freePort(client);
-        const quint16 bport = freePort(client, mport);
+        const quint16 mport = freeUdpPort(client);
+        const quint16 bport = freeUdpPort(client, mport);
         QVERIFY(mport && bport);
         DiscoveryEndpoints e;
         e.groupAddress = at(2);

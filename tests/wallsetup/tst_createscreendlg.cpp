@@ -11,6 +11,7 @@
 #include "artifacts.h"
 #include "dbtestutil.h"
 #include "dialogprompt.h"
+#include "settingsfixture.h"
 #include "testenv.h"
 #include "wallrows.h"
 
@@ -65,18 +66,16 @@ class TestCreateScreenDlg : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestEnv> m_env;
-    std::unique_ptr<FreshDb> m_db;
-    DialogPrompt *m_prompt = nullptr;
+    SettingsFixture m_fx;
 
-    QStringList rows(const QString &sql) const { return m_db->mainRows(sql); }
+    QStringList rows(const QString &sql) const { return m_fx.db->mainRows(sql); }
 
     // Runs the page's create button handler and lets the notices posted through
     // GlobalData arrive.
     void create(OutputWidget &page)
     {
         page.findChild<QPushButton *>("wallButton")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_prompt->dialogs.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fx.prompt->dialogs.isEmpty(), 5000);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
@@ -84,35 +83,18 @@ class TestCreateScreenDlg : public QObject
 private slots:
     void initTestCase()
     {
-        UIData::instance()->setLanguage(0);
-        // The source texts are what the tests compare.
-        if (QTranslator *t = UIData::instance()->getTranslator())
-            QCoreApplication::removeTranslator(t);
+        useSourceTexts();
         GlobalData::instance();
     }
 
     void init()
     {
-        m_env = std::make_unique<TestEnv>();
-        QVERIFY(m_env->isValid());
-        m_db = std::make_unique<FreshDb>();
-        QVERIFY(m_db->files.isValid());
-        QCOMPARE(m_db->mainExec("INSERT INTO dp_user (id, name, pwd) VALUES (0, 'admin', '')"), 0);
-        m_prompt = new DialogPrompt;
-        Prompt::install(m_prompt);
-        UIData::instance()->setWallsChanged(false);
+        QVERIFY(m_fx.setUp());
     }
 
     void cleanup()
     {
-        Prompt::install(nullptr);
-        delete m_prompt;
-        m_prompt = nullptr;
-        UIData::instance()->setWallsChanged(false);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(dbMutexFree());
-        m_db.reset();
-        m_env.reset();
+        QVERIFY(m_fx.tearDown());
     }
 
     // --- the dialog ---
@@ -221,14 +203,14 @@ private slots:
         QFETCH(QString, binding);
         OutputWidget page;
         QStringList bound;
-        m_prompt->look = [&bound](QDialog *d) {
+        m_fx.prompt->look = [&bound](QDialog *d) {
             if (auto *bind = qobject_cast<BindNodeDlg *>(d))
                 bound << bindText(bind);
         };
-        m_prompt->answers = {DialogPrompt::Answer{fields, "m_addBtn", true}};
+        m_fx.prompt->answers = {DialogPrompt::Answer{fields, "m_addBtn", true}};
         create(page);
 
-        QCOMPARE(m_prompt->dialogs, (QStringList{"CreateScreenDlg", "BindNodeDlg"}));
+        QCOMPARE(m_fx.prompt->dialogs, (QStringList{"CreateScreenDlg", "BindNodeDlg"}));
         QCOMPARE(bound, QStringList{binding});
         QCOMPARE(rows(QStringLiteral("SELECT %1 FROM dp_wall WHERE id = 1").arg(kWallRow)), QStringList{wallRow});
         QCOMPARE(rows("SELECT count(*) FROM dp_wall_node WHERE wall_id = 1 AND ip = ''"),
@@ -240,7 +222,7 @@ private slots:
                  QStringList{"admin"});
         QCOMPARE(page.table()->rowCount(), 1);
         QVERIFY(UIData::instance()->getWallsChanged());
-        QVERIFY(m_prompt->shown.isEmpty());
+        QVERIFY(m_fx.prompt->shown.isEmpty());
     }
 
     // Whatever the creation dialog ends with when it stored nothing, the page opens no
@@ -271,18 +253,18 @@ private slots:
             WallData wall = wall2x2(99, "w99");
             QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
         } else if (fixture == "fail") {
-            QVERIFY(TempDb::makeTableFail(m_db->mainPath(), "dp_wall"));
+            QVERIFY(TempDb::makeTableFail(m_fx.db->mainPath(), "dp_wall"));
         } else if (fixture == "unreadable") {
-            QCOMPARE(m_db->mainExec("ALTER TABLE dp_wall RENAME TO dp_wall_away"), 0);
+            QCOMPARE(m_fx.db->mainExec("ALTER TABLE dp_wall RENAME TO dp_wall_away"), 0);
         }
         OutputWidget page;
-        m_prompt->answers = {DialogPrompt::Answer{{}, button, true}};
+        m_fx.prompt->answers = {DialogPrompt::Answer{{}, button, true}};
         create(page);
         if (fixture == "unreadable")
-            QCOMPARE(m_db->mainExec("ALTER TABLE dp_wall_away RENAME TO dp_wall"), 0);
+            QCOMPARE(m_fx.db->mainExec("ALTER TABLE dp_wall_away RENAME TO dp_wall"), 0);
 
-        QCOMPARE(m_prompt->dialogs, QStringList{"CreateScreenDlg"});
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompt->shown, shown, 3000);
+        QCOMPARE(m_fx.prompt->dialogs, QStringList{"CreateScreenDlg"});
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx.prompt->shown, shown, 3000);
         QCOMPARE(UIData::instance()->getWallsChanged(), flag);
         QCOMPARE(rows("SELECT id || '|' || name FROM dp_wall"), walls);
         QCOMPARE(rows("SELECT count(*) FROM dp_wall_node WHERE wall_id <> 99"), QStringList{"0"});
@@ -297,7 +279,7 @@ private slots:
         QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
         CreateScreenDlg dialog;
         dialog.setMode(WallData{}, 0);
-        m_prompt->answers = {DialogPrompt::Answer{{{"rowComboBox", 2}}, "m_addBtn", true}};
+        m_fx.prompt->answers = {DialogPrompt::Answer{{{"rowComboBox", 2}}, "m_addBtn", true}};
         QCOMPARE(Prompt::current()->exec(&dialog), int(QDialog::Accepted));
         QCOMPARE(dialog.wallData().id, 99);
         QCOMPARE(dialog.wallData().rows, 3);
@@ -335,7 +317,7 @@ private slots:
         QColor dialogBg, shaded;
         bool masked = false;
         bool exposed = false;
-        m_prompt->look = [&](QDialog *d) {
+        m_fx.prompt->look = [&](QDialog *d) {
             if (!qobject_cast<CreateScreenDlg *>(d))
                 return;
             d->show();
@@ -351,7 +333,7 @@ private slots:
             QPainter painter(&shot);
             painter.drawImage(d->pos() - page.pos(), dialogImage);
         };
-        m_prompt->answers = {DialogPrompt::Answer{{}, "m_cancelBtn", true}};
+        m_fx.prompt->answers = {DialogPrompt::Answer{{}, "m_cancelBtn", true}};
         create(page);
         QVERIFY(exposed);
         QVERIFY(keepArtifact(shot, "walllist_create.png"));

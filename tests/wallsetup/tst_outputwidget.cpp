@@ -14,6 +14,7 @@
 #include "dialogprompt.h"
 #include "fakenode.h"
 #include "netns.h"
+#include "settingsfixture.h"
 #include "testenv.h"
 #include "wallrows.h"
 
@@ -77,11 +78,9 @@ class TestOutputWidget : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestEnv> m_env;
-    std::unique_ptr<FreshDb> m_db;
-    DialogPrompt *m_prompt = nullptr;
+    SettingsFixture m_fx;
 
-    QStringList rows(const QString &sql) const { return m_db->mainRows(sql); }
+    QStringList rows(const QString &sql) const { return m_fx.db->mainRows(sql); }
 
     // Clicks the named button of a wall's row and lets the queued handler run.
     void clickRowButton(OutputWidget &page, int row, const char *name)
@@ -132,34 +131,18 @@ class TestOutputWidget : public QObject
 private slots:
     void initTestCase()
     {
-        UIData::instance()->setLanguage(0);
-        if (QTranslator *t = UIData::instance()->getTranslator())
-            QCoreApplication::removeTranslator(t);
+        useSourceTexts();
         GlobalData::instance();
     }
 
     void init()
     {
-        m_env = std::make_unique<TestEnv>();
-        QVERIFY(m_env->isValid());
-        m_db = std::make_unique<FreshDb>();
-        QVERIFY(m_db->files.isValid());
-        QCOMPARE(m_db->mainExec("INSERT INTO dp_user (id, name, pwd) VALUES (0, 'admin', '')"), 0);
-        m_prompt = new DialogPrompt;
-        Prompt::install(m_prompt);
-        UIData::instance()->setWallsChanged(false);
+        QVERIFY(m_fx.setUp());
     }
 
     void cleanup()
     {
-        Prompt::install(nullptr);
-        delete m_prompt;
-        m_prompt = nullptr;
-        UIData::instance()->setWallsChanged(false);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(dbMutexFree());
-        m_db.reset();
-        m_env.reset();
+        QVERIFY(m_fx.tearDown());
     }
 
     // One 48-pixel row per wall, in the order the wall table returns them (by id).
@@ -219,12 +202,12 @@ private slots:
         QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
         OutputWidget page;
         QString asked;
-        m_prompt->look = [&asked](QDialog *d) { asked = d->findChild<QLineEdit *>("lineEdit")->text(); };
-        m_prompt->answers = {DialogPrompt::Answer{{{"lineEdit", text}}, button, true}};
+        m_fx.prompt->look = [&asked](QDialog *d) { asked = d->findChild<QLineEdit *>("lineEdit")->text(); };
+        m_fx.prompt->answers = {DialogPrompt::Answer{{{"lineEdit", text}}, button, true}};
         clickRowButton(page, 0, "editButton");
-        QCOMPARE(m_prompt->dialogs, QStringList{"MyInputDlg"});
+        QCOMPARE(m_fx.prompt->dialogs, QStringList{"MyInputDlg"});
         QCOMPARE(asked, QString("Hall"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompt->shown, shown, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx.prompt->shown, shown, 3000);
         QCOMPARE(rows("SELECT name FROM dp_wall WHERE id = 4"), QStringList{stored});
         QCOMPARE(page.table()->item(0, 1)->text(), stored);
         QCOMPARE(UIData::instance()->getWallsChanged(), flag);
@@ -252,7 +235,7 @@ private slots:
         QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
         OutputWidget page;
         QString given;
-        m_prompt->look = [&given](QDialog *d) {
+        m_fx.prompt->look = [&given](QDialog *d) {
             auto *bind = qobject_cast<BindNodeDlg *>(d);
             if (!bind)
                 return;
@@ -267,11 +250,11 @@ private slots:
                         .arg(bind->findChild<QPushButton *>("m_cancelBtn")->text())
                         .arg(bind->geometry().width());
         };
-        m_prompt->answers = {DialogPrompt::Answer{{}, "m_cancelBtn", true}};
+        m_fx.prompt->answers = {DialogPrompt::Answer{{}, "m_cancelBtn", true}};
         clickRowButton(page, 0, "bindButton");
         const int w = GlobalData::instance()->screenWidth();
         QCOMPARE(given, QStringLiteral("4|53|2|2|1920|1080|绑定节点|取消|%1").arg(w * 8 / 10));
-        QCOMPARE(m_prompt->dialogs, QStringList{"BindNodeDlg"});
+        QCOMPARE(m_fx.prompt->dialogs, QStringList{"BindNodeDlg"});
         QVERIFY(UIData::instance()->getWallsChanged());
     }
 
@@ -299,7 +282,7 @@ private slots:
         clickRowButton(page, 0, "deleteButton");
         disconnect(watch);
 
-        QCOMPARE(m_prompt->shown, QStringList{"提示|确定删除吗?"});
+        QCOMPARE(m_fx.prompt->shown, QStringList{"提示|确定删除吗?"});
         QCOMPARE(endSeen, QStringList{"1|7|0"});
         const QString deleteWall = R"({"cmd":"deletewall","id":7})";
         const int sizes[][3] = {{1920, 1080, 60}, {3840, 2160, 30}, {1280, 720, 50}};
@@ -332,9 +315,9 @@ private slots:
         QVERIFY(d2.listenCommands());
         OutputWidget page;
         QSignalSpy ended(PollManager::instance(), &PollManager::signalEndWallPlan);
-        m_prompt->reply = QMessageBox::No;
+        m_fx.prompt->reply = QMessageBox::No;
         clickRowButton(page, 0, "deleteButton");
-        QCOMPARE(m_prompt->shown, QStringList{"提示|确定删除吗?"});
+        QCOMPARE(m_fx.prompt->shown, QStringList{"提示|确定删除吗?"});
         QCOMPARE(ended.count(), 0);
         QVERIFY(beforeMarker(d2).isEmpty());
         QCOMPARE(rows("SELECT count(*) FROM dp_wall"), QStringList{"1"});
@@ -385,7 +368,7 @@ private slots:
     // A stored matrix 0 stays, and its audio mode goes into the output row.
     void existingDefaultMatrixKept()
     {
-        QCOMPARE(m_db->mainExec("INSERT INTO dp_matrix (id, name, sort, row, col, place_id, audio_mode) "
+        QCOMPARE(m_fx.db->mainExec("INSERT INTO dp_matrix (id, name, sort, row, col, place_id, audio_mode) "
                                 "VALUES (0, 'Mine', 4, 2, 2, 1, 1)"),
                  0);
         QCOMPARE(storeDecoder(at(2), 12, 1920, 1080, 60), 0);
