@@ -18,6 +18,7 @@
 #include "wallrows.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QtTest>
