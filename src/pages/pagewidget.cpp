@@ -235,8 +235,16 @@ void PageWidget::refresh(int what)
         m_currentWallType = -1;
         if (auto *selector = qobject_cast<ScreenButtonListFrame *>(findControl(CtScreenButtonGroup)))
             selector->refreshList();
-        if (auto *stack = qobject_cast<MyWallStackedWidget *>(findControl(CtVirWall)))
+        if (auto *stack = qobject_cast<MyWallStackedWidget *>(findControl(CtVirWall))) {
+            // The removed pages would otherwise live on with the stack, each still
+            // answering plan steps and peer changes and keeping its previews registered.
+            QList<QWidget *> removed;
+            for (int i = 0; i < stack->count(); ++i)
+                removed.append(stack->widget(i));
             stack->clearPages();
+            for (QWidget *page : qAsConst(removed))
+                page->deleteLater();
+        }
         loadWalls();
         loadMatrices();
     } else if (what == 1) {

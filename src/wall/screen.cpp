@@ -10,6 +10,7 @@
 #include "core/uidata.h"
 #include "db/sourceplantable.h"
 #include "preview/videoview.h"
+#include "sources/sourcetreeresources.h"
 #include "wall/pollqueries.h"
 #include "wall/unitwindow.h"
 
@@ -58,6 +59,8 @@ Screen::Screen(QWidget *parent)
     selectionBand->setPalette(bandPalette);
     selectionBand->hide();
 
+    // The node icons live in the source tree's resources.
+    initSourceTreeResources();
     nodeOnlineIcon.load(QStringLiteral(":/Resources/img/icon/pc.png"));
     nodeOfflineIcon.load(QStringLiteral(":/Resources/img/icon/pc_offline.png"));
     labelFontSize = GlobalData::instance()->getDefaultFontSize();
@@ -94,6 +97,11 @@ Screen::~Screen()
     disconnect(this, &WallWidget::signalAudioModeChange, this, nullptr);
     disconnect(this, &WallWidget::signalDragSignalEnd, this, nullptr);
     disconnect(this, &WallWidget::signalCallPreLayout, this, nullptr);
+    disconnect(this, &WallWidget::signalToTop, this, nullptr);
+    disconnect(this, &WallWidget::signalApplyPlan, this, nullptr);
+    disconnect(this, &WallWidget::signalStopPollScenes, this, nullptr);
+    disconnect(PollEvents::instance(), &PollEvents::wallPlanStep, this, nullptr);
+    disconnect(PollEvents::instance(), &PollEvents::sourceStepped, this, nullptr);
 }
 
 void Screen::setWallInfo(WallData record)
@@ -148,7 +156,15 @@ void Screen::setWallInfo(WallData record)
     resetCellLoads();
     initCellLoads();
 
-    connectDropSignals();
+    nodeStates.clear();
+    for (const DevNetState &state : DevsMantain::instance()->nodeStates())
+        nodeStates.insert(fieldText(state.ip), state.state);
+
+    if (record.pic_path[0] != '\0')
+        loadBackgroundPicture(fieldText(record.client_pic_path));
+
+    connectCanvasSignals();
+    resumeStoredPlan();
 }
 
 int Screen::nextWindowId() const
@@ -508,6 +524,10 @@ void Screen::restoreWindows()
         for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
             addWindowLoad(&entry.first->sourceInfo, entry.first->windowId, entry.first->wallRect);
     }
+    // A canvas made while its plan already runs heard no start: it covers itself here,
+    // as the start would have.
+    if (PollQueries::isWallPlanRunning(1, wallId))
+        onStartPollScenes(wallType, wallId);
     restored = 1;
 }
 

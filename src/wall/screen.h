@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/gridsettingdata.h"
 #include "db/walltable.h"
 #include "db/wallnodetable.h"
 #include "db/windowinfo.h"
@@ -7,6 +8,7 @@
 #include "wall/wallcommands.h"
 #include "wall/wallwidget.h"
 
+#include <QHash>
 #include <QImage>
 #include <QJsonObject>
 #include <QMutex>
@@ -21,7 +23,9 @@
 #include <vector>
 
 class QLabel;
+class QPaintEvent;
 class ScreenBGImgClientManager;
+struct DevNetState;
 class UnitWindow;
 
 // The canvas of one video wall: its wall record and nodes, the screen cells and split
@@ -36,8 +40,25 @@ public:
     ~Screen() override;
 
     // Loads the wall: the record and its copied fields, grid and capacity settings, the
-    // node and audio-node lists, the custom grid in wall pixels and the cell loads.
+    // node and audio-node lists, the custom grid in wall pixels and the cell loads, the
+    // background picture; then wires the canvas's signals and resumes a running plan.
     void setWallInfo(WallData record);
+
+    // The target of a double-click zoom on a window at windowRect (wall pixels): the
+    // split bands it touches (uniform split) or the split cell holding it, with state 1,
+    // or the whole wall with state 99.
+    void zoomTarget(int *state, QRect windowRect, QRect *target) const;
+    // A new split mode: mode 1 splits every screen cell into row x col bands; otherwise
+    // standard, mode, row, col and the rectangles (in referenceWidth x referenceHeight)
+    // are taken as they are. The cells are rebuilt and the windows laid out again.
+    void applyGridSetting(int standard, int mode, int row, int col, int referenceWidth, int referenceHeight,
+                          QVector<QRect> &rects);
+    // Loads the picture the wall's client_pic_path names below the user folder as the
+    // background and repaints; a name leading out of that folder loads nothing. False
+    // when nothing was loaded (refused, or no such picture).
+    bool loadBackgroundPicture(const QString &clientPicPath);
+    // 1 when the node at ip was last reported on line; an address not reported is off line.
+    int nodeState(const QString &ip) const;
 
     // Smallest window id no window has.
     int nextWindowId() const;
@@ -87,6 +108,45 @@ public:
     void moveWindowLevel(int id, bool raise);
 
 public slots:
+    // Stores the reported on-line state of the wall's nodes; repaints when one changed.
+    void onUpdateDevState(QVector<DevNetState> &devsList);
+
+    // The page commands addressed to this canvas (through its own WallWidget signals).
+    void onSetGrid(int wallType, int wallID, GridSettingData gridSettingData, QVector<QRect> &vecRect,
+                   QVector<MarkInfo> &vecMark);
+    void onSetBackground(int wallType, int wallID, QString ip, QString picPath, QString clientPicPath);
+    void onClearBackground(int wallType, int wallID, QString ip);
+    void onCallScene(int wallType, int wallID, int sceneID);
+    void onApplyScene(int wallType, int wallID, int sceneID);
+    void onSaveScene(int wallType, int wallID, int sceneID);
+    void onDeleteScene(int wallType, int wallID, int sceneID);
+    void onApplyPlan(int wallType, int wallID, int planID);
+    void onClearScreen(QWidget *page);
+    void onCleanAllScreen(QWidget *page);
+    void onHideAllScreen(QWidget *page);
+    void onOpenllScreen(QWidget *page);
+    void onToTop(QWidget *page, int raise);
+    void onOpenAudio(int wallType, int wallID);
+    void onAudioChange(int wallType, int wallID, int audioEvent, int val);
+    void onAudioModeChange(int wallType, int wallID, int val);
+    void onStopPollScene(int wallType, int wallID);
+    void onCallPreLayout(int wallType, int wallID);
+    // A running plan calls its scene sceneId on (wallType, wallId).
+    void onRunPollScene(int wallType, int wallId, int sceneId);
+    // The polling source pollingId shows its member memberId now.
+    void onPollSource(QString pollingId, QString memberId);
+    // Changes other operator PCs made, relayed by the management link.
+    void onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void onCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void onChangeWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void onClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void onSwitchVideoProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void onSyncUpdateWinLevelProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void onAdjustAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void onOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void onCloseAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void onCallSceneProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+
     // Connected to every window the canvas creates.
     void onWinRectChange(int resized);
     void onWinDoubleClicked();
@@ -228,6 +288,8 @@ public:
     QVector<QString> bgHosts;
     QImage bgImage;
     QString bgImagePath;
+    // On-line state (1 on line) of the wall's nodes by address, as last reported.
+    QHash<QString, int> nodeStates;
     bool windowsHidden = false;
     qint64 lastSceneCallMs = 0;
 
@@ -248,6 +310,9 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Background, split lines, screen-cell borders (with show_wall_node_grid), the bound
+    // cells' labels and node icons, and the frame.
+    void paintEvent(QPaintEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     // A source-tree item dropped: a new window on the split cell under the cursor, or
@@ -260,8 +325,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    // Connects the canvas's own strip-drag signal to onDragSignalEnd (once).
-    void connectDropSignals();
+    // Connects the canvas's own command signals, the plan and source events, the node
+    // states and the peer changes to its slots (once).
+    void connectCanvasSignals();
+    // Starts the first running plan stored for the wall.
+    void resumeStoredPlan();
+    // Rebuilds the cells and moves every window to its canvas rectangle.
+    void relayout();
     // The window whose inner part (its border pixels excluded) holds the canvas point:
     // scanning from the topmost window down, or from the lowest up.
     UnitWindow *windowAt(QPoint canvasPoint, bool topmostFirst) const;

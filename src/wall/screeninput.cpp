@@ -41,11 +41,6 @@ int startStream(const SourceInfo &source)
 
 } // namespace
 
-void Screen::connectDropSignals()
-{
-    connect(this, &WallWidget::signalDragSignalEnd, this, &Screen::onDragSignalEnd, Qt::UniqueConnection);
-}
-
 void Screen::windowSourceInfo(SourceInfo *out)
 {
     if (!out)

@@ -1,7 +1,11 @@
 // The wall stack of a page filled from the database: one canvas per wall, then one page
 // per matrix that has an output; the current wall follows the first page; refreshes
-// empty and refill it; re-layouts give the strips their new sizes.
+// empty and refill it (deleting the canvases they removed); re-layouts give the strips
+// their new sizes.
+#include "core/uidata.h"
 #include "db/matrixtable.h"
+#include "db/wallwindowtable.h"
+#include "net/devsmantain.h"
 #include "matrix/matrix.h"
 #include "pages/controltype.h"
 #include "pages/pageenv.h"
@@ -11,18 +15,26 @@
 #include "wall/mywallstackedwidget.h"
 #include "wall/screen.h"
 #include "wall/screenbuttonlistframe.h"
+#include "wall/unitwindow.h"
 #include "widgets/mystatusbutton.h"
 
 #include "pagefixturedb.h"
 #include "plainvideoviews.h"
 #include "testenv.h"
 #include "testfiles.h"
+#include "wallrows.h"
 
 #include <QListWidget>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QSet>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTextCodec>
 #include <QtTest>
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -81,6 +93,7 @@ private slots:
     void onlyTheFirstStackIsFilled();
     void unreadableDatabase();
     void refreshRefills();
+    void refreshDeletesOldCanvases();
     void selectorBringsWallToFront();
     void refreshOtherValues();
     void refreshReloadsPreviewStrip();
@@ -250,6 +263,60 @@ void TestPageWalls::refreshRefills()
     QCOMPARE(p.currentWallId(), 9);
     QCOMPARE(pagesOf(stack), QStringList({"1 9", "1 7", "0 3"}));
     QCOMPARE(stack->currentIndex(), 0);
+}
+
+// The canvases refresh(0) removed go: a stale one would keep answering plan steps and
+// peer changes, and its windows would keep their previews registered.
+void TestPageWalls::refreshDeletesOldCanvases()
+{
+    QVERIFY(m_db->fill());
+    PlainVideoViews plainViews;
+    UIData::instance()->setPreviewVal(1, 1);
+    std::vector<SourceInfo> &known = *DevsMantain::instance()->sources();
+    const std::vector<SourceInfo> saved = known;
+    QSet<StreamView *> registered;
+    UnitWindow::setPreviewRegistry(
+        {[&](StreamView *view, QString, QString, int, QString, int, bool) { registered.insert(view); },
+         [&](StreamView *view, QString, QString, int, int, bool) { registered.remove(view); }});
+    auto restore = qScopeGuard([&] {
+        UnitWindow::setPreviewRegistry({});
+        known = saved;
+    });
+    for (int n : {1, 2}) {
+        SourceInfo source;
+        std::memset(&source, 0, sizeof source);
+        std::snprintf(source.id, sizeof source.id, "src-%d", n);
+        std::snprintf(source.name, sizeof source.name, "Encoder %d", n);
+        std::snprintf(source.ip, sizeof source.ip, "127.0.0.%d", 40 + n);
+        source.type = 1;
+        source.width = 1920;
+        source.height = 1080;
+        source.fps = 30;
+        std::snprintf(source.media_url, sizeof source.media_url, "rtsp://127.0.0.%d/main", 40 + n);
+        std::snprintf(source.sub_media_url, sizeof source.sub_media_url, "rtsp://127.0.0.%d/sub", 40 + n);
+        known.push_back(source);
+        WindowInfo row = windowInfo(n, PageFixtureDb::kWallId, n, source.id);
+        row.left = (n - 1) * 1920;
+        QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
+    }
+
+    PageWidget p(1, 0, page(kStack + "," + kSelector));
+    MyWallStackedWidget *stack = stackOf(p);
+    QVERIFY(stack);
+    QPointer<Screen> old = qobject_cast<Screen *>(stack->widget(0));
+    QVERIFY(old);
+    QResizeEvent layout(QSize(400, 300), QSize(0, 0));
+    QCoreApplication::sendEvent(old, &layout);
+    QCOMPARE(old->windows.size(), 2);
+    const QSet<StreamView *> oldViews = registered;
+    QCOMPARE(oldViews.size(), 2);
+
+    p.refresh(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(old.isNull());
+    QVERIFY((registered & oldViews).isEmpty());
+    // The new canvas of the same wall is in the stack.
+    QVERIFY(qobject_cast<Screen *>(stack->widget(0)));
 }
 
 // A click on the selector's second button (the matrix with an output) brings its page to

@@ -1,4 +1,5 @@
 #include "core/globaldata.h"
+#include "core/uidata.h"
 #include "net/devsmantain.h"
 #include "pages/controltype.h"
 #include "pages/pageenv.h"
@@ -546,13 +547,33 @@ void TestPageWidget::screenshotOfFirstPage()
         QCOMPARE(canvas->wallId, PageFixtureDb::kWallId);
         QCOMPARE(filled.currentWallType(), 1);
         QCOMPARE(filled.currentWallId(), PageFixtureDb::kWallId);
-        qInfo("SKIP: the 2 x 2 split grid on the canvas: the canvas does not paint yet");
+        // The screen-cell borders, drawn over the middle lines when shown, stay off here.
+        const int showGrid = UIData::instance()->getShowWallNodeGrid();
+        UIData::instance()->setShowWallNodeGrid(0);
+        auto restoreGrid = qScopeGuard([showGrid] { UIData::instance()->setShowWallNodeGrid(showGrid); });
         // A wall is current: matrix splitting and paging are hidden, so the page shows
         // through where they stand.
         filled.show();
         QVERIFY(QTest::qWaitForWindowExposed(&filled));
         const QImage filledShot = filled.grab().toImage();
         QVERIFY(keepArtifact(filledShot, "page0_filled.png"));
+        // The 2 x 2 split grid: dashes of (200, 200, 200) on the canvas's middle lines.
+        QCOMPARE(canvas->splitColumnLinesView.size(), 3);
+        QCOMPARE(canvas->splitRowLinesView.size(), 3);
+        const int middleX = canvas->splitColumnLinesView[1].x1();
+        const int middleY = canvas->splitRowLinesView[1].y1();
+        QVERIFY(middleX > 0 && middleX < canvas->width() - 1);
+        QVERIFY(middleY > 0 && middleY < canvas->height() - 1);
+        int dashesX = 0;
+        int dashesY = 0;
+        for (int y = 2; y < canvas->height() - 2; ++y)
+            dashesX += filledShot.pixelColor(canvas->mapTo(&filled, QPoint(middleX, y))) == QColor(200, 200, 200);
+        for (int x = 2; x < canvas->width() - 2; ++x)
+            dashesY += filledShot.pixelColor(canvas->mapTo(&filled, QPoint(x, middleY))) == QColor(200, 200, 200);
+        QVERIFY2(dashesX > canvas->height() / 4, qPrintable(QString::number(dashesX)));
+        QVERIFY2(dashesY > canvas->width() / 4, qPrintable(QString::number(dashesY)));
+        // Dashed: gaps between the dashes.
+        QVERIFY2(dashesX < canvas->height() - 4, qPrintable(QString::number(dashesX)));
         // The source tab's strip shows its first tile wider than tall: a picture above
         // its name, not a sliver.
         auto *filledStrip = qobject_cast<PreviewFrame *>(filled.findControl(CtPreviewFrame));

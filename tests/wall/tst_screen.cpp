@@ -1,15 +1,22 @@
 // The wall canvas on database rows: construction, loading a wall record with its nodes,
 // audio nodes and grid, resizing, window ids and selection, source lookup, moving loads,
-// the windows around a rectangle, the level order and the two window-row writes.
+// the windows around a rectangle, the level order and the two window-row writes; the
+// set-up's wiring, a stored running plan, the background path, node states, the zoom
+// target and the split-mode setting.
 #include "wall/screen.h"
 
 #include "core/globaldata.h"
+#include "core/uidata.h"
 #include "db/sourcetable.h"
 #include "db/usertable.h"
 #include "db/wallnodetable.h"
 #include "db/walltable.h"
+#include "db/wallplantable.h"
 #include "db/wallwindowtable.h"
 #include "net/devsmantain.h"
+#include "net/noderecords.h"
+#include "net/synctcpjsondataprocmanager.h"
+#include "wall/pollqueries.h"
 #include "wall/unitwindow.h"
 
 #include "dbtestutil.h"
@@ -17,6 +24,8 @@
 #include "testenv.h"
 #include "wallrows.h"
 
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QResizeEvent>
@@ -73,6 +82,29 @@ SourceInfo windowSource(int stream)
     return s;
 }
 
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+DevNetState devState(const char *ip, int state)
+{
+    DevNetState s;
+    std::strncpy(s.ip, ip, sizeof s.ip - 1);
+    s.state = state;
+    return s;
+}
+
 } // namespace
 
 class TestScreen : public QObject
@@ -100,6 +132,17 @@ private slots:
     void sortWindowsByLevel();
     void saveWindowLevelAndRect();
     void destructionReleasesWindows();
+    void setWallInfoWiresTheCanvas();
+    void storedRunningPlanResumes();
+    void planRunningBeforeTheCanvasCovers();
+    void backgroundPath_data();
+    void backgroundPath();
+    void nodeStates();
+    void zoomTargetUniform_data();
+    void zoomTargetUniform();
+    void zoomTargetCustom_data();
+    void zoomTargetCustom();
+    void applyGridSetting();
 
 private:
     // Adds a window to the canvas's list.
@@ -126,6 +169,8 @@ void TestScreen::init()
 
 void TestScreen::cleanup()
 {
+    PollQueries::setPlanStarter({});
+    PollQueries::setPlanRunning({});
     m_db.reset();
     QVERIFY(dbMutexFree());
 }
@@ -196,6 +241,10 @@ void TestScreen::construction()
     QCOMPARE(screen.bandRect, QRect(-1, -1, 0, 0));
     QCOMPARE(screen.encoderSources, DevsMantain::instance()->sources());
     QCOMPARE(screen.canvasWidth, 0);
+    // The two node icons come from the source tree's resources and differ.
+    QVERIFY(!screen.nodeOnlineIcon.isNull());
+    QVERIFY(!screen.nodeOfflineIcon.isNull());
+    QVERIFY(screen.nodeOnlineIcon.toImage() != screen.nodeOfflineIcon.toImage());
 
     // Before the geometry is known: no cell, no split cell, snapping only aligns.
     QVERIFY(screen.cells.empty());
@@ -568,6 +617,338 @@ void TestScreen::destructionReleasesWindows()
     QVERIFY(first.isNull());
     QVERIFY(second.isNull());
     QVERIFY(guard.isNull());
+}
+
+// Every connection the set-up makes exists once, also after a second record.
+void TestScreen::setWallInfoWiresTheCanvas()
+{
+    const WallData wall = wallRecord(2, 2, 3840, 2160);
+    QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+    auto cut = [](Screen &s) {
+        using W = WallWidget;
+        using M = SyncTcpJsonDataProcManager;
+        M *peers = M::instance();
+        PollEvents *events = PollEvents::instance();
+        return QVector<bool>{
+            QObject::disconnect(&s, &W::signalSetWallGrid, &s, &Screen::onSetGrid),
+            QObject::disconnect(&s, &W::signalSetBackground, &s, &Screen::onSetBackground),
+            QObject::disconnect(&s, &W::signalClearBackground, &s, &Screen::onClearBackground),
+            QObject::disconnect(&s, &W::signalCallScene, &s, &Screen::onCallScene),
+            QObject::disconnect(&s, &W::signalApplyScene, &s, &Screen::onApplyScene),
+            QObject::disconnect(&s, &W::signalSaveScene, &s, &Screen::onSaveScene),
+            QObject::disconnect(&s, &W::signalDeleteScene, &s, &Screen::onDeleteScene),
+            QObject::disconnect(&s, &W::signalApplyPlan, &s, &Screen::onApplyPlan),
+            QObject::disconnect(&s, &W::signalDragSignalEnd, &s, &Screen::onDragSignalEnd),
+            QObject::disconnect(&s, &W::signalCleanScreen, &s, &Screen::onClearScreen),
+            QObject::disconnect(&s, &W::signalCleanAllScreen, &s, &Screen::onCleanAllScreen),
+            QObject::disconnect(&s, &W::signalHideAllScreen, &s, &Screen::onHideAllScreen),
+            QObject::disconnect(&s, &W::signalOpenAllScreen, &s, &Screen::onOpenllScreen),
+            QObject::disconnect(&s, &W::signalToTop, &s, &Screen::onToTop),
+            QObject::disconnect(&s, &W::signalOpenAudio, &s, &Screen::onOpenAudio),
+            QObject::disconnect(&s, &W::signalAudioChange, &s, &Screen::onAudioChange),
+            QObject::disconnect(&s, &W::signalAudioModeChange, &s, &Screen::onAudioModeChange),
+            QObject::disconnect(&s, &W::signalStopPollScenes, &s, &Screen::onStopPollScene),
+            QObject::disconnect(&s, &W::signalCallPreLayout, &s, &Screen::onCallPreLayout),
+            QObject::disconnect(events, &PollEvents::wallPlanStep, &s, &Screen::onRunPollScene),
+            QObject::disconnect(DevsMantain::instance(), &DevsMantain::updateDevsState, &s,
+                                &Screen::onUpdateDevState),
+            QObject::disconnect(events, &PollEvents::sourceStepped, &s, &Screen::onPollSource),
+            QObject::disconnect(peers, &M::signalOpenWindowProcess, &s, &Screen::onOpenWindowProcess),
+            QObject::disconnect(peers, &M::signalCloseWindowProcess, &s, &Screen::onCloseWindowProcess),
+            QObject::disconnect(peers, &M::signalChangeWindowProcess, &s, &Screen::onChangeWindowProcess),
+            QObject::disconnect(peers, &M::signalClearWindowsProcess, &s, &Screen::onClearWindowsProcess),
+            QObject::disconnect(peers, &M::signalSwitchVideoProcess, &s, &Screen::onSwitchVideoProcess),
+            QObject::disconnect(peers, &M::signalSyncUpdateWinLevelProcess, &s,
+                                &Screen::onSyncUpdateWinLevelProcess),
+            QObject::disconnect(peers, &M::signalAdjustAudioProcess, &s, &Screen::onAdjustAudioProcess),
+            QObject::disconnect(peers, &M::signalOpenAudioProcess, &s, &Screen::onOpenAudioProcess),
+            QObject::disconnect(peers, &M::signalCloseAudioProcess, &s, &Screen::onCloseAudioProcess),
+            QObject::disconnect(peers, &M::signalCallSceneProcess, &s, &Screen::onCallSceneProcess),
+        };
+    };
+    Screen screen;
+    const QVector<bool> before = cut(screen);
+    QCOMPARE(before, QVector<bool>(before.size(), false));
+    screen.setWallInfo(wall);
+    screen.setWallInfo(wall);
+    const QVector<bool> wired = cut(screen);
+    QCOMPARE(wired, QVector<bool>(wired.size(), true));
+    // Each was made once: nothing is left after one disconnect.
+    const QVector<bool> after = cut(screen);
+    QCOMPARE(after, QVector<bool>(after.size(), false));
+}
+
+// A plan stored as running is started again with its steps; the overlay covers the
+// canvas from its first layout on, and follows its size.
+void TestScreen::storedRunningPlanResumes()
+{
+    const WallData wall = wallRecord(2, 2, 3840, 2160);
+    QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+    SQLiteDB::WallPlanTable plans;
+    for (int id : {4, 5}) {
+        PlanInfo plan;
+        std::memset(&plan, 0, sizeof plan);
+        plan.id = id;
+        std::snprintf(plan.name, sizeof plan.name, "plan %d", id);
+        plan.wall_id = kWallId;
+        plan.scene_count = 2;
+        plan.scenes[0].scene_id = id * 10 + 1;
+        plan.scenes[0].time = 10;
+        plan.scenes[1].scene_id = id * 10 + 2;
+        plan.scenes[1].time = 20;
+        QCOMPARE(plans.insertOne(plan), 0);
+    }
+    QCOMPARE(plans.startPlan(kWallId, 5, 0), 0);
+
+    QStringList starts;
+    bool running = false;
+    PollQueries::setPlanStarter([&](int type, int id, int planId, const std::vector<PlanSceneInfo> &steps) {
+        QString text = QString("%1 %2 %3:").arg(type).arg(id).arg(planId);
+        for (const PlanSceneInfo &step : steps)
+            text += QString(" %1/%2").arg(step.scene_id).arg(step.time);
+        starts.append(text);
+        running = true;
+    });
+    PollQueries::setPlanRunning([&](int type, int id) { return running && type == 1 && id == kWallId; });
+
+    Screen screen;
+    screen.setWallInfo(wall);
+    QCOMPARE(starts, QStringList{"1 3 5: 51/10 52/20"});
+    // The starter announced nothing: the overlay waits for the layout.
+    QVERIFY(screen.planOverlay->isHidden());
+    sendResize(&screen, QSize(960, 540), QSize(0, 0));
+    QVERIFY(!screen.planOverlay->isHidden());
+    QCOMPARE(screen.polling, 1);
+    QCOMPARE(screen.planOverlay->geometry(), QRect(0, 0, 960, 540));
+    sendResize(&screen, QSize(1200, 700), QSize(960, 540));
+    QCOMPARE(screen.planOverlay->geometry(), QRect(0, 0, 1200, 700));
+    QVERIFY(!screen.planOverlay->isHidden());
+    QCOMPARE(starts.size(), 1);
+}
+
+// A canvas made after its wall's plan started (no start signal reaches it) covers itself
+// at its first layout; a canvas of another wall does not.
+void TestScreen::planRunningBeforeTheCanvasCovers()
+{
+    int starts = 0;
+    PollQueries::setPlanStarter([&](int, int, int, const std::vector<PlanSceneInfo> &) { ++starts; });
+    PollQueries::setPlanRunning([](int type, int id) { return type == 1 && id == kWallId; });
+    WallData wall = wallRecord(2, 2, 3840, 2160);
+    QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+    WallData other = wall;
+    other.id = kWallId + 1;
+    QCOMPARE(SQLiteDB::WallTable().insertOne(&other), 0);
+
+    Screen screen;
+    screen.setWallInfo(wall);
+    Screen otherScreen;
+    otherScreen.setWallInfo(other);
+    sendResize(&screen, QSize(960, 540), QSize(0, 0));
+    sendResize(&otherScreen, QSize(960, 540), QSize(0, 0));
+    QCOMPARE(starts, 0);
+    QVERIFY(!screen.planOverlay->isHidden());
+    QCOMPARE(screen.polling, 1);
+    QCOMPARE(screen.planOverlay->geometry(), QRect(0, 0, 960, 540));
+    QVERIFY(otherScreen.planOverlay->isHidden());
+    QCOMPARE(otherScreen.polling, 0);
+}
+
+void TestScreen::backgroundPath_data()
+{
+    QTest::addColumn<QByteArray>("picPath");
+    QTest::addColumn<QString>("clientPath"); // %1: the user folder
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("inside the user folder") << QByteArray("bg.png") << "pics/bg.png" << true << false;
+    QTest::newRow("no pic_path: not loaded") << QByteArray() << "pics/bg.png" << false << false;
+    QTest::newRow("missing file") << QByteArray("bg.png") << "pics/none.png" << false << false;
+    QTest::newRow("up and out") << QByteArray("x.png") << "../x.png" << false << true;
+    QTest::newRow("absolute, inside") << QByteArray("bg.png") << "%1/pics/bg.png" << false << true;
+    QTest::newRow("absolute, /etc") << QByteArray("x.jpg") << "/etc/x.jpg" << false << true;
+    QTest::newRow("through a folder link") << QByteArray("x.png") << "out/x.png" << false << true;
+}
+
+// The background is read only from below the user folder; other names load nothing and
+// leave one log line.
+void TestScreen::backgroundPath()
+{
+    QFETCH(QByteArray, picPath);
+    QFETCH(QString, clientPath);
+    QFETCH(bool, loaded);
+    QFETCH(bool, refused);
+
+    const QString userDir = GlobalData::instance()->userDir();
+    QVERIFY(userDir.startsWith(QDir::homePath()));
+    QVERIFY(QDir().mkpath(userDir + "/pics"));
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(userDir + "/pics/bg.png"));
+    // Real pictures wait outside: a refused name must not reach them.
+    QVERIFY(red.save(userDir + "/../x.png"));
+    QVERIFY(QDir().mkpath(userDir + "/../outside"));
+    QVERIFY(red.save(userDir + "/../outside/x.png"));
+    QFile::remove(userDir + "/out");
+    QVERIFY(QFile::link(userDir + "/../outside", userDir + "/out"));
+
+    WallData wall = wallRecord(2, 2, 3840, 2160);
+    std::strncpy(wall.pic_path, picPath.constData(), sizeof wall.pic_path - 1);
+    const QByteArray client = (clientPath.contains("%1") ? clientPath.arg(userDir) : clientPath).toUtf8();
+    std::strncpy(wall.client_pic_path, client.constData(), sizeof wall.client_pic_path - 1);
+    QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+    if (refused)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("background picture refused"));
+    Screen screen;
+    screen.setWallInfo(wall);
+    QCOMPARE(!screen.bgImage.isNull(), loaded);
+    if (loaded) {
+        QCOMPARE(screen.bgImage.size(), QSize(8, 8));
+        QCOMPARE(screen.bgImagePath, userDir + "/pics/bg.png");
+    }
+    if (refused)
+        QVERIFY(screen.bgImagePath.isEmpty());
+}
+
+// Reported node states are kept by address for the wall's own nodes; only a change
+// repaints.
+void TestScreen::nodeStates()
+{
+    const WallData wall = wallRecord(2, 2, 3840, 2160);
+    QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+    SQLiteDB::WallNodeTable nodes;
+    QCOMPARE(nodes.addWallNode(kWallId, "127.0.65.11", 0, 0), 0);
+    QCOMPARE(nodes.addWallNode(kWallId, "127.0.65.12", 1, 1), 0);
+
+    Screen screen;
+    screen.setWallInfo(wall);
+    screen.resize(480, 270);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    PaintCounter counter;
+    screen.installEventFilter(&counter);
+    QCOMPARE(screen.nodeState("127.0.65.11"), 0);
+
+    auto report = [](std::initializer_list<DevNetState> states) {
+        QVector<DevNetState> list(states);
+        emit DevsMantain::instance()->updateDevsState(list);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    report({devState("10.9.9.9", 1), devState("127.0.65.11", 1)});
+    QCOMPARE(screen.nodeState("127.0.65.11"), 1);
+    QCOMPARE(screen.nodeState("127.0.65.12"), 0);
+    // Not a node of this wall: not kept.
+    QVERIFY(!screen.nodeStates.contains("10.9.9.9"));
+    QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 5000);
+
+    counter.paints = 0;
+    report({devState("127.0.65.11", 1), devState("127.0.65.12", 0), devState("10.9.9.9", 0)});
+    QCOMPARE(counter.paints, 0);
+    QCOMPARE(screen.nodeState("127.0.65.11"), 1);
+
+    report({devState("127.0.65.11", 0)});
+    QCOMPARE(screen.nodeState("127.0.65.11"), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 5000);
+    screen.removeEventFilter(&counter);
+}
+
+void TestScreen::zoomTargetUniform_data()
+{
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QRect>("target");
+    QTest::addColumn<int>("state");
+
+    // Split 3 x 3: lines at 0, 1280, 2560, 3840 and 0, 720, 1440, 2160.
+    const QRect whole(0, 0, 3840, 2160);
+    QTest::newRow("fills one band each way") << QRect(1280, 720, 1280, 720) << whole << 99;
+    QTest::newRow("fills two bands exactly") << QRect(0, 0, 2560, 1440) << whole << 99;
+    QTest::newRow("inside one band") << QRect(1300, 800, 400, 300) << QRect(1280, 720, 1280, 720) << 1;
+    QTest::newRow("across two columns") << QRect(1300, 800, 1500, 300) << QRect(1280, 720, 2560, 720) << 1;
+    QTest::newRow("touches every band") << QRect(10, 10, 3820, 2140) << whole << 99;
+}
+
+void TestScreen::zoomTargetUniform()
+{
+    QFETCH(QRect, window);
+    QFETCH(QRect, target);
+    QFETCH(int, state);
+    Screen screen;
+    loadWall(screen);
+    QRect out;
+    int outState = -1;
+    screen.zoomTarget(&outState, window, &out);
+    QCOMPARE(out, target);
+    QCOMPARE(outState, state);
+}
+
+void TestScreen::zoomTargetCustom_data()
+{
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QRect>("target");
+    QTest::addColumn<int>("state");
+
+    const QRect whole(0, 0, 3840, 2160);
+    QTest::newRow("inside a split cell") << QRect(100, 100, 500, 500) << QRect(0, 0, 1920, 1080) << 1;
+    QTest::newRow("equal to a split cell") << QRect(1920, 0, 1920, 1080) << whole << 99;
+    QTest::newRow("in no split cell") << QRect(0, 1080, 500, 500) << whole << 99;
+    QTest::newRow("across two split cells") << QRect(1800, 100, 400, 400) << whole << 99;
+}
+
+void TestScreen::zoomTargetCustom()
+{
+    QFETCH(QRect, window);
+    QFETCH(QRect, target);
+    QFETCH(int, state);
+    Screen screen;
+    loadWall(screen);
+    // Two halves of the top row, given in 1920 x 1080.
+    QVector<QRect> rects{QRect(0, 0, 960, 540), QRect(960, 0, 960, 540)};
+    screen.applyGridSetting(0, 0, 0, 0, 1920, 1080, rects);
+    QCOMPARE(screen.gridRects, QVector<QRect>({QRect(0, 0, 1920, 1080), QRect(1920, 0, 1920, 1080)}));
+    QRect out;
+    int outState = -1;
+    screen.zoomTarget(&outState, window, &out);
+    QCOMPARE(out, target);
+    QCOMPARE(outState, state);
+}
+
+// A new split mode rebuilds the grid and puts every window back on its canvas rectangle.
+void TestScreen::applyGridSetting()
+{
+    const WallData wall = wallRecord(2, 3, 5760, 2160);
+    QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+    Screen screen;
+    screen.setWallInfo(wall);
+    sendResize(&screen, QSize(960, 360), QSize(0, 0));
+    UnitWindow *window = addWindow(screen, 0, 1, QRect(1920, 1080, 1920, 1080));
+    window->setGeometry(1, 1, 10, 10);
+
+    QVector<QRect> rects{QRect(3, 5, 101, 51)};
+    screen.applyGridSetting(0, 1, 2, 2, 0, 0, rects);
+    QCOMPARE(screen.gridStandard, 1);
+    QCOMPARE(screen.gridMode, 0);
+    QCOMPARE(screen.gridRows, 4);
+    QCOMPARE(screen.gridCols, 6);
+    QCOMPARE(screen.gridRefWidth, 1920);
+    QCOMPARE(screen.gridRefHeight, 1080);
+    QVERIFY(screen.customGridRects.isEmpty());
+    QCOMPARE(screen.splitRowLines.size(), 5);
+    QCOMPARE(screen.splitColumnLines.size(), 7);
+    QCOMPARE(screen.splitColumnLinesView[1], QLine(160, 0, 160, 360));
+    QCOMPARE(window->geometry(), QRect(320, 180, 320, 180));
+
+    // A custom split: the usable rectangles in wall pixels, on the alignment step.
+    rects = {QRect(3, 5, 101, 51), QRect(-1, 0, 10, 10), QRect(0, 0, 0, 10)};
+    window->setGeometry(1, 1, 10, 10);
+    screen.applyGridSetting(2, 0, 3, 4, 1920, 1080, rects);
+    QCOMPARE(screen.gridStandard, 2);
+    QCOMPARE(screen.gridMode, 0);
+    QCOMPARE(screen.gridRows, 3);
+    QCOMPARE(screen.gridCols, 4);
+    QCOMPARE(screen.customGridRects, QVector<QRect>{QRect(8, 10, 302, 102)});
+    QCOMPARE(screen.gridRects, QVector<QRect>{QRect(8, 10, 302, 102)});
+    QVERIFY(screen.splitColumnLines.isEmpty());
+    QCOMPARE(window->geometry(), QRect(320, 180, 320, 180));
 }
 
 QTEST_MAIN(TestScreen)
