@@ -361,7 +361,8 @@ QString CanvasWindow::droppedSourceName(const QDropEvent *event) const
             stream >> row >> col >> map;
             if (stream.status() != QDataStream::Ok)
                 break;
-            qDebug().noquote() << QLatin1String(metaObject()->className()) + QLatin1String("::dropEvent row:") << row << "col" << col << "data:" << map;
+            const QString where = QLatin1String(metaObject()->className()) + QLatin1String("::dropEvent row:");
+            qDebug().noquote() << where << row << "col" << col << "data:" << map;
             roles = map;
         }
     }

@@ -443,7 +443,7 @@ void TestMatrixCommands::relayAddressIsSharedWithTheWall()
     // The wall canvas's seam is the same seam.
     QStringList seen;
     Screen::setMirrorSender([&seen](QJsonObject &obj, int wallId, int wallType, const QString &outputIp) {
-        seen << QStringLiteral("%1|%2").arg(wallId).arg(wallType) + "|" + outputIp + "|" + QString::fromUtf8(WallCommands::wireText(obj));
+        seen << QStringLiteral("%1|").arg(wallId) + mirrorLine(wallType, outputIp, obj);
         return true;
     });
     MatrixCommands::send(MatrixCommands::buildCloseWindowCmd(1), addr(43), kMatrixId);
