@@ -7,9 +7,13 @@
 #include "widgets/widgetresources.h"
 
 #include <QApplication>
+#include <QDataStream>
 #include <QDebug>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -117,6 +121,7 @@ CanvasWindow::CanvasWindow(int id, QString name, QWidget *parent)
     m_noSignalLabel->setAlignment(Qt::AlignCenter);
 
     m_noSignalTimer = new QTimer(this);
+    m_noSignalTimer->setObjectName(QStringLiteral("noSignalTimer"));
     connect(m_noSignalTimer, &QTimer::timeout, this, &CanvasWindow::onTimerOut);
 
     connect(previewView->frames(), &VideoFrameStore::nosignal, this, &CanvasWindow::showNoSignal);
@@ -330,4 +335,36 @@ void CanvasWindow::onTimerOut()
     if (!m_offlinePixmap.load(path))
         qDebug() << "load pixmap error: " << path;
     update();
+}
+
+void CanvasWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    event->acceptProposedAction();
+}
+
+QString CanvasWindow::droppedSourceName(const QDropEvent *event) const
+{
+    const QMimeData *mime = event->mimeData();
+    if (!mime)
+        return QString();
+    if (mime->hasText())
+        qDebug() << mime->text();
+    QMap<int, QVariant> roles;
+    const QStringList formats = mime->formats();
+    for (const QString &format : formats) {
+        QDataStream stream(mime->data(format));
+        // Item records until the data ends; a broken record ends the reading there.
+        while (!stream.atEnd()) {
+            int row = 0;
+            int col = 0;
+            QMap<int, QVariant> map;
+            stream >> row >> col >> map;
+            if (stream.status() != QDataStream::Ok)
+                break;
+            const QString where = QLatin1String(metaObject()->className()) + QLatin1String("::dropEvent row:");
+            qDebug().noquote() << where << row << "col" << col << "data:" << map;
+            roles = map;
+        }
+    }
+    return roles.value(Qt::DisplayRole).toString();
 }

@@ -105,6 +105,13 @@ public slots:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Every drag is welcome; what a drop brings is read by droppedSourceName.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    // The display text of the last item record a source tree's drop carries; empty when
+    // there is none. A broken record ends the reading.
+    QString droppedSourceName(const QDropEvent *event) const;
+    // Leaves the preview registry, once; the destructor does it too.
+    void unregisterPreview();
 
     QWidget *m_titleWidget;
     QHBoxLayout *m_titleLayout;
@@ -122,7 +129,6 @@ private:
     // The stream the view is registered with, so it is left exactly once.
     bool m_previewRegistered = false;
     void registerPreview();
-    void unregisterPreview();
 };
 
 // Registers the window pictures compiled into the wall library (wall.qrc) and the

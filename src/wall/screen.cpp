@@ -33,12 +33,6 @@
 
 namespace {
 
-Screen::MirrorSender &mirrorSender()
-{
-    static Screen::MirrorSender sender;
-    return sender;
-}
-
 constexpr quint16 kWallCommandPort = 6004;
 
 } // namespace
@@ -266,7 +260,7 @@ void Screen::saveWindowRect(int windowId, QRect wallRect)
 
 void Screen::setMirrorSender(MirrorSender sender)
 {
-    mirrorSender() = std::move(sender);
+    CommandMirror::setSender(std::move(sender));
 }
 
 void Screen::sendToWall(QJsonObject &command)
@@ -301,10 +295,7 @@ void Screen::sendDatagrams(const QJsonObject &command, const QStringList &ips)
 
 void Screen::sendToMirror(QJsonObject &command)
 {
-    if (mirrorSender())
-        mirrorSender()(command, wallId, 1, QString());
-    else
-        SyncTcpJsonDataProcManager::instance()->sendJsonData(command, wallId, 1, QString());
+    CommandMirror::send(command, wallId, 1, QString());
 }
 
 void Screen::sendCopies(const WallCommands::Copies &copies)

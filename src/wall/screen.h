@@ -4,6 +4,7 @@
 #include "db/walltable.h"
 #include "db/wallnodetable.h"
 #include "db/windowinfo.h"
+#include "wall/commandmirror.h"
 #include "wall/wallcanvasmodel.h"
 #include "wall/wallcommands.h"
 #include "wall/wallwidget.h"
@@ -186,9 +187,10 @@ public:
     // Each copy to its target, in order.
     void sendCopies(const WallCommands::Copies &copies);
 
-    // Replaces SyncTcpJsonDataProcManager::sendJsonData for every canvas (tests read the
-    // mirrored copies through it); an empty function restores it.
-    using MirrorSender = std::function<bool(QJsonObject &obj, int wallId, int wallType, const QString &outputIp)>;
+    // Replaces SyncTcpJsonDataProcManager::sendJsonData for every canvas and matrix
+    // output (tests read the mirrored copies through it); an empty function restores it.
+    // Forwards to CommandMirror::setSender.
+    using MirrorSender = CommandMirror::Sender;
     static void setMirrorSender(MirrorSender sender);
 
     // --- Wall commands ---

@@ -3,12 +3,9 @@
 #include "wall/windowgeometry.h"
 
 #include <QApplication>
-#include <QDataStream>
 #include <QDebug>
-#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -333,35 +330,9 @@ void UnitWindow::onMenuActionClicked(int indexItem)
     }
 }
 
-void UnitWindow::dragEnterEvent(QDragEnterEvent *event)
-{
-    event->acceptProposedAction();
-}
-
 void UnitWindow::dropEvent(QDropEvent *event)
 {
-    const QMimeData *mime = event->mimeData();
-    if (!mime)
-        return;
-    if (mime->hasText())
-        qDebug() << mime->text();
-    QMap<int, QVariant> roles;
-    const QStringList formats = mime->formats();
-    for (const QString &format : formats) {
-        QDataStream stream(mime->data(format));
-        // Item records until the data ends; a broken record ends the reading there.
-        while (!stream.atEnd()) {
-            int row = 0;
-            int col = 0;
-            QMap<int, QVariant> map;
-            stream >> row >> col >> map;
-            if (stream.status() != QDataStream::Ok)
-                break;
-            qDebug() << "UnitWindow::dropEvent row:" << row << "col" << col << "data:" << map;
-            roles = map;
-        }
-    }
-    const QString name = roles.value(Qt::DisplayRole).toString();
+    const QString name = droppedSourceName(event);
     if (!name.isEmpty())
         emit signalSwitchSource(name);
 }

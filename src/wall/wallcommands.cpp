@@ -127,11 +127,16 @@ Copies buildCheckCmd(const std::vector<WindowInfo> &rows)
     return {{Target::Wall, command}};
 }
 
+void applyRelayAddress(QJsonObject &command, const QString &streamIp)
+{
+    command.insert(QStringLiteral("port"), 9705);
+    command.insert(QStringLiteral("ip"), streamIp);
+}
+
 void applyRelayRule(QJsonObject &command, bool relayed, int sourceType, const QString &streamIp)
 {
     if (relayed) {
-        command.insert(QStringLiteral("port"), 9705);
-        command.insert(QStringLiteral("ip"), streamIp);
+        applyRelayAddress(command, streamIp);
         command.insert(QStringLiteral("type"), 1);
     } else {
         command.insert(QStringLiteral("type"), sourceType == 5 ? 2 : 0);

@@ -64,6 +64,9 @@ Copies buildCloseAudioCmd(const QString &url, int windowId);
 Copies buildCheckCmd(const std::vector<WindowInfo> &rows);
 
 // --- Window and audio forms ---
+// The relay address of a relayed stream: "port" 9705 and "ip" = streamIp, replacing any
+// "ip" set before.
+void applyRelayAddress(QJsonObject &command, const QString &streamIp);
 // The relay rule of the stream-carrying commands: a relayed source (relayed true) adds
 // "port" 9705 and "ip" = streamIp and sets "type" 1; otherwise "type" is 2 for a camera
 // source (type 5) and 0 for any other.
