@@ -1,6 +1,7 @@
 #include "wallsetup/bindnodedlg.h"
 
 #include "core/uidata.h"
+#include "wallsetup/virwall1.h"
 #include "wallsetup/wallsetupresources.h"
 
 #include <QHBoxLayout>
@@ -18,7 +19,11 @@ BindNodeDlg::BindNodeDlg(QWidget *parent) : QDialog(parent)
     setStyleSheet(QStringLiteral("background-color:") + UIData::instance()->getDialogBgColor() + QStringLiteral(";"));
 
     auto *outer = new QVBoxLayout(this);
-    outer->addStretch(1);
+    m_frame = new VirWall1(this);
+    m_frame->setObjectName(QStringLiteral("frame"));
+    m_frame->setFrameShape(QFrame::StyledPanel);
+    m_frame->setFrameShadow(QFrame::Raised);
+    outer->addWidget(m_frame, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_cancelBtn = new QPushButton(tr("取消"), this);
@@ -34,6 +39,7 @@ void BindNodeDlg::setWall(int wallId, int nodeType)
 {
     m_wallId = wallId;
     m_nodeType = nodeType;
+    m_frame->setWallId(wallId);
 }
 
 void BindNodeDlg::setGrid(int rows, int cols, int unitWidth, int unitHeight)
@@ -42,4 +48,5 @@ void BindNodeDlg::setGrid(int rows, int cols, int unitWidth, int unitHeight)
     m_cols = cols;
     m_unitWidth = unitWidth;
     m_unitHeight = unitHeight;
+    m_frame->setGrid(rows, cols, unitWidth, unitHeight, false);
 }

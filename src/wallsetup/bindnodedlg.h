@@ -3,9 +3,10 @@
 #include <QDialog>
 
 class QPushButton;
+class VirWall1;
 
-// The dialog that binds decoders to the cells of a wall. For now it holds the wall and
-// grid it was given and its cancel button; the binding grid comes later.
+// The dialog that binds decoders to the cells of a wall: the wall's grid of cells, where
+// a cell's close button frees its decoder, and the cancel button.
 class BindNodeDlg : public QDialog
 {
     Q_OBJECT
@@ -21,8 +22,10 @@ public:
     int cols() const { return m_cols; }
     int unitWidth() const { return m_unitWidth; }
     int unitHeight() const { return m_unitHeight; }
+    VirWall1 *frame() const { return m_frame; }
 
 private:
+    VirWall1 *m_frame = nullptr;
     QPushButton *m_cancelBtn = nullptr;
     int m_wallId = -1;
     int m_nodeType = 0;

@@ -1,0 +1,112 @@
+#include "wallsetup/cellframe.h"
+
+#include "widgets/widgetresources.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CellFrame::CellFrame(QWidget *parent) : QFrame(parent)
+{
+    initWidgetResources();
+    setObjectName(QStringLiteral("CellFrame"));
+    auto *layout = new QVBoxLayout(this);
+    // Keeps the labels, whose backgrounds the dialog's style sheet fills, off the outline.
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    m_indexLabel = new QLabel(this);
+    m_indexLabel->setObjectName(QStringLiteral("label"));
+    m_indexLabel->setFixedHeight(25);
+    m_indexLabel->setIndent(6);
+    m_indexLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    top->addWidget(m_indexLabel);
+    m_closeButton = new QPushButton(this);
+    m_closeButton->setObjectName(QStringLiteral("pushButton"));
+    m_closeButton->setFixedSize(25, 25);
+    m_closeButton->setIcon(QIcon(QStringLiteral(":/Resources/img/icon/close.png")));
+    m_closeButton->hide();
+    top->addWidget(m_closeButton);
+    layout->addLayout(top);
+
+    m_resolutionLabel = new QLabel(this);
+    m_resolutionLabel->setObjectName(QStringLiteral("label_3"));
+    m_resolutionLabel->setMinimumHeight(25);
+    m_resolutionLabel->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_resolutionLabel);
+
+    m_nodeLabel = new QLabel(this);
+    m_nodeLabel->setObjectName(QStringLiteral("label_2"));
+    m_nodeLabel->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+    m_nodeLabel->setAlignment(Qt::AlignCenter);
+    m_nodeLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout->addWidget(m_nodeLabel);
+
+    connect(m_closeButton, &QPushButton::clicked, this, &CellFrame::signalUnbindClicked);
+}
+
+void CellFrame::setNode(const QString &ip, const QString &name)
+{
+    m_ip = ip;
+    m_name = name;
+    const QString shown = name.isEmpty() ? ip : name;
+    m_nodeLabel->setText(shown);
+    m_closeButton->setVisible(!shown.isEmpty());
+    // A bound cell takes no drop on its labels; the grid decides where a node lands.
+    for (QLabel *label : {m_indexLabel, m_resolutionLabel, m_nodeLabel})
+        label->setAcceptDrops(false);
+}
+
+void CellFrame::setRowCol(int row, int col)
+{
+    m_row = row;
+    m_col = col;
+}
+
+void CellFrame::setIndexText(const QString &text)
+{
+    m_indexLabel->setText(text);
+}
+
+void CellFrame::setResolutionText(const QString &text)
+{
+    m_resolutionLabel->setText(text);
+}
+
+void CellFrame::setHighlightEnabled(bool enabled)
+{
+    m_highlightEnabled = enabled;
+}
+
+void CellFrame::setHighlight(int state)
+{
+    if (state == m_highlight)
+        return;
+    m_highlight = state;
+    if (m_highlightEnabled)
+        update();
+}
+
+void CellFrame::mousePressEvent(QMouseEvent *event)
+{
+    emit signalClicked(m_row, m_col);
+    QFrame::mousePressEvent(event);
+}
+
+void CellFrame::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    // The outline shows where one cell ends and the next begins (the grid has no spacing).
+    painter.setPen(Qt::black);
+    painter.drawRect(0, 0, width() - 1, height() - 1);
+    if (m_highlightEnabled && (m_highlight == 1 || m_highlight == 2))
+        painter.fillRect(1, 1, width() - 2, height() - 2,
+                         m_highlight == 2 ? QColor(78, 113, 242, 160) : QColor(64, 158, 255, 60));
+}
