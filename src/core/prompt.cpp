@@ -1,6 +1,7 @@
 #include "core/prompt.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QMenu>
 
 namespace {
@@ -44,6 +45,11 @@ QColor Prompt::chooseColor(const QColor &initial, const QString &title, QColorDi
     if (dialog.exec() != QDialog::Accepted)
         return QColor();
     return dialog.selectedColor();
+}
+
+QString Prompt::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
 Prompt *Prompt::current()

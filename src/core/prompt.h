@@ -9,6 +9,7 @@
 class QAction;
 class QDialog;
 class QMenu;
+class QWidget;
 
 // Every message box, confirmation and file dialog goes through one Prompt, so headless
 // tests can install their own and answer without a window. The default shows Qt's
@@ -35,6 +36,10 @@ public:
     // Runs a modal frameless colour dialog preset to initial. Returns the chosen colour,
     // or an invalid one when the operator cancelled.
     virtual QColor chooseColor(const QColor &initial, const QString &title, QColorDialog::ColorDialogOptions options);
+
+    // Asks for one existing file to open. Returns its path, or an empty string when the
+    // operator cancelled.
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 
     // The prompt in use; never null.
     static Prompt *current();

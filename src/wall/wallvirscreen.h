@@ -40,6 +40,7 @@ public:
     const WallData &wall() const { return m_wall; }
     const MatrixOutputInfo &output() const { return m_output; }
     const std::vector<WallNodeInfo> &cells() const { return m_cells; }
+    QString ip() const { return m_ip; }
     const QList<int> &rowBoundaries() const { return m_rowBounds; }
     const QList<int> &columnBoundaries() const { return m_colBounds; }
     QImage sourcePicture() const { return m_source; }

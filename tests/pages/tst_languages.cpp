@@ -8,7 +8,6 @@
 #include "pages/pagewidget.h"
 #include "scenes/newsceneframe.h"
 #include "settings/settinglayout.h"
-#include "wallsetup/allgridsettingframe.h"
 #include "widgets/standinframe.h"
 #include "sources/srcgrouplistwidget.h"
 #include "widgets/myinputdlg.h"
@@ -100,12 +99,12 @@ private slots:
         QTest::addColumn<QString>("ok");
         QTest::addColumn<QString>("crop");
         QTest::addColumn<QString>("sourceList");
-        QTest::addColumn<QStringList>("standIns"); // settings, save scene, split modes, close
-        QTest::newRow("cn") << 0 << "确定" << "裁剪" << "信号列表" << QStringList{"设置", "保存场景", "分屏模式", "关闭"};
-        QTest::newRow("zh_tw") << 1 << "確定" << "裁切" << "訊號列表" << QStringList{"設定", "儲存場景", "分割模式", "關閉"};
-        QTest::newRow("en") << 2 << "OK" << "Crop" << "Source list" << QStringList{"Settings", "Save scene", "Split modes", "Close"};
+        QTest::addColumn<QStringList>("standIns"); // settings, save scene, close
+        QTest::newRow("cn") << 0 << "确定" << "裁剪" << "信号列表" << QStringList{"设置", "保存场景", "关闭"};
+        QTest::newRow("zh_tw") << 1 << "確定" << "裁切" << "訊號列表" << QStringList{"設定", "儲存場景", "關閉"};
+        QTest::newRow("en") << 2 << "OK" << "Crop" << "Source list" << QStringList{"Settings", "Save scene", "Close"};
         QTest::newRow("ru") << 3 << "ОК" << "Обрезка" << "Список источников"
-                            << QStringList{"Настройки", "Сохранить сцену", "Режимы деления", "Закрыть"};
+                            << QStringList{"Настройки", "Сохранить сцену", "Закрыть"};
     }
 
     void screens()
@@ -167,14 +166,13 @@ private slots:
         // The stand-ins of the pop-ups not built yet: their titles and close button.
         SettingLayout settings(&page);
         NewSceneFrame scene(&page);
-        AllGridSettingFrame split(&page);
-        const QList<StandInFrame *> frames{&settings, &scene, &split};
+        const QList<StandInFrame *> frames{&settings, &scene};
         for (int i = 0; i < frames.size(); ++i) {
             StandInFrame *frame = frames[i];
             frame->setGeometry(page.rect());
             frame->show();
             QCOMPARE(frame->title(), standIns[i]);
-            QCOMPARE(frame->closeButton()->text(), standIns[3]);
+            QCOMPARE(frame->closeButton()->text(), standIns[2]);
             overflow = overflowingTexts(frame);
             QVERIFY2(overflow.isEmpty(), qPrintable(overflow.join('\n')));
             if (i == 0)

@@ -3,8 +3,9 @@
 // sees it; the source context menu and the crop editor (no credentials in the log); the
 // KVM window and the source preview with the pausing of every other stream; what the
 // page releases when it goes; every pop-up's stand-in, which covers the page until
-// Escape or its close button lets the page go again; and the subtitle and corner-logo
-// editors, which cover it until a press outside them or their close button.
+// Escape or its close button lets the page go again; and the subtitle, corner-logo,
+// split-mode and background pop-ups, which cover it until a press outside them or their
+// close button.
 #include "core/globaldata.h"
 #include "core/uidata.h"
 #include "pages/panelbuttons.h"
@@ -18,6 +19,7 @@
 #include "preview/videoview.h"
 #include "settings/settinglayout.h"
 #include "settings/sourcecropframe.h"
+#include "wall/wallvirscreen.h"
 #include "wallsetup/allgridsettingframe.h"
 #include "wallsetup/newwallosdframe.h"
 #include "wallsetup/outputwidget.h"
@@ -52,14 +54,15 @@ enum Opener { Grid, Background, Subtitles, Logos, Settings };
 enum Entry { SplitModes, BackgroundEntry, SubtitlesEntry, LogosEntry, SettingsEntry, SaveScene, Plans,
              ScenePreview, Crop, Kvm, SourcePreview };
 
-// The recorded calls of whichever pop-up w is.
-const CallLog *logOf(QWidget *w)
+// The target of a background pop-up's preview: "wall type,wall id,address"; empty for
+// every other pop-up.
+QString previewTarget(QWidget *w)
 {
-    if (auto *p = qobject_cast<AllGridSettingFrame *>(w))
-        return &p->log;
-    if (auto *p = qobject_cast<WallLayoutFrame *>(w))
-        return &p->log;
-    return nullptr;
+    auto *p = qobject_cast<WallLayoutFrame *>(w);
+    if (!p)
+        return QString();
+    const WallVirScreen *preview = p->layoutWidget()->preview();
+    return QStringLiteral("%1,%2,%3").arg(preview->wallType()).arg(preview->wallId()).arg(preview->ip());
 }
 
 // What a subtitle or corner-logo editor loaded: "wall type,wall id|item ids"; empty for
@@ -143,6 +146,8 @@ private slots:
     void standInsLetThePageGo();
     void overlayEditorsLetThePageGo_data();
     void overlayEditorsLetThePageGo();
+    void splitAndBackgroundLetThePageGo_data();
+    void splitAndBackgroundLetThePageGo();
     void realPopupsLetThePageGo_data();
     void realPopupsLetThePageGo();
 
@@ -240,13 +245,13 @@ void TestPagePopups::keptPopups_data()
     QTest::addColumn<int>("nodeType");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("opens");
-    QTest::addColumn<QStringList>("calls"); // of the pop-up when it opens
+    QTest::addColumn<QString>("target");    // of a background pop-up's preview when it opens
     QTest::addColumn<QString>("loaded");    // by a subtitle or corner-logo editor
-    const QStringList none;
+    const QString none;
     QTest::newRow("split modes") << Grid << 1 << 7 << 0 << "" << true << none << "";
     QTest::newRow("split modes, no wall") << Grid << -1 << -1 << 53 << "" << false << none << "";
     QTest::newRow("background") << Background << 0 << 3 << 53 << "" << true
-                                << QStringList{"setWallInfo(0,3,127.0.0.21)"} << "";
+                                << "0,3,127.0.0.21" << "";
     QTest::newRow("background, other node, no wall")
         << Background << -1 << -1 << 52 << "该节点类型不支持底图" << false << none << "";
     QTest::newRow("background, no wall") << Background << -1 << -1 << 53 << "" << false << none << "";
@@ -268,7 +273,7 @@ void TestPagePopups::keptPopups()
     QFETCH(int, nodeType);
     QFETCH(QString, message);
     QFETCH(bool, opens);
-    QFETCH(QStringList, calls);
+    QFETCH(QString, target);
     QFETCH(QString, loaded);
     QVERIFY(storeOsd(7, 2) && storeOsd(7, 5) && storeOsd(9, 1));
     SET_WALL(*m_page, wallType, wallId);
@@ -282,8 +287,7 @@ void TestPagePopups::keptPopups()
     QVERIFY(popup->isVisible());
     QCOMPARE(popup->geometry(), QRect(0, 0, 800, 576));
     QCOMPARE(popup->minimumSize(), popup->maximumSize());
-    if (const CallLog *log = logOf(popup))
-        QCOMPARE(log->calls, calls);
+    QCOMPARE(previewTarget(popup), target);
     QCOMPARE(loadedBy(popup), loaded);
     // Its exit hides it; it stays for the next opening.
     QVERIFY(QMetaObject::invokeMethod(popup, "signalExit"));
@@ -299,11 +303,14 @@ void TestPagePopups::backgroundFollowsTheNode()
     SET_WALL(*m_page, 1, 7);
     m_page->reportNode("127.0.0.21", 53);
     page.slotOnBackgroundImageButtonClick();
+    QCOMPARE(m_page->popups<WallLayoutFrame>().size(), 1);
+    WallLayoutFrame *frame = m_page->popups<WallLayoutFrame>().first();
+    QCOMPARE(previewTarget(frame), QStringLiteral("1,7,127.0.0.21"));
+    SET_WALL(*m_page, 0, 4);
     m_page->reportNode("127.0.0.22", 53);
     page.slotOnBackgroundImageButtonClick();
     QCOMPARE(m_page->popups<WallLayoutFrame>().size(), 1);
-    QCOMPARE(m_page->popups<WallLayoutFrame>().first()->log.calls,
-             QStringList({"setWallInfo(1,7,127.0.0.21)", "setWallInfo(1,7,127.0.0.22)"}));
+    QCOMPARE(previewTarget(frame), QStringLiteral("0,4,127.0.0.22"));
 }
 
 // The corner-logo editor comes to the front at every opening.
@@ -341,13 +348,30 @@ void TestPagePopups::backgroundAndGridRelayed()
     QVERIFY(background && grid);
     QSignalSpy set(&page, &PageWidget::signalSetBackground);
     QSignalSpy clear(&page, &PageWidget::signalClearBackground);
-    emit background->signalSetBackground(1, 7, "127.0.0.21", "a.jpg", "b.jpg");
-    emit background->signalClearBackground(0, 3, "127.0.0.22");
+    // The page widget inside the frame speaks; the frame and the page pass it on.
+    WallLayout *layout = background->layoutWidget();
+    emit layout->signalSetBackground(1, 7, "127.0.0.21", "a.jpg", "b.jpg");
+    emit layout->signalClearBackground(0, 3, "127.0.0.22");
+    QCOMPARE(set.count(), 1);
     QCOMPARE(set.value(0), (QList<QVariant>{1, 7, "127.0.0.21", "a.jpg", "b.jpg"}));
+    QCOMPARE(clear.count(), 1);
     QCOMPARE(clear.value(0), (QList<QVariant>{0, 3, "127.0.0.22"}));
-    // The split mode goes to the page's grid slot, which relays it to the stack.
-    QVERIFY(QObject::disconnect(grid, &AllGridSettingFrame::signalGridModeSetting, &page,
-                                &PageWidget::slotOnSetWallGrid));
+    // A preset pressed in the split-mode pop-up reaches the page's grid signal.
+    QList<std::pair<GridSettingData, QVector<QRect>>> grids;
+    connect(&page, &PageWidget::signalSetWallGrid, this,
+            [&grids](GridSettingData g, QVector<QRect> &rects, QVector<MarkInfo> &) { grids.append({g, rects}); });
+    auto *preset = grid->findChild<QPushButton *>("btn1lx2r");
+    QVERIFY(preset);
+    preset->click();
+    QTRY_COMPARE_WITH_TIMEOUT(grids.size(), 1, 5000);
+    QCOMPARE(grids[0].first.standard, 0);
+    QCOMPARE(grids[0].first.tw, 1920);
+    QCOMPARE(grids[0].second, (QVector<QRect>{{0, 0, 960, 1080}, {960, 0, 960, 540}, {960, 540, 960, 540}}));
+    grid->findChild<QPushButton *>("btn4x2")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(grids.size(), 2, 5000);
+    QCOMPARE(grids[1].first.row, 4);
+    QCOMPARE(grids[1].first.col, 2);
+    QVERIFY(grids[1].second.isEmpty());
 }
 
 void TestPagePopups::settingsPage()
@@ -681,8 +705,6 @@ void TestPagePopups::standInsLetThePageGo_data()
         const char *title;
         const char *exitSignal;
     } rows[] = {
-        {"split modes", SplitModes, "AllGridSettingFrame", "分屏模式", "signalExit()"},
-        {"background", BackgroundEntry, "WallLayoutFrame", "背景图", "signalExit()"},
         {"settings", SettingsEntry, "SettingLayout", "设置", "signalExit()"},
         {"save scene", SaveScene, "NewSceneFrame", "保存场景", "signalExit()"},
         {"plans", Plans, "NewPlanFrame", "预案", "signalExit()"},
@@ -823,6 +845,73 @@ void TestPagePopups::overlayEditorsLetThePageGo()
             QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, onButton);
         } else {
             auto *close = editor->findChild<QToolButton *>(QStringLiteral("newSFrameExBtn"));
+            QVERIFY(close && close->isVisible());
+            QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              close->mapTo(&page, close->rect().center()));
+        }
+        settle();
+        QCOMPARE(exits.count(), 1);
+        QVERIFY(frame->isHidden());
+        QCOMPARE(stops.count(), round);
+
+        QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, onButton);
+        QCOMPARE(stops.count(), round + 1);
+    }
+}
+
+void TestPagePopups::splitAndBackgroundLetThePageGo_data()
+{
+    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("closeName");
+    QTest::addColumn<bool>("byPress"); // outside the panel; else by its close button
+    for (const bool press : {true, false}) {
+        const char *how = press ? "press outside" : "close button";
+        QTest::addRow("split modes, %s", how) << SplitModes << "AllGridSettingFrame" << "btnExit" << press;
+        QTest::addRow("background, %s", how) << BackgroundEntry << "WallLayoutFrame" << "exitBtn" << press;
+    }
+}
+
+// The split-mode and background pop-ups cover the whole page, children of it. A press on
+// their panel keeps them; a press outside it or their close button closes them without
+// reaching the page. Then the page's buttons work again, and they open again.
+void TestPagePopups::splitAndBackgroundLetThePageGo()
+{
+    QFETCH(Entry, entry);
+    QFETCH(QString, className);
+    QFETCH(QString, closeName);
+    QFETCH(bool, byPress);
+    const QPoint onButton = pageWithPlanStop();
+    if (QTest::currentTestFailed())
+        return;
+    PageWidget &page = *m_page->page;
+    QSignalSpy stops(&page, &PageWidget::signalStopPollScenes);
+    SET_WALL(*m_page, 1, 7);
+    m_page->reportNode("127.0.0.21", 53);
+
+    for (int round = 0; round < 2; ++round) {
+        open(entry);
+        QCOMPARE(m_page->messages(), QStringList());
+        QWidget *frame = popupOf(className.toLatin1().constData());
+        QVERIFY(frame && frame->isVisible());
+        QVERIFY(!frame->isWindow());
+        QCOMPARE(frame->geometry(), QRect(0, 0, 800, 576));
+        auto *panel = frame->findChild<QWidget *>(QStringLiteral("PopWidget"), Qt::FindDirectChildrenOnly);
+        QVERIFY(panel && panel->isVisible());
+        QSignalSpy exits(frame, SIGNAL(signalExit()));
+
+        const QRect box = panel->geometry();
+        for (const QPoint &p : {box.topLeft(), box.bottomRight()})
+            QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, p);
+        settle();
+        QCOMPARE(exits.count(), 0);
+        QVERIFY(frame->isVisible());
+
+        if (byPress) {
+            QVERIFY(!box.contains(QPoint(10, 10)));
+            QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        } else {
+            auto *close = frame->findChild<QToolButton *>(closeName);
             QVERIFY(close && close->isVisible());
             QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier,
                               close->mapTo(&page, close->rect().center()));

@@ -4,7 +4,8 @@
 
 #include <QStringList>
 
-// Answers every information box with OK and keeps "title|text" of each, in order.
+// Answers every information box with OK and keeps "title|text" of each, in order. File
+// dialogs are answered with fileAnswer (empty: cancelled); each keeps "caption|dir|filter".
 class InfoPrompt : public Prompt
 {
 public:
@@ -14,5 +15,12 @@ public:
         shown << title + "|" + text;
         return QMessageBox::Ok;
     }
+    QString openFileName(QWidget *, const QString &caption, const QString &dir, const QString &filter) override
+    {
+        fileDialogs << caption + "|" + dir + "|" + filter;
+        return fileAnswer;
+    }
     QStringList shown;
+    QString fileAnswer;
+    QStringList fileDialogs;
 };
