@@ -33,6 +33,8 @@ constexpr int WallOsd = 83;          // tst_wallosdwidget
 constexpr int KvmWindow = 86;       // tst_kvmwindow
 constexpr int SourcePolling = 162;   // tst_sourcepollmanager
 constexpr int EncoderCrop = 186;    // tst_sourcecropframe
+constexpr int SystemSettings = 88;  // tst_systemsettingform
+constexpr int MaintenancePages = 188; // tst_moresettingform
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.
