@@ -101,6 +101,8 @@ class TestMoreSettingForm : public QObject
     // host 5.
     void storeNodes()
     {
+        // Sources are granted to the administrator.
+        QCOMPARE(m_db->mainExec("INSERT INTO dp_user (id, name, pwd) VALUES (0, 'admin', '')"), 0);
         QCOMPARE(storeDecoder(at(1), 11, "D1", 2), 0);
         QCOMPARE(storeDecoder(at(2), 12, "D2", 1), 0);
         QCOMPARE(storeDecoder(at(3), 13, "D3", 3), 0);
@@ -115,7 +117,8 @@ class TestMoreSettingForm : public QObject
     Page *open(MoreSettingForm &form, int row)
     {
         clickItem(form.menuList(), row);
-        QTest::qWaitFor([&] { return form.findChild<Page *>() != nullptr; }, 3000);
+        if (!QTest::qWaitFor([&] { return form.findChild<Page *>() != nullptr; }, 3000))
+            return nullptr;
         return form.findChild<Page *>();
     }
 

@@ -423,10 +423,19 @@ private slots:
         SystemSettingForm form;
         form.show();
         child<QTextEdit>(&form, "textEdit")->setPlainText(node);
-        QTimer::singleShot(0, child<QPushButton>(&form, "getDataButton"), &QPushButton::click);
-        QTRY_VERIFY_WITH_TIMEOUT(form.busyIndicator()->isVisible(), 10000);
-        emit SyncTcpJsonDataProcManager::instance()->recvDBFileFinish(code);
-        QTRY_VERIFY_WITH_TIMEOUT(m_prompt.shown.contains(message), 10000);
+        // The result is given while the indicator runs its own loop.
+        bool busyAtResult = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (!form.busyIndicator()->isVisible())
+                return;
+            poll.stop();
+            busyAtResult = true;
+            emit SyncTcpJsonDataProcManager::instance()->recvDBFileFinish(code);
+        });
+        poll.start(20);
+        QVERIFY(clickAndWaitFor(child<QPushButton>(&form, "getDataButton"), message));
+        QVERIFY(busyAtResult);
         QVERIFY(form.busyIndicator()->isHidden());
         QCOMPARE(UIData::instance()->getWebUrl(), QString("http://local/"));
         // The node's own late failure is not reported a second time.
