@@ -1,6 +1,8 @@
 #include "net/synctcpjsondataprocmanager.h"
 
+#include "base/helpers.h"
 #include "core/globaldata.h"
+#include "core/uidata.h"
 #include "db/dbconnection.h"
 #include "net/synctcpjsondataproc.h"
 
@@ -64,6 +66,34 @@ void SyncTcpJsonDataProcManager::removeManagerIpsNotIn(const QStringList &ips)
         disconnect(peer, &SyncTcpJsonDataProc::recvDBFileFinish, this, &SyncTcpJsonDataProcManager::onRecvDBFileFinish);
         peer->deleteLater();
     }
+}
+
+void SyncTcpJsonDataProcManager::setManagerIps(const QStringList &ips)
+{
+    removeManagerIpsNotIn(ips);
+    for (const QString &ip : ips)
+        addManagerIp(ip);
+}
+
+QStringList SyncTcpJsonDataProcManager::validManagerIps(const QString &list)
+{
+    QStringList ips;
+    for (const QString &part : list.split(QLatin1Char(','))) {
+        const QString ip = part.trimmed();
+        if (isValidIpv4(ip) && !ips.contains(ip))
+            ips << ip;
+    }
+    return ips;
+}
+
+bool SyncTcpJsonDataProcManager::connectConfiguredManagers()
+{
+    const QStringList ips = validManagerIps(UIData::instance()->getManagerIp());
+    setManagerIps(ips);
+    if (ips.isEmpty())
+        return false;
+    start(0);
+    return true;
 }
 
 bool SyncTcpJsonDataProcManager::start(int mode)

@@ -49,6 +49,13 @@ public:
     bool hasManagerIp(const QString &ip);
     // Releases every peer whose address is not listed.
     void removeManagerIpsNotIn(const QStringList &ips);
+    // Makes ips the whole set of peers: drops every other one and adds the missing ones.
+    void setManagerIps(const QStringList &ips);
+    // The valid, distinct IPv4 addresses of the stored "manager_ip" list become the
+    // peers and their links start (mode 0). False, and no peer left, when there is none.
+    bool connectConfiguredManagers();
+    // The valid, distinct IPv4 addresses of a ","-separated list, in its order.
+    static QStringList validManagerIps(const QString &list);
     // 0: start the connection loops of peers not yet started; 1 push, 2 fetch, 3 fetch
     // when newer (the file worker's modes 0, 1, 2); other modes do nothing.
     bool start(int mode);

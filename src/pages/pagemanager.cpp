@@ -214,46 +214,22 @@ void PageManager::startGetDataLater()
     });
 }
 
-QStringList PageManager::managerIpList()
-{
-    // The settings page stores several management nodes separated by ",".
-    QStringList ips;
-    const QStringList parts = UIData::instance()->getManagerIp().split(QLatin1Char(','));
-    for (const QString &part : parts) {
-        const QString ip = part.trimmed();
-        if (isValidIpv4(ip) && !ips.contains(ip))
-            ips << ip;
-    }
-    SyncTcpJsonDataProcManager::instance()->removeManagerIpsNotIn(ips);
-    return ips;
-}
-
-void PageManager::registerManagerIps(const QStringList &ips)
-{
-    SyncTcpJsonDataProcManager *sync = SyncTcpJsonDataProcManager::instance();
-    for (const QString &ip : ips)
-        if (!sync->hasManagerIp(ip))
-            sync->addManagerIp(ip);
-}
-
 bool PageManager::startGetFileData()
 {
-    const QStringList ips = managerIpList();
+    // The settings page stores several management nodes separated by ",".
+    SyncTcpJsonDataProcManager *sync = SyncTcpJsonDataProcManager::instance();
+    const QStringList ips = SyncTcpJsonDataProcManager::validManagerIps(UIData::instance()->getManagerIp());
+    sync->setManagerIps(ips);
     if (ips.isEmpty())
         return false;
-    registerManagerIps(ips);
-    SyncTcpJsonDataProcManager::instance()->start(2);
+    sync->start(2);
     showFirstPageLoading(true, QString());
     return true;
 }
 
 void PageManager::connectSyncServers()
 {
-    const QStringList ips = managerIpList();
-    if (ips.isEmpty())
-        return;
-    registerManagerIps(ips);
-    SyncTcpJsonDataProcManager::instance()->start(0);
+    SyncTcpJsonDataProcManager::instance()->connectConfiguredManagers();
 }
 
 void PageManager::showFirstPageLoading(bool show, const QString &tip)

@@ -80,10 +80,6 @@ public slots:
 private:
     void restartDevsMantain();
     void sendDisplayPower(bool on);
-    // The valid addresses of the manager_ip setting; every other registered management
-    // node is dropped.
-    QStringList managerIpList();
-    void registerManagerIps(const QStringList &ips);
     void showFirstPageLoading(bool show, const QString &tip);
 
     QVector<PageWidget *> m_pages;

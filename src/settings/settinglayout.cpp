@@ -1,6 +1,8 @@
 #include "settings/settinglayout.h"
 
+#include "settings/moresettingform.h"
 #include "settings/rxwidget.h"
+#include "settings/systemsettingform.h"
 #include "settings/txwidget.h"
 #include "wallsetup/outputwidget.h"
 
@@ -30,10 +32,21 @@ SettingLayout::SettingLayout(QWidget *parent) : StandInFrame(tr("设置"), paren
     m_tabs->addTab(m_decoderList, QStringLiteral("RX"));
     m_encoderList = new TXWidget(m_tabs);
     m_tabs->addTab(m_encoderList, QStringLiteral("TX"));
+    m_maintenance = new MoreSettingForm(m_tabs);
+    m_tabs->addTab(m_maintenance, tr("高级设置"));
+    m_systemSettings = new SystemSettingForm(m_tabs);
+    m_tabs->addTab(m_systemSettings, tr("软件管理"));
+    connect(m_tabs, &QTabWidget::currentChanged, this, &SettingLayout::onCurrentIndexChange);
     if (auto *layout = qobject_cast<QBoxLayout *>(panel()->layout())) {
         layout->insertWidget(1, m_tabs, 1);
         layout->setStretch(0, 0);
     }
+}
+
+void SettingLayout::onCurrentIndexChange(int index)
+{
+    if (m_tabs->widget(index) == m_maintenance)
+        m_maintenance->closeSubPages();
 }
 
 void SettingLayout::resizeEvent(QResizeEvent *event)

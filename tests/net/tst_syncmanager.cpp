@@ -158,6 +158,30 @@ private slots:
     void init() { manager()->setTiming(fastTiming()); }
     void cleanup() { QVERIFY(endAllSyncPeers()); }
 
+    // The stored list gives the peers: each valid address once, every other peer dropped,
+    // the links started. A list without a valid address leaves no peer.
+    void configuredManagersBecomeThePeers()
+    {
+        FakeManagementNode a("127.0.0.40"), b("127.0.0.41");
+        manager()->addManagerIp("127.0.0.42");
+        UIData::instance()->setManagerIp(" 127.0.0.41,127.0.0.40,x,127.0.0.41,127.0.0.300");
+        QCOMPARE(SyncTcpJsonDataProcManager::validManagerIps(UIData::instance()->getManagerIp()),
+                 (QStringList{"127.0.0.41", "127.0.0.40"}));
+        QVERIFY(manager()->connectConfiguredManagers());
+        QCOMPARE(manager()->managerIps(), (QStringList{"127.0.0.40", "127.0.0.41"}));
+        QVERIFY(a.waitForConnections(1));
+        QVERIFY(b.waitForConnections(1));
+        // A listed peer stays as it is.
+        SyncTcpJsonDataProc *kept = manager()->peer("127.0.0.40");
+        manager()->setManagerIps({"127.0.0.40"});
+        QCOMPARE(manager()->managerIps(), QStringList{"127.0.0.40"});
+        QCOMPARE(manager()->peer("127.0.0.40"), kept);
+        UIData::instance()->setManagerIp("x");
+        QVERIFY(!manager()->connectConfiguredManagers());
+        QVERIFY(manager()->managerIps().isEmpty());
+        UIData::instance()->setManagerIp(QString());
+    }
+
     void withoutPeersNothingHappens()
     {
         QCOMPARE(manager()->updatePending(), 0);

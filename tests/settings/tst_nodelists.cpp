@@ -657,9 +657,10 @@ private slots:
         top.show();
         QVERIFY(QTest::qWaitForWindowExposed(&top));
         QTabWidget *tabs = settings->tabs();
-        QCOMPARE(tabs->count(), 3);
-        QCOMPARE((QStringList{tabs->tabText(0), tabs->tabText(1), tabs->tabText(2)}),
-                 (QStringList{"屏组管理", "RX", "TX"}));
+        QCOMPARE(tabs->count(), 5);
+        QCOMPARE((QStringList{tabs->tabText(0), tabs->tabText(1), tabs->tabText(2), tabs->tabText(3),
+                              tabs->tabText(4)}),
+                 (QStringList{"屏组管理", "RX", "TX", "高级设置", "软件管理"}));
         QCOMPARE(tabs->widget(1), settings->decoderList());
         QCOMPARE(tabs->widget(2), settings->encoderList());
         tabs->setCurrentIndex(1);
