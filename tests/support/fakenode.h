@@ -33,6 +33,7 @@ constexpr int WallOsd = 83;          // tst_wallosdwidget
 constexpr int KvmWindow = 86;       // tst_kvmwindow
 constexpr int SourcePolling = 162;   // tst_sourcepollmanager
 constexpr int EncoderCrop = 186;    // tst_sourcecropframe
+constexpr int EncoderCaption = 89;  // tst_encodesetfontdlg
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.
