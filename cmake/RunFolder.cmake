@@ -62,6 +62,7 @@ add_custom_target(update_translations
 # a font installed later gets its link.
 add_custom_target(run_folder ALL
   COMMAND ${PROJECT_SOURCE_DIR}/scripts/link-fonts ${VELSTRO_GEN_RES_DIR}/assets/font
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/link-fonts ${VELSTRO_GEN_RES_DIR}/data/assets/fonts
   COMMAND ${CMAKE_COMMAND}
           -DSOURCE_TREE=${PROJECT_SOURCE_DIR}/Resources
           -DGENERATED_TREE=${VELSTRO_GEN_RES_DIR}

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "core/globaldata.h"
+#include "core/prompt.h"
 #include "base/helpers.h"
 #include "base/hooks.h"
 #include "log/logfile.h"
@@ -13,6 +14,7 @@
 #include "pages/pagewidget.h"
 #include "scenes/pollmanager.h"
 #include "scenes/sourcepollmanager.h"
+#include "settings/encodesetfontdlg.h"
 #include "wall/pollqueries.h"
 #include "widgets/notifymanager.h"
 
@@ -149,6 +151,11 @@ void registerStartupHooks()
     AppHooks::setPackageReceiverStarter(startPackageReceiver);
     AppHooks::setNotifierFactory([](QObject *owner) -> Notifier * { return new NotifyManager(owner); });
     AppHooks::setRunningPlanStopper([] { PollManager::instance()->endAllWallPlan(); });
+    // The font button of wall and matrix windows: the caption dialog of the window's encoder.
+    AppHooks::setEncoderCaptionDialogOpener([](const QString &nodeAddress) {
+        EncodeSetFontDlg dialog(nodeAddress, nullptr);
+        Prompt::current()->exec(&dialog);
+    });
 }
 
 void connectPlanRunners()

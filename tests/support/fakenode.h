@@ -40,6 +40,7 @@ constexpr int EncoderCrop = 186;    // tst_sourcecropframe
 constexpr int MatrixCommands = 69;   // tst_matrixcommands
 constexpr int SystemSettings = 88;  // tst_systemsettingform
 constexpr int MaintenancePages = 188; // tst_moresettingform
+constexpr int EncoderCaption = 89;  // tst_encodesetfontdlg
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.
