@@ -4,8 +4,100 @@
 <context>
     <name>AllGridSettingFrame</name>
     <message>
-        <source>分屏模式</source>
-        <translation>Split modes</translation>
+        <source>全屏</source>
+        <translation>Full screen</translation>
+    </message>
+    <message>
+        <source>1x2</source>
+        <translation>1x2</translation>
+    </message>
+    <message>
+        <source>2x1</source>
+        <translation>2x1</translation>
+    </message>
+    <message>
+        <source>2x2</source>
+        <translation>2x2</translation>
+    </message>
+    <message>
+        <source>3x3</source>
+        <translation>3x3</translation>
+    </message>
+    <message>
+        <source>2x4</source>
+        <translation>2x4</translation>
+    </message>
+    <message>
+        <source>4x4</source>
+        <translation>4x4</translation>
+    </message>
+    <message>
+        <source>4x2</source>
+        <translation>4x2</translation>
+    </message>
+    <message>
+        <source>2x7</source>
+        <translation>2x7</translation>
+    </message>
+    <message>
+        <source>3x5</source>
+        <translation>3x5</translation>
+    </message>
+    <message>
+        <source>4x6</source>
+        <translation>4x6</translation>
+    </message>
+    <message>
+        <source>8x8</source>
+        <translation>8x8</translation>
+    </message>
+    <message>
+        <source>左1大右2小</source>
+        <translation>1 big left, 2 right</translation>
+    </message>
+    <message>
+        <source>左2小右1大</source>
+        <translation>2 left, 1 big right</translation>
+    </message>
+    <message>
+        <source>上1大下2小</source>
+        <translation>1 big top, 2 below</translation>
+    </message>
+    <message>
+        <source>上2小下1大</source>
+        <translation>2 top, 1 big below</translation>
+    </message>
+    <message>
+        <source>左1大右3小</source>
+        <translation>1 big left, 3 right</translation>
+    </message>
+    <message>
+        <source>左3小右1大</source>
+        <translation>3 left, 1 big right</translation>
+    </message>
+    <message>
+        <source>上1大下3小</source>
+        <translation>1 big top, 3 below</translation>
+    </message>
+    <message>
+        <source>下1大上3小</source>
+        <translation>3 top, 1 big below</translation>
+    </message>
+    <message>
+        <source>所有布局分割模式</source>
+        <translation>All split modes</translation>
+    </message>
+    <message>
+        <source>行</source>
+        <translation>Rows</translation>
+    </message>
+    <message>
+        <source>列</source>
+        <translation>Columns</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
     </message>
 </context>
 <context>
@@ -167,6 +259,175 @@
     </message>
 </context>
 <context>
+    <name>EncodeSetFontDlg</name>
+    <message>
+        <source>微软雅黑</source>
+        <translation>Microsoft YaHei</translation>
+    </message>
+    <message>
+        <source>楷体</source>
+        <translation>Kaiti</translation>
+    </message>
+    <message>
+        <source>仿宋</source>
+        <translation>FangSong</translation>
+    </message>
+    <message>
+        <source>行楷</source>
+        <translation>Xingkai</translation>
+    </message>
+    <message>
+        <source>Courier New</source>
+        <translation>Courier New</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>OSD设置</source>
+        <translation>OSD settings</translation>
+    </message>
+    <message>
+        <source>≤200</source>
+        <translation>&lt;=200</translation>
+    </message>
+    <message>
+        <source>背景透明</source>
+        <translation>Transparent bg</translation>
+    </message>
+    <message>
+        <source>背景不透明</source>
+        <translation>Opaque bg</translation>
+    </message>
+    <message>
+        <source>OSD文字</source>
+        <translation>OSD text</translation>
+    </message>
+    <message>
+        <source>X坐标</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y坐标</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>字体选择</source>
+        <translation>Font</translation>
+    </message>
+    <message>
+        <source>字体宽</source>
+        <translation>Font width</translation>
+    </message>
+    <message>
+        <source>字体高</source>
+        <translation>Font height</translation>
+    </message>
+    <message>
+        <source>字体颜色</source>
+        <translation>Text colour</translation>
+    </message>
+    <message>
+        <source>背景色</source>
+        <translation>Background</translation>
+    </message>
+    <message>
+        <source>背景透明状态</source>
+        <translation>Background transparency</translation>
+    </message>
+    <message>
+        <source>开  启</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>关  闭</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>显示</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>隐藏</source>
+        <translation>Hide</translation>
+    </message>
+    <message>
+        <source>退  出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>OSD起始坐标或字体宽高不对或文字内容是空的！</source>
+        <translation>The OSD position or font size is wrong, or the text is empty!</translation>
+    </message>
+    <message>
+        <source>字幕过长导致无法显示，请字体大小或者文字个数更改！</source>
+        <translation>The caption is too long to show; change the font size or the text!</translation>
+    </message>
+    <message>
+        <source>字幕显示位置出错，请更改字幕显示位置！</source>
+        <translation>The caption does not fit at this position; change the position!</translation>
+    </message>
+    <message>
+        <source>设置前景色</source>
+        <translation>Text colour</translation>
+    </message>
+    <message>
+        <source>设置背景色</source>
+        <translation>Background colour</translation>
+    </message>
+    <message>
+        <source>不透明</source>
+        <translation>Opaque</translation>
+    </message>
+    <message>
+        <source>透明</source>
+        <translation>Transparent</translation>
+    </message>
+</context>
+<context>
+    <name>MatrixUnitWindow</name>
+    <message>
+        <source>No signal</source>
+        <translation>No signal</translation>
+    </message>
+</context>
+<context>
+    <name>MoreSettingForm</name>
+    <message>
+        <source>设置显示开关机指令</source>
+        <translation>Display power commands</translation>
+    </message>
+    <message>
+        <source>设置RS232通信参数</source>
+        <translation>RS232 parameters</translation>
+    </message>
+    <message>
+        <source>OSD设置</source>
+        <translation>OSD settings</translation>
+    </message>
+    <message>
+        <source>重启设备</source>
+        <translation>Reboot devices</translation>
+    </message>
+    <message>
+        <source>设备重置</source>
+        <translation>Reset devices</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>此操作将删除该软件所有数据,确定要继续吗?</source>
+        <translation>This deletes all data of the software. Continue?</translation>
+    </message>
+    <message>
+        <source>删除成功, 请重启软件</source>
+        <translation>Deleted. Please restart the software</translation>
+    </message>
+</context>
+<context>
     <name>MyInputDlg</name>
     <message>
         <source>Dialog</source>
@@ -271,6 +532,95 @@
     <message>
         <source>删除失败</source>
         <translation>Delete failed</translation>
+    </message>
+</context>
+<context>
+    <name>NodeOSDForm</name>
+    <message>
+        <source>OSD设置</source>
+        <translation>OSD settings</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>RX列表</source>
+        <translation>RX list</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>显示OSD图标</source>
+        <translation>Show OSD icon</translation>
+    </message>
+</context>
+<context>
+    <name>NodeRebootForm</name>
+    <message>
+        <source>设备重启</source>
+        <translation>Device reboot</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>设备列表</source>
+        <translation>Devices</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>为重启设备,请选择好设备后，点击应用按钮</source>
+        <translation>To reboot, select the devices, then click Apply</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+</context>
+<context>
+    <name>NodeResetForm</name>
+    <message>
+        <source>恢复出厂设置</source>
+        <translation>Factory reset</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>设备列表</source>
+        <translation>Devices</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>请选择好设备后,点击应用按钮</source>
+        <translation>Select the devices, then click Apply</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
     </message>
 </context>
 <context>
@@ -542,6 +892,14 @@
         <source>屏组管理</source>
         <translation>Walls</translation>
     </message>
+    <message>
+        <source>高级设置</source>
+        <translation>Advanced</translation>
+    </message>
+    <message>
+        <source>软件管理</source>
+        <translation>Software</translation>
+    </message>
 </context>
 <context>
     <name>SourceCropFrame</name>
@@ -616,6 +974,193 @@
     </message>
 </context>
 <context>
+    <name>SystemSettingForm</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>系统设置</source>
+        <translation>System settings</translation>
+    </message>
+    <message>
+        <source>软件名称</source>
+        <translation>Software name</translation>
+    </message>
+    <message>
+        <source>软件版本</source>
+        <translation>Software version</translation>
+    </message>
+    <message>
+        <source>web地址</source>
+        <translation>Web address</translation>
+    </message>
+    <message>
+        <source>字体默认大小:</source>
+        <translation>Default font size:</translation>
+    </message>
+    <message>
+        <source>预览窗口数:</source>
+        <translation>Preview windows:</translation>
+    </message>
+    <message>
+        <source>间隔预览窗口数:</source>
+        <translation>Interval preview windows:</translation>
+    </message>
+    <message>
+        <source>实时预览窗口数:</source>
+        <translation>Live preview windows:</translation>
+    </message>
+    <message>
+        <source>信源</source>
+        <translation>Source</translation>
+    </message>
+    <message>
+        <source>窗口</source>
+        <translation>Window</translation>
+    </message>
+    <message>
+        <source>场景</source>
+        <translation>Scene</translation>
+    </message>
+    <message>
+        <source>预览模式:</source>
+        <translation>Preview mode:</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>跨Vlan多网卡模式:</source>
+        <translation>Cross-VLAN multi-NIC mode:</translation>
+    </message>
+    <message>
+        <source>组播和广播</source>
+        <translation>Multicast and broadcast</translation>
+    </message>
+    <message>
+        <source>组播</source>
+        <translation>Multicast</translation>
+    </message>
+    <message>
+        <source>广播</source>
+        <translation>Broadcast</translation>
+    </message>
+    <message>
+        <source>当前搜索模式: </source>
+        <translation>Search mode: </translation>
+    </message>
+    <message>
+        <source>快速</source>
+        <translation>Fast</translation>
+    </message>
+    <message>
+        <source>预览</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>场景调用模式: </source>
+        <translation>Scene call mode: </translation>
+    </message>
+    <message>
+        <source>隐藏</source>
+        <translation>Hide</translation>
+    </message>
+    <message>
+        <source>显示</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>屏组节点边界: </source>
+        <translation>Wall node borders: </translation>
+    </message>
+    <message>
+        <source>管理IP: </source>
+        <translation>Management IP: </translation>
+    </message>
+    <message>
+        <source>下发数据</source>
+        <translation>Push data</translation>
+    </message>
+    <message>
+        <source>获取数据</source>
+        <translation>Fetch data</translation>
+    </message>
+    <message>
+        <source>一键配置</source>
+        <translation>Replay all</translation>
+    </message>
+    <message>
+        <source>重置软件设置</source>
+        <translation>Reset software</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>设置的管理IP不合法,请设置合法的IP,多个IP请用,隔开</source>
+        <translation>The management IP is invalid. Enter valid IPs, separated by ","</translation>
+    </message>
+    <message>
+        <source>保存成功</source>
+        <translation>Saved</translation>
+    </message>
+    <message>
+        <source>管理IP不存在!</source>
+        <translation>No management IP!</translation>
+    </message>
+    <message>
+        <source>管理IP不合法!</source>
+        <translation>Invalid management IP!</translation>
+    </message>
+    <message>
+        <source>请确定管理IP是否正确？此操作将发送配置到管理节点?</source>
+        <translation>Is the management IP correct? This sends the configuration to the management node.</translation>
+    </message>
+    <message>
+        <source>请确定管理IP是否正确？此操作将下载管理节点数据到本地?</source>
+        <translation>Is the management IP correct? This downloads the management node data to this PC.</translation>
+    </message>
+    <message>
+        <source>设置成功</source>
+        <translation>Set successfully</translation>
+    </message>
+    <message>
+        <source>保存失败</source>
+        <translation>Saving failed</translation>
+    </message>
+    <message>
+        <source>获取成功</source>
+        <translation>Fetched</translation>
+    </message>
+    <message>
+        <source>数据版本一样</source>
+        <translation>Same data version</translation>
+    </message>
+    <message>
+        <source>获取失败</source>
+        <translation>Fetch failed</translation>
+    </message>
+    <message>
+        <source>此操作将删除该软件所有数据,确定要继续吗?</source>
+        <translation>This deletes all data of the software. Continue?</translation>
+    </message>
+    <message>
+        <source>删除成功, 请重启软件</source>
+        <translation>Deleted. Please restart the software</translation>
+    </message>
+</context>
+<context>
     <name>TXWidget</name>
     <message>
         <source>IP地址</source>
@@ -638,10 +1183,45 @@
     </message>
 </context>
 <context>
-    <name>WallLayoutFrame</name>
+    <name>VirWall1</name>
     <message>
-        <source>背景图</source>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>屏组数据错误，无法绑定!</source>
+        <translation>Wall data error, cannot bind!</translation>
+    </message>
+    <message>
+        <source>绑定失败</source>
+        <translation>Binding failed</translation>
+    </message>
+    <message>
+        <source>IP为空，解绑失败!</source>
+        <translation>IP is empty, unbinding failed!</translation>
+    </message>
+</context>
+<context>
+    <name>WallLayout</name>
+    <message>
+        <source>背景设置</source>
         <translation>Background</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>选择图片</source>
+        <translation>Choose a picture</translation>
     </message>
 </context>
 <context>

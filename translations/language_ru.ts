@@ -4,8 +4,100 @@
 <context>
     <name>AllGridSettingFrame</name>
     <message>
-        <source>分屏模式</source>
-        <translation>Режимы деления</translation>
+        <source>全屏</source>
+        <translation>Во весь экран</translation>
+    </message>
+    <message>
+        <source>1x2</source>
+        <translation>1x2</translation>
+    </message>
+    <message>
+        <source>2x1</source>
+        <translation>2x1</translation>
+    </message>
+    <message>
+        <source>2x2</source>
+        <translation>2x2</translation>
+    </message>
+    <message>
+        <source>3x3</source>
+        <translation>3x3</translation>
+    </message>
+    <message>
+        <source>2x4</source>
+        <translation>2x4</translation>
+    </message>
+    <message>
+        <source>4x4</source>
+        <translation>4x4</translation>
+    </message>
+    <message>
+        <source>4x2</source>
+        <translation>4x2</translation>
+    </message>
+    <message>
+        <source>2x7</source>
+        <translation>2x7</translation>
+    </message>
+    <message>
+        <source>3x5</source>
+        <translation>3x5</translation>
+    </message>
+    <message>
+        <source>4x6</source>
+        <translation>4x6</translation>
+    </message>
+    <message>
+        <source>8x8</source>
+        <translation>8x8</translation>
+    </message>
+    <message>
+        <source>左1大右2小</source>
+        <translation>1 бол. слева, 2 справа</translation>
+    </message>
+    <message>
+        <source>左2小右1大</source>
+        <translation>2 слева, 1 бол. справа</translation>
+    </message>
+    <message>
+        <source>上1大下2小</source>
+        <translation>1 бол. сверху, 2 снизу</translation>
+    </message>
+    <message>
+        <source>上2小下1大</source>
+        <translation>2 сверху, 1 бол. снизу</translation>
+    </message>
+    <message>
+        <source>左1大右3小</source>
+        <translation>1 бол. слева, 3 справа</translation>
+    </message>
+    <message>
+        <source>左3小右1大</source>
+        <translation>3 слева, 1 бол. справа</translation>
+    </message>
+    <message>
+        <source>上1大下3小</source>
+        <translation>1 бол. сверху, 3 снизу</translation>
+    </message>
+    <message>
+        <source>下1大上3小</source>
+        <translation>3 сверху, 1 бол. снизу</translation>
+    </message>
+    <message>
+        <source>所有布局分割模式</source>
+        <translation>Все режимы деления</translation>
+    </message>
+    <message>
+        <source>行</source>
+        <translation>Строки</translation>
+    </message>
+    <message>
+        <source>列</source>
+        <translation>Столбцы</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Задать</translation>
     </message>
 </context>
 <context>
@@ -167,6 +259,175 @@
     </message>
 </context>
 <context>
+    <name>EncodeSetFontDlg</name>
+    <message>
+        <source>微软雅黑</source>
+        <translation>Майкрософт Яхэй</translation>
+    </message>
+    <message>
+        <source>楷体</source>
+        <translation>Кайти</translation>
+    </message>
+    <message>
+        <source>仿宋</source>
+        <translation>Фансун</translation>
+    </message>
+    <message>
+        <source>行楷</source>
+        <translation>Синкай</translation>
+    </message>
+    <message>
+        <source>Courier New</source>
+        <translation>Courier New</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>OSD设置</source>
+        <translation>Настройки OSD</translation>
+    </message>
+    <message>
+        <source>≤200</source>
+        <translation>до 200</translation>
+    </message>
+    <message>
+        <source>背景透明</source>
+        <translation>Прозр. фон</translation>
+    </message>
+    <message>
+        <source>背景不透明</source>
+        <translation>Непрозр. фон</translation>
+    </message>
+    <message>
+        <source>OSD文字</source>
+        <translation>Текст OSD</translation>
+    </message>
+    <message>
+        <source>X坐标</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y坐标</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>字体选择</source>
+        <translation>Шрифт</translation>
+    </message>
+    <message>
+        <source>字体宽</source>
+        <translation>Ширина</translation>
+    </message>
+    <message>
+        <source>字体高</source>
+        <translation>Высота</translation>
+    </message>
+    <message>
+        <source>字体颜色</source>
+        <translation>Цвет текста</translation>
+    </message>
+    <message>
+        <source>背景色</source>
+        <translation>Фон</translation>
+    </message>
+    <message>
+        <source>背景透明状态</source>
+        <translation>Прозрачность фона</translation>
+    </message>
+    <message>
+        <source>开  启</source>
+        <translation>Включить</translation>
+    </message>
+    <message>
+        <source>关  闭</source>
+        <translation>Выключить</translation>
+    </message>
+    <message>
+        <source>显示</source>
+        <translation>Показать</translation>
+    </message>
+    <message>
+        <source>隐藏</source>
+        <translation>Скрыть</translation>
+    </message>
+    <message>
+        <source>退  出</source>
+        <translation>Выход</translation>
+    </message>
+    <message>
+        <source>OSD起始坐标或字体宽高不对或文字内容是空的！</source>
+        <translation>Неверная позиция OSD или размер шрифта, либо текст пуст!</translation>
+    </message>
+    <message>
+        <source>字幕过长导致无法显示，请字体大小或者文字个数更改！</source>
+        <translation>Титр слишком длинный; измените размер шрифта или текст!</translation>
+    </message>
+    <message>
+        <source>字幕显示位置出错，请更改字幕显示位置！</source>
+        <translation>Титр не помещается в этой позиции; измените позицию!</translation>
+    </message>
+    <message>
+        <source>设置前景色</source>
+        <translation>Цвет текста</translation>
+    </message>
+    <message>
+        <source>设置背景色</source>
+        <translation>Цвет фона</translation>
+    </message>
+    <message>
+        <source>不透明</source>
+        <translation>Непрозрачный</translation>
+    </message>
+    <message>
+        <source>透明</source>
+        <translation>Прозрачный</translation>
+    </message>
+</context>
+<context>
+    <name>MatrixUnitWindow</name>
+    <message>
+        <source>No signal</source>
+        <translation>Нет сигнала</translation>
+    </message>
+</context>
+<context>
+    <name>MoreSettingForm</name>
+    <message>
+        <source>设置显示开关机指令</source>
+        <translation>Команды питания дисплея</translation>
+    </message>
+    <message>
+        <source>设置RS232通信参数</source>
+        <translation>Параметры RS232</translation>
+    </message>
+    <message>
+        <source>OSD设置</source>
+        <translation>Настройки OSD</translation>
+    </message>
+    <message>
+        <source>重启设备</source>
+        <translation>Перезагрузка устройств</translation>
+    </message>
+    <message>
+        <source>设备重置</source>
+        <translation>Сброс устройств</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>此操作将删除该软件所有数据,确定要继续吗?</source>
+        <translation>Все данные программы будут удалены. Продолжить?</translation>
+    </message>
+    <message>
+        <source>删除成功, 请重启软件</source>
+        <translation>Удалено. Перезапустите программу</translation>
+    </message>
+</context>
+<context>
     <name>MyInputDlg</name>
     <message>
         <source>Dialog</source>
@@ -271,6 +532,95 @@
     <message>
         <source>删除失败</source>
         <translation>Не удалено</translation>
+    </message>
+</context>
+<context>
+    <name>NodeOSDForm</name>
+    <message>
+        <source>OSD设置</source>
+        <translation>Настройки OSD</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <source>RX列表</source>
+        <translation>Список RX</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Все</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>显示OSD图标</source>
+        <translation>Значок OSD</translation>
+    </message>
+</context>
+<context>
+    <name>NodeRebootForm</name>
+    <message>
+        <source>设备重启</source>
+        <translation>Перезагрузка</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <source>设备列表</source>
+        <translation>Устройства</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Все</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>为重启设备,请选择好设备后，点击应用按钮</source>
+        <translation>Для перезагрузки выберите устройства и нажмите «Применить»</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Применить</translation>
+    </message>
+</context>
+<context>
+    <name>NodeResetForm</name>
+    <message>
+        <source>恢复出厂设置</source>
+        <translation>Заводские настройки</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <source>设备列表</source>
+        <translation>Устройства</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Все</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>请选择好设备后,点击应用按钮</source>
+        <translation>Выберите устройства и нажмите «Применить»</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Применить</translation>
     </message>
 </context>
 <context>
@@ -542,6 +892,14 @@
         <source>屏组管理</source>
         <translation>Стены</translation>
     </message>
+    <message>
+        <source>高级设置</source>
+        <translation>Дополнительно</translation>
+    </message>
+    <message>
+        <source>软件管理</source>
+        <translation>ПО</translation>
+    </message>
 </context>
 <context>
     <name>SourceCropFrame</name>
@@ -616,6 +974,193 @@
     </message>
 </context>
 <context>
+    <name>SystemSettingForm</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>系统设置</source>
+        <translation>Настройки системы</translation>
+    </message>
+    <message>
+        <source>软件名称</source>
+        <translation>Название ПО</translation>
+    </message>
+    <message>
+        <source>软件版本</source>
+        <translation>Версия ПО</translation>
+    </message>
+    <message>
+        <source>web地址</source>
+        <translation>Веб-адрес</translation>
+    </message>
+    <message>
+        <source>字体默认大小:</source>
+        <translation>Размер шрифта:</translation>
+    </message>
+    <message>
+        <source>预览窗口数:</source>
+        <translation>Окон просмотра:</translation>
+    </message>
+    <message>
+        <source>间隔预览窗口数:</source>
+        <translation>Окон с интервалом:</translation>
+    </message>
+    <message>
+        <source>实时预览窗口数:</source>
+        <translation>Окон в реальном времени:</translation>
+    </message>
+    <message>
+        <source>信源</source>
+        <translation>Источник</translation>
+    </message>
+    <message>
+        <source>窗口</source>
+        <translation>Окно</translation>
+    </message>
+    <message>
+        <source>场景</source>
+        <translation>Сцена</translation>
+    </message>
+    <message>
+        <source>预览模式:</source>
+        <translation>Режим просмотра:</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>Нет</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Да</translation>
+    </message>
+    <message>
+        <source>跨Vlan多网卡模式:</source>
+        <translation>Режим нескольких сетевых карт VLAN:</translation>
+    </message>
+    <message>
+        <source>组播和广播</source>
+        <translation>Мультикаст и широковещание</translation>
+    </message>
+    <message>
+        <source>组播</source>
+        <translation>Мультикаст</translation>
+    </message>
+    <message>
+        <source>广播</source>
+        <translation>Широковещание</translation>
+    </message>
+    <message>
+        <source>当前搜索模式: </source>
+        <translation>Режим поиска: </translation>
+    </message>
+    <message>
+        <source>快速</source>
+        <translation>Быстрый</translation>
+    </message>
+    <message>
+        <source>预览</source>
+        <translation>Просмотр</translation>
+    </message>
+    <message>
+        <source>场景调用模式: </source>
+        <translation>Режим вызова сцены: </translation>
+    </message>
+    <message>
+        <source>隐藏</source>
+        <translation>Скрыть</translation>
+    </message>
+    <message>
+        <source>显示</source>
+        <translation>Показать</translation>
+    </message>
+    <message>
+        <source>屏组节点边界: </source>
+        <translation>Границы узлов стены: </translation>
+    </message>
+    <message>
+        <source>管理IP: </source>
+        <translation>IP управления: </translation>
+    </message>
+    <message>
+        <source>下发数据</source>
+        <translation>Отправить</translation>
+    </message>
+    <message>
+        <source>获取数据</source>
+        <translation>Получить</translation>
+    </message>
+    <message>
+        <source>一键配置</source>
+        <translation>Настроить всё</translation>
+    </message>
+    <message>
+        <source>重置软件设置</source>
+        <translation>Сброс ПО</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>设置的管理IP不合法,请设置合法的IP,多个IP请用,隔开</source>
+        <translation>Неверный IP управления. Введите верные IP через ","</translation>
+    </message>
+    <message>
+        <source>保存成功</source>
+        <translation>Сохранено</translation>
+    </message>
+    <message>
+        <source>管理IP不存在!</source>
+        <translation>Нет IP управления!</translation>
+    </message>
+    <message>
+        <source>管理IP不合法!</source>
+        <translation>Неверный IP управления!</translation>
+    </message>
+    <message>
+        <source>请确定管理IP是否正确？此操作将发送配置到管理节点?</source>
+        <translation>IP управления верен? Конфигурация будет отправлена на узел управления.</translation>
+    </message>
+    <message>
+        <source>请确定管理IP是否正确？此操作将下载管理节点数据到本地?</source>
+        <translation>IP управления верен? Данные узла управления будут загружены на этот ПК.</translation>
+    </message>
+    <message>
+        <source>设置成功</source>
+        <translation>Установлено</translation>
+    </message>
+    <message>
+        <source>保存失败</source>
+        <translation>Не удалось сохранить</translation>
+    </message>
+    <message>
+        <source>获取成功</source>
+        <translation>Получено</translation>
+    </message>
+    <message>
+        <source>数据版本一样</source>
+        <translation>Версия данных та же</translation>
+    </message>
+    <message>
+        <source>获取失败</source>
+        <translation>Ошибка получения</translation>
+    </message>
+    <message>
+        <source>此操作将删除该软件所有数据,确定要继续吗?</source>
+        <translation>Все данные программы будут удалены. Продолжить?</translation>
+    </message>
+    <message>
+        <source>删除成功, 请重启软件</source>
+        <translation>Удалено. Перезапустите программу</translation>
+    </message>
+</context>
+<context>
     <name>TXWidget</name>
     <message>
         <source>IP地址</source>
@@ -638,10 +1183,45 @@
     </message>
 </context>
 <context>
-    <name>WallLayoutFrame</name>
+    <name>VirWall1</name>
     <message>
-        <source>背景图</source>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>屏组数据错误，无法绑定!</source>
+        <translation>Ошибка данных стены, привязка невозможна!</translation>
+    </message>
+    <message>
+        <source>绑定失败</source>
+        <translation>Не удалось привязать</translation>
+    </message>
+    <message>
+        <source>IP为空，解绑失败!</source>
+        <translation>IP пуст, отвязка не удалась!</translation>
+    </message>
+</context>
+<context>
+    <name>WallLayout</name>
+    <message>
+        <source>背景设置</source>
         <translation>Фон</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Импорт</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Применить</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Очистить</translation>
+    </message>
+    <message>
+        <source>选择图片</source>
+        <translation>Выбор изображения</translation>
     </message>
 </context>
 <context>

@@ -4,8 +4,100 @@
 <context>
     <name>AllGridSettingFrame</name>
     <message>
-        <source>分屏模式</source>
-        <translation>分割模式</translation>
+        <source>全屏</source>
+        <translation>全螢幕</translation>
+    </message>
+    <message>
+        <source>1x2</source>
+        <translation>1x2</translation>
+    </message>
+    <message>
+        <source>2x1</source>
+        <translation>2x1</translation>
+    </message>
+    <message>
+        <source>2x2</source>
+        <translation>2x2</translation>
+    </message>
+    <message>
+        <source>3x3</source>
+        <translation>3x3</translation>
+    </message>
+    <message>
+        <source>2x4</source>
+        <translation>2x4</translation>
+    </message>
+    <message>
+        <source>4x4</source>
+        <translation>4x4</translation>
+    </message>
+    <message>
+        <source>4x2</source>
+        <translation>4x2</translation>
+    </message>
+    <message>
+        <source>2x7</source>
+        <translation>2x7</translation>
+    </message>
+    <message>
+        <source>3x5</source>
+        <translation>3x5</translation>
+    </message>
+    <message>
+        <source>4x6</source>
+        <translation>4x6</translation>
+    </message>
+    <message>
+        <source>8x8</source>
+        <translation>8x8</translation>
+    </message>
+    <message>
+        <source>左1大右2小</source>
+        <translation>左1大右2小</translation>
+    </message>
+    <message>
+        <source>左2小右1大</source>
+        <translation>左2小右1大</translation>
+    </message>
+    <message>
+        <source>上1大下2小</source>
+        <translation>上1大下2小</translation>
+    </message>
+    <message>
+        <source>上2小下1大</source>
+        <translation>上2小下1大</translation>
+    </message>
+    <message>
+        <source>左1大右3小</source>
+        <translation>左1大右3小</translation>
+    </message>
+    <message>
+        <source>左3小右1大</source>
+        <translation>左3小右1大</translation>
+    </message>
+    <message>
+        <source>上1大下3小</source>
+        <translation>上1大下3小</translation>
+    </message>
+    <message>
+        <source>下1大上3小</source>
+        <translation>下1大上3小</translation>
+    </message>
+    <message>
+        <source>所有布局分割模式</source>
+        <translation>所有版面分割模式</translation>
+    </message>
+    <message>
+        <source>行</source>
+        <translation>列</translation>
+    </message>
+    <message>
+        <source>列</source>
+        <translation>欄</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>設定</translation>
     </message>
 </context>
 <context>
@@ -167,6 +259,175 @@
     </message>
 </context>
 <context>
+    <name>EncodeSetFontDlg</name>
+    <message>
+        <source>微软雅黑</source>
+        <translation>微軟正黑體</translation>
+    </message>
+    <message>
+        <source>楷体</source>
+        <translation>楷體</translation>
+    </message>
+    <message>
+        <source>仿宋</source>
+        <translation>仿宋</translation>
+    </message>
+    <message>
+        <source>行楷</source>
+        <translation>行楷</translation>
+    </message>
+    <message>
+        <source>Courier New</source>
+        <translation>Courier New</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>OSD设置</source>
+        <translation>OSD設定</translation>
+    </message>
+    <message>
+        <source>≤200</source>
+        <translation>≤200</translation>
+    </message>
+    <message>
+        <source>背景透明</source>
+        <translation>背景透明</translation>
+    </message>
+    <message>
+        <source>背景不透明</source>
+        <translation>背景不透明</translation>
+    </message>
+    <message>
+        <source>OSD文字</source>
+        <translation>OSD文字</translation>
+    </message>
+    <message>
+        <source>X坐标</source>
+        <translation>X座標</translation>
+    </message>
+    <message>
+        <source>Y坐标</source>
+        <translation>Y座標</translation>
+    </message>
+    <message>
+        <source>字体选择</source>
+        <translation>字型選擇</translation>
+    </message>
+    <message>
+        <source>字体宽</source>
+        <translation>字型寬</translation>
+    </message>
+    <message>
+        <source>字体高</source>
+        <translation>字型高</translation>
+    </message>
+    <message>
+        <source>字体颜色</source>
+        <translation>字型顏色</translation>
+    </message>
+    <message>
+        <source>背景色</source>
+        <translation>背景色</translation>
+    </message>
+    <message>
+        <source>背景透明状态</source>
+        <translation>背景透明狀態</translation>
+    </message>
+    <message>
+        <source>开  启</source>
+        <translation>開  啟</translation>
+    </message>
+    <message>
+        <source>关  闭</source>
+        <translation>關  閉</translation>
+    </message>
+    <message>
+        <source>显示</source>
+        <translation>顯示</translation>
+    </message>
+    <message>
+        <source>隐藏</source>
+        <translation>隱藏</translation>
+    </message>
+    <message>
+        <source>退  出</source>
+        <translation>退  出</translation>
+    </message>
+    <message>
+        <source>OSD起始坐标或字体宽高不对或文字内容是空的！</source>
+        <translation>OSD起始座標或字型寬高不對或文字內容是空的！</translation>
+    </message>
+    <message>
+        <source>字幕过长导致无法显示，请字体大小或者文字个数更改！</source>
+        <translation>字幕過長導致無法顯示，請更改字型大小或文字個數！</translation>
+    </message>
+    <message>
+        <source>字幕显示位置出错，请更改字幕显示位置！</source>
+        <translation>字幕顯示位置出錯，請更改字幕顯示位置！</translation>
+    </message>
+    <message>
+        <source>设置前景色</source>
+        <translation>設定前景色</translation>
+    </message>
+    <message>
+        <source>设置背景色</source>
+        <translation>設定背景色</translation>
+    </message>
+    <message>
+        <source>不透明</source>
+        <translation>不透明</translation>
+    </message>
+    <message>
+        <source>透明</source>
+        <translation>透明</translation>
+    </message>
+</context>
+<context>
+    <name>MatrixUnitWindow</name>
+    <message>
+        <source>No signal</source>
+        <translation>無訊號</translation>
+    </message>
+</context>
+<context>
+    <name>MoreSettingForm</name>
+    <message>
+        <source>设置显示开关机指令</source>
+        <translation>設定顯示器開關機指令</translation>
+    </message>
+    <message>
+        <source>设置RS232通信参数</source>
+        <translation>設定RS232通訊參數</translation>
+    </message>
+    <message>
+        <source>OSD设置</source>
+        <translation>OSD設定</translation>
+    </message>
+    <message>
+        <source>重启设备</source>
+        <translation>重新啟動裝置</translation>
+    </message>
+    <message>
+        <source>设备重置</source>
+        <translation>裝置重設</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>此操作将删除该软件所有数据,确定要继续吗?</source>
+        <translation>此操作將刪除該軟體所有資料,確定要繼續嗎?</translation>
+    </message>
+    <message>
+        <source>删除成功, 请重启软件</source>
+        <translation>刪除成功, 請重新啟動軟體</translation>
+    </message>
+</context>
+<context>
     <name>MyInputDlg</name>
     <message>
         <source>Dialog</source>
@@ -271,6 +532,95 @@
     <message>
         <source>删除失败</source>
         <translation>刪除失敗</translation>
+    </message>
+</context>
+<context>
+    <name>NodeOSDForm</name>
+    <message>
+        <source>OSD设置</source>
+        <translation>OSD設定</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>RX列表</source>
+        <translation>RX列表</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全選</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>显示OSD图标</source>
+        <translation>顯示OSD圖示</translation>
+    </message>
+</context>
+<context>
+    <name>NodeRebootForm</name>
+    <message>
+        <source>设备重启</source>
+        <translation>裝置重新啟動</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>设备列表</source>
+        <translation>裝置列表</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全選</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>为重启设备,请选择好设备后，点击应用按钮</source>
+        <translation>若要重新啟動裝置,請選好裝置後，按套用按鈕</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>套用</translation>
+    </message>
+</context>
+<context>
+    <name>NodeResetForm</name>
+    <message>
+        <source>恢复出厂设置</source>
+        <translation>恢復原廠設定</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>设备列表</source>
+        <translation>裝置列表</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全選</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>请选择好设备后,点击应用按钮</source>
+        <translation>請選好裝置後,按套用按鈕</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>套用</translation>
     </message>
 </context>
 <context>
@@ -542,6 +892,14 @@
         <source>屏组管理</source>
         <translation>螢幕群組管理</translation>
     </message>
+    <message>
+        <source>高级设置</source>
+        <translation>進階設定</translation>
+    </message>
+    <message>
+        <source>软件管理</source>
+        <translation>軟體管理</translation>
+    </message>
 </context>
 <context>
     <name>SourceCropFrame</name>
@@ -616,6 +974,193 @@
     </message>
 </context>
 <context>
+    <name>SystemSettingForm</name>
+    <message>
+        <source>Form</source>
+        <translation>表單</translation>
+    </message>
+    <message>
+        <source>系统设置</source>
+        <translation>系統設定</translation>
+    </message>
+    <message>
+        <source>软件名称</source>
+        <translation>軟體名稱</translation>
+    </message>
+    <message>
+        <source>软件版本</source>
+        <translation>軟體版本</translation>
+    </message>
+    <message>
+        <source>web地址</source>
+        <translation>web位址</translation>
+    </message>
+    <message>
+        <source>字体默认大小:</source>
+        <translation>字型預設大小:</translation>
+    </message>
+    <message>
+        <source>预览窗口数:</source>
+        <translation>預覽視窗數:</translation>
+    </message>
+    <message>
+        <source>间隔预览窗口数:</source>
+        <translation>間隔預覽視窗數:</translation>
+    </message>
+    <message>
+        <source>实时预览窗口数:</source>
+        <translation>即時預覽視窗數:</translation>
+    </message>
+    <message>
+        <source>信源</source>
+        <translation>訊源</translation>
+    </message>
+    <message>
+        <source>窗口</source>
+        <translation>視窗</translation>
+    </message>
+    <message>
+        <source>场景</source>
+        <translation>場景</translation>
+    </message>
+    <message>
+        <source>预览模式:</source>
+        <translation>預覽模式:</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>否</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>跨Vlan多网卡模式:</source>
+        <translation>跨Vlan多網卡模式:</translation>
+    </message>
+    <message>
+        <source>组播和广播</source>
+        <translation>群播和廣播</translation>
+    </message>
+    <message>
+        <source>组播</source>
+        <translation>群播</translation>
+    </message>
+    <message>
+        <source>广播</source>
+        <translation>廣播</translation>
+    </message>
+    <message>
+        <source>当前搜索模式: </source>
+        <translation>目前搜尋模式: </translation>
+    </message>
+    <message>
+        <source>快速</source>
+        <translation>快速</translation>
+    </message>
+    <message>
+        <source>预览</source>
+        <translation>預覽</translation>
+    </message>
+    <message>
+        <source>场景调用模式: </source>
+        <translation>場景呼叫模式: </translation>
+    </message>
+    <message>
+        <source>隐藏</source>
+        <translation>隱藏</translation>
+    </message>
+    <message>
+        <source>显示</source>
+        <translation>顯示</translation>
+    </message>
+    <message>
+        <source>屏组节点边界: </source>
+        <translation>螢幕組節點邊界: </translation>
+    </message>
+    <message>
+        <source>管理IP: </source>
+        <translation>管理IP: </translation>
+    </message>
+    <message>
+        <source>下发数据</source>
+        <translation>下發資料</translation>
+    </message>
+    <message>
+        <source>获取数据</source>
+        <translation>取得資料</translation>
+    </message>
+    <message>
+        <source>一键配置</source>
+        <translation>一鍵設定</translation>
+    </message>
+    <message>
+        <source>重置软件设置</source>
+        <translation>重設軟體設定</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>儲存</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>设置的管理IP不合法,请设置合法的IP,多个IP请用,隔开</source>
+        <translation>設定的管理IP不合法,請設定合法的IP,多個IP請用,隔開</translation>
+    </message>
+    <message>
+        <source>保存成功</source>
+        <translation>儲存成功</translation>
+    </message>
+    <message>
+        <source>管理IP不存在!</source>
+        <translation>管理IP不存在!</translation>
+    </message>
+    <message>
+        <source>管理IP不合法!</source>
+        <translation>管理IP不合法!</translation>
+    </message>
+    <message>
+        <source>请确定管理IP是否正确？此操作将发送配置到管理节点?</source>
+        <translation>請確認管理IP是否正確？此操作將傳送設定到管理節點?</translation>
+    </message>
+    <message>
+        <source>请确定管理IP是否正确？此操作将下载管理节点数据到本地?</source>
+        <translation>請確認管理IP是否正確？此操作將下載管理節點資料到本機?</translation>
+    </message>
+    <message>
+        <source>设置成功</source>
+        <translation>設定成功</translation>
+    </message>
+    <message>
+        <source>保存失败</source>
+        <translation>儲存失敗</translation>
+    </message>
+    <message>
+        <source>获取成功</source>
+        <translation>取得成功</translation>
+    </message>
+    <message>
+        <source>数据版本一样</source>
+        <translation>資料版本相同</translation>
+    </message>
+    <message>
+        <source>获取失败</source>
+        <translation>取得失敗</translation>
+    </message>
+    <message>
+        <source>此操作将删除该软件所有数据,确定要继续吗?</source>
+        <translation>此操作將刪除該軟體所有資料,確定要繼續嗎?</translation>
+    </message>
+    <message>
+        <source>删除成功, 请重启软件</source>
+        <translation>刪除成功, 請重新啟動軟體</translation>
+    </message>
+</context>
+<context>
     <name>TXWidget</name>
     <message>
         <source>IP地址</source>
@@ -638,10 +1183,45 @@
     </message>
 </context>
 <context>
-    <name>WallLayoutFrame</name>
+    <name>VirWall1</name>
     <message>
-        <source>背景图</source>
-        <translation>背景圖</translation>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>屏组数据错误，无法绑定!</source>
+        <translation>螢幕群組資料錯誤，無法綁定!</translation>
+    </message>
+    <message>
+        <source>绑定失败</source>
+        <translation>綁定失敗</translation>
+    </message>
+    <message>
+        <source>IP为空，解绑失败!</source>
+        <translation>IP為空，解除綁定失敗!</translation>
+    </message>
+</context>
+<context>
+    <name>WallLayout</name>
+    <message>
+        <source>背景设置</source>
+        <translation>背景設定</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>匯入</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>套用</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>选择图片</source>
+        <translation>選擇圖片</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,7 @@
 #include "matrix/matrixcommands.h"
 
+#include "base/helpers.h"
+
 #include "net/nodecommand.h"
 #include "wall/commandmirror.h"
 #include "wall/wallcommands.h"
@@ -11,13 +13,6 @@
 namespace MatrixCommands {
 
 namespace {
-
-// A fixed-size text field up to its terminating zero (or its end), as UTF-8.
-template <std::size_t N>
-QString fieldText(const char (&field)[N])
-{
-    return QString::fromUtf8(field, int(strnlen(field, N)));
-}
 
 QJsonObject named(const char *cmd)
 {

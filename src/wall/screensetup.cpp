@@ -2,6 +2,8 @@
 // follows its nodes' on-line states, changes its split mode and paints itself.
 #include "wall/screen.h"
 
+#include "base/helpers.h"
+
 #include "base/logtext.h"
 #include "core/globaldata.h"
 #include "core/uidata.h"
@@ -22,12 +24,6 @@
 #include <cstring>
 
 namespace {
-
-template <std::size_t N>
-QString fieldText(const char (&field)[N])
-{
-    return QString::fromUtf8(field, int(strnlen(field, N)));
-}
 
 // Ascending positions of the uniform split lines (their y for rows, x for columns).
 QVector<int> linePositions(const QVector<QLine> &lines, bool rows)

@@ -1,5 +1,6 @@
 #include "wallsetup/virwall1.h"
 
+#include "base/helpers.h"
 #include "core/globaldata.h"
 #include "db/matrixoutputtable.h"
 #include "net/nodecommand.h"
@@ -88,7 +89,7 @@ int VirWall1::setGrid(int rows, int cols, int unitWidth, int unitHeight, bool hi
             m_cells.push_back(cell);
             for (const WallNodeInfo &row : m_nodeRows) {
                 if (row.row == i && row.col == j) {
-                    cell->setNode(ReplayCommands::fieldText(row.ip), ReplayCommands::fieldText(row.name));
+                    cell->setNode(fieldText(row.ip), fieldText(row.name));
                     cell->setResolutionText(sizeText(row.width, row.height));
                     break;
                 }
