@@ -395,7 +395,7 @@ void TestPagePopups::settingsPage()
 }
 
 // The settings pop-up holds the wall list in its tab "屏组管理", then the decoder and encoder
-// lists; its close button ends it.
+// lists, node maintenance and software management; its close button ends it.
 void TestPagePopups::settingsHoldWallList()
 {
     PageWidget &page = *m_page->page;
@@ -405,9 +405,10 @@ void TestPagePopups::settingsHoldWallList()
     SettingLayout *settings = m_page->popups<SettingLayout>().value(0);
     QVERIFY(settings);
     QTabWidget *tabs = settings->tabs();
-    QCOMPARE(tabs->count(), 3);
-    QCOMPARE((QStringList{tabs->tabText(0), tabs->tabText(1), tabs->tabText(2)}),
-             (QStringList{"屏组管理", "RX", "TX"}));
+    QStringList tabTexts;
+    for (int i = 0; i < tabs->count(); ++i)
+        tabTexts << tabs->tabText(i);
+    QCOMPARE(tabTexts, (QStringList{"屏组管理", "RX", "TX", "高级设置", "软件管理"}));
     auto *list = qobject_cast<OutputWidget *>(tabs->widget(0));
     QVERIFY(list);
     QVERIFY(list->isVisible());
