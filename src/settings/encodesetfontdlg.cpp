@@ -139,6 +139,8 @@ EncodeSetFontDlg::EncodeSetFontDlg(QString nodeIp, QWidget *parent) : QDialog(pa
             &QDialog::reject);
     connect(m_ipBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &EncodeSetFontDlg::onCurrentIndexChanged);
+    // The encoder needs the whole delay before the apply: a coarse timer may end it early.
+    m_applyTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_applyTimer, &QTimer::timeout, this, &EncodeSetFontDlg::onTimeout);
 
     m_transparent = false;

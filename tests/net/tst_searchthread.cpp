@@ -167,15 +167,23 @@ private:
 
     // Fake A answers the multicast route, fake B the broadcast route; the node on the
     // local network's broadcast address only listens.
+    // The ports were free when picked; another process on this machine may have taken one
+    // since (an unbound sender gets any free port), so a failed bind picks new ones.
     bool startFakes()
     {
-        m_a.reset(new FakeNode(kGroup, infoOf(kMacA, 2, 48, 12345, "Hall A")));
-        m_b.reset(new FakeNode(kBroadcastTarget, infoOf(kMacB, 1, 49, 54321, "Hall B")));
-        m_net.reset(new FakeNode(kNet, infoOf("02:00:00:00:00:0C", 2, 48, 1, "Net")));
-        m_net->setBinaryAnswering(false);
-        return m_a->listenBinaryRoute(kGroup, m_mport, kClient, m_mport)
-               && m_b->listenBinaryRoute(kBroadcastTarget, m_bport, kClient, m_bport)
-               && m_net->listenBinaryRoute(kNet, m_bport, kClient, m_bport);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            m_a.reset(new FakeNode(kGroup, infoOf(kMacA, 2, 48, 12345, "Hall A")));
+            m_b.reset(new FakeNode(kBroadcastTarget, infoOf(kMacB, 1, 49, 54321, "Hall B")));
+            m_net.reset(new FakeNode(kNet, infoOf("02:00:00:00:00:0C", 2, 48, 1, "Net")));
+            m_net->setBinaryAnswering(false);
+            if (m_a->listenBinaryRoute(kGroup, m_mport, kClient, m_mport)
+                && m_b->listenBinaryRoute(kBroadcastTarget, m_bport, kClient, m_bport)
+                && m_net->listenBinaryRoute(kNet, m_bport, kClient, m_bport))
+                return true;
+            m_mport = freeUdpPort(kClient);
+            m_bport = freeUdpPort(kClient, m_mport);
+        }
+        return false;
     }
 
     static QList<FakeDatagram> requestsOf(const FakeNode &node, quint32 command)
