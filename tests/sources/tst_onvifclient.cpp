@@ -673,7 +673,14 @@ private slots:
         clock.start();
         post(request("cam1", kUrl, 1));
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit _web_svc"), 8000);
-        QVERIFY2(clock.elapsed() < 5500, qPrintable(QString::number(clock.elapsed())));
+        // Under the sanitizer every byte the endless replies bring is checked, so the last
+        // read before the time-out may take longer.
+#if defined(__SANITIZE_ADDRESS__)
+        const int slackMs = 1500;
+#else
+        const int slackMs = 500;
+#endif
+        QVERIFY2(clock.elapsed() < 5000 + slackMs, qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(log.lines().filter(QRegularExpression("^onvif GetSystemDateAndTime .* failed: " + error + "$")).size() == 1,
                  qPrintable(log.lines().join('\n')));
         QVERIFY(row("cam1").isEmpty());
