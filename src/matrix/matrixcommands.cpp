@@ -19,26 +19,6 @@ QJsonObject named(const char *cmd)
     return QJsonObject{{QStringLiteral("cmd"), QString::fromLatin1(cmd)}};
 }
 
-// The keys both openwindow forms share.
-QJsonObject openWindow(int windowId, QRect rect, const SourceInfo &source, int stream, int winType,
-                       const QString &streamIp)
-{
-    QJsonObject command = named("openwindow");
-    command.insert(QStringLiteral("id"), windowId);
-    command.insert(QStringLiteral("x"), rect.x());
-    command.insert(QStringLiteral("y"), rect.y());
-    command.insert(QStringLiteral("width"), rect.width());
-    command.insert(QStringLiteral("height"), rect.height());
-    command.insert(QStringLiteral("devid"), source.dev_id);
-    command.insert(QStringLiteral("source_id"), fieldText(source.id));
-    command.insert(QStringLiteral("url"), fieldText(source.media_url));
-    command.insert(QStringLiteral("suburl"), fieldText(source.sub_media_url));
-    command.insert(QStringLiteral("stream"), stream);
-    command.insert(QStringLiteral("wintype"), winType);
-    WallCommands::applyRelayRule(command, source.b_server == 1, source.type, streamIp);
-    return command;
-}
-
 Copies outputAndMirror(const QJsonObject &command)
 {
     return {{Target::Output, command, QString()}, {Target::MirrorWithOutput, command, QString()}};
@@ -68,7 +48,7 @@ QJsonObject audioCommand(const char *cmd, int windowId, const QString &url, int 
 Copies buildPageOpenWindowCmd(int windowId, QRect rect, const SourceInfo &source, int stream, int protocol,
                               int winType, const QString &streamIp)
 {
-    QJsonObject command = openWindow(windowId, rect, source, stream, winType, streamIp);
+    QJsonObject command = WallCommands::openWindowKeys(windowId, rect, source, stream, winType, streamIp);
     command.insert(QStringLiteral("protocol"), protocol);
     Copies copies{{Target::Output, command, QString()}};
     if (winType == 0)
@@ -81,7 +61,7 @@ Copies buildOpenWindowCmd(int windowId, QRect rect, const SourceInfo &source, in
 {
     if (rect.width() == 0 || rect.height() == 0)
         return {};
-    QJsonObject command = openWindow(windowId, rect, source, source.stream_type, winType, streamIp);
+    QJsonObject command = WallCommands::openWindowKeys(windowId, rect, source, source.stream_type, winType, streamIp);
     command.insert(QStringLiteral("level"), level);
     Copies copies{{Target::Output, command, QString()}};
     if (winType == 0)

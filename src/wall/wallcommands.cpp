@@ -133,6 +133,25 @@ void applyRelayAddress(QJsonObject &command, const QString &streamIp)
     command.insert(QStringLiteral("ip"), streamIp);
 }
 
+QJsonObject openWindowKeys(int windowId, QRect rect, const SourceInfo &source, int stream, int winType,
+                           const QString &streamIp)
+{
+    QJsonObject command = named("openwindow");
+    command.insert(QStringLiteral("id"), windowId);
+    command.insert(QStringLiteral("x"), rect.x());
+    command.insert(QStringLiteral("y"), rect.y());
+    command.insert(QStringLiteral("width"), rect.width());
+    command.insert(QStringLiteral("height"), rect.height());
+    command.insert(QStringLiteral("devid"), source.dev_id);
+    command.insert(QStringLiteral("source_id"), fieldText(source.id));
+    command.insert(QStringLiteral("url"), fieldText(source.media_url));
+    command.insert(QStringLiteral("suburl"), fieldText(source.sub_media_url));
+    command.insert(QStringLiteral("stream"), stream);
+    command.insert(QStringLiteral("wintype"), winType);
+    applyRelayRule(command, source.b_server == 1, source.type, streamIp);
+    return command;
+}
+
 void applyRelayRule(QJsonObject &command, bool relayed, int sourceType, const QString &streamIp)
 {
     if (relayed) {
@@ -146,22 +165,10 @@ void applyRelayRule(QJsonObject &command, bool relayed, int sourceType, const QS
 Copies buildOpenWindowCmd(int windowId, QRect rect, const SourceInfo &source, int level, int winType, int protocol,
                           const QString &streamIp)
 {
-    QJsonObject command = named("openwindow");
-    command.insert(QStringLiteral("id"), windowId);
-    command.insert(QStringLiteral("x"), rect.x());
-    command.insert(QStringLiteral("y"), rect.y());
-    command.insert(QStringLiteral("width"), rect.width());
-    command.insert(QStringLiteral("height"), rect.height());
-    command.insert(QStringLiteral("devid"), source.dev_id);
-    command.insert(QStringLiteral("source_id"), fieldText(source.id));
-    command.insert(QStringLiteral("url"), fieldText(source.media_url));
-    command.insert(QStringLiteral("suburl"), fieldText(source.sub_media_url));
-    command.insert(QStringLiteral("stream"), source.stream_type);
-    command.insert(QStringLiteral("wintype"), winType);
+    QJsonObject command = openWindowKeys(windowId, rect, source, source.stream_type, winType, streamIp);
     command.insert(QStringLiteral("level"), level);
     command.insert(QStringLiteral("protocol"), protocol);
     command.insert(QStringLiteral("source_type"), source.type);
-    applyRelayRule(command, source.b_server == 1, source.type, streamIp);
     Copies copies{{Target::Wall, command}};
     // A window re-created from its stored row is already known to the other PCs.
     if (winType == 0)

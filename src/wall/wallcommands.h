@@ -71,6 +71,10 @@ void applyRelayAddress(QJsonObject &command, const QString &streamIp);
 // "port" 9705 and "ip" = streamIp and sets "type" 1; otherwise "type" is 2 for a camera
 // source (type 5) and 0 for any other.
 void applyRelayRule(QJsonObject &command, bool relayed, int sourceType, const QString &streamIp);
+// The "openwindow" keys walls and matrix outputs share: the window's place, its source's
+// addresses, the stream and window type, and the relay rule.
+QJsonObject openWindowKeys(int windowId, QRect rect, const SourceInfo &source, int stream, int winType,
+                           const QString &streamIp);
 // "openwindow" to the wall; the management nodes get it only for winType 0 (a window the
 // operator opens or changes), not for 1 (re-created from its stored row).
 Copies buildOpenWindowCmd(int windowId, QRect rect, const SourceInfo &source, int level, int winType, int protocol,
