@@ -675,13 +675,18 @@ bool Screen::replaceWindowSource(SourceInfo &source, UnitWindow *window, int lev
             return false;
     }
     if (capacityCheck) {
-        if (fitCapacityForSource(source, window) == 1) {
+        if (streamBalancing) {
+            if (fitCapacityForSource(source, window) == 1) {
+                refuse(QT_TR_NOOP("超过开窗能力上限"));
+                return false;
+            }
+            if (std::strncmp(window->sourceInfo.id, source.id, sizeof source.id) == 0
+                && window->sourceInfo.stream_type == source.stream_type)
+                return false;
+        } else if (!checkReplaceCapacity(source, window)) {
             refuse(QT_TR_NOOP("超过开窗能力上限"));
             return false;
         }
-        if (std::strncmp(window->sourceInfo.id, source.id, sizeof source.id) == 0
-            && window->sourceInfo.stream_type == source.stream_type)
-            return false;
     }
 
     window->setSource(source);
@@ -839,31 +844,9 @@ void Screen::moveWindowLevel(int id, bool raise)
     std::fflush(stdout);
 }
 
-// The window slots get their bodies with the window editing gestures.
-void Screen::onWinRectChange(int resized)
-{
-    Q_UNUSED(resized);
-}
-
-void Screen::onWinDoubleClicked() {}
-
-void Screen::onCloseOneWin() {}
-
-void Screen::onSelectWindow() {}
-
 void Screen::onAudioBtnClicked(bool on)
 {
     Q_UNUSED(on);
-}
-
-void Screen::onWinLayerChanged(bool raise)
-{
-    Q_UNUSED(raise);
-}
-
-void Screen::onWinSwitchSrc(QString name)
-{
-    Q_UNUSED(name);
 }
 
 void Screen::onSetBGImageResult(QString host, int error)

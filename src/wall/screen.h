@@ -107,6 +107,10 @@ public:
     // Raises (or lowers) the window with that id to the top (bottom) level, rotating the
     // set of levels, and re-sorts the list.
     void moveWindowLevel(int id, bool raise);
+    using WallCanvasModel::checkReplaceCapacity;
+    // Capacity for putting source into window without moving any stream: false with the
+    // loads unchanged when a cell the window covers cannot take the difference.
+    bool checkReplaceCapacity(const SourceInfo &source, UnitWindow *window);
 
 public slots:
     // Stores the reported on-line state of the wall's nodes; repaints when one changed.
@@ -156,6 +160,8 @@ public slots:
     void onAudioBtnClicked(bool on);
     void onWinLayerChanged(bool raise);
     void onWinSwitchSrc(QString name);
+    // The window's menu request: nothing to do on a wall.
+    void onWinNotityMenuShow(int x, int y, bool isShow);
 
 private:
     // The record a window plays for source: a polling source (type 92) reads its members

@@ -303,7 +303,6 @@ void Screen::onClearScreen(QWidget *) {}
 void Screen::onCleanAllScreen(QWidget *) {}
 void Screen::onHideAllScreen(QWidget *) {}
 void Screen::onOpenllScreen(QWidget *) {}
-void Screen::onToTop(QWidget *, int) {}
 void Screen::onOpenAudio(int, int) {}
 void Screen::onAudioChange(int, int, int, int) {}
 void Screen::onAudioModeChange(int, int, int) {}

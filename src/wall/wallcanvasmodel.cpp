@@ -313,6 +313,65 @@ void WallCanvasModel::toCellRect(QRect canvasRect, QRect *out) const
         *out = toCellRect(canvasRect);
 }
 
+namespace {
+
+// round(v x to / from), halves upward, then cut to the step towards 0 (the remainder
+// keeps the sign of the value).
+int edgeToWall(int v, int to, int from, int step)
+{
+    if (from == 0)
+        return 0;
+    const int mapped = static_cast<int>(std::floor(double(v) * double(to) / double(from) + 0.5));
+    return mapped - mapped % std::max(step, 1);
+}
+
+} // namespace
+
+int WallCanvasModel::canvasToWallX(int x) const
+{
+    return wallWidth == 0 ? 0 : edgeToWall(x, wallWidth, canvasWidth, alignX);
+}
+
+int WallCanvasModel::canvasToWallY(int y) const
+{
+    return wallHeight == 0 ? 0 : edgeToWall(y, wallHeight, canvasHeight, alignY);
+}
+
+QRect WallCanvasModel::movedWallRect(QRect geometry, QRect stored) const
+{
+    int x = std::max(canvasToWallX(geometry.left()), 0);
+    int y = std::max(canvasToWallY(geometry.top()), 0);
+    if (x + stored.width() > wallWidth)
+        x = wallWidth - stored.width();
+    if (y + stored.height() > wallHeight)
+        y = wallHeight - stored.height();
+    return QRect(x, y, stored.width(), stored.height());
+}
+
+QRect WallCanvasModel::resizedWallRect(QRect geometry, QRect stored) const
+{
+    const QRect shown = toCanvasRect(stored);
+    // Edges compared on the canvas; an edge left in place keeps its exact wall value,
+    // so a resize by one edge never shifts the opposite one.
+    int left = stored.left();
+    int top = stored.top();
+    int right = stored.left() + stored.width();
+    int bottom = stored.top() + stored.height();
+    if (geometry.left() != shown.left())
+        left = canvasToWallX(geometry.left());
+    if (geometry.top() != shown.top())
+        top = canvasToWallY(geometry.top());
+    if (geometry.left() + geometry.width() != shown.left() + shown.width())
+        right = canvasToWallX(geometry.left() + geometry.width() - 1);
+    if (geometry.top() + geometry.height() != shown.top() + shown.height())
+        bottom = canvasToWallY(geometry.top() + geometry.height() - 1);
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, wallWidth);
+    bottom = std::min(bottom, wallHeight);
+    return QRect(left, top, right - left, bottom - top);
+}
+
 QRect WallCanvasModel::scaleGridRect(int left, int top, int width, int height) const
 {
     const int stepX = std::max(alignX, 1);
@@ -815,6 +874,21 @@ bool WallCanvasModel::reserveWindow(const SourceInfo &source, QRect rect)
     }
     for (const TouchedCell &cell : touched)
         cellLoads[cell.key] += load;
+    return true;
+}
+
+bool WallCanvasModel::checkReplaceCapacity(const SourceInfo &source, const CapacityWindow &window)
+{
+    const qint64 change = windowLoad(source) - windowLoad(window.source);
+    const QVector<TouchedCell> touched = touchedCells(window.wallRect);
+    for (const TouchedCell &cell : touched) {
+        if (qint64(cellCapacity) < cellLoads[cell.key] + change)
+            return false;
+    }
+    for (const TouchedCell &cell : touched) {
+        const qint64 load = cellLoads[cell.key] + change;
+        cellLoads[cell.key] = load < 1 ? 0 : load;
+    }
     return true;
 }
 

@@ -133,6 +133,17 @@ public:
     // while either size is 0.
     QRect toCellRect(QRect canvasRect) const;
     void toCellRect(QRect canvasRect, QRect *out) const;
+    // One canvas coordinate of a window edge in wall pixels: rounded to nearest (halves
+    // upward), then cut down to the alignment step towards 0. 0 while either size is 0.
+    int canvasToWallX(int x) const;
+    int canvasToWallY(int y) const;
+    // The wall rectangle a window at stored (wall pixels) asks for after the operator
+    // moved its widget to geometry (canvas pixels): the size kept, the position mapped
+    // and kept inside the wall.
+    QRect movedWallRect(QRect geometry, QRect stored) const;
+    // The same after a resize: only the edges that moved on the canvas are mapped, the
+    // others keep their stored place; kept inside the wall.
+    QRect resizedWallRect(QRect geometry, QRect stored) const;
 
     // A stored grid rectangle (in the reference resolution) in wall pixels, each value
     // truncated and then rounded down to its alignment step.
@@ -185,6 +196,10 @@ public:
     CapacityDecision releaseWindowLoad(const CapacityWindow &window, const QVector<CapacityWindow> &windows);
     // The plain check of a new window, without stream changes: true and booked when it fits.
     bool reserveWindow(const SourceInfo &source, QRect rect);
+    // Another source in the window, without stream changes: false with nothing changed
+    // when a cell the window covers would pass the capacity; otherwise every such cell
+    // takes the difference of the two loads (never below 0) and the answer is true.
+    bool checkReplaceCapacity(const SourceInfo &source, const CapacityWindow &window);
     // The minimum-piece rule (mode 0 open, 1 move, 2 resize, 3 replace): writes the fitted
     // rectangle to result (when given) and returns 0, or 1 (no source or window size),
     // 2 (source too small for the window) or 3 (replacement leaves a thin piece).
