@@ -26,6 +26,7 @@ constexpr int SourceTree = 36;      // tst_srcgrouplistwidget
 constexpr int WallCommands = 38;    // tst_screencommands
 constexpr int WallWindows = 39;     // tst_screenwindows
 constexpr int WallCanvas = 65;      // tst_wallcanvaspaint
+constexpr int WallBackgroundDisplay = 68; // tst_screenbackground
 constexpr int StartupDiscovery = 51; // tst_startupdiscovery
 constexpr int WallList = 78;         // tst_outputwidget
 constexpr int WallBackground = 81;   // tst_wallvirscreen
