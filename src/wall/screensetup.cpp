@@ -1,5 +1,6 @@
-// How the wall canvas wires itself up, resumes a stored plan, loads its background,
-// follows its nodes' on-line states, changes its split mode and paints itself.
+// How the wall canvas wires itself up, resumes a stored plan, shows and clears its
+// background, follows its nodes' on-line states and its polling sources' steps, changes
+// and stores its split mode (with the decoders' labels) and paints itself.
 #include "wall/screen.h"
 
 #include "base/helpers.h"
