@@ -851,9 +851,18 @@ void Screen::onAudioBtnClicked(bool on)
 
 void Screen::onSetBGImageResult(QString host, int error)
 {
-    // Background results are handled with the wall background display.
-    Q_UNUSED(host);
-    Q_UNUSED(error);
+    // Every canvas hears every upload result; only its own waiting nodes count, and the
+    // error does not keep a node waiting.
+    bool done = false;
+    {
+        QMutexLocker lock(&bgMutex);
+        qDebug() << "set bg image" << host << error;
+        bgHosts.removeAll(host);
+        done = bgHosts.isEmpty();
+    }
+    // Emitted unlocked: a receiver may start the next upload.
+    if (done)
+        emit signalBackImageSetOK();
 }
 
 void Screen::resizeEvent(QResizeEvent *event)

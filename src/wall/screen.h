@@ -56,7 +56,8 @@ public:
                           QVector<QRect> &rects);
     // Loads the picture the wall's client_pic_path names below the user folder as the
     // background and repaints; a name leading out of that folder loads nothing. False
-    // when nothing was loaded (refused, or no such picture).
+    // when nothing was loaded (refused, or no such picture): the canvas then has no
+    // background.
     bool loadBackgroundPicture(const QString &clientPicPath);
     // 1 when the node at ip was last reported on line; an address not reported is off line.
     int nodeState(const QString &ip) const;
@@ -310,7 +311,12 @@ public:
     // its stream plays. The source is UIData's current source.
     void onDragSignalDrop(QRect rect, char *fillStream, int size);
 
+signals:
+    // The last node this canvas waited for reported its background upload.
+    void signalBackImageSetOK();
+
 public slots:
+    // An upload result of ScreenBGImgClientManager: host no longer waited for.
     void onSetBGImageResult(QString host, int error);
     // The page stack's end of a strip drag: dropped here unless a plan polls this wall
     // or the drag is meant for another wall.

@@ -1,5 +1,6 @@
-// How the wall canvas wires itself up, resumes a stored plan, loads its background,
-// follows its nodes' on-line states, changes its split mode and paints itself.
+// How the wall canvas wires itself up, resumes a stored plan, shows and clears its
+// background, follows its nodes' on-line states and its polling sources' steps, changes
+// and stores its split mode (with the decoders' labels) and paints itself.
 #include "wall/screen.h"
 
 #include "base/helpers.h"
@@ -118,25 +119,59 @@ void Screen::resumeStoredPlan()
 bool Screen::loadBackgroundPicture(const QString &clientPicPath)
 {
     // The name comes from the database, which other operator PCs may have written: it
-    // must stay inside the user folder.
+    // must stay inside the user folder. A refused name, like a picture that cannot be
+    // read, leaves no background rather than the previous one.
+    bgImage = QImage();
+    bgImagePath.clear();
     const QByteArray name = clientPicPath.toUtf8();
     QString path;
     switch (resolvePackageEntry(GlobalData::instance()->userDir(), name, false, &path)) {
     case EntryPath::Ok:
+        bgImage.load(path);
+        bgImagePath = path;
         break;
     case EntryPath::Refused:
         qWarning().noquote() << "wall" << wallId
                              << "background picture refused, it leaves the user folder:" << escapedForLog(name);
-        return false;
+        break;
     case EntryPath::NoFolder:
         qWarning().noquote() << "wall" << wallId << "background picture: no user folder for"
                              << escapedForLog(name);
-        return false;
+        break;
     }
-    bgImage.load(path);
-    bgImagePath = path;
     update();
     return !bgImage.isNull();
+}
+
+void Screen::onSetBackground(int wallType, int wallID, QString ip, QString picPath, QString clientPicPath)
+{
+    Q_UNUSED(ip);
+    if (wallType != this->wallType || wallID != wallId || busy)
+        return;
+    busy = true;
+    setTextField(wallData.pic_path, picPath.toUtf8());
+    setTextField(wallData.client_pic_path, clientPicPath.toUtf8());
+    loadBackgroundPicture(clientPicPath);
+    busy = false;
+    update();
+}
+
+void Screen::onClearBackground(int wallType, int wallID, QString ip)
+{
+    Q_UNUSED(ip);
+    if (wallType != this->wallType || wallID != wallId || busy)
+        return;
+    busy = true;
+    if (wallData.pic_path[0] != '\0') {
+        std::memset(wallData.pic_path, 0, sizeof wallData.pic_path);
+        std::memset(wallData.client_pic_path, 0, sizeof wallData.client_pic_path);
+        const bool shown = !bgImage.isNull();
+        bgImage = QImage();
+        bgImagePath.clear();
+        if (shown)
+            update();
+    }
+    busy = false;
 }
 
 int Screen::nodeState(const QString &ip) const
@@ -233,6 +268,50 @@ void Screen::applyGridSetting(int standard, int mode, int row, int col, int refe
     update();
 }
 
+void Screen::onSetGrid(int wallType, int wallID, GridSettingData gridSettingData, QVector<QRect> &vecRect,
+                       QVector<MarkInfo> &vecMark)
+{
+    if (wallType != this->wallType || wallID != wallId)
+        return;
+    const int tw = gridSettingData.tw < 1 ? 1920 : gridSettingData.tw;
+    const int th = gridSettingData.th < 1 ? 1080 : gridSettingData.th;
+    const GridSettingData &g = gridSettingData;
+    applyGridSetting(g.standard, g.mode, g.row, g.col, tw, th, vecRect);
+
+    // A per-screen split (mode 1) is shown as a uniform one; a reload multiplies its rows
+    // and columns by the wall's only under standard 1, so it is stored that way.
+    const int storedStandard = g.mode == 1 ? 1 : g.standard;
+    SQLiteDB::WallTable().updateGrid(wallId, storedStandard, g.mode, g.row, g.col, tw, th);
+    std::vector<WallGridInfo> rows;
+    rows.reserve(std::size_t(vecRect.size()));
+    for (const QRect &rect : qAsConst(vecRect))
+        rows.push_back(WallGridInfo{wallId, rect.x(), rect.y(), rect.width(), rect.height()});
+    SQLiteDB::WallGridTable().inserDataList(wallId, rows);
+
+    // Only this decoder board draws split-grid labels.
+    if (nodeType != 53)
+        return;
+    sendClearOsdLabel();
+    if (!vecMark.isEmpty())
+        sendSetOsdLabel(vecMark, tw, th);
+}
+
+void Screen::onPollSource(QString pollingId, QString memberId)
+{
+    // The poller sends the new member's "openwindow" itself; only the previews follow.
+    for (const QPair<UnitWindow *, int> &entry : qAsConst(windows)) {
+        UnitWindow *window = entry.first;
+        if (window->sourceInfo.type != 92 || fieldText(window->sourceInfo.id) != pollingId)
+            continue;
+        if (fieldText(window->previewSource.id) == memberId)
+            continue;
+        const auto found = std::find_if(window->memberSources.begin(), window->memberSources.end(),
+                                        [&memberId](const SourceInfo &s) { return fieldText(s.id) == memberId; });
+        if (found != window->memberSources.end())
+            window->switchPreview(*found);
+    }
+}
+
 void Screen::relayout()
 {
     buildCells();
@@ -289,11 +368,8 @@ void Screen::paintEvent(QPaintEvent *)
     painter.drawRect(canvas);
 }
 
-// The slots below are wired here; the wall's scene, plan, editing, audio, background and
-// peer-change handling fill them.
-void Screen::onSetGrid(int, int, GridSettingData, QVector<QRect> &, QVector<MarkInfo> &) {}
-void Screen::onSetBackground(int, int, QString, QString, QString) {}
-void Screen::onClearBackground(int, int, QString) {}
+// The slots below are wired here; the wall's scene, plan, editing, audio and peer-change
+// handling fill them.
 void Screen::onCallScene(int, int, int) {}
 void Screen::onApplyScene(int, int, int) {}
 void Screen::onSaveScene(int, int, int) {}
@@ -310,7 +386,6 @@ void Screen::onStopPollScene(int, int) {}
 // No behaviour belongs to a pre-layout call on a wall.
 void Screen::onCallPreLayout(int, int) {}
 void Screen::onRunPollScene(int, int, int) {}
-void Screen::onPollSource(QString, QString) {}
 void Screen::onOpenWindowProcess(QJsonObject &, int, int, QString) {}
 void Screen::onCloseWindowProcess(QJsonObject &, int, int, QString) {}
 void Screen::onChangeWindowProcess(QJsonObject &, int, int, QString) {}

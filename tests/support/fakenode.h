@@ -27,6 +27,7 @@ constexpr int WallCommands = 38;    // tst_screencommands
 constexpr int WallWindows = 39;     // tst_screenwindows
 constexpr int WallCanvas = 65;      // tst_wallcanvaspaint
 constexpr int WallEditing = 66;     // tst_screenediting
+constexpr int WallBackgroundDisplay = 68; // tst_screenbackground
 constexpr int StartupDiscovery = 51; // tst_startupdiscovery
 constexpr int WallList = 78;         // tst_outputwidget
 constexpr int WallBackground = 81;   // tst_wallvirscreen
