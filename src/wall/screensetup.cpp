@@ -12,6 +12,7 @@
 #include "net/noderecords.h"
 #include "net/projectpackage.h"
 #include "net/synctcpjsondataprocmanager.h"
+#include "wall/canvashelpers.h"
 #include "wall/pollqueries.h"
 #include "wall/unitwindow.h"
 
@@ -119,21 +120,9 @@ bool Screen::loadBackgroundPicture(const QString &clientPicPath)
 {
     // The name comes from the database, which other operator PCs may have written: it
     // must stay inside the user folder.
-    const QByteArray name = clientPicPath.toUtf8();
     QString path;
-    switch (resolvePackageEntry(GlobalData::instance()->userDir(), name, false, &path)) {
-    case EntryPath::Ok:
-        break;
-    case EntryPath::Refused:
-        qWarning().noquote() << "wall" << wallId
-                             << "background picture refused, it leaves the user folder:" << escapedForLog(name);
+    if (!CanvasHelpers::loadUserPicture(clientPicPath, QStringLiteral("wall %1").arg(wallId), &bgImage, &path))
         return false;
-    case EntryPath::NoFolder:
-        qWarning().noquote() << "wall" << wallId << "background picture: no user folder for"
-                             << escapedForLog(name);
-        return false;
-    }
-    bgImage.load(path);
     bgImagePath = path;
     update();
     return !bgImage.isNull();

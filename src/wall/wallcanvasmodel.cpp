@@ -336,6 +336,11 @@ qint64 WallCanvasModel::windowLoad(const SourceInfo &source)
     return qint64(source.width) * source.height * source.fps;
 }
 
+int WallCanvasModel::relayKind(const SourceInfo &source)
+{
+    return source.b_server == 1 ? 1 : (source.type == 5 ? 2 : 0);
+}
+
 bool WallCanvasModel::rectsOverlap(QRect a, QRect b)
 {
     const qint64 spanX = std::max(qint64(a.left()) + a.width(), qint64(b.left()) + b.width())

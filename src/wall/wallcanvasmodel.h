@@ -142,6 +142,9 @@ public:
 
     // Pixels per second a source costs a decoder on the stream its flag names.
     static qint64 windowLoad(const SourceInfo &source);
+    // The source_type column of a stored window row: 1 relayed through the stream
+    // server (which wins over the camera type), 2 a camera (type 5), else 0.
+    static int relayKind(const SourceInfo &source);
     // Both rectangles share a positive area (touching edges do not count).
     static bool rectsOverlap(QRect a, QRect b);
     static bool rectContains(QRect outer, QRect inner);

@@ -38,6 +38,7 @@ constexpr int WallBinding = 79;     // tst_virwall1
 constexpr int SourcePolling = 162;   // tst_sourcepollmanager
 constexpr int EncoderCrop = 186;    // tst_sourcecropframe
 constexpr int MatrixCommands = 69;   // tst_matrixcommands
+constexpr int MatrixCanvas = 70;     // tst_matrixscreen
 constexpr int SystemSettings = 88;  // tst_systemsettingform
 constexpr int MaintenancePages = 188; // tst_moresettingform
 constexpr int EncoderCaption = 89;  // tst_encodesetfontdlg
