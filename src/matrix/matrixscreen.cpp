@@ -18,6 +18,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLabel>
+#include <QPalette>
 #include <QDebug>
 #include <QMessageBox>
 #include <QMutexLocker>
@@ -58,6 +60,14 @@ MatrixScreen::MatrixScreen(QWidget *parent) : WallWidget(parent), textColor(QStr
     // The node icons live in the source tree's resources.
     initSourceTreeResources();
     nodeIcon.load(QStringLiteral(":/Resources/img/icon/pc.png"));
+
+    setAcceptDrops(true);
+    bandLabel = new QLabel(this);
+    bandLabel->setAutoFillBackground(true);
+    QPalette bandPalette = bandLabel->palette();
+    bandPalette.setColor(QPalette::Window, QColor(0, 110, 255, 80));
+    bandLabel->setPalette(bandPalette);
+    bandLabel->hide();
 }
 
 MatrixScreen::~MatrixScreen()
@@ -207,9 +217,7 @@ void MatrixScreen::toOutputPoint(int x, int y, int *outX, int *outY) const
 
 bool MatrixScreen::pointInRect(QPoint p, QRect r)
 {
-    const int right = r.left() + r.width() - 1;
-    const int bottom = r.top() + r.height() - 1;
-    return r.left() < p.x() && p.x() < right && r.top() < p.y() && p.y() < bottom;
+    return WallCanvasModel::pointInside(p, r);
 }
 
 bool MatrixScreen::cellInsideOutput(QRect cell) const
@@ -387,15 +395,7 @@ void MatrixScreen::openWindow(SourceInfo *source, QRect rect, const char *pictur
         if (shown.type == 91) {
             closeAudio();
         } else {
-            audioState.win_id = id;
-            audioState.status = 1;
-            setTextField(audioState.source_id, fieldText(shown.id).toUtf8());
-            setTextField(audioState.source_url, fieldText(shown.media_url).toUtf8());
-            setTextField(audioState.server_ip, fieldText(shown.server_ip).toUtf8());
-            audioState.source_type = shown.type;
-            audioState.b_server = shown.b_server;
-            refreshAudioMarks(&audioState, true);
-            SQLiteDB::MatrixAudioStateTable().updateStatus(audioState);
+            followAudio(id, shown);
         }
     }
     emit signalMatrixAudioChange(1);
@@ -451,6 +451,19 @@ void MatrixScreen::loadWindows()
 }
 
 // --- Audio helpers ---
+
+void MatrixScreen::followAudio(int windowId, const SourceInfo &shown)
+{
+    audioState.win_id = windowId;
+    audioState.status = 1;
+    setTextField(audioState.source_id, fieldText(shown.id).toUtf8());
+    setTextField(audioState.source_url, fieldText(shown.media_url).toUtf8());
+    setTextField(audioState.server_ip, fieldText(shown.server_ip).toUtf8());
+    audioState.source_type = shown.type;
+    audioState.b_server = shown.b_server;
+    refreshAudioMarks(&audioState, true);
+    SQLiteDB::MatrixAudioStateTable().updateStatus(audioState);
+}
 
 void MatrixScreen::refreshAudioMarks(AudioStateInfo *record, bool send)
 {
@@ -722,18 +735,13 @@ void MatrixScreen::onTimeout()
 }
 
 // Closing windows, the audio button and the peer changes get their bodies with the
-// output's audio and the changes of other operator PCs; a window's source drop with the
-// drops on the output; the polled sources with the matrix page.
+// output's audio and the changes of other operator PCs; the polled sources with the
+// matrix page.
 void MatrixScreen::onCloseOneWin() {}
 
 void MatrixScreen::onAudioBtnClicked(bool on)
 {
     Q_UNUSED(on);
-}
-
-void MatrixScreen::onWinSwitchSrc(QString name)
-{
-    Q_UNUSED(name);
 }
 
 void MatrixScreen::onPollSource(QString sourceId, QString subSourceId)

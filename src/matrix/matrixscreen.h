@@ -20,6 +20,11 @@
 #include <vector>
 
 class MatrixUnitWindow;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QLabel;
+class QMouseEvent;
 class QPaintEvent;
 class QResizeEvent;
 
@@ -68,6 +73,15 @@ public:
     void storeWindowStreamType(int windowId, int streamType);
     // The window's load leaves the current load, which stays at 0 or above.
     void releaseWindowLoad(MatrixUnitWindow *window);
+
+    // --- Sources put on the output (drops, bands, names dropped on windows) ---
+    // Puts source into the window under the capacity rule (stream 1 when the output
+    // holds more than one window, else 0), or refuses with a message.
+    void replaceWindowSource(SourceInfo *source, MatrixUnitWindow *window);
+    // A preview-strip tile the page routes here, dropped at globalPos: the panel's current
+    // source goes into the window there, or opens on the cell there with the tile's
+    // picture. cellRect (the canvas's place on the page) is not used.
+    void dropSource(QRect cellRect, const char *picture, int pictureSize, QPoint globalPos);
 
     // --- Coordinates: the output fills the canvas, each axis scaled on its own. A zero
     // output or canvas size gives an empty rectangle and the point (0, 0). ---
@@ -141,6 +155,12 @@ public:
     int fontSize = 0;
     QImage bgImage;
     bool windowsLoaded = false;
+    // The band drawn with the mouse (canvas pixels) and its label.
+    QLabel *bandLabel;
+    QRect bandRect;
+    QPoint pressPoint;
+    bool pressed = false;
+    bool moved = false;
 
 signals:
     void signalClicked();
@@ -169,8 +189,27 @@ protected:
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    // A source-tree item dropped: into the window under the cursor, or a new window on
+    // the cell there. Ignored while a plan runs on the matrix.
+    void dropEvent(QDropEvent *event) override;
+    // A left-button band drawn outside the windows opens the current source on the cell
+    // under the press point when it covers at least 64 x 64 output pixels.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // The window shows source already, on the stream source_mode names.
+    static bool showsAlready(const MatrixUnitWindow *window, const SourceInfo &source);
+    // The first cell strictly holding the output point; null when none does.
+    const QRect *cellAt(QPoint outputPoint) const;
+    // openWindow on the whole cell under the output point, when it lies inside the output.
+    void openOnCell(SourceInfo *source, QPoint outputPoint, const char *picture, int pictureSize);
+    // The output's audio goes to the window that now plays shown: state, marks,
+    // "openaudio", row.
+    void followAudio(int windowId, const SourceInfo &shown);
     // A window widget at outputRect, connected to the canvas, placed and shown.
     MatrixUnitWindow *placeWindow(int id, const QString &name, QRect outputRect);
     void refuse(const char *message);
