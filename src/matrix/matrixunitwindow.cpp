@@ -1,5 +1,6 @@
 #include "matrix/matrixunitwindow.h"
 
+#include "base/helpers.h"
 #include "preview/videoclientmanager.h"
 #include "preview/videoview.h"
 
@@ -265,6 +266,37 @@ void MatrixUnitWindow::onMenuActionClicked(int indexItem)
     default:
         break;
     }
+}
+
+void MatrixUnitWindow::replaceSource(SourceInfo info)
+{
+    if (std::strncmp(info.id, sourceInfo.id, sizeof info.id) == 0) {
+        sourceInfo = info;
+        return;
+    }
+    sourceDevId = info.dev_id;
+    sourceIp = fieldText(info.ip);
+    sourceName = fieldText(info.name);
+    sourceInfo = info;
+    m_titleLabel->setText(QString::number(windowId) + QLatin1Char('-') + sourceName);
+    // Type 91 carries no picture of its own.
+    if (previewEnabled && videoView)
+        videoView->setVisible(info.type != 91);
+    update();
+}
+
+void MatrixUnitWindow::switchPreview(SourceInfo info)
+{
+    if (std::strncmp(info.id, previewSource.id, sizeof info.id) == 0) {
+        previewSource = info;
+        return;
+    }
+    unregisterPreview();
+    previewSource = info;
+    previewStreamType = info.type == 1 ? 2 : 1;
+    if (previewView)
+        previewView->showWaiting();
+    registerPreview();
 }
 
 void MatrixUnitWindow::dropEvent(QDropEvent *event)

@@ -30,6 +30,15 @@ public:
     MatrixUnitWindow(int id, QString name, QString title, QWidget *parent);
     ~MatrixUnitWindow() override;
 
+    // The window's new source record: the same source id only replaces the record;
+    // another source also takes its device id, address and name into the window and the
+    // title, and shows (hides, for type 91) the view while previews are on.
+    void replaceSource(SourceInfo info);
+    // The window's new preview: the same source id only replaces the preview record;
+    // another stops the old stream, shows the waiting picture and starts the new one.
+    // Unlike the base's, the window's device id and address stay.
+    void switchPreview(SourceInfo info);
+
     // Stores the flag and shows or hides the selection overlay, every time.
     void setSelected(bool selected);
 

@@ -1,5 +1,7 @@
 #include "wall/canvaswindow.h"
 
+#include "wall/dropdata.h"
+
 #include "base/hooks.h"
 #include "preview/videoclientmanager.h"
 #include "preview/videoview.h"
@@ -350,21 +352,9 @@ QString CanvasWindow::droppedSourceName(const QDropEvent *event) const
     if (mime->hasText())
         qDebug() << mime->text();
     QMap<int, QVariant> roles;
+    const QString where = QLatin1String(metaObject()->className()) + QLatin1String("::dropEvent");
     const QStringList formats = mime->formats();
-    for (const QString &format : formats) {
-        QDataStream stream(mime->data(format));
-        // Item records until the data ends; a broken record ends the reading there.
-        while (!stream.atEnd()) {
-            int row = 0;
-            int col = 0;
-            QMap<int, QVariant> map;
-            stream >> row >> col >> map;
-            if (stream.status() != QDataStream::Ok)
-                break;
-            const QString where = QLatin1String(metaObject()->className()) + QLatin1String("::dropEvent row:");
-            qDebug().noquote() << where << row << "col" << col << "data:" << map;
-            roles = map;
-        }
-    }
+    for (const QString &format : formats)
+        DropData::lastItemRoles(mime->data(format), where, &roles);
     return roles.value(Qt::DisplayRole).toString();
 }

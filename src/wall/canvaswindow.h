@@ -112,6 +112,8 @@ protected:
     QString droppedSourceName(const QDropEvent *event) const;
     // Leaves the preview registry, once; the destructor does it too.
     void unregisterPreview();
+    // Registers previewSource with the preview registry while the preview is on.
+    void registerPreview();
 
     QWidget *m_titleWidget;
     QHBoxLayout *m_titleLayout;
@@ -128,7 +130,6 @@ protected:
 private:
     // The stream the view is registered with, so it is left exactly once.
     bool m_previewRegistered = false;
-    void registerPreview();
 };
 
 // Registers the window pictures compiled into the wall library (wall.qrc) and the

@@ -1,5 +1,10 @@
 #include "wall/pollqueries.h"
 
+#include "base/helpers.h"
+#include "db/sourceplantable.h"
+
+#include <cstring>
+
 namespace PollQueries {
 namespace {
 PlanRunning &planRunning()
@@ -64,6 +69,22 @@ void endWallPlan(int wallType, int wallId)
 {
     if (planEnder())
         planEnder()(wallType, wallId);
+}
+
+SourceInfo pollingMember(const SourceInfo &source, std::vector<SourceInfo> *members, bool emptyAnswerIsGroup)
+{
+    if (source.type != 92)
+        return source;
+    SQLiteDB::SourcePlanTable().getList(source.id, *members);
+    SourceInfo current;
+    std::memset(&current, 0, sizeof current);
+    if (getCurrentSource(fieldText(source.id), &current)) {
+        // The poller answers with a cleared record before its first step.
+        if (emptyAnswerIsGroup && current.id[0] == '\0')
+            return source;
+        return current;
+    }
+    return members->empty() ? source : members->front();
 }
 
 } // namespace PollQueries

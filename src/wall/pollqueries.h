@@ -31,6 +31,12 @@ using PlanStarter = std::function<void(int wallType, int wallId, int planId, con
 void setPlanStarter(PlanStarter starter);
 void startWallPlan(int wallType, int wallId, int planId, const std::vector<PlanSceneInfo> &steps);
 
+// The record a window plays for source: a polling source (type 92) reads its members
+// into members and plays the poller's current member, else its first member, else
+// itself; emptyAnswerIsGroup keeps the group when the poller has no member on show yet.
+// Any other source plays itself and leaves members as they are.
+SourceInfo pollingMember(const SourceInfo &source, std::vector<SourceInfo> *members, bool emptyAnswerIsGroup);
+
 // Stops the plan of that wall or matrix; nothing happens until an ender is registered.
 using PlanEnder = std::function<void(int wallType, int wallId)>;
 void setPlanEnder(PlanEnder ender);

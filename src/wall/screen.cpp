@@ -11,6 +11,7 @@
 #include "db/sourceplantable.h"
 #include "preview/videoview.h"
 #include "sources/sourcetreeresources.h"
+#include "wall/canvashelpers.h"
 #include "wall/pollqueries.h"
 #include "wall/unitwindow.h"
 
@@ -184,16 +185,7 @@ int Screen::selectedWindowId() const
 
 bool Screen::findSource(QString sourceId, SourceInfo *out) const
 {
-    if (!encoderSources)
-        return false;
-    for (const SourceInfo &source : *encoderSources) {
-        if (QString::fromUtf8(source.id, int(strnlen(source.id, sizeof source.id))) == sourceId) {
-            if (out)
-                *out = source;
-            return true;
-        }
-    }
-    return false;
+    return CanvasHelpers::findSourceById(encoderSources, sourceId, out);
 }
 
 void Screen::getAudioInfo(AudioStateInfo *out)
@@ -522,22 +514,6 @@ void Screen::restoreWindows()
     restored = 1;
 }
 
-SourceInfo Screen::pollingMember(const SourceInfo &source, std::vector<SourceInfo> *members, bool emptyAnswerIsGroup)
-{
-    if (source.type != 92)
-        return source;
-    SQLiteDB::SourcePlanTable().getList(source.id, *members);
-    SourceInfo current;
-    std::memset(&current, 0, sizeof current);
-    if (PollQueries::getCurrentSource(fieldText(source.id), &current)) {
-        // The poller answers with a cleared record before its first step.
-        if (emptyAnswerIsGroup && current.id[0] == '\0')
-            return source;
-        return current;
-    }
-    return members->empty() ? source : members->front();
-}
-
 void Screen::connectWindow(UnitWindow *window)
 {
     connect(window, &UnitWindow::windowRectChange, this, &Screen::onWinRectChange);
@@ -587,7 +563,7 @@ void Screen::openWindow(SourceInfo &source, QRect rect, const char *firstFrame, 
         return;
     }
     std::vector<SourceInfo> members;
-    SourceInfo shown = pollingMember(source, &members, true);
+    SourceInfo shown = PollQueries::pollingMember(source, &members, true);
     source.stream_type = (source.type == 1 || source.type == 5) ? UIData::instance()->getSourceMode() : 0;
 
     rect = freePlacement ? alignRect(rect) : snapRect(rect);
@@ -694,7 +670,7 @@ bool Screen::replaceWindowSource(SourceInfo &source, UnitWindow *window, int lev
     SourceInfo shown = source;
     if (source.type == 92) {
         std::vector<SourceInfo> members;
-        shown = pollingMember(source, &members, false);
+        shown = PollQueries::pollingMember(source, &members, false);
         window->setSourceList(members);
     }
     window->switchPreview(shown);
@@ -732,8 +708,7 @@ void Screen::fillSourceColumns(WindowInfo *row, const SourceInfo &source) const
 {
     row->input_id = source.dev_id;
     copyCString(row->source_id, sizeof row->source_id, source.id);
-    // A relayed stream wins over the camera type.
-    row->source_type = source.b_server == 1 ? 1 : (source.type == 5 ? 2 : 0);
+    row->source_type = WallCanvasModel::relayKind(source);
     copyCString(row->media_url, sizeof row->media_url, source.media_url);
     copyCString(row->sub_media_url, sizeof row->sub_media_url, source.sub_media_url);
     row->stream_type = source.stream_type;
@@ -748,7 +723,7 @@ void Screen::createWindowFromRow(QString name, WindowInfo row, SourceInfo *sourc
         return;
     const int preview = UIData::instance()->getPreviewVal(1);
     std::vector<SourceInfo> members;
-    SourceInfo shown = pollingMember(*source, &members, false);
+    SourceInfo shown = PollQueries::pollingMember(*source, &members, false);
     // The member plays on the stream stored for the window.
     shown.stream_type = source->stream_type;
     const QRect wallRect(row.left, row.top, row.width, row.height);

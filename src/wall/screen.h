@@ -165,10 +165,6 @@ public slots:
     void onWinNotityMenuShow(int x, int y, bool isShow);
 
 private:
-    // The record a window plays for source: a polling source (type 92) reads its members
-    // into members and plays the poller's current member, else its first member, else
-    // itself; emptyAnswerIsGroup keeps the group when the poller has no member on show.
-    SourceInfo pollingMember(const SourceInfo &source, std::vector<SourceInfo> *members, bool emptyAnswerIsGroup);
     // A new window widget at wallRect, connected to the canvas, with the wall's geometry.
     UnitWindow *placeWindow(int id, const QString &name, QRect wallRect, bool previewOn);
     void connectWindow(UnitWindow *window);

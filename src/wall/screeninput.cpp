@@ -6,6 +6,7 @@
 #include "core/globaldata.h"
 #include "core/uidata.h"
 #include "wall/cursorposition.h"
+#include "wall/dropdata.h"
 #include "wall/unitwindow.h"
 
 #include <QDataStream>
@@ -56,10 +57,7 @@ void Screen::windowSourceInfo(SourceInfo *out)
 UnitWindow *Screen::windowAt(QPoint p, bool topmostFirst) const
 {
     // Strict on every side, with right and bottom inclusive: a border pixel is outside.
-    auto hit = [p](const UnitWindow *window) {
-        const QRect g = window->geometry();
-        return g.left() < p.x() && p.x() < g.right() && g.top() < p.y() && p.y() < g.bottom();
-    };
+    auto hit = [p](const UnitWindow *window) { return pointInside(p, window->geometry()); };
     if (topmostFirst) {
         for (int i = windows.size() - 1; i >= 0; --i) {
             if (hit(windows[i].first))
@@ -102,22 +100,8 @@ void Screen::dropEvent(QDropEvent *event)
 
     const QStringList formats = mime->formats();
     for (const QString &format : formats) {
-        const QByteArray bytes = mime->data(format);
-        QDataStream stream(bytes);
         QMap<int, QVariant> roles;
-        // Item records until the data ends; a broken record ends the reading there, with
-        // the last whole record kept.
-        while (!stream.atEnd()) {
-            int row = 0;
-            int col = 0;
-            QMap<int, QVariant> map;
-            stream >> row >> col >> map;
-            if (stream.status() != QDataStream::Ok)
-                break;
-            qDebug() << "Screen::dropEvent "
-                     << "row: " << row << "col" << col << " data:" << map;
-            roles = map;
-        }
+        DropData::lastItemRoles(mime->data(format), QStringLiteral("Screen::dropEvent "), &roles);
 
         const QString sourceId = roles.value(kSourceIdRole).toString();
         if (sourceId.isEmpty())

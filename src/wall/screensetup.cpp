@@ -13,6 +13,7 @@
 #include "net/noderecords.h"
 #include "net/projectpackage.h"
 #include "net/synctcpjsondataprocmanager.h"
+#include "wall/canvashelpers.h"
 #include "wall/pollqueries.h"
 #include "wall/unitwindow.h"
 
@@ -123,22 +124,9 @@ bool Screen::loadBackgroundPicture(const QString &clientPicPath)
     // read, leaves no background rather than the previous one.
     bgImage = QImage();
     bgImagePath.clear();
-    const QByteArray name = clientPicPath.toUtf8();
     QString path;
-    switch (resolvePackageEntry(GlobalData::instance()->userDir(), name, false, &path)) {
-    case EntryPath::Ok:
-        bgImage.load(path);
+    if (CanvasHelpers::loadUserPicture(clientPicPath, QStringLiteral("wall %1").arg(wallId), &bgImage, &path))
         bgImagePath = path;
-        break;
-    case EntryPath::Refused:
-        qWarning().noquote() << "wall" << wallId
-                             << "background picture refused, it leaves the user folder:" << escapedForLog(name);
-        break;
-    case EntryPath::NoFolder:
-        qWarning().noquote() << "wall" << wallId << "background picture: no user folder for"
-                             << escapedForLog(name);
-        break;
-    }
     update();
     return !bgImage.isNull();
 }

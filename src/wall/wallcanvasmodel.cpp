@@ -395,6 +395,18 @@ qint64 WallCanvasModel::windowLoad(const SourceInfo &source)
     return qint64(source.width) * source.height * source.fps;
 }
 
+bool WallCanvasModel::pointInside(QPoint p, QRect r)
+{
+    const qint64 right = qint64(r.left()) + r.width() - 1;
+    const qint64 bottom = qint64(r.top()) + r.height() - 1;
+    return r.left() < p.x() && p.x() < right && r.top() < p.y() && p.y() < bottom;
+}
+
+int WallCanvasModel::relayKind(const SourceInfo &source)
+{
+    return source.b_server == 1 ? 1 : (source.type == 5 ? 2 : 0);
+}
+
 bool WallCanvasModel::rectsOverlap(QRect a, QRect b)
 {
     const qint64 spanX = std::max(qint64(a.left()) + a.width(), qint64(b.left()) + b.width())

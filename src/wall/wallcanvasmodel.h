@@ -5,6 +5,7 @@
 
 #include <QLine>
 #include <QMap>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -153,6 +154,12 @@ public:
 
     // Pixels per second a source costs a decoder on the stream its flag names.
     static qint64 windowLoad(const SourceInfo &source);
+    // The source_type column of a stored window row: 1 relayed through the stream
+    // server (which wins over the camera type), 2 a camera (type 5), else 0.
+    static int relayKind(const SourceInfo &source);
+    // The point lies strictly inside r: a point on its first or last pixel column or row
+    // is not.
+    static bool pointInside(QPoint p, QRect r);
     // Both rectangles share a positive area (touching edges do not count).
     static bool rectsOverlap(QRect a, QRect b);
     static bool rectContains(QRect outer, QRect inner);

@@ -1,0 +1,760 @@
+// The output canvas of a matrix: its model and limits, opening and restoring windows,
+// the split grid, drawing, selection and the output's audio helpers.
+#include "matrix/matrixscreen.h"
+
+#include "base/helpers.h"
+#include "core/globaldata.h"
+#include "core/uidata.h"
+#include "db/matrixaudiostatetable.h"
+#include "db/matrixwindowtable.h"
+#include "matrix/matrixunitwindow.h"
+#include "net/devsmantain.h"
+#include "net/synctcpjsondataprocmanager.h"
+#include "preview/videoview.h"
+#include "sources/sourcetreeresources.h"
+#include "wall/canvashelpers.h"
+#include "wall/pollqueries.h"
+#include "wall/wallcanvasmodel.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLabel>
+#include <QPalette>
+#include <QDebug>
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool windowIdLessThan(int a, int b)
+{
+    return a < b;
+}
+
+// A stream flag as the capacity rules count it: any non-zero flag is the sub stream.
+int normalisedStream(int flag)
+{
+    return flag != 0 ? 1 : 0;
+}
+
+} // namespace
+
+MatrixScreen::MatrixScreen(QWidget *parent) : WallWidget(parent), textColor(QStringLiteral("#c4c4c4"))
+{
+    std::memset(&outputInfo, 0, sizeof outputInfo);
+    std::memset(&audioState, 0, sizeof audioState);
+    audioState.wall_id = -1;
+    audioState.win_id = -1;
+    wallType = 0;
+    wallId = -1;
+    setObjectName(QStringLiteral("MatrixScreen"));
+    canvasWidth = frameSize().width();
+    canvasHeight = frameSize().height();
+    fontSize = GlobalData::instance()->getDefaultFontSize();
+    // The node icons live in the source tree's resources.
+    initSourceTreeResources();
+    nodeIcon.load(QStringLiteral(":/Resources/img/icon/pc.png"));
+
+    setAcceptDrops(true);
+    bandLabel = new QLabel(this);
+    bandLabel->setAutoFillBackground(true);
+    QPalette bandPalette = bandLabel->palette();
+    bandPalette.setColor(QPalette::Window, QColor(0, 110, 255, 80));
+    bandLabel->setPalette(bandPalette);
+    bandLabel->hide();
+}
+
+MatrixScreen::~MatrixScreen()
+{
+    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows)) {
+        MatrixUnitWindow *window = entry.first;
+        disconnect(window, &MatrixUnitWindow::windowRectChange, this, nullptr);
+        disconnect(window, &MatrixUnitWindow::signalDoubleClicked, this, nullptr);
+        disconnect(window, &MatrixUnitWindow::signalClose, this, nullptr);
+        disconnect(window, &MatrixUnitWindow::signalWindowSelect, this, nullptr);
+        disconnect(window, &MatrixUnitWindow::signalAudioClicked, this, nullptr);
+        disconnect(window, &MatrixUnitWindow::signalSwitchSource, this, nullptr);
+        window->deleteLater();
+    }
+    windows.clear();
+
+    using M = SyncTcpJsonDataProcManager;
+    M *peers = M::instance();
+    disconnect(peers, &M::signalOpenWindowProcess, this, nullptr);
+    disconnect(peers, &M::signalCloseWindowProcess, this, nullptr);
+    disconnect(peers, &M::signalChangeWindowProcess, this, nullptr);
+    disconnect(peers, &M::signalClearWindowsProcess, this, nullptr);
+    disconnect(peers, &M::signalSwitchVideoProcess, this, nullptr);
+    disconnect(peers, &M::signalAdjustAudioProcess, this, nullptr);
+    disconnect(peers, &M::signalOpenAudioProcess, this, nullptr);
+    disconnect(peers, &M::signalCloseAudioProcess, this, nullptr);
+    disconnect(PollEvents::instance(), &PollEvents::sourceStepped, this, nullptr);
+}
+
+int MatrixScreen::maxWindowsOfModel(int modelCode)
+{
+    switch (modelCode) {
+    case 49:
+    case 56:
+        return 4;
+    case 51:
+        return 32;
+    case 53:
+    case 57:
+        return 64;
+    default:
+        return 16;
+    }
+}
+
+qint64 MatrixScreen::capacityOfModel(int modelCode)
+{
+    switch (modelCode) {
+    case 51:
+    case 53:
+        return 248832000;
+    case 57:
+        return 497664000;
+    default:
+        return 124416000;
+    }
+}
+
+void MatrixScreen::setOutputInfo(MatrixOutputInfo output)
+{
+    wallType = 0;
+    outputInfo = output;
+    matrixId = output.wall_id;
+    wallId = output.wall_id;
+    nodeId = output.id;
+    outputIp = fieldText(output.ip);
+    nodeName = fieldText(output.name);
+    audioMode = output.audio_mode;
+    outputWidth = output.width;
+    outputHeight = output.height;
+    protocol = output.protocol;
+    modelCode = output.dev_model;
+
+    maxWindows = maxWindowsOfModel(modelCode);
+    capacity = capacityOfModel(modelCode);
+
+    // Unique: a second record on the same canvas must not run every slot twice.
+    constexpr auto kOnce = Qt::UniqueConnection;
+    using M = SyncTcpJsonDataProcManager;
+    M *peers = M::instance();
+    connect(peers, &M::signalOpenWindowProcess, this, &MatrixScreen::onOpenWindowProcess, kOnce);
+    connect(peers, &M::signalCloseWindowProcess, this, &MatrixScreen::onCloseWindowProcess, kOnce);
+    connect(peers, &M::signalChangeWindowProcess, this, &MatrixScreen::onChangeWindowProcess, kOnce);
+    connect(peers, &M::signalClearWindowsProcess, this, &MatrixScreen::onClearWindowsProcess, kOnce);
+    connect(peers, &M::signalSwitchVideoProcess, this, &MatrixScreen::onSwitchVideoProcess, kOnce);
+    connect(peers, &M::signalAdjustAudioProcess, this, &MatrixScreen::onAdjustAudioProcess, kOnce);
+    connect(peers, &M::signalOpenAudioProcess, this, &MatrixScreen::onOpenAudioProcess, kOnce);
+    connect(peers, &M::signalCloseAudioProcess, this, &MatrixScreen::onCloseAudioProcess, kOnce);
+    connect(PollEvents::instance(), &PollEvents::sourceStepped, this, &MatrixScreen::onPollSource, kOnce);
+}
+
+void MatrixScreen::setColor(QString colour)
+{
+    textColor = colour;
+}
+
+void MatrixScreen::setGridInfo(int standard, int mode, int rows, int columns, int referenceWidth,
+                               int referenceHeight, QVector<QRect> custom)
+{
+    if (rows == 0 && columns == 0 && standard == 1)
+        return;
+    gridStandard = standard;
+    gridMode = mode;
+    gridRows = rows;
+    gridCols = columns;
+    gridRefWidth = referenceWidth;
+    gridRefHeight = referenceHeight;
+    customCells = custom;
+    buildCells();
+    resize(canvasWidth, canvasHeight);
+    update();
+}
+
+void MatrixScreen::setNodeState(int state)
+{
+    if (state == nodeState)
+        return;
+    nodeState = state;
+    nodeIcon.load(state != 0 ? QStringLiteral(":/Resources/img/icon/pc.png")
+                             : QStringLiteral(":/Resources/img/icon/pc_offline.png"));
+    update();
+}
+
+// --- Coordinates ---
+
+QRect MatrixScreen::toCanvasRect(QRect r) const
+{
+    // An output without a known size maps to nothing rather than to infinity.
+    if (outputWidth <= 0 || outputHeight <= 0)
+        return QRect();
+    // Integer products, divided in floating point, truncated toward zero.
+    const auto sx = [this](int v) { return int(double(qint64(v) * canvasWidth) / outputWidth); };
+    const auto sy = [this](int v) { return int(double(qint64(v) * canvasHeight) / outputHeight); };
+    return QRect(sx(r.left()), sy(r.top()), sx(r.width()), sy(r.height()));
+}
+
+void MatrixScreen::toOutputPoint(int x, int y, int *outX, int *outY) const
+{
+    if (canvasWidth <= 0 || canvasHeight <= 0) {
+        *outX = 0;
+        *outY = 0;
+        return;
+    }
+    *outX = int(qint64(x) * outputWidth / canvasWidth);
+    *outY = int(qint64(y) * outputHeight / canvasHeight);
+}
+
+bool MatrixScreen::pointInRect(QPoint p, QRect r)
+{
+    return WallCanvasModel::pointInside(p, r);
+}
+
+bool MatrixScreen::cellInsideOutput(QRect cell) const
+{
+    return cell.left() >= 0 && cell.top() >= 0 && cell.left() + cell.width() <= outputWidth
+           && cell.top() + cell.height() <= outputHeight;
+}
+
+// --- Windows ---
+
+bool MatrixScreen::findSource(QString sourceId, SourceInfo *out) const
+{
+    return CanvasHelpers::findSourceById(DevsMantain::instance()->sources(), sourceId, out);
+}
+
+int MatrixScreen::nextWindowId() const
+{
+    QVector<int> ids;
+    for (const QPair<MatrixUnitWindow *, int> &entry : windows)
+        ids.append(entry.first->windowId);
+    std::sort(ids.begin(), ids.end(), windowIdLessThan);
+    int id = 0;
+    while (ids.contains(id))
+        ++id;
+    return id;
+}
+
+void MatrixScreen::storeWindowStreamType(int windowId, int streamType)
+{
+    WindowInfo row;
+    std::memset(&row, 0, sizeof row);
+    row.id = windowId;
+    row.wall_id = matrixId;
+    setTextField(row.ip, outputIp.toLatin1());
+    row.stream_type = streamType;
+    SQLiteDB::MatrixWindowTable().Modify_Window_Stream_Type(&row);
+}
+
+void MatrixScreen::releaseWindowLoad(MatrixUnitWindow *window)
+{
+    if (!window)
+        return;
+    currentLoad = std::max<qint64>(0, currentLoad - WallCanvasModel::windowLoad(window->sourceInfo));
+}
+
+void MatrixScreen::refuse(const char *message)
+{
+    GlobalData::instance()->showInformation(tr("提示"), tr(message), QMessageBox::Ok);
+}
+
+MatrixUnitWindow *MatrixScreen::placeWindow(int id, const QString &name, QRect outputRect)
+{
+    const QString title = nodeName.isEmpty() ? outputIp : nodeName;
+    auto *window = new MatrixUnitWindow(id, name, title, this);
+    if (UIData::instance()->getPreviewVal(1) == 0)
+        window->setPreviewEnabled(false);
+    // A window view: its frames are thinned under load.
+    if (window->previewView)
+        window->previewView->skipMode = 1;
+    connect(window, &MatrixUnitWindow::windowRectChange, this, &MatrixScreen::onWinRectChange);
+    connect(window, &MatrixUnitWindow::signalDoubleClicked, this, &MatrixScreen::onWinDoubleClicked);
+    connect(window, &MatrixUnitWindow::signalAudioClicked, this, &MatrixScreen::onAudioBtnClicked);
+    connect(window, &MatrixUnitWindow::signalClose, this, &MatrixScreen::onCloseOneWin);
+    connect(window, &MatrixUnitWindow::signalWindowSelect, this, &MatrixScreen::onSelectWindow);
+    connect(window, &MatrixUnitWindow::signalSwitchSource, this, &MatrixScreen::onWinSwitchSrc);
+
+    const QRect canvasRect = toCanvasRect(outputRect);
+    window->setGeometry(canvasRect);
+    window->canvasRect = canvasRect;
+    window->outputRect = outputRect;
+    window->updateWinAttrInfo();
+    window->gridRows = 1;
+    window->gridCols = 1;
+    window->cellWidth = outputWidth;
+    window->cellHeight = outputHeight;
+    window->wallWidth = outputWidth;
+    window->wallHeight = outputHeight;
+    // A window opened while a plan runs stays under the plan overlay.
+    raisePlanOverlay();
+    return window;
+}
+
+void MatrixScreen::openWindow(SourceInfo *source, QRect rect, const char *picture, int pictureSize)
+{
+    if (!source)
+        return;
+    if (windows.size() >= maxWindows) {
+        refuse(QT_TR_NOOP("开窗数量超过上限"));
+        return;
+    }
+    const bool hadWindows = !windows.isEmpty();
+    if (hadWindows)
+        source->stream_type = 1;
+    std::vector<SourceInfo> members;
+    SourceInfo shown = PollQueries::pollingMember(*source, &members, true);
+    if (hadWindows)
+        shown.stream_type = 1;
+    source->stream_type = UIData::instance()->getSourceMode();
+
+    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows)) {
+        if (WallCanvasModel::rectsOverlap(rect, entry.first->outputRect)) {
+            refuse(QT_TR_NOOP("禁止叠加"));
+            return;
+        }
+    }
+    const int id = nextWindowId();
+
+    const qint64 load = WallCanvasModel::windowLoad(shown);
+    if (windows.size() == 1) {
+        MatrixUnitWindow *first = windows.first().first;
+        const SourceInfo &firstSource = first->sourceInfo;
+        const qint64 firstSub = qint64(firstSource.sub_width) * firstSource.sub_height * 30;
+        if (load + firstSub > capacity) {
+            refuse(QT_TR_NOOP("超过开窗能力上限"));
+            return;
+        }
+        // The first window now counts on its sub stream: its row and its record say so,
+        // so that closing it later takes off what it costs now. The decoder is not told.
+        storeWindowStreamType(first->windowId, 1);
+        first->sourceInfo.stream_type = 1;
+        currentLoad = load + firstSub;
+    } else {
+        if (currentLoad + load > capacity) {
+            refuse(QT_TR_NOOP("超过开窗能力上限"));
+            return;
+        }
+        currentLoad += load;
+    }
+    if (hadWindows)
+        source->stream_type = 1;
+
+    MatrixUnitWindow *window = placeWindow(id, fieldText(source->name), rect);
+    if (picture && pictureSize != 0) {
+        qDebug() << "fill stream size:" << pictureSize;
+        window->fillPicture(picture, pictureSize);
+    }
+    window->show();
+    const int level = windows.isEmpty() ? 0 : windows.last().second + 1;
+    windows.append(qMakePair(window, level));
+
+    shown.stream_type = source->stream_type;
+    window->setSourceList(members);
+    window->setSourceInfo(*source, false);
+    window->startPreview(shown);
+    if (shown.type != 91)
+        buildOpenWindowCmd(id, rect, shown, 0, 0);
+
+    // A polling source is stored as itself, not as the member on show.
+    WindowInfo row;
+    std::memset(&row, 0, sizeof row);
+    row.id = id;
+    row.wall_id = matrixId;
+    row.user_id = 0;
+    setTextField(row.ip, outputIp.toLatin1());
+    row.left = rect.x();
+    row.top = rect.y();
+    row.width = rect.width();
+    row.height = rect.height();
+    row.input_id = source->dev_id;
+    row.level = level;
+    copyCString(row.source_id, sizeof row.source_id, source->id);
+    row.source_type = WallCanvasModel::relayKind(*source);
+    copyCString(row.media_url, sizeof row.media_url, source->media_url);
+    copyCString(row.sub_media_url, sizeof row.sub_media_url, source->sub_media_url);
+    row.stream_type = source->stream_type;
+    row.has_audio = source->b_audio;
+    row.protocol = protocol;
+    row.b_server = source->b_server;
+    copyCString(row.server_ip, sizeof row.server_ip, source->server_ip);
+    SQLiteDB::MatrixWindowTable().Create_Window(&row);
+
+    emit signalClicked();
+
+    if (audioMode == 0) {
+        if (shown.type == 91) {
+            closeAudio();
+        } else {
+            followAudio(id, shown);
+        }
+    }
+    emit signalMatrixAudioChange(1);
+    selectWindowById(id);
+}
+
+void MatrixScreen::createWindowFromRow(QString sourceName, WindowInfo row, SourceInfo *source, bool send)
+{
+    if (!source)
+        return;
+    std::vector<SourceInfo> members;
+    SourceInfo shown = PollQueries::pollingMember(*source, &members, false);
+    // The member plays on the stream stored for the window.
+    shown.stream_type = source->stream_type;
+    const QRect outputRect(row.left, row.top, row.width, row.height);
+
+    MatrixUnitWindow *window = placeWindow(row.id, sourceName, outputRect);
+    window->show();
+    windows.append(qMakePair(window, row.level));
+    window->setSourceList(members);
+    window->setSourceInfo(*source, true);
+    window->startPreview(shown);
+    if (send) {
+        buildOpenWindowCmd(row.id, outputRect, *source, 1, 0);
+        qDebug() << "open window " << row.id << outputRect;
+    }
+}
+
+void MatrixScreen::loadWindows()
+{
+    QMutexLocker locker(&m_loadLock);
+    if (windowsLoaded)
+        return;
+    std::vector<WindowInfo> rows;
+    const std::string ip = outputIp.toStdString();
+    SQLiteDB::MatrixWindowTable().Get_Windows(matrixId, ip, rows);
+    // The output learns every stored window before any row is dropped.
+    buildCheckCmd(rows);
+    for (const WindowInfo &row : rows) {
+        SourceInfo source;
+        if (findSource(fieldText(row.source_id), &source)) {
+            source.stream_type = normalisedStream(row.stream_type);
+            createWindowFromRow(fieldText(source.name), row, &source, true);
+        } else {
+            SQLiteDB::MatrixWindowTable().Delete_Window(row.id, matrixId, ip);
+        }
+    }
+    loadAudioState(true);
+    currentLoad = 0;
+    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
+        currentLoad += WallCanvasModel::windowLoad(entry.first->sourceInfo);
+    windowsLoaded = true;
+}
+
+// --- Audio helpers ---
+
+void MatrixScreen::followAudio(int windowId, const SourceInfo &shown)
+{
+    audioState.win_id = windowId;
+    audioState.status = 1;
+    setTextField(audioState.source_id, fieldText(shown.id).toUtf8());
+    setTextField(audioState.source_url, fieldText(shown.media_url).toUtf8());
+    setTextField(audioState.server_ip, fieldText(shown.server_ip).toUtf8());
+    audioState.source_type = shown.type;
+    audioState.b_server = shown.b_server;
+    refreshAudioMarks(&audioState, true);
+    SQLiteDB::MatrixAudioStateTable().updateStatus(audioState);
+}
+
+void MatrixScreen::refreshAudioMarks(AudioStateInfo *record, bool send)
+{
+    if (!record)
+        return;
+    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
+        entry.first->setAudioState(entry.first->windowId == record->win_id);
+    if (send)
+        buildOpenAudioCmd(*record);
+}
+
+void MatrixScreen::closeAudio()
+{
+    audioState.win_id = -1;
+    audioState.status = 0;
+    audioState.source_type = 0;
+    audioState.b_server = 0;
+    std::memset(audioState.source_id, 0, sizeof audioState.source_id);
+    std::memset(audioState.source_url, 0, sizeof audioState.source_url);
+    std::memset(audioState.server_ip, 0, sizeof audioState.server_ip);
+    SQLiteDB::MatrixAudioStateTable().updateStatus(audioState);
+    // No window carries the audio any more.
+    refreshAudioMarks(&audioState, false);
+    buildCloseAudioCmd(QString(), audioState.win_id);
+    emit signalMatrixAudioChange(1);
+}
+
+void MatrixScreen::loadAudioState(bool resend)
+{
+    std::memset(&audioState, 0, sizeof audioState);
+    audioState.wall_id = matrixId;
+    setTextField(audioState.ip, outputIp.toLatin1());
+    audioState.win_id = -1;
+    audioState.status = 0;
+    SQLiteDB::MatrixAudioStateTable().getOne(matrixId, outputIp.toStdString(), audioState);
+    selectWindowById(audioState.win_id);
+    emit signalMatrixAudioChange(1);
+    if (resend) {
+        if (audioState.status == 1 && audioState.win_id >= 0)
+            refreshAudioMarks(&audioState, true);
+        else
+            buildCloseAudioCmd(fieldText(audioState.source_url), audioState.win_id);
+    }
+}
+
+// --- Commands ---
+
+void MatrixScreen::buildOpenWindowCmd(int windowId, QRect rect, const SourceInfo &source, int level, int winType)
+{
+    sendToOutput(MatrixCommands::buildOpenWindowCmd(windowId, rect, source, level, winType,
+                                                    UIData::instance()->getStreamIp()));
+}
+
+void MatrixScreen::buildCheckCmd(const std::vector<WindowInfo> &rows)
+{
+    sendToOutput(MatrixCommands::buildCheckCmd(rows));
+}
+
+void MatrixScreen::buildOpenAudioCmd(const AudioStateInfo &audio)
+{
+    sendToOutput(MatrixCommands::buildOpenAudioCmd(audio, UIData::instance()->getStreamIp()));
+}
+
+void MatrixScreen::buildCloseAudioCmd(const QString &url, int windowId)
+{
+    sendToOutput(MatrixCommands::buildCloseAudioCmd(url, windowId));
+}
+
+void MatrixScreen::buildAdjustAudioCmd(int volume, const QString &url, int windowId, int type)
+{
+    sendToOutput(MatrixCommands::buildAdjustAudioCmd(volume, url, windowId, type));
+}
+
+void MatrixScreen::sendToOutput(const MatrixCommands::Copies &copies)
+{
+    MatrixCommands::send(copies, outputIp, matrixId);
+}
+
+// --- Grid, layout, drawing ---
+
+void MatrixScreen::buildCells()
+{
+    if (outputWidth <= 0 || outputHeight <= 0)
+        return;
+    const auto down = [this](int v) { return v - (v % alignStep); };
+    if (gridStandard == 1) {
+        const int r = gridRows > 0 ? gridRows : 1;
+        const int c = gridCols > 0 ? gridCols : 1;
+        const int w = outputWidth / c;
+        const int h = outputHeight / r;
+        cells.clear();
+        for (int i = 0; i < r; ++i) {
+            for (int j = 0; j < c; ++j) {
+                const int y0 = i * h;
+                const int y1 = y0 + h;
+                const int x0 = j * w;
+                const int x1 = x0 + w;
+                const int left = down(x0);
+                const int top = down(y0);
+                cells.append(QRect(left, top, down(x1) - left, down(y1) - top));
+            }
+        }
+    } else {
+        cells.clear();
+        for (const QRect &r : qAsConst(customCells)) {
+            if (r.width() > 0 && r.x() >= 0 && r.y() >= 0 && r.height() > 0)
+                cells.append(QRect(2 * (r.x() / 2), 2 * (r.y() / 2), 2 * (r.width() / 2), 2 * (r.height() / 2)));
+        }
+    }
+
+    gridLines.clear();
+    const auto sx = [this](qint64 v) { return int(v * canvasWidth / outputWidth); };
+    const auto sy = [this](qint64 v) { return int(v * canvasHeight / outputHeight); };
+    for (const QRect &cell : qAsConst(cells)) {
+        const int x1 = sx(cell.left());
+        const int y1 = sy(cell.top());
+        const int x2 = sx(qint64(cell.left()) + cell.width() - 1);
+        const int y2 = sy(qint64(cell.top()) + cell.height() - 1);
+        const QLine bottom(x1, y2, x2, y2);
+        if (!gridLines.contains(bottom))
+            gridLines.append(bottom);
+        const QLine right(x2, y1, x2, y2);
+        if (!gridLines.contains(right))
+            gridLines.append(right);
+    }
+}
+
+void MatrixScreen::layoutWindows()
+{
+    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows)) {
+        const QRect r = toCanvasRect(entry.first->outputRect);
+        entry.first->setGeometry(r);
+        entry.first->canvasRect = r;
+    }
+}
+
+void MatrixScreen::loadBackground()
+{
+    const QString name = fieldText(outputInfo.client_pic_path);
+    if (name == m_refusedPicture)
+        return;
+    QImage picture;
+    if (!CanvasHelpers::loadUserPicture(name, QStringLiteral("matrix %1 output %2").arg(matrixId).arg(outputIp),
+                                        &picture, nullptr)) {
+        m_refusedPicture = name;
+        return;
+    }
+    bgImage = picture;
+}
+
+void MatrixScreen::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRect canvas(0, 0, canvasWidth, canvasHeight);
+
+    if (bgImage.isNull())
+        painter.fillRect(canvas, QColor(210, 226, 241, 0));
+    else
+        painter.drawImage(canvas, bgImage.scaled(canvas.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+
+    if (!nodeIcon.isNull())
+        painter.drawPixmap(QRect(5, 5, 32, 32), nodeIcon);
+
+    if (!outputIp.isEmpty()) {
+        painter.setPen(QColor(textColor));
+        QFont font = QApplication::font();
+        if (fontSize > 0)
+            font.setPointSize(fontSize);
+        font.setWeight(QFont::Normal);
+        painter.setFont(font);
+        const QString label = nodeName.isEmpty() ? QString::number(nodeId)
+                                                 : nodeName + QStringLiteral("-") + QString::number(nodeId);
+        painter.drawText(canvas, int(Qt::AlignLeft | Qt::AlignHCenter | Qt::AlignVCenter), label);
+    }
+
+    QPen gridPen(QBrush(QColor(100, 100, 100)), 1, Qt::DashLine);
+    painter.setPen(gridPen);
+    painter.drawLines(gridLines);
+
+    painter.setPen(QPen(QColor(current ? QStringLiteral("#00FF00") : QStringLiteral("#000000")), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(canvas);
+}
+
+void MatrixScreen::resizeEvent(QResizeEvent *event)
+{
+    qDebug() << "old:" << event->oldSize() << "; new:" << event->size();
+    const QSize size = event->size();
+    if (size.width() > 0 && size.height() > 0) {
+        canvasWidth = size.width();
+        canvasHeight = size.height();
+        buildCells();
+        loadWindows();
+        layoutWindows();
+        if (outputInfo.pic_path[0] != '\0')
+            loadBackground();
+    }
+    WallWidget::resizeEvent(event);
+}
+
+void MatrixScreen::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+}
+
+// --- Current output and selection ---
+
+void MatrixScreen::setCurrent(bool on)
+{
+    if (on)
+        emit signalClicked();
+    else
+        setSelected(false);
+}
+
+void MatrixScreen::setSelected(bool on)
+{
+    if (on) {
+        if (current)
+            return;
+        for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
+            entry.first->setSelected(entry.first->windowId == audioState.win_id);
+        current = true;
+        selectWindowById(audioState.win_id);
+    } else {
+        if (!current)
+            return;
+        for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
+            entry.first->setSelected(false);
+        current = false;
+    }
+    update();
+}
+
+void MatrixScreen::selectWindowById(int id)
+{
+    if (!current)
+        return;
+    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
+        entry.first->setSelected(entry.first->windowId == id);
+}
+
+// --- Window slots ---
+
+void MatrixScreen::onSelectWindow()
+{
+    auto *sent = qobject_cast<MatrixUnitWindow *>(sender());
+    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
+        entry.first->setSelected(entry.first == sent);
+    emit signalClicked();
+}
+
+void MatrixScreen::onWinDoubleClicked()
+{
+    // A double click does not resize a matrix window.
+    qDebug() << "void MatrixScreen::onWinDoubleClicked() end";
+}
+
+void MatrixScreen::onWinRectChange()
+{
+    // A window dragged on an output is neither stored nor sent: it goes back by itself
+    // or asks to be closed.
+}
+
+void MatrixScreen::onTimeout()
+{
+    qDebug() << "mousePos" << QCursor::pos();
+    qDebug() << "virScreen gloal rect" << QRect(mapToGlobal(QPoint(0, 0)), size());
+}
+
+// Closing windows, the audio button and the peer changes get their bodies with the
+// output's audio and the changes of other operator PCs; the polled sources with the
+// matrix page.
+void MatrixScreen::onCloseOneWin() {}
+
+void MatrixScreen::onAudioBtnClicked(bool on)
+{
+    Q_UNUSED(on);
+}
+
+void MatrixScreen::onPollSource(QString sourceId, QString subSourceId)
+{
+    Q_UNUSED(sourceId);
+    Q_UNUSED(subSourceId);
+}
+
+void MatrixScreen::onOpenWindowProcess(QJsonObject &, int, int, QString) {}
+void MatrixScreen::onCloseWindowProcess(QJsonObject &, int, int, QString) {}
+void MatrixScreen::onChangeWindowProcess(QJsonObject &, int, int, QString) {}
+void MatrixScreen::onClearWindowsProcess(QJsonObject &, int, int, QString) {}
+void MatrixScreen::onSwitchVideoProcess(QJsonObject &, int, int, QString) {}
+void MatrixScreen::onAdjustAudioProcess(QJsonObject &, int, int, QString) {}
+void MatrixScreen::onOpenAudioProcess(QJsonObject &, int, int, QString) {}
+void MatrixScreen::onCloseAudioProcess(QJsonObject &, int, int, QString) {}

@@ -1,0 +1,222 @@
+#pragma once
+
+#include "db/matrixoutputtable.h"
+#include "db/sourceinfo.h"
+#include "db/windowinfo.h"
+#include "matrix/matrixcommands.h"
+#include "wall/wallwidget.h"
+
+#include <QImage>
+#include <QJsonObject>
+#include <QLine>
+#include <QMutex>
+#include <QPair>
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QVector>
+
+#include <vector>
+
+class MatrixUnitWindow;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QLabel;
+class QMouseEvent;
+class QPaintEvent;
+class QResizeEvent;
+
+// The canvas of one decoder output of a matrix: the whole output scaled to the canvas,
+// its split-grid cells and its windows, under the limits of the output's model. Window
+// rectangles, stored rows and commands are in output pixels; only drawing and the window
+// widgets use canvas pixels. GUI thread only.
+class MatrixScreen : public WallWidget
+{
+    Q_OBJECT
+public:
+    explicit MatrixScreen(QWidget *parent = nullptr);
+    ~MatrixScreen() override;
+
+    // Most windows and decoding capacity (pixels per second) of an output of that model.
+    static int maxWindowsOfModel(int modelCode);
+    static qint64 capacityOfModel(int modelCode);
+
+    // --- Set-up by the matrix page ---
+    // Takes the output, its model's limits, and the peer-change and polling signals.
+    void setOutputInfo(MatrixOutputInfo output);
+    // Colour of the output's label.
+    void setColor(QString colour);
+    // The split grid: with rows 0, columns 0 and standard 1 nothing changes; otherwise
+    // the values are kept, the cells rebuilt and the canvas laid out again.
+    void setGridInfo(int standard, int mode, int rows, int columns, int referenceWidth, int referenceHeight,
+                     QVector<QRect> customCells);
+    // The node's on-line state shown by the icon (0 off line).
+    void setNodeState(int state);
+
+    // --- Windows ---
+    // Opens a window of source at rect (output pixels) under the count, overlap and
+    // capacity limits, or refuses with a message. Writes the chosen stream into source.
+    // picture (may be null) is the dragged tile's picture, shown until the stream plays.
+    void openWindow(SourceInfo *source, QRect rect, const char *picture, int pictureSize);
+    // The widget of a stored row, without any limit, row or audio change; send: its
+    // "openwindow" (level 1) goes to the output and is mirrored.
+    void createWindowFromRow(QString sourceName, WindowInfo row, SourceInfo *source, bool send);
+    // Once per canvas: the stored windows of the output come back (unknown sources' rows
+    // are deleted), the output hears them and its audio again.
+    void loadWindows();
+    bool findSource(QString sourceId, SourceInfo *out) const;
+    // Smallest non-negative id no window of the output has.
+    int nextWindowId() const;
+    // The row's stream type only; nothing is sent.
+    void storeWindowStreamType(int windowId, int streamType);
+    // The window's load leaves the current load, which stays at 0 or above.
+    void releaseWindowLoad(MatrixUnitWindow *window);
+
+    // --- Sources put on the output (drops, bands, names dropped on windows) ---
+    // Puts source into the window under the capacity rule (stream 1 when the output
+    // holds more than one window, else 0), or refuses with a message.
+    void replaceWindowSource(SourceInfo *source, MatrixUnitWindow *window);
+    // A preview-strip tile the page routes here, dropped at globalPos: the panel's current
+    // source goes into the window there, or opens on the cell there with the tile's
+    // picture. cellRect (the canvas's place on the page) is not used.
+    void dropSource(QRect cellRect, const char *picture, int pictureSize, QPoint globalPos);
+
+    // --- Coordinates: the output fills the canvas, each axis scaled on its own. A zero
+    // output or canvas size gives an empty rectangle and the point (0, 0). ---
+    QRect toCanvasRect(QRect outputRect) const;
+    void toOutputPoint(int x, int y, int *outX, int *outY) const;
+    // Strictly inside: a point on the first or last pixel column or row is not.
+    static bool pointInRect(QPoint p, QRect r);
+    bool cellInsideOutput(QRect cell) const;
+
+    // --- Grid, layout, current output and selection ---
+    void buildCells();
+    void layoutWindows();
+    // true asks the page (signalClicked) to make this output current; false deselects.
+    void setCurrent(bool current);
+    void setSelected(bool selected);
+    // While current: only the window with that id shows the selection.
+    void selectWindowById(int id);
+
+    // --- Audio of the output ---
+    // Audio indicators on the window audio record names; send: its "openaudio".
+    void refreshAudioMarks(AudioStateInfo *record, bool send);
+    // Clears, stores and sends the output's audio ("closeaudio"), and reports it.
+    void closeAudio();
+    // Reads the output's audio back; resend sends it to the output again.
+    void loadAudioState(bool resend);
+
+    // --- Commands to the output (and mirrored where their form says) ---
+    void buildOpenWindowCmd(int windowId, QRect rect, const SourceInfo &source, int level, int winType);
+    void buildCheckCmd(const std::vector<WindowInfo> &rows);
+    void buildOpenAudioCmd(const AudioStateInfo &audio);
+    void buildCloseAudioCmd(const QString &url, int windowId);
+    void buildAdjustAudioCmd(int volume, const QString &url, int windowId, int type);
+    void sendToOutput(const MatrixCommands::Copies &copies);
+
+    // --- State ---
+    MatrixOutputInfo outputInfo;
+    int matrixId = -1;
+    int nodeId = 0;
+    QString outputIp;
+    QString nodeName;
+    int audioMode = 0;
+    int protocol = 0;
+    int modelCode = 0;
+    int outputWidth = 1920;
+    int outputHeight = 1080;
+    int canvasWidth = 0;
+    int canvasHeight = 0;
+    int maxWindows = 64;
+    qint64 capacity = 248832000;
+    // Held in 64 bits: a sum of many large windows passes 2^31.
+    qint64 currentLoad = 0;
+    // Windows in ascending level order; the last pair is the top window.
+    QVector<QPair<MatrixUnitWindow *, int>> windows;
+
+    int gridStandard = 1;
+    int gridMode = 0;
+    int gridRows = 0;
+    int gridCols = 0;
+    int gridRefWidth = 0;
+    int gridRefHeight = 0;
+    QVector<QRect> customCells;
+    int alignStep = 2;
+    QVector<QRect> cells;
+    QVector<QLine> gridLines;
+
+    AudioStateInfo audioState;
+    bool current = false;
+    int nodeState = 0;
+    QPixmap nodeIcon;
+    QString textColor;
+    int fontSize = 0;
+    QImage bgImage;
+    bool windowsLoaded = false;
+    // The band drawn with the mouse (canvas pixels) and its label.
+    QLabel *bandLabel;
+    QRect bandRect;
+    QPoint pressPoint;
+    bool pressed = false;
+    bool moved = false;
+
+signals:
+    void signalClicked();
+    void signalMatrixAudioChange(int value);
+
+public slots:
+    void onTimeout();
+    void onCloseOneWin();
+    void onAudioBtnClicked(bool on);
+    void onWinRectChange();
+    void onWinDoubleClicked();
+    void onSelectWindow();
+    void onWinSwitchSrc(QString name);
+    void onPollSource(QString sourceId, QString subSourceId);
+    // Changes other operator PCs made, relayed by the management link.
+    void onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void onCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void onChangeWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void onClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void onSwitchVideoProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void onAdjustAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void onOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    void onCloseAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+
+protected:
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    // A source-tree item dropped: into the window under the cursor, or a new window on
+    // the cell there. Ignored while a plan runs on the matrix.
+    void dropEvent(QDropEvent *event) override;
+    // A left-button band drawn outside the windows opens the current source on the cell
+    // under the press point when it covers at least 64 x 64 output pixels.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    // The window shows source already, on the stream source_mode names.
+    static bool showsAlready(const MatrixUnitWindow *window, const SourceInfo &source);
+    // The first cell strictly holding the output point; null when none does.
+    const QRect *cellAt(QPoint outputPoint) const;
+    // openWindow on the whole cell under the output point, when it lies inside the output.
+    void openOnCell(SourceInfo *source, QPoint outputPoint, const char *picture, int pictureSize);
+    // The output's audio goes to the window that now plays shown: state, marks,
+    // "openaudio", row.
+    void followAudio(int windowId, const SourceInfo &shown);
+    // A window widget at outputRect, connected to the canvas, placed and shown.
+    MatrixUnitWindow *placeWindow(int id, const QString &name, QRect outputRect);
+    void refuse(const char *message);
+    // The background picture the output record names, below the user folder; a refused
+    // name is tried (and logged) once.
+    void loadBackground();
+
+    QMutex m_loadLock;
+    QString m_refusedPicture;
+};

@@ -1,0 +1,279 @@
+// The operator's ways of putting a source on a matrix output: a source-tree item dropped
+// on the canvas, a preview-strip tile the matrix page routes here, a band drawn with the
+// mouse and a source name dropped on a window; and the replacement of a window's source
+// they lead to when they land on a window.
+#include "matrix/matrixscreen.h"
+
+#include "base/helpers.h"
+#include "core/globaldata.h"
+#include "core/uidata.h"
+#include "db/matrixaudiostatetable.h"
+#include "db/matrixwindowtable.h"
+#include "matrix/matrixunitwindow.h"
+#include "net/devsmantain.h"
+#include "wall/canvashelpers.h"
+#include "wall/cursorposition.h"
+#include "wall/dropdata.h"
+#include "wall/pollqueries.h"
+#include "wall/wallcanvasmodel.h"
+
+#include <QDebug>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Item data role of a source-tree item that holds the source id.
+constexpr int kSourceIdRole = 256;
+
+} // namespace
+
+bool MatrixScreen::showsAlready(const MatrixUnitWindow *window, const SourceInfo &source)
+{
+    return fieldText(window->sourceInfo.id) == fieldText(source.id)
+           && window->sourceInfo.stream_type == UIData::instance()->getSourceMode();
+}
+
+const QRect *MatrixScreen::cellAt(QPoint outputPoint) const
+{
+    for (const QRect &cell : cells) {
+        if (pointInRect(outputPoint, cell))
+            return &cell;
+    }
+    return nullptr;
+}
+
+void MatrixScreen::openOnCell(SourceInfo *source, QPoint outputPoint, const char *picture, int pictureSize)
+{
+    const QRect *cell = cellAt(outputPoint);
+    if (!cell || !cellInsideOutput(*cell))
+        return;
+    const QRect rect = *cell;
+    openWindow(source, rect, picture, pictureSize);
+}
+
+void MatrixScreen::replaceWindowSource(SourceInfo *source, MatrixUnitWindow *window)
+{
+    if (!source || !window)
+        return;
+    source->stream_type = windows.size() > 1 ? 1 : 0;
+    const qint64 load = WallCanvasModel::windowLoad(*source);
+    const qint64 old = WallCanvasModel::windowLoad(window->sourceInfo);
+    if (currentLoad - old + load > capacity) {
+        refuse(QT_TR_NOOP("超过开窗能力上限"));
+        return;
+    }
+    currentLoad = currentLoad - old + load;
+
+    window->replaceSource(*source);
+    window->setSourceList({});
+    SourceInfo shown = *source;
+    if (source->type == 92) {
+        std::vector<SourceInfo> members;
+        shown = PollQueries::pollingMember(*source, &members, false);
+        window->setSourceList(members);
+    }
+    window->switchPreview(shown);
+    shown.stream_type = source->stream_type;
+    buildOpenWindowCmd(window->windowId, window->outputRect, shown, 0, 0);
+
+    // A polling source is stored as itself. The row keeps the output's protocol, as an
+    // opened window's row does: a later openwindow built from it must name the right
+    // transport.
+    WindowInfo row;
+    std::memset(&row, 0, sizeof row);
+    row.id = window->windowId;
+    row.wall_id = matrixId;
+    setTextField(row.ip, outputIp.toLatin1());
+    row.input_id = source->dev_id;
+    copyCString(row.source_id, sizeof row.source_id, source->id);
+    row.source_type = WallCanvasModel::relayKind(*source);
+    copyCString(row.media_url, sizeof row.media_url, source->media_url);
+    copyCString(row.sub_media_url, sizeof row.sub_media_url, source->sub_media_url);
+    row.stream_type = source->stream_type;
+    row.has_audio = source->b_audio;
+    row.protocol = protocol;
+    row.b_server = source->b_server;
+    copyCString(row.server_ip, sizeof row.server_ip, source->server_ip);
+    SQLiteDB::MatrixWindowTable().Modify_Window_Source(&row);
+
+    emit signalClicked();
+    if (audioMode == 0)
+        followAudio(window->windowId, shown);
+    emit signalMatrixAudioChange(1);
+    selectWindowById(window->windowId);
+}
+
+void MatrixScreen::dropSource(QRect cellRect, const char *picture, int pictureSize, QPoint globalPos)
+{
+    Q_UNUSED(cellRect);
+    SourceInfo source = UIData::instance()->getCurrentSource();
+    if (fieldText(source.id).isEmpty())
+        return;
+    const QPoint p = mapFromGlobal(globalPos);
+    int x = 0;
+    int y = 0;
+    toOutputPoint(p.x(), p.y(), &x, &y);
+    const QPoint outputPoint(x, y);
+    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows)) {
+        if (pointInRect(outputPoint, entry.first->outputRect)) {
+            if (!showsAlready(entry.first, source))
+                replaceWindowSource(&source, entry.first);
+            return;
+        }
+    }
+    openOnCell(&source, outputPoint, picture, pictureSize);
+}
+
+void MatrixScreen::dragEnterEvent(QDragEnterEvent *event)
+{
+    event->accept();
+}
+
+void MatrixScreen::dragMoveEvent(QDragMoveEvent *event)
+{
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void MatrixScreen::dropEvent(QDropEvent *event)
+{
+    if (polling)
+        return;
+    const QMimeData *mime = event->mimeData();
+    if (!mime)
+        return;
+    if (mime->hasText())
+        qDebug() << mime->text();
+
+    const QStringList formats = mime->formats();
+    for (const QString &format : formats) {
+        QMap<int, QVariant> roles;
+        DropData::lastItemRoles(mime->data(format), QStringLiteral("Screen::dropEvent "), &roles);
+        const QString sourceId = roles.value(kSourceIdRole).toString();
+        if (sourceId.isEmpty())
+            continue;
+        SourceInfo source;
+        std::memset(&source, 0, sizeof source);
+        if (!findSource(sourceId, &source))
+            continue;
+
+        const QPoint p = mapFromGlobal(WallCursor::globalPos());
+        MatrixUnitWindow *hit = nullptr;
+        for (int i = windows.size() - 1; i >= 0 && !hit; --i) {
+            if (pointInRect(p, windows[i].first->geometry()))
+                hit = windows[i].first;
+        }
+        if (hit) {
+            if (!showsAlready(hit, source))
+                replaceWindowSource(&source, hit);
+            continue;
+        }
+        int x = 0;
+        int y = 0;
+        toOutputPoint(p.x(), p.y(), &x, &y);
+        openOnCell(&source, QPoint(x, y), nullptr, 0);
+    }
+}
+
+void MatrixScreen::mousePressEvent(QMouseEvent *event)
+{
+    qDebug() << "MatrixScreen::mousePressEvent";
+    if (event->button() == Qt::LeftButton) {
+        pressed = true;
+        bandRect.moveTopLeft(event->pos());
+        pressPoint = event->pos();
+        for (int i = windows.size() - 1; i >= 0; --i) {
+            if (pointInRect(pressPoint, windows[i].first->geometry())) {
+                // A press on a window draws nothing.
+                pressed = false;
+                break;
+            }
+        }
+    }
+    emit signalClicked();
+    qDebug() << "WallWidget::mousePressEvent";
+    QWidget::mousePressEvent(event);
+}
+
+void MatrixScreen::mouseMoveEvent(QMouseEvent *event)
+{
+    qDebug() << "MatrixScreen::mouseMoveEvent";
+    if (!pressed)
+        return;
+    moved = true;
+    const QPoint e = event->pos();
+    const int left = std::min(e.x(), pressPoint.x());
+    const int top = std::min(e.y(), pressPoint.y());
+    int width = std::abs(e.x() - pressPoint.x());
+    int height = std::abs(e.y() - pressPoint.y());
+    if (left + width > canvasWidth)
+        width = canvasWidth - left;
+    if (top + height > canvasHeight)
+        height = canvasHeight - top;
+    bandRect = QRect(left, top, width, height);
+    bandLabel->show();
+    bandLabel->raise();
+    bandLabel->setGeometry(bandRect);
+    update();
+}
+
+void MatrixScreen::mouseReleaseEvent(QMouseEvent *)
+{
+    qDebug() << "MatrixScreen::mouseReleaseEvent";
+    if (!pressed || !moved)
+        return;
+    if (canvasWidth > 0 && canvasHeight > 0) {
+        const auto ox = [this](qint64 v) { return int(qint64(outputWidth) * v / canvasWidth); };
+        const auto oy = [this](qint64 v) { return int(qint64(outputHeight) * v / canvasHeight); };
+        int left = std::min(ox(std::max(bandRect.left(), 0)), outputWidth);
+        int top = std::min(oy(std::max(bandRect.top(), 0)), outputHeight);
+        int width = ox(bandRect.width());
+        int height = oy(bandRect.height());
+        if (left + width > outputWidth)
+            width = outputWidth - left;
+        if (top + height > outputHeight)
+            height = outputHeight - top;
+        if (width >= 64 && height >= 64) {
+            SourceInfo source = UIData::instance()->getCurrentSource();
+            if (fieldText(source.id).isEmpty()) {
+                refuse(QT_TR_NOOP("未选择信号源！"));
+            } else {
+                int x = 0;
+                int y = 0;
+                toOutputPoint(pressPoint.x(), pressPoint.y(), &x, &y);
+                openOnCell(&source, QPoint(x, y), nullptr, 0);
+            }
+        }
+    }
+    bandLabel->hide();
+    pressed = false;
+    moved = false;
+    update();
+}
+
+void MatrixScreen::onWinSwitchSrc(QString name)
+{
+    auto *window = qobject_cast<MatrixUnitWindow *>(sender());
+    SourceInfo source;
+    std::memset(&source, 0, sizeof source);
+    if (!CanvasHelpers::findSourceByName(DevsMantain::instance()->sources(), name, &source))
+        return;
+    if (window && showsAlready(window, source))
+        return;
+    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows)) {
+        if (entry.first == window) {
+            replaceWindowSource(&source, window);
+            return;
+        }
+    }
+}

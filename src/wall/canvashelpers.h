@@ -1,0 +1,26 @@
+#pragma once
+
+#include "db/sourceinfo.h"
+
+#include <QImage>
+#include <QString>
+
+#include <vector>
+
+// What the wall canvas and the matrix output canvases share above the widget-free model:
+// the lookups in the known-source list and the background picture below the user folder.
+namespace CanvasHelpers {
+
+// Copies the first source of sources (the known sources, DevsMantain's list read in
+// place, unless a test gives its own) whose id text is sourceId, or whose name is
+// sourceName, into out (when given); false when none is or sources is null.
+bool findSourceById(const std::vector<SourceInfo> *sources, const QString &sourceId, SourceInfo *out);
+bool findSourceByName(const std::vector<SourceInfo> *sources, const QString &sourceName, SourceInfo *out);
+
+// Loads the picture clientPicPath names below the user folder of GlobalData into out. A
+// name that leads out of that folder (the database may come from another PC) loads
+// nothing and writes one escaped log line naming owner. Ok: the path was resolved (out
+// may still be null when there is no such picture); the path goes to resolvedPath.
+bool loadUserPicture(const QString &clientPicPath, const QString &owner, QImage *out, QString *resolvedPath);
+
+} // namespace CanvasHelpers
