@@ -1,17 +1,18 @@
 #include "wallsetup/cellframe.h"
 
-#include "widgets/widgetresources.h"
+#include "wallsetup/celllabel.h"
+#include "wallsetup/wallsetupresources.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 CellFrame::CellFrame(QWidget *parent) : QFrame(parent)
 {
-    initWidgetResources();
+    initWallSetupResources();
     setObjectName(QStringLiteral("CellFrame"));
     auto *layout = new QVBoxLayout(this);
     // Keeps the labels, whose backgrounds the dialog's style sheet fills, off the outline.
@@ -21,7 +22,7 @@ CellFrame::CellFrame(QWidget *parent) : QFrame(parent)
     auto *top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(0);
-    m_indexLabel = new QLabel(this);
+    m_indexLabel = new CellLabel(this);
     m_indexLabel->setObjectName(QStringLiteral("label"));
     m_indexLabel->setFixedHeight(25);
     m_indexLabel->setIndent(6);
@@ -29,19 +30,21 @@ CellFrame::CellFrame(QWidget *parent) : QFrame(parent)
     top->addWidget(m_indexLabel);
     m_closeButton = new QPushButton(this);
     m_closeButton->setObjectName(QStringLiteral("pushButton"));
-    m_closeButton->setFixedSize(25, 25);
-    m_closeButton->setIcon(QIcon(QStringLiteral(":/Resources/img/icon/close.png")));
+    m_closeButton->setMinimumSize(25, 25);
+    m_closeButton->setMaximumSize(25, 30);
+    m_closeButton->setIcon(QIcon(QStringLiteral(":/Resources/img/icon/sys-close-1.png")));
     m_closeButton->hide();
     top->addWidget(m_closeButton);
     layout->addLayout(top);
 
-    m_resolutionLabel = new QLabel(this);
+    m_resolutionLabel = new CellLabel(this);
     m_resolutionLabel->setObjectName(QStringLiteral("label_3"));
     m_resolutionLabel->setMinimumHeight(25);
+    m_resolutionLabel->setStyleSheet(QStringLiteral("color: rgb(255, 0, 255);"));
     m_resolutionLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_resolutionLabel);
 
-    m_nodeLabel = new QLabel(this);
+    m_nodeLabel = new CellLabel(this);
     m_nodeLabel->setObjectName(QStringLiteral("label_2"));
     m_nodeLabel->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
     m_nodeLabel->setAlignment(Qt::AlignCenter);
@@ -56,10 +59,15 @@ void CellFrame::setNode(const QString &ip, const QString &name)
     m_ip = ip;
     m_name = name;
     const QString shown = name.isEmpty() ? ip : name;
+    for (CellLabel *label : {m_indexLabel, m_resolutionLabel, m_nodeLabel})
+        label->setNodeText(shown);
     m_nodeLabel->setText(shown);
     m_closeButton->setVisible(!shown.isEmpty());
+    // A compact cell has room for the position or the close button, not both.
+    if (m_compact)
+        m_indexLabel->setVisible(shown.isEmpty());
     // A bound cell takes no drop on its labels; the grid decides where a node lands.
-    for (QLabel *label : {m_indexLabel, m_resolutionLabel, m_nodeLabel})
+    for (CellLabel *label : {m_indexLabel, m_resolutionLabel, m_nodeLabel})
         label->setAcceptDrops(false);
 }
 
@@ -101,12 +109,25 @@ void CellFrame::mousePressEvent(QMouseEvent *event)
 
 void CellFrame::paintEvent(QPaintEvent *event)
 {
+    {
+        QPainter painter(this);
+        // The outline shows where one cell ends and the next begins (the grid has no spacing).
+        painter.setPen(Qt::black);
+        painter.drawRect(0, 0, width() - 1, height() - 1);
+        if (m_highlightEnabled && (m_highlight == 1 || m_highlight == 2))
+            painter.fillRect(1, 1, width() - 2, height() - 2,
+                             m_highlight == 2 ? QColor(78, 113, 242, 160) : QColor(64, 158, 255, 60));
+    }
     QFrame::paintEvent(event);
-    QPainter painter(this);
-    // The outline shows where one cell ends and the next begins (the grid has no spacing).
-    painter.setPen(Qt::black);
-    painter.drawRect(0, 0, width() - 1, height() - 1);
-    if (m_highlightEnabled && (m_highlight == 1 || m_highlight == 2))
-        painter.fillRect(1, 1, width() - 2, height() - 2,
-                         m_highlight == 2 ? QColor(78, 113, 242, 160) : QColor(64, 158, 255, 60));
+}
+
+void CellFrame::resizeEvent(QResizeEvent *event)
+{
+    m_compact = event->size().height() <= 100;
+    m_nodeLabel->setVisible(!m_compact);
+    m_resolutionLabel->setVisible(!m_compact);
+    // The same rule as setNode, so a bound cell that grows out of compact shows its
+    // position again and one that shrinks into it hides it.
+    m_indexLabel->setVisible(!m_compact || (m_name.isEmpty() ? m_ip : m_name).isEmpty());
+    QFrame::resizeEvent(event);
 }

@@ -3,7 +3,7 @@
 #include <QFrame>
 #include <QString>
 
-class QLabel;
+class CellLabel;
 class QPushButton;
 
 // One screen cell of the binding grid: its position, its resolution and the decoder
@@ -33,6 +33,9 @@ public:
     void setHighlightEnabled(bool enabled);
     void setHighlight(int state);
     int highlight() const { return m_highlight; }
+    // Set while the cell is 100 pixels high or less: the node and resolution labels
+    // hide, and a bound cell also hides its position label.
+    bool compact() const { return m_compact; }
 
 signals:
     void signalClicked(int row, int col);
@@ -41,11 +44,12 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QLabel *m_indexLabel = nullptr;
-    QLabel *m_resolutionLabel = nullptr;
-    QLabel *m_nodeLabel = nullptr;
+    CellLabel *m_indexLabel = nullptr;
+    CellLabel *m_resolutionLabel = nullptr;
+    CellLabel *m_nodeLabel = nullptr;
     QPushButton *m_closeButton = nullptr;
     QString m_ip;
     QString m_name;
@@ -53,4 +57,5 @@ private:
     int m_col = 0;
     bool m_highlightEnabled = false;
     int m_highlight = 0;
+    bool m_compact = false;
 };

@@ -37,6 +37,7 @@ constexpr int NodeLists = 87;        // tst_nodelists
 constexpr int WallOsd = 83;          // tst_wallosdwidget
 constexpr int KvmWindow = 86;       // tst_kvmwindow
 constexpr int WallBinding = 79;     // tst_virwall1
+constexpr int BindingDialog = 80;   // tst_bindnodedlg
 constexpr int SourcePolling = 162;   // tst_sourcepollmanager
 constexpr int EncoderCrop = 186;    // tst_sourcecropframe
 constexpr int MatrixCommands = 69;   // tst_matrixcommands

@@ -247,10 +247,10 @@ private slots:
                         .arg(bind->unitWidth())
                         .arg(bind->unitHeight())
                         .arg(bind->windowTitle())
-                        .arg(bind->findChild<QPushButton *>("m_cancelBtn")->text())
+                        .arg(bind->findChild<QPushButton *>("pushButton")->text())
                         .arg(bind->geometry().width());
         };
-        m_fx.prompt->answers = {DialogPrompt::Answer{{}, "m_cancelBtn", true}};
+        m_fx.prompt->answers = {DialogPrompt::Answer{{}, "pushButton", true}};
         clickRowButton(page, 0, "bindButton");
         const int w = GlobalData::instance()->screenWidth();
         QCOMPARE(given, QStringLiteral("4|53|2|2|1920|1080|绑定节点|取消|%1").arg(w * 8 / 10));
