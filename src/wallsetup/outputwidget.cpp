@@ -13,6 +13,7 @@
 #include "scenes/pollmanager.h"
 #include "wallsetup/bindnodedlg.h"
 #include "wallsetup/createscreendlg.h"
+#include "wallsetup/genmatrixwalldlg.h"
 #include "widgets/maskwidget.h"
 #include "widgets/rowbuttons.h"
 #include "widgets/myinputdlg.h"
@@ -54,6 +55,8 @@ OutputWidget::OutputWidget(QWidget *parent) : QWidget(parent)
     qRegisterMetaType<WallInfoUserData>();
     buildForm();
     connect(m_wallButton, &QPushButton::clicked, this, &OutputWidget::onGenWallBtnClicked, Qt::QueuedConnection);
+    connect(m_matrixButton, &QPushButton::clicked, this, &OutputWidget::onGenMatrixWallBtnClicked,
+            Qt::QueuedConnection);
     setupTable();
     loadWalls();
 }
@@ -75,6 +78,10 @@ void OutputWidget::buildForm()
     m_wallButton->setObjectName(QStringLiteral("wallButton"));
     m_wallButton->setMinimumSize(120, 35);
     top->addWidget(m_wallButton);
+    m_matrixButton = new QPushButton(tr("管理矩阵"), this);
+    m_matrixButton->setObjectName(QStringLiteral("genMatrixWallButton"));
+    m_matrixButton->setMinimumSize(120, 35);
+    top->addWidget(m_matrixButton);
     top->addStretch(1);
     outer->addLayout(top);
 
@@ -239,6 +246,17 @@ void OutputWidget::onGenWallBtnClicked()
         }
     }
     showMask(false);
+}
+
+void OutputWidget::onGenMatrixWallBtnClicked()
+{
+    GenMatrixWallDlg dialog;
+    Prompt::current()->exec(&dialog);
+    if (dialog.changed()) {
+        UIData::instance()->setDbChanged();
+        // A deleted matrix must leave the pages too, or they keep sending to its outputs.
+        UIData::instance()->setWallsChanged(true);
+    }
 }
 
 void OutputWidget::onBindOneWall()

@@ -60,6 +60,9 @@ signals:
 
 public slots:
     void onGenWallBtnClicked();
+    // "管理矩阵": the matrix management dialog; a change there renews the database version
+    // and has the pages reload their walls and matrices.
+    void onGenMatrixWallBtnClicked();
     void onEditWall();
     void onBindOneWall();
     void onDeleteOneWall();
@@ -81,6 +84,7 @@ private:
     void storeName(int wallId, const QString &name);
 
     QPushButton *m_wallButton = nullptr;
+    QPushButton *m_matrixButton = nullptr;
     QLabel *m_title = nullptr;
     QTableWidget *m_table = nullptr;
     QPointer<MaskWidget> m_mask;

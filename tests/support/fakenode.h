@@ -46,6 +46,8 @@ constexpr int MatrixDrops = 71;      // tst_matrixscreendrops
 constexpr int SystemSettings = 88;  // tst_systemsettingform
 constexpr int MaintenancePages = 188; // tst_moresettingform
 constexpr int EncoderCaption = 89;  // tst_encodesetfontdlg
+constexpr int MatrixBackground = 84; // tst_matrixbackgrounddlg
+constexpr int MatrixManagement = 85; // tst_genmatrixwalldlg
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.

@@ -1,0 +1,77 @@
+#include "wallsetup/addmatrixnodedlg.h"
+
+#include "base/helpers.h"
+#include "widgets/sorttableitems.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+AddMatrixNodeDlg::AddMatrixNodeDlg(QWidget *parent) : QDialog(parent)
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("AddMatrixNodeDlg"));
+    resize(663, 492);
+    auto *horizontal = new QHBoxLayout(this);
+    horizontal->setObjectName(QStringLiteral("horizontalLayout"));
+    auto *vertical = new QVBoxLayout;
+    vertical->setObjectName(QStringLiteral("verticalLayout"));
+    m_name = new QLabel(this);
+    m_name->setObjectName(QStringLiteral("matrixName"));
+    m_table = new QTableWidget(this);
+    m_table->setObjectName(QStringLiteral("tableWidget_2"));
+    vertical->addWidget(m_name);
+    vertical->addWidget(m_table);
+    horizontal->addLayout(vertical);
+    setWindowTitle(tr("查看节点"));
+
+    m_table->setColumnCount(5);
+    m_table->setHorizontalHeaderLabels({tr("全选"), tr("ID"), tr("IP地址"), tr("状态"), tr("输出分辨率")});
+    const int widths[] = {50, 60, 168, 80, 180};
+    for (int c = 0; c < 5; ++c)
+        m_table->setColumnWidth(c, widths[c]);
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setStretchLastSection(true);
+    m_table->verticalHeader()->setVisible(false);
+    m_table->setShowGrid(false);
+    m_table->setFrameShape(QFrame::Box);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(header, &QHeaderView::sectionClicked, this, &AddMatrixNodeDlg::onTableWidgetHeadClicked2);
+}
+
+AddMatrixNodeDlg::~AddMatrixNodeDlg()
+{
+    disconnect(m_table->horizontalHeader(), nullptr, this, nullptr);
+}
+
+void AddMatrixNodeDlg::setMatrixInfo(MatrixInfo info)
+{
+    m_matrixId = info.id;
+    m_name->setText(tr("矩阵名称: ") + fieldText(info.name));
+    m_outputs.clear();
+    // The reader gives the outputs in the nodes' sort order; the table keeps it.
+    SQLiteDB::MatrixOutputTable().getList(m_matrixId, m_outputs);
+    for (const MatrixOutputInfo &output : m_outputs) {
+        const int row = m_table->rowCount();
+        m_table->insertRow(row);
+        auto *check = new QTableWidgetItem;
+        check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        check->setCheckState(Qt::Unchecked);
+        m_table->setItem(row, 0, check);
+        m_table->setItem(row, 1, new QTableWidgetItem(QString::number(output.id)));
+        m_table->setItem(row, 2, new IPTableWidgetItem(fieldText(output.ip)));
+        const bool online = output.state != 0;
+        auto *state = new QTableWidgetItem(online ? tr("在线") : tr("离线"));
+        state->setForeground(online ? QColor(0, 0, 255, 255) : QColor(255, 0, 0, 255));
+        m_table->setItem(row, 3, state);
+        m_table->setItem(row, 4, new QTableWidgetItem(QString::asprintf("%dx%d@%d", output.width, output.height,
+                                                                         output.hz)));
+    }
+}
+
+void AddMatrixNodeDlg::onTableWidgetHeadClicked2(int) {}
