@@ -182,6 +182,7 @@ void PageWidget::slotOpenSetting()
         return;
     createKept(m_settingsPage, this, &PageWidget::slotOnSettingDlgClose);
     GlobalData::instance()->setSettingsWindow(m_settingsPage);
+    m_settingsPage->raise();
     m_settingsPage->show();
     endOpening();
 }

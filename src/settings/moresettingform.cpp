@@ -5,6 +5,9 @@
 #include "db/outputtable.h"
 #include "db/sourcetable.h"
 #include "net/nodecommand.h"
+#include "settings/logoform.h"
+#include "settings/nodeserialform.h"
+#include "settings/serialcmdonform.h"
 #include "settings/systemsettingform.h"
 #include "widgets/myswitchbutton.h"
 
@@ -120,6 +123,12 @@ void MoreSettingForm::onItemClicked(QListWidgetItem *item)
 QWidget *MoreSettingForm::createPage(int id)
 {
     switch (id) {
+    case PowerCommands:
+        return new SerialCmdOnForm(this);
+    case SerialPort:
+        return new NodeSerialForm(this);
+    case Logo:
+        return new LogoForm(this);
     case OsdIcon:
         return new NodeOSDForm(this);
     case Reboot:
@@ -127,7 +136,6 @@ QWidget *MoreSettingForm::createPage(int id)
     case FactoryReset:
         return new NodeResetForm(this);
     default:
-        // The power command, serial port and logo pages are not part of this menu yet.
         return nullptr;
     }
 }

@@ -7,7 +7,6 @@
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
 #include "scenes/newsceneframe.h"
-#include "settings/settinglayout.h"
 #include "widgets/standinframe.h"
 #include "sources/srcgrouplistwidget.h"
 #include "widgets/myinputdlg.h"
@@ -99,12 +98,12 @@ private slots:
         QTest::addColumn<QString>("ok");
         QTest::addColumn<QString>("crop");
         QTest::addColumn<QString>("sourceList");
-        QTest::addColumn<QStringList>("standIns"); // settings, save scene, close
-        QTest::newRow("cn") << 0 << "确定" << "裁剪" << "信号列表" << QStringList{"设置", "保存场景", "关闭"};
-        QTest::newRow("zh_tw") << 1 << "確定" << "裁切" << "訊號列表" << QStringList{"設定", "儲存場景", "關閉"};
-        QTest::newRow("en") << 2 << "OK" << "Crop" << "Source list" << QStringList{"Settings", "Save scene", "Close"};
+        QTest::addColumn<QStringList>("standIns"); // save scene, close
+        QTest::newRow("cn") << 0 << "确定" << "裁剪" << "信号列表" << QStringList{"保存场景", "关闭"};
+        QTest::newRow("zh_tw") << 1 << "確定" << "裁切" << "訊號列表" << QStringList{"儲存場景", "關閉"};
+        QTest::newRow("en") << 2 << "OK" << "Crop" << "Source list" << QStringList{"Save scene", "Close"};
         QTest::newRow("ru") << 3 << "ОК" << "Обрезка" << "Список источников"
-                            << QStringList{"Настройки", "Сохранить сцену", "Закрыть"};
+                            << QStringList{"Сохранить сцену", "Закрыть"};
     }
 
     void screens()
@@ -164,15 +163,14 @@ private slots:
         QVERIFY(keepArtifact(prompt.shot, "sourcemenu_" + lang + ".png"));
 
         // The stand-ins of the pop-ups not built yet: their titles and close button.
-        SettingLayout settings(&page);
         NewSceneFrame scene(&page);
-        const QList<StandInFrame *> frames{&settings, &scene};
+        const QList<StandInFrame *> frames{&scene};
         for (int i = 0; i < frames.size(); ++i) {
             StandInFrame *frame = frames[i];
             frame->setGeometry(page.rect());
             frame->show();
             QCOMPARE(frame->title(), standIns[i]);
-            QCOMPARE(frame->closeButton()->text(), standIns[2]);
+            QCOMPARE(frame->closeButton()->text(), standIns[1]);
             overflow = overflowingTexts(frame);
             QVERIFY2(overflow.isEmpty(), qPrintable(overflow.join('\n')));
             if (i == 0)

@@ -394,8 +394,9 @@ void TestPagePopups::settingsPage()
     QCOMPARE(GlobalData::instance()->settingsWindow(), settings);
 }
 
-// The settings pop-up holds the wall list in its tab "屏组管理", then the decoder and encoder
-// lists, node maintenance and software management; its close button ends it.
+// The settings pop-up covers the whole page and holds the wall list in its tab "屏组管理",
+// then the decoder and encoder lists, node maintenance and software management; its exit
+// button ends it.
 void TestPagePopups::settingsHoldWallList()
 {
     PageWidget &page = *m_page->page;
@@ -413,9 +414,10 @@ void TestPagePopups::settingsHoldWallList()
     QVERIFY(list);
     QVERIFY(list->isVisible());
     QVERIFY(list->findChild<QPushButton *>("wallButton")->isVisible());
-    QVERIFY(settings->panel()->geometry().intersects(page.rect()));
-    QVERIFY(page.rect().contains(settings->panel()->geometry()));
-    settings->closeButton()->click();
+    QCOMPARE(settings->geometry(), QRect(0, 0, 800, 576));
+    QVERIFY(settings->exitButton()->isVisible());
+    QVERIFY(settings->rect().contains(settings->exitButton()->geometry()));
+    settings->exitButton()->click();
     QVERIFY(settings->isHidden());
     QCOMPARE(func.count(), 1);
     QCOMPARE(func.first(), (QList<QVariant>{0, 1}));
@@ -706,7 +708,6 @@ void TestPagePopups::standInsLetThePageGo_data()
         const char *title;
         const char *exitSignal;
     } rows[] = {
-        {"settings", SettingsEntry, "SettingLayout", "设置", "signalExit()"},
         {"save scene", SaveScene, "NewSceneFrame", "保存场景", "signalExit()"},
         {"plans", Plans, "NewPlanFrame", "预案", "signalExit()"},
         {"scene preview", ScenePreview, "ScenePreviewFrame", "场景预览", "signalHide()"},
@@ -955,10 +956,11 @@ void TestPagePopups::realPopupsLetThePageGo_data()
     QTest::newRow("crop from the source menu") << Crop;
     QTest::newRow("KVM of the current encoder") << Kvm;
     QTest::newRow("source preview") << SourcePreview;
+    QTest::newRow("settings") << SettingsEntry;
 }
 
-// The crop editor and the KVM window cover the page until their own close buttons send
-// their exits; then a click on a page button reaches the page's slot again, and the
+// The crop editor, the KVM window and the settings cover the page until their own close
+// buttons send their exits; then a click on a page button reaches the page's slot again, and the
 // pop-up opens again.
 void TestPagePopups::realPopupsLetThePageGo()
 {
@@ -977,7 +979,13 @@ void TestPagePopups::realPopupsLetThePageGo()
         QPointer<QWidget> popup;
         QAbstractButton *close = nullptr;
         const char *exitSignal = nullptr;
-        if (entry == Crop) {
+        if (entry == SettingsEntry) {
+            SettingLayout *settings = m_page->popups<SettingLayout>().value(0);
+            QVERIFY(settings && settings->isVisible());
+            popup = settings;
+            close = settings->exitButton();
+            exitSignal = SIGNAL(signalExit());
+        } else if (entry == Crop) {
             SourceCropFrame *crop = m_page->popups<SourceCropFrame>().value(0);
             QVERIFY(crop && crop->isVisible());
             popup = crop;

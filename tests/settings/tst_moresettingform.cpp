@@ -7,8 +7,11 @@
 #include "db/outputtable.h"
 #include "db/sourcetable.h"
 #include "settings/moresettingform.h"
+#include "settings/nodeserialform.h"
+#include "settings/serialcmdonform.h"
 #include "settings/settinglayout.h"
 #include "settings/systemsettingform.h"
+#include "settings/versionwidget.h"
 #include "widgets/myswitchbutton.h"
 
 #include "artifacts.h"
@@ -166,12 +169,15 @@ private slots:
         }
         QCOMPARE(texts, (QStringList{"设置显示开关机指令", "设置RS232通信参数", "OSD设置", "重启设备", "设备重置"}));
         QCOMPARE(ids, (QList<int>{0, 1, 3, 4, 5}));
-        // The first two lead to pages this menu does not hold yet: nothing opens.
-        for (int row : {0, 1})
-            clickItem(list, row);
-        QTest::qWait(100);
-        for (int id = 0; id < 6; ++id)
-            QVERIFY(!form.subPage(id));
+        // The first two open the power command and serial port pages.
+        auto *power = open<SerialCmdOnForm>(form, 0);
+        QVERIFY(power);
+        QCOMPARE(form.subPage(MoreSettingForm::PowerCommands), power);
+        form.closeSubPages();
+        auto *serial = open<NodeSerialForm>(form, 1);
+        QVERIFY(serial);
+        QCOMPARE(form.subPage(MoreSettingForm::SerialPort), serial);
+        QVERIFY(!form.subPage(MoreSettingForm::Logo));
         QVERIFY(m_prompt.shown.isEmpty());
     }
 
@@ -342,7 +348,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(top.data()));
         QTabWidget *tabs = settings->tabs();
         QCOMPARE(tabs->widget(3), settings->maintenance());
-        QCOMPARE(tabs->widget(4), settings->systemSettings());
+        QCOMPARE(tabs->widget(4), settings->software());
+        QCOMPARE(settings->software()->systemSettings(), settings->systemSettings());
 
         tabs->setCurrentIndex(3);
         flushEvents();

@@ -39,6 +39,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QUdpSocket>
+#include <QToolButton>
 #include <QtTest>
 
 #include <cstring>
@@ -749,7 +750,7 @@ private slots:
 
         QVERIFY(UIData::instance()->getWallsChanged());
         refreshes.clear();
-        settings->closeButton()->click();
+        settings->exitButton()->click();
         pump();
         QCOMPARE(refreshes, QStringList{"a.json:0"});
         QVERIFY(!UIData::instance()->getWallsChanged());

@@ -48,6 +48,7 @@ constexpr int MaintenancePages = 188; // tst_moresettingform
 constexpr int EncoderCaption = 89;  // tst_encodesetfontdlg
 constexpr int MatrixBackground = 84; // tst_matrixbackgrounddlg
 constexpr int MatrixManagement = 85; // tst_genmatrixwalldlg
+constexpr int SettingsWindow = 90;  // tst_settingswindow
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.

@@ -1,0 +1,230 @@
+#include "settings/versionwidget.h"
+
+#include "base/helpers.h"
+#include "core/uidata.h"
+#include "db/inputtable.h"
+#include "db/outputtable.h"
+#include "db/sourcetable.h"
+#include "settings/nodelistwidget.h"
+#include "settings/systemsettingform.h"
+#include "widgets/sorttableitems.h"
+
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QScroller>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <vector>
+
+namespace {
+
+constexpr int kRowHeight = 48;
+enum Column { NumberColumn, IdColumn, IpColumn, NameColumn, ModelColumn, VersionColumn };
+
+template<typename Item = QTableWidgetItem>
+Item *centred(const QString &text)
+{
+    auto *item = new Item(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+// The six columns both tables share, with their widths; the last one stretches.
+QTableWidget *makeTable(QWidget *owner, const QStringList &headers, const int (&widths)[5])
+{
+    auto *layout = new QVBoxLayout(owner);
+    auto *table = new QTableWidget(owner);
+    table->setObjectName(QStringLiteral("tableWidget"));
+    layout->addWidget(table);
+    table->setColumnCount(6);
+    table->setHorizontalHeaderLabels(headers);
+    for (int c = 0; c < 5; ++c)
+        table->setColumnWidth(c, widths[c]);
+    QHeaderView *header = table->horizontalHeader();
+    header->setStretchLastSection(true);
+    header->setDefaultAlignment(Qt::AlignCenter);
+    header->setHighlightSections(false);
+    header->setSortIndicator(0, Qt::AscendingOrder);
+    table->verticalHeader()->setVisible(false);
+    table->setShowGrid(false);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setContextMenuPolicy(Qt::NoContextMenu);
+    table->setMinimumWidth(200);
+    QScroller::grabGesture(table, QScroller::LeftMouseButtonGesture);
+    return table;
+}
+
+void appendRow(QTableWidget *table, int id, const QString &ip, const QString &name, int model, const QString &version)
+{
+    const int row = table->rowCount();
+    table->insertRow(row);
+    table->setRowHeight(row, kRowHeight);
+    table->setItem(row, NumberColumn, centred<NumberTableWidgetItem>(QString::number(row + 1)));
+    table->setItem(row, IdColumn, centred<NumberTableWidgetItem>(QString::number(id)));
+    table->setItem(row, IpColumn, centred<IPTableWidgetItem>(ip));
+    table->setItem(row, NameColumn, centred(name));
+    table->setItem(row, ModelColumn, centred(UIData::instance()->getModelName(model)));
+    table->setItem(row, VersionColumn, centred(version));
+}
+
+// The first row whose address column reads ip, or -1.
+int rowOfIp(const QTableWidget *table, const QString &ip)
+{
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem *item = table->item(row, IpColumn);
+        if (item && item->text() == ip)
+            return row;
+    }
+    return -1;
+}
+
+void setName(QTableWidget *table, int row, const QString &name)
+{
+    if (QTableWidgetItem *item = table->item(row, NameColumn))
+        item->setText(name);
+}
+
+} // namespace
+
+// ---- Decoders ----
+
+RXInfoWidget::RXInfoWidget(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RXInfoWidget"));
+    resize(1165, 591);
+    m_table = makeTable(this, {tr("序号"), tr("ID"), tr("IP"), tr("名称"), tr("主板信息"), tr("固件版本")},
+                        {80, 128, 260, 260, 128});
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &RXInfoWidget::onTableWidgetHeadClicked1);
+    loadNodes();
+}
+
+void RXInfoWidget::refresh()
+{
+    loadNodes();
+}
+
+void RXInfoWidget::loadNodes()
+{
+    m_table->clearContents();
+    m_table->setRowCount(0);
+    std::vector<OutputNode> nodes;
+    SQLiteDB::OutputTable().getTableList(nodes);
+    for (const OutputNode &node : nodes)
+        addRow(node);
+}
+
+void RXInfoWidget::addRow(const OutputNode &node)
+{
+    appendRow(m_table, node.id, fieldText(node.ip), fieldText(node.name), node.dev_model, fieldText(node.version));
+}
+
+void RXInfoWidget::onTableWidgetHeadClicked1(int col)
+{
+    m_sortOrder = m_sortOrder == 0 ? 1 : 0;
+    m_table->sortItems(col, m_sortOrder == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void RXInfoWidget::onGetUserInfo(QString ip, QString mac, UserDefInfo info)
+{
+    Q_UNUSED(mac)
+    const QString name = fieldText(info.name);
+    const int row = rowOfIp(m_table, ip);
+    if (row < 0 || !NodeListWidget::isValidName(name))
+        return;
+    setName(m_table, row, name);
+    const QByteArray cut = UIData::cutUtf8(name, int(sizeof(OutputNode::name)) - 1);
+    SQLiteDB::OutputTable().updateNodeNameByIP(ip.toUtf8().constData(), cut.constData());
+}
+
+// ---- Encoders ----
+
+TXInfoWidget::TXInfoWidget(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TXInfoWidget"));
+    resize(1156, 674);
+    m_table = makeTable(this, {tr("序号"), tr("ID"), tr("IP"), tr("名称"), tr("主板信息"), tr("固件版本")},
+                        {80, 80, 360, 360, 128});
+    m_table->horizontalHeader()->setSectionResizeMode(NumberColumn, QHeaderView::Fixed);
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &TXInfoWidget::onTableWidgetHeadClicked);
+    loadNodes();
+}
+
+void TXInfoWidget::refresh()
+{
+    loadNodes();
+}
+
+void TXInfoWidget::loadNodes()
+{
+    m_table->clearContents();
+    m_table->setRowCount(0);
+    std::vector<InputNodeInfo> nodes;
+    SQLiteDB::InputTable().getSourceTableList(nodes);
+    for (const InputNodeInfo &node : nodes)
+        addRow(node);
+    m_table->viewport()->update();
+}
+
+void TXInfoWidget::addRow(const InputNodeInfo &node)
+{
+    appendRow(m_table, node.id, fieldText(node.ip), fieldText(node.name), node.dev_model, fieldText(node.version));
+}
+
+void TXInfoWidget::onTableWidgetHeadClicked(int col)
+{
+    m_table->sortItems(col, m_sortOrder == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    m_sortOrder = m_sortOrder == 0 ? 1 : 0;
+}
+
+void TXInfoWidget::onGetUserInfo(QString ip, QString mac, UserDefInfo info)
+{
+    Q_UNUSED(mac)
+    const QString name = fieldText(info.name);
+    const int row = rowOfIp(m_table, ip);
+    if (row < 0)
+        return;
+    setName(m_table, row, name);
+    if (!NodeListWidget::isValidName(name))
+        return;
+    const QByteArray cut = UIData::cutUtf8(name, 255);
+    SQLiteDB::SourceTable().updateSourceNameByIP(ip.toUtf8().constData(), cut.constData());
+}
+
+void TXInfoWidget::onUdpSearchReturn(SearchNode node)
+{
+    Q_UNUSED(node)
+}
+
+// ---- The software management tab ----
+
+VersionWidget::VersionWidget(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("VersionWidget"));
+    resize(602, 410);
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(12);
+    auto *tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("tabWidget"));
+    layout->addWidget(tabs);
+    m_tx = new TXInfoWidget(tabs);
+    m_rx = new RXInfoWidget(tabs);
+    m_system = new SystemSettingForm(tabs);
+    // These three labels read the same in every language.
+    tabs->addTab(m_system, QStringLiteral("App"));
+    tabs->addTab(m_tx, QStringLiteral("TX"));
+    tabs->addTab(m_rx, QStringLiteral("RX"));
+}
+
+void VersionWidget::refresh()
+{
+    // The flags stay set until the page manager has reacted to them, so every visit of
+    // the tab while the settings window is open reloads again.
+    if (UIData::instance()->getSourcesChanged())
+        m_tx->refresh();
+    if (UIData::instance()->getWallsChanged())
+        m_rx->refresh();
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "net/noderecords.h"
+
+#include <QString>
+#include <QWidget>
+
+class QTableWidget;
+class RXInfoWidget;
+class SystemSettingForm;
+class TXInfoWidget;
+struct InputNodeInfo;
+struct OutputNode;
+
+// The read-only version table of the decoders: id, address, name, model and firmware of
+// every stored decoder. Loaded when built and again on refresh.
+class RXInfoWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RXInfoWidget(QWidget *parent = nullptr);
+
+    QTableWidget *table() const { return m_table; }
+    void refresh();
+
+public slots:
+    // The first click sorts descending, the next ascending, and so on.
+    void onTableWidgetHeadClicked1(int col);
+    // Takes a valid reported name into the row of that address and stores it.
+    void onGetUserInfo(QString ip, QString mac, UserDefInfo info);
+
+private:
+    void loadNodes();
+    void addRow(const OutputNode &node);
+
+    QTableWidget *m_table = nullptr;
+    int m_sortOrder = 0;
+};
+
+// The read-only version table of the encoders: one row per encoder node and source of its
+// address (empty name without one).
+class TXInfoWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TXInfoWidget(QWidget *parent = nullptr);
+
+    QTableWidget *table() const { return m_table; }
+    void refresh();
+
+public slots:
+    // The first click sorts ascending, the next descending, and so on.
+    void onTableWidgetHeadClicked(int col);
+    // Shows the reported name in the row of that address; a valid one is also stored.
+    void onGetUserInfo(QString ip, QString mac, UserDefInfo info);
+    void onUdpSearchReturn(SearchNode node);
+
+private:
+    void loadNodes();
+    void addRow(const InputNodeInfo &node);
+
+    QTableWidget *m_table = nullptr;
+    int m_sortOrder = 0;
+};
+
+// The software management tab: the system settings ("App") and the two version tables.
+class VersionWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit VersionWidget(QWidget *parent = nullptr);
+
+    SystemSettingForm *systemSettings() const { return m_system; }
+    TXInfoWidget *encoderVersions() const { return m_tx; }
+    RXInfoWidget *decoderVersions() const { return m_rx; }
+    // Reloads the tables whose nodes changed in the settings window since the page
+    // manager last cleared the change flags.
+    void refresh();
+
+private:
+    TXInfoWidget *m_tx = nullptr;
+    RXInfoWidget *m_rx = nullptr;
+    SystemSettingForm *m_system = nullptr;
+};
