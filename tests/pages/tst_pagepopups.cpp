@@ -146,6 +146,8 @@ private slots:
     void standInsLetThePageGo();
     void overlayEditorsLetThePageGo_data();
     void overlayEditorsLetThePageGo();
+    void scenePreviewLetsThePageGo_data();
+    void scenePreviewLetsThePageGo();
     void splitAndBackgroundLetThePageGo_data();
     void splitAndBackgroundLetThePageGo();
     void realPopupsLetThePageGo_data();
@@ -709,7 +711,6 @@ void TestPagePopups::standInsLetThePageGo_data()
         {"settings", SettingsEntry, "SettingLayout", "设置", "signalExit()"},
         {"save scene", SaveScene, "NewSceneFrame", "保存场景", "signalExit()"},
         {"plans", Plans, "NewPlanFrame", "预案", "signalExit()"},
-        {"scene preview", ScenePreview, "ScenePreviewFrame", "场景预览", "signalHide()"},
     };
     for (const auto &row : rows) {
         for (const bool escape : {true, false})
@@ -854,6 +855,71 @@ void TestPagePopups::overlayEditorsLetThePageGo()
         QCOMPARE(exits.count(), 1);
         QVERIFY(frame->isHidden());
         QCOMPARE(stops.count(), round);
+
+        QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, onButton);
+        QCOMPARE(stops.count(), round + 1);
+    }
+}
+
+// The scene preview covers the whole page with its panel at 9/10 in the middle. A press
+// inside the panel keeps it; a press outside or "取消" closes it without a call, and the
+// press that closes it does not reach the page's button under it. Then the page's
+// buttons work again, and the preview opens again.
+void TestPagePopups::scenePreviewLetsThePageGo_data()
+{
+    QTest::addColumn<bool>("byPress"); // outside the panel; else by "取消"
+    QTest::newRow("press outside") << true;
+    QTest::newRow("cancel") << false;
+}
+
+void TestPagePopups::scenePreviewLetsThePageGo()
+{
+    QFETCH(bool, byPress);
+    const QString file = m_env->path("buttons/page.json");
+    QVERIFY(writeFile(file, R"({"Control":[{"type":"Page","w":800,"h":576},)"
+                            R"({"type":"PlanStopButton","name":"planstop","x":20,"y":540,"w":120,"h":30}]})"));
+    m_page.reset();
+    m_page.reset(new PopupPage(*m_env, file));
+    PageWidget &page = *m_page->page;
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    auto *planStop = page.findChild<PlanStopButton *>();
+    QVERIFY(planStop);
+    const QPoint onButton = planStop->geometry().center();
+    QSignalSpy stops(&page, &PageWidget::signalStopPollScenes);
+    QSignalSpy calls(&page, &PageWidget::signalCallScene);
+    SET_WALL(*m_page, 1, 7);
+    UIData::instance()->setSceneCallMode(1);
+    auto restore = qScopeGuard([] { UIData::instance()->setSceneCallMode(0); });
+
+    for (int round = 0; round < 2; ++round) {
+        open(ScenePreview);
+        QPointer<ScenePreviewFrame> frame = m_page->popups<ScenePreviewFrame>().value(0);
+        QVERIFY(frame && frame->isVisible());
+        QVERIFY(!frame->isWindow());
+        QCOMPARE(frame->geometry(), QRect(0, 0, 800, 576));
+        QCOMPARE(frame->panel()->geometry(), QRect(40, 29, 720, 518));
+        QSignalSpy hides(frame.data(), &ScenePreviewFrame::signalHide);
+
+        for (const QPoint &p : {QPoint(40, 29), QPoint(759, 546), QPoint(400, 300)})
+            QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, p);
+        settle();
+        QCOMPARE(hides.count(), 0);
+        QVERIFY(frame->isVisible());
+
+        if (byPress) {
+            QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, onButton);
+        } else {
+            QPushButton *cancel = frame->panel()->cancelButton();
+            QCOMPARE(cancel->text(), QStringLiteral("取消"));
+            QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              cancel->mapTo(&page, cancel->rect().center()));
+        }
+        QCOMPARE(hides.count(), 1);
+        settle();
+        QVERIFY(frame.isNull());
+        QCOMPARE(stops.count(), round);
+        QCOMPARE(calls.count(), 0);
 
         QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, onButton);
         QCOMPARE(stops.count(), round + 1);

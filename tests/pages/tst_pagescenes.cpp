@@ -3,6 +3,8 @@
 // page signals; scenes picked in the strip called or previewed; refusals in pre-layout
 // mode; scene reports from other operator PCs; an exit reported inside the opening.
 #include "core/uidata.h"
+#include "db/wallscenetable.h"
+#include "db/walltable.h"
 #include "net/synctcpjsondataprocmanager.h"
 #include "scenes/newplanframe.h"
 #include "scenes/newsceneframe.h"
@@ -12,8 +14,11 @@
 #include "dbtestutil.h"
 #include "logcapture.h"
 #include "popuppage.h"
+#include "wallrows.h"
 
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -63,6 +68,7 @@ void TestPageScenes::initTestCase()
 {
     m_env.reset(new TestEnv);
     QVERIFY(m_env->isValid());
+    UIData::instance()->setLanguage(0);
 }
 
 void TestPageScenes::init()
@@ -301,12 +307,16 @@ void TestPageScenes::scenePickPreviewsFirst()
 {
     PageWidget &page = *m_page->page;
     UIData::instance()->setSceneCallMode(1);
+    const WallData wall = wall2x2(7);
+    QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+    QCOMPARE(SQLiteDB::WallSceneTable().Sync_Scene(7, 2, "Morning"), 0);
+    QCOMPARE(SQLiteDB::WallSceneTable().Sync_Scene(7, 6, "Evening"), 0);
     SET_WALL(*m_page, 1, 7);
     QSignalSpy call(&page, &PageWidget::signalCallScene);
     page.slotOnShowScenePreview(7, 2);
     QCOMPARE(m_page->popups<ScenePreviewFrame>().size(), 1);
     QPointer<ScenePreviewFrame> preview = m_page->popups<ScenePreviewFrame>().first();
-    QCOMPARE(preview->log.calls, QStringList{"showScene(1,7,2)"});
+    QCOMPARE(preview->panel()->titleLabel()->text(), QString("调用场景: Morning"));
     QCOMPARE(preview->geometry(), QRect(0, 0, 800, 576));
     QVERIFY(preview->isVisible());
     QCOMPARE(call.count(), 0);
@@ -314,7 +324,7 @@ void TestPageScenes::scenePickPreviewsFirst()
     // A second pick while it is open does nothing.
     page.slotOnShowScenePreview(7, 5);
     QCOMPARE(m_page->popups<ScenePreviewFrame>().size(), 1);
-    QCOMPARE(preview->log.calls.size(), 1);
+    QCOMPARE(preview->panel()->titleLabel()->text(), QString("调用场景: Morning"));
 
     // Calling from the preview passes the pre-layout check.
     emit preview->callScene(1, 7, 2);
@@ -339,7 +349,15 @@ void TestPageScenes::scenePickPreviewsFirst()
 
     page.slotOnShowScenePreview(7, 6);
     QCOMPARE(m_page->popups<ScenePreviewFrame>().size(), 1);
-    QCOMPARE(m_page->popups<ScenePreviewFrame>().first()->log.calls, QStringList{"showScene(1,7,6)"});
+    ScenePreviewFrame *next = m_page->popups<ScenePreviewFrame>().first();
+    QCOMPARE(next->panel()->titleLabel()->text(), QString("调用场景: Evening"));
+    // Its "确定" calls the scene shown through the page, then closes it.
+    QSignalSpy closed(next, &ScenePreviewFrame::signalHide);
+    next->panel()->submitButton()->click();
+    QCOMPARE(call.count(), 2);
+    QCOMPARE(call.last(), args(1, 7, 6));
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(next->isHidden());
     // Closing with no preview open still logs the end line.
     page.slotOnScenePreviewClose();
     log.clear();
