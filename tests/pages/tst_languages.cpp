@@ -6,7 +6,6 @@
 #include "core/uidata.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
-#include "scenes/newsceneframe.h"
 #include "settings/settinglayout.h"
 #include "widgets/standinframe.h"
 #include "sources/srcgrouplistwidget.h"
@@ -164,9 +163,9 @@ private slots:
         QVERIFY(keepArtifact(prompt.shot, "sourcemenu_" + lang + ".png"));
 
         // The stand-ins of the pop-ups not built yet: their titles and close button.
+        // (The scene editor, once a stand-in too, is built; its title entry is unused.)
         SettingLayout settings(&page);
-        NewSceneFrame scene(&page);
-        const QList<StandInFrame *> frames{&settings, &scene};
+        const QList<StandInFrame *> frames{&settings};
         for (int i = 0; i < frames.size(); ++i) {
             StandInFrame *frame = frames[i];
             frame->setGeometry(page.rect());

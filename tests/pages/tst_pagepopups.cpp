@@ -146,6 +146,8 @@ private slots:
     void standInsLetThePageGo();
     void overlayEditorsLetThePageGo_data();
     void overlayEditorsLetThePageGo();
+    void editorsLetThePageGo_data();
+    void editorsLetThePageGo();
     void scenePreviewLetsThePageGo_data();
     void scenePreviewLetsThePageGo();
     void splitAndBackgroundLetThePageGo_data();
@@ -709,8 +711,6 @@ void TestPagePopups::standInsLetThePageGo_data()
         const char *exitSignal;
     } rows[] = {
         {"settings", SettingsEntry, "SettingLayout", "设置", "signalExit()"},
-        {"save scene", SaveScene, "NewSceneFrame", "保存场景", "signalExit()"},
-        {"plans", Plans, "NewPlanFrame", "预案", "signalExit()"},
     };
     for (const auto &row : rows) {
         for (const bool escape : {true, false})
@@ -856,6 +856,67 @@ void TestPagePopups::overlayEditorsLetThePageGo()
         QVERIFY(frame->isHidden());
         QCOMPARE(stops.count(), round);
 
+        QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, onButton);
+        QCOMPARE(stops.count(), round + 1);
+    }
+}
+
+// The scene and plan editors cover the whole page and paint only their panel. A press
+// outside the panel or the close button sends the exit and the page hides the editor;
+// then the page's buttons work again, and the editor opens again.
+void TestPagePopups::editorsLetThePageGo_data()
+{
+    QTest::addColumn<bool>("plans");
+    QTest::addColumn<bool>("byPress"); // outside the panel; else by its close button
+    QTest::newRow("scenes, press outside") << false << true;
+    QTest::newRow("scenes, close button") << false << false;
+    QTest::newRow("plans, press outside") << true << true;
+    QTest::newRow("plans, close button") << true << false;
+}
+
+void TestPagePopups::editorsLetThePageGo()
+{
+    QFETCH(bool, plans);
+    QFETCH(bool, byPress);
+    const QString file = m_env->path("buttons/page.json");
+    QVERIFY(writeFile(file, R"({"Control":[{"type":"Page","w":800,"h":576},)"
+                            R"({"type":"PlanStopButton","name":"planstop","x":660,"y":540,"w":120,"h":30}]})"));
+    m_page.reset();
+    m_page.reset(new PopupPage(*m_env, file));
+    PageWidget &page = *m_page->page;
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    auto *planStop = page.findChild<PlanStopButton *>();
+    QVERIFY(planStop);
+    const QPoint onButton = planStop->geometry().center();
+    QSignalSpy stops(&page, &PageWidget::signalStopPollScenes);
+    SET_WALL(*m_page, 1, 7);
+
+    for (int round = 0; round < 2; ++round) {
+        open(plans ? Plans : SaveScene);
+        QWidget *frame = popupOf(plans ? "NewPlanFrame" : "NewSceneFrame");
+        QVERIFY(frame && frame->isVisible());
+        QVERIFY(!frame->isWindow());
+        QCOMPARE(frame->geometry(), QRect(0, 0, 800, 576));
+        QWidget *panel = frame->findChild<QWidget *>(QStringLiteral("PopWidget"));
+        QVERIFY(panel);
+        QCOMPARE(panel->geometry(), plans ? QRect(9, 9, 622, 724) : QRect(160, 0, 480, 576));
+        QSignalSpy exits(frame, SIGNAL(signalExit()));
+        QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, panel->geometry().topLeft());
+        settle();
+        QCOMPARE(exits.count(), 0);
+        if (byPress) {
+            QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(700, 300));
+        } else {
+            auto *close = frame->findChild<QToolButton *>(QStringLiteral("newSFrameExBtn"));
+            QVERIFY(close && close->isVisible());
+            QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              close->mapTo(&page, close->rect().center()));
+        }
+        settle();
+        QCOMPARE(exits.count(), 1);
+        QVERIFY(frame->isHidden());
+        QCOMPARE(stops.count(), round);
         QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, onButton);
         QCOMPARE(stops.count(), round + 1);
     }

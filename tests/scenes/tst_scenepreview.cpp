@@ -63,9 +63,9 @@ class TestScenePreview : public QObject
 private slots:
     void initTestCase()
     {
-        UIData::instance()->setLanguage(0);
         m_env.reset(new ViewEnv);
         QVERIFY(m_env->isValid());
+        UIData::instance()->setLanguage(0);
         m_views.reset(new PlainVideoViews);
     }
     void init()
