@@ -1,11 +1,606 @@
 #include "scenes/newplanframe.h"
 
-NewPlanFrame::NewPlanFrame(QWidget *parent) : StandInFrame(tr("预案"), parent)
+#include "core/globaldata.h"
+#include "db/matrixplantable.h"
+#include "db/matrixscenetable.h"
+#include "db/wallplantable.h"
+#include "db/wallscenetable.h"
+#include "scenes/pollmanager.h"
+
+#include <QDebug>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegExpValidator>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kNameBytes = 63;
+constexpr char kPollIdProperty[] = "PollID";
+// Where a dwell cell keeps its last accepted value.
+constexpr int kStoredRole = Qt::UserRole;
+
+QString fixedText(const char *text, std::size_t capacity)
 {
-    connect(this, &StandInFrame::closeRequested, this, &NewPlanFrame::signalExit);
+    return QString::fromUtf8(text, static_cast<int>(strnlen(text, capacity)));
+}
+
+QTableWidgetItem *readOnlyItem(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+QTableWidgetItem *checkItem(const NewPlanCheckBoxUserData &data, bool checked)
+{
+    auto *item = new QTableWidgetItem;
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    item->setData(Qt::UserRole + 1, QVariant::fromValue(data));
+    return item;
+}
+
+QTableWidgetItem *dwellItem(int time)
+{
+    auto *item = new QTableWidgetItem(QString::number(time));
+    item->setData(kStoredRole, time);
+    return item;
+}
+
+QTableWidget *makeTable(QWidget *parent, const char *name, const QStringList &headers)
+{
+    auto *table = new QTableWidget(0, headers.size(), parent);
+    table->setObjectName(QString::fromLatin1(name));
+    table->setHorizontalHeaderLabels(headers);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->hide();
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    return table;
+}
+
+bool isChecked(const QTableWidget *table, int row)
+{
+    const QTableWidgetItem *item = table->item(row, 0);
+    return item && item->checkState() == Qt::Checked;
+}
+
+NewPlanCheckBoxUserData checkData(const QTableWidget *table, int row)
+{
+    const QTableWidgetItem *item = table->item(row, 0);
+    return item ? item->data(Qt::UserRole + 1).value<NewPlanCheckBoxUserData>() : NewPlanCheckBoxUserData{};
+}
+
+class PlanPanel : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(250, 250, 250, 255));
+    }
+};
+
+} // namespace
+
+// ---- PollOpsWidget ----
+
+PollOpsWidget::PollOpsWidget(QWidget *parent) : QWidget(parent)
+{
+    resize(160, 60);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_button = new QPushButton(this);
+    m_button->setMinimumSize(90, 28);
+    m_button->setFixedHeight(28);
+    layout->addStretch();
+    layout->addWidget(m_button);
+    layout->addStretch();
+    m_button->setText(tr("启动"));
+    connect(m_button, &QPushButton::clicked, this, &PollOpsWidget::onClicked);
+}
+
+void PollOpsWidget::setState(int running)
+{
+    m_state = running;
+    m_button->setText(running == 1 ? tr("停止") : tr("启动"));
+}
+
+void PollOpsWidget::onClicked()
+{
+    setState(m_state == 1 ? 0 : 1);
+    emit signalSetupPlan(m_planId, m_state);
+}
+
+// ---- NewPlanFrame ----
+
+NewPlanFrame::NewPlanFrame(QWidget *parent) : QFrame(parent)
+{
+    qRegisterMetaType<NewPlanCheckBoxUserData>();
+    setObjectName(QStringLiteral("NewPlanFrame"));
+    setWindowTitle(QStringLiteral("Frame"));
+    resize(742, 743);
+    // A child of the page, not a window: the page shows around the panel.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::StrongFocus);
+
+    m_panel = new PlanPanel(this);
+    m_panel->setObjectName(QStringLiteral("PopWidget"));
+    m_panel->setGeometry(9, 9, 622, 724);
+    auto *layout = new QVBoxLayout(m_panel);
+
+    auto *top = new QHBoxLayout;
+    top->addStretch();
+    m_closeBtn = new QToolButton(m_panel);
+    m_closeBtn->setObjectName(QStringLiteral("newSFrameExBtn"));
+    m_closeBtn->setFixedSize(28, 28);
+    m_closeBtn->setIcon(QIcon(QStringLiteral(":/Resources/img/icon/close.png")));
+    top->addWidget(m_closeBtn);
+    layout->addLayout(top);
+
+    // The wall's scenes, the add and remove buttons, the new plan's steps.
+    auto *build = new QGridLayout;
+    auto *sceneLabel = new QLabel(tr("所有场景"), m_panel);
+    sceneLabel->setObjectName(QStringLiteral("label_3"));
+    m_scenesTable = makeTable(m_panel, "scenesTable", {tr("全选"), tr("编号"), tr("名称")});
+    m_scenesTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto *stepLabel = new QLabel(tr("轮询场景"), m_panel);
+    stepLabel->setObjectName(QStringLiteral("label_8"));
+    m_selScensTable = makeTable(m_panel, "selScensTable", {tr("全选"), tr("编号"), tr("名称"), tr("场景时间(s)")});
+    m_selScensTable->setEditTriggers(QAbstractItemView::DoubleClicked);
+    m_addBtn = new QPushButton(tr("添加>>"), m_panel);
+    m_addBtn->setObjectName(QStringLiteral("pushButton"));
+    m_addBtn->setMinimumSize(80, 28);
+    m_removeBtn = new QPushButton(tr("<<删除"), m_panel);
+    m_removeBtn->setObjectName(QStringLiteral("pushButton_2"));
+    m_removeBtn->setMinimumSize(80, 28);
+    auto *middle = new QVBoxLayout;
+    middle->addStretch();
+    middle->addWidget(m_addBtn);
+    middle->addWidget(m_removeBtn);
+    middle->addStretch();
+    build->addWidget(sceneLabel, 0, 0);
+    build->addWidget(stepLabel, 0, 2);
+    build->addWidget(m_scenesTable, 1, 0);
+    build->addLayout(middle, 1, 1);
+    build->addWidget(m_selScensTable, 1, 2);
+    layout->addLayout(build, 1);
+
+    // Number, name, dwell and save.
+    auto *fields = new QHBoxLayout;
+    auto *numberLabel = new QLabel(tr("编号"), m_panel);
+    numberLabel->setObjectName(QStringLiteral("label"));
+    m_numberEdit = new QLineEdit(m_panel);
+    m_numberEdit->setObjectName(QStringLiteral("lineEdit"));
+    m_numberEdit->setFixedSize(50, 28);
+    auto *nameLabel = new QLabel(tr("名称"), m_panel);
+    nameLabel->setObjectName(QStringLiteral("label_2"));
+    m_nameEdit = new QLineEdit(m_panel);
+    m_nameEdit->setObjectName(QStringLiteral("lineEdit_2"));
+    m_nameEdit->setMinimumSize(120, 28);
+    auto *dwellLabel = new QLabel(tr("场景时间(s)"), m_panel);
+    dwellLabel->setObjectName(QStringLiteral("label_4"));
+    m_dwellEdit = new QLineEdit(m_panel);
+    m_dwellEdit->setObjectName(QStringLiteral("lineEdit_3"));
+    m_dwellEdit->setMinimumSize(120, 28);
+    m_saveBtn = new QPushButton(tr("保存"), m_panel);
+    m_saveBtn->setObjectName(QStringLiteral("newSFrameSaveBtn"));
+    m_saveBtn->setFixedSize(100, 28);
+    for (QWidget *w : std::initializer_list<QWidget *>{numberLabel, m_numberEdit, nameLabel, m_nameEdit, dwellLabel,
+                                                       m_dwellEdit, m_saveBtn})
+        fields->addWidget(w);
+    layout->addLayout(fields);
+
+    // The stored plans and the steps of the plan last clicked.
+    auto *stored = new QGridLayout;
+    auto *planLabel = new QLabel(tr("轮询列表"), m_panel);
+    planLabel->setObjectName(QStringLiteral("label_9"));
+    m_pollTable = makeTable(m_panel, "pollTable", {tr("编号"), tr("名称"), tr("操作")});
+    m_pollTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pollTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pollTable->verticalHeader()->setDefaultSectionSize(30);
+    m_pollTable->setColumnWidth(2, 130);
+    auto *planStepLabel = new QLabel(tr("选中轮询场景"), m_panel);
+    planStepLabel->setObjectName(QStringLiteral("label_10"));
+    m_pollScensTable = makeTable(m_panel, "pollScensTable", {tr("编号"), tr("名称"), tr("场景时间(s)")});
+    m_pollScensTable->setProperty(kPollIdProperty, -1);
+    stored->addWidget(planLabel, 0, 0);
+    stored->addWidget(planStepLabel, 0, 1);
+    stored->addWidget(m_pollTable, 1, 0);
+    stored->addWidget(m_pollScensTable, 1, 1);
+    layout->addLayout(stored, 1);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch();
+    m_applyBtn = new QPushButton(tr("应用"), m_panel);
+    m_applyBtn->setObjectName(QStringLiteral("newSFrameApplyBtn"));
+    m_applyBtn->setMinimumSize(100, 28);
+    m_deleteBtn = new QPushButton(tr("删除"), m_panel);
+    m_deleteBtn->setObjectName(QStringLiteral("newSFrameDelBtn"));
+    m_deleteBtn->setFixedSize(100, 28);
+    bottom->addWidget(m_applyBtn);
+    bottom->addWidget(m_deleteBtn);
+    bottom->addStretch();
+    layout->addLayout(bottom);
+    m_applyBtn->hide();
+
+    for (QTableWidget *table : {m_scenesTable, m_selScensTable, m_pollTable})
+        table->setColumnWidth(0, 50);
+
+    m_numberEdit->setValidator(
+        new QRegExpValidator(QRegExp(QStringLiteral("^(0|[1-9]{1}[0-9]{0,1})$")), m_numberEdit));
+    m_dwellEdit->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("^([1-9]{1}[0-9]{1,2})$")), m_dwellEdit));
+    m_dwellEdit->setText(QStringLiteral("10"));
+
+    connect(m_closeBtn, &QToolButton::clicked, this, &NewPlanFrame::signalExit);
+    connect(m_addBtn, &QPushButton::clicked, this, &NewPlanFrame::addScene);
+    connect(m_removeBtn, &QPushButton::clicked, this, &NewPlanFrame::deleteScene);
+    connect(m_saveBtn, &QPushButton::clicked, this, &NewPlanFrame::onSubmitClicked);
+    connect(m_applyBtn, &QPushButton::clicked, this, &NewPlanFrame::onApplyBtnClicked);
+    connect(m_deleteBtn, &QPushButton::clicked, this, &NewPlanFrame::onDeleteBtnClicked);
+    connect(m_nameEdit, &QLineEdit::textChanged, this, &NewPlanFrame::onTextInput);
+    connect(m_scenesTable->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &NewPlanFrame::onTableWidgetHeadClicked1);
+    connect(m_selScensTable->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &NewPlanFrame::onSelectSceneTableWidgetHeadClicked1);
+    connect(m_selScensTable, &QTableWidget::itemChanged, this, &NewPlanFrame::onItemCellChange);
+    connect(m_pollTable, &QTableWidget::itemClicked, this, &NewPlanFrame::onPlanItemClicked);
+    setFocus(Qt::OtherFocusReason);
 }
 
 void NewPlanFrame::setWall(int wallType, int wallID)
 {
-    log.add("setWall", wallType, wallID);
+    m_wallType = wallType;
+    m_wallId = wallID;
+    m_sceneSelectAll = false;
+    m_stepSelectAll = false;
+    if (wallType == 1)
+        SQLiteDB::WallSceneTable().Get_SceneInfo(wallID, m_scenes);
+    else
+        SQLiteDB::MatrixSceneTable().Get_SceneInfo(wallID, m_scenes);
+    for (QTableWidget *table : {m_scenesTable, m_selScensTable, m_pollTable, m_pollScensTable}) {
+        table->clearContents();
+        table->setRowCount(0);
+    }
+    loadPlans();
+    fillPollTable();
+    for (const SceneInfo &scene : m_scenes) {
+        const int row = m_scenesTable->rowCount();
+        m_scenesTable->insertRow(row);
+        const QString name = fixedText(scene.name, sizeof scene.name);
+        m_scenesTable->setItem(row, 0, checkItem({name, 0, scene.id}, false));
+        m_scenesTable->setItem(row, 1, readOnlyItem(QString::number(scene.id)));
+        m_scenesTable->setItem(row, 2, readOnlyItem(name));
+    }
+}
+
+void NewPlanFrame::loadPlans()
+{
+    if (m_wallType == 1)
+        SQLiteDB::WallPlanTable().Get_PlanInfo(m_wallId, m_plans);
+    else
+        SQLiteDB::MatrixPlanTable().Get_PlanInfo(m_wallId, m_plans);
+}
+
+int NewPlanFrame::getPlanScens(int planId, std::vector<PlanSceneInfo> &out)
+{
+    return m_wallType == 1 ? SQLiteDB::WallPlanTable().Get_PlanScens(m_wallId, planId, out)
+                           : SQLiteDB::MatrixPlanTable().Get_PlanScens(m_wallId, planId, out);
+}
+
+void NewPlanFrame::fillPollTable()
+{
+    // Removing the rows deletes their start/stop widgets.
+    m_pollTable->clearContents();
+    m_pollTable->setRowCount(0);
+    int next = 0;
+    for (const PlanInfo &plan : m_plans) {
+        next = std::max(next, plan.id + 1);
+        const int row = m_pollTable->rowCount();
+        m_pollTable->insertRow(row);
+        m_pollTable->setItem(row, 0, readOnlyItem(QString::number(plan.id)));
+        m_pollTable->setItem(row, 1, readOnlyItem(fixedText(plan.name, sizeof plan.name)));
+        auto *ops = new PollOpsWidget;
+        ops->setPlanId(plan.id);
+        ops->setState(plan.status);
+        connect(ops, &PollOpsWidget::signalSetupPlan, this, &NewPlanFrame::onSetupPlan);
+        m_pollTable->setCellWidget(row, 2, ops);
+    }
+    m_numberEdit->setText(QString::number(next));
+    m_nameEdit->setText(tr("轮询_") + QString::number(next));
+}
+
+PollOpsWidget *NewPlanFrame::opsAt(int row) const
+{
+    return qobject_cast<PollOpsWidget *>(m_pollTable->cellWidget(row, 2));
+}
+
+int NewPlanFrame::planNumberAt(int row) const
+{
+    const QTableWidgetItem *item = m_pollTable->item(row, 0);
+    return item ? item->text().toInt() : -1;
+}
+
+void NewPlanFrame::showInfo(const QString &text)
+{
+    GlobalData::instance()->showInformation(tr("提示"), text, QMessageBox::Ok);
+}
+
+void NewPlanFrame::addScene()
+{
+    const QString text = m_dwellEdit->text();
+    const int value = text.toInt();
+    const int dwell = text.isEmpty() || value <= kMinDwell ? kMinDwell : value;
+    for (int row = 0; row < m_scenesTable->rowCount(); ++row) {
+        if (!isChecked(m_scenesTable, row))
+            continue;
+        const NewPlanCheckBoxUserData data = checkData(m_scenesTable, row);
+        addPlanScene(data.sceneId, dwell, data.name);
+    }
+}
+
+void NewPlanFrame::addPlanScene(int scene_id, int time, QString name)
+{
+    // Filling the new row is no edit: the dwell checks are for the operator's edits.
+    const QSignalBlocker quiet(m_selScensTable);
+    const int row = m_selScensTable->rowCount();
+    m_selScensTable->insertRow(row);
+    m_selScensTable->setItem(row, 0, checkItem({QString(), time, scene_id}, false));
+    m_selScensTable->setItem(row, 1, readOnlyItem(QString::number(scene_id)));
+    m_selScensTable->setItem(row, 2, readOnlyItem(name));
+    m_selScensTable->setItem(row, 3, dwellItem(time));
+}
+
+void NewPlanFrame::deleteScene()
+{
+    for (int row = m_selScensTable->rowCount() - 1; row >= 0; --row)
+        if (isChecked(m_selScensTable, row))
+            m_selScensTable->removeRow(row);
+}
+
+void NewPlanFrame::onTableWidgetHeadClicked1(int col)
+{
+    if (col != 0)
+        return;
+    m_sceneSelectAll = !m_sceneSelectAll;
+    for (int row = 0; row < m_scenesTable->rowCount(); ++row)
+        if (QTableWidgetItem *item = m_scenesTable->item(row, 0))
+            item->setCheckState(m_sceneSelectAll ? Qt::Checked : Qt::Unchecked);
+}
+
+void NewPlanFrame::onSelectSceneTableWidgetHeadClicked1(int col)
+{
+    if (col != 0)
+        return;
+    m_stepSelectAll = !m_stepSelectAll;
+    for (int row = 0; row < m_selScensTable->rowCount(); ++row)
+        if (QTableWidgetItem *item = m_selScensTable->item(row, 0))
+            item->setCheckState(m_stepSelectAll ? Qt::Checked : Qt::Unchecked);
+}
+
+void NewPlanFrame::onItemCellChange(QTableWidgetItem *item)
+{
+    if (!item || item->tableWidget() != m_selScensTable || item->column() != 3)
+        return;
+    const QVariant stored = item->data(kStoredRole);
+    const QString text = item->text();
+    QString refusal;
+    bool digits = !text.isEmpty();
+    for (const QChar c : text)
+        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (text.isEmpty())
+        refusal = tr("输入不能为空！");
+    else if (!digits)
+        refusal = tr("输入内容不合法！");
+    else if (text.toLongLong() < kMinDwell)
+        refusal = tr("时间不能小于") + QString::number(kMinDwell) + QStringLiteral("s !");
+    else if (text.toLongLong() > kMaxDwell)
+        refusal = tr("时间不能大于") + QString::number(kMaxDwell) + QStringLiteral("s !");
+    if (refusal.isEmpty()) {
+        item->setData(kStoredRole, text.toInt());
+        return;
+    }
+    showInfo(refusal);
+    item->setText(stored.isValid() ? QString::number(stored.toInt()) : QString());
+}
+
+void NewPlanFrame::onTextInput(QString)
+{
+    QString text = m_nameEdit->text();
+    if (text.toUtf8().size() < kNameBytes + 1)
+        return;
+    while (!text.isEmpty() && text.toUtf8().size() > kNameBytes)
+        text.chop(1);
+    m_nameEdit->setText(text);
+    m_nameEdit->setCursorPosition(text.size());
+    qDebug() << "text len" << text.toUtf8().size();
+}
+
+void NewPlanFrame::onSubmitClicked()
+{
+    const QString numberText = m_numberEdit->text();
+    const QString name = m_nameEdit->text();
+    if (m_pollTable->rowCount() >= kMaxPlans) {
+        showInfo(tr("轮询超出数量!"));
+        return;
+    }
+    if (numberText.isEmpty()) {
+        showInfo(tr("轮询编号不能为空!"));
+        return;
+    }
+    if (name.isEmpty()) {
+        showInfo(tr("轮询名称不能为空!"));
+        return;
+    }
+    const int number = numberText.toInt();
+    for (const PlanInfo &plan : m_plans) {
+        if (plan.id == number) {
+            showInfo(tr("轮询编号不能重复!"));
+            return;
+        }
+        if (fixedText(plan.name, sizeof plan.name) == name) {
+            showInfo(tr("轮询名称不能重复!"));
+            return;
+        }
+    }
+    const int steps = m_selScensTable->rowCount();
+    if (steps == 0) {
+        showInfo(tr("未添加任何场景，无效添加。"));
+        return;
+    }
+    // A stored plan has room for this many steps; more would be lost silently.
+    if (steps > kPlanMaxScenes) {
+        showInfo(tr("轮询场景不能超过100个!"));
+        return;
+    }
+    PlanInfo plan;
+    std::memset(&plan, 0, sizeof plan);
+    plan.id = number;
+    const QByteArray bytes = name.toUtf8();
+    std::memcpy(plan.name, bytes.constData(), std::min<std::size_t>(bytes.size(), sizeof plan.name - 1));
+    plan.wall_id = m_wallId;
+    plan.scene_count = steps;
+    for (int row = 0; row < steps; ++row) {
+        plan.scenes[row].scene_id = m_selScensTable->item(row, 1)->text().toInt();
+        plan.scenes[row].time = m_selScensTable->item(row, 3)->data(kStoredRole).toInt();
+    }
+    if (m_wallType == 1)
+        SQLiteDB::WallPlanTable().insertOne(plan);
+    else
+        SQLiteDB::MatrixPlanTable().insertOne(plan);
+    loadPlans();
+    fillPollTable();
+    emit updateWallPlan();
+}
+
+void NewPlanFrame::onPlanItemClicked(QTableWidgetItem *item)
+{
+    if (!item)
+        return;
+    const int number = planNumberAt(item->row());
+    std::vector<PlanSceneInfo> steps;
+    getPlanScens(number, steps);
+    m_pollScensTable->clearContents();
+    m_pollScensTable->setRowCount(0);
+    for (const PlanSceneInfo &step : steps) {
+        const int row = m_pollScensTable->rowCount();
+        m_pollScensTable->insertRow(row);
+        m_pollScensTable->setItem(row, 0, readOnlyItem(QString::number(step.scene_id)));
+        m_pollScensTable->setItem(row, 1, readOnlyItem(fixedText(step.name, sizeof step.name)));
+        m_pollScensTable->setItem(row, 2, dwellItem(step.time));
+    }
+    if (!steps.empty())
+        m_pollScensTable->setProperty(kPollIdProperty, number);
+}
+
+void NewPlanFrame::onSetupPlan(int plan_id, int status)
+{
+    auto *clicked = qobject_cast<PollOpsWidget *>(sender());
+    PollManager *runner = PollManager::instance();
+    for (int row = 0; row < m_pollTable->rowCount(); ++row) {
+        PollOpsWidget *ops = opsAt(row);
+        if (!ops || ops == clicked)
+            continue;
+        ops->setState(0);
+        runner->endWallPlan(m_wallType, m_wallId);
+        if (m_wallType == 1)
+            SQLiteDB::WallPlanTable().endPlan(m_wallId, planNumberAt(row), 0);
+        else
+            SQLiteDB::MatrixPlanTable().endPlan(m_wallId, planNumberAt(row), 0);
+    }
+    if (status == 1) {
+        std::vector<PlanSceneInfo> steps;
+        getPlanScens(plan_id, steps);
+        if (m_wallType == 1)
+            SQLiteDB::WallPlanTable().startPlan(m_wallId, plan_id, 0);
+        else
+            SQLiteDB::MatrixPlanTable().startPlan(m_wallId, plan_id, 0);
+        qDebug() << "onSetupPlan() threadid:" << QThread::currentThreadId();
+        runner->startWallPlan(m_wallType, m_wallId, plan_id, steps);
+    } else {
+        if (m_wallType == 1)
+            SQLiteDB::WallPlanTable().endPlan(m_wallId, plan_id, 0);
+        else
+            SQLiteDB::MatrixPlanTable().endPlan(m_wallId, plan_id, 0);
+        runner->endWallPlan(m_wallType, m_wallId);
+    }
+}
+
+void NewPlanFrame::onDeleteBtnClicked()
+{
+    const int row = m_pollTable->currentRow();
+    if (row < 0 || row >= m_pollTable->rowCount())
+        return;
+    const int number = planNumberAt(row);
+    if (m_pollScensTable->property(kPollIdProperty).toInt() == number) {
+        m_pollScensTable->clearContents();
+        m_pollScensTable->setRowCount(0);
+        m_pollScensTable->setProperty(kPollIdProperty, -1);
+    }
+    if (PollOpsWidget *ops = opsAt(row); ops && ops->state() == 1)
+        PollManager::instance()->endWallPlan(m_wallType, m_wallId);
+    if (m_wallType == 1)
+        SQLiteDB::WallPlanTable().deletePlan(m_wallId, number, 0);
+    else
+        SQLiteDB::MatrixPlanTable().deletePlan(m_wallId, number, 0);
+    loadPlans();
+    fillPollTable();
+    emit updateWallPlan();
+}
+
+void NewPlanFrame::onApplyBtnClicked()
+{
+    emit signalApplyWallPlan(m_wallType, m_wallId, 0);
+}
+
+void NewPlanFrame::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_panel->geometry().contains(event->pos()))
+        emit signalExit();
+}
+
+void NewPlanFrame::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        onSubmitClicked();
+        return;
+    default:
+        QFrame::keyPressEvent(event);
+    }
+}
+
+void NewPlanFrame::paintEvent(QPaintEvent *)
+{
+    // Nothing outside the panel: the page shows through there.
+}
+
+void NewPlanFrame::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    // A child gets key presses only with the focus.
+    setFocus(Qt::OtherFocusReason);
 }

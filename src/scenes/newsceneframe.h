@@ -1,11 +1,21 @@
 #pragma once
 
-#include "base/calllog.h"
-#include "widgets/standinframe.h"
+#include "db/sceneinfo.h"
 
-// The scene editor pop-up of one wall or matrix. For now a titled stand-in that
-// records what the page asks of it; it stores no scenes yet.
-class NewSceneFrame : public StandInFrame
+#include <QFrame>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QToolButton;
+
+// The scene editor pop-up of one wall (type 1) or matrix (any other type): lists the
+// stored scenes, saves the live layout as a new numbered scene, deletes checked scenes
+// that no plan uses and asks the view to push every scene to the nodes.
+class NewSceneFrame : public QFrame
 {
     Q_OBJECT
 public:
@@ -14,13 +24,65 @@ public:
     // The wall or matrix whose scenes the editor manages; reloads its scene table.
     void setWall(int wallType, int wallID);
 
-    CallLog log;
+    QWidget *panel() const { return m_panel; }
+    QLineEdit *numberEdit() const { return m_numberEdit; }
+    QLineEdit *nameEdit() const { return m_nameEdit; }
+    QTableWidget *table() const { return m_table; }
+    QPushButton *saveButton() const { return m_saveBtn; }
+    QPushButton *applyButton() const { return m_applyBtn; }
+    QPushButton *deleteButton() const { return m_deleteBtn; }
+    QToolButton *closeButton() const { return m_closeBtn; }
+    bool selectAll() const { return m_selectAll; }
+    const std::vector<SceneInfo> &scenes() const { return m_scenes; }
 
 signals:
     void updateWallScene();
     void signalSaveWallScene(int wallType, int wallID, int sceneID);
     void signalDeleteWallScene(int wallType, int wallID, int sceneID);
     void signalApplyWallScene(int wallType, int wallID, int sceneID);
+    // Declared for the page's wiring; nothing emits it.
     void signalCallWallScene(int wallType, int wallID, int sceneID);
     void signalExit();
+
+public slots:
+    void onSubmitClicked();
+    void onCellChanged(int row, int column);
+    void onDeleteBtnClicked();
+    void onApplyBtnClicked();
+    void onTextInput(const QString &text);
+    void onTableWidgetHeadClicked(int col);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void loadScenes();
+    void refreshTable();
+    int checkInput() const;
+    void showCheckMessage(int code);
+    void connectRename();
+    void disconnectRename();
+    // The name of one scene of the list as text.
+    QString storedName(int row) const;
+
+    QWidget *m_panel = nullptr;
+    QLabel *m_numberLabel = nullptr;
+    QLabel *m_nameLabel = nullptr;
+    QToolButton *m_closeBtn = nullptr;
+    QLineEdit *m_numberEdit = nullptr;
+    QLineEdit *m_nameEdit = nullptr;
+    QCheckBox *m_audioBox = nullptr;
+    QLabel *m_listLabel = nullptr;
+    QTableWidget *m_table = nullptr;
+    QPushButton *m_saveBtn = nullptr;
+    QPushButton *m_applyBtn = nullptr;
+    QPushButton *m_deleteBtn = nullptr;
+    int m_wallId = 0;
+    int m_wallType = 0;
+    bool m_selectAll = false;
+    std::vector<SceneInfo> m_scenes;
 };

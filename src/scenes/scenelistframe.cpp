@@ -1,71 +1,514 @@
 #include "scenes/scenelistframe.h"
 
-SceneListFrame::SceneListFrame(QWidget *parent) : QWidget(parent)
+#include "core/globaldata.h"
+#include "db/matrixscenetable.h"
+#include "db/wallscenetable.h"
+#include "scenes/scenegeometry.h"
+#include "widgets/myqbutton.h"
+#include "widgets/myqlabel.h"
+
+#include <QColor>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QListWidgetItem>
+#include <QPainter>
+#include <QPen>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace {
+
+int ceilDiv(int count, int per)
 {
+    return per > 0 ? (count + per - 1) / per : 0;
+}
+
+template<class T>
+T *fromRole(const QListWidgetItem *item, int role)
+{
+    return item ? reinterpret_cast<T *>(item->data(role).toLongLong()) : nullptr;
+}
+
+QString sceneName(const SceneInfo &scene)
+{
+    return QString::fromUtf8(scene.name, static_cast<int>(strnlen(scene.name, sizeof scene.name)));
+}
+
+} // namespace
+
+// ---- MySceneItemWidget ----
+
+MySceneItemWidget::MySceneItemWidget(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MySceneItemWidget"));
+}
+
+void MySceneItemWidget::setWall(int wallId, const WallData &wall)
+{
+    m_wallId = wallId;
+    m_wall = wall;
+    m_outputs.clear();
+}
+
+void MySceneItemWidget::setMatrix(int matrixId, const std::vector<MatrixOutputInfo> &outputs)
+{
+    m_wallId = matrixId;
+    m_outputs = outputs;
+    std::memset(&m_wall, 0, sizeof m_wall);
+}
+
+void MySceneItemWidget::setScene(int wallType, int wallID, int sceneID)
+{
+    m_wallType = wallType;
+    m_wallId = wallID;
+    m_sceneId = sceneID;
+    m_windows.clear();
+    if (wallType == 1)
+        SQLiteDB::WallSceneWindowTable().getSceneWindows(wallID, sceneID, m_windows);
+    else
+        SQLiteDB::MatrixSceneWindowTable().getSceneWindows(wallID, sceneID, m_windows);
+}
+
+void MySceneItemWidget::setItemStyle(const QString &bgColor, const QString &, const QString &image, const QString &)
+{
+    m_bgColor = bgColor;
+    m_bgImagePath = image;
+    m_bgImage = QPixmap();
+    if (!image.isEmpty())
+        m_bgImage.load(image);
+}
+
+void MySceneItemWidget::updateRects()
+{
+    const SceneGeometry::ThumbnailRects rects =
+        m_wallType == 1 ? SceneGeometry::wallThumbnail(m_wall, m_windows, size())
+                        : SceneGeometry::matrixThumbnail(m_outputs, m_windows, size());
+    m_cellRects = rects.cells;
+    m_windowRects = rects.windows;
+    update();
+}
+
+void MySceneItemWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (!m_bgImage.isNull())
+        painter.drawPixmap(rect(), m_bgImage);
+    else
+        painter.fillRect(rect(), QColor(m_bgColor.isEmpty() ? QStringLiteral("#00ffffff") : m_bgColor));
+    painter.setPen(QPen(QColor(QStringLiteral("#FFFFFF")), 1));
+    painter.setBrush(Qt::NoBrush);
+    for (const QRect &cell : qAsConst(m_cellRects))
+        painter.drawRect(cell);
+    painter.setPen(QPen(QColor(QStringLiteral("#FF0000")), 1));
+    painter.setBrush(QColor(0, 110, 255, 80));
+    for (const QRect &window : qAsConst(m_windowRects))
+        painter.drawRect(window);
+}
+
+void MySceneItemWidget::resizeEvent(QResizeEvent *event)
+{
+    updateRects();
+    QWidget::resizeEvent(event);
+}
+
+// ---- MySceneListWidget ----
+
+MySceneListWidget::MySceneListWidget(QWidget *parent) : QListWidget(parent)
+{
+}
+
+void MySceneListWidget::mousePressEvent(QMouseEvent *event)
+{
+    QListWidget::mousePressEvent(event);
+}
+
+void MySceneListWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    QListWidget::mouseMoveEvent(event);
+}
+
+void MySceneListWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    QListWidget::mouseReleaseEvent(event);
+}
+
+void MySceneListWidget::resizeEvent(QResizeEvent *event)
+{
+    // The strip sizes the items itself; the view's own relayout would fight it.
+    QWidget::resizeEvent(event);
+}
+
+// ---- SceneListFrame ----
+
+SceneListFrame::SceneListFrame(QWidget *parent)
+    : MyBaseWidget(parent)
+    , m_prevBtn(new MyQButton(this))
+    , m_listWidget(new MySceneListWidget(this))
+    , m_nextBtn(new MyQButton(this))
+{
+    setObjectName(QStringLiteral("SceneListFrame"));
+    setWindowTitle(QStringLiteral("Frame"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    std::memset(&m_wall, 0, sizeof m_wall);
+    m_prevBtn->setObjectName(QStringLiteral("prevBtn"));
+    m_prevBtn->setFixedHeight(m_buttonHeight);
+    m_prevBtn->setIconSize(QSize(32, 32));
+    m_listWidget->setObjectName(QStringLiteral("listWidget"));
+    m_listWidget->setStyleSheet(QStringLiteral(
+        "QListWidget{background:transparent;}"
+        "QListWidget::item{background:transparent;}"
+        "QListWidget::item:selected:active{background:transparent;}"
+        "QListWidget::item:selected:!active{background:transparent;}"
+        "QListWidget::item:hover{background:transparent;}"));
+    m_nextBtn->setObjectName(QStringLiteral("nextBtn"));
+    m_nextBtn->setMaximumHeight(m_buttonHeight);
+    m_nextBtn->setIconSize(QSize(32, 32));
+
+    m_listWidget->setFrameShape(QFrame::NoFrame);
+    m_listWidget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listWidget->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listWidget->setMovement(QListView::Static);
+    m_listWidget->setResizeMode(QListView::Adjust);
+    m_listWidget->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_listWidget->setWrapping(false);
+    m_listWidget->clear();
+    m_prevBtn->stretchImage = false;
+    m_nextBtn->stretchImage = false;
+
+    // Queued: the page hears of the click after the list has finished its own handling.
+    // The item is looked up again by its row then; a reload in between deleted the items,
+    // so a click on a list that has been rebuilt since is dropped.
+    connect(m_listWidget, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        const int row = m_listWidget->row(item);
+        const quint64 generation = m_generation;
+        QMetaObject::invokeMethod(
+            this,
+            [this, row, generation] {
+                if (generation == m_generation)
+                    onItemClicked(m_listWidget->item(row));
+            },
+            Qt::QueuedConnection);
+    });
+    connect(m_prevBtn, &QAbstractButton::clicked, this, &SceneListFrame::onPrevBtnClicked);
+    connect(m_nextBtn, &QAbstractButton::clicked, this, &SceneListFrame::onNextBtnClicked);
+
+    m_nameLabelHeight = static_cast<int>(24 * GlobalData::instance()->sizeRatio());
+}
+
+SceneListFrame::~SceneListFrame()
+{
+    disconnect(m_listWidget, nullptr, this, nullptr);
+    disconnect(m_prevBtn, nullptr, this, nullptr);
+    disconnect(m_nextBtn, nullptr, this, nullptr);
+    clearItems();
 }
 
 void SceneListFrame::setFrameSize(int width, int height)
 {
-    log.add("setFrameSize", width, height);
+    m_frameWidth = width;
+    m_frameHeight = height;
     setFixedSize(width, height);
-}
-
-void SceneListFrame::updateItemSize()
-{
-    log.add("updateItemSize");
 }
 
 void SceneListFrame::setItemStyle(const QString &color, const QString &pressedColor, const QString &bgColor,
                                   const QString &pressedBgColor, const QString &image, const QString &pressedImage)
 {
-    log.add("setItemStyle", color, pressedColor, bgColor, pressedBgColor, image, pressedImage);
+    m_itemColor = color;
+    m_itemPressedColor = pressedColor;
+    m_itemBgColor = bgColor;
+    m_itemPressedBgColor = pressedBgColor;
+    m_itemImage = image;
+    m_itemPressedImage = pressedImage;
 }
 
 void SceneListFrame::setDirection(int direction)
 {
-    log.add("setDirection", direction);
+    m_sideMargin = 5;
+    m_endMargin = 5;
+    m_layoutSpacing = 5;
+    m_listSpacing = 2;
+    m_listWidget->setViewMode(QListView::IconMode);
+    // A second call replaces the layout; the widgets stay children of the strip.
+    delete m_layout;
+    if (direction) {
+        m_vertical = 1;
+        m_listWidget->setFixedWidth(m_frameWidth - 10);
+        m_listWidget->setFlow(QListView::TopToBottom);
+        auto *layout = new QVBoxLayout(this);
+        layout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        m_prevBtn->setFixedHeight(m_buttonHeight);
+        m_nextBtn->setFixedHeight(m_buttonHeight);
+        m_layout = layout;
+    } else {
+        m_vertical = 0;
+        m_listWidget->setFixedHeight(m_frameHeight - 10);
+        m_listWidget->setFlow(QListView::LeftToRight);
+        auto *layout = new QHBoxLayout(this);
+        layout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_prevBtn->setFixedWidth(m_buttonWidth);
+        m_nextBtn->setFixedWidth(m_buttonWidth);
+        m_layout = layout;
+    }
+    m_listWidget->setSpacing(m_listSpacing);
+    m_layout->setContentsMargins(m_sideMargin, m_endMargin, m_sideMargin, m_endMargin);
+    m_layout->setSpacing(m_layoutSpacing);
+    m_listWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_layout->addWidget(m_prevBtn);
+    m_layout->addWidget(m_listWidget);
+    m_layout->addWidget(m_nextBtn);
 }
 
 void SceneListFrame::setShowItemNum(int count)
 {
-    log.add("setShowItemNum", count);
-    if (count > 0)
-        showItemNum = count;
+    if (count <= 0)
+        return;
+    m_showItemNum = count;
+    reload();
 }
 
-void SceneListFrame::setPrevBtnText(const QString &text, const QString &color, const QString &pressedColor)
+void SceneListFrame::setButtonText(MyQButton *button, ButtonLook &look, const QString &normalColor,
+                                   const QString &pressedColor)
 {
-    log.add("setPrevBtnText", text, color, pressedColor);
+    // The paging buttons show their pictures only; the page's text is not drawn.
+    look.text = QString();
+    look.normalColor = normalColor;
+    look.pressedColor = pressedColor;
+    button->setTextStyle(look.text, GlobalData::instance()->getDefaultFontSize(), 0, normalColor, pressedColor);
 }
 
-void SceneListFrame::setNextBtnText(const QString &text, const QString &color, const QString &pressedColor)
+void SceneListFrame::setButtonPicture(MyQButton *button, ButtonLook &look, const QString &bgColor,
+                                      const QString &pressedBgColor, const QString &image,
+                                      const QString &pressedImage)
 {
-    log.add("setNextBtnText", text, color, pressedColor);
+    look.normalBg = bgColor;
+    look.pressedBg = pressedBgColor;
+    look.normalPicture = image;
+    look.pressedPicture = pressedImage;
+    button->setBkStyle(bgColor, pressedBgColor, image, pressedImage, 0);
+}
+
+void SceneListFrame::setPrevBtnText(const QString &, const QString &color, const QString &pressedColor)
+{
+    setButtonText(m_prevBtn, m_prevLook, color, pressedColor);
+}
+
+void SceneListFrame::setNextBtnText(const QString &, const QString &color, const QString &pressedColor)
+{
+    setButtonText(m_nextBtn, m_nextLook, color, pressedColor);
 }
 
 void SceneListFrame::setPrevBtnPicture(const QString &bgColor, const QString &pressedBgColor, const QString &image,
                                        const QString &pressedImage)
 {
-    log.add("setPrevBtnPicture", bgColor, pressedBgColor, image, pressedImage);
+    setButtonPicture(m_prevBtn, m_prevLook, bgColor, pressedBgColor, image, pressedImage);
 }
 
 void SceneListFrame::setNextBtnPicture(const QString &bgColor, const QString &pressedBgColor, const QString &image,
                                        const QString &pressedImage)
 {
-    log.add("setNextBtnPicture", bgColor, pressedBgColor, image, pressedImage);
+    setButtonPicture(m_nextBtn, m_nextLook, bgColor, pressedBgColor, image, pressedImage);
 }
 
-void SceneListFrame::onScreenChange(int wallType, int wallID)
+void SceneListFrame::computeSizes()
 {
-    log.add("onScreenChange", wallType, wallID);
+    const int n = m_showItemNum;
+    if (n <= 0)
+        return;
+    if (m_vertical) {
+        m_itemWidth = width() - 2 * m_sideMargin;
+        const int listHeight =
+            m_frameHeight + 2 * m_allowance - 2 * (m_buttonHeight + m_endMargin + m_layoutSpacing);
+        m_listWidget->setFixedSize(m_itemWidth, listHeight);
+        m_itemHeight = listHeight / n - 1;
+    } else {
+        m_itemHeight = height() - 2 * m_endMargin;
+        const int listWidth = m_frameWidth + 2 * m_allowance - 2 * (m_buttonWidth + m_sideMargin + m_layoutSpacing);
+        m_listWidget->setFixedSize(listWidth, m_itemHeight);
+        m_itemWidth = listWidth / n - 1;
+    }
 }
 
-void SceneListFrame::onUpdateScene()
+void SceneListFrame::updateItemSize()
 {
-    log.add("onUpdateScene");
+    computeSizes();
+    const QSize size = thumbSize();
+    m_listWidget->setSpacing(m_listSpacing);
+    for (int row = 0; row < m_listWidget->count(); ++row) {
+        QListWidgetItem *item = m_listWidget->item(row);
+        if (QWidget *container = m_listWidget->itemWidget(item))
+            container->resize(size);
+        item->setSizeHint(size);
+    }
+}
+
+void SceneListFrame::reload()
+{
+    if (m_showItemNum <= 0)
+        return;
+    computeSizes();
+    loadScenes();
+}
+
+void SceneListFrame::clearItems()
+{
+    for (int row = 0; row < m_listWidget->count(); ++row) {
+        QListWidgetItem *item = m_listWidget->item(row);
+        QWidget *container = m_listWidget->itemWidget(item);
+        m_listWidget->removeItemWidget(item);
+        delete container;
+    }
+    m_listWidget->clear();
+    ++m_generation;
+}
+
+void SceneListFrame::loadScenes()
+{
+    m_scenes.clear();
+    m_outputs.clear();
+    if (m_wallType == 1) {
+        SQLiteDB::WallSceneTable().Get_SceneInfo(m_wallId, m_scenes);
+        std::memset(&m_wall, 0, sizeof m_wall);
+        SQLiteDB::WallTable().getOne(m_wallId, m_wall);
+    } else {
+        std::memset(&m_wall, 0, sizeof m_wall);
+        SQLiteDB::MatrixSceneTable().Get_SceneInfo(m_wallId, m_scenes);
+        SQLiteDB::MatrixOutputTable().getList(m_wallId, m_outputs);
+    }
+
+    clearItems();
+    const QSize size = thumbSize();
+    const int count = static_cast<int>(m_scenes.size());
+    for (int i = 0; i < count && i < m_showItemNum; ++i) {
+        const SceneInfo &scene = m_scenes[static_cast<std::size_t>(i)];
+        auto *item = new QListWidgetItem;
+        auto *container = new QWidget;
+        auto *layout = new QVBoxLayout(container);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto *thumb = new MySceneItemWidget(container);
+        if (m_wallType == 1)
+            thumb->setWall(m_wallId, m_wall);
+        else
+            thumb->setMatrix(m_wallId, m_outputs);
+        thumb->setScene(m_wallType, m_wallId, scene.id);
+        thumb->setItemStyle(m_itemBgColor, m_itemPressedBgColor, m_itemImage, m_itemPressedImage);
+        auto *label = new MyQLabel(container);
+        label->setTextStyle(sceneName(scene), 12, 0, m_itemColor, m_itemPressedColor);
+        label->setFixedHeight(m_nameLabelHeight);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        layout->addWidget(thumb, 1);
+        layout->addWidget(label, 0);
+        container->resize(size);
+        item->setSizeHint(size);
+        item->setTextAlignment(Qt::AlignCenter);
+        item->setData(kThumbRole, QVariant::fromValue<qlonglong>(reinterpret_cast<qlonglong>(thumb)));
+        item->setData(kLabelRole, QVariant::fromValue<qlonglong>(reinterpret_cast<qlonglong>(label)));
+        item->setData(kSceneRole, scene.id);
+        m_listWidget->addItem(item);
+        m_listWidget->setItemWidget(item, container);
+    }
+    m_currentPage = 0;
+    m_pageCount = ceilDiv(count, m_showItemNum);
+    m_prevBtn->setContentHidden(1);
+    m_nextBtn->setContentHidden(m_pageCount <= 1 ? 1 : 0);
+}
+
+MySceneItemWidget *SceneListFrame::thumbAt(int row) const
+{
+    return fromRole<MySceneItemWidget>(m_listWidget->item(row), kThumbRole);
+}
+
+MyQLabel *SceneListFrame::labelAt(int row) const
+{
+    return fromRole<MyQLabel>(m_listWidget->item(row), kLabelRole);
+}
+
+void SceneListFrame::showPage()
+{
+    const int count = static_cast<int>(m_scenes.size());
+    for (int row = 0; row < m_listWidget->count(); ++row) {
+        QListWidgetItem *item = m_listWidget->item(row);
+        MySceneItemWidget *thumb = thumbAt(row);
+        MyQLabel *label = labelAt(row);
+        const int index = m_currentPage * m_showItemNum + row;
+        if (index >= count) {
+            item->setHidden(true);
+            item->setData(kSceneRole, -1);
+            label->setText(QString());
+            continue;
+        }
+        const SceneInfo &scene = m_scenes[static_cast<std::size_t>(index)];
+        item->setHidden(false);
+        if (m_wallType == 1)
+            thumb->setWall(m_wallId, m_wall);
+        else
+            thumb->setMatrix(m_wallId, m_outputs);
+        thumb->setScene(m_wallType, m_wallId, scene.id);
+        thumb->updateRects();
+        item->setData(kSceneRole, scene.id);
+        label->setText(sceneName(scene));
+    }
+}
+
+void SceneListFrame::onNextBtnClicked()
+{
+    if (m_currentPage >= m_pageCount - 1)
+        return;
+    ++m_currentPage;
+    showPage();
+    if (m_currentPage > 0)
+        m_prevBtn->setContentHidden(0);
+    if (m_currentPage == m_pageCount - 1)
+        m_nextBtn->setContentHidden(1);
+}
+
+void SceneListFrame::onPrevBtnClicked()
+{
+    if (m_currentPage <= 0)
+        return;
+    --m_currentPage;
+    showPage();
+    if (m_currentPage == 0)
+        m_prevBtn->setContentHidden(1);
+    if (m_currentPage < m_pageCount - 1)
+        m_nextBtn->setContentHidden(0);
+}
+
+void SceneListFrame::onItemClicked(QListWidgetItem *item)
+{
+    if (!item)
+        return;
+    const int scene = item->data(kSceneRole).toInt();
+    emit signalScenePrevewShow(m_wallId, scene);
+    qDebug() << "SceneListFrame::onItemClicked: " << scene;
 }
 
 void SceneListFrame::onSearch(QString text)
 {
-    log.add("onSearch", text);
+    m_searchText = text;
+}
+
+void SceneListFrame::searchText(QString text)
+{
+    qDebug() << "SceneListFrame::searchText " << text;
+    for (int row = 0; row < m_listWidget->count(); ++row) {
+        QListWidgetItem *item = m_listWidget->item(row);
+        MyQLabel *label = labelAt(row);
+        const bool shown = text.isEmpty() || (label && label->text().contains(text, Qt::CaseInsensitive));
+        item->setHidden(!shown);
+    }
+}
+
+void SceneListFrame::onScreenChange(int wallType, int wallID)
+{
+    m_wallType = wallType;
+    m_wallId = wallID;
+    reload();
+}
+
+void SceneListFrame::onUpdateScene()
+{
+    reload();
 }

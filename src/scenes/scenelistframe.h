@@ -1,17 +1,94 @@
 #pragma once
 
-#include "base/calllog.h"
+#include "db/matrixoutputtable.h"
+#include "db/sceneinfo.h"
+#include "db/walltable.h"
+#include "widgets/mybasewidget.h"
 
+#include <QListWidget>
+#include <QPixmap>
+#include <QRect>
+#include <QSize>
 #include <QString>
-#include <QWidget>
+#include <QVector>
+#include <vector>
 
-// The paged strip of scene thumbnails of the current wall or matrix. For now a stand-in
-// that records how the page sets it up and drives it; it shows no scenes yet.
-class SceneListFrame : public QWidget
+class MyQButton;
+class MyQLabel;
+class QBoxLayout;
+class QListWidgetItem;
+
+// One scene thumbnail: the scene's windows as outlines over the wall (or over a grid of
+// the matrix outputs), on the strip's background colour or picture.
+class MySceneItemWidget : public QWidget
 {
     Q_OBJECT
 public:
+    explicit MySceneItemWidget(QWidget *parent = nullptr);
+
+    void setWall(int wallId, const WallData &wall);
+    void setMatrix(int matrixId, const std::vector<MatrixOutputInfo> &outputs);
+    // Stores the keys and reads the scene's windows.
+    void setScene(int wallType, int wallID, int sceneID);
+    // Only the normal colour and picture are used.
+    void setItemStyle(const QString &bgColor, const QString &pressedBgColor, const QString &image,
+                      const QString &pressedImage);
+    // Maps the windows (and matrix cells) to the widget's current size.
+    void updateRects();
+
+    int wallType() const { return m_wallType; }
+    int wallId() const { return m_wallId; }
+    int sceneId() const { return m_sceneId; }
+    const QVector<QRect> &windowRects() const { return m_windowRects; }
+    const QVector<QRect> &cellRects() const { return m_cellRects; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    std::vector<SceneWindowInfo> m_windows;
+    std::vector<MatrixOutputInfo> m_outputs;
+    WallData m_wall{};
+    int m_wallType = -1;
+    int m_wallId = -1;
+    int m_sceneId = -1;
+    QVector<QRect> m_windowRects;
+    QVector<QRect> m_cellRects;
+    QString m_bgColor;
+    QString m_bgImagePath;
+    QPixmap m_bgImage;
+};
+
+// The strip's list: the plain widget resize, so the strip alone sizes its items.
+class MySceneListWidget : public QListWidget
+{
+    Q_OBJECT
+public:
+    explicit MySceneListWidget(QWidget *parent = nullptr);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+};
+
+// The paged strip of scene thumbnails of the page's current wall or matrix, between a
+// previous-page and a next-page button; a click asks the page to preview or call the
+// scene. The items of the first page are reused for every page.
+class SceneListFrame : public MyBaseWidget
+{
+    Q_OBJECT
+public:
+    // Item data roles: the thumbnail and the name label (as 64-bit integers), the scene
+    // number shown (-1 for none).
+    static constexpr int kThumbRole = 256;
+    static constexpr int kLabelRole = 257;
+    static constexpr int kSceneRole = 258;
+
     explicit SceneListFrame(QWidget *parent = nullptr);
+    ~SceneListFrame() override;
 
     void setFrameSize(int width, int height);
     void updateItemSize();
@@ -21,22 +98,94 @@ public:
     void setDirection(int direction);
     // Scenes per page; a value that is not positive is ignored.
     void setShowItemNum(int count);
+    // The text is not shown: the buttons carry only their colours and pictures.
     void setPrevBtnText(const QString &text, const QString &color, const QString &pressedColor);
     void setNextBtnText(const QString &text, const QString &color, const QString &pressedColor);
     void setPrevBtnPicture(const QString &bgColor, const QString &pressedBgColor, const QString &image,
                            const QString &pressedImage);
     void setNextBtnPicture(const QString &bgColor, const QString &pressedBgColor, const QString &image,
                            const QString &pressedImage);
+    void searchText(QString text) override;
 
-    int showItemNum = 5;
-
-    CallLog log;
+    MySceneListWidget *listWidget() const { return m_listWidget; }
+    MyQButton *prevBtn() const { return m_prevBtn; }
+    MyQButton *nextBtn() const { return m_nextBtn; }
+    MySceneItemWidget *thumbAt(int row) const;
+    MyQLabel *labelAt(int row) const;
+    int showItemNum() const { return m_showItemNum; }
+    int pageCount() const { return m_pageCount; }
+    int currentPage() const { return m_currentPage; }
+    int direction() const { return m_vertical; }
+    int wallType() const { return m_wallType; }
+    int wallId() const { return m_wallId; }
+    QString searchedText() const { return m_searchText; }
+    QSize thumbSize() const { return QSize(m_itemWidth, m_itemHeight); }
+    QSize frameSize() const { return QSize(m_frameWidth, m_frameHeight); }
 
 signals:
     void signalScenePrevewShow(int wall_id, int scene_id);
 
 public slots:
-    void onScreenChange(int wallType, int wallID);
-    void onUpdateScene();
     void onSearch(QString text);
+    void onScreenChange(int wallType, int wallID);
+    void onItemClicked(QListWidgetItem *item);
+    void onPrevBtnClicked();
+    void onNextBtnClicked();
+    void onUpdateScene();
+
+private:
+    struct ButtonLook
+    {
+        QString text;
+        QString normalColor;
+        QString pressedColor;
+        QString normalBg;
+        QString pressedBg;
+        QString normalPicture;
+        QString pressedPicture;
+    };
+    void computeSizes();
+    void reload();
+    void loadScenes();
+    void clearItems();
+    void showPage();
+    void setButtonText(MyQButton *button, ButtonLook &look, const QString &normalColor, const QString &pressedColor);
+    void setButtonPicture(MyQButton *button, ButtonLook &look, const QString &bgColor, const QString &pressedBgColor,
+                          const QString &image, const QString &pressedImage);
+
+    int m_showItemNum = 5;
+    int m_pageCount = 0;
+    int m_currentPage = 0;
+    QString m_searchText;
+    WallData m_wall{};
+    std::vector<MatrixOutputInfo> m_outputs;
+    int m_frameWidth = 0;
+    int m_frameHeight = 0;
+    int m_itemWidth = 0;
+    int m_itemHeight = 0;
+    int m_listSpacing = 20;
+    int m_nameLabelHeight = 24;
+    int m_vertical = 1;
+    int m_allowance = 1;
+    int m_sideMargin = 5;
+    int m_endMargin = 5;
+    int m_layoutSpacing = 5;
+    int m_buttonWidth = 30;
+    int m_buttonHeight = 30;
+    int m_wallId = -1;
+    int m_wallType = -1;
+    std::vector<SceneInfo> m_scenes;
+    QString m_itemColor;
+    QString m_itemPressedColor;
+    QString m_itemBgColor;
+    QString m_itemPressedBgColor;
+    QString m_itemImage;
+    QString m_itemPressedImage;
+    ButtonLook m_prevLook;
+    ButtonLook m_nextLook;
+    MyQButton *m_prevBtn = nullptr;
+    MySceneListWidget *m_listWidget = nullptr;
+    MyQButton *m_nextBtn = nullptr;
+    QBoxLayout *m_layout = nullptr;
+    quint64 m_generation = 0;
 };

@@ -7,7 +7,6 @@
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
 #include "scenes/newsceneframe.h"
-#include "widgets/standinframe.h"
 #include "sources/srcgrouplistwidget.h"
 #include "widgets/myinputdlg.h"
 #include "widgets/notifymanager.h"
@@ -98,12 +97,10 @@ private slots:
         QTest::addColumn<QString>("ok");
         QTest::addColumn<QString>("crop");
         QTest::addColumn<QString>("sourceList");
-        QTest::addColumn<QStringList>("standIns"); // save scene, close
-        QTest::newRow("cn") << 0 << "确定" << "裁剪" << "信号列表" << QStringList{"保存场景", "关闭"};
-        QTest::newRow("zh_tw") << 1 << "確定" << "裁切" << "訊號列表" << QStringList{"儲存場景", "關閉"};
-        QTest::newRow("en") << 2 << "OK" << "Crop" << "Source list" << QStringList{"Save scene", "Close"};
-        QTest::newRow("ru") << 3 << "ОК" << "Обрезка" << "Список источников"
-                            << QStringList{"Сохранить сцену", "Закрыть"};
+        QTest::newRow("cn") << 0 << "确定" << "裁剪" << "信号列表";
+        QTest::newRow("zh_tw") << 1 << "確定" << "裁切" << "訊號列表";
+        QTest::newRow("en") << 2 << "OK" << "Crop" << "Source list";
+        QTest::newRow("ru") << 3 << "ОК" << "Обрезка" << "Список источников";
     }
 
     void screens()
@@ -112,7 +109,6 @@ private slots:
         QFETCH(QString, ok);
         QFETCH(QString, crop);
         QFETCH(QString, sourceList);
-        QFETCH(QStringList, standIns);
         const QString lang = kLanguages[language];
         UIData::instance()->setLanguage(language);
 
@@ -162,21 +158,19 @@ private slots:
         QCOMPARE(prompt.actions, QStringList{crop});
         QVERIFY(keepArtifact(prompt.shot, "sourcemenu_" + lang + ".png"));
 
-        // The stand-ins of the pop-ups not built yet: their titles and close button.
+        // The scene editor built after the switch: its texts translated and fitting.
         NewSceneFrame scene(&page);
-        const QList<StandInFrame *> frames{&scene};
-        for (int i = 0; i < frames.size(); ++i) {
-            StandInFrame *frame = frames[i];
-            frame->setGeometry(page.rect());
-            frame->show();
-            QCOMPARE(frame->title(), standIns[i]);
-            QCOMPARE(frame->closeButton()->text(), standIns[1]);
-            overflow = overflowingTexts(frame);
-            QVERIFY2(overflow.isEmpty(), qPrintable(overflow.join('\n')));
-            if (i == 0)
-                QVERIFY(keepArtifact(frame->grab().toImage(), "standin_" + lang + ".png"));
-            frame->hide();
-        }
+        scene.setGeometry(page.rect());
+        scene.show();
+        const QString listTitle = QCoreApplication::translate("NewSceneFrame", "场景列表");
+        QCOMPARE(language == 0, listTitle == QStringLiteral("场景列表"));
+        bool titleShown = false;
+        for (const QLabel *label : scene.findChildren<QLabel *>())
+            titleShown = titleShown || (label->isVisible() && label->text() == listTitle);
+        QVERIFY(titleShown);
+        overflow = overflowingTexts(&scene);
+        QVERIFY2(overflow.isEmpty(), qPrintable(overflow.join('\n')));
+        QVERIFY(keepArtifact(scene.grab().toImage(), "sceneeditor_" + lang + ".png"));
     }
 };
 

@@ -26,7 +26,6 @@
 #include "wallsetup/walllayoutframe.h"
 #include "wallsetup/walltablelogoframe.h"
 #include "wallsetup/wallosdwidget.h"
-#include "widgets/standinframe.h"
 
 #include "db/wallosdtable.h"
 
@@ -142,10 +141,12 @@ private slots:
     void sourcePreview_data();
     void sourcePreview();
     void destructionReleases();
-    void standInsLetThePageGo_data();
-    void standInsLetThePageGo();
     void overlayEditorsLetThePageGo_data();
     void overlayEditorsLetThePageGo();
+    void editorsLetThePageGo_data();
+    void editorsLetThePageGo();
+    void scenePreviewLetsThePageGo_data();
+    void scenePreviewLetsThePageGo();
     void splitAndBackgroundLetThePageGo_data();
     void splitAndBackgroundLetThePageGo();
     void realPopupsLetThePageGo_data();
@@ -154,8 +155,6 @@ private slots:
 private:
     void open(Opener opener);
     void open(Entry entry);
-    // The stand-ins shown on the page.
-    QList<StandInFrame *> shownStandIns() const;
     // The one pop-up of that class on the page, or null (failing when there are more).
     QWidget *popupOf(const char *className);
     // A KVM button of the given classification, clicked through the queued route the
@@ -684,109 +683,6 @@ void TestPagePopups::open(Entry entry)
     settle();
 }
 
-QList<StandInFrame *> TestPagePopups::shownStandIns() const
-{
-    QList<StandInFrame *> shown;
-    for (StandInFrame *standIn : m_page->popups<StandInFrame>())
-        if (standIn->isVisible())
-            shown << standIn;
-    return shown;
-}
-
-void TestPagePopups::standInsLetThePageGo_data()
-{
-    QTest::addColumn<Entry>("entry");
-    QTest::addColumn<QString>("className");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QByteArray>("exitSignal");
-    QTest::addColumn<bool>("byEscape"); // else by the close button
-    const struct
-    {
-        const char *name;
-        Entry entry;
-        const char *className;
-        const char *title;
-        const char *exitSignal;
-    } rows[] = {
-        {"save scene", SaveScene, "NewSceneFrame", "保存场景", "signalExit()"},
-        {"plans", Plans, "NewPlanFrame", "预案", "signalExit()"},
-        {"scene preview", ScenePreview, "ScenePreviewFrame", "场景预览", "signalHide()"},
-    };
-    for (const auto &row : rows) {
-        for (const bool escape : {true, false})
-            QTest::addRow("%s, %s", row.name, escape ? "Escape" : "close button")
-                << row.entry << QString(row.className) << QString::fromUtf8(row.title)
-                << QByteArray(row.exitSignal) << escape;
-    }
-}
-
-// Each stand-in shows its title in a panel in its middle and holds the page until Escape
-// or its close button sends its exit; then a click on a page button reaches the page's
-// slot again, and the pop-up opens again.
-void TestPagePopups::standInsLetThePageGo()
-{
-    QFETCH(Entry, entry);
-    QFETCH(QString, className);
-    QFETCH(QString, title);
-    QFETCH(QByteArray, exitSignal);
-    QFETCH(bool, byEscape);
-
-    const QPoint onButton = pageWithPlanStop();
-    if (QTest::currentTestFailed())
-        return;
-    PageWidget &page = *m_page->page;
-    QSignalSpy stops(&page, &PageWidget::signalStopPollScenes);
-
-    SET_WALL(*m_page, 1, 7);
-    m_page->reportNode("127.0.0.21", 53);
-    UIData::instance()->setSceneCallMode(1);
-    auto restore = qScopeGuard([] { UIData::instance()->setSceneCallMode(0); });
-    UIData::instance()->setCurrentSource(sourceRecord("src-1", 1, "127.0.0.41", kTxUrl));
-
-    for (int round = 0; round < 2; ++round) {
-        open(entry);
-        QCOMPARE(m_page->messages(), QStringList());
-        const QList<StandInFrame *> shown = shownStandIns();
-        QCOMPARE(shown.size(), 1);
-        QPointer<StandInFrame> standIn = shown.first();
-        QCOMPARE(QString(standIn->metaObject()->className()), className);
-        QCOMPARE(standIn->geometry(), QRect(0, 0, 800, 576));
-        // The title and the close button in a visible panel in the middle.
-        QCOMPARE(standIn->title(), title);
-        QWidget *panel = standIn->panel();
-        QVERIFY(panel->isVisible());
-        QVERIFY((panel->geometry().center() - standIn->rect().center()).manhattanLength() <= 2);
-        QPushButton *close = standIn->closeButton();
-        QVERIFY(close->isVisible());
-        QVERIFY(panel->rect().contains(close->geometry()));
-        QCOMPARE(close->text(), QStringLiteral("关闭"));
-        auto *titleLabel = panel->findChild<QLabel *>();
-        QVERIFY(titleLabel && titleLabel->isVisible());
-        QCOMPARE(titleLabel->text(), title);
-        QVERIFY(panel->rect().contains(titleLabel->geometry()));
-
-        // While it is open the page's buttons are out of reach.
-        QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, onButton);
-        QCOMPARE(stops.count(), round);
-
-        QSignalSpy exits(standIn.data(), QByteArray("2" + exitSignal).constData());
-        QVERIFY(exits.isValid());
-        if (byEscape)
-            QTest::keyClick(page.windowHandle(), Qt::Key_Escape);
-        else
-            QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                              close->mapTo(&page, close->rect().center()));
-        QCOMPARE(exits.count(), 1);
-        settle();
-        QVERIFY(standIn.isNull() || standIn->isHidden());
-        QVERIFY(shownStandIns().isEmpty());
-
-        QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, onButton);
-        QCOMPARE(stops.count(), round + 1);
-        QCOMPARE(stops.last(), (QList<QVariant>{1, 7}));
-    }
-}
-
 void TestPagePopups::overlayEditorsLetThePageGo_data()
 {
     QTest::addColumn<Entry>("entry");
@@ -855,6 +751,132 @@ void TestPagePopups::overlayEditorsLetThePageGo()
         QCOMPARE(exits.count(), 1);
         QVERIFY(frame->isHidden());
         QCOMPARE(stops.count(), round);
+
+        QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, onButton);
+        QCOMPARE(stops.count(), round + 1);
+    }
+}
+
+// The scene and plan editors cover the whole page and paint only their panel. A press
+// outside the panel or the close button sends the exit and the page hides the editor;
+// then the page's buttons work again, and the editor opens again.
+void TestPagePopups::editorsLetThePageGo_data()
+{
+    QTest::addColumn<bool>("plans");
+    QTest::addColumn<bool>("byPress"); // outside the panel; else by its close button
+    QTest::newRow("scenes, press outside") << false << true;
+    QTest::newRow("scenes, close button") << false << false;
+    QTest::newRow("plans, press outside") << true << true;
+    QTest::newRow("plans, close button") << true << false;
+}
+
+void TestPagePopups::editorsLetThePageGo()
+{
+    QFETCH(bool, plans);
+    QFETCH(bool, byPress);
+    const QString file = m_env->path("buttons/page.json");
+    QVERIFY(writeFile(file, R"({"Control":[{"type":"Page","w":800,"h":576},)"
+                            R"({"type":"PlanStopButton","name":"planstop","x":660,"y":540,"w":120,"h":30}]})"));
+    m_page.reset();
+    m_page.reset(new PopupPage(*m_env, file));
+    PageWidget &page = *m_page->page;
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    auto *planStop = page.findChild<PlanStopButton *>();
+    QVERIFY(planStop);
+    const QPoint onButton = planStop->geometry().center();
+    QSignalSpy stops(&page, &PageWidget::signalStopPollScenes);
+    SET_WALL(*m_page, 1, 7);
+
+    for (int round = 0; round < 2; ++round) {
+        open(plans ? Plans : SaveScene);
+        QWidget *frame = popupOf(plans ? "NewPlanFrame" : "NewSceneFrame");
+        QVERIFY(frame && frame->isVisible());
+        QVERIFY(!frame->isWindow());
+        QCOMPARE(frame->geometry(), QRect(0, 0, 800, 576));
+        QWidget *panel = frame->findChild<QWidget *>(QStringLiteral("PopWidget"));
+        QVERIFY(panel);
+        QCOMPARE(panel->geometry(), plans ? QRect(9, 9, 622, 724) : QRect(160, 0, 480, 576));
+        QSignalSpy exits(frame, SIGNAL(signalExit()));
+        QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, panel->geometry().topLeft());
+        settle();
+        QCOMPARE(exits.count(), 0);
+        if (byPress) {
+            QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(700, 300));
+        } else {
+            auto *close = frame->findChild<QToolButton *>(QStringLiteral("newSFrameExBtn"));
+            QVERIFY(close && close->isVisible());
+            QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              close->mapTo(&page, close->rect().center()));
+        }
+        settle();
+        QCOMPARE(exits.count(), 1);
+        QVERIFY(frame->isHidden());
+        QCOMPARE(stops.count(), round);
+        QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, onButton);
+        QCOMPARE(stops.count(), round + 1);
+    }
+}
+
+// The scene preview covers the whole page with its panel at 9/10 in the middle. A press
+// inside the panel keeps it; a press outside or "取消" closes it without a call, and the
+// press that closes it does not reach the page's button under it. Then the page's
+// buttons work again, and the preview opens again.
+void TestPagePopups::scenePreviewLetsThePageGo_data()
+{
+    QTest::addColumn<bool>("byPress"); // outside the panel; else by "取消"
+    QTest::newRow("press outside") << true;
+    QTest::newRow("cancel") << false;
+}
+
+void TestPagePopups::scenePreviewLetsThePageGo()
+{
+    QFETCH(bool, byPress);
+    const QString file = m_env->path("buttons/page.json");
+    QVERIFY(writeFile(file, R"({"Control":[{"type":"Page","w":800,"h":576},)"
+                            R"({"type":"PlanStopButton","name":"planstop","x":20,"y":540,"w":120,"h":30}]})"));
+    m_page.reset();
+    m_page.reset(new PopupPage(*m_env, file));
+    PageWidget &page = *m_page->page;
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    auto *planStop = page.findChild<PlanStopButton *>();
+    QVERIFY(planStop);
+    const QPoint onButton = planStop->geometry().center();
+    QSignalSpy stops(&page, &PageWidget::signalStopPollScenes);
+    QSignalSpy calls(&page, &PageWidget::signalCallScene);
+    SET_WALL(*m_page, 1, 7);
+    UIData::instance()->setSceneCallMode(1);
+    auto restore = qScopeGuard([] { UIData::instance()->setSceneCallMode(0); });
+
+    for (int round = 0; round < 2; ++round) {
+        open(ScenePreview);
+        QPointer<ScenePreviewFrame> frame = m_page->popups<ScenePreviewFrame>().value(0);
+        QVERIFY(frame && frame->isVisible());
+        QVERIFY(!frame->isWindow());
+        QCOMPARE(frame->geometry(), QRect(0, 0, 800, 576));
+        QCOMPARE(frame->panel()->geometry(), QRect(40, 29, 720, 518));
+        QSignalSpy hides(frame.data(), &ScenePreviewFrame::signalHide);
+
+        for (const QPoint &p : {QPoint(40, 29), QPoint(759, 546), QPoint(400, 300)})
+            QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, p);
+        settle();
+        QCOMPARE(hides.count(), 0);
+        QVERIFY(frame->isVisible());
+
+        if (byPress) {
+            QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, onButton);
+        } else {
+            QPushButton *cancel = frame->panel()->cancelButton();
+            QCOMPARE(cancel->text(), QStringLiteral("取消"));
+            QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              cancel->mapTo(&page, cancel->rect().center()));
+        }
+        QCOMPARE(hides.count(), 1);
+        settle();
+        QVERIFY(frame.isNull());
+        QCOMPARE(stops.count(), round);
+        QCOMPARE(calls.count(), 0);
 
         QTest::mouseClick(page.windowHandle(), Qt::LeftButton, Qt::NoModifier, onButton);
         QCOMPARE(stops.count(), round + 1);

@@ -3,6 +3,9 @@
 // page signals; scenes picked in the strip called or previewed; refusals in pre-layout
 // mode; scene reports from other operator PCs; an exit reported inside the opening.
 #include "core/uidata.h"
+#include "db/wallplantable.h"
+#include "db/wallscenetable.h"
+#include "db/walltable.h"
 #include "net/synctcpjsondataprocmanager.h"
 #include "scenes/newplanframe.h"
 #include "scenes/newsceneframe.h"
@@ -12,8 +15,13 @@
 #include "dbtestutil.h"
 #include "logcapture.h"
 #include "popuppage.h"
+#include "wallrows.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -51,6 +59,9 @@ private slots:
     void screenshotOfSceneEditor();
 
 private:
+    // Walls 7, 8 and 9, matrices 0 and 3; scene 4 on wall 7 and plan 2 on wall 9, so the
+    // editors show which wall they were given.
+    void seedWalls();
     // Opens both editors for the current wall; each null when it did not open.
     std::pair<NewSceneFrame *, NewPlanFrame *> openEditors();
 
@@ -63,6 +74,7 @@ void TestPageScenes::initTestCase()
 {
     m_env.reset(new TestEnv);
     QVERIFY(m_env->isValid());
+    UIData::instance()->setLanguage(0);
 }
 
 void TestPageScenes::init()
@@ -79,6 +91,16 @@ void TestPageScenes::cleanup()
     m_db.reset();
 }
 
+void TestPageScenes::seedWalls()
+{
+    for (int id : {7, 8, 9})
+        QCOMPARE(addWall(id), 0);
+    QCOMPARE(addMatrix(0, {}), 0);
+    QCOMPARE(addMatrix(3, {}), 0);
+    QCOMPARE(SQLiteDB::WallSceneTable().Sync_Scene(7, 4, "w7"), 0);
+    QCOMPARE(SQLiteDB::WallPlanTable().insertOne(planInfo(2, 9, "p", 1)), 0);
+}
+
 std::pair<NewSceneFrame *, NewPlanFrame *> TestPageScenes::openEditors()
 {
     m_page->page->slotOnSceneSaveButtonClick();
@@ -89,11 +111,14 @@ std::pair<NewSceneFrame *, NewPlanFrame *> TestPageScenes::openEditors()
 void TestPageScenes::sceneEditorOpensOnceAndFollowsThePage()
 {
     PageWidget &page = *m_page->page;
+    seedWalls();
     SET_WALL(*m_page, 1, 7);
     page.slotOnSceneSaveButtonClick();
     QCOMPARE(m_page->popups<NewSceneFrame>().size(), 1);
     NewSceneFrame *editor = m_page->popups<NewSceneFrame>().first();
     QVERIFY(editor->isVisible());
+    QCOMPARE(editor->table()->rowCount(), 1); // wall 7's scene 4
+    QCOMPARE(editor->numberEdit()->text(), QString("5"));
     QCOMPARE(editor->geometry(), QRect(0, 0, 800, 576));
     QCOMPARE(editor->minimumSize(), editor->maximumSize());
 
@@ -103,7 +128,9 @@ void TestPageScenes::sceneEditorOpensOnceAndFollowsThePage()
     SET_WALL(*m_page, 0, 3);
     page.slotOnSceneSaveButtonClick();
     QCOMPARE(m_page->popups<NewSceneFrame>(), QList<NewSceneFrame *>{editor});
-    QCOMPARE(editor->log.calls, QStringList({"setWall(1,7)", "setWall(0,3)"}));
+    // Pointed at matrix 3 now: its scenes, not wall 7's.
+    QCOMPARE(editor->table()->rowCount(), 0);
+    QCOMPARE(editor->numberEdit()->text(), QString("0"));
     QCOMPARE(editor->geometry(), QRect(0, 0, 640, 480));
     QVERIFY(editor->isVisible());
     // A re-layout of the page takes the editor along.
@@ -115,6 +142,7 @@ void TestPageScenes::sceneEditorOpensOnceAndFollowsThePage()
 void TestPageScenes::planEditorKeepsItsSize()
 {
     PageWidget &page = *m_page->page;
+    seedWalls();
     SET_WALL(*m_page, 0, 0);
     page.slotOnPlanSaveButtonClick();
     QCOMPARE(m_page->popups<NewPlanFrame>().size(), 1);
@@ -124,7 +152,9 @@ void TestPageScenes::planEditorKeepsItsSize()
     SET_WALL(*m_page, 1, 9);
     page.slotOnPlanSaveButtonClick();
     QCOMPARE(m_page->popups<NewPlanFrame>(), QList<NewPlanFrame *>{editor});
-    QCOMPARE(editor->log.calls, QStringList({"setWall(0,0)", "setWall(1,9)"}));
+    // Pointed at wall 9 now: its plan 2, not matrix 0's none.
+    QCOMPARE(editor->pollTable()->rowCount(), 1);
+    QCOMPARE(editor->numberEdit()->text(), QString("3"));
     QCOMPARE(editor->size(), QSize(800, 576));
     QVERIFY(editor->isVisible());
 }
@@ -167,9 +197,11 @@ void TestPageScenes::editorsRefused()
 void TestPageScenes::editorExitHidesAndReopens()
 {
     PageWidget &page = *m_page->page;
+    seedWalls();
     SET_WALL(*m_page, 1, 7);
     auto [scenes, plans] = openEditors();
     QVERIFY(scenes && plans);
+    QCOMPARE(scenes->table()->rowCount(), 1);
     emit scenes->signalExit();
     emit plans->signalExit();
     settle();
@@ -183,8 +215,9 @@ void TestPageScenes::editorExitHidesAndReopens()
     QCOMPARE(m_page->popups<NewPlanFrame>(), QList<NewPlanFrame *>{plans});
     QVERIFY(scenes->isVisible());
     QVERIFY(plans->isVisible());
-    QCOMPARE(scenes->log.calls.last(), QString("setWall(1,8)"));
-    QCOMPARE(plans->log.calls.last(), QString("setWall(1,8)"));
+    QCOMPARE(scenes->table()->rowCount(), 0); // wall 8 has no scene
+    QCOMPARE(scenes->numberEdit()->text(), QString("0"));
+    QCOMPARE(plans->scenesTable()->rowCount(), 0);
 }
 
 // The editor reports its exit while the page is still pointing it at the wall: the page
@@ -193,23 +226,24 @@ void TestPageScenes::editorExitHidesAndReopens()
 void TestPageScenes::exitReportedDuringOpening()
 {
     PageWidget &page = *m_page->page;
+    seedWalls();
     SET_WALL(*m_page, 1, 7);
     page.slotOnSceneSaveButtonClick();
     NewSceneFrame *editor = m_page->popups<NewSceneFrame>().value(0);
     QVERIFY(editor);
     emit editor->signalExit();
+    // The table rebuild of setWall sets the number field: the exit comes from there.
+    editor->numberEdit()->clear();
     int exits = 0;
-    editor->log.during = [&](const QString &call) {
-        if (call.startsWith("setWall")) {
-            ++exits;
-            emit editor->signalExit();
-        }
-    };
+    auto exitOnce = connect(editor->numberEdit(), &QLineEdit::textChanged, editor, [&] {
+        ++exits;
+        emit editor->signalExit();
+    });
     page.slotOnSceneSaveButtonClick();
     QCOMPARE(exits, 1);
     QCOMPARE(m_page->popups<NewSceneFrame>().size(), 1);
     QVERIFY(editor->isVisible()); // hidden by the exit, then shown by the opening
-    editor->log.during = {};
+    disconnect(exitOnce);
     page.slotOnPlanSaveButtonClick();
     QCOMPARE(m_page->popups<NewPlanFrame>().size(), 1);
     emit editor->signalExit();
@@ -301,12 +335,16 @@ void TestPageScenes::scenePickPreviewsFirst()
 {
     PageWidget &page = *m_page->page;
     UIData::instance()->setSceneCallMode(1);
+    const WallData wall = wall2x2(7);
+    QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+    QCOMPARE(SQLiteDB::WallSceneTable().Sync_Scene(7, 2, "Morning"), 0);
+    QCOMPARE(SQLiteDB::WallSceneTable().Sync_Scene(7, 6, "Evening"), 0);
     SET_WALL(*m_page, 1, 7);
     QSignalSpy call(&page, &PageWidget::signalCallScene);
     page.slotOnShowScenePreview(7, 2);
     QCOMPARE(m_page->popups<ScenePreviewFrame>().size(), 1);
     QPointer<ScenePreviewFrame> preview = m_page->popups<ScenePreviewFrame>().first();
-    QCOMPARE(preview->log.calls, QStringList{"showScene(1,7,2)"});
+    QCOMPARE(preview->panel()->titleLabel()->text(), QString("调用场景: Morning"));
     QCOMPARE(preview->geometry(), QRect(0, 0, 800, 576));
     QVERIFY(preview->isVisible());
     QCOMPARE(call.count(), 0);
@@ -314,7 +352,7 @@ void TestPageScenes::scenePickPreviewsFirst()
     // A second pick while it is open does nothing.
     page.slotOnShowScenePreview(7, 5);
     QCOMPARE(m_page->popups<ScenePreviewFrame>().size(), 1);
-    QCOMPARE(preview->log.calls.size(), 1);
+    QCOMPARE(preview->panel()->titleLabel()->text(), QString("调用场景: Morning"));
 
     // Calling from the preview passes the pre-layout check.
     emit preview->callScene(1, 7, 2);
@@ -339,7 +377,15 @@ void TestPageScenes::scenePickPreviewsFirst()
 
     page.slotOnShowScenePreview(7, 6);
     QCOMPARE(m_page->popups<ScenePreviewFrame>().size(), 1);
-    QCOMPARE(m_page->popups<ScenePreviewFrame>().first()->log.calls, QStringList{"showScene(1,7,6)"});
+    ScenePreviewFrame *next = m_page->popups<ScenePreviewFrame>().first();
+    QCOMPARE(next->panel()->titleLabel()->text(), QString("调用场景: Evening"));
+    // Its "确定" calls the scene shown through the page, then closes it.
+    QSignalSpy closed(next, &ScenePreviewFrame::signalHide);
+    next->panel()->submitButton()->click();
+    QCOMPARE(call.count(), 2);
+    QCOMPARE(call.last(), args(1, 7, 6));
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(next->isHidden());
     // Closing with no preview open still logs the end line.
     page.slotOnScenePreviewClose();
     log.clear();
@@ -389,8 +435,8 @@ void TestPageScenes::syncReports()
     QCOMPARE(update.count(), updates);
 }
 
-// The editor's stand-in covers the page exactly, corner to corner, with a shade, and shows
-// its panel in the middle; without it the page shows its own face again.
+// The editor covers the page exactly but paints only its panel, in the middle: the page
+// shows through around it; without it the page shows its own face again.
 void TestPageScenes::screenshotOfSceneEditor()
 {
     PageWidget &page = *m_page->page;
@@ -403,12 +449,13 @@ void TestPageScenes::screenshotOfSceneEditor()
     QVERIFY(keepArtifact(shot, "page_scene_editor.png"));
     QCOMPARE(shot.size(), QSize(800, 576));
     for (const QPoint corner : {QPoint(0, 0), QPoint(799, 0), QPoint(0, 575), QPoint(799, 575)})
-        QVERIFY2(shot.pixelColor(corner).lightness() < bare.pixelColor(corner).lightness(),
-                 qPrintable(QString("%1,%2: %3 over %4").arg(corner.x()).arg(corner.y())
-                                .arg(shot.pixelColor(corner).name(), bare.pixelColor(corner).name())));
+        QCOMPARE(shot.pixelColor(corner), bare.pixelColor(corner));
     NewSceneFrame *editor = m_page->popups<NewSceneFrame>().first();
-    const QPoint inPanel = editor->panel()->geometry().topLeft() + QPoint(10, 10);
-    QCOMPARE(shot.pixelColor(inPanel).name(), QString("#2a3142"));
+    // 800 x 576: 3/5 of the width is 480, 4/5 of the height below 480, so full height.
+    QCOMPARE(editor->panel()->geometry(), QRect(160, 0, 480, 576));
+    const QPoint inPanel = editor->panel()->geometry().topLeft() + QPoint(3, 3);
+    QCOMPARE(shot.pixelColor(inPanel).name(), QString("#fafafa"));
+    QCOMPARE(shot.pixelColor(QPoint(158, 300)), bare.pixelColor(QPoint(158, 300)));
     emit editor->signalExit();
     QCOMPARE(page.grab().toImage().pixelColor(0, 0), bare.pixelColor(0, 0));
 }

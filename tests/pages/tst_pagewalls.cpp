@@ -16,6 +16,7 @@
 #include "wall/screen.h"
 #include "wall/screenbuttonlistframe.h"
 #include "wall/unitwindow.h"
+#include "widgets/myqlabel.h"
 #include "widgets/mystatusbutton.h"
 
 #include "pagefixturedb.h"
@@ -90,6 +91,7 @@ private slots:
     void wallsThenMatrices();
     void matricesOnly();
     void noStackNoPages();
+    void stripListsTheShownWall();
     void onlyTheFirstStackIsFilled();
     void unreadableDatabase();
     void refreshRefills();
@@ -183,7 +185,24 @@ void TestPageWalls::noStackNoPages()
     QCOMPARE(p.currentWallId(), -1);
     auto *strip = qobject_cast<SceneListFrame *>(p.findControl(CtSceneList));
     QVERIFY(strip);
-    QVERIFY(strip->log.named("onScreenChange").isEmpty());
+    // Never told of a wall: it lists nothing (wall 7 has two scenes).
+    QCOMPARE(strip->wallId(), -1);
+    QCOMPARE(strip->listWidget()->count(), 0);
+}
+
+// The strip lists the scenes of the wall the page shows first.
+void TestPageWalls::stripListsTheShownWall()
+{
+    QVERIFY(m_db->fill());
+    PageWidget p(1, 0, page(kStack + R"(,{"type":"SceneList","name":"s","x":10,"y":320,"w":400,"h":90})"));
+    auto *strip = qobject_cast<SceneListFrame *>(p.findControl(CtSceneList));
+    QVERIFY(strip);
+    QCOMPARE(strip->wallType(), 1);
+    QCOMPARE(strip->wallId(), 7);
+    QCOMPARE(strip->listWidget()->count(), 2);
+    QCOMPARE(strip->labelAt(0)->text(), QString("Scene 1"));
+    QCOMPARE(strip->labelAt(1)->text(), QString("Scene 2"));
+    QCOMPARE(strip->pageCount(), 1);
 }
 
 void TestPageWalls::onlyTheFirstStackIsFilled()
@@ -418,13 +437,16 @@ void TestPageWalls::rotationResizesStrips()
     QVERIFY(preview);
     QCOMPARE(preview->size(), QSize(129, 346));
     QCOMPARE(QSize(selector->itemWidth(), selector->itemHeight()), QSize(105, 26));
-    strip->log.calls.clear();
+    QCOMPARE(strip->frameSize(), QSize(500, 48));
 
     portrait = true;
     p.onAvailableGeometryChanged(QRect(0, 0, 800, 600));
     QCOMPARE(container->geometry(), QRect(104, 622, 360, 67));
-    QCOMPARE(strip->log.calls, QStringList({"setFrameSize(360,67)", "updateItemSize()"}));
     QCOMPARE(strip->geometry(), QRect(0, 0, 360, 67));
+    // The strip's frame size and the thumbnail size computed from it (a column: width
+    // 360 - 2 * 5, height (67 + 2 - 70) / 5 - 1).
+    QCOMPARE(strip->frameSize(), QSize(360, 67));
+    QCOMPARE(strip->thumbSize(), strip->direction() ? QSize(350, -1) : QSize((360 - 78) / 5 - 1, 57));
     // The selector's new size and the entry size computed from it: (420 - 2 * 5 - 40) / 5 - 1.
     QCOMPARE(QSize(selector->stripWidth(), selector->stripHeight()), QSize(420, 36));
     QCOMPARE(QSize(selector->itemWidth(), selector->itemHeight()), QSize(73, 36));

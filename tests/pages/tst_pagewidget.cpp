@@ -5,6 +5,7 @@
 #include "pages/pageenv.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
+#include "scenes/scenelistframe.h"
 #include "sources/previewframe.h"
 #include "sources/previewitemwidget.h"
 #include "sources/sourcestackedwidget.h"
@@ -472,9 +473,31 @@ void TestPageWidget::screenshotOfFirstPage()
     QVERIFY(selector->prevButton()->x() < selector->listWidget()->x());
     QVERIFY(selector->nextButton()->x() > selector->listWidget()->geometry().right());
 
-    // The paging buttons of the scene strip, and the canvas's split grid below, are drawn
-    // by views whose stand-ins paint nothing yet.
-    qInfo("SKIP: paging buttons of the scene strip: not painted yet");
+    // The paging buttons of the scene strip at its two ends. The shipped database holds no
+    // scene, so neither has a page to turn to and both leave their place to the page's
+    // background; shown, each paints the shipped colour of main.json.
+    auto *sceneStrip = qobject_cast<SceneListFrame *>(page.findControl(CtSceneList));
+    QVERIFY(sceneStrip);
+    QCOMPARE(sceneStrip->pageCount(), 0);
+    const struct
+    {
+        MyQButton *button;
+        const char *color;
+    } pagingButtons[] = {{sceneStrip->prevBtn(), "#5a4a82"}, {sceneStrip->nextBtn(), "#3f7a66"}};
+    for (const auto &paging : pagingButtons) {
+        MyQButton *button = paging.button;
+        QVERIFY(button->isVisible());
+        QCOMPARE(button->contentHidden(), 1);
+        const QRect r(button->mapTo(&page, QPoint(0, 0)), button->size());
+        QCOMPARE(shot.pixelColor(r.center()).name(), QString("#1b1f2a"));
+        QCOMPARE(button->normalBackground(), QString(paging.color));
+        button->setContentHidden(0);
+        const QImage face = button->grab().toImage();
+        button->setContentHidden(1);
+        QCOMPARE(face.pixelColor(face.rect().center()).name(), QString(paging.color));
+    }
+    QVERIFY(sceneStrip->prevBtn()->x() < sceneStrip->listWidget()->x());
+    QVERIFY(sceneStrip->nextBtn()->x() > sceneStrip->listWidget()->geometry().right());
 
     // The panel buttons of the bottom row and the right column, 6 pixels inside their
     // top-left corner, left of their text: their normal colour, except the source-mode

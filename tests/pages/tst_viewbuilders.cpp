@@ -1,7 +1,6 @@
 // The builders of the page's views and lists: the wall stack, the scene strip, the
-// source tab, the wall selector and the search box. The views they create record how
-// they were set up (the wall selector shows its own state); the page's signals are sent
-// and what reaches each view is checked.
+// source tab, the wall selector and the search box. The views they create show how they
+// were set up; the page's signals are sent and what reaches each view is checked.
 #include "core/globaldata.h"
 #include "core/uidata.h"
 #include "pages/controlbuilders.h"
@@ -73,7 +72,7 @@ private slots:
     void virWallRoutes();
     void virWallReports();
     void sceneList();
-    void sceneListTranslated();
+    void sceneListPlainContainer();
     void sourceTab();
     void sourceTabsHearThePage();
     void screenButtonGroup();
@@ -320,40 +319,40 @@ void TestViewBuilders::sceneList()
     QCOMPARE(strip->geometry(), QRect(0, 0, 500, 60));
     QVERIFY(strip->isVisibleTo(&page));
     const QString dir = page.pageFolder() + '/';
-    const QStringList expected = {
-        "setItemStyle(#c1,#c2,#c3,#c4," + dir + "i1.png," + dir + "i2.png)",
-        "setFrameSize(500,60)",
-        "setDirection(1)",
-        "setShowItemNum(6)",
-        "setPrevBtnText(上一页,#p1,#p2)",
-        "setPrevBtnPicture(#p3,#p4," + dir + "p5.png," + dir + "p6.png)",
-        "setNextBtnText(下一页,#n1,#n2)",
-        "setNextBtnPicture(#n3,#n4," + dir + "n5.png," + dir + "n6.png)",
-    };
-    QCOMPARE(strip->log.calls, expected);
+    // Set up in the builder's order: sized, laid out in a column, six scenes a page.
+    QCOMPARE(strip->frameSize(), QSize(500, 60));
+    QCOMPARE(strip->minimumSize(), QSize(500, 60));
+    QCOMPARE(strip->maximumSize(), QSize(500, 60));
+    QCOMPARE(strip->direction(), 1);
+    QCOMPARE(strip->listWidget()->flow(), QListView::TopToBottom);
+    QCOMPARE(strip->showItemNum(), 6);
+    // The page buttons take the colours and pictures; their text is not shown.
+    const MyQButton *prev = strip->prevBtn();
+    const MyQButton *next = strip->nextBtn();
+    QCOMPARE(QStringList({prev->styledText(), prev->normalTextColor(), prev->pressedTextColor(),
+                          prev->normalBackground(), prev->pressedBackground(), prev->normalPicturePath(),
+                          prev->pressedPicturePath()}),
+             QStringList({"", "#p1", "#p2", "#p3", "#p4", dir + "p5.png", dir + "p6.png"}));
+    QCOMPARE(QStringList({next->styledText(), next->normalTextColor(), next->pressedTextColor(),
+                          next->normalBackground(), next->pressedBackground(), next->normalPicturePath(),
+                          next->pressedPicturePath()}),
+             QStringList({"", "#n1", "#n2", "#n3", "#n4", dir + "n5.png", dir + "n6.png"}));
 
-    strip->log.calls.clear();
     emit page.signalWallChange(0, 3);
-    emit page.signalUpdateScene();
+    QCOMPARE(strip->wallType(), 0);
+    QCOMPARE(strip->wallId(), 3);
     emit page.signalSceneSearch("lobby");
-    QCOMPARE(strip->log.calls, QStringList({"onScreenChange(0,3)", "onUpdateScene()", "onSearch(lobby)"}));
+    QCOMPARE(strip->searchedText(), QString("lobby"));
+    QVERIFY(wasConnected(&page, SIGNAL(signalUpdateScene()), strip, SLOT(onUpdateScene())));
     QVERIFY(wasConnected(strip, SIGNAL(signalScenePrevewShow(int,int)), &page,
                          SLOT(slotOnShowScenePreview(int,int))));
 }
 
-// The paging buttons' texts pass through the translation layer, context "PageWidget".
-void TestViewBuilders::sceneListTranslated()
+// Without a "normalBkColor" the strip's container stays transparent.
+void TestViewBuilders::sceneListPlainContainer()
 {
-    QTranslator translator;
-    QVERIFY(translator.load(m_env->path("Resources/assets/lang/language_ru.qm")));
-    QVERIFY(QCoreApplication::installTranslator(&translator));
-    const auto remove = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
     PageWidget page(1, 0, pageWith(*m_env, R"({"type":"SceneList","name":"s","w":100,"h":40})"));
-    auto *strip = control<SceneListFrame>(page, CtSceneList);
-    QVERIFY(strip);
-    QCOMPARE(strip->log.named("setPrevBtnText"), QStringList{"setPrevBtnText(Назад,,)"});
-    QCOMPARE(strip->log.named("setNextBtnText"), QStringList{"setNextBtnText(Вперёд,,)"});
-    // Without a "normalBkColor" the container stays transparent.
+    QVERIFY(control<SceneListFrame>(page, CtSceneList));
     QCOMPARE(qobject_cast<CommonStackedWidget *>(page.controls()[0].widget)->bgColor(), QString());
 }
 
@@ -497,8 +496,7 @@ void TestViewBuilders::itemsPerPage()
                     pageWith(*m_env, R"({"type":"SceneList","w":10,"h":10)" + key + R"(},)"
                                      R"({"type":"Screenbuttongroup","w":10,"h":10)" + key + R"(},)"
                                      R"({"type":"SourceTab","w":200,"h":300)" + key + "}"));
-    QCOMPARE(control<SceneListFrame>(page, CtSceneList)->log.named("setShowItemNum"),
-             QStringList{QString("setShowItemNum(%1)").arg(expected)});
+    QCOMPARE(control<SceneListFrame>(page, CtSceneList)->showItemNum(), expected);
     QCOMPARE(control<ScreenButtonListFrame>(page, CtScreenButtonGroup)->perPage(), expected);
     QCOMPARE(control<ScreenButtonListFrame>(page, CtScreenButtonGroup)->placeId(), 1);
     QCOMPARE(control<PreviewFrame>(page, CtPreviewFrame)->showItemNum(), expected);

@@ -1,0 +1,270 @@
+// The plan editor against real plan tables and the real plan runner: defaults, steps
+// added with their dwell, dwell edits, the save checks, saving, starting one plan while
+// another runs, stopping and deleting a running plan.
+#include "scenes/newplanframe.h"
+#include "scenes/pollmanager.h"
+
+#include "core/uidata.h"
+#include "db/wallplantable.h"
+
+#include "dialogprompt.h"
+#include "scenerows.h"
+#include "viewenv.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QStringList column(const QTableWidget *table, int col)
+{
+    QStringList out;
+    for (int row = 0; row < table->rowCount(); ++row)
+        out << table->item(row, col)->text();
+    return out;
+}
+
+QStringList storedPlans(int wallId)
+{
+    return TempDb::query(QString::fromLocal8Bit(g_dbFilePath),
+                         QString("SELECT id || ':' || name || ':' || status FROM dp_wall_plan WHERE wall_id = %1 "
+                                 "ORDER BY id")
+                             .arg(wallId));
+}
+
+} // namespace
+
+class TestPlanEditor : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<ViewEnv> m_env;
+    std::unique_ptr<FreshDb> m_db;
+    DialogPrompt m_prompt;
+
+    // Wall 1 with scenes 1, 2, 3 and plans 0, 3, 7 (one step each).
+    void seed()
+    {
+        QCOMPARE(addWall(1), 0);
+        for (int id : {1, 2, 3})
+            QCOMPARE(addWallScene(1, id, QByteArray("s" + QByteArray::number(id)).constData()), 0);
+        for (int id : {0, 3, 7})
+            QCOMPARE(SQLiteDB::WallPlanTable().insertOne(planInfo(id, 1, QByteArray("p" + QByteArray::number(id)).constData(), 2)),
+                     0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_env.reset(new ViewEnv);
+        QVERIFY(m_env->isValid());
+        UIData::instance()->setLanguage(0);
+        Prompt::install(&m_prompt);
+    }
+    void cleanupTestCase()
+    {
+        PollManager::instance()->resetForTest();
+        Prompt::install(nullptr);
+        m_env.reset();
+    }
+    void init()
+    {
+        m_db.reset(new FreshDb);
+        m_prompt.shown.clear();
+        seed();
+    }
+    void cleanup()
+    {
+        PollManager::instance()->resetForTest();
+        m_db.reset();
+    }
+
+    void defaults()
+    {
+        NewPlanFrame editor;
+        editor.setWall(1, 1);
+        QCOMPARE(column(editor.pollTable(), 0), QStringList({"0", "3", "7"}));
+        QCOMPARE(editor.numberEdit()->text(), QString("8"));
+        QCOMPARE(editor.nameEdit()->text(), QString("轮询_8"));
+        QCOMPARE(column(editor.scenesTable(), 1), QStringList({"1", "2", "3"}));
+        QCOMPARE(editor.opsAt(0)->button()->text(), QString("启动"));
+        QVERIFY(editor.applyButton()->isHidden());
+        QCOMPARE(editor.pollScensTable()->property("PollID").toInt(), -1);
+        QCOMPARE(SQLiteDB::WallPlanTable().insertOne(planInfo(99, 1, "p99", 1)), 0);
+        editor.setWall(1, 1);
+        QCOMPARE(editor.numberEdit()->text(), QString("100"));
+        QCOMPARE(addWall(2), 0);
+        editor.setWall(1, 2);
+        QCOMPARE(editor.numberEdit()->text(), QString("0"));
+        QCOMPARE(editor.nameEdit()->text(), QString("轮询_0"));
+    }
+
+    void addedDwell_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("dwell");
+        QTest::newRow("empty") << "" << "10";
+        QTest::newRow("5") << "5" << "10";
+        QTest::newRow("10") << "10" << "10";
+        QTest::newRow("300") << "300" << "300";
+    }
+    void addedDwell()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, dwell);
+        NewPlanFrame editor;
+        editor.setWall(1, 1);
+        editor.dwellEdit()->setText(field);
+        editor.onTableWidgetHeadClicked1(0); // all three ticked
+        editor.addScene();
+        QCOMPARE(column(editor.selScensTable(), 1), QStringList({"1", "2", "3"}));
+        QCOMPARE(column(editor.selScensTable(), 3), QStringList({dwell, dwell, dwell}));
+        QCOMPARE(editor.selScensTable()->item(2, 3)->data(Qt::UserRole).toString(), dwell);
+        QApplication::processEvents();
+        QVERIFY(m_prompt.shown.isEmpty()); // adding is no edit: 300 stands
+        // Ticked steps go again.
+        editor.onSelectSceneTableWidgetHeadClicked1(0);
+        editor.selScensTable()->item(1, 0)->setCheckState(Qt::Unchecked);
+        editor.deleteScene();
+        QCOMPARE(column(editor.selScensTable(), 1), QStringList{"2"});
+    }
+
+    void dwellEdits_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("61") << "61" << "时间不能大于60s !" << "20";
+        QTest::newRow("9") << "9" << "时间不能小于10s !" << "20";
+        QTest::newRow("empty") << "" << "输入不能为空！" << "20";
+        QTest::newRow("letters") << "1a" << "输入内容不合法！" << "20";
+        QTest::newRow("60") << "60" << "" << "60";
+        QTest::newRow("10") << "10" << "" << "10";
+    }
+    void dwellEdits()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, kept);
+        NewPlanFrame editor;
+        editor.setWall(1, 1);
+        editor.addPlanScene(2, 20, "s2");
+        QTableWidgetItem *cell = editor.selScensTable()->item(0, 3);
+        cell->setText(typed);
+        QCOMPARE(cell->text(), kept);
+        QCOMPARE(cell->data(Qt::UserRole).toInt(), kept.toInt());
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown,
+                                  message.isEmpty() ? QStringList() : QStringList{"提示|" + message}, 5000);
+    }
+
+    void saveRefused_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("steps");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no number") << "" << "n" << true << "轮询编号不能为空!";
+        QTest::newRow("no name") << "9" << "" << true << "轮询名称不能为空!";
+        QTest::newRow("number and name of one plan") << "3" << "p3" << true << "轮询编号不能重复!";
+        QTest::newRow("name") << "9" << "p7" << true << "轮询名称不能重复!";
+        QTest::newRow("no steps") << "9" << "n" << false << "未添加任何场景，无效添加。";
+    }
+    void saveRefused()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, name);
+        QFETCH(bool, steps);
+        QFETCH(QString, message);
+        NewPlanFrame editor;
+        editor.setWall(1, 1);
+        QSignalSpy updated(&editor, &NewPlanFrame::updateWallPlan);
+        if (steps)
+            editor.addPlanScene(2, 20, "s2");
+        editor.numberEdit()->setText(number);
+        editor.nameEdit()->setText(name);
+        editor.onSubmitClicked();
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{"提示|" + message}, 5000);
+        QCOMPARE(updated.count(), 0);
+        QCOMPARE(storedPlans(1).size(), 3);
+    }
+
+    void saveStoresStopped()
+    {
+        NewPlanFrame editor;
+        editor.setWall(1, 1);
+        QSignalSpy updated(&editor, &NewPlanFrame::updateWallPlan);
+        editor.addPlanScene(2, 20, "s2");
+        editor.addPlanScene(3, 30, "s3");
+        editor.saveButton()->click();
+        QCOMPARE(updated.count(), 1);
+        QCOMPARE(storedPlans(1), QStringList({"0:p0:0", "3:p3:0", "7:p7:0", "8:轮询_8:0"}));
+        std::vector<PlanSceneInfo> steps;
+        SQLiteDB::WallPlanTable().Get_PlanScens(1, 8, steps);
+        QCOMPARE(int(steps.size()), 2);
+        QCOMPARE(steps[1].scene_id, 3);
+        QCOMPARE(steps[1].time, 30);
+        QCOMPARE(editor.numberEdit()->text(), QString("9"));
+        QCOMPARE(editor.selScensTable()->rowCount(), 2);
+        QVERIFY(!PollManager::instance()->isWallPlanRunning(1, 1));
+
+        // A plan of more than 100 steps does not fit and is refused whole.
+        for (int i = 0; i < 100; ++i)
+            editor.addPlanScene(1, 10, "s1");
+        editor.onSubmitClicked();
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{"提示|轮询场景不能超过100个!"}, 5000);
+        QCOMPARE(storedPlans(1).size(), 4);
+    }
+
+    // Starting B while A runs: A's button and stored status go back, the runner stops A's
+    // and starts B's; "停止" and delete stop it.
+    void startStopDelete()
+    {
+        NewPlanFrame editor;
+        editor.setWall(1, 1);
+        QSignalSpy starts(PollManager::instance(), &PollManager::signalStartWallPlan);
+        QSignalSpy ends(PollManager::instance(), &PollManager::signalEndWallPlan);
+        QStringList order;
+        connect(PollManager::instance(), &PollManager::signalStartWallPlan, &editor, [&] { order << "start"; });
+        connect(PollManager::instance(), &PollManager::signalEndWallPlan, &editor, [&] { order << "end"; });
+        editor.opsAt(0)->button()->click(); // plan 0
+        QCOMPARE(editor.opsAt(0)->button()->text(), QString("停止"));
+        QCOMPARE(storedPlans(1), QStringList({"0:p0:1", "3:p3:0", "7:p7:0"}));
+        QVERIFY(PollManager::instance()->isWallPlanRunning(1, 1));
+        order.clear();
+
+        editor.opsAt(1)->button()->click(); // plan 3
+        QCOMPARE(editor.opsAt(0)->button()->text(), QString("启动"));
+        QCOMPARE(editor.opsAt(1)->button()->text(), QString("停止"));
+        QCOMPARE(storedPlans(1), QStringList({"0:p0:0", "3:p3:1", "7:p7:0"}));
+        QCOMPARE(order.first(), QString("end"));
+        QCOMPARE(order.last(), QString("start"));
+        QVERIFY(PollManager::instance()->isWallPlanRunning(1, 1));
+
+        editor.opsAt(1)->button()->click();
+        QCOMPARE(storedPlans(1), QStringList({"0:p0:0", "3:p3:0", "7:p7:0"}));
+        QVERIFY(!PollManager::instance()->isWallPlanRunning(1, 1));
+
+        // A click on a plan row lists its steps; deleting a running plan stops the runner.
+        editor.opsAt(2)->button()->click(); // plan 7
+        editor.onPlanItemClicked(editor.pollTable()->item(2, 1));
+        QCOMPARE(editor.pollScensTable()->rowCount(), 2);
+        QCOMPARE(editor.pollScensTable()->property("PollID").toInt(), 7);
+        QSignalSpy updated(&editor, &NewPlanFrame::updateWallPlan);
+        editor.pollTable()->setCurrentCell(2, 0);
+        const int endsBefore = ends.count();
+        editor.deleteButton()->click();
+        QCOMPARE(ends.count(), endsBefore + 1);
+        QVERIFY(!PollManager::instance()->isWallPlanRunning(1, 1));
+        QCOMPARE(storedPlans(1), QStringList({"0:p0:0", "3:p3:0"}));
+        QCOMPARE(editor.pollScensTable()->rowCount(), 0);
+        QCOMPARE(editor.pollScensTable()->property("PollID").toInt(), -1);
+        QCOMPARE(updated.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestPlanEditor)
+#include "tst_planeditor.moc"

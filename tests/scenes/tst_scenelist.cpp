@@ -1,0 +1,385 @@
+// The scene strip against real scene tables: the thumbnail geometry rules by table, the
+// sizes by direction, paging over the items of the first page, the click that names the
+// scene, the search, the reload on a wall change, and a screenshot of a strip of seven
+// scenes whose window fill is probed inside a thumbnail's mapped rectangle.
+#include "scenes/scenegeometry.h"
+#include "scenes/scenelistframe.h"
+
+#include "core/uidata.h"
+#include "db/walltable.h"
+#include "widgets/myqbutton.h"
+#include "widgets/myqlabel.h"
+
+#include "artifacts.h"
+#include "scenerows.h"
+#include "viewenv.h"
+
+#include <QListWidgetItem>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using namespace SceneGeometry;
+
+namespace {
+
+SceneWindowInfo win(QRect rect, const char *ip = "")
+{
+    return sceneWindow(1, 1, 1, rect, "src", ip);
+}
+
+MatrixOutputInfo output(const char *ip, int width = 1920, int height = 1080)
+{
+    MatrixOutputInfo o;
+    std::memset(&o, 0, sizeof o);
+    std::strncpy(o.ip, ip, sizeof o.ip - 1);
+    o.width = width;
+    o.height = height;
+    return o;
+}
+
+std::vector<MatrixOutputInfo> outputs(int n)
+{
+    std::vector<MatrixOutputInfo> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(output(QByteArray("10.0.0." + QByteArray::number(i + 1)).constData()));
+    return out;
+}
+
+QStringList shownNames(const SceneListFrame &strip)
+{
+    QStringList names;
+    for (int row = 0; row < strip.listWidget()->count(); ++row)
+        if (!strip.listWidget()->item(row)->isHidden())
+            names.append(strip.labelAt(row)->text());
+    return names;
+}
+
+QList<int> roleScenes(const SceneListFrame &strip)
+{
+    QList<int> scenes;
+    for (int row = 0; row < strip.listWidget()->count(); ++row)
+        scenes.append(strip.listWidget()->item(row)->data(SceneListFrame::kSceneRole).toInt());
+    return scenes;
+}
+
+// The page builder's calls, in its order.
+std::unique_ptr<SceneListFrame> makeStrip(int perPage, int direction, QSize frame)
+{
+    auto strip = std::make_unique<SceneListFrame>();
+    strip->setItemStyle("#ffffff", "#c0c0c0", "#203040", "#304050", QString(), QString());
+    strip->setGeometry(0, 0, frame.width(), frame.height());
+    strip->setFrameSize(frame.width(), frame.height());
+    strip->setDirection(direction);
+    strip->setShowItemNum(perPage);
+    strip->setPrevBtnText("上一页", "#ffffff", "#00ff00");
+    strip->setPrevBtnPicture("#405060", "#506070", QString(), QString());
+    strip->setNextBtnText("下一页", "#ffffff", "#00ff00");
+    strip->setNextBtnPicture("#607080", "#708090", QString(), QString());
+    return strip;
+}
+
+bool near(QRgb a, QColor b, int tolerance = 3)
+{
+    return qAbs(qRed(a) - b.red()) <= tolerance && qAbs(qGreen(a) - b.green()) <= tolerance &&
+           qAbs(qBlue(a) - b.blue()) <= tolerance;
+}
+
+} // namespace
+
+class TestSceneList : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<ViewEnv> m_env;
+    std::unique_ptr<FreshDb> m_db;
+
+    // Wall 7 (2 x 2, 3840 x 2160) with scenes 1 to count named "Scene 1" ...; scene 1 has a
+    // window over the wall's right half.
+    void addScenes(int count)
+    {
+        for (int i = 1; i <= count; ++i) {
+            const QByteArray name = "Scene " + QByteArray::number(i);
+            if (i == 1)
+                QCOMPARE(addWallScene(7, i, name.constData(), {sceneWindow(1, 7, 1, {1920, 0, 1920, 2160}, "s")}), 0);
+            else
+                QCOMPARE(addWallScene(7, i, name.constData()), 0);
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_env.reset(new ViewEnv);
+        QVERIFY(m_env->isValid());
+    }
+    void init()
+    {
+        m_db.reset(new FreshDb);
+        const WallData wall = wall2x2(7);
+        QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+    }
+    void cleanup() { m_db.reset(); }
+    void cleanupTestCase() { m_env.reset(); }
+
+    void wallThumbnails_data()
+    {
+        QTest::addColumn<int>("ledw");
+        QTest::addColumn<int>("ledh");
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QSize>("widget");
+        QTest::addColumn<QVector<QRect>>("expected");
+        QTest::newRow("whole wall") << 3840 << 2160 << QRect(0, 0, 3840, 2160) << QSize(103, 61)
+                                    << QVector<QRect>{QRect(0, 0, 100, 60)};
+        // 1919 * 100 / 3840 = 49 (multiplied first; 1919 / 3840 * 100 would be 0).
+        QTest::newRow("multiply first") << 3840 << 2160 << QRect(1919, 1079, 1921, 1081) << QSize(103, 61)
+                                        << QVector<QRect>{QRect(49, 29, 50, 30)};
+        QTest::newRow("ledw 0") << 0 << 2160 << QRect(0, 0, 10, 10) << QSize(103, 61) << QVector<QRect>{};
+        QTest::newRow("ledh 0") << 3840 << 0 << QRect(0, 0, 10, 10) << QSize(103, 61) << QVector<QRect>{};
+    }
+    void wallThumbnails()
+    {
+        QFETCH(int, ledw);
+        QFETCH(int, ledh);
+        QFETCH(QRect, window);
+        QFETCH(QSize, widget);
+        QFETCH(QVector<QRect>, expected);
+        WallData wall = wall2x2(1);
+        wall.ledw = ledw;
+        wall.ledh = ledh;
+        const ThumbnailRects rects = wallThumbnail(wall, {win(window)}, widget);
+        QCOMPARE(rects.windows, expected);
+        QVERIFY(rects.cells.isEmpty());
+    }
+
+    void matrixGrid_data()
+    {
+        QTest::addColumn<int>("outputs");
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("1") << 1 << 1 << 1;
+        QTest::newRow("3") << 3 << 2 << 2;
+        QTest::newRow("4") << 4 << 2 << 2;
+        QTest::newRow("5") << 5 << 2 << 3;
+        QTest::newRow("7") << 7 << 3 << 3;
+    }
+    void matrixGrid()
+    {
+        QFETCH(int, outputs);
+        QFETCH(int, cols);
+        QFETCH(int, rows);
+        // 203 x 301: W 200, H 300.
+        const ThumbnailRects rects = matrixThumbnail(::outputs(outputs), {}, QSize(203, 301));
+        QCOMPARE(rects.cells.size(), outputs);
+        const int cellW = 200 / cols;
+        const int cellH = 300 / rows;
+        QCOMPARE(rects.cells.first(), QRect(0, 0, cellW, cellH));
+        const int last = outputs - 1;
+        QCOMPARE(rects.cells.last(), QRect(last % cols * cellW, last / cols * cellH, cellW, cellH));
+    }
+
+    // A window lies in its output's cell; an output of no size keeps its cell only.
+    void matrixWindows()
+    {
+        std::vector<MatrixOutputInfo> outs = {output("10.0.0.1"), output("10.0.0.2"), output("10.0.0.3", 0, 1080)};
+        const ThumbnailRects rects =
+            matrixThumbnail(outs,
+                            {win({960, 540, 960, 540}, "10.0.0.2"), win({0, 0, 1920, 1080}, "10.0.0.3"),
+                             win({0, 0, 1920, 1080}, "10.0.0.9")},
+                            QSize(203, 101));
+        // 3 outputs: 2 x 2 cells of 100 x 50.
+        QCOMPARE(rects.cells, (QVector<QRect>{{0, 0, 100, 50}, {100, 0, 100, 50}, {0, 50, 100, 50}}));
+        QCOMPARE(rects.windows, QVector<QRect>{QRect(150, 25, 50, 25)});
+        QVERIFY(matrixThumbnail({}, {win({0, 0, 10, 10})}, QSize(100, 100)).windows.isEmpty());
+    }
+
+    void sizes_data()
+    {
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QSize>("list");
+        QTest::addColumn<QSize>("thumb");
+        // Vertical: list height = 500 - 78, thumbnail height = 422 / 5 - 1.
+        QTest::newRow("vertical") << 1 << QSize(200, 500) << QSize(190, 422) << QSize(190, 83);
+        // Horizontal: list width = 1000 - 78, thumbnail width = 922 / 5 - 1.
+        QTest::newRow("horizontal") << 0 << QSize(1000, 150) << QSize(922, 140) << QSize(183, 140);
+    }
+    void sizes()
+    {
+        QFETCH(int, direction);
+        QFETCH(QSize, frame);
+        QFETCH(QSize, list);
+        QFETCH(QSize, thumb);
+        addScenes(2);
+        auto strip = makeStrip(5, direction, frame);
+        strip->onScreenChange(1, 7);
+        QCOMPARE(strip->direction(), direction);
+        QCOMPARE(strip->listWidget()->size(), list);
+        QCOMPARE(strip->thumbSize(), thumb);
+        QCOMPARE(strip->listWidget()->flow(), direction ? QListView::TopToBottom : QListView::LeftToRight);
+        QCOMPARE(strip->listWidget()->spacing(), 2);
+        QCOMPARE(strip->listWidget()->item(0)->sizeHint(), thumb);
+
+        // The page's new geometry: every item follows.
+        strip->setFrameSize(frame.width() * 2, frame.height() * 2);
+        strip->updateItemSize();
+        QVERIFY(strip->thumbSize() != thumb);
+        QCOMPARE(strip->listWidget()->item(1)->sizeHint(), strip->thumbSize());
+        QCOMPARE(strip->listWidget()->itemWidget(strip->listWidget()->item(1))->size(), strip->thumbSize());
+
+        // No count below 1 is taken.
+        strip->setShowItemNum(0);
+        strip->setShowItemNum(-3);
+        QCOMPARE(strip->showItemNum(), 5);
+    }
+
+    void paging()
+    {
+        addScenes(7);
+        auto strip = makeStrip(5, 0, QSize(1000, 150));
+        strip->onScreenChange(1, 7);
+        strip->show(); // the thumbnails map their windows when laid out
+        QVERIFY(QTest::qWaitForWindowExposed(strip.get()));
+        QCOMPARE(strip->listWidget()->count(), 5);
+        QCOMPARE(strip->pageCount(), 2);
+        QCOMPARE(shownNames(*strip), QStringList({"Scene 1", "Scene 2", "Scene 3", "Scene 4", "Scene 5"}));
+        QCOMPARE(strip->prevBtn()->contentHidden(), 1);
+        QCOMPARE(strip->nextBtn()->contentHidden(), 0);
+        QCOMPARE(strip->thumbAt(0)->windowRects().size(), 1);
+
+        MySceneItemWidget *first = strip->thumbAt(0);
+        strip->nextBtn()->click();
+        QCOMPARE(strip->currentPage(), 1);
+        QCOMPARE(shownNames(*strip), QStringList({"Scene 6", "Scene 7"}));
+        QCOMPARE(roleScenes(*strip), QList<int>({6, 7, -1, -1, -1}));
+        QCOMPARE(strip->labelAt(3)->text(), QString());
+        QCOMPARE(strip->thumbAt(0), first); // the items are reused
+        QCOMPARE(strip->thumbAt(0)->sceneId(), 6);
+        QVERIFY(strip->thumbAt(0)->windowRects().isEmpty()); // scene 6 has no window
+        QCOMPARE(strip->prevBtn()->contentHidden(), 0);
+        QCOMPARE(strip->nextBtn()->contentHidden(), 1);
+        // The last page stays.
+        strip->nextBtn()->click();
+        QCOMPARE(strip->currentPage(), 1);
+
+        strip->prevBtn()->click();
+        QCOMPARE(strip->currentPage(), 0);
+        QCOMPARE(roleScenes(*strip), QList<int>({1, 2, 3, 4, 5}));
+        QCOMPARE(strip->thumbAt(0)->windowRects().size(), 1);
+        QCOMPARE(strip->prevBtn()->contentHidden(), 1);
+        QCOMPARE(strip->nextBtn()->contentHidden(), 0);
+        strip->prevBtn()->click();
+        QCOMPARE(strip->currentPage(), 0);
+
+        // Another wall without scenes: nothing to page.
+        QCOMPARE(addWall(8), 0);
+        strip->onScreenChange(1, 8);
+        QCOMPARE(strip->listWidget()->count(), 0);
+        QCOMPARE(strip->pageCount(), 0);
+        QCOMPARE(strip->prevBtn()->contentHidden(), 1);
+        QCOMPARE(strip->nextBtn()->contentHidden(), 1);
+
+        // A new scene shows on the next scene update.
+        QCOMPARE(addWallScene(8, 4, "late"), 0);
+        strip->onUpdateScene();
+        QCOMPARE(shownNames(*strip), QStringList{"late"});
+        QCOMPARE(strip->pageCount(), 1);
+        QCOMPARE(strip->nextBtn()->contentHidden(), 1);
+    }
+
+    // Matrix scenes list from the matrix tables, their thumbnails with the output cells.
+    void matrixScenes()
+    {
+        QCOMPARE(addMatrix(3, {"127.0.0.31", "127.0.0.32", "127.0.0.33"}), 0);
+        for (const char *ip : {"127.0.0.31", "127.0.0.32", "127.0.0.33"})
+            QCOMPARE(addDecoder(ip, 1920, 1080), 0);
+        QCOMPARE(addMatrixScene(3, 2, "m2", {sceneWindow(1, 3, 2, {0, 0, 1920, 1080}, "s", "127.0.0.32")}), 0);
+        auto strip = makeStrip(5, 0, QSize(1000, 150));
+        strip->onScreenChange(0, 3);
+        QCOMPARE(shownNames(*strip), QStringList{"m2"});
+        MySceneItemWidget *thumb = strip->thumbAt(0);
+        QCOMPARE(thumb->wallType(), 0);
+        QCOMPARE(thumb->wallId(), 3);
+        thumb->resize(203, 101);
+        thumb->updateRects(); // never shown: no resize event
+        QCOMPARE(thumb->cellRects().size(), 3);
+        QCOMPARE(thumb->windowRects(), QVector<QRect>{QRect(100, 0, 100, 50)});
+    }
+
+    // A click names the strip's wall and the scene the item shows; a click on a list that
+    // was rebuilt before the click arrived is dropped.
+    void click()
+    {
+        addScenes(7);
+        auto strip = makeStrip(5, 0, QSize(1000, 150));
+        strip->onScreenChange(1, 7);
+        strip->show();
+        QVERIFY(QTest::qWaitForWindowExposed(strip.get()));
+        QSignalSpy shown(strip.get(), &SceneListFrame::signalScenePrevewShow);
+        QListWidget *list = strip->listWidget();
+        const QPoint second = list->visualItemRect(list->item(1)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+        QCOMPARE(shown.count(), 0); // queued
+        QVERIFY(shown.wait(5000));
+        QCOMPARE(shown.first(), QVariantList({7, 2}));
+
+        strip->nextBtn()->click();
+        const QPoint first = list->visualItemRect(list->item(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, first);
+        QVERIFY(shown.wait(5000));
+        QCOMPARE(shown.last(), QVariantList({7, 6}));
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, first);
+        strip->onUpdateScene(); // deletes the clicked item
+        QTest::qWait(50);
+        QCOMPARE(shown.count(), 2);
+    }
+
+    void search()
+    {
+        QCOMPARE(addWallScene(7, 1, "Lobby EAST"), 0);
+        QCOMPARE(addWallScene(7, 2, "hall"), 0);
+        QCOMPARE(addWallScene(7, 3, "lobby west"), 0);
+        auto strip = makeStrip(5, 0, QSize(1000, 150));
+        strip->onScreenChange(1, 7);
+        strip->onSearch("east"); // stored only
+        QCOMPARE(strip->searchedText(), QString("east"));
+        QCOMPARE(shownNames(*strip).size(), 3);
+        strip->searchText("LOBBY");
+        QCOMPARE(shownNames(*strip), QStringList({"Lobby EAST", "lobby west"}));
+        strip->searchText("east");
+        QCOMPARE(shownNames(*strip), QStringList{"Lobby EAST"});
+        strip->searchText(QString());
+        QCOMPARE(shownNames(*strip).size(), 3);
+    }
+
+    // Seven scenes, the first with a window over the wall's right half: its fill shows
+    // inside the mapped rectangle and the item colour outside it.
+    void screenshot()
+    {
+        addScenes(7);
+        auto strip = makeStrip(5, 0, QSize(1000, 150));
+        strip->onScreenChange(1, 7);
+        strip->show();
+        QVERIFY(QTest::qWaitForWindowExposed(strip.get()));
+        QApplication::processEvents();
+        const QImage image = strip->grab().toImage();
+        QVERIFY(keepArtifact(image, "scenelist_strip.png"));
+        MySceneItemWidget *thumb = strip->thumbAt(0);
+        QCOMPARE(thumb->windowRects().size(), 1);
+        const QRect window = thumb->windowRects().first();
+        // The wall's right half: from W / 2 across, the whole height.
+        QCOMPARE(window.x(), (thumb->width() - 3) / 2);
+        const QPoint inside = thumb->mapTo(strip.get(), window.center());
+        const QPoint outside = thumb->mapTo(strip.get(), QPoint(window.x() / 2, window.center().y()));
+        // (0, 110, 255) at alpha 80 over #203040.
+        const QColor fill(qRound(32 * 175 / 255.0), qRound((110 * 80 + 48 * 175) / 255.0),
+                          qRound((255 * 80 + 64 * 175) / 255.0));
+        QVERIFY2(near(image.pixel(inside), fill), qPrintable(QColor(image.pixel(inside)).name()));
+        QVERIFY2(near(image.pixel(outside), QColor("#203040")), qPrintable(QColor(image.pixel(outside)).name()));
+        QVERIFY(near(image.pixel(thumb->mapTo(strip.get(), window.topLeft())), QColor("#ff0000")));
+    }
+};
+
+QTEST_MAIN(TestSceneList)
+#include "tst_scenelist.moc"
