@@ -851,11 +851,6 @@ void Screen::onCloseOneWin() {}
 
 void Screen::onSelectWindow() {}
 
-void Screen::onAudioBtnClicked(bool on)
-{
-    Q_UNUSED(on);
-}
-
 void Screen::onWinLayerChanged(bool raise)
 {
     Q_UNUSED(raise);

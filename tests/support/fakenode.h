@@ -41,6 +41,7 @@ constexpr int MatrixCommands = 69;   // tst_matrixcommands
 constexpr int SystemSettings = 88;  // tst_systemsettingform
 constexpr int MaintenancePages = 188; // tst_moresettingform
 constexpr int EncoderCaption = 89;  // tst_encodesetfontdlg
+constexpr int ScreenAudioPeers = 67; // tst_screenaudiopeers
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.
