@@ -15,6 +15,7 @@
 #include "wall/pollqueries.h"
 #include "wall/unitwindow.h"
 
+#include "artifacts.h"
 #include "commandfence.h"
 #include "currentsource.h"
 #include "dbtestutil.h"
@@ -1144,15 +1145,17 @@ void TestScreenAudioPeers::peerChangesOverTheLink()
     QCOMPARE(window->windowId, 6);
     QCOMPARE(window->geometry(), QRect(0, 0, 480, 270));
     flushEvents();
-    QVERIFY2(screen.grab().toImage().pixelColor(first) != empty.pixelColor(first),
-             qPrintable(describePixel(screen.grab().toImage(), first)));
+    QImage shot = screen.grab().toImage();
+    keepArtifact(shot, QStringLiteral("peer-window-opened.png"));
+    QVERIFY2(shot.pixelColor(first) != empty.pixelColor(first), qPrintable(describePixel(shot, first)));
 
     management.sendFrame(0x6300, frame("{'cmd':'changewindow','id':6,'x':1920,'y':1080,'width':1920,"
                                        "'height':1080,'wallid':4,'walltype':1}"));
     QTRY_COMPARE_WITH_TIMEOUT(window->wallRect, QRect(1920, 1080, 1920, 1080), 10000);
     QCOMPARE(window->geometry(), QRect(480, 270, 480, 270));
     flushEvents();
-    QImage shot = screen.grab().toImage();
+    shot = screen.grab().toImage();
+    keepArtifact(shot, QStringLiteral("peer-window-moved.png"));
     QCOMPARE(shot.pixelColor(first), empty.pixelColor(first));
     QVERIFY2(shot.pixelColor(second) != empty.pixelColor(second), qPrintable(describePixel(shot, second)));
 
