@@ -819,11 +819,6 @@ void Screen::moveWindowLevel(int id, bool raise)
     std::fflush(stdout);
 }
 
-void Screen::onAudioBtnClicked(bool on)
-{
-    Q_UNUSED(on);
-}
-
 void Screen::onSetBGImageResult(QString host, int error)
 {
     // Every canvas hears every upload result; only its own waiting nodes count, and the

@@ -21,6 +21,7 @@
 #include <QVector>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class QLabel;
@@ -77,6 +78,13 @@ public:
     // wallRect, on the given stream (15: any), in list order.
     void collectWindowsNear(QRect wallRect, int exceptId1, int exceptId2, QVector<UnitWindow *> *out,
                             int stream) const;
+    // The bookkeeping of the model for a window of the canvas; see WallCanvasModel.
+    using WallCanvasModel::changeSourceCapacity;
+    using WallCanvasModel::moveCapacity;
+    using WallCanvasModel::releaseCapacityPlain;
+    void moveCapacity(QRect rect, UnitWindow *window);
+    void changeSourceCapacity(const SourceInfo &source, UnitWindow *window);
+    void releaseCapacityPlain(UnitWindow *window);
     // Orders windows by ascending level (the last one is on top).
     void sortWindowsByLevel();
     // Level and rectangle of the window's dp_wall_window row.
@@ -152,6 +160,8 @@ public slots:
     void onOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
     void onCloseAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
     void onCallSceneProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
+    // Reports the audio record to the page again (signalGetAudioData).
+    void onWallAudioChange();
 
     // Connected to every window the canvas creates.
     void onWinRectChange(int resized);
@@ -173,6 +183,17 @@ private:
     // The source columns of a window row.
     void fillSourceColumns(WindowInfo *row, const SourceInfo &source) const;
     void refuse(const char *message);
+    // --- Peer changes (screenpeers.cpp) ---
+    // A peer's command is for this wall and holds every key named.
+    bool acceptsPeerCommand(const QJsonObject &obj, int wall_type, int wall_id,
+                            std::initializer_list<const char *> keys) const;
+    // The window shows source from now on: its record and its preview (a polling source
+    // its members and the member on show).
+    void showPeerSource(UnitWindow *window, const SourceInfo &source);
+    // --- Audio (screenaudio.cpp) ---
+    // The record no longer names a source: no window, closed, source fields cleared.
+    void clearAudioSource();
+    void reportAudio(int status);
 
 public:
     // --- End of the window operations ---

@@ -367,20 +367,8 @@ void Screen::onClearScreen(QWidget *) {}
 void Screen::onCleanAllScreen(QWidget *) {}
 void Screen::onHideAllScreen(QWidget *) {}
 void Screen::onOpenllScreen(QWidget *) {}
-void Screen::onOpenAudio(int, int) {}
-void Screen::onAudioChange(int, int, int, int) {}
-void Screen::onAudioModeChange(int, int, int) {}
 void Screen::onStopPollScene(int, int) {}
 // No behaviour belongs to a pre-layout call on a wall.
 void Screen::onCallPreLayout(int, int) {}
 void Screen::onRunPollScene(int, int, int) {}
-void Screen::onOpenWindowProcess(QJsonObject &, int, int, QString) {}
-void Screen::onCloseWindowProcess(QJsonObject &, int, int, QString) {}
-void Screen::onChangeWindowProcess(QJsonObject &, int, int, QString) {}
-void Screen::onClearWindowsProcess(QJsonObject &, int, int, QString) {}
-void Screen::onSwitchVideoProcess(QJsonObject &, int, int, QString) {}
-void Screen::onSyncUpdateWinLevelProcess(QJsonObject &, int, int, QString) {}
-void Screen::onAdjustAudioProcess(QJsonObject &, int, int, QString) {}
-void Screen::onOpenAudioProcess(QJsonObject &, int, int, QString) {}
-void Screen::onCloseAudioProcess(QJsonObject &, int, int, QString) {}
 void Screen::onCallSceneProcess(QJsonObject &, int, int, QString) {}

@@ -876,6 +876,34 @@ CapacityDecision WallCanvasModel::releaseWindowLoad(const CapacityWindow &window
     return decision;
 }
 
+void WallCanvasModel::moveCapacity(const CapacityWindow &window, QRect newRect)
+{
+    const qint64 load = windowLoad(window.source);
+    for (const ScreenCell &cell : cells) {
+        const bool wasIn = rectsOverlap(cell.wallRect(), window.wallRect);
+        const bool isIn = rectsOverlap(cell.wallRect(), newRect);
+        qint64 &cellLoad = cellLoads[cellKey(cell.row, cell.col)];
+        if (wasIn && !isIn)
+            cellLoad = std::max<qint64>(cellLoad - load, 0);
+        else if (isIn && !wasIn)
+            cellLoad += load;
+    }
+}
+
+void WallCanvasModel::changeSourceCapacity(const SourceInfo &source, const CapacityWindow &window)
+{
+    const qint64 delta = windowLoad(source) - windowLoad(window.source);
+    for (const QString &key : cellKeysIn(window.wallRect))
+        cellLoads[key] = std::max<qint64>(cellLoads[key] + delta, 0);
+}
+
+void WallCanvasModel::releaseCapacityPlain(const CapacityWindow &window)
+{
+    const qint64 load = windowLoad(window.source);
+    for (const QString &key : cellKeysIn(window.wallRect))
+        cellLoads[key] = std::max<qint64>(cellLoads[key] - load, 0);
+}
+
 bool WallCanvasModel::reserveWindow(const SourceInfo &source, QRect rect)
 {
     const qint64 load = windowLoad(source);

@@ -207,6 +207,15 @@ public:
     // when a cell the window covers would pass the capacity; otherwise every such cell
     // takes the difference of the two loads (never below 0) and the answer is true.
     bool checkReplaceCapacity(const SourceInfo &source, const CapacityWindow &window);
+    // --- Bookkeeping of changes other operator PCs made: never refused, every result
+    // floored at 0. ---
+    // The window's load leaves the cells only its old rectangle touches and enters those
+    // only newRect touches; cells touching both keep theirs.
+    void moveCapacity(const CapacityWindow &window, QRect newRect);
+    // The window now shows source: every cell it touches gains (new load - old load).
+    void changeSourceCapacity(const SourceInfo &source, const CapacityWindow &window);
+    // The window's load leaves every cell it touches; no stream moves.
+    void releaseCapacityPlain(const CapacityWindow &window);
     // The minimum-piece rule (mode 0 open, 1 move, 2 resize, 3 replace): writes the fitted
     // rectangle to result (when given) and returns 0, or 1 (no source or window size),
     // 2 (source too small for the window) or 3 (replacement leaves a thin piece).

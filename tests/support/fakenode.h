@@ -49,6 +49,7 @@ constexpr int EncoderCaption = 89;  // tst_encodesetfontdlg
 constexpr int MatrixBackground = 84; // tst_matrixbackgrounddlg
 constexpr int MatrixManagement = 85; // tst_genmatrixwalldlg
 constexpr int SettingsWindow = 90;  // tst_settingswindow
+constexpr int ScreenAudioPeers = 67; // tst_screenaudiopeers
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.

@@ -191,6 +191,8 @@ private slots:
     void reserveWindow();
     void fitCellPieces_data();
     void fitCellPieces();
+    void peerBookkeeping_data();
+    void peerBookkeeping();
 };
 
 void TestWallCanvasModel::cellsOfTwoByTwoWall()
@@ -975,6 +977,77 @@ void TestWallCanvasModel::fitCellPieces()
     QCOMPARE(m.fitCellPieces(rect, s, mode, &out), code);
     QCOMPARE(out, result);
     QCOMPARE(m.fitCellPieces(rect, s, mode, nullptr), code);
+}
+
+// The loads of windows another operator PC changed: moved, given another source or
+// closed. Nothing is ever refused, even past the capacity, and no cell goes below 0.
+void TestWallCanvasModel::peerBookkeeping_data()
+{
+    QTest::addColumn<QString>("change"); // move, source, release
+    QTest::addColumn<QRect>("from");
+    QTest::addColumn<QRect>("to");       // move: the new rectangle
+    QTest::addColumn<int>("newStream");  // source: the window's source on this stream
+    QTest::addColumn<QVector<qint64>>("before"); // 0_0, 0_1, 1_0, 1_1
+    QTest::addColumn<QVector<qint64>>("after");
+
+    const QRect left(1000, 0, 500, 500); // in 0_0
+    const QRect straddling(1800, 0, 400, 500); // in 0_0 and 0_1
+    QTest::newRow("move to another cell")
+        << "move" << left << QRect(2000, 1200, 500, 500) << 0 << QVector<qint64>{kMain, 0, 0, 0}
+        << QVector<qint64>{0, 0, 0, kMain};
+    QTest::newRow("move within the cell") << "move" << left << QRect(0, 0, 500, 500) << 0
+                                          << QVector<qint64>{kMain, 0, 0, 0} << QVector<qint64>{kMain, 0, 0, 0};
+    QTest::newRow("move keeps the shared cell") << "move" << straddling << QRect(1800, 1200, 400, 500) << 0
+                                                << QVector<qint64>{kMain, kMain, 0, 0}
+                                                << QVector<qint64>{0, 0, kMain, kMain};
+    QTest::newRow("move into a full cell")
+        << "move" << left << QRect(2000, 0, 500, 500) << 0 << QVector<qint64>{kMain, kCapacity, 0, 0}
+        << QVector<qint64>{0, kCapacity + kMain, 0, 0};
+    QTest::newRow("move out of a short cell floors at 0")
+        << "move" << left << QRect(2000, 0, 500, 500) << 0 << QVector<qint64>{1000, 0, 0, 0}
+        << QVector<qint64>{0, kMain, 0, 0};
+    QTest::newRow("source to sub") << "source" << straddling << QRect() << 1
+                                   << QVector<qint64>{kMain, kMain + 5, 0, 0} << QVector<qint64>{kSub, kSub + 5, 0, 0};
+    QTest::newRow("source to main past the capacity")
+        << "source" << straddling << QRect() << 0 << QVector<qint64>{kCapacity, kSub, 0, 0}
+        << QVector<qint64>{kCapacity + kMain - kSub, kMain, 0, 0};
+    QTest::newRow("source to sub floors at 0") << "source" << left << QRect() << 1
+                                               << QVector<qint64>{1000, 0, 0, 0} << QVector<qint64>{0, 0, 0, 0};
+    QTest::newRow("release") << "release" << straddling << QRect() << 0
+                             << QVector<qint64>{kMain + 7, kMain, kMain, 0} << QVector<qint64>{7, 0, kMain, 0};
+    QTest::newRow("release floors at 0") << "release" << left << QRect() << 0
+                                         << QVector<qint64>{1000, 0, 0, 0} << QVector<qint64>{0, 0, 0, 0};
+}
+
+void TestWallCanvasModel::peerBookkeeping()
+{
+    QFETCH(QString, change);
+    QFETCH(QRect, from);
+    QFETCH(QRect, to);
+    QFETCH(int, newStream);
+    QFETCH(QVector<qint64>, before);
+    QFETCH(QVector<qint64>, after);
+    WallCanvasModel m = wall2x2();
+    const QStringList keys{"0_0", "0_1", "1_0", "1_1"};
+    for (int i = 0; i < keys.size(); ++i)
+        m.cellLoads[keys[i]] = before[i];
+    // A window at from; a source change moves it to the other stream.
+    const CapacityWindow window{3, from, source(1920, 1080, 30, 640, 360, change == "source" ? 1 - newStream : 0)};
+
+    if (change == "move") {
+        m.moveCapacity(window, to);
+    } else if (change == "source") {
+        SourceInfo next = window.source;
+        next.stream_type = newStream;
+        m.changeSourceCapacity(next, window);
+    } else {
+        m.releaseCapacityPlain(window);
+    }
+    QVector<qint64> loads;
+    for (const QString &key : keys)
+        loads << m.cellLoads.value(key);
+    QCOMPARE(loads, after);
+    QCOMPARE(m.cellLoads.keys(), keys);
 }
 
 QTEST_GUILESS_MAIN(TestWallCanvasModel)

@@ -1,0 +1,279 @@
+// Screen: window and audio changes that other operator PCs made, relayed by the
+// management link. They change this PC's view only: the PC that made them has told the
+// nodes and stored the rows, so nothing is sent and no window row is written here.
+#include "wall/screen.h"
+
+#include "base/crypto.h"
+#include "base/helpers.h"
+#include "db/wallaudiostatetable.h"
+#include "wall/unitwindow.h"
+
+#include <QJsonArray>
+
+#include <cstring>
+
+namespace {
+
+QRect rectOf(const QJsonObject &obj)
+{
+    return QRect(obj.value("x").toInt(), obj.value("y").toInt(), obj.value("width").toInt(),
+                 obj.value("height").toInt());
+}
+
+} // namespace
+
+void Screen::moveCapacity(QRect rect, UnitWindow *window)
+{
+    if (window)
+        moveCapacity(capacityWindow(window), rect);
+}
+
+void Screen::changeSourceCapacity(const SourceInfo &source, UnitWindow *window)
+{
+    if (window)
+        changeSourceCapacity(source, capacityWindow(window));
+}
+
+void Screen::releaseCapacityPlain(UnitWindow *window)
+{
+    if (window)
+        releaseCapacityPlain(capacityWindow(window));
+}
+
+bool Screen::acceptsPeerCommand(const QJsonObject &obj, int wall_type, int wall_id,
+                                std::initializer_list<const char *> keys) const
+{
+    if (wall_type != 1 || wall_id != wallId)
+        return false;
+    for (const char *key : keys) {
+        if (!obj.contains(QLatin1String(key)))
+            return false;
+    }
+    return true;
+}
+
+void Screen::showPeerSource(UnitWindow *window, const SourceInfo &source)
+{
+    window->setSource(source);
+    std::vector<SourceInfo> members;
+    SourceInfo shown = pollingMember(source, &members, false);
+    shown.stream_type = source.stream_type;
+    window->setSourceList(members);
+    window->switchPreview(shown);
+}
+
+void Screen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    if (!acceptsPeerCommand(obj, wall_type, wall_id,
+                            {"id", "x", "y", "width", "height", "devid", "url", "suburl", "type", "level", "wallid",
+                             "walltype"}))
+        return;
+    const int id = obj.value("id").toInt();
+    const QRect rect = rectOf(obj);
+    const int level = obj.value("level").toInt();
+    const int stream = obj.value("stream").toInt();
+    // Texts from another PC are cut to their fields without splitting a character.
+    const QString url = obj.value("url").toString();
+    const QJsonValue givenId = obj.value("source_id");
+    WindowInfo row;
+    std::memset(&row, 0, sizeof row);
+    setTextField(row.media_url, url.toUtf8());
+    setTextField(row.sub_media_url, obj.value("suburl").toString().toUtf8());
+    setTextField(row.source_id, (givenId.isString() ? givenId.toString() : md5Hex(url)).toUtf8());
+    const QString sourceId = fieldText(row.source_id);
+
+    UnitWindow *window = nullptr;
+    int index = -1;
+    for (int i = 0; i < windows.size() && !window; ++i) {
+        if (windows[i].first->windowId == id) {
+            window = windows[i].first;
+            index = i;
+        }
+    }
+
+    if (window) {
+        if (window->wallRect != rect) {
+            // The loads follow the window too, so the next local edit is checked against
+            // what the wall really holds.
+            if (capacityCheck)
+                moveCapacity(rect, window);
+            window->setGeometry(toCanvasRect(rect));
+            window->zoomState = 0;
+            window->wallRect = rect;
+            window->updateWinAttrInfo();
+        }
+        if (fieldText(window->sourceInfo.id) != sourceId || window->sourceInfo.stream_type != stream) {
+            SourceInfo source;
+            if (findSource(sourceId, &source)) {
+                source.stream_type = stream;
+                if (capacityCheck)
+                    changeSourceCapacity(source, window);
+                showPeerSource(window, source);
+            }
+        }
+        if (windows[index].second != level) {
+            windows[index].second = level;
+            sortWindowsByLevel();
+            for (const QPair<UnitWindow *, int> &entry : qAsConst(windows)) {
+                if (entry.second >= level)
+                    entry.first->raise();
+            }
+            // Raised windows must not cover a running plan's overlay.
+            raisePlanOverlay();
+        }
+    } else {
+        SourceInfo source;
+        if (findSource(sourceId, &source)) {
+            source.stream_type = stream;
+            if (capacityCheck)
+                addWindowLoad(&source, id, rect);
+            row.id = id;
+            row.wall_id = obj.value("wallid").toInt();
+            row.user_id = 0;
+            row.left = rect.x();
+            row.top = rect.y();
+            row.width = rect.width();
+            row.height = rect.height();
+            row.input_id = obj.value("devid").toInt();
+            row.level = level;
+            row.source_type = obj.value("type").toInt();
+            row.stream_type = stream;
+            row.protocol = obj.value("protocol").toInt();
+            row.b_server = obj.value("b_server").toInt();
+            createWindowFromRow(fieldText(source.name), row, &source, false);
+        }
+    }
+    selectWindowById(id);
+}
+
+void Screen::onCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    if (!acceptsPeerCommand(obj, wall_type, wall_id, {"id"}))
+        return;
+    const int id = obj.value("id").toInt();
+    // The wall audio stays as it is: the PC that closed the window sends its own
+    // audio change when there is one.
+    for (int i = windows.size() - 1; i >= 0; --i) {
+        UnitWindow *window = windows[i].first;
+        if (window->windowId != id)
+            continue;
+        if (capacityCheck)
+            releaseCapacityPlain(window);
+        releaseWindow(window);
+        windows.removeAt(i);
+    }
+}
+
+void Screen::onChangeWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    if (!acceptsPeerCommand(obj, wall_type, wall_id, {"id", "x", "y", "width", "height", "wallid"}))
+        return;
+    const int id = obj.value("id").toInt();
+    const QRect rect = rectOf(obj);
+    for (const QPair<UnitWindow *, int> &entry : qAsConst(windows)) {
+        UnitWindow *window = entry.first;
+        if (window->windowId != id)
+            continue;
+        if (capacityCheck)
+            moveCapacity(rect, window);
+        window->zoomState = 0;
+        window->setGeometry(toCanvasRect(rect));
+        window->wallRect = rect;
+        window->updateWinAttrInfo();
+    }
+}
+
+void Screen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    if (!acceptsPeerCommand(obj, wall_type, wall_id, {}))
+        return;
+    for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
+        releaseWindow(entry.first);
+    windows.clear();
+    if (capacityCheck)
+        resetCellLoads();
+}
+
+void Screen::onSwitchVideoProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    if (!acceptsPeerCommand(obj, wall_type, wall_id, {"id", "stream"}))
+        return;
+    const int id = obj.value("id").toInt();
+    const int stream = obj.value("stream").toInt();
+    for (const QPair<UnitWindow *, int> &entry : qAsConst(windows)) {
+        UnitWindow *window = entry.first;
+        if (window->windowId != id || window->sourceInfo.stream_type == stream)
+            continue;
+        SourceInfo source = window->sourceInfo;
+        source.stream_type = stream;
+        if (capacityCheck)
+            changeSourceCapacity(source, window);
+        showPeerSource(window, source);
+    }
+}
+
+void Screen::onSyncUpdateWinLevelProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    if (!acceptsPeerCommand(obj, wall_type, wall_id, {"list", "wallid", "walltype"}) || !obj.value("list").isArray())
+        return;
+    const int raise = obj.contains("raise") ? obj.value("raise").toInt() : 1;
+    // The sender lists its windows lowest level first: the last entry is the one raised,
+    // the first the one lowered. The levels themselves are the sender's, not ours.
+    int id = -1;
+    bool found = false;
+    for (const QJsonValue &value : obj.value("list").toArray()) {
+        const QJsonObject entry = value.toObject();
+        if (!value.isObject() || !entry.contains("id") || !entry.contains("level"))
+            continue;
+        if (raise == 1 || !found)
+            id = entry.value("id").toInt();
+        found = true;
+    }
+    if (!found)
+        return;
+    moveWindowLevel(id, raise == 1);
+    selectWindowById(id);
+}
+
+void Screen::onAdjustAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    if (!acceptsPeerCommand(obj, wall_type, wall_id, {"vol", "wallid"}))
+        return;
+    audioState.wall_id = obj.value("wallid").toInt();
+    audioState.volume = obj.value("vol").toInt();
+    SQLiteDB::WallAudioStateTable().updateVolume(&audioState);
+    reportAudio(audioState.status);
+}
+
+void Screen::onOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    if (!acceptsPeerCommand(obj, wall_type, wall_id, {"type", "vol", "url", "wallid"}))
+        return;
+    const QString url = obj.value("url").toString();
+    audioState.win_id = obj.contains("id") ? obj.value("id").toInt() : -1;
+    audioState.wall_id = obj.value("wallid").toInt();
+    audioState.volume = obj.value("vol").toInt();
+    audioState.source_type = obj.value("type").toInt();
+    setTextField(audioState.source_url, url.toUtf8());
+    setTextField(audioState.source_id, md5Hex(url).toUtf8());
+    audioState.status = 1;
+    for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
+        entry.first->setAudioState(entry.first->windowId == audioState.win_id);
+    reportAudio(1);
+}
+
+void Screen::onCloseAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    if (!acceptsPeerCommand(obj, wall_type, wall_id, {}))
+        return;
+    for (const QPair<UnitWindow *, int> &entry : qAsConst(windows)) {
+        if (entry.first->windowId == audioState.win_id)
+            entry.first->setAudioState(false);
+    }
+    audioState.win_id = -1;
+    audioState.status = 0;
+    audioState.source_type = 0;
+    std::memset(audioState.source_id, 0, sizeof audioState.source_id);
+    std::memset(audioState.source_url, 0, sizeof audioState.source_url);
+    reportAudio(0);
+}
