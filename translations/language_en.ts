@@ -2,6 +2,45 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>AddMatrixNodeDlg</name>
+    <message>
+        <source>查看节点</source>
+        <translation>Nodes</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>IP地址</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>输出分辨率</source>
+        <translation>Output resolution</translation>
+    </message>
+    <message>
+        <source>矩阵名称: </source>
+        <translation>Matrix name: </translation>
+    </message>
+    <message>
+        <source>在线</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>Offline</translation>
+    </message>
+</context>
+<context>
     <name>AllGridSettingFrame</name>
     <message>
         <source>全屏</source>
@@ -110,6 +149,18 @@
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>取消绑定</source>
+        <translation>Unbind</translation>
+    </message>
+    <message>
+        <source>是否取消该屏组的所有绑定的节点？</source>
+        <translation>Unbind all nodes of this wall?</translation>
+    </message>
 </context>
 <context>
     <name>CanvasWindow</name>
@@ -132,6 +183,13 @@
     <message>
         <source>窗口位置：</source>
         <translation>Window position: </translation>
+    </message>
+</context>
+<context>
+    <name>ConfigDlg</name>
+    <message>
+        <source>系统配置</source>
+        <translation>System settings</translation>
     </message>
 </context>
 <context>
@@ -386,6 +444,242 @@
     </message>
 </context>
 <context>
+    <name>GenMatrixWallDlg</name>
+    <message>
+        <source>管理矩阵</source>
+        <translation>Matrices</translation>
+    </message>
+    <message>
+        <source>删除矩阵</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>绑定节点</source>
+        <translation>Bind nodes</translation>
+    </message>
+    <message>
+        <source>底图</source>
+        <translation>Background</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>显示行</source>
+        <translation>Rows</translation>
+    </message>
+    <message>
+        <source>显示列</source>
+        <translation>Columns</translation>
+    </message>
+    <message>
+        <source>同步开启音视频</source>
+        <translation>Audio and video</translation>
+    </message>
+    <message>
+        <source>只开视频</source>
+        <translation>Video only</translation>
+    </message>
+    <message>
+        <source>音视频模式</source>
+        <translation>Audio/video mode</translation>
+    </message>
+    <message>
+        <source>udp组播</source>
+        <translation>UDP multicast</translation>
+    </message>
+    <message>
+        <source>tcp</source>
+        <translation>TCP</translation>
+    </message>
+    <message>
+        <source>自动协议</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>视频流模式</source>
+        <translation>Stream mode</translation>
+    </message>
+    <message>
+        <source>新建矩阵</source>
+        <translation>New matrix</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>名字长度过长!</source>
+        <translation>Name too long!</translation>
+    </message>
+    <message>
+        <source>名字为空!</source>
+        <translation>Name is empty!</translation>
+    </message>
+    <message>
+        <source>矩阵显示行列不能为0!</source>
+        <translation>Rows and columns cannot be 0!</translation>
+    </message>
+    <message>
+        <source>矩阵显示行列大于3!</source>
+        <translation>Rows and columns above 3!</translation>
+    </message>
+    <message>
+        <source>矩阵ID超出范围(0-255)!</source>
+        <translation>Matrix ID out of range (0-255)!</translation>
+    </message>
+    <message>
+        <source>矩阵ID或名字和已存在的矩阵有冲突！</source>
+        <translation>The matrix ID or name is already in use!</translation>
+    </message>
+    <message>
+        <source>矩阵保存失败!</source>
+        <translation>Could not save the matrix!</translation>
+    </message>
+    <message>
+        <source>场所</source>
+        <translation>Place</translation>
+    </message>
+    <message>
+        <source>确定删除吗?</source>
+        <translation>Delete it?</translation>
+    </message>
+    <message>
+        <source>矩阵删除失败!</source>
+        <translation>Could not delete the matrix!</translation>
+    </message>
+</context>
+<context>
+    <name>LogoForm</name>
+    <message>
+        <source>设置logo</source>
+        <translation>Set logo</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>请使用分辨率为320x90的png,jpg,jpeg图片</source>
+        <translation>Use a 320x90 png, jpg or jpeg picture</translation>
+    </message>
+    <message>
+        <source>选择图片</source>
+        <translation>Choose a picture</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+</context>
+<context>
+    <name>MatrixBackgroundDlg</name>
+    <message>
+        <source>底图设置</source>
+        <translation>Background</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>IP地址</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>输出分辨率</source>
+        <translation>Output resolution</translation>
+    </message>
+    <message>
+        <source>在线</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>选择图片</source>
+        <translation>Choose a picture</translation>
+    </message>
+    <message>
+        <source>加载底图失败，文件不存在</source>
+        <translation>Failed to load the background: file not found</translation>
+    </message>
+    <message>
+        <source>加载底图失败，图片分辨率过大或者图片异常</source>
+        <translation>Failed to load the background: picture too large or damaged</translation>
+    </message>
+    <message>
+        <source>背景图片不存在</source>
+        <translation>No background picture</translation>
+    </message>
+    <message>
+        <source>底图上传失败：%1</source>
+        <translation>Background upload failed: %1</translation>
+    </message>
+    <message>
+        <source>清除成功</source>
+        <translation>Cleared</translation>
+    </message>
+</context>
+<context>
+    <name>MatrixScreen</name>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>开窗数量超过上限</source>
+        <translation>Too many windows are open</translation>
+    </message>
+    <message>
+        <source>禁止叠加</source>
+        <translation>Windows must not overlap</translation>
+    </message>
+    <message>
+        <source>超过开窗能力上限</source>
+        <translation>The decoder cannot open more windows</translation>
+    </message>
+    <message>
+        <source>未选择信号源！</source>
+        <translation>No source selected!</translation>
+    </message>
+</context>
+<context>
     <name>MatrixUnitWindow</name>
     <message>
         <source>No signal</source>
@@ -458,17 +752,200 @@
     </message>
 </context>
 <context>
+    <name>NetWorkDevSelWidget</name>
+    <message>
+        <source>选择本地通信网卡：</source>
+        <translation>Local network card:</translation>
+    </message>
+</context>
+<context>
     <name>NewPlanFrame</name>
     <message>
-        <source>预案</source>
+        <source>所有场景</source>
+        <translation>All scenes</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>编号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>轮询场景</source>
+        <translation>Plan steps</translation>
+    </message>
+    <message>
+        <source>场景时间(s)</source>
+        <translation>Dwell (s)</translation>
+    </message>
+    <message>
+        <source>添加&gt;&gt;</source>
+        <translation>Add&gt;&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;&lt;删除</source>
+        <translation>&lt;&lt;Remove</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>轮询列表</source>
         <translation>Plans</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Actions</translation>
+    </message>
+    <message>
+        <source>选中轮询场景</source>
+        <translation>Steps of the plan</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>轮询_</source>
+        <translation>Plan_</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>输入不能为空！</source>
+        <translation>Enter a value!</translation>
+    </message>
+    <message>
+        <source>输入内容不合法！</source>
+        <translation>Invalid input!</translation>
+    </message>
+    <message>
+        <source>时间不能小于</source>
+        <translation>Time must be at least </translation>
+    </message>
+    <message>
+        <source>时间不能大于</source>
+        <translation>Time must be at most </translation>
+    </message>
+    <message>
+        <source>轮询超出数量!</source>
+        <translation>Too many plans!</translation>
+    </message>
+    <message>
+        <source>轮询编号不能为空!</source>
+        <translation>Enter a plan number!</translation>
+    </message>
+    <message>
+        <source>轮询名称不能为空!</source>
+        <translation>Enter a plan name!</translation>
+    </message>
+    <message>
+        <source>轮询编号不能重复!</source>
+        <translation>Plan number already used!</translation>
+    </message>
+    <message>
+        <source>轮询名称不能重复!</source>
+        <translation>Plan name already used!</translation>
+    </message>
+    <message>
+        <source>未添加任何场景，无效添加。</source>
+        <translation>No scene added: nothing saved.</translation>
+    </message>
+    <message>
+        <source>轮询场景不能超过100个!</source>
+        <translation>A plan holds at most 100 steps!</translation>
     </message>
 </context>
 <context>
     <name>NewSceneFrame</name>
     <message>
-        <source>保存场景</source>
-        <translation>Save scene</translation>
+        <source>编号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>音频</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>场景列表</source>
+        <translation>Scenes</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>场景_</source>
+        <translation>Scene_</translation>
+    </message>
+    <message>
+        <source>场景编号不能重复!</source>
+        <translation>Scene number already used!</translation>
+    </message>
+    <message>
+        <source>场景名称不能重复!</source>
+        <translation>Scene name already used!</translation>
+    </message>
+    <message>
+        <source>场景编号不能为空!</source>
+        <translation>Enter a scene number!</translation>
+    </message>
+    <message>
+        <source>场景名称不能为空!</source>
+        <translation>Enter a scene name!</translation>
+    </message>
+    <message>
+        <source>场景存在轮询中,先删除轮询再删除场景!</source>
+        <translation>A plan uses the scene: delete the plan first!</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>场景保存失败!</source>
+        <translation>Scene not saved!</translation>
+    </message>
+    <message>
+        <source>确定要将所有场景应用下发到节点吗？</source>
+        <translation>Send all scenes to the nodes?</translation>
+    </message>
+    <message>
+        <source>修改不成功：场景名称重复！</source>
+        <translation>Not renamed: scene name already used!</translation>
+    </message>
+    <message>
+        <source>场景名称过长，是否需要自动截取到合适的长度保存呢？</source>
+        <translation>The scene name is too long. Shorten it and save?</translation>
     </message>
 </context>
 <context>
@@ -624,6 +1101,69 @@
     </message>
 </context>
 <context>
+    <name>NodeSerialForm</name>
+    <message>
+        <source>串口参数设置</source>
+        <translation>Serial port settings</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>RX列表</source>
+        <translation>RX list</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>RS232</source>
+        <translation>RS232</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>数据位</source>
+        <translation>Data bits</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>奇偶校验</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>奇校验</source>
+        <translation>Odd</translation>
+    </message>
+    <message>
+        <source>偶校验</source>
+        <translation>Even</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+</context>
+<context>
     <name>OutputWidget</name>
     <message>
         <source>创建屏组</source>
@@ -684,6 +1224,10 @@
     <message>
         <source>Matrix</source>
         <translation>Matrix</translation>
+    </message>
+    <message>
+        <source>管理矩阵</source>
+        <translation>Matrices</translation>
     </message>
 </context>
 <context>
@@ -769,6 +1313,17 @@
     </message>
 </context>
 <context>
+    <name>PollOpsWidget</name>
+    <message>
+        <source>启动</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+</context>
+<context>
     <name>PreviewFrame</name>
     <message>
         <source>Frame</source>
@@ -780,6 +1335,33 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>RXInfoWidget</name>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>主板信息</source>
+        <translation>Main board</translation>
+    </message>
+    <message>
+        <source>固件版本</source>
+        <translation>Firmware</translation>
     </message>
 </context>
 <context>
@@ -798,10 +1380,18 @@
     </message>
 </context>
 <context>
-    <name>ScenePreviewFrame</name>
+    <name>ScenesLayout</name>
     <message>
-        <source>场景预览</source>
-        <translation>Scene preview</translation>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>调用场景: </source>
+        <translation>Call scene: </translation>
     </message>
 </context>
 <context>
@@ -846,6 +1436,69 @@
         <source>未选择信号源！</source>
         <translation>No source selected!</translation>
     </message>
+    <message>
+        <source>无法叠加！</source>
+        <translation>Windows cannot overlap!</translation>
+    </message>
+    <message>
+        <source>窗口大小不能是0!</source>
+        <translation>Window size cannot be 0!</translation>
+    </message>
+    <message>
+        <source>窗口不存在</source>
+        <translation>Window does not exist</translation>
+    </message>
+    <message>
+        <source>窗口无法叠加，请先关闭其他窗口再进行双击放大!</source>
+        <translation>Windows cannot overlap. Close the other windows before zooming with a double-click!</translation>
+    </message>
+</context>
+<context>
+    <name>SerialCmdOnForm</name>
+    <message>
+        <source>开/关机指令</source>
+        <translation>Power commands</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>RX列表</source>
+        <translation>RX list</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>显示屏开机指令</source>
+        <translation>Display on command</translation>
+    </message>
+    <message>
+        <source>显示屏关机指令</source>
+        <translation>Display off command</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>开机命令不正确</source>
+        <translation>The power-on command is invalid</translation>
+    </message>
 </context>
 <context>
     <name>SetSourceExtensionDlg</name>
@@ -885,10 +1538,6 @@
 <context>
     <name>SettingLayout</name>
     <message>
-        <source>设置</source>
-        <translation>Settings</translation>
-    </message>
-    <message>
         <source>屏组管理</source>
         <translation>Walls</translation>
     </message>
@@ -899,6 +1548,22 @@
     <message>
         <source>软件管理</source>
         <translation>Software</translation>
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>新名称</source>
+        <translation>New name</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>名称不能为空</source>
+        <translation>The name cannot be empty</translation>
     </message>
 </context>
 <context>
@@ -949,13 +1614,6 @@
     <message>
         <source>信号列表</source>
         <translation>Source list</translation>
-    </message>
-</context>
-<context>
-    <name>StandInFrame</name>
-    <message>
-        <source>关闭</source>
-        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -1158,6 +1816,33 @@
     <message>
         <source>删除成功, 请重启软件</source>
         <translation>Deleted. Please restart the software</translation>
+    </message>
+</context>
+<context>
+    <name>TXInfoWidget</name>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>主板信息</source>
+        <translation>Main board</translation>
+    </message>
+    <message>
+        <source>固件版本</source>
+        <translation>Firmware</translation>
     </message>
 </context>
 <context>

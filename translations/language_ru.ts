@@ -2,6 +2,45 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru" sourcelanguage="zh_CN">
 <context>
+    <name>AddMatrixNodeDlg</name>
+    <message>
+        <source>查看节点</source>
+        <translation>Узлы</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Все</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>IP地址</source>
+        <translation>IP-адрес</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Состояние</translation>
+    </message>
+    <message>
+        <source>输出分辨率</source>
+        <translation>Разрешение выхода</translation>
+    </message>
+    <message>
+        <source>矩阵名称: </source>
+        <translation>Имя матрицы: </translation>
+    </message>
+    <message>
+        <source>在线</source>
+        <translation>В сети</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>Не в сети</translation>
+    </message>
+</context>
+<context>
     <name>AllGridSettingFrame</name>
     <message>
         <source>全屏</source>
@@ -110,6 +149,18 @@
         <source>取消</source>
         <translation>Отмена</translation>
     </message>
+    <message>
+        <source>清除</source>
+        <translation>Очистить</translation>
+    </message>
+    <message>
+        <source>取消绑定</source>
+        <translation>Отвязать</translation>
+    </message>
+    <message>
+        <source>是否取消该屏组的所有绑定的节点？</source>
+        <translation>Отвязать все узлы этой стены?</translation>
+    </message>
 </context>
 <context>
     <name>CanvasWindow</name>
@@ -132,6 +183,13 @@
     <message>
         <source>窗口位置：</source>
         <translation>Положение окна: </translation>
+    </message>
+</context>
+<context>
+    <name>ConfigDlg</name>
+    <message>
+        <source>系统配置</source>
+        <translation>Настройки системы</translation>
     </message>
 </context>
 <context>
@@ -386,6 +444,242 @@
     </message>
 </context>
 <context>
+    <name>GenMatrixWallDlg</name>
+    <message>
+        <source>管理矩阵</source>
+        <translation>Матрицы</translation>
+    </message>
+    <message>
+        <source>删除矩阵</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>绑定节点</source>
+        <translation>Привязка узлов</translation>
+    </message>
+    <message>
+        <source>底图</source>
+        <translation>Фон</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Имя</translation>
+    </message>
+    <message>
+        <source>显示行</source>
+        <translation>Строки</translation>
+    </message>
+    <message>
+        <source>显示列</source>
+        <translation>Столбцы</translation>
+    </message>
+    <message>
+        <source>同步开启音视频</source>
+        <translation>Звук и видео</translation>
+    </message>
+    <message>
+        <source>只开视频</source>
+        <translation>Только видео</translation>
+    </message>
+    <message>
+        <source>音视频模式</source>
+        <translation>Режим звука и видео</translation>
+    </message>
+    <message>
+        <source>udp组播</source>
+        <translation>UDP мультикаст</translation>
+    </message>
+    <message>
+        <source>tcp</source>
+        <translation>TCP</translation>
+    </message>
+    <message>
+        <source>自动协议</source>
+        <translation>Авто</translation>
+    </message>
+    <message>
+        <source>视频流模式</source>
+        <translation>Режим потока</translation>
+    </message>
+    <message>
+        <source>新建矩阵</source>
+        <translation>Новая матрица</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>名字长度过长!</source>
+        <translation>Слишком длинное имя!</translation>
+    </message>
+    <message>
+        <source>名字为空!</source>
+        <translation>Имя не задано!</translation>
+    </message>
+    <message>
+        <source>矩阵显示行列不能为0!</source>
+        <translation>Строки и столбцы не могут быть 0!</translation>
+    </message>
+    <message>
+        <source>矩阵显示行列大于3!</source>
+        <translation>Строк и столбцов больше 3!</translation>
+    </message>
+    <message>
+        <source>矩阵ID超出范围(0-255)!</source>
+        <translation>ID матрицы вне диапазона (0-255)!</translation>
+    </message>
+    <message>
+        <source>矩阵ID或名字和已存在的矩阵有冲突！</source>
+        <translation>ID или имя матрицы уже заняты!</translation>
+    </message>
+    <message>
+        <source>矩阵保存失败!</source>
+        <translation>Не удалось сохранить матрицу!</translation>
+    </message>
+    <message>
+        <source>场所</source>
+        <translation>Место</translation>
+    </message>
+    <message>
+        <source>确定删除吗?</source>
+        <translation>Удалить?</translation>
+    </message>
+    <message>
+        <source>矩阵删除失败!</source>
+        <translation>Не удалось удалить матрицу!</translation>
+    </message>
+</context>
+<context>
+    <name>LogoForm</name>
+    <message>
+        <source>设置logo</source>
+        <translation>Логотип</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <source>请使用分辨率为320x90的png,jpg,jpeg图片</source>
+        <translation>Используйте изображение png, jpg, jpeg 320x90</translation>
+    </message>
+    <message>
+        <source>选择图片</source>
+        <translation>Выбор изображения</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Применить</translation>
+    </message>
+</context>
+<context>
+    <name>MatrixBackgroundDlg</name>
+    <message>
+        <source>底图设置</source>
+        <translation>Фон</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Добавить</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Импорт</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Применить</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Очистить</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Все</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>IP地址</source>
+        <translation>IP-адрес</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Состояние</translation>
+    </message>
+    <message>
+        <source>输出分辨率</source>
+        <translation>Разрешение выхода</translation>
+    </message>
+    <message>
+        <source>在线</source>
+        <translation>В сети</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>Не в сети</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>选择图片</source>
+        <translation>Выбор изображения</translation>
+    </message>
+    <message>
+        <source>加载底图失败，文件不存在</source>
+        <translation>Не удалось загрузить фон: файл не найден</translation>
+    </message>
+    <message>
+        <source>加载底图失败，图片分辨率过大或者图片异常</source>
+        <translation>Не удалось загрузить фон: изображение слишком большое или повреждено</translation>
+    </message>
+    <message>
+        <source>背景图片不存在</source>
+        <translation>Нет фонового изображения</translation>
+    </message>
+    <message>
+        <source>底图上传失败：%1</source>
+        <translation>Ошибка загрузки фона: %1</translation>
+    </message>
+    <message>
+        <source>清除成功</source>
+        <translation>Очищено</translation>
+    </message>
+</context>
+<context>
+    <name>MatrixScreen</name>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>开窗数量超过上限</source>
+        <translation>Слишком много открытых окон</translation>
+    </message>
+    <message>
+        <source>禁止叠加</source>
+        <translation>Наложение окон запрещено</translation>
+    </message>
+    <message>
+        <source>超过开窗能力上限</source>
+        <translation>Превышена возможность открытия окон</translation>
+    </message>
+    <message>
+        <source>未选择信号源！</source>
+        <translation>Источник не выбран!</translation>
+    </message>
+</context>
+<context>
     <name>MatrixUnitWindow</name>
     <message>
         <source>No signal</source>
@@ -458,17 +752,200 @@
     </message>
 </context>
 <context>
+    <name>NetWorkDevSelWidget</name>
+    <message>
+        <source>选择本地通信网卡：</source>
+        <translation>Сетевая карта:</translation>
+    </message>
+</context>
+<context>
     <name>NewPlanFrame</name>
     <message>
-        <source>预案</source>
+        <source>所有场景</source>
+        <translation>Все сцены</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Все</translation>
+    </message>
+    <message>
+        <source>编号</source>
+        <translation>Номер</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Имя</translation>
+    </message>
+    <message>
+        <source>轮询场景</source>
+        <translation>Шаги плана</translation>
+    </message>
+    <message>
+        <source>场景时间(s)</source>
+        <translation>Время (с)</translation>
+    </message>
+    <message>
+        <source>添加&gt;&gt;</source>
+        <translation>Добав.&gt;&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;&lt;删除</source>
+        <translation>&lt;&lt;Убрать</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>轮询列表</source>
         <translation>Планы</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Действия</translation>
+    </message>
+    <message>
+        <source>选中轮询场景</source>
+        <translation>Шаги плана</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Применить</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>轮询_</source>
+        <translation>План_</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>输入不能为空！</source>
+        <translation>Введите значение!</translation>
+    </message>
+    <message>
+        <source>输入内容不合法！</source>
+        <translation>Недопустимый ввод!</translation>
+    </message>
+    <message>
+        <source>时间不能小于</source>
+        <translation>Время не меньше </translation>
+    </message>
+    <message>
+        <source>时间不能大于</source>
+        <translation>Время не больше </translation>
+    </message>
+    <message>
+        <source>轮询超出数量!</source>
+        <translation>Слишком много планов!</translation>
+    </message>
+    <message>
+        <source>轮询编号不能为空!</source>
+        <translation>Введите номер плана!</translation>
+    </message>
+    <message>
+        <source>轮询名称不能为空!</source>
+        <translation>Введите имя плана!</translation>
+    </message>
+    <message>
+        <source>轮询编号不能重复!</source>
+        <translation>Номер плана уже занят!</translation>
+    </message>
+    <message>
+        <source>轮询名称不能重复!</source>
+        <translation>Имя плана уже занято!</translation>
+    </message>
+    <message>
+        <source>未添加任何场景，无效添加。</source>
+        <translation>Сцены не добавлены: ничего не сохранено.</translation>
+    </message>
+    <message>
+        <source>轮询场景不能超过100个!</source>
+        <translation>В плане не больше 100 шагов!</translation>
     </message>
 </context>
 <context>
     <name>NewSceneFrame</name>
     <message>
-        <source>保存场景</source>
-        <translation>Сохранить сцену</translation>
+        <source>编号</source>
+        <translation>Номер</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Имя</translation>
+    </message>
+    <message>
+        <source>音频</source>
+        <translation>Звук</translation>
+    </message>
+    <message>
+        <source>场景列表</source>
+        <translation>Сцены</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Все</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Применить</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>场景_</source>
+        <translation>Сцена_</translation>
+    </message>
+    <message>
+        <source>场景编号不能重复!</source>
+        <translation>Номер сцены уже занят!</translation>
+    </message>
+    <message>
+        <source>场景名称不能重复!</source>
+        <translation>Имя сцены уже занято!</translation>
+    </message>
+    <message>
+        <source>场景编号不能为空!</source>
+        <translation>Введите номер сцены!</translation>
+    </message>
+    <message>
+        <source>场景名称不能为空!</source>
+        <translation>Введите имя сцены!</translation>
+    </message>
+    <message>
+        <source>场景存在轮询中,先删除轮询再删除场景!</source>
+        <translation>Сцена входит в план: сначала удалите план!</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>场景保存失败!</source>
+        <translation>Сцена не сохранена!</translation>
+    </message>
+    <message>
+        <source>确定要将所有场景应用下发到节点吗？</source>
+        <translation>Отправить все сцены на узлы?</translation>
+    </message>
+    <message>
+        <source>修改不成功：场景名称重复！</source>
+        <translation>Не переименовано: имя сцены уже занято!</translation>
+    </message>
+    <message>
+        <source>场景名称过长，是否需要自动截取到合适的长度保存呢？</source>
+        <translation>Имя сцены слишком длинное. Сократить и сохранить?</translation>
     </message>
 </context>
 <context>
@@ -624,6 +1101,69 @@
     </message>
 </context>
 <context>
+    <name>NodeSerialForm</name>
+    <message>
+        <source>串口参数设置</source>
+        <translation>Параметры порта</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <source>RX列表</source>
+        <translation>Список RX</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Все</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Порт</translation>
+    </message>
+    <message>
+        <source>RS232</source>
+        <translation>RS232</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Скорость</translation>
+    </message>
+    <message>
+        <source>数据位</source>
+        <translation>Биты данных</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Стоп-биты</translation>
+    </message>
+    <message>
+        <source>奇偶校验</source>
+        <translation>Чётность</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>Нет</translation>
+    </message>
+    <message>
+        <source>奇校验</source>
+        <translation>Нечёт.</translation>
+    </message>
+    <message>
+        <source>偶校验</source>
+        <translation>Чёт.</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Применить</translation>
+    </message>
+</context>
+<context>
     <name>OutputWidget</name>
     <message>
         <source>创建屏组</source>
@@ -684,6 +1224,10 @@
     <message>
         <source>Matrix</source>
         <translation>Матрица</translation>
+    </message>
+    <message>
+        <source>管理矩阵</source>
+        <translation>Матрицы</translation>
     </message>
 </context>
 <context>
@@ -769,6 +1313,17 @@
     </message>
 </context>
 <context>
+    <name>PollOpsWidget</name>
+    <message>
+        <source>启动</source>
+        <translation>Пуск</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Стоп</translation>
+    </message>
+</context>
+<context>
     <name>PreviewFrame</name>
     <message>
         <source>Frame</source>
@@ -780,6 +1335,33 @@
     <message>
         <source>取消</source>
         <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>RXInfoWidget</name>
+    <message>
+        <source>序号</source>
+        <translation>Номер</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Имя</translation>
+    </message>
+    <message>
+        <source>主板信息</source>
+        <translation>Плата</translation>
+    </message>
+    <message>
+        <source>固件版本</source>
+        <translation>Прошивка</translation>
     </message>
 </context>
 <context>
@@ -798,10 +1380,18 @@
     </message>
 </context>
 <context>
-    <name>ScenePreviewFrame</name>
+    <name>ScenesLayout</name>
     <message>
-        <source>场景预览</source>
-        <translation>Просмотр сцены</translation>
+        <source>确定</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>调用场景: </source>
+        <translation>Вызов сцены: </translation>
     </message>
 </context>
 <context>
@@ -846,6 +1436,69 @@
         <source>未选择信号源！</source>
         <translation>Источник не выбран!</translation>
     </message>
+    <message>
+        <source>无法叠加！</source>
+        <translation>Окна не могут перекрываться!</translation>
+    </message>
+    <message>
+        <source>窗口大小不能是0!</source>
+        <translation>Размер окна не может быть 0!</translation>
+    </message>
+    <message>
+        <source>窗口不存在</source>
+        <translation>Окно не существует</translation>
+    </message>
+    <message>
+        <source>窗口无法叠加，请先关闭其他窗口再进行双击放大!</source>
+        <translation>Окна не могут перекрываться. Закройте другие окна перед увеличением двойным щелчком!</translation>
+    </message>
+</context>
+<context>
+    <name>SerialCmdOnForm</name>
+    <message>
+        <source>开/关机指令</source>
+        <translation>Команды питания</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <source>RX列表</source>
+        <translation>Список RX</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Все</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Тип</translation>
+    </message>
+    <message>
+        <source>显示屏开机指令</source>
+        <translation>Команда включения</translation>
+    </message>
+    <message>
+        <source>显示屏关机指令</source>
+        <translation>Команда выключения</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Применить</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>开机命令不正确</source>
+        <translation>Неверная команда включения</translation>
+    </message>
 </context>
 <context>
     <name>SetSourceExtensionDlg</name>
@@ -885,10 +1538,6 @@
 <context>
     <name>SettingLayout</name>
     <message>
-        <source>设置</source>
-        <translation>Настройки</translation>
-    </message>
-    <message>
         <source>屏组管理</source>
         <translation>Стены</translation>
     </message>
@@ -899,6 +1548,22 @@
     <message>
         <source>软件管理</source>
         <translation>ПО</translation>
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation>Переименовать</translation>
+    </message>
+    <message>
+        <source>新名称</source>
+        <translation>Новое имя</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>名称不能为空</source>
+        <translation>Имя не может быть пустым</translation>
     </message>
 </context>
 <context>
@@ -949,13 +1614,6 @@
     <message>
         <source>信号列表</source>
         <translation>Список источников</translation>
-    </message>
-</context>
-<context>
-    <name>StandInFrame</name>
-    <message>
-        <source>关闭</source>
-        <translation>Закрыть</translation>
     </message>
 </context>
 <context>
@@ -1158,6 +1816,33 @@
     <message>
         <source>删除成功, 请重启软件</source>
         <translation>Удалено. Перезапустите программу</translation>
+    </message>
+</context>
+<context>
+    <name>TXInfoWidget</name>
+    <message>
+        <source>序号</source>
+        <translation>Номер</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Имя</translation>
+    </message>
+    <message>
+        <source>主板信息</source>
+        <translation>Плата</translation>
+    </message>
+    <message>
+        <source>固件版本</source>
+        <translation>Прошивка</translation>
     </message>
 </context>
 <context>

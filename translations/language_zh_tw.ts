@@ -2,6 +2,45 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_TW" sourcelanguage="zh_CN">
 <context>
+    <name>AddMatrixNodeDlg</name>
+    <message>
+        <source>查看节点</source>
+        <translation>檢視節點</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全選</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>IP地址</source>
+        <translation>IP位址</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>狀態</translation>
+    </message>
+    <message>
+        <source>输出分辨率</source>
+        <translation>輸出解析度</translation>
+    </message>
+    <message>
+        <source>矩阵名称: </source>
+        <translation>矩陣名稱: </translation>
+    </message>
+    <message>
+        <source>在线</source>
+        <translation>線上</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>離線</translation>
+    </message>
+</context>
+<context>
     <name>AllGridSettingFrame</name>
     <message>
         <source>全屏</source>
@@ -110,6 +149,18 @@
         <source>取消</source>
         <translation>取消</translation>
     </message>
+    <message>
+        <source>清除</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>取消绑定</source>
+        <translation>取消綁定</translation>
+    </message>
+    <message>
+        <source>是否取消该屏组的所有绑定的节点？</source>
+        <translation>是否取消該螢幕群組所有綁定的節點？</translation>
+    </message>
 </context>
 <context>
     <name>CanvasWindow</name>
@@ -132,6 +183,13 @@
     <message>
         <source>窗口位置：</source>
         <translation>視窗位置：</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigDlg</name>
+    <message>
+        <source>系统配置</source>
+        <translation>系統設定</translation>
     </message>
 </context>
 <context>
@@ -386,6 +444,242 @@
     </message>
 </context>
 <context>
+    <name>GenMatrixWallDlg</name>
+    <message>
+        <source>管理矩阵</source>
+        <translation>管理矩陣</translation>
+    </message>
+    <message>
+        <source>删除矩阵</source>
+        <translation>刪除矩陣</translation>
+    </message>
+    <message>
+        <source>绑定节点</source>
+        <translation>綁定節點</translation>
+    </message>
+    <message>
+        <source>底图</source>
+        <translation>底圖</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>显示行</source>
+        <translation>顯示列</translation>
+    </message>
+    <message>
+        <source>显示列</source>
+        <translation>顯示欄</translation>
+    </message>
+    <message>
+        <source>同步开启音视频</source>
+        <translation>同步開啟音視訊</translation>
+    </message>
+    <message>
+        <source>只开视频</source>
+        <translation>僅開視訊</translation>
+    </message>
+    <message>
+        <source>音视频模式</source>
+        <translation>音視訊模式</translation>
+    </message>
+    <message>
+        <source>udp组播</source>
+        <translation>udp多播</translation>
+    </message>
+    <message>
+        <source>tcp</source>
+        <translation>tcp</translation>
+    </message>
+    <message>
+        <source>自动协议</source>
+        <translation>自動協定</translation>
+    </message>
+    <message>
+        <source>视频流模式</source>
+        <translation>視訊串流模式</translation>
+    </message>
+    <message>
+        <source>新建矩阵</source>
+        <translation>新建矩陣</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>名字长度过长!</source>
+        <translation>名字長度過長!</translation>
+    </message>
+    <message>
+        <source>名字为空!</source>
+        <translation>名字為空!</translation>
+    </message>
+    <message>
+        <source>矩阵显示行列不能为0!</source>
+        <translation>矩陣顯示列欄不能為0!</translation>
+    </message>
+    <message>
+        <source>矩阵显示行列大于3!</source>
+        <translation>矩陣顯示列欄大於3!</translation>
+    </message>
+    <message>
+        <source>矩阵ID超出范围(0-255)!</source>
+        <translation>矩陣ID超出範圍(0-255)!</translation>
+    </message>
+    <message>
+        <source>矩阵ID或名字和已存在的矩阵有冲突！</source>
+        <translation>矩陣ID或名字和已存在的矩陣有衝突！</translation>
+    </message>
+    <message>
+        <source>矩阵保存失败!</source>
+        <translation>矩陣儲存失敗!</translation>
+    </message>
+    <message>
+        <source>场所</source>
+        <translation>場所</translation>
+    </message>
+    <message>
+        <source>确定删除吗?</source>
+        <translation>確定刪除嗎?</translation>
+    </message>
+    <message>
+        <source>矩阵删除失败!</source>
+        <translation>矩陣刪除失敗!</translation>
+    </message>
+</context>
+<context>
+    <name>LogoForm</name>
+    <message>
+        <source>设置logo</source>
+        <translation>設定logo</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>请使用分辨率为320x90的png,jpg,jpeg图片</source>
+        <translation>請使用解析度為320x90的png,jpg,jpeg圖片</translation>
+    </message>
+    <message>
+        <source>选择图片</source>
+        <translation>選擇圖片</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>套用</translation>
+    </message>
+</context>
+<context>
+    <name>MatrixBackgroundDlg</name>
+    <message>
+        <source>底图设置</source>
+        <translation>底圖設定</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>新增</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>匯入</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>套用</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全選</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>IP地址</source>
+        <translation>IP位址</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>狀態</translation>
+    </message>
+    <message>
+        <source>输出分辨率</source>
+        <translation>輸出解析度</translation>
+    </message>
+    <message>
+        <source>在线</source>
+        <translation>線上</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>離線</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>选择图片</source>
+        <translation>選擇圖片</translation>
+    </message>
+    <message>
+        <source>加载底图失败，文件不存在</source>
+        <translation>載入底圖失敗，檔案不存在</translation>
+    </message>
+    <message>
+        <source>加载底图失败，图片分辨率过大或者图片异常</source>
+        <translation>載入底圖失敗，圖片解析度過大或圖片異常</translation>
+    </message>
+    <message>
+        <source>背景图片不存在</source>
+        <translation>背景圖片不存在</translation>
+    </message>
+    <message>
+        <source>底图上传失败：%1</source>
+        <translation>底圖上傳失敗：%1</translation>
+    </message>
+    <message>
+        <source>清除成功</source>
+        <translation>清除成功</translation>
+    </message>
+</context>
+<context>
+    <name>MatrixScreen</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>开窗数量超过上限</source>
+        <translation>開視窗數量超過上限</translation>
+    </message>
+    <message>
+        <source>禁止叠加</source>
+        <translation>禁止重疊</translation>
+    </message>
+    <message>
+        <source>超过开窗能力上限</source>
+        <translation>超過開視窗能力上限</translation>
+    </message>
+    <message>
+        <source>未选择信号源！</source>
+        <translation>未選擇訊號源！</translation>
+    </message>
+</context>
+<context>
     <name>MatrixUnitWindow</name>
     <message>
         <source>No signal</source>
@@ -458,17 +752,200 @@
     </message>
 </context>
 <context>
+    <name>NetWorkDevSelWidget</name>
+    <message>
+        <source>选择本地通信网卡：</source>
+        <translation>選擇本機通訊網卡：</translation>
+    </message>
+</context>
+<context>
     <name>NewPlanFrame</name>
     <message>
-        <source>预案</source>
-        <translation>預案</translation>
+        <source>所有场景</source>
+        <translation>所有場景</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全選</translation>
+    </message>
+    <message>
+        <source>编号</source>
+        <translation>編號</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>轮询场景</source>
+        <translation>輪詢場景</translation>
+    </message>
+    <message>
+        <source>场景时间(s)</source>
+        <translation>場景時間(s)</translation>
+    </message>
+    <message>
+        <source>添加&gt;&gt;</source>
+        <translation>新增&gt;&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;&lt;删除</source>
+        <translation>&lt;&lt;刪除</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>儲存</translation>
+    </message>
+    <message>
+        <source>轮询列表</source>
+        <translation>輪詢列表</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>操作</translation>
+    </message>
+    <message>
+        <source>选中轮询场景</source>
+        <translation>選中輪詢場景</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>套用</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>刪除</translation>
+    </message>
+    <message>
+        <source>轮询_</source>
+        <translation>輪詢_</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>输入不能为空！</source>
+        <translation>輸入不能為空！</translation>
+    </message>
+    <message>
+        <source>输入内容不合法！</source>
+        <translation>輸入內容不合法！</translation>
+    </message>
+    <message>
+        <source>时间不能小于</source>
+        <translation>時間不能小於</translation>
+    </message>
+    <message>
+        <source>时间不能大于</source>
+        <translation>時間不能大於</translation>
+    </message>
+    <message>
+        <source>轮询超出数量!</source>
+        <translation>輪詢超出數量!</translation>
+    </message>
+    <message>
+        <source>轮询编号不能为空!</source>
+        <translation>輪詢編號不能為空!</translation>
+    </message>
+    <message>
+        <source>轮询名称不能为空!</source>
+        <translation>輪詢名稱不能為空!</translation>
+    </message>
+    <message>
+        <source>轮询编号不能重复!</source>
+        <translation>輪詢編號不能重複!</translation>
+    </message>
+    <message>
+        <source>轮询名称不能重复!</source>
+        <translation>輪詢名稱不能重複!</translation>
+    </message>
+    <message>
+        <source>未添加任何场景，无效添加。</source>
+        <translation>未新增任何場景，無效新增。</translation>
+    </message>
+    <message>
+        <source>轮询场景不能超过100个!</source>
+        <translation>輪詢場景不能超過100個!</translation>
     </message>
 </context>
 <context>
     <name>NewSceneFrame</name>
     <message>
-        <source>保存场景</source>
-        <translation>儲存場景</translation>
+        <source>编号</source>
+        <translation>編號</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>音频</source>
+        <translation>音訊</translation>
+    </message>
+    <message>
+        <source>场景列表</source>
+        <translation>場景列表</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全選</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>儲存</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>套用</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>刪除</translation>
+    </message>
+    <message>
+        <source>场景_</source>
+        <translation>場景_</translation>
+    </message>
+    <message>
+        <source>场景编号不能重复!</source>
+        <translation>場景編號不能重複!</translation>
+    </message>
+    <message>
+        <source>场景名称不能重复!</source>
+        <translation>場景名稱不能重複!</translation>
+    </message>
+    <message>
+        <source>场景编号不能为空!</source>
+        <translation>場景編號不能為空!</translation>
+    </message>
+    <message>
+        <source>场景名称不能为空!</source>
+        <translation>場景名稱不能為空!</translation>
+    </message>
+    <message>
+        <source>场景存在轮询中,先删除轮询再删除场景!</source>
+        <translation>場景存在於輪詢中，先刪除輪詢再刪除場景!</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>场景保存失败!</source>
+        <translation>場景儲存失敗!</translation>
+    </message>
+    <message>
+        <source>确定要将所有场景应用下发到节点吗？</source>
+        <translation>確定要將所有場景套用下發到節點嗎？</translation>
+    </message>
+    <message>
+        <source>修改不成功：场景名称重复！</source>
+        <translation>修改不成功：場景名稱重複！</translation>
+    </message>
+    <message>
+        <source>场景名称过长，是否需要自动截取到合适的长度保存呢？</source>
+        <translation>場景名稱過長，是否自動截取到合適的長度再儲存？</translation>
     </message>
 </context>
 <context>
@@ -624,6 +1101,69 @@
     </message>
 </context>
 <context>
+    <name>NodeSerialForm</name>
+    <message>
+        <source>串口参数设置</source>
+        <translation>序列埠參數設定</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>RX列表</source>
+        <translation>RX列表</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全選</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>序列埠</translation>
+    </message>
+    <message>
+        <source>RS232</source>
+        <translation>RS232</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>鮑率</translation>
+    </message>
+    <message>
+        <source>数据位</source>
+        <translation>資料位元</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>停止位元</translation>
+    </message>
+    <message>
+        <source>奇偶校验</source>
+        <translation>同位檢查</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>無</translation>
+    </message>
+    <message>
+        <source>奇校验</source>
+        <translation>奇同位</translation>
+    </message>
+    <message>
+        <source>偶校验</source>
+        <translation>偶同位</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>套用</translation>
+    </message>
+</context>
+<context>
     <name>OutputWidget</name>
     <message>
         <source>创建屏组</source>
@@ -684,6 +1224,10 @@
     <message>
         <source>Matrix</source>
         <translation>矩陣</translation>
+    </message>
+    <message>
+        <source>管理矩阵</source>
+        <translation>管理矩陣</translation>
     </message>
 </context>
 <context>
@@ -769,6 +1313,17 @@
     </message>
 </context>
 <context>
+    <name>PollOpsWidget</name>
+    <message>
+        <source>启动</source>
+        <translation>啟動</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>停止</translation>
+    </message>
+</context>
+<context>
     <name>PreviewFrame</name>
     <message>
         <source>Frame</source>
@@ -780,6 +1335,33 @@
     <message>
         <source>取消</source>
         <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>RXInfoWidget</name>
+    <message>
+        <source>序号</source>
+        <translation>序號</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>主板信息</source>
+        <translation>主機板資訊</translation>
+    </message>
+    <message>
+        <source>固件版本</source>
+        <translation>韌體版本</translation>
     </message>
 </context>
 <context>
@@ -798,10 +1380,18 @@
     </message>
 </context>
 <context>
-    <name>ScenePreviewFrame</name>
+    <name>ScenesLayout</name>
     <message>
-        <source>场景预览</source>
-        <translation>場景預覽</translation>
+        <source>确定</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>调用场景: </source>
+        <translation>調用場景: </translation>
     </message>
 </context>
 <context>
@@ -846,6 +1436,69 @@
         <source>未选择信号源！</source>
         <translation>未選擇訊號源！</translation>
     </message>
+    <message>
+        <source>无法叠加！</source>
+        <translation>無法疊加！</translation>
+    </message>
+    <message>
+        <source>窗口大小不能是0!</source>
+        <translation>視窗大小不能是0!</translation>
+    </message>
+    <message>
+        <source>窗口不存在</source>
+        <translation>視窗不存在</translation>
+    </message>
+    <message>
+        <source>窗口无法叠加，请先关闭其他窗口再进行双击放大!</source>
+        <translation>視窗無法疊加，請先關閉其他視窗再進行雙擊放大!</translation>
+    </message>
+</context>
+<context>
+    <name>SerialCmdOnForm</name>
+    <message>
+        <source>开/关机指令</source>
+        <translation>開/關機指令</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>RX列表</source>
+        <translation>RX列表</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全選</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>類型</translation>
+    </message>
+    <message>
+        <source>显示屏开机指令</source>
+        <translation>顯示器開機指令</translation>
+    </message>
+    <message>
+        <source>显示屏关机指令</source>
+        <translation>顯示器關機指令</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>套用</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>开机命令不正确</source>
+        <translation>開機指令不正確</translation>
+    </message>
 </context>
 <context>
     <name>SetSourceExtensionDlg</name>
@@ -885,10 +1538,6 @@
 <context>
     <name>SettingLayout</name>
     <message>
-        <source>设置</source>
-        <translation>設定</translation>
-    </message>
-    <message>
         <source>屏组管理</source>
         <translation>螢幕群組管理</translation>
     </message>
@@ -899,6 +1548,22 @@
     <message>
         <source>软件管理</source>
         <translation>軟體管理</translation>
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation>重新命名</translation>
+    </message>
+    <message>
+        <source>新名称</source>
+        <translation>新名稱</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>名称不能为空</source>
+        <translation>名稱不能為空</translation>
     </message>
 </context>
 <context>
@@ -949,13 +1614,6 @@
     <message>
         <source>信号列表</source>
         <translation>訊號列表</translation>
-    </message>
-</context>
-<context>
-    <name>StandInFrame</name>
-    <message>
-        <source>关闭</source>
-        <translation>關閉</translation>
     </message>
 </context>
 <context>
@@ -1158,6 +1816,33 @@
     <message>
         <source>删除成功, 请重启软件</source>
         <translation>刪除成功, 請重新啟動軟體</translation>
+    </message>
+</context>
+<context>
+    <name>TXInfoWidget</name>
+    <message>
+        <source>序号</source>
+        <translation>序號</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>主板信息</source>
+        <translation>主機板資訊</translation>
+    </message>
+    <message>
+        <source>固件版本</source>
+        <translation>韌體版本</translation>
     </message>
 </context>
 <context>
