@@ -30,13 +30,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-// Item data role of a source-tree item that holds the source id.
-constexpr int kSourceIdRole = 256;
-
-} // namespace
-
 bool MatrixScreen::showsAlready(const MatrixUnitWindow *window, const SourceInfo &source)
 {
     return fieldText(window->sourceInfo.id) == fieldText(source.id)
@@ -149,19 +142,8 @@ void MatrixScreen::dropEvent(QDropEvent *event)
 {
     if (polling)
         return;
-    const QMimeData *mime = event->mimeData();
-    if (!mime)
-        return;
-    if (mime->hasText())
-        qDebug() << mime->text();
-
-    const QStringList formats = mime->formats();
-    for (const QString &format : formats) {
-        QMap<int, QVariant> roles;
-        DropData::lastItemRoles(mime->data(format), QStringLiteral("Screen::dropEvent "), &roles);
-        const QString sourceId = roles.value(kSourceIdRole).toString();
-        if (sourceId.isEmpty())
-            continue;
+    const QStringList sourceIds = DropData::droppedSourceIds(event->mimeData(), QStringLiteral("Screen::dropEvent "));
+    for (const QString &sourceId : sourceIds) {
         SourceInfo source;
         std::memset(&source, 0, sizeof source);
         if (!findSource(sourceId, &source))

@@ -3,6 +3,7 @@
 
 #include <QDataStream>
 #include <QDebug>
+#include <QMimeData>
 
 namespace DropData {
 
@@ -22,6 +23,25 @@ bool lastItemRoles(const QByteArray &bytes, const QString &where, QMap<int, QVar
         found = true;
     }
     return found;
+}
+
+QStringList droppedSourceIds(const QMimeData *mime, const QString &where)
+{
+    constexpr int kSourceIdRole = 256;
+    QStringList ids;
+    if (!mime)
+        return ids;
+    if (mime->hasText())
+        qDebug() << mime->text();
+    const QStringList formats = mime->formats();
+    for (const QString &format : formats) {
+        QMap<int, QVariant> roles;
+        lastItemRoles(mime->data(format), where, &roles);
+        const QString id = roles.value(kSourceIdRole).toString();
+        if (!id.isEmpty())
+            ids << id;
+    }
+    return ids;
 }
 
 } // namespace DropData

@@ -25,9 +25,6 @@
 
 namespace {
 
-// Item data role of a source-tree item that holds the source id.
-constexpr int kSourceIdRole = 256;
-
 QString idText(const SourceInfo &source)
 {
     return QString::fromUtf8(source.id, int(strnlen(source.id, sizeof source.id)));
@@ -92,20 +89,8 @@ void Screen::dropEvent(QDropEvent *event)
 {
     if (polling)
         return;
-    const QMimeData *mime = event->mimeData();
-    if (!mime)
-        return;
-    if (mime->hasText())
-        qDebug() << mime->text();
-
-    const QStringList formats = mime->formats();
-    for (const QString &format : formats) {
-        QMap<int, QVariant> roles;
-        DropData::lastItemRoles(mime->data(format), QStringLiteral("Screen::dropEvent "), &roles);
-
-        const QString sourceId = roles.value(kSourceIdRole).toString();
-        if (sourceId.isEmpty())
-            continue;
+    const QStringList sourceIds = DropData::droppedSourceIds(event->mimeData(), QStringLiteral("Screen::dropEvent "));
+    for (const QString &sourceId : sourceIds) {
         SourceInfo source;
         std::memset(&source, 0, sizeof source);
         if (!findSource(sourceId, &source))
