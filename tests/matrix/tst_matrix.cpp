@@ -12,6 +12,8 @@
 #include "db/matrixtable.h"
 #include "db/outputtable.h"
 #include "matrix/matrixscreen.h"
+#include "matrix/matrixunitwindow.h"
+#include "preview/videoclientmanager.h"
 #include "net/devsmantain.h"
 #include "wall/commandmirror.h"
 #include "wall/cursorposition.h"
@@ -29,6 +31,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -82,6 +85,7 @@ private slots:
     void backgroundOnlyForTheCurrentOutput();
     void planAlreadyRunningShowsTheOverlay();
     void emptyMatrixHasNoCells();
+    void pollingStepsMoveThePreview();
 
 private:
     void addMatrix(int rows, int cols);
@@ -504,6 +508,52 @@ void TestMatrix::emptyMatrixHasNoCells()
             red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
         }
     QVERIFY2(red > 50, qPrintable(QString::number(red)));
+}
+
+void TestMatrix::pollingStepsMoveThePreview()
+{
+    addMatrix(1, 1);
+    addOutput(41, 1);
+    Matrix m;
+    m.setMatrixInfo(matrixRow());
+    MatrixScreen *cell = m.cells.first();
+    const auto record = [](const char *id, int type) {
+        SourceInfo s;
+        std::memset(&s, 0, sizeof s);
+        std::strcpy(s.id, id);
+        std::strcpy(s.name, id);
+        s.type = type;
+        std::snprintf(s.sub_media_url, sizeof s.sub_media_url, "rtsp://10.0.0.7/%s/sub", id);
+        return s;
+    };
+    QStringList registry;
+    CanvasWindow::setPreviewRegistry(
+        {[&](StreamView *, QString, QString id, int, QString, int, bool) { registry << "start " + id; },
+         [&](StreamView *, QString, QString id, int, int, bool) { registry << "stop " + id; }});
+    const auto guard = qScopeGuard([] { CanvasWindow::setPreviewRegistry({}); });
+    // Two windows show polling source "poll-1", one shows "poll-2".
+    QVector<MatrixUnitWindow *> made;
+    for (const char *group : {"poll-1", "poll-1", "poll-2"}) {
+        auto *w = new MatrixUnitWindow(int(made.size()), group, "dec41", cell);
+        w->sourceInfo = record(group, 92);
+        w->memberSources = {record("m1", 1), record("m2", 1)};
+        w->setPreviewEnabled(true);
+        w->startPreview(record("m1", 1));
+        cell->windows.append({w, int(made.size())});
+        made << w;
+    }
+    registry.clear();
+
+    emit PollEvents::instance()->sourceStepped("poll-1", "m1"); // already shown
+    emit PollEvents::instance()->sourceStepped("poll-1", "m9"); // not a member
+    QVERIFY2(registry.isEmpty(), qPrintable(registry.join('\n')));
+    emit PollEvents::instance()->sourceStepped("poll-1", "m2");
+    QCOMPARE(registry, QStringList({"stop m1", "start m2", "stop m1", "start m2"}));
+    QCOMPARE(QString(made[0]->previewSource.id), QString("m2"));
+    QCOMPARE(QString(made[1]->previewSource.id), QString("m2"));
+    QCOMPARE(QString(made[2]->previewSource.id), QString("m1"));
+    for (MatrixUnitWindow *w : made)
+        w->setPreviewEnabled(false);
 }
 
 VELSTRO_ISOLATED_TEST_MAIN(TestMatrix, QApplication)
