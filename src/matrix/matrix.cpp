@@ -1,46 +1,482 @@
 #include "matrix/matrix.h"
 
+#include "base/helpers.h"
+#include "db/matrixgridtable.h"
+#include "db/matrixplantable.h"
+#include "matrix/matrixscreen.h"
+#include "matrix/matrixunitwindow.h"
+#include "net/devsmantain.h"
+#include "net/synctcpjsondataprocmanager.h"
+#include "wall/cursorposition.h"
+#include "wall/pollqueries.h"
+
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
 #include <cstring>
+
+namespace {
+const Qt::ConnectionType kOnce = Qt::UniqueConnection;
+}
 
 Matrix::Matrix(QWidget *parent) : WallWidget(parent)
 {
     std::memset(&matrixInfo, 0, sizeof matrixInfo);
-    std::memset(&audioData, 0, sizeof audioData);
-    std::memset(&selectedSource, 0, sizeof selectedSource);
+    std::memset(&audio, 0, sizeof audio);
+    audio.win_id = -1;
     wallType = 0;
     setObjectName(QStringLiteral("Matrix"));
+
+    gridLayout = new QGridLayout;
+    gridLayout->setContentsMargins(10, 10, 10, 10);
+    gridLayout->setSpacing(10);
+    prevButton = new QPushButton(tr("上一页"), this);
+    nextButton = new QPushButton(tr("下一页"), this);
+    for (QPushButton *button : {prevButton, nextButton}) {
+        button->setMinimumSize(90, 30);
+        button->setMaximumHeight(30);
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    buttonLayout = new QHBoxLayout;
+    buttonLayout->setContentsMargins(50, 0, 50, 0);
+    buttonLayout->addWidget(prevButton);
+    buttonLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    buttonLayout->addWidget(nextButton);
+    pageLayout = new QVBoxLayout(this);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(10);
+    pageLayout->addLayout(gridLayout);
+    pageLayout->addLayout(buttonLayout);
+
+    sources = DevsMantain::instance()->sources();
+
+    using W = WallWidget;
+    connect(this, &W::signalSetMatrixDiv, this, &Matrix::onSetMatrixDiv, kOnce);
+    connect(this, &W::signalSetMatrixNext, this, &Matrix::onSetMatrixNext, kOnce);
+    connect(this, &W::signalSetWallGrid, this, &Matrix::onSetMatrixNodeDiv, kOnce);
+    connect(this, &W::signalCleanScreen, this, &Matrix::onCleanScreen, kOnce);
+    connect(this, &W::signalCleanAllScreen, this, &Matrix::onCleanAllScreen, kOnce);
+    connect(this, &W::signalHideAllScreen, this, &Matrix::onHideAllScreen, kOnce);
+    connect(this, &W::signalOpenAllScreen, this, &Matrix::onOpenllScreen, kOnce);
+    connect(this, &W::signalStopPollScenes, this, &Matrix::onStopPollScene, kOnce);
+    connect(this, &W::signalDragSignalEnd, this, &Matrix::onDragSignalEnd, kOnce);
+    connect(this, &W::signalSetBackground, this, &Matrix::onSetBackground, kOnce);
+    connect(this, &W::signalClearBackground, this, &Matrix::onClearBackground, kOnce);
+    connect(this, &W::signalCallScene, this, &Matrix::onCallScene, kOnce);
+    connect(this, &W::signalApplyScene, this, &Matrix::onApplyScene, kOnce);
+    connect(this, &W::signalSaveScene, this, &Matrix::onSaveScene, kOnce);
+    connect(this, &W::signalDeleteScene, this, &Matrix::onDeleteScene, kOnce);
+    connect(this, &W::signalApplyPlan, this, &Matrix::onApplyPlan, kOnce);
+    connect(this, &W::signalOpenAudio, this, &Matrix::onOpenAudio, kOnce);
+    connect(this, &W::signalAudioChange, this, &Matrix::onAudioChange, kOnce);
+    connect(this, &W::signalAudioModeChange, this, &Matrix::onAudioModeChange, kOnce);
+    connect(SyncTcpJsonDataProcManager::instance(), &SyncTcpJsonDataProcManager::signalCallSceneProcess, this,
+            &Matrix::onCallSceneProcess, kOnce);
+    connect(nextButton, &QPushButton::clicked, this, &Matrix::onNextBtnClicked);
+    connect(prevButton, &QPushButton::clicked, this, &Matrix::onPrevBtnClicked);
+    connect(PollEvents::instance(), &PollEvents::wallPlanStep, this, &Matrix::onCallScene, kOnce);
+    connect(DevsMantain::instance(), &DevsMantain::updateDevsState, this, &Matrix::onUpdateDevState, kOnce);
+}
+
+Matrix::~Matrix()
+{
+    disconnect(PollEvents::instance(), nullptr, this, nullptr);
+    disconnect(DevsMantain::instance(), nullptr, this, nullptr);
+    SyncTcpJsonDataProcManager::instance()->disconnect(this);
+}
+
+int Matrix::rows() const
+{
+    return matrixInfo.row < 1 ? 1 : matrixInfo.row;
+}
+
+int Matrix::cols() const
+{
+    return matrixInfo.col < 1 ? 1 : matrixInfo.col;
 }
 
 void Matrix::setMatrixInfo(MatrixInfo info)
 {
-    log.add("setMatrixInfo", info.id, color);
     matrixInfo = info;
     wallId = info.id;
+    std::memset(&audio, 0, sizeof audio);
+    audio.wall_id = info.id;
+    audio.win_id = -1;
+    layoutOutputs();
+    inputGuard->raise();
+
+    std::vector<PlanInfo> started;
+    SQLiteDB::MatrixPlanTable plans;
+    if (plans.Get_StartPlanInfo(wallId, started) == 0 && !started.empty()) {
+        std::vector<PlanSceneInfo> steps;
+        plans.Get_PlanScens(wallId, started.front().id, steps);
+        PollQueries::startWallPlan(0, wallId, started.front().id, steps);
+    }
+    // A plan that already ran announces no start again, so the page shows it itself.
+    if (PollQueries::isWallPlanRunning(0, wallId))
+        onStartPollScenes(0, wallId);
+}
+
+void Matrix::layoutOutputs()
+{
+    outputs.clear();
+    SQLiteDB::MatrixOutputTable table;
+    if (table.getList(wallId, outputs) != 0)
+        outputs.clear();
+
+    const int r = rows();
+    const int c = cols();
+    for (int i = 0; i < r; ++i)
+        gridLayout->setRowStretch(i, 1);
+    for (int i = 0; i < c; ++i)
+        gridLayout->setColumnStretch(i, 1);
+    page = 0;
+    buildPage(0, r, c);
+
+    prevButton->hide();
+    nextButton->hide();
+    pageLayout->removeItem(buttonLayout);
+    raisePlanOverlay();
+
+    for (int i = 0; i < cells.size(); ++i)
+        if (i != 0)
+            cells[i]->setCurrent(false);
+    if (!cells.isEmpty())
+        cells.first()->setCurrent(true);
+}
+
+void Matrix::buildCell(const MatrixOutputInfo &output, int row, int col)
+{
+    MatrixScreen *cell = new MatrixScreen(this);
+    cell->setOutputInfo(output);
+    cell->setColor(color);
+
+    std::vector<MatrixGridInfo> stored;
+    SQLiteDB::MatrixGridTable grids;
+    if (grids.getList(wallId, fieldText(output.ip).toStdString(), 0, stored) != 0)
+        stored.clear();
+    const double sx = double(output.width) / (output.grid_tw > 0 ? output.grid_tw : 1920);
+    const double sy = double(output.height) / (output.grid_th > 0 ? output.grid_th : 1080);
+    QVector<QRect> scaled;
+    for (const MatrixGridInfo &g : stored)
+        scaled.append(QRect(int(g.left * sx), int(g.top * sy), int(g.width * sx), int(g.height * sy)));
+    cell->setGridInfo(output.grid_standard, output.grid_mode, output.grid_row, output.grid_col, output.width,
+                      output.height, scaled);
+
+    connect(cell, &MatrixScreen::signalClicked, this, &Matrix::onSetCurrenNode);
+    connect(cell, &MatrixScreen::signalMatrixAudioChange, this, &Matrix::onWallAudioChange);
+
+    const QString name = fieldText(output.name);
+    QLabel *caption = new QLabel(name.isEmpty() ? fieldText(output.ip) : name, this);
+    caption->setAlignment(Qt::AlignHCenter);
+    caption->setStyleSheet(QStringLiteral("color:#c4c4c4;"));
+
+    QVBoxLayout *box = new QVBoxLayout;
+    box->setSpacing(0);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(cell, 1);
+    box->addWidget(caption, 0);
+    gridLayout->addLayout(box, row, col);
+    cells.append(cell);
+    captions.append(caption);
+}
+
+void Matrix::buildPage(int index, int r, int c)
+{
+    const int first = index * r * c;
+    for (int i = 0; i < r; ++i)
+        for (int j = 0; j < c; ++j) {
+            const int k = first + i * c + j;
+            if (k < int(outputs.size()))
+                buildCell(outputs[size_t(k)], i, j);
+        }
+}
+
+void Matrix::tearDownPage(int r, int c)
+{
+    for (int i = 0; i < r; ++i)
+        for (int j = 0; j < c; ++j) {
+            const int index = i * c + j;
+            if (index >= cells.size())
+                continue;
+            QLayoutItem *item = gridLayout->itemAtPosition(i, j);
+            if (!item)
+                continue;
+            MatrixScreen *cell = cells[index];
+            QLabel *caption = captions[index];
+            if (QLayout *box = item->layout()) {
+                box->removeWidget(cell);
+                box->removeWidget(caption);
+            }
+            disconnect(cell, nullptr, this, nullptr);
+            cell->hide();
+            cell->setParent(nullptr);
+            cell->deleteLater();
+            caption->hide();
+            caption->setParent(nullptr);
+            caption->deleteLater();
+            gridLayout->removeItem(item);
+            delete item;
+        }
+    cells.clear();
+    captions.clear();
+}
+
+void Matrix::dropCurrent()
+{
+    if (currentCell)
+        currentCell->setSelected(false);
+    currentCell = nullptr;
+}
+
+void Matrix::turnPage(bool next)
+{
+    const int r = rows();
+    const int c = cols();
+    const int size = r * c;
+    const int count = int(outputs.size());
+    const int last = (count + size - 1) / size - 1;
+    if (next ? page >= last : page <= 0)
+        return;
+    dropCurrent();
+    tearDownPage(r, c);
+    page += next ? 1 : -1;
+    buildPage(page, r, c);
+    raisePlanOverlay();
+}
+
+void Matrix::onNextBtnClicked()
+{
+    turnPage(true);
+}
+
+void Matrix::onPrevBtnClicked()
+{
+    turnPage(false);
+}
+
+void Matrix::onSetMatrixNext(int type, int id, int next)
+{
+    if (!isMine(type, id))
+        return;
+    turnPage(next != 0);
+    raisePlanOverlay();
+}
+
+void Matrix::onSetMatrixDiv(int type, int id, int row, int col)
+{
+    if (!isMine(type, id) || row < 1 || col < 1)
+        return;
+    const QString ip = currentCell ? currentCell->outputIp : QString();
+    dropCurrent();
+    const int oldRows = rows();
+    const int oldCols = cols();
+    tearDownPage(oldRows, oldCols);
+    for (int i = 0; i < oldRows; ++i)
+        gridLayout->setRowStretch(i, 0);
+    for (int i = 0; i < oldCols; ++i)
+        gridLayout->setColumnStretch(i, 0);
+    for (int i = 0; i < row; ++i)
+        gridLayout->setRowStretch(i, 1);
+    for (int i = 0; i < col; ++i)
+        gridLayout->setColumnStretch(i, 1);
+
+    page = 0;
+    if (!ip.isEmpty())
+        for (size_t k = 0; k < outputs.size(); ++k)
+            if (fieldText(outputs[k].ip) == ip) {
+                page = int(k) / (row * col);
+                break;
+            }
+    buildPage(page, row, col);
+
+    matrixInfo.row = row;
+    matrixInfo.col = col;
+    SQLiteDB::MatrixTable().updateDiv(wallId, row, col);
+    raisePlanOverlay();
+}
+
+void Matrix::onSetMatrixNodeDiv(int type, int id, GridSettingData setting, QVector<QRect> &rects,
+                                QVector<MarkInfo> &marks)
+{
+    Q_UNUSED(marks);
+    if (!isMine(type, id) || setting.walltype == 2 || !currentCell)
+        return;
+    if (currentCell->outputWidth <= 0 || currentCell->outputHeight <= 0)
+        return;
+    const int tw = setting.tw > 0 ? setting.tw : 1920;
+    const int th = setting.th > 0 ? setting.th : 1080;
+    const double sx = double(currentCell->outputWidth) / tw;
+    const double sy = double(currentCell->outputHeight) / th;
+    QVector<QRect> scaled;
+    for (const QRect &r : qAsConst(rects))
+        scaled.append(QRect(int(r.x() * sx), int(r.y() * sy), int(r.width() * sx), int(r.height() * sy)));
+    currentCell->setGridInfo(setting.standard, setting.mode, setting.row, setting.col, tw, th, scaled);
+
+    const QString ip = currentCell->outputIp;
+    const std::string ipText = ip.toStdString();
+    SQLiteDB::MatrixOutputTable().updateGrid(ipText, setting.standard, setting.mode, setting.row, setting.col, tw,
+                                             th);
+    for (MatrixOutputInfo &o : outputs)
+        if (fieldText(o.ip) == ip) {
+            o.grid_standard = setting.standard;
+            o.grid_mode = setting.mode;
+            o.grid_row = setting.row;
+            o.grid_col = setting.col;
+            o.grid_tw = tw;
+            o.grid_th = th;
+            break;
+        }
+
+    std::vector<MatrixGridInfo> stored;
+    for (const QRect &r : qAsConst(rects)) {
+        MatrixGridInfo g;
+        std::memset(&g, 0, sizeof g);
+        g.wall_id = wallId;
+        setTextField(g.ip, ip.toUtf8());
+        g.channel = 0;
+        g.left = r.x();
+        g.top = r.y();
+        g.width = r.width();
+        g.height = r.height();
+        stored.push_back(g);
+    }
+    SQLiteDB::MatrixGridTable().inserDataList(wallId, ipText, 0, stored);
+}
+
+void Matrix::onSetCurrenNode()
+{
+    MatrixScreen *cell = qobject_cast<MatrixScreen *>(sender());
+    if (!cell || cell == currentCell || !cells.contains(cell))
+        return;
+    if (currentCell)
+        currentCell->setSelected(false);
+    currentCell = cell;
+    cell->setSelected(true);
+
+    audio = cell->audioState;
+    currentAudioMode = cell->audioMode;
+    emit signalGetAudioModeData(0, wallId, currentAudioMode);
+    emit signalGetCurrentNode(cell->outputIp, cell->modelCode);
+    // Audio plays on an output without a window too; status alone says it is on.
+    emit signalGetAudioData(0, audio.wall_id, audio.status == 1 ? 1 : 0, audio.mute, audio.volume,
+                            fieldText(audio.source_url));
+}
+
+void Matrix::onDragSignalEnd(int type, int id, QRect rect, char *fillStream, int size)
+{
+    Q_UNUSED(rect);
+    if (polling || !isMine(type, id))
+        return;
+    const QPoint global = WallCursor::globalPos();
+    const QPoint p = mapFromGlobal(global);
+    for (MatrixScreen *cell : qAsConst(cells)) {
+        const QRect g = cell->geometry();
+        if (MatrixScreen::pointInRect(p, g)) {
+            cell->dropSource(g, fillStream, size, global);
+            return;
+        }
+    }
+}
+
+void Matrix::onUpdateDevState(QVector<DevNetState> &states)
+{
+    for (const DevNetState &state : qAsConst(states))
+        for (MatrixScreen *cell : qAsConst(cells))
+            if (cell->outputIp == fieldText(state.ip)) {
+                cell->setNodeState(state.state);
+                break;
+            }
+}
+
+void Matrix::onSetBackground(int type, int id, QString ip, QString picPath, QString clientPicPath)
+{
+    if (isMine(type, id) && currentCell && currentCell->outputIp == ip)
+        currentCell->onSetBackGround(picPath, clientPicPath);
+}
+
+void Matrix::onClearBackground(int type, int id, QString ip)
+{
+    if (isMine(type, id) && currentCell && currentCell->outputIp == ip)
+        currentCell->onClearBackground();
 }
 
 void Matrix::getAudioData(AudioStateInfo *out)
 {
+    if (currentCell)
+        audio = currentCell->audioState;
     if (out)
-        *out = audioData;
+        *out = audio;
 }
 
 int Matrix::getAudioMode() const
 {
-    return audioMode;
+    return currentCell ? currentCell->audioMode : currentAudioMode;
 }
 
 QString Matrix::getCurrentNodeIp() const
 {
-    return currentNodeIp;
+    return currentCell ? currentCell->outputIp : QString();
 }
 
 int Matrix::getCurrentNodeModel() const
 {
-    return currentNodeModel;
+    return currentCell ? currentCell->modelCode : 0;
+}
+
+int Matrix::getSelectedWindowId() const
+{
+    int id = -1;
+    if (currentCell)
+        for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(currentCell->windows))
+            if (entry.first->selected)
+                id = entry.first->windowId;
+    return id;
 }
 
 void Matrix::getSelectedSourceInfo(SourceInfo *out)
 {
-    if (out && hasSelectedSource)
-        *out = selectedSource;
+    if (!currentCell || !out)
+        return;
+    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(currentCell->windows))
+        if (entry.first->selected) {
+            *out = entry.first->sourceInfo;
+            return;
+        }
 }
+
+void Matrix::paintEvent(QPaintEvent *event)
+{
+    WallWidget::paintEvent(event);
+    if (!outputs.empty())
+        return;
+    QPainter painter(this);
+    QFont font = painter.font();
+    font.setPointSize(18);
+    font.setWeight(75);
+    painter.setFont(font);
+    painter.setPen(QColor(QStringLiteral("#ff0000")));
+    painter.drawText(rect(), Qt::AlignCenter, tr("矩阵节点不存在，请绑定矩阵节点"));
+}
+
+void Matrix::onCleanScreen(QWidget *) {}
+void Matrix::onCleanAllScreen(QWidget *) {}
+void Matrix::onHideAllScreen(QWidget *) {}
+void Matrix::onOpenllScreen(QWidget *) {}
+void Matrix::onStopPollScene(int, int) {}
+void Matrix::onCallScene(int, int, int) {}
+void Matrix::onApplyScene(int, int, int) {}
+void Matrix::onSaveScene(int, int, int) {}
+void Matrix::onDeleteScene(int, int, int) {}
+void Matrix::onApplyPlan(int, int, int) {}
+void Matrix::onCallSceneProcess(QJsonObject &, int, int, QString) {}
+void Matrix::onOpenAudio(int, int) {}
+void Matrix::onAudioChange(int, int, int, int) {}
+void Matrix::onAudioModeChange(int, int, int) {}
+void Matrix::onWallAudioChange(int) {}

@@ -1,44 +1,119 @@
 #pragma once
 
-#include "base/calllog.h"
+#include "db/matrixoutputtable.h"
 #include "db/matrixtable.h"
 #include "db/sourceinfo.h"
 #include "db/windowinfo.h"
+#include "net/noderecords.h"
 #include "wall/wallwidget.h"
 
+#include <QJsonObject>
+#include <QList>
 #include <QString>
+#include <QVector>
 
-// The matrix page of the wall stack: the outputs of one matrix, page by page. For now a
-// stand-in that keeps its record and the colour the page gives it.
+#include <vector>
+
+class MatrixScreen;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QPaintEvent;
+class QPushButton;
+class QVBoxLayout;
+
+// The matrix page of the wall stack: the outputs of one matrix as canvases, rows x cols
+// per page, one of them the current output that the panel's audio and node controls
+// follow. GUI thread only.
 class Matrix : public WallWidget
 {
     Q_OBJECT
 public:
     explicit Matrix(QWidget *parent = nullptr);
+    ~Matrix() override;
 
-    // Stores the matrix record; the page sets the colour first.
+    // Stores the record, lays out page 0 with its first output current and resumes a
+    // plan of the matrix that was started. The page sets the colour first.
     void setMatrixInfo(MatrixInfo info);
+    // Reads the outputs and shows page 0; called once by setMatrixInfo.
+    void layoutOutputs();
 
-    // The page's "VirWall" "normalColor".
+    // The page's "VirWall" "normalColor", given to every cell.
     QString color = QStringLiteral("#ffffff");
     MatrixInfo matrixInfo;
 
-    // What the page stack reads of the current output. Until the outputs are laid out
-    // these answer the values below, which start as "no output is current".
+    // What the page stack reads of the current output; "nothing current" answers "", 0,
+    // the last audio copy and an unchanged out.
     void getAudioData(AudioStateInfo *out) override;
     int getAudioMode() const override;
     QString getCurrentNodeIp() const override;
     int getCurrentNodeModel() const override;
     void getSelectedSourceInfo(SourceInfo *out) override;
+    // Id of the last selected window (level order) of the current output, or -1.
+    int getSelectedWindowId() const;
 
-    // The matrix's own audio row, given when no output is current.
-    AudioStateInfo audioData;
-    int audioMode = 0;
-    QString currentNodeIp;
-    int currentNodeModel = 0;
-    // The source of the selected window; only given while hasSelectedSource is set.
-    SourceInfo selectedSource;
-    bool hasSelectedSource = false;
+    // Every output of the matrix, in the decoder nodes' sort order.
+    std::vector<MatrixOutputInfo> outputs;
+    std::vector<SourceInfo> *sources = nullptr;
+    // The canvases of the shown page, row by row, and their captions.
+    QList<MatrixScreen *> cells;
+    QList<QLabel *> captions;
+    AudioStateInfo audio;
+    int currentAudioMode = 0;
+    MatrixScreen *currentCell = nullptr;
+    int page = 0;
+    bool busy = false;
+    bool hidden = false;
+    qint64 lastAccepted = 0;
 
-    CallLog log;
+    QGridLayout *gridLayout;
+    QHBoxLayout *buttonLayout;
+    QVBoxLayout *pageLayout;
+    QPushButton *prevButton;
+    QPushButton *nextButton;
+
+public slots:
+    void onNextBtnClicked();
+    void onPrevBtnClicked();
+    void onSetMatrixNext(int wallType, int wallID, int next);
+    void onSetMatrixDiv(int wallType, int wallID, int row, int col);
+    void onSetMatrixNodeDiv(int wallType, int wallID, GridSettingData setting, QVector<QRect> &rects,
+                            QVector<MarkInfo> &marks);
+    void onSetCurrenNode();
+    void onDragSignalEnd(int wallType, int wallID, QRect rect, char *fillStream, int size);
+    void onUpdateDevState(QVector<DevNetState> &states);
+    void onSetBackground(int wallType, int wallID, QString ip, QString picPath, QString clientPicPath);
+    void onClearBackground(int wallType, int wallID, QString ip);
+
+    // Scenes, plans, clearing, hide/show and full-output windows: not built yet.
+    void onCleanScreen(QWidget *page);
+    void onCleanAllScreen(QWidget *page);
+    void onHideAllScreen(QWidget *page);
+    void onOpenllScreen(QWidget *page);
+    void onStopPollScene(int wallType, int wallID);
+    void onCallScene(int wallType, int wallID, int sceneID);
+    void onApplyScene(int wallType, int wallID, int sceneID);
+    void onSaveScene(int wallType, int wallID, int sceneID);
+    void onDeleteScene(int wallType, int wallID, int sceneID);
+    void onApplyPlan(int wallType, int wallID, int planID);
+    void onCallSceneProcess(QJsonObject &obj, int wallType, int wallID, QString ip);
+    // Audio of the outputs: not built yet.
+    void onOpenAudio(int wallType, int wallID);
+    void onAudioChange(int wallType, int wallID, int audioEvent, int value);
+    void onAudioModeChange(int wallType, int wallID, int value);
+    void onWallAudioChange(int value);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool isMine(int type, int id) const { return type == wallType && id == wallId; }
+    // The division, each at least 1.
+    int rows() const;
+    int cols() const;
+    void buildCell(const MatrixOutputInfo &output, int row, int col);
+    void buildPage(int index, int rows, int cols);
+    void tearDownPage(int rows, int cols);
+    void turnPage(bool next);
+    void dropCurrent();
 };

@@ -746,8 +746,53 @@ void MatrixScreen::onAudioBtnClicked(bool on)
 
 void MatrixScreen::onPollSource(QString sourceId, QString subSourceId)
 {
-    Q_UNUSED(sourceId);
-    Q_UNUSED(subSourceId);
+    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows)) {
+        MatrixUnitWindow *window = entry.first;
+        if (window->sourceInfo.type != 92 || fieldText(window->sourceInfo.id) != sourceId)
+            continue;
+        if (fieldText(window->previewSource.id) == subSourceId)
+            continue;
+        for (const SourceInfo &member : window->memberSources)
+            if (fieldText(member.id) == subSourceId) {
+                window->switchPreview(member);
+                break;
+            }
+    }
+}
+
+void MatrixScreen::onSetBackGround(QString picPath, QString clientPicPath)
+{
+    if (backgroundBusy)
+        return;
+    backgroundBusy = true;
+    setTextField(outputInfo.pic_path, picPath.left(127).toUtf8());
+    setTextField(outputInfo.client_pic_path, clientPicPath.left(127).toUtf8());
+    // Only pictures under the user folder are read; anything else leaves no background.
+    QImage picture;
+    const QString name = fieldText(outputInfo.client_pic_path);
+    if (!CanvasHelpers::loadUserPicture(name, QStringLiteral("matrix %1 output %2").arg(matrixId).arg(outputIp),
+                                        &picture, nullptr))
+        picture = QImage();
+    bgImage = picture;
+    m_refusedPicture.clear();
+    backgroundBusy = false;
+    update();
+}
+
+void MatrixScreen::onClearBackground()
+{
+    if (backgroundBusy)
+        return;
+    backgroundBusy = true;
+    if (outputInfo.pic_path[0] != '\0') {
+        std::memset(outputInfo.pic_path, 0, sizeof outputInfo.pic_path);
+        std::memset(outputInfo.client_pic_path, 0, sizeof outputInfo.client_pic_path);
+        const bool hadImage = !bgImage.isNull();
+        bgImage = QImage();
+        if (hadImage)
+            update();
+    }
+    backgroundBusy = false;
 }
 
 void MatrixScreen::onOpenWindowProcess(QJsonObject &, int, int, QString) {}

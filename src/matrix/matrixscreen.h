@@ -155,6 +155,8 @@ public:
     int fontSize = 0;
     QImage bgImage;
     bool windowsLoaded = false;
+    // A background change is being applied; a nested one is refused.
+    bool backgroundBusy = false;
     // The band drawn with the mouse (canvas pixels) and its label.
     QLabel *bandLabel;
     QRect bandRect;
@@ -175,6 +177,10 @@ public slots:
     void onSelectWindow();
     void onWinSwitchSrc(QString name);
     void onPollSource(QString sourceId, QString subSourceId);
+    // A background set or cleared on the background page for this output: only what the
+    // canvas shows changes; nothing is sent.
+    void onSetBackGround(QString picPath, QString clientPicPath);
+    void onClearBackground();
     // Changes other operator PCs made, relayed by the management link.
     void onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
     void onCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);

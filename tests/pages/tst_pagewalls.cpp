@@ -7,6 +7,7 @@
 #include "db/wallwindowtable.h"
 #include "net/devsmantain.h"
 #include "matrix/matrix.h"
+#include "matrix/matrixscreen.h"
 #include "pages/controltype.h"
 #include "pages/pageenv.h"
 #include "pages/pagewidget.h"
@@ -153,8 +154,12 @@ void TestPageWalls::wallsThenMatrices()
     QCOMPARE(stack->currentWidget(), stack->widget(0));
     auto *matrix = qobject_cast<Matrix *>(stack->widget(2));
     QVERIFY(matrix);
-    QCOMPARE(matrix->log.calls, QStringList{"setMatrixInfo(3,#abcdef)"}); // colour set before
+    QCOMPARE(matrix->wallId, 3);
     QCOMPARE(matrix->color, QString("#abcdef"));
+    // The colour reached the cell, so the page set it before the outputs were laid out.
+    QCOMPARE(matrix->cells.size(), 1);
+    QCOMPARE(matrix->cells.first()->outputIp, QString("127.0.0.31"));
+    QCOMPARE(matrix->cells.first()->textColor, QString("#abcdef"));
     auto *screen = qobject_cast<Screen *>(stack->widget(0));
     QVERIFY(screen);
     QCOMPARE(screen->wallData.rows, 2);

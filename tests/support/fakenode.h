@@ -43,6 +43,7 @@ constexpr int EncoderCrop = 186;    // tst_sourcecropframe
 constexpr int MatrixCommands = 69;   // tst_matrixcommands
 constexpr int MatrixCanvas = 70;     // tst_matrixscreen
 constexpr int MatrixDrops = 71;      // tst_matrixscreendrops
+constexpr int MatrixPage = 72;       // tst_matrix
 constexpr int SystemSettings = 88;  // tst_systemsettingform
 constexpr int MaintenancePages = 188; // tst_moresettingform
 constexpr int EncoderCaption = 89;  // tst_encodesetfontdlg

@@ -3,7 +3,6 @@
 // strip drag, the source of the selected window and its background.
 #include "wall/mywallstackedwidget.h"
 
-#include "matrix/matrix.h"
 #include "wall/cursorposition.h"
 #include "wall/screen.h"
 #include "wall/unitwindow.h"
@@ -21,6 +20,44 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+
+namespace {
+
+// A matrix page as the stack sees it: wall type 0 and the five answers about its
+// current output, which the tests set directly. The stack never includes the matrix
+// layer, so it must work with any page that answers these.
+class MatrixPageDouble : public WallWidget
+{
+public:
+    MatrixPageDouble()
+    {
+        wallType = 0;
+        std::memset(&audioData, 0, sizeof audioData);
+        std::memset(&selectedSource, 0, sizeof selectedSource);
+    }
+    void getAudioData(AudioStateInfo *out) override
+    {
+        if (out)
+            *out = audioData;
+    }
+    int getAudioMode() const override { return audioMode; }
+    QString getCurrentNodeIp() const override { return currentNodeIp; }
+    int getCurrentNodeModel() const override { return currentNodeModel; }
+    void getSelectedSourceInfo(SourceInfo *out) override
+    {
+        if (out && hasSelectedSource)
+            *out = selectedSource;
+    }
+
+    AudioStateInfo audioData;
+    int audioMode = 0;
+    QString currentNodeIp;
+    int currentNodeModel = 0;
+    SourceInfo selectedSource;
+    bool hasSelectedSource = false;
+};
+
+} // namespace
 
 namespace {
 
@@ -207,9 +244,9 @@ private:
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<FreshDb> m_db;
     Screen *m_wall3 = nullptr;
-    Matrix *m_matrix3 = nullptr;
+    MatrixPageDouble *m_matrix3 = nullptr;
     Screen *m_wall5 = nullptr;
-    Matrix *m_matrix8 = nullptr;
+    MatrixPageDouble *m_matrix8 = nullptr;
     QStringList m_heard;
 };
 
@@ -243,13 +280,13 @@ void TestMyWallStackedWidget::fillStack(MyWallStackedWidget &stack)
     m_wall3 = new Screen;
     m_wall3->wallId = 3;
     m_wall3->setObjectName("wall3");
-    m_matrix3 = new Matrix;
+    m_matrix3 = new MatrixPageDouble;
     m_matrix3->wallId = 3;
     m_matrix3->setObjectName("matrix3");
     m_wall5 = new Screen;
     m_wall5->wallId = 5;
     m_wall5->setObjectName("wall5");
-    m_matrix8 = new Matrix;
+    m_matrix8 = new MatrixPageDouble;
     m_matrix8->wallId = 8;
     m_matrix8->setObjectName("matrix8");
     for (WallWidget *page : {static_cast<WallWidget *>(m_wall3), static_cast<WallWidget *>(m_matrix3),

@@ -1,0 +1,561 @@
+// The matrix page: outputs laid out page by page, page turns, division and split-grid
+// changes, the current output and what the stack reads of it, strip drops, node states,
+// backgrounds and a plan that already runs. The outputs are fake decoders on
+// 127.0.72.41-50:6004.
+#include "matrix/matrix.h"
+
+#include "core/globaldata.h"
+#include "core/uidata.h"
+#include "db/matrixgridtable.h"
+#include "db/matrixoutputtable.h"
+#include "db/matrixplantable.h"
+#include "db/matrixtable.h"
+#include "db/outputtable.h"
+#include "matrix/matrixscreen.h"
+#include "matrix/matrixunitwindow.h"
+#include "preview/videoclientmanager.h"
+#include "net/devsmantain.h"
+#include "wall/commandmirror.h"
+#include "wall/cursorposition.h"
+#include "wall/pollqueries.h"
+
+#include "dbtestutil.h"
+#include "fakenode.h"
+#include "infoprompt.h"
+#include "netns.h"
+#include "plainvideoviews.h"
+#include "syncpeers.h"
+#include "testenv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kBlock = FakeNodeBlock::MatrixPage;
+constexpr int kMatrixId = 6;
+
+QString addr(int host)
+{
+    return FakeNode::address(kBlock, host);
+}
+
+QStringList ipsOf(const Matrix &m)
+{
+    QStringList out;
+    for (MatrixScreen *cell : m.cells)
+        out << cell->outputIp;
+    return out;
+}
+
+QStringList hosts(int from, int to)
+{
+    QStringList out;
+    for (int h = from; h <= to; ++h)
+        out << addr(h);
+    return out;
+}
+
+} // namespace
+
+class TestMatrix : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void pagesOfTenOutputs();
+    void divisionKeepsThePageOfTheCurrentOutput();
+    void zeroRowsCountAsOneAndEmptyNameShowsAddress();
+    void currentOutputReportsInOrder();
+    void splitGridOfTheCurrentOutput();
+    void stripDropHitsOnlyInsideACanvas();
+    void nodeStatesReachShownCells();
+    void backgroundOnlyForTheCurrentOutput();
+    void planAlreadyRunningShowsTheOverlay();
+    void emptyMatrixHasNoCells();
+    void pollingStepsMoveThePreview();
+
+private:
+    void addMatrix(int rows, int cols);
+    // Binds output .host; its node sorts by sortValue.
+    void addOutput(int host, int sortValue, const char *name = "dec");
+    // A shown page of 960 x 600.
+    void show(Matrix &m);
+
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<FreshDb> m_db;
+    std::unique_ptr<PlainVideoViews> m_views;
+    std::vector<std::unique_ptr<FakeNode>> m_nodes;
+    QStringList m_planStarts;
+    bool m_planRunning = false;
+    InfoPrompt m_prompt;
+};
+
+void TestMatrix::initTestCase()
+{
+    m_env.reset(new TestEnv);
+    QVERIFY(m_env->isValid());
+    UIData::instance()->setLanguage(0);
+    m_views.reset(new PlainVideoViews);
+    for (int host = 41; host <= 50; ++host) {
+        m_nodes.emplace_back(new FakeNode(addr(host)));
+        QVERIFY(m_nodes.back()->listenCommands());
+    }
+    Prompt::install(&m_prompt);
+}
+
+void TestMatrix::cleanupTestCase()
+{
+    Prompt::install(nullptr);
+    m_nodes.clear();
+    m_views.reset();
+    m_env.reset();
+}
+
+void TestMatrix::init()
+{
+    m_db.reset(new FreshDb);
+    m_planStarts.clear();
+    m_planRunning = false;
+    CommandMirror::setSender([](QJsonObject &, int, int, const QString &) { return true; });
+    PollQueries::setPlanStarter([this](int type, int id, int planId, const std::vector<PlanSceneInfo> &steps) {
+        m_planStarts << QStringLiteral("%1 %2 %3 %4").arg(type).arg(id).arg(planId).arg(steps.size());
+    });
+    PollQueries::setPlanRunning([this](int type, int id) { return m_planRunning && type == 0 && id == kMatrixId; });
+}
+
+void TestMatrix::cleanup()
+{
+    WallCursor::setReader({});
+    CommandMirror::setSender({});
+    PollQueries::setPlanStarter({});
+    PollQueries::setPlanRunning({});
+    DevsMantain::instance()->sources()->clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_db.reset();
+    QVERIFY(dbMutexFree());
+    QVERIFY(endAllSyncPeers());
+}
+
+void TestMatrix::addMatrix(int rows, int cols)
+{
+    MatrixInfo matrix;
+    std::memset(&matrix, 0, sizeof matrix);
+    matrix.id = kMatrixId;
+    std::strcpy(matrix.name, "M6");
+    matrix.row = rows;
+    matrix.col = cols;
+    QCOMPARE(SQLiteDB::MatrixTable().insertOne(matrix), 0);
+}
+
+void TestMatrix::addOutput(int host, int sortValue, const char *name)
+{
+    const QByteArray ip = addr(host).toLatin1();
+    OutputNode node;
+    std::memset(&node, 0, sizeof node);
+    std::strcpy(node.ip, ip.constData());
+    if (name[0] != '\0')
+        std::snprintf(node.name, sizeof node.name, "%s%d", name, host);
+    node.id = 100 + host;
+    node.dev_model = 12;
+    node.width = 1920;
+    node.height = 1080;
+    node.state = 1;
+    node.sort = sortValue;
+    QCOMPARE(SQLiteDB::OutputTable().insertNode(node), 0);
+    MatrixOutputInfo bind;
+    std::memset(&bind, 0, sizeof bind);
+    bind.id = 100 + host;
+    bind.wall_id = kMatrixId;
+    std::strcpy(bind.ip, ip.constData());
+    bind.grid_standard = 1;
+    bind.grid_row = 1;
+    bind.grid_col = 1;
+    QCOMPARE(SQLiteDB::MatrixOutputTable().bindOne(bind), 0);
+    // One split cell covering the output.
+    QCOMPARE(SQLiteDB::MatrixOutputTable().updateGrid(ip.toStdString(), 1, 0, 1, 1, 1920, 1080), 0);
+}
+
+void TestMatrix::show(Matrix &m)
+{
+    m.resize(960, 600);
+    m.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m));
+    QCoreApplication::processEvents();
+}
+
+MatrixInfo matrixRow()
+{
+    MatrixInfo info;
+    std::memset(&info, 0, sizeof info);
+    SQLiteDB::MatrixTable().getOne(6, info);
+    return info;
+}
+
+void TestMatrix::pagesOfTenOutputs()
+{
+    addMatrix(3, 3);
+    // Stored in reverse; the nodes' sort value orders them.
+    for (int host = 50; host >= 41; --host)
+        addOutput(host, host);
+    Matrix m;
+    m.setMatrixInfo(matrixRow());
+    QCOMPARE(ipsOf(m), hosts(41, 49));
+    QVERIFY(m.prevButton->isHidden() && m.nextButton->isHidden());
+    QCOMPARE(m.getCurrentNodeIp(), addr(41));
+    QCOMPARE(m.captions.first()->text(), QString("dec41"));
+
+    m.onSetMatrixNext(0, kMatrixId, 0); // previous on page 0
+    QCOMPARE(m.page, 0);
+    QCOMPARE(m.getCurrentNodeIp(), addr(41));
+    m.onSetMatrixNext(0, 99, 1); // another matrix
+    QCOMPARE(m.page, 0);
+
+    m.onSetMatrixNext(0, kMatrixId, 1);
+    QCOMPARE(m.page, 1);
+    QCOMPARE(ipsOf(m), QStringList{addr(50)});
+    QCOMPARE(m.captions.size(), 1);
+    // No output is current after a turn.
+    QCOMPARE(m.getCurrentNodeIp(), QString());
+    QCOMPARE(m.getCurrentNodeModel(), 0);
+    QCOMPARE(m.getSelectedWindowId(), -1);
+    m.onSetMatrixNext(0, kMatrixId, 1); // next on the last page
+    QCOMPARE(m.page, 1);
+    QCOMPARE(ipsOf(m), QStringList{addr(50)});
+
+    m.onPrevBtnClicked();
+    QCOMPARE(m.page, 0);
+    QCOMPARE(ipsOf(m), hosts(41, 49));
+    // The cells of the turned-away pages are gone.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(m.findChildren<MatrixScreen *>().size(), 9);
+}
+
+void TestMatrix::divisionKeepsThePageOfTheCurrentOutput()
+{
+    addMatrix(3, 3);
+    for (int host = 41; host <= 50; ++host)
+        addOutput(host, host);
+    Matrix m;
+    m.setMatrixInfo(matrixRow());
+    m.onNextBtnClicked();
+    m.cells.first()->setCurrent(true); // output 10
+    QCOMPARE(m.getCurrentNodeIp(), addr(50));
+
+    m.onSetMatrixDiv(0, kMatrixId, 0, 2); // refused
+    QCOMPARE(m.page, 1);
+    m.onSetMatrixDiv(0, kMatrixId, 2, 2);
+    QCOMPARE(m.page, 2);
+    QCOMPARE(ipsOf(m), hosts(49, 50));
+    QCOMPARE(m.getCurrentNodeIp(), QString());
+    const MatrixInfo stored = matrixRow();
+    QCOMPARE(stored.row, 2);
+    QCOMPARE(stored.col, 2);
+    m.onPrevBtnClicked();
+    QCOMPARE(ipsOf(m), hosts(45, 48));
+}
+
+void TestMatrix::zeroRowsCountAsOneAndEmptyNameShowsAddress()
+{
+    addMatrix(0, 3);
+    for (int host = 41; host <= 44; ++host)
+        addOutput(host, host, host == 42 ? "" : "dec");
+    Matrix m;
+    m.setMatrixInfo(matrixRow());
+    QCOMPARE(ipsOf(m), hosts(41, 43));
+    QCOMPARE(m.captions[1]->text(), addr(42));
+    QCOMPARE(m.captions[1]->styleSheet(), QString("color:#c4c4c4;"));
+    m.onNextBtnClicked();
+    QCOMPARE(ipsOf(m), QStringList{addr(44)});
+}
+
+void TestMatrix::currentOutputReportsInOrder()
+{
+    addMatrix(2, 2);
+    addOutput(41, 1);
+    addOutput(42, 2);
+    // Output .42 plays audio without a window.
+    AudioStateInfo audio;
+    std::memset(&audio, 0, sizeof audio);
+    Matrix m;
+    m.setMatrixInfo(matrixRow());
+    MatrixScreen *second = m.cells[1];
+    second->audioState.wall_id = kMatrixId;
+    second->audioState.win_id = -1;
+    second->audioState.status = 1;
+    second->audioState.volume = 40;
+    std::strcpy(second->audioState.source_url, "rtsp://10.0.0.7/a");
+    second->audioMode = 1;
+
+    QStringList heard;
+    connect(&m, &WallWidget::signalGetAudioModeData, &m,
+            [&](int t, int id, int v) { heard << QStringLiteral("mode %1 %2 %3").arg(t).arg(id).arg(v); });
+    connect(&m, &WallWidget::signalGetCurrentNode, &m,
+            [&](QString ip, int model) { heard << QStringLiteral("node %1 %2").arg(ip).arg(model); });
+    connect(&m, &WallWidget::signalGetAudioData, &m, [&](int t, int id, int on, int mute, int vol, QString url) {
+        heard << QStringLiteral("audio %1 %2 %3 %4 %5 %6").arg(t).arg(id).arg(on).arg(mute).arg(vol).arg(url);
+    });
+    emit second->signalClicked();
+    QCOMPARE(heard, QStringList({QString("mode 0 6 1"), QString("node %1 12").arg(addr(42)),
+                                 QString("audio 0 6 1 0 40 rtsp://10.0.0.7/a")}));
+    QVERIFY(second->current);
+    QVERIFY(!m.cells[0]->current);
+    QCOMPARE(m.getAudioMode(), 1);
+    AudioStateInfo out;
+    std::memset(&out, 0, sizeof out);
+    m.getAudioData(&out);
+    QCOMPARE(out.volume, 40);
+    // A click on the current output again reports nothing.
+    heard.clear();
+    emit second->signalClicked();
+    QVERIFY(heard.isEmpty());
+}
+
+void TestMatrix::splitGridOfTheCurrentOutput()
+{
+    addMatrix(2, 2);
+    addOutput(41, 1);
+    addOutput(42, 2);
+    Matrix m;
+    m.setMatrixInfo(matrixRow());
+    show(m);
+    GridSettingData setting;
+    std::memset(&setting, 0, sizeof setting);
+    setting.standard = 0;
+    setting.mode = 3;
+    setting.row = 1;
+    setting.col = 2;
+    setting.tw = 3840;
+    setting.th = 2160;
+    QVector<QRect> rects{QRect(0, 0, 1921, 2160), QRect(1921, 0, 1919, 2160)};
+    QVector<MarkInfo> marks;
+
+    setting.walltype = 2; // refused
+    m.onSetMatrixNodeDiv(0, kMatrixId, setting, rects, marks);
+    std::vector<MatrixGridInfo> stored;
+    SQLiteDB::MatrixGridTable().getList(kMatrixId, addr(41).toStdString(), 0, stored);
+    QVERIFY(stored.empty());
+
+    setting.walltype = 0;
+    const int heardBefore = m_nodes[0]->commands().size();
+    m.onSetMatrixNodeDiv(0, kMatrixId, setting, rects, marks);
+    MatrixScreen *cell = m.cells.first();
+    QCOMPARE(cell->customCells, QVector<QRect>({QRect(0, 0, 960, 1080), QRect(960, 0, 959, 1080)}));
+    SQLiteDB::MatrixGridTable().getList(kMatrixId, addr(41).toStdString(), 0, stored);
+    QCOMPARE(int(stored.size()), 2);
+    QCOMPARE(stored[1].left, 1921); // unscaled
+    QCOMPARE(stored[1].width, 1919);
+    QTest::qWait(100);
+    QCOMPARE(m_nodes[0]->commands().size(), heardBefore); // nothing sent
+
+    // Turned away and back: the rebuilt cell shows the new grid.
+    m.onSetMatrixDiv(0, kMatrixId, 1, 1);
+    m.onNextBtnClicked();
+    m.onPrevBtnClicked();
+    QCOMPARE(m.cells.first()->gridCols, 2);
+    QCOMPARE(m.cells.first()->customCells.size(), 2);
+    QCOMPARE(m.cells.first()->customCells[1], QRect(960, 0, 959, 1080));
+
+    // With no output current nothing changes.
+    m.onNextBtnClicked();
+    setting.col = 3;
+    m.onSetMatrixNodeDiv(0, kMatrixId, setting, rects, marks);
+    QCOMPARE(m.cells.first()->gridCols, 1);
+}
+
+void TestMatrix::stripDropHitsOnlyInsideACanvas()
+{
+    addMatrix(2, 2);
+    for (int host = 41; host <= 44; ++host)
+        addOutput(host, host);
+    SourceInfo source;
+    std::memset(&source, 0, sizeof source);
+    std::strcpy(source.id, "enc-1");
+    std::strcpy(source.name, "enc-1");
+    std::strcpy(source.ip, "10.0.0.7");
+    source.type = 1;
+    source.width = source.sub_width = 16;
+    source.height = source.sub_height = 16;
+    source.fps = 30;
+    *DevsMantain::instance()->sources() = {source};
+    UIData::instance()->setCurrentSource(source);
+    Matrix m;
+    m.setMatrixInfo(matrixRow());
+    show(m);
+    QPoint cursor;
+    WallCursor::setReader([&] { return cursor; });
+    const auto windowsOn = [&] {
+        int n = 0;
+        for (MatrixScreen *cell : m.cells)
+            n += cell->windows.size();
+        return n;
+    };
+    const QRect g = m.cells[1]->geometry();
+    const QRect captionBox = m.captions[1]->geometry();
+    for (const QPoint &p : {g.topLeft(), QPoint(g.right(), g.center().y()), captionBox.center(),
+                            QPoint(g.left() - 5, g.center().y())}) {
+        cursor = m.mapToGlobal(p);
+        m.onDragSignalEnd(0, kMatrixId, QRect(0, 0, 100, 60), nullptr, 0);
+        QCOMPARE(windowsOn(), 0);
+    }
+    // During a plan nothing opens either.
+    cursor = m.mapToGlobal(g.center());
+    m.onStartPollScenes(0, kMatrixId);
+    m.onDragSignalEnd(0, kMatrixId, QRect(0, 0, 100, 60), nullptr, 0);
+    QCOMPARE(windowsOn(), 0);
+    m.onEndPollScenes(0, kMatrixId);
+    m.onDragSignalEnd(0, kMatrixId, QRect(0, 0, 100, 60), nullptr, 0);
+    QCOMPARE(m.cells[1]->windows.size(), 1);
+    QCOMPARE(windowsOn(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_nodes[1]->commands().isEmpty(), 5000);
+}
+
+void TestMatrix::nodeStatesReachShownCells()
+{
+    addMatrix(1, 2);
+    for (int host = 41; host <= 43; ++host)
+        addOutput(host, host);
+    Matrix m;
+    m.setMatrixInfo(matrixRow());
+    QVector<DevNetState> states(2);
+    std::strcpy(states[0].ip, addr(42).toLatin1().constData());
+    states[0].state = 1;
+    std::strcpy(states[1].ip, addr(43).toLatin1().constData());
+    states[1].state = 1;
+    emit DevsMantain::instance()->updateDevsState(states);
+    QCOMPARE(m.cells[0]->nodeState, 0);
+    QCOMPARE(m.cells[1]->nodeState, 1);
+    m.onNextBtnClicked();
+    QCOMPARE(m.cells[0]->nodeState, 0); // not shown then
+}
+
+void TestMatrix::backgroundOnlyForTheCurrentOutput()
+{
+    addMatrix(1, 2);
+    addOutput(41, 1);
+    addOutput(42, 2);
+    QDir home(GlobalData::instance()->userDir());
+    QVERIFY(home.mkpath("bk"));
+    QImage picture(32, 18, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(home.filePath("bk/one.png")));
+    Matrix m;
+    m.setMatrixInfo(matrixRow());
+    const QString longPath = QString(140, QLatin1Char('p'));
+    m.onSetBackground(0, kMatrixId, addr(42), longPath, "bk/one.png"); // not current
+    QVERIFY(m.cells[1]->bgImage.isNull());
+    m.onSetBackground(0, 99, addr(41), longPath, "bk/one.png"); // other matrix
+    QVERIFY(m.cells[0]->bgImage.isNull());
+    m.onSetBackground(0, kMatrixId, addr(41), longPath, "bk/one.png");
+    QCOMPARE(m.cells[0]->bgImage.size(), QSize(32, 18));
+    QCOMPARE(QString::fromUtf8(m.cells[0]->outputInfo.pic_path), QString(127, QLatin1Char('p')));
+    // A name leading out of the user folder loads nothing.
+    m.onSetBackground(0, kMatrixId, addr(41), "x", "../outside.png");
+    QVERIFY(m.cells[0]->bgImage.isNull());
+    m.onSetBackground(0, kMatrixId, addr(41), "x", "bk/one.png");
+    m.onClearBackground(0, kMatrixId, addr(41));
+    QVERIFY(m.cells[0]->bgImage.isNull());
+    QCOMPARE(m.cells[0]->outputInfo.pic_path[0], '\0');
+}
+
+void TestMatrix::planAlreadyRunningShowsTheOverlay()
+{
+    addMatrix(1, 2);
+    addOutput(41, 1);
+    addOutput(42, 2);
+    PlanInfo plan;
+    std::memset(&plan, 0, sizeof plan);
+    plan.id = 4;
+    plan.wall_id = kMatrixId;
+    std::strcpy(plan.name, "p");
+    plan.scene_count = 2;
+    plan.scenes[0].scene_id = 1;
+    plan.scenes[1].scene_id = 2;
+    QCOMPARE(SQLiteDB::MatrixPlanTable().insertOne(plan), 0);
+    QCOMPARE(SQLiteDB::MatrixPlanTable().startPlan(kMatrixId, 4, 0), 0);
+    m_planRunning = true; // the runner emits no start for a plan it runs already
+    Matrix m;
+    m.setMatrixInfo(matrixRow());
+    QCOMPARE(m_planStarts, QStringList{"0 6 4 2"});
+    QCOMPARE(m.polling, 1);
+    QVERIFY(!m.planOverlay->isHidden());
+}
+
+void TestMatrix::emptyMatrixHasNoCells()
+{
+    addMatrix(2, 2);
+    Matrix m;
+    m.setMatrixInfo(matrixRow());
+    QVERIFY(m.cells.isEmpty());
+    show(m);
+    const QImage shot = m.grab().toImage();
+    int red = 0;
+    for (int x = 300; x < 660; ++x)
+        for (int y = 280; y < 320; ++y) {
+            const QColor c = shot.pixelColor(x, y);
+            red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+        }
+    QVERIFY2(red > 50, qPrintable(QString::number(red)));
+}
+
+void TestMatrix::pollingStepsMoveThePreview()
+{
+    addMatrix(1, 1);
+    addOutput(41, 1);
+    Matrix m;
+    m.setMatrixInfo(matrixRow());
+    MatrixScreen *cell = m.cells.first();
+    const auto record = [](const char *id, int type) {
+        SourceInfo s;
+        std::memset(&s, 0, sizeof s);
+        std::strcpy(s.id, id);
+        std::strcpy(s.name, id);
+        s.type = type;
+        std::snprintf(s.sub_media_url, sizeof s.sub_media_url, "rtsp://10.0.0.7/%s/sub", id);
+        return s;
+    };
+    QStringList registry;
+    CanvasWindow::setPreviewRegistry(
+        {[&](StreamView *, QString, QString id, int, QString, int, bool) { registry << "start " + id; },
+         [&](StreamView *, QString, QString id, int, int, bool) { registry << "stop " + id; }});
+    const auto guard = qScopeGuard([] { CanvasWindow::setPreviewRegistry({}); });
+    // Two windows show polling source "poll-1", one shows "poll-2".
+    QVector<MatrixUnitWindow *> made;
+    for (const char *group : {"poll-1", "poll-1", "poll-2"}) {
+        auto *w = new MatrixUnitWindow(int(made.size()), group, "dec41", cell);
+        w->sourceInfo = record(group, 92);
+        w->memberSources = {record("m1", 1), record("m2", 1)};
+        w->setPreviewEnabled(true);
+        w->startPreview(record("m1", 1));
+        cell->windows.append({w, int(made.size())});
+        made << w;
+    }
+    registry.clear();
+
+    emit PollEvents::instance()->sourceStepped("poll-1", "m1"); // already shown
+    emit PollEvents::instance()->sourceStepped("poll-1", "m9"); // not a member
+    QVERIFY2(registry.isEmpty(), qPrintable(registry.join('\n')));
+    emit PollEvents::instance()->sourceStepped("poll-1", "m2");
+    QCOMPARE(registry, QStringList({"stop m1", "start m2", "stop m1", "start m2"}));
+    QCOMPARE(QString(made[0]->previewSource.id), QString("m2"));
+    QCOMPARE(QString(made[1]->previewSource.id), QString("m2"));
+    QCOMPARE(QString(made[2]->previewSource.id), QString("m1"));
+    for (MatrixUnitWindow *w : made)
+        w->setPreviewEnabled(false);
+}
+
+VELSTRO_ISOLATED_TEST_MAIN(TestMatrix, QApplication)
+
+#include "tst_matrix.moc"
