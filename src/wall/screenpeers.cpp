@@ -6,6 +6,7 @@
 #include "base/crypto.h"
 #include "base/helpers.h"
 #include "db/wallaudiostatetable.h"
+#include "wall/pollqueries.h"
 #include "wall/unitwindow.h"
 
 #include <QJsonArray>
@@ -56,7 +57,7 @@ void Screen::showPeerSource(UnitWindow *window, const SourceInfo &source)
 {
     window->setSource(source);
     std::vector<SourceInfo> members;
-    SourceInfo shown = pollingMember(source, &members, false);
+    SourceInfo shown = PollQueries::pollingMember(source, &members, false);
     shown.stream_type = source.stream_type;
     window->setSourceList(members);
     window->switchPreview(shown);
