@@ -15,6 +15,7 @@
 #include "wall/unitwindow.h"
 
 #include "commandfence.h"
+#include "currentsource.h"
 #include "dbtestutil.h"
 #include "fakenode.h"
 #include "infoprompt.h"
@@ -109,6 +110,8 @@ private slots:
     void guardPacesCalls();
     void rebuildMovesOnly();
     void missingSceneChangesNothing();
+    void rebuildPollingSourceAndLevels();
+    void clearAndFullWallWindow();
     void hideThenShow();
     void hiddenBeforeRestart();
     void hideIgnoredWhilePolling();
@@ -321,6 +324,88 @@ void TestScreenScenes::missingSceneChangesNothing()
     QCOMPARE(cmdOf(drain()[0].value(0)), QStringLiteral("callscene"));
     QCOMPARE(screen.windows.size(), 1);
     QCOMPARE(screen.windows[0].first->wallRect, QRect(0, 0, 1920, 1080));
+}
+
+// A window that now shows a polling source gets the one openwindow, with the member on
+// show, mirrored; a scene swapping two levels raises from the lowest changed level up.
+void TestScreenScenes::rebuildPollingSourceAndLevels()
+{
+    *DevsMantain::instance()->sources() = {known("enc-1", 1), known("enc-2", 1), known("poll", 92)};
+    PollQueries::setCurrentSource([](const QString &id, SourceInfo *out) {
+        if (id != QLatin1String("poll"))
+            return 0;
+        *out = known("enc-2", 1);
+        return 1;
+    });
+    Screen screen;
+    loadWall(screen);
+    for (const WindowInfo &row : {liveRow(0, QRect(0, 0, 1920, 1080), "enc-1", 0),
+                                  liveRow(1, QRect(1920, 0, 1920, 1080), "enc-2", 1)})
+        QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
+    screen.restored = 0;
+    screen.restoreWindows();
+    drain();
+    mirror();
+    QCOMPARE(addWallScene(kWallId, 3, "three",
+                          {sceneWindow(0, kWallId, 3, QRect(0, 0, 1920, 1080), "poll", "", 1),
+                           sceneWindow(1, kWallId, 3, QRect(1920, 0, 1920, 1080), "enc-2", "", 0)}),
+             0);
+    emit screen.signalCallScene(1, kWallId, 3);
+    const QList<QStringList> got = drain();
+    QCOMPARE(got[0].size(), 2);
+    const QJsonObject open = QJsonDocument::fromJson(got[0][1].toUtf8()).object();
+    QCOMPARE(open.value("cmd").toString(), QStringLiteral("openwindow"));
+    QCOMPARE(open.value("id").toInt(), 0);
+    QCOMPARE(open.value("source_id").toString(), QStringLiteral("enc-2"));
+    QCOMPARE(open.value("wintype").toInt(), 0);
+    QStringList mirrored;
+    for (const QString &t : mirror())
+        mirrored << cmdOf(t);
+    QCOMPARE(mirrored, (QStringList{"callscene", "openwindow"}));
+    UnitWindow *w0 = windowWithId(screen, 0);
+    QCOMPARE(fieldText(w0->sourceInfo.id), QStringLiteral("poll"));
+    // Level order: window 1 (0) below window 0 (1), and so stacked on the canvas.
+    QCOMPARE(screen.windows[0].first->windowId, 1);
+    QCOMPARE(screen.windows[1].first->windowId, 0);
+    const QObjectList children = screen.children();
+    QVERIFY(children.indexOf(windowWithId(screen, 1)) < children.indexOf(w0));
+    PollQueries::setCurrentSource({});
+}
+
+// Clear empties the wall and closes its audio; the full-wall window opens the current
+// source over the whole wall, and nothing happens without one.
+void TestScreenScenes::clearAndFullWallWindow()
+{
+    Screen screen;
+    loadWall(screen);
+    const WindowInfo row = liveRow(0, QRect(0, 0, 1920, 1080), "enc-1", 0);
+    QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
+    screen.restored = 0;
+    screen.restoreWindows();
+    drain();
+    emit screen.signalCleanScreen(&screen);
+    QVERIFY(screen.windows.isEmpty());
+    QList<QStringList> got = drain();
+    QCOMPARE(cmdOf(got[0].value(0)), QStringLiteral("clearwindows"));
+    QCOMPARE(cmdOf(got[4].value(0)), QStringLiteral("closeaudio"));
+
+    CurrentSourceGuard current;
+    SourceInfo none;
+    std::memset(&none, 0, sizeof none);
+    current.set(none);
+    emit screen.signalOpenAllScreen(&screen);
+    QVERIFY(screen.windows.isEmpty());
+    QCOMPARE(drain()[0], QStringList{});
+
+    current.set(known("enc-2", 1));
+    emit screen.signalOpenAllScreen(&screen);
+    QCOMPARE(screen.windows.size(), 1);
+    QCOMPARE(screen.windows[0].first->wallRect, QRect(0, 0, 3840, 2160));
+    got = drain();
+    QStringList cmds;
+    for (const QString &t : got[0])
+        cmds << cmdOf(t);
+    QCOMPARE(cmds, (QStringList{"clearwindows", "openwindow"}));
 }
 
 // Three windows hidden, then shown again by a press on the empty wall: check listing
