@@ -10,6 +10,8 @@
 #include "db/wallplantable.h"
 #include "db/wallwindowtable.h"
 #include "net/devsmantain.h"
+#include "net/synctcpjsondataprocmanager.h"
+#include "wall/mywallstackedwidget.h"
 #include "wall/pollqueries.h"
 #include "wall/sceneguard.h"
 #include "wall/unitwindow.h"
@@ -17,6 +19,7 @@
 #include "commandfence.h"
 #include "currentsource.h"
 #include "dbtestutil.h"
+#include "fakemanagementnode.h"
 #include "fakenode.h"
 #include "infoprompt.h"
 #include "netns.h"
@@ -117,6 +120,7 @@ private slots:
     void hideIgnoredWhilePolling();
     void applyPushesEveryScene();
     void stopPlan();
+    void sceneCallEndToEnd();
 
 private:
     void loadWall(Screen &screen);
@@ -561,6 +565,64 @@ void TestScreenScenes::stopPlan()
     emit screen.signalStopPollScenes(1, kWallId);
     QCOMPARE(ended, QStringList{QStringLiteral("1/%1").arg(kWallId)});
     QCOMPARE(m_db->mainRows("SELECT status FROM dp_wall_plan"), QStringList{"0"});
+}
+
+// The stack's scene call reaches the canvas of the current page: the decoders, the
+// audio node and the management node hear it, and the canvas shows the scene.
+void TestScreenScenes::sceneCallEndToEnd()
+{
+    Screen::setMirrorSender({});
+    SyncLinkTiming timing;
+    timing.keepAliveMs = 600000;
+    SyncTcpJsonDataProcManager::instance()->setTiming(timing);
+    FakeManagementNode management(addr(9));
+    SyncTcpJsonDataProcManager::instance()->addManagerIp(addr(9));
+    SyncTcpJsonDataProcManager::instance()->start(0);
+    QVERIFY(management.waitForConnections(1));
+
+    MyWallStackedWidget stack;
+    auto *screen = new Screen;
+    stack.addPage(screen, QStringLiteral("wall"));
+    stack.setCurrentWidget(screen);
+    // Smaller than the canvas loadWall sets, so that the canvas sees its own size.
+    stack.resize(800, 450);
+    stack.show();
+    loadWall(*screen);
+    QCOMPARE(addWallScene(kWallId, 1, "one",
+                          {sceneWindow(0, kWallId, 1, QRect(0, 0, 1920, 1080), "enc-1", "", 0),
+                           sceneWindow(1, kWallId, 1, QRect(1920, 1080, 1920, 1080), "enc-2", "", 1)}),
+             0);
+    QCOMPARE(addWallScene(kWallId, 2, "two", {sceneWindow(0, kWallId, 2, QRect(0, 0, 3840, 2160), "enc-3")}), 0);
+    management.clearFrames();
+
+    stack.slotOnCallScene(1, kWallId, 1);
+    const QString call = QStringLiteral("{\"cmd\":\"callscene\",\"id\":1,\"type\":1}");
+    QCOMPARE(drain(), (QList<QStringList>{{call}, {call}, {call}, {call},
+                                          {QStringLiteral("{\"cmd\":\"callscene\",\"id\":1,\"type\":2}")}}));
+    QVERIFY(management.waitForFrames(1, 10000));
+    int calls = 0;
+    for (const FakeManagementNode::Frame &f : management.frames()) {
+        const QJsonObject o = QJsonDocument::fromJson(f.body).object();
+        if (f.command() == 0x6300 && o.value("cmd").toString() == QLatin1String("callscene")) {
+            ++calls;
+            QCOMPARE(o.value("id").toInt(), 1);
+            QCOMPARE(o.value("wallid").toInt(), kWallId);
+        }
+    }
+    QCOMPARE(calls, 1);
+    QCOMPARE(screen->windows.size(), 2);
+    QCOMPARE(screen->windows[0].first->windowId, 0);
+    QCOMPARE(screen->windows[0].first->wallRect, QRect(0, 0, 1920, 1080));
+    QCOMPARE(fieldText(screen->windows[0].first->sourceInfo.id), QStringLiteral("enc-1"));
+    QCOMPARE(screen->windows[1].first->windowId, 1);
+    QCOMPARE(screen->windows[1].first->wallRect, QRect(1920, 1080, 1920, 1080));
+    QCOMPARE(fieldText(screen->windows[1].first->sourceInfo.id), QStringLiteral("enc-2"));
+
+    m_now += 300;
+    stack.slotOnCallScene(1, kWallId, 2);
+    QCOMPARE(g_toasts, QStringList{QStringLiteral("提示|操作过快|1|1000")});
+    QCOMPARE(screen->windows.size(), 2);
+    QVERIFY(endAllSyncPeers());
 }
 
 VELSTRO_ISOLATED_TEST_MAIN(TestScreenScenes, QApplication)
