@@ -578,6 +578,21 @@
     </message>
 </context>
 <context>
+    <name>Matrix</name>
+    <message>
+        <source>上一页</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <source>下一页</source>
+        <translation>Вперёд</translation>
+    </message>
+    <message>
+        <source>矩阵节点不存在，请绑定矩阵节点</source>
+        <translation>Нет выходов матрицы; привяжите выходы</translation>
+    </message>
+</context>
+<context>
     <name>MatrixBackgroundDlg</name>
     <message>
         <source>底图设置</source>

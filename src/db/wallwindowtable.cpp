@@ -4,6 +4,8 @@
 #include "db/savedcopy.h"
 #include "db/windowrows.h"
 
+#include <sqlite3.h>
+
 namespace SQLiteDB {
 
 WallWindowTable::WallWindowTable() : m_table("dp_wall_window")
@@ -101,6 +103,18 @@ int WallHideWindowTable::callWindows(int wallId)
     if (!op.isOpen())
         return 1;
     return restoreSavedCopy(op, __PRETTY_FUNCTION__, tables(), wallId, 0, 0);
+}
+
+int WallHideWindowTable::countWindows(int wallId)
+{
+    DbOperation op;
+    if (!op.isOpen())
+        return 0;
+    Statement query(op.db(), "SELECT COUNT(*) AS n FROM " + quoted(m_hideWindowTable) + " WHERE wall_id = ?");
+    if (!query.isPrepared())
+        return 0;
+    query.bindInt(wallId);
+    return query.step() == SQLITE_ROW ? query.intValue("n") : 0;
 }
 
 } // namespace SQLiteDB

@@ -57,6 +57,8 @@ public:
     // step that failed, or 4 when an audio row could not be rewritten (nothing changes);
     // 1.
     int callWindows(int wallId);
+    // Windows in the wall's saved copy (all users); 0 also when the database cannot be read.
+    int countWindows(int wallId);
 
 private:
     SavedCopyTables tables() const;

@@ -501,6 +501,11 @@ void Screen::restoreWindows()
             SQLiteDB::WallWindowTable().Delete_Window(row.id, wallId, 0);
         }
     }
+    // The hidden flag lives in memory: a wall left hidden before a restart comes back
+    // empty with its windows in the hidden copy, and the next press must show them
+    // rather than save the empty wall over them.
+    if (windows.isEmpty() && SQLiteDB::WallHideWindowTable().countWindows(wallId) > 0)
+        windowsHidden = true;
     loadWallAudio(true);
     if (capacityCheck) {
         resetCellLoads();

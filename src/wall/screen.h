@@ -190,6 +190,16 @@ private:
     // The window shows source from now on: its record and its preview (a polling source
     // its members and the member on show).
     void showPeerSource(UnitWindow *window, const SourceInfo &source);
+    // --- Scenes and hide/show (screenscenes.cpp) ---
+    // The paced scene call shared by the operator and a running plan; true when accepted.
+    bool callSceneGuarded(int sceneId);
+    // The window widgets made equal to the live rows after a scene call, sending nothing
+    // but the "openwindow" of a window that now shows a polling source.
+    void reloadWindows();
+    // The audio record re-read from its row, its marks and its report to the page.
+    void reloadAudio();
+    // The live rows called back from the hidden copy re-created, with "check" first.
+    void restoreHiddenWindows();
     // --- Audio (screenaudio.cpp) ---
     // The record no longer names a source: no window, closed, source fields cleared.
     void clearAudioSource();

@@ -356,19 +356,5 @@ void Screen::paintEvent(QPaintEvent *)
     painter.drawRect(canvas);
 }
 
-// The slots below are wired here; the wall's scene, plan, editing, audio and peer-change
-// handling fill them.
-void Screen::onCallScene(int, int, int) {}
-void Screen::onApplyScene(int, int, int) {}
-void Screen::onSaveScene(int, int, int) {}
-void Screen::onDeleteScene(int, int, int) {}
-void Screen::onApplyPlan(int, int, int) {}
-void Screen::onClearScreen(QWidget *) {}
-void Screen::onCleanAllScreen(QWidget *) {}
-void Screen::onHideAllScreen(QWidget *) {}
-void Screen::onOpenllScreen(QWidget *) {}
-void Screen::onStopPollScene(int, int) {}
 // No behaviour belongs to a pre-layout call on a wall.
 void Screen::onCallPreLayout(int, int) {}
-void Screen::onRunPollScene(int, int, int) {}
-void Screen::onCallSceneProcess(QJsonObject &, int, int, QString) {}

@@ -51,6 +51,7 @@ constexpr int MatrixBackground = 84; // tst_matrixbackgrounddlg
 constexpr int MatrixManagement = 85; // tst_genmatrixwalldlg
 constexpr int SettingsWindow = 90;  // tst_settingswindow
 constexpr int ScreenAudioPeers = 67; // tst_screenaudiopeers
+constexpr int ScreenScenes = 74;     // tst_screenscenes
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.

@@ -1,0 +1,629 @@
+// Scene calls, the scene rebuild, pushing scenes, stopping a plan and hide/show on a
+// wall canvas. Decoders are fake nodes on 127.0.74.11-14, the audio node on .21.
+#include "wall/screen.h"
+
+#include "base/helpers.h"
+#include "base/hooks.h"
+#include "base/notifier.h"
+#include "core/globaldata.h"
+#include "core/uidata.h"
+#include "db/wallplantable.h"
+#include "db/wallwindowtable.h"
+#include "net/devsmantain.h"
+#include "net/synctcpjsondataprocmanager.h"
+#include "wall/mywallstackedwidget.h"
+#include "wall/pollqueries.h"
+#include "wall/sceneguard.h"
+#include "wall/unitwindow.h"
+
+#include "commandfence.h"
+#include "currentsource.h"
+#include "dbtestutil.h"
+#include "fakemanagementnode.h"
+#include "fakenode.h"
+#include "infoprompt.h"
+#include "netns.h"
+#include "plainvideoviews.h"
+#include "scenerows.h"
+#include "syncpeers.h"
+#include "testenv.h"
+#include "wallrows.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kBlock = FakeNodeBlock::ScreenScenes;
+constexpr int kWallId = 4;
+
+QString addr(int host)
+{
+    return FakeNode::address(kBlock, host);
+}
+
+QStringList g_toasts;
+
+class RecordingNotifier : public Notifier
+{
+public:
+    void notify(const QString &title, const QString &body, const QVariantMap &) override
+    {
+        g_toasts << QStringLiteral("%1|%2|%3|%4").arg(title, body).arg(m_corner).arg(m_time);
+    }
+    void setPosition(int corner, int, int) override { m_corner = corner; }
+    void setDisplayTime(int ms) override { m_time = ms; }
+    void setNotifySize(int, int) override {}
+    void setMaxCount(int) override {}
+    void setStyleSheet(const QString &, const QString &) override {}
+
+private:
+    int m_corner = 0;
+    int m_time = 0;
+};
+
+SourceInfo known(const char *id, int type)
+{
+    SourceInfo s;
+    std::memset(&s, 0, sizeof s);
+    s.dev_id = 30;
+    std::strncpy(s.id, id, sizeof s.id - 1);
+    std::strncpy(s.name, id, sizeof s.name - 1);
+    s.type = type;
+    s.width = 1920;
+    s.height = 1080;
+    s.fps = 30;
+    s.sub_width = 640;
+    s.sub_height = 360;
+    std::snprintf(s.media_url, sizeof s.media_url, "rtsp://10.0.0.7/%s/main", id);
+    std::snprintf(s.sub_media_url, sizeof s.sub_media_url, "rtsp://10.0.0.7/%s/sub", id);
+    return s;
+}
+
+WindowInfo liveRow(int id, QRect r, const char *sourceId, int level)
+{
+    WindowInfo row = windowInfo(id, kWallId, level, sourceId);
+    row.left = r.x();
+    row.top = r.y();
+    row.width = r.width();
+    row.height = r.height();
+    return row;
+}
+
+QString cmdOf(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object().value("cmd").toString();
+}
+
+} // namespace
+
+class TestScreenScenes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void guardPacesCalls();
+    void rebuildMovesOnly();
+    void missingSceneChangesNothing();
+    void rebuildPollingSourceAndLevels();
+    void clearAndFullWallWindow();
+    void hideThenShow();
+    void hiddenBeforeRestart();
+    void hideIgnoredWhilePolling();
+    void applyPushesEveryScene();
+    void stopPlan();
+    void sceneCallEndToEnd();
+
+private:
+    void loadWall(Screen &screen);
+    QList<QStringList> drain();
+    QStringList mirror();
+    UnitWindow *windowWithId(Screen &screen, int id);
+
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<FreshDb> m_db;
+    std::unique_ptr<PlainVideoViews> m_views;
+    std::vector<std::unique_ptr<FakeNode>> m_nodes;
+    QVector<int> m_seen;
+    QStringList m_mirror;
+    InfoPrompt m_prompt;
+    qint64 m_now = 0;
+};
+
+void TestScreenScenes::initTestCase()
+{
+    AppHooks::setNotifierFactory([](QObject *) -> Notifier * { return new RecordingNotifier; });
+    m_env.reset(new TestEnv);
+    QVERIFY(m_env->isValid());
+    GlobalData::instance();
+    UIData::instance()->setLanguage(0);
+    Prompt::install(&m_prompt);
+    m_views.reset(new PlainVideoViews);
+    for (int host : {11, 12, 13, 14, 21}) {
+        m_nodes.emplace_back(new FakeNode(addr(host)));
+        QVERIFY(m_nodes.back()->listenCommands());
+    }
+    m_seen = QVector<int>(int(m_nodes.size()), 0);
+}
+
+void TestScreenScenes::cleanupTestCase()
+{
+    Prompt::install(nullptr);
+    m_nodes.clear();
+    m_views.reset();
+    m_env.reset();
+    AppHooks::setNotifierFactory({});
+}
+
+void TestScreenScenes::init()
+{
+    m_db.reset(new FreshDb);
+    m_mirror.clear();
+    m_prompt.shown.clear();
+    g_toasts.clear();
+    m_now = 1000000;
+    SceneGuard::setClock([this] { return m_now; });
+    UIData::instance()->setPreviewVal(1, 1);
+    Screen::setMirrorSender([this](QJsonObject &obj, int, int, const QString &) {
+        m_mirror << QString::fromUtf8(WallCommands::wireText(obj));
+        return true;
+    });
+    UnitWindow::setPreviewRegistry({[](StreamView *, QString, QString, int, QString, int, bool) {},
+                                    [](StreamView *, QString, QString, int, int, bool) {}});
+    *DevsMantain::instance()->sources() = {known("enc-1", 1), known("enc-2", 1), known("enc-3", 1)};
+    drain();
+}
+
+void TestScreenScenes::cleanup()
+{
+    SceneGuard::setClock({});
+    Screen::setMirrorSender({});
+    UnitWindow::setPreviewRegistry({});
+    PollQueries::setPlanRunning({});
+    PollQueries::setPlanEnder({});
+    DevsMantain::instance()->sources()->clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_db.reset();
+    QVERIFY(dbMutexFree());
+    QVERIFY(endAllSyncPeers());
+}
+
+void TestScreenScenes::loadWall(Screen &screen)
+{
+    WallData wall = wall2x2(kWallId);
+    QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+    const int hosts[4] = {11, 12, 13, 14};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(SQLiteDB::WallNodeTable().addWallNode(kWallId, addr(hosts[i]).toLatin1().constData(), i / 2, i % 2), 0);
+    WallAudioNode audio;
+    std::memset(&audio, 0, sizeof audio);
+    audio.wall_id = kWallId;
+    std::strcpy(audio.ip, addr(21).toLatin1().constData());
+    QCOMPARE(SQLiteDB::WallAudioNodeTable().insertOne(&audio), 0);
+    screen.setWallInfo(wall);
+    screen.resize(960, 540);
+    screen.show();
+    QTRY_COMPARE(screen.restored, 1);
+    drain();
+    mirror();
+}
+
+QList<QStringList> TestScreenScenes::drain()
+{
+    QList<QStringList> out;
+    for (size_t i = 0; i < m_nodes.size(); ++i)
+        out << commandsUntilFence(*m_nodes[i], &m_seen[int(i)]);
+    return out;
+}
+
+QStringList TestScreenScenes::mirror()
+{
+    const QStringList out = m_mirror;
+    m_mirror.clear();
+    return out;
+}
+
+UnitWindow *TestScreenScenes::windowWithId(Screen &screen, int id)
+{
+    for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows)) {
+        if (entry.first->windowId == id)
+            return entry.first;
+    }
+    return nullptr;
+}
+
+// Calls at 0, 300 and 600 ms: accepted, refused with the toast, accepted. A plan step
+// 200 ms after an operator's call is refused, and the overlay is raised anyway.
+void TestScreenScenes::guardPacesCalls()
+{
+    Screen screen;
+    loadWall(screen);
+    QCOMPARE(addWallScene(kWallId, 1, "one", {sceneWindow(0, kWallId, 1, QRect(0, 0, 1920, 1080), "enc-1")}), 0);
+
+    emit screen.signalCallScene(1, kWallId, 1);
+    const QString call = QStringLiteral("{\"cmd\":\"callscene\",\"id\":1,\"type\":1}");
+    const QString audioCall = QStringLiteral("{\"cmd\":\"callscene\",\"id\":1,\"type\":2}");
+    QCOMPARE(drain(), (QList<QStringList>{{call}, {call}, {call}, {call}, {audioCall}}));
+    QCOMPARE(mirror(), QStringList{QStringLiteral("{\"cmd\":\"callscene\",\"id\":1}")});
+    QCOMPARE(screen.windows.size(), 1);
+    QCOMPARE(screen.windows[0].first->wallRect, QRect(0, 0, 1920, 1080));
+    QVERIFY(g_toasts.isEmpty());
+
+    m_now += 300;
+    emit screen.signalCallScene(1, kWallId, 1);
+    QCOMPARE(g_toasts, QStringList{QStringLiteral("提示|操作过快|1|1000")});
+    QCOMPARE(drain(), (QList<QStringList>{{}, {}, {}, {}, {}}));
+
+    m_now += 300;
+    emit screen.signalCallScene(1, kWallId, 1);
+    QCOMPARE(drain(), (QList<QStringList>{{call}, {call}, {call}, {call}, {audioCall}}));
+    QCOMPARE(g_toasts.size(), 1);
+
+    // The clock set back: accepted.
+    m_now -= 10000;
+    emit screen.signalCallScene(1, kWallId, 1);
+    QCOMPARE(drain()[0], QStringList{call});
+
+    m_now += 200;
+    g_toasts.clear();
+    emit PollEvents::instance()->wallPlanStep(1, kWallId, 1);
+    QCOMPARE(g_toasts.size(), 1);
+    QCOMPARE(drain()[0], QStringList{});
+}
+
+// A scene that keeps the windows but moves one, drops one and adds one: geometry only,
+// nothing but callscene on the wire; windows equal the scene's rows.
+void TestScreenScenes::rebuildMovesOnly()
+{
+    Screen screen;
+    loadWall(screen);
+    for (const WindowInfo &row : {liveRow(0, QRect(0, 0, 1920, 1080), "enc-1", 0),
+                                  liveRow(1, QRect(1920, 0, 1920, 1080), "enc-2", 1)})
+        QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
+    screen.restored = 0;
+    screen.restoreWindows();
+    QCOMPARE(screen.windows.size(), 2);
+    UnitWindow *kept = windowWithId(screen, 0);
+    drain();
+    mirror();
+    QCOMPARE(addWallScene(kWallId, 2, "two",
+                          {sceneWindow(0, kWallId, 2, QRect(0, 1080, 1920, 1080), "enc-1", "", 0),
+                           sceneWindow(2, kWallId, 2, QRect(1920, 1080, 1920, 1080), "enc-3", "", 1)}),
+             0);
+
+    emit screen.signalCallScene(1, kWallId, 2);
+    const QList<QStringList> got = drain();
+    for (const QStringList &node : got)
+        QCOMPARE(node.size(), 1);
+    QCOMPARE(cmdOf(got[0][0]), QStringLiteral("callscene"));
+    QCOMPARE(mirror().size(), 1);
+    QCOMPARE(screen.windows.size(), 2);
+    QCOMPARE(windowWithId(screen, 0), kept);
+    QCOMPARE(kept->wallRect, QRect(0, 1080, 1920, 1080));
+    QCOMPARE(kept->geometry(), QRect(0, 270, 480, 270));
+    QVERIFY(!windowWithId(screen, 1));
+    UnitWindow *added = windowWithId(screen, 2);
+    QVERIFY(added);
+    QCOMPARE(fieldText(added->sourceInfo.id), QStringLiteral("enc-3"));
+}
+
+void TestScreenScenes::missingSceneChangesNothing()
+{
+    Screen screen;
+    loadWall(screen);
+    const WindowInfo row = liveRow(0, QRect(0, 0, 1920, 1080), "enc-1", 0);
+    QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
+    screen.restored = 0;
+    screen.restoreWindows();
+    drain();
+    emit screen.signalCallScene(1, kWallId, 9);
+    QCOMPARE(cmdOf(drain()[0].value(0)), QStringLiteral("callscene"));
+    QCOMPARE(screen.windows.size(), 1);
+    QCOMPARE(screen.windows[0].first->wallRect, QRect(0, 0, 1920, 1080));
+}
+
+// A window that now shows a polling source gets the one openwindow, with the member on
+// show, mirrored; a scene swapping two levels raises from the lowest changed level up.
+void TestScreenScenes::rebuildPollingSourceAndLevels()
+{
+    *DevsMantain::instance()->sources() = {known("enc-1", 1), known("enc-2", 1), known("poll", 92)};
+    PollQueries::setCurrentSource([](const QString &id, SourceInfo *out) {
+        if (id != QLatin1String("poll"))
+            return 0;
+        *out = known("enc-2", 1);
+        return 1;
+    });
+    Screen screen;
+    loadWall(screen);
+    for (const WindowInfo &row : {liveRow(0, QRect(0, 0, 1920, 1080), "enc-1", 0),
+                                  liveRow(1, QRect(1920, 0, 1920, 1080), "enc-2", 1)})
+        QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
+    screen.restored = 0;
+    screen.restoreWindows();
+    drain();
+    mirror();
+    QCOMPARE(addWallScene(kWallId, 3, "three",
+                          {sceneWindow(0, kWallId, 3, QRect(0, 0, 1920, 1080), "poll", "", 1),
+                           sceneWindow(1, kWallId, 3, QRect(1920, 0, 1920, 1080), "enc-2", "", 0)}),
+             0);
+    emit screen.signalCallScene(1, kWallId, 3);
+    const QList<QStringList> got = drain();
+    QCOMPARE(got[0].size(), 2);
+    const QJsonObject open = QJsonDocument::fromJson(got[0][1].toUtf8()).object();
+    QCOMPARE(open.value("cmd").toString(), QStringLiteral("openwindow"));
+    QCOMPARE(open.value("id").toInt(), 0);
+    QCOMPARE(open.value("source_id").toString(), QStringLiteral("enc-2"));
+    QCOMPARE(open.value("wintype").toInt(), 0);
+    QStringList mirrored;
+    for (const QString &t : mirror())
+        mirrored << cmdOf(t);
+    QCOMPARE(mirrored, (QStringList{"callscene", "openwindow"}));
+    UnitWindow *w0 = windowWithId(screen, 0);
+    QCOMPARE(fieldText(w0->sourceInfo.id), QStringLiteral("poll"));
+    // Level order: window 1 (0) below window 0 (1), and so stacked on the canvas.
+    QCOMPARE(screen.windows[0].first->windowId, 1);
+    QCOMPARE(screen.windows[1].first->windowId, 0);
+    const QObjectList children = screen.children();
+    QVERIFY(children.indexOf(windowWithId(screen, 1)) < children.indexOf(w0));
+    PollQueries::setCurrentSource({});
+}
+
+// Clear empties the wall and closes its audio; the full-wall window opens the current
+// source over the whole wall, and nothing happens without one.
+void TestScreenScenes::clearAndFullWallWindow()
+{
+    Screen screen;
+    loadWall(screen);
+    const WindowInfo row = liveRow(0, QRect(0, 0, 1920, 1080), "enc-1", 0);
+    QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
+    screen.restored = 0;
+    screen.restoreWindows();
+    drain();
+    emit screen.signalCleanScreen(&screen);
+    QVERIFY(screen.windows.isEmpty());
+    QList<QStringList> got = drain();
+    QCOMPARE(cmdOf(got[0].value(0)), QStringLiteral("clearwindows"));
+    QCOMPARE(cmdOf(got[4].value(0)), QStringLiteral("closeaudio"));
+
+    CurrentSourceGuard current;
+    SourceInfo none;
+    std::memset(&none, 0, sizeof none);
+    current.set(none);
+    emit screen.signalOpenAllScreen(&screen);
+    QVERIFY(screen.windows.isEmpty());
+    QCOMPARE(drain()[0], QStringList{});
+
+    current.set(known("enc-2", 1));
+    emit screen.signalOpenAllScreen(&screen);
+    QCOMPARE(screen.windows.size(), 1);
+    QCOMPARE(screen.windows[0].first->wallRect, QRect(0, 0, 3840, 2160));
+    got = drain();
+    QStringList cmds;
+    for (const QString &t : got[0])
+        cmds << cmdOf(t);
+    QCOMPARE(cmds, (QStringList{"clearwindows", "openwindow"}));
+}
+
+// Three windows hidden, then shown again by a press on the empty wall: check listing
+// three, three openwindow of window type 1 to the decoders and to the mirror.
+void TestScreenScenes::hideThenShow()
+{
+    Screen screen;
+    loadWall(screen);
+    for (const WindowInfo &row : {liveRow(0, QRect(0, 0, 1920, 1080), "enc-1", 0),
+                                  liveRow(1, QRect(1920, 0, 1920, 1080), "enc-2", 1),
+                                  liveRow(2, QRect(0, 1080, 1920, 1080), "enc-3", 2)})
+        QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
+    screen.restored = 0;
+    screen.restoreWindows();
+    drain();
+    mirror();
+
+    emit screen.signalHideAllScreen(&screen);
+    QVERIFY(screen.windows.isEmpty());
+    QList<QStringList> got = drain();
+    QCOMPARE(got[0].size(), 1);
+    QCOMPARE(cmdOf(got[0][0]), QStringLiteral("clearwindows"));
+    QCOMPARE(cmdOf(got[4].value(0)), QStringLiteral("closeaudio"));
+    QCOMPARE(m_db->mainRows("SELECT COUNT(*) FROM dp_wall_hide_window"), QStringList{"3"});
+    mirror();
+
+    emit screen.signalHideAllScreen(&screen);
+    QCOMPARE(screen.windows.size(), 3);
+    got = drain();
+    QStringList cmds;
+    for (const QString &t : got[0])
+        cmds << cmdOf(t);
+    QCOMPARE(cmds, (QStringList{"clearwindows", "check", "openwindow", "openwindow", "openwindow"}));
+    QCOMPARE(QJsonDocument::fromJson(got[0][1].toUtf8()).object().value("ids").toArray().size(), 3);
+    for (int i = 2; i < 5; ++i)
+        QCOMPARE(QJsonDocument::fromJson(got[0][i].toUtf8()).object().value("wintype").toInt(), 1);
+    int mirroredOpens = 0;
+    for (const QString &t : mirror())
+        mirroredOpens += cmdOf(t) == QLatin1String("openwindow");
+    QCOMPARE(mirroredOpens, 3);
+    QVERIFY(!screen.windowsHidden);
+}
+
+// Hidden before a restart: the new canvas starts empty, and one press shows them again
+// instead of storing the empty wall over the hidden set.
+void TestScreenScenes::hiddenBeforeRestart()
+{
+    {
+        Screen screen;
+        loadWall(screen);
+        for (const WindowInfo &row : {liveRow(0, QRect(0, 0, 1920, 1080), "enc-1", 0),
+                                      liveRow(1, QRect(1920, 0, 1920, 1080), "enc-2", 1),
+                                      liveRow(2, QRect(0, 1080, 1920, 1080), "enc-3", 2)})
+            QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
+        screen.restored = 0;
+        screen.restoreWindows();
+        emit screen.signalHideAllScreen(&screen);
+        QVERIFY(screen.windows.isEmpty());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    drain();
+    mirror();
+    Screen screen;
+    screen.setWallInfo(wall2x2(kWallId));
+    screen.resize(960, 540);
+    screen.show();
+    QTRY_COMPARE(screen.restored, 1);
+    QVERIFY(screen.windows.isEmpty());
+    drain();
+    emit screen.signalHideAllScreen(&screen);
+    QCOMPARE(screen.windows.size(), 3);
+    QCOMPARE(m_db->mainRows("SELECT COUNT(*) FROM dp_wall_hide_window"), QStringList{"3"});
+
+    // An empty wall never hidden stores an empty set; the next press shows nothing.
+    QCOMPARE(m_db->mainExec("DELETE FROM dp_wall_hide_window"), 0);
+    Screen other;
+    other.setWallInfo(wall2x2(kWallId));
+    QCOMPARE(m_db->mainExec("DELETE FROM dp_wall_window"), 0);
+    other.restored = 0;
+    other.resize(960, 540);
+    other.show();
+    QTRY_COMPARE(other.restored, 1);
+    QVERIFY(!other.windowsHidden);
+    emit other.signalHideAllScreen(&other);
+    QVERIFY(other.windowsHidden);
+    emit other.signalHideAllScreen(&other);
+    QVERIFY(other.windows.isEmpty());
+}
+
+void TestScreenScenes::hideIgnoredWhilePolling()
+{
+    Screen screen;
+    loadWall(screen);
+    const WindowInfo row = liveRow(0, QRect(0, 0, 1920, 1080), "enc-1", 0);
+    QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
+    screen.restored = 0;
+    screen.restoreWindows();
+    drain();
+    screen.polling = 1;
+    emit screen.signalHideAllScreen(&screen);
+    QCOMPARE(screen.windows.size(), 1);
+    QCOMPARE(drain()[0], QStringList{});
+}
+
+// Two scenes of three windows and one audio row each, pushed in order, then the message.
+void TestScreenScenes::applyPushesEveryScene()
+{
+    Screen screen;
+    loadWall(screen);
+    for (int scene : {1, 2}) {
+        QCOMPARE(addWallScene(kWallId, scene, scene == 1 ? "a" : "b",
+                              {sceneWindow(0, kWallId, scene, QRect(0, 0, 1920, 1080), "enc-1", "", 0),
+                               sceneWindow(1, kWallId, scene, QRect(1920, 0, 1920, 1080), "enc-2", "", 1),
+                               sceneWindow(2, kWallId, scene, QRect(0, 1080, 1920, 1080), "enc-3", "", 2)}),
+                 0);
+        QCOMPARE(m_db->mainExec(QStringLiteral("INSERT INTO dp_wall_scene_audiostate (wall_id, scene_id, ip, win_id, "
+                                               "status, volume) VALUES (%1, %2, '%3', 0, 1, 50)")
+                                    .arg(kWallId)
+                                    .arg(scene)
+                                    .arg(addr(21))),
+                 0);
+    }
+    emit screen.signalApplyScene(1, kWallId, 0);
+    const QList<QStringList> got = drain();
+    QStringList wall;
+    for (const QString &t : got[0])
+        wall << cmdOf(t);
+    QCOMPARE(wall, (QStringList{"clearscenes", "syncscene", "syncscenevideo", "syncscenevideo", "syncscenevideo",
+                                "syncscene", "syncscenevideo", "syncscenevideo", "syncscenevideo"}));
+    QStringList audio;
+    for (const QString &t : got[4])
+        audio << cmdOf(t);
+    QCOMPARE(audio, (QStringList{"clearscenes", "syncscene", "syncsceneaudio", "syncscene", "syncsceneaudio"}));
+    QStringList mirrored;
+    for (const QString &t : mirror())
+        mirrored << cmdOf(t);
+    QCOMPARE(mirrored.first(), QStringLiteral("clearscenes"));
+    QCOMPARE(mirrored.last(), QStringLiteral("syncscenefinish"));
+    QCOMPARE(mirrored.size(), 1 + 2 * (1 + 3 + 1) + 1);
+    QCOMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|设置成功")});
+}
+
+void TestScreenScenes::stopPlan()
+{
+    Screen screen;
+    loadWall(screen);
+    QCOMPARE(m_db->mainExec(QStringLiteral("INSERT INTO dp_wall_plan (id, wall_id, user_id, name, status) VALUES "
+                                           "(1, %1, 0, 'p', 1)")
+                                .arg(kWallId)),
+             0);
+    QStringList ended;
+    PollQueries::setPlanEnder([&ended](int type, int id) { ended << QStringLiteral("%1/%2").arg(type).arg(id); });
+    emit screen.signalStopPollScenes(1, kWallId);
+    QCOMPARE(ended, QStringList{QStringLiteral("1/%1").arg(kWallId)});
+    QCOMPARE(m_db->mainRows("SELECT status FROM dp_wall_plan"), QStringList{"0"});
+}
+
+// The stack's scene call reaches the canvas of the current page: the decoders, the
+// audio node and the management node hear it, and the canvas shows the scene.
+void TestScreenScenes::sceneCallEndToEnd()
+{
+    Screen::setMirrorSender({});
+    SyncLinkTiming timing;
+    timing.keepAliveMs = 600000;
+    SyncTcpJsonDataProcManager::instance()->setTiming(timing);
+    FakeManagementNode management(addr(9));
+    SyncTcpJsonDataProcManager::instance()->addManagerIp(addr(9));
+    SyncTcpJsonDataProcManager::instance()->start(0);
+    QVERIFY(management.waitForConnections(1));
+
+    MyWallStackedWidget stack;
+    auto *screen = new Screen;
+    stack.addPage(screen, QStringLiteral("wall"));
+    stack.setCurrentWidget(screen);
+    // Smaller than the canvas loadWall sets, so that the canvas sees its own size.
+    stack.resize(800, 450);
+    stack.show();
+    loadWall(*screen);
+    QCOMPARE(addWallScene(kWallId, 1, "one",
+                          {sceneWindow(0, kWallId, 1, QRect(0, 0, 1920, 1080), "enc-1", "", 0),
+                           sceneWindow(1, kWallId, 1, QRect(1920, 1080, 1920, 1080), "enc-2", "", 1)}),
+             0);
+    QCOMPARE(addWallScene(kWallId, 2, "two", {sceneWindow(0, kWallId, 2, QRect(0, 0, 3840, 2160), "enc-3")}), 0);
+    management.clearFrames();
+
+    stack.slotOnCallScene(1, kWallId, 1);
+    const QString call = QStringLiteral("{\"cmd\":\"callscene\",\"id\":1,\"type\":1}");
+    QCOMPARE(drain(), (QList<QStringList>{{call}, {call}, {call}, {call},
+                                          {QStringLiteral("{\"cmd\":\"callscene\",\"id\":1,\"type\":2}")}}));
+    QVERIFY(management.waitForFrames(1, 10000));
+    int calls = 0;
+    for (const FakeManagementNode::Frame &f : management.frames()) {
+        const QJsonObject o = QJsonDocument::fromJson(f.body).object();
+        if (f.command() == 0x6300 && o.value("cmd").toString() == QLatin1String("callscene")) {
+            ++calls;
+            QCOMPARE(o.value("id").toInt(), 1);
+            QCOMPARE(o.value("wallid").toInt(), kWallId);
+        }
+    }
+    QCOMPARE(calls, 1);
+    QCOMPARE(screen->windows.size(), 2);
+    QCOMPARE(screen->windows[0].first->windowId, 0);
+    QCOMPARE(screen->windows[0].first->wallRect, QRect(0, 0, 1920, 1080));
+    QCOMPARE(fieldText(screen->windows[0].first->sourceInfo.id), QStringLiteral("enc-1"));
+    QCOMPARE(screen->windows[1].first->windowId, 1);
+    QCOMPARE(screen->windows[1].first->wallRect, QRect(1920, 1080, 1920, 1080));
+    QCOMPARE(fieldText(screen->windows[1].first->sourceInfo.id), QStringLiteral("enc-2"));
+
+    m_now += 300;
+    stack.slotOnCallScene(1, kWallId, 2);
+    QCOMPARE(g_toasts, QStringList{QStringLiteral("提示|操作过快|1|1000")});
+    QCOMPARE(screen->windows.size(), 2);
+    QVERIFY(endAllSyncPeers());
+}
+
+VELSTRO_ISOLATED_TEST_MAIN(TestScreenScenes, QApplication)
+#include "tst_screenscenes.moc"
