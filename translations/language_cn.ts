@@ -1467,6 +1467,14 @@
         <source>窗口无法叠加，请先关闭其他窗口再进行双击放大!</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <source>操作过快</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>设置成功</source>
+        <translation type="unfinished" />
+    </message>
 </context>
 <context>
     <name>SerialCmdOnForm</name>

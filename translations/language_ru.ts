@@ -1467,6 +1467,14 @@
         <source>窗口无法叠加，请先关闭其他窗口再进行双击放大!</source>
         <translation>Окна не могут перекрываться. Закройте другие окна перед увеличением двойным щелчком!</translation>
     </message>
+    <message>
+        <source>操作过快</source>
+        <translation>Слишком быстро</translation>
+    </message>
+    <message>
+        <source>设置成功</source>
+        <translation>Установлено</translation>
+    </message>
 </context>
 <context>
     <name>SerialCmdOnForm</name>

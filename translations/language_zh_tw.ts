@@ -1467,6 +1467,14 @@
         <source>窗口无法叠加，请先关闭其他窗口再进行双击放大!</source>
         <translation>視窗無法疊加，請先關閉其他視窗再進行雙擊放大!</translation>
     </message>
+    <message>
+        <source>操作过快</source>
+        <translation>操作過快</translation>
+    </message>
+    <message>
+        <source>设置成功</source>
+        <translation>設定成功</translation>
+    </message>
 </context>
 <context>
     <name>SerialCmdOnForm</name>
