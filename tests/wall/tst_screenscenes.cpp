@@ -599,17 +599,19 @@ void TestScreenScenes::sceneCallEndToEnd()
     const QString call = QStringLiteral("{\"cmd\":\"callscene\",\"id\":1,\"type\":1}");
     QCOMPARE(drain(), (QList<QStringList>{{call}, {call}, {call}, {call},
                                           {QStringLiteral("{\"cmd\":\"callscene\",\"id\":1,\"type\":2}")}}));
-    QVERIFY(management.waitForFrames(1, 10000));
-    int calls = 0;
-    for (const FakeManagementNode::Frame &f : management.frames()) {
-        const QJsonObject o = QJsonDocument::fromJson(f.body).object();
-        if (f.command() == 0x6300 && o.value("cmd").toString() == QLatin1String("callscene")) {
-            ++calls;
-            QCOMPARE(o.value("id").toInt(), 1);
-            QCOMPARE(o.value("wallid").toInt(), kWallId);
+    // Other frames of the link may come first: wait for the mirrored call itself.
+    const auto mirroredCalls = [&management] {
+        QList<QJsonObject> calls;
+        for (const FakeManagementNode::Frame &f : management.frames()) {
+            const QJsonObject o = QJsonDocument::fromJson(f.body).object();
+            if (f.command() == 0x6300 && o.value("cmd").toString() == QLatin1String("callscene"))
+                calls << o;
         }
-    }
-    QCOMPARE(calls, 1);
+        return calls;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(mirroredCalls().size(), 1, 10000);
+    QCOMPARE(mirroredCalls().first().value("id").toInt(), 1);
+    QCOMPARE(mirroredCalls().first().value("wallid").toInt(), kWallId);
     QCOMPARE(screen->windows.size(), 2);
     QCOMPARE(screen->windows[0].first->windowId, 0);
     QCOMPARE(screen->windows[0].first->wallRect, QRect(0, 0, 1920, 1080));
