@@ -215,6 +215,19 @@ void MatrixScreen::toOutputPoint(int x, int y, int *outX, int *outY) const
     *outY = int(qint64(y) * outputHeight / canvasHeight);
 }
 
+void MatrixScreen::fillRowSource(WindowInfo *row, const SourceInfo &source, int protocol)
+{
+    copyCString(row->source_id, sizeof row->source_id, source.id);
+    row->source_type = WallCanvasModel::relayKind(source);
+    copyCString(row->media_url, sizeof row->media_url, source.media_url);
+    copyCString(row->sub_media_url, sizeof row->sub_media_url, source.sub_media_url);
+    row->stream_type = source.stream_type;
+    row->has_audio = source.b_audio;
+    row->protocol = protocol;
+    row->b_server = source.b_server;
+    copyCString(row->server_ip, sizeof row->server_ip, source.server_ip);
+}
+
 bool MatrixScreen::pointInRect(QPoint p, QRect r)
 {
     return WallCanvasModel::pointInside(p, r);
@@ -378,15 +391,7 @@ void MatrixScreen::openWindow(SourceInfo *source, QRect rect, const char *pictur
     row.height = rect.height();
     row.input_id = source->dev_id;
     row.level = level;
-    copyCString(row.source_id, sizeof row.source_id, source->id);
-    row.source_type = WallCanvasModel::relayKind(*source);
-    copyCString(row.media_url, sizeof row.media_url, source->media_url);
-    copyCString(row.sub_media_url, sizeof row.sub_media_url, source->sub_media_url);
-    row.stream_type = source->stream_type;
-    row.has_audio = source->b_audio;
-    row.protocol = protocol;
-    row.b_server = source->b_server;
-    copyCString(row.server_ip, sizeof row.server_ip, source->server_ip);
+    fillRowSource(&row, *source, protocol);
     SQLiteDB::MatrixWindowTable().Create_Window(&row);
 
     emit signalClicked();

@@ -89,6 +89,8 @@ public:
     void toOutputPoint(int x, int y, int *outX, int *outY) const;
     // Strictly inside: a point on the first or last pixel column or row is not.
     static bool pointInRect(QPoint p, QRect r);
+    // The source part of a window row, as opening and replacing store it.
+    static void fillRowSource(WindowInfo *row, const SourceInfo &source, int protocol);
     bool cellInsideOutput(QRect cell) const;
 
     // --- Grid, layout, current output and selection ---

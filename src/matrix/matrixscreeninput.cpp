@@ -88,15 +88,7 @@ void MatrixScreen::replaceWindowSource(SourceInfo *source, MatrixUnitWindow *win
     row.wall_id = matrixId;
     setTextField(row.ip, outputIp.toLatin1());
     row.input_id = source->dev_id;
-    copyCString(row.source_id, sizeof row.source_id, source->id);
-    row.source_type = WallCanvasModel::relayKind(*source);
-    copyCString(row.media_url, sizeof row.media_url, source->media_url);
-    copyCString(row.sub_media_url, sizeof row.sub_media_url, source->sub_media_url);
-    row.stream_type = source->stream_type;
-    row.has_audio = source->b_audio;
-    row.protocol = protocol;
-    row.b_server = source->b_server;
-    copyCString(row.server_ip, sizeof row.server_ip, source->server_ip);
+    fillRowSource(&row, *source, protocol);
     SQLiteDB::MatrixWindowTable().Modify_Window_Source(&row);
 
     emit signalClicked();
