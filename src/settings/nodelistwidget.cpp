@@ -214,22 +214,10 @@ void NodeListWidget::hideLoading()
 
 void NodeListWidget::showMask(bool show)
 {
-    if (show) {
-        QWidget *top = window();
-        if (!m_mask || m_mask->parentWidget() != top) {
-            if (m_mask)
-                m_mask->deleteLater();
-            m_mask = new MaskWidget(top);
-        }
-        m_mask->setGeometry(0, 0, GlobalData::instance()->screenWidth(), GlobalData::instance()->screenHeight());
-        m_mask->raise();
-        m_mask->show();
-        // The overlay stays above the shade of its own window.
-        if (m_loading->isVisible())
-            m_loading->raise();
-    } else if (m_mask) {
-        m_mask->hide();
-    }
+    MaskWidget::shadeWindowOf(m_mask, this, show);
+    // The overlay stays above the shade of its own window.
+    if (show && m_loading->isVisible())
+        m_loading->raise();
 }
 
 QString NodeListWidget::askName(const QString &initial)

@@ -194,19 +194,7 @@ int OutputWidget::findRow(int wallType, int wallId) const
 
 void OutputWidget::showMask(bool show)
 {
-    if (show) {
-        QWidget *top = window();
-        if (!m_mask || m_mask->parentWidget() != top) {
-            if (m_mask)
-                m_mask->deleteLater();
-            m_mask = new MaskWidget(top);
-        }
-        m_mask->setGeometry(0, 0, GlobalData::instance()->screenWidth(), GlobalData::instance()->screenHeight());
-        m_mask->raise();
-        m_mask->show();
-    } else if (m_mask) {
-        m_mask->hide();
-    }
+    MaskWidget::shadeWindowOf(m_mask, this, show);
 }
 
 void OutputWidget::placeDialog(QWidget *dialog)

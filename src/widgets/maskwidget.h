@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 // The translucent shade laid over a window while one of its dialogs is open. Mouse
@@ -12,6 +13,10 @@ public:
     explicit MaskWidget(QWidget *parent = nullptr);
 
     QColor bgColor() const { return m_bgColor; }
+
+    // Shows or hides the shade over the whole screen of owner's top window. The shade
+    // is made anew when the owner has moved to another top window since the last time.
+    static void shadeWindowOf(QPointer<MaskWidget> &mask, QWidget *owner, bool show);
 
 public slots:
     // Takes effect at the next paint.
