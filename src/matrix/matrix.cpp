@@ -86,6 +86,10 @@ Matrix::Matrix(QWidget *parent) : WallWidget(parent)
 
 Matrix::~Matrix()
 {
+    // The page turns through the panel, so the button bar left the page's layout and is
+    // owned by no one else.
+    if (!buttonLayout->parent())
+        delete buttonLayout;
     disconnect(PollEvents::instance(), nullptr, this, nullptr);
     disconnect(DevsMantain::instance(), nullptr, this, nullptr);
     SyncTcpJsonDataProcManager::instance()->disconnect(this);

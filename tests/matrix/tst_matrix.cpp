@@ -6,10 +6,12 @@
 
 #include "core/globaldata.h"
 #include "core/uidata.h"
+#include "db/matrixaudiostatetable.h"
 #include "db/matrixgridtable.h"
 #include "db/matrixoutputtable.h"
 #include "db/matrixplantable.h"
 #include "db/matrixtable.h"
+#include "db/matrixwindowtable.h"
 #include "db/outputtable.h"
 #include "matrix/matrixscreen.h"
 #include "matrix/matrixunitwindow.h"
@@ -17,8 +19,11 @@
 #include "net/devsmantain.h"
 #include "wall/commandmirror.h"
 #include "wall/cursorposition.h"
+#include "wall/mywallstackedwidget.h"
 #include "wall/pollqueries.h"
 
+#include "artifacts.h"
+#include "commandfence.h"
 #include "dbtestutil.h"
 #include "fakenode.h"
 #include "infoprompt.h"
@@ -26,10 +31,15 @@
 #include "plainvideoviews.h"
 #include "syncpeers.h"
 #include "testenv.h"
+#include "wallrows.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -54,6 +64,23 @@ QStringList ipsOf(const Matrix &m)
     for (MatrixScreen *cell : m.cells)
         out << cell->outputIp;
     return out;
+}
+
+// A known source with a tiny decoding load.
+SourceInfo tinySource(const char *id)
+{
+    SourceInfo s;
+    std::memset(&s, 0, sizeof s);
+    std::strcpy(s.id, id);
+    std::strcpy(s.name, id);
+    std::strcpy(s.ip, "10.0.0.7");
+    s.type = 1;
+    s.width = s.sub_width = 16;
+    s.height = s.sub_height = 16;
+    s.fps = 30;
+    std::snprintf(s.media_url, sizeof s.media_url, "rtsp://10.0.0.7/%s/main", id);
+    std::snprintf(s.sub_media_url, sizeof s.sub_media_url, "rtsp://10.0.0.7/%s/sub", id);
+    return s;
 }
 
 QStringList hosts(int from, int to)
@@ -86,6 +113,8 @@ private slots:
     void planAlreadyRunningShowsTheOverlay();
     void emptyMatrixHasNoCells();
     void pollingStepsMoveThePreview();
+    void screenshot();
+    void throughThePageStack();
 
 private:
     void addMatrix(int rows, int cols);
@@ -93,11 +122,14 @@ private:
     void addOutput(int host, int sortValue, const char *name = "dec");
     // A shown page of 960 x 600.
     void show(Matrix &m);
+    // What output .host received since the last call, in order.
+    QList<QJsonObject> drain(int host);
 
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<FreshDb> m_db;
     std::unique_ptr<PlainVideoViews> m_views;
     std::vector<std::unique_ptr<FakeNode>> m_nodes;
+    int m_seen[10] = {};
     QStringList m_planStarts;
     bool m_planRunning = false;
     InfoPrompt m_prompt;
@@ -194,6 +226,15 @@ void TestMatrix::show(Matrix &m)
     m.show();
     QVERIFY(QTest::qWaitForWindowExposed(&m));
     QCoreApplication::processEvents();
+}
+
+QList<QJsonObject> TestMatrix::drain(int host)
+{
+    const int index = host - 41;
+    QList<QJsonObject> out;
+    for (const QString &text : commandsUntilFence(*m_nodes[size_t(index)], &m_seen[index]))
+        out << QJsonDocument::fromJson(text.toUtf8()).object();
+    return out;
 }
 
 MatrixInfo matrixRow()
@@ -491,6 +532,23 @@ void TestMatrix::planAlreadyRunningShowsTheOverlay()
     QCOMPARE(m_planStarts, QStringList{"0 6 4 2"});
     QCOMPARE(m.polling, 1);
     QVERIFY(!m.planOverlay->isHidden());
+
+    // A tile dropped on output 2 during that plan opens nothing and sends nothing.
+    const SourceInfo source = tinySource("enc-1");
+    *DevsMantain::instance()->sources() = {source};
+    UIData::instance()->setCurrentSource(source);
+    show(m);
+    QTRY_VERIFY(m.cells[1]->windowsLoaded);
+    drain(42);
+    const QPoint cursor = m.cells[1]->mapToGlobal(m.cells[1]->rect().center());
+    WallCursor::setReader([cursor] { return cursor; });
+    m.onDragSignalEnd(0, kMatrixId, QRect(0, 0, 100, 60), nullptr, 0);
+    QCOMPARE(m.cells[1]->windows.size(), 0);
+    QCOMPARE(drain(42), QList<QJsonObject>());
+    // Once the plan ends the same drop opens the window.
+    m.onEndPollScenes(0, kMatrixId);
+    m.onDragSignalEnd(0, kMatrixId, QRect(0, 0, 100, 60), nullptr, 0);
+    QCOMPARE(m.cells[1]->windows.size(), 1);
 }
 
 void TestMatrix::emptyMatrixHasNoCells()
@@ -508,6 +566,14 @@ void TestMatrix::emptyMatrixHasNoCells()
             red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
         }
     QVERIFY2(red > 50, qPrintable(QString::number(red)));
+
+    // The page's button bar, taken out of its layout, goes with the page.
+    auto *other = new Matrix;
+    other->setMatrixInfo(matrixRow());
+    QPointer<QHBoxLayout> bar = other->buttonLayout;
+    QVERIFY(bar && !bar->parent());
+    delete other;
+    QVERIFY(bar.isNull());
 }
 
 void TestMatrix::pollingStepsMoveThePreview()
@@ -554,6 +620,152 @@ void TestMatrix::pollingStepsMoveThePreview()
     QCOMPARE(QString(made[2]->previewSource.id), QString("m1"));
     for (MatrixUnitWindow *w : made)
         w->setPreviewEnabled(false);
+}
+
+// 960 x 600 page of four outputs at 2 x 2, the second current, one stored window on
+// output 1 (kept for CI as matrix_page.png).
+void TestMatrix::screenshot()
+{
+    addMatrix(2, 2);
+    for (int host = 41; host <= 44; ++host)
+        addOutput(host, host);
+    *DevsMantain::instance()->sources() = {tinySource("enc-1")};
+    WindowInfo row = windowInfo(0, kMatrixId, 1, "enc-1");
+    std::strcpy(row.ip, addr(41).toLatin1().constData());
+    row.left = 0;
+    row.top = 0;
+    row.width = 960;
+    row.height = 540;
+    row.stream_type = 0;
+    row.b_server = 0;
+    QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&row), 0);
+    // Without previews the window shows its own fill.
+    const int previews = UIData::instance()->getPreviewVal(1);
+    UIData::instance()->setPreviewVal(1, 0);
+    const auto restore = qScopeGuard([previews] { UIData::instance()->setPreviewVal(1, previews); });
+    for (int host = 41; host <= 44; ++host)
+        drain(host);
+
+    Matrix m;
+    m.setMatrixInfo(matrixRow());
+    show(m);
+    QTRY_VERIFY(m.cells[0]->windowsLoaded);
+    QTest::mouseClick(m.cells[1], Qt::LeftButton, {}, QPoint(40, 40));
+    QCOMPARE(m.getCurrentNodeIp(), addr(42));
+    QCOMPARE(m.cells[0]->windows.size(), 1);
+
+    const QImage shot = m.grab().toImage();
+    QVERIFY(keepArtifact(shot, QStringLiteral("matrix_page.png")));
+    const QColor green("#00FF00");
+    for (int i = 0; i < 4; ++i) {
+        const QRect g = m.cells[i]->geometry();
+        QVERIFY2(g.width() > 100 && g.height() > 100, qPrintable(QString::number(i)));
+        // The border: every corner and the middle of the left edge.
+        for (const QPoint &p : {g.topLeft(), g.bottomRight(), QPoint(g.left(), g.center().y())})
+            QVERIFY2((shot.pixelColor(p) == green) == (i == 1),
+                     qPrintable(QString("cell %1 at %2,%3").arg(i).arg(p.x()).arg(p.y())));
+        // Caption pixels: the text differs from the page behind it.
+        const QRect c = m.captions[i]->geometry();
+        QVERIFY(c.top() > g.bottom());
+        const QRgb behind = shot.pixel(c.topLeft());
+        int text = 0;
+        for (int y = c.top(); y <= c.bottom(); ++y)
+            for (int x = c.left(); x <= c.right(); ++x)
+                text += shot.pixel(x, y) != behind;
+        QVERIFY2(text >= 10, qPrintable(QString("caption %1: %2").arg(i).arg(text)));
+    }
+    // The window's blue fill over the top-left quarter of output 1, at the same place of
+    // output 3 nothing of it.
+    const auto blueness = [&](int cell) {
+        const QRect g = m.cells[cell]->geometry();
+        const QColor c = shot.pixelColor(g.left() + g.width() / 8, g.top() + g.height() * 3 / 8);
+        return c.blue() - c.red();
+    };
+    QVERIFY2(blueness(0) > 40, qPrintable(QString::number(blueness(0))));
+    QVERIFY2(qAbs(blueness(2)) < 10, qPrintable(QString::number(blueness(2))));
+
+    // Output 1 heard its stored window: the check with it, then its openwindow at level 1.
+    const QList<QJsonObject> got = drain(41);
+    QStringList cmds;
+    for (const QJsonObject &o : got)
+        cmds << o["cmd"].toString();
+    QVERIFY2(cmds.size() >= 2, qPrintable(cmds.join(',')));
+    QCOMPARE(cmds.mid(0, 2), QStringList({"check", "openwindow"}));
+    QCOMPARE(got[0]["ids"].toArray().size(), 1);
+    QCOMPARE(got[1]["id"].toInt(), 0);
+    QCOMPARE(got[1]["level"].toInt(), 1);
+}
+
+// The page inside the real page stack: the stack reads the current output's audio row,
+// audio mode, address and model, and a strip drop over output 2 opens a window there.
+void TestMatrix::throughThePageStack()
+{
+    addMatrix(2, 2);
+    for (int host = 41; host <= 44; ++host)
+        addOutput(host, host);
+    QCOMPARE(SQLiteDB::MatrixOutputTable().updateAudioMode(kMatrixId, addr(42).toStdString(), 1), 0);
+    AudioStateInfo audio;
+    std::memset(&audio, 0, sizeof audio);
+    audio.wall_id = kMatrixId;
+    std::strcpy(audio.ip, addr(42).toLatin1().constData());
+    audio.win_id = -1;
+    audio.status = 1;
+    audio.mute = 1;
+    audio.volume = 55;
+    std::strcpy(audio.source_url, "rtsp://10.0.0.7/a");
+    QCOMPARE(SQLiteDB::MatrixAudioStateTable().updateOne(audio), 0);
+    const SourceInfo source = tinySource("enc-1");
+    *DevsMantain::instance()->sources() = {source};
+    UIData::instance()->setCurrentSource(source);
+    QStringList mirrored;
+    CommandMirror::setSender([&](QJsonObject &obj, int wallId, int wallType, const QString &outputIp) {
+        mirrored << QStringLiteral("%1 %2 %3 %4").arg(obj["cmd"].toString()).arg(wallId).arg(wallType).arg(outputIp);
+        return true;
+    });
+
+    MyWallStackedWidget stack;
+    auto *m = new Matrix;
+    m->setMatrixInfo(matrixRow());
+    stack.addPage(m, QStringLiteral("M6"));
+    stack.resize(960, 600);
+    stack.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&stack));
+    for (MatrixScreen *cell : m->cells)
+        QTRY_VERIFY(cell->windowsLoaded);
+    QTest::mouseClick(m->cells[1], Qt::LeftButton, {}, QPoint(40, 40));
+
+    QSignalSpy audioData(&stack, &MyWallStackedWidget::signalGetAudioData);
+    QSignalSpy audioMode(&stack, &MyWallStackedWidget::signalGetAudioModeData);
+    QSignalSpy node(&stack, &MyWallStackedWidget::signalGetCurrentNode);
+    stack.slotOnCurrentChanged(0, kMatrixId);
+    QCOMPARE(audioData.count(), 1);
+    QCOMPARE(audioData[0], QVariantList({0, kMatrixId, 1, 1, 55, QString("rtsp://10.0.0.7/a")}));
+    QCOMPARE(audioMode.count(), 1);
+    QCOMPARE(audioMode[0], QVariantList({0, kMatrixId, 1}));
+    QCOMPARE(node.count(), 1);
+    QCOMPARE(node[0], QVariantList({addr(42), 12}));
+
+    // A tile of the strip dropped with the cursor over output 2.
+    for (int host = 41; host <= 44; ++host)
+        drain(host);
+    mirrored.clear();
+    const QPoint cursor = m->cells[1]->mapToGlobal(m->cells[1]->rect().center());
+    WallCursor::setReader([cursor] { return cursor; });
+    stack.slotOnDragSignalEnd(QRect(0, 0, 100, 60), nullptr, 0);
+    QCOMPARE(m->cells[1]->windows.size(), 1);
+    for (int i : {0, 2, 3})
+        QCOMPARE(m->cells[i]->windows.size(), 0);
+    const QList<QJsonObject> got = drain(42);
+    QStringList cmds;
+    for (const QJsonObject &o : got)
+        cmds << o["cmd"].toString();
+    QVERIFY2(cmds.contains("openwindow"), qPrintable(cmds.join(',')));
+    QCOMPARE(got[cmds.indexOf("openwindow")]["source_id"].toString(), QString("enc-1"));
+    QVERIFY2(mirrored.contains(QString("openwindow %1 0 %2").arg(kMatrixId).arg(addr(42))),
+             qPrintable(mirrored.join('\n')));
+    // Nothing reached the other outputs.
+    for (int host : {41, 43, 44})
+        QCOMPARE(drain(host), QList<QJsonObject>());
 }
 
 VELSTRO_ISOLATED_TEST_MAIN(TestMatrix, QApplication)

@@ -4,10 +4,12 @@
 // their new sizes.
 #include "core/uidata.h"
 #include "db/matrixtable.h"
+#include "db/matrixwindowtable.h"
 #include "db/wallwindowtable.h"
 #include "net/devsmantain.h"
 #include "matrix/matrix.h"
 #include "matrix/matrixscreen.h"
+#include "matrix/matrixunitwindow.h"
 #include "pages/controltype.h"
 #include "pages/pageenv.h"
 #include "pages/pagewidget.h"
@@ -97,6 +99,7 @@ private slots:
     void unreadableDatabase();
     void refreshRefills();
     void refreshDeletesOldCanvases();
+    void refreshDeletesOldMatrix();
     void selectorBringsWallToFront();
     void refreshOtherValues();
     void refreshReloadsPreviewStrip();
@@ -341,6 +344,70 @@ void TestPageWalls::refreshDeletesOldCanvases()
     QVERIFY((registered & oldViews).isEmpty());
     // The new canvas of the same wall is in the stack.
     QVERIFY(qobject_cast<Screen *>(stack->widget(0)));
+}
+
+// The same for a matrix page: the old Matrix goes with its output canvases and their
+// windows, whose previews leave the registry; the stack shows a new one of that matrix.
+void TestPageWalls::refreshDeletesOldMatrix()
+{
+    QVERIFY(m_db->fill());
+    PlainVideoViews plainViews;
+    const int previews = UIData::instance()->getPreviewVal(1);
+    UIData::instance()->setPreviewVal(1, 1);
+    std::vector<SourceInfo> &known = *DevsMantain::instance()->sources();
+    const std::vector<SourceInfo> saved = known;
+    QSet<StreamView *> registered;
+    CanvasWindow::setPreviewRegistry(
+        {[&](StreamView *view, QString, QString, int, QString, int, bool) { registered.insert(view); },
+         [&](StreamView *view, QString, QString, int, int, bool) { registered.remove(view); }});
+    auto restore = qScopeGuard([&] {
+        CanvasWindow::setPreviewRegistry({});
+        known = saved;
+        UIData::instance()->setPreviewVal(1, previews);
+    });
+    SourceInfo source;
+    std::memset(&source, 0, sizeof source);
+    std::strcpy(source.id, "src-1");
+    std::strcpy(source.name, "Encoder 1");
+    std::strcpy(source.ip, "127.0.0.41");
+    source.type = 1;
+    source.width = 1920;
+    source.height = 1080;
+    source.fps = 30;
+    std::strcpy(source.media_url, "rtsp://127.0.0.41/main");
+    std::strcpy(source.sub_media_url, "rtsp://127.0.0.41/sub");
+    known.push_back(source);
+    for (int id : {0, 1}) {
+        WindowInfo row = windowInfo(id, PageFixtureDb::kMatrixWithOutput, id + 1, source.id);
+        std::strcpy(row.ip, "127.0.0.31");
+        QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&row), 0);
+    }
+
+    PageWidget p(1, 0, page(kStack));
+    MyWallStackedWidget *stack = stackOf(p);
+    QVERIFY(stack);
+    QCOMPARE(pagesOf(stack), QStringList({"1 7", "0 3"}));
+    QPointer<Matrix> old = qobject_cast<Matrix *>(stack->widget(1));
+    QVERIFY(old);
+    QCOMPARE(old->cells.size(), 1);
+    QPointer<MatrixScreen> oldCell = old->cells.first();
+    QResizeEvent layout(QSize(200, 120), QSize(0, 0));
+    QCoreApplication::sendEvent(oldCell, &layout);
+    QCOMPARE(oldCell->windows.size(), 2);
+    QPointer<MatrixUnitWindow> oldWindow = oldCell->windows.first().first;
+    const QSet<StreamView *> oldViews = registered;
+    QCOMPARE(oldViews.size(), 2);
+
+    p.refresh(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(old.isNull());
+    QVERIFY(oldCell.isNull());
+    QVERIFY(oldWindow.isNull());
+    QVERIFY((registered & oldViews).isEmpty());
+    auto *fresh = qobject_cast<Matrix *>(stack->widget(1));
+    QVERIFY(fresh);
+    QCOMPARE(fresh->wallId, PageFixtureDb::kMatrixWithOutput);
+    QCOMPARE(fresh->cells.size(), 1);
 }
 
 // A click on the selector's second button (the matrix with an output) brings its page to
