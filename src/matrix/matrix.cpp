@@ -480,7 +480,3 @@ void Matrix::onSaveScene(int, int, int) {}
 void Matrix::onDeleteScene(int, int, int) {}
 void Matrix::onApplyPlan(int, int, int) {}
 void Matrix::onCallSceneProcess(QJsonObject &, int, int, QString) {}
-void Matrix::onOpenAudio(int, int) {}
-void Matrix::onAudioChange(int, int, int, int) {}
-void Matrix::onAudioModeChange(int, int, int) {}
-void Matrix::onWallAudioChange(int) {}

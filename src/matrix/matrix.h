@@ -97,7 +97,7 @@ public slots:
     void onDeleteScene(int wallType, int wallID, int sceneID);
     void onApplyPlan(int wallType, int wallID, int planID);
     void onCallSceneProcess(QJsonObject &obj, int wallType, int wallID, QString ip);
-    // Audio of the outputs: not built yet.
+    // The panel's audio requests act on the current output; its audio changes are reported.
     void onOpenAudio(int wallType, int wallID);
     void onAudioChange(int wallType, int wallID, int audioEvent, int value);
     void onAudioModeChange(int wallType, int wallID, int value);

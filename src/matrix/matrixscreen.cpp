@@ -739,16 +739,6 @@ void MatrixScreen::onTimeout()
     qDebug() << "virScreen gloal rect" << QRect(mapToGlobal(QPoint(0, 0)), size());
 }
 
-// Closing windows, the audio button and the peer changes get their bodies with the
-// output's audio and the changes of other operator PCs; the polled sources with the
-// matrix page.
-void MatrixScreen::onCloseOneWin() {}
-
-void MatrixScreen::onAudioBtnClicked(bool on)
-{
-    Q_UNUSED(on);
-}
-
 void MatrixScreen::onPollSource(QString sourceId, QString subSourceId)
 {
     for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows)) {
@@ -799,12 +789,3 @@ void MatrixScreen::onClearBackground()
     }
     backgroundBusy = false;
 }
-
-void MatrixScreen::onOpenWindowProcess(QJsonObject &, int, int, QString) {}
-void MatrixScreen::onCloseWindowProcess(QJsonObject &, int, int, QString) {}
-void MatrixScreen::onChangeWindowProcess(QJsonObject &, int, int, QString) {}
-void MatrixScreen::onClearWindowsProcess(QJsonObject &, int, int, QString) {}
-void MatrixScreen::onSwitchVideoProcess(QJsonObject &, int, int, QString) {}
-void MatrixScreen::onAdjustAudioProcess(QJsonObject &, int, int, QString) {}
-void MatrixScreen::onOpenAudioProcess(QJsonObject &, int, int, QString) {}
-void MatrixScreen::onCloseAudioProcess(QJsonObject &, int, int, QString) {}

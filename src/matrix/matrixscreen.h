@@ -17,6 +17,7 @@
 #include <QString>
 #include <QVector>
 
+#include <initializer_list>
 #include <vector>
 
 class MatrixUnitWindow;
@@ -171,7 +172,17 @@ signals:
     void signalMatrixAudioChange(int value);
 
 public slots:
+    // --- Audio of the output, as the panel's controls drive it ---
+    // event 0: value > 0 switches the audio on from the first selected window, else off;
+    // 1: the volume; 2: value > 0 mutes, else unmutes. Other events do nothing.
+    void onAudioChange(int event, int value);
+    // 0: the audio follows the window opened last; stored, nothing is sent.
+    void onAudioModeChange(int mode);
+    // The panel's current source is heard on the output without a window.
+    void onOpenAudio();
+
     void onTimeout();
+    // A window's close button (or a drag released off the canvas) closes it everywhere.
     void onCloseOneWin();
     void onAudioBtnClicked(bool on);
     void onWinRectChange();
@@ -209,6 +220,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // A peer change is for this canvas's output and carries every key named.
+    bool acceptsPeerCommand(const QJsonObject &obj, int wall_type, int wall_id, const QString &ip,
+                            std::initializer_list<const char *> keys) const;
+    // The window's signals leave the canvas and the widget is deleted later.
+    void dropWindow(MatrixUnitWindow *window);
+    // The audio record names no source and is off (volume, mute and relay kept).
+    void clearAudioSource();
     // The window shows source already, on the stream source_mode names.
     static bool showsAlready(const MatrixUnitWindow *window, const SourceInfo &source);
     // The first cell strictly holding the output point; null when none does.
