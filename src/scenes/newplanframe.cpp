@@ -11,11 +11,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegExpValidator>
@@ -132,7 +130,7 @@ void PollOpsWidget::onClicked()
 
 // ---- NewPlanFrame ----
 
-NewPlanFrame::NewPlanFrame(QWidget *parent) : QFrame(parent)
+NewPlanFrame::NewPlanFrame(QWidget *parent) : EditorOverlay(parent)
 {
     qRegisterMetaType<NewPlanCheckBoxUserData>();
     setObjectName(QStringLiteral("NewPlanFrame"));
@@ -569,38 +567,4 @@ void NewPlanFrame::onDeleteBtnClicked()
 void NewPlanFrame::onApplyBtnClicked()
 {
     emit signalApplyWallPlan(m_wallType, m_wallId, 0);
-}
-
-void NewPlanFrame::mousePressEvent(QMouseEvent *event)
-{
-    if (!m_panel->geometry().contains(event->pos()))
-        emit signalExit();
-}
-
-void NewPlanFrame::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        event->accept();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->accept();
-        onSubmitClicked();
-        return;
-    default:
-        QFrame::keyPressEvent(event);
-    }
-}
-
-void NewPlanFrame::paintEvent(QPaintEvent *)
-{
-    // Nothing outside the panel: the page shows through there.
-}
-
-void NewPlanFrame::showEvent(QShowEvent *event)
-{
-    QFrame::showEvent(event);
-    // A child gets key presses only with the focus.
-    setFocus(Qt::OtherFocusReason);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "db/sceneinfo.h"
+#include "scenes/editoroverlay.h"
 
-#include <QFrame>
 #include <QMetaType>
 #include <QString>
 #include <QWidget>
@@ -54,7 +54,7 @@ private:
 // The plan editor pop-up of one wall (type 1) or matrix (any other type): builds plans
 // from the wall's scenes, lists the stored plans, shows their steps, starts, stops and
 // deletes them.
-class NewPlanFrame : public QFrame
+class NewPlanFrame : public EditorOverlay
 {
     Q_OBJECT
 public:
@@ -68,7 +68,6 @@ public:
     // The wall or matrix whose plans the editor manages; reloads its tables.
     void setWall(int wallType, int wallID);
 
-    QWidget *panel() const { return m_panel; }
     QTableWidget *scenesTable() const { return m_scenesTable; }
     QTableWidget *selScensTable() const { return m_selScensTable; }
     QTableWidget *pollTable() const { return m_pollTable; }
@@ -88,7 +87,6 @@ public:
 signals:
     void updateWallPlan();
     void signalApplyWallPlan(int wallType, int wallID, int planID);
-    void signalExit();
 
 public slots:
     void onSubmitClicked();
@@ -105,10 +103,7 @@ public slots:
     void onSetupPlan(int plan_id, int status);
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void submit() override { onSubmitClicked(); }
 
 private:
     void loadPlans();
@@ -124,7 +119,6 @@ private:
     std::vector<SceneInfo> m_scenes;
     std::vector<PlanInfo> m_plans;
 
-    QWidget *m_panel = nullptr;
     QToolButton *m_closeBtn = nullptr;
     QTableWidget *m_scenesTable = nullptr;
     QPushButton *m_addBtn = nullptr;

@@ -10,11 +10,9 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegExpValidator>
@@ -57,7 +55,7 @@ protected:
 
 } // namespace
 
-NewSceneFrame::NewSceneFrame(QWidget *parent) : QFrame(parent)
+NewSceneFrame::NewSceneFrame(QWidget *parent) : EditorOverlay(parent)
 {
     setObjectName(QStringLiteral("NewSceneFrame"));
     setWindowTitle(QStringLiteral("Frame"));
@@ -394,36 +392,9 @@ void NewSceneFrame::onTableWidgetHeadClicked(int col)
     connectRename();
 }
 
-void NewSceneFrame::mousePressEvent(QMouseEvent *event)
-{
-    if (!m_panel->geometry().contains(event->pos()))
-        emit signalExit();
-}
-
-void NewSceneFrame::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        event->accept();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->accept();
-        onSubmitClicked();
-        return;
-    default:
-        QFrame::keyPressEvent(event);
-    }
-}
-
-void NewSceneFrame::paintEvent(QPaintEvent *)
-{
-    // Nothing outside the panel: the page shows through there.
-}
-
 void NewSceneFrame::resizeEvent(QResizeEvent *event)
 {
-    QFrame::resizeEvent(event);
+    EditorOverlay::resizeEvent(event);
     int w = width() * 3 / 5;
     int h = height() * 4 / 5;
     if (w < 480)
@@ -431,11 +402,4 @@ void NewSceneFrame::resizeEvent(QResizeEvent *event)
     if (h < 480)
         h = height();
     m_panel->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
-}
-
-void NewSceneFrame::showEvent(QShowEvent *event)
-{
-    QFrame::showEvent(event);
-    // A child gets key presses only with the focus.
-    setFocus(Qt::OtherFocusReason);
 }

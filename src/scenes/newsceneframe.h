@@ -1,8 +1,8 @@
 #pragma once
 
 #include "db/sceneinfo.h"
+#include "scenes/editoroverlay.h"
 
-#include <QFrame>
 #include <vector>
 
 class QCheckBox;
@@ -15,7 +15,7 @@ class QToolButton;
 // The scene editor pop-up of one wall (type 1) or matrix (any other type): lists the
 // stored scenes, saves the live layout as a new numbered scene, deletes checked scenes
 // that no plan uses and asks the view to push every scene to the nodes.
-class NewSceneFrame : public QFrame
+class NewSceneFrame : public EditorOverlay
 {
     Q_OBJECT
 public:
@@ -24,7 +24,6 @@ public:
     // The wall or matrix whose scenes the editor manages; reloads its scene table.
     void setWall(int wallType, int wallID);
 
-    QWidget *panel() const { return m_panel; }
     QLineEdit *numberEdit() const { return m_numberEdit; }
     QLineEdit *nameEdit() const { return m_nameEdit; }
     QTableWidget *table() const { return m_table; }
@@ -42,7 +41,6 @@ signals:
     void signalApplyWallScene(int wallType, int wallID, int sceneID);
     // Declared for the page's wiring; nothing emits it.
     void signalCallWallScene(int wallType, int wallID, int sceneID);
-    void signalExit();
 
 public slots:
     void onSubmitClicked();
@@ -53,11 +51,8 @@ public slots:
     void onTableWidgetHeadClicked(int col);
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    void submit() override { onSubmitClicked(); }
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void loadScenes();
@@ -69,7 +64,6 @@ private:
     // The name of one scene of the list as text.
     QString storedName(int row) const;
 
-    QWidget *m_panel = nullptr;
     QLabel *m_numberLabel = nullptr;
     QLabel *m_nameLabel = nullptr;
     QToolButton *m_closeBtn = nullptr;
