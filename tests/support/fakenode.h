@@ -52,6 +52,7 @@ constexpr int MatrixManagement = 85; // tst_genmatrixwalldlg
 constexpr int SettingsWindow = 90;  // tst_settingswindow
 constexpr int ScreenAudioPeers = 67; // tst_screenaudiopeers
 constexpr int ScreenScenes = 74;     // tst_screenscenes
+constexpr int MatrixScenes = 75;     // tst_matrixscenes
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.
