@@ -511,6 +511,7 @@ void MatrixScreen::reloadWindows()
         if (otherSource && findSource(rowSource, &source)) {
             source.stream_type = row.stream_type;
             window->replaceSource(source);
+            window->updateWinAttrInfo();
             window->memberSources.clear();
             SourceInfo shown = source;
             if (source.type == 92) {

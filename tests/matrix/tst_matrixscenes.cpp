@@ -381,20 +381,25 @@ void TestMatrixScenes::paceOfSceneCallsAndHideShow()
 }
 
 // Scene 1: output 41 keeps window 0 (moved) and its window 1 now shows a deleted source;
-// output 42 is emptied; output 50, off the page, shows a polling source.
+// output 42 is emptied; output 43's window 0 and output 50, off the page, show a polling
+// source.
 void TestMatrixScenes::sceneCallTellsEveryOutputAndRebuildsShownOnes()
 {
     buildMatrix();
-    QCOMPARE(m_db->mainExec(QStringLiteral("INSERT INTO dp_source_plan (source_id, sub_source_id, time, sort) "
+    QCOMPARE(m_db->mainExec(QStringLiteral("INSERT INTO dp_source (id, name, type) VALUES ('enc-2', 'enc-2', 1), "
+                                           "('enc-3', 'enc-3', 1);"
+                                           "INSERT INTO dp_source_plan (source_id, sub_source_id, time, sort) "
                                            "VALUES ('poll-1', 'enc-2', 10, 1), ('poll-1', 'enc-3', 10, 2)")),
              0);
     for (const WindowInfo &row : {liveRow(41, 0, QRect(0, 0, 960, 540), "enc-1", 0),
                                   liveRow(41, 1, QRect(960, 0, 960, 540), "enc-2", 1),
-                                  liveRow(42, 0, QRect(0, 0, 1920, 1080), "enc-1")})
+                                  liveRow(42, 0, QRect(0, 0, 1920, 1080), "enc-1"),
+                                  liveRow(43, 0, QRect(0, 0, 1920, 1080), "enc-1")})
         QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&row), 0);
     QCOMPARE(addMatrixScene(kMatrixId, 1, "one",
                             {sceneWindow(0, kMatrixId, 1, QRect(960, 540, 960, 540), "enc-1", "127.0.75.41", 0),
                              sceneWindow(1, kMatrixId, 1, QRect(0, 0, 960, 540), "enc-gone", "127.0.75.41", 1),
+                             sceneWindow(0, kMatrixId, 1, QRect(0, 0, 1920, 1080), "poll-1", "127.0.75.43", 0),
                              sceneWindow(0, kMatrixId, 1, QRect(0, 0, 1920, 1080), "poll-1", "127.0.75.50", 0)}),
              0);
     PollQueries::setCurrentSource([](const QString &id, SourceInfo *out) {
@@ -410,6 +415,8 @@ void TestMatrixScenes::sceneCallTellsEveryOutputAndRebuildsShownOnes()
     MatrixScreen *first = cellFor(m, 41);
     QCOMPARE(idsOf(first), (QVector<int>{0, 1}));
     MatrixUnitWindow *kept = first->windows[0].first;
+    MatrixUnitWindow *switched = cellFor(m, 43)->windows.value(0).first;
+    QVERIFY(switched);
     const int startsBefore = m_previewStarts;
     QVERIFY(startsBefore > 0);
 
@@ -420,7 +427,7 @@ void TestMatrixScenes::sceneCallTellsEveryOutputAndRebuildsShownOnes()
     const QString call = QStringLiteral("{\"cmd\":\"callscene\",\"id\":1}");
     for (int host = kFirst; host <= kLast; ++host) {
         QCOMPARE(sent.value(host).value(0), call);
-        if (host != kHiddenHost)
+        if (host != kHiddenHost && host != 43)
             QCOMPARE(sent.value(host).size(), 1);
     }
     // The polling window's output hears the member on show now, in the page's form.
@@ -437,9 +444,11 @@ void TestMatrixScenes::sceneCallTellsEveryOutputAndRebuildsShownOnes()
     QVERIFY(!open.contains("level"));
     QVERIFY(open.value("url").toString().contains("enc-3"));
     const QStringList mirrored = mirror();
-    QCOMPARE(mirrored.size(), 2);
-    QCOMPARE(mirrored[0], addr(kHiddenHost) + "|" + sent.value(kHiddenHost)[1]);
-    QCOMPARE(mirrored[1], QStringLiteral("|") + call);
+    QCOMPARE(sent.value(43).size(), 2);
+    QCOMPARE(mirrored.size(), 3);
+    QCOMPARE(mirrored[0], addr(43) + "|" + sent.value(43)[1]);
+    QCOMPARE(mirrored[1], addr(kHiddenHost) + "|" + sent.value(kHiddenHost)[1]);
+    QCOMPARE(mirrored[2], QStringLiteral("|") + call);
 
     // Output 41: the kept window only moved; the window of the deleted source is gone
     // from the view and from the live table.
@@ -447,7 +456,13 @@ void TestMatrixScenes::sceneCallTellsEveryOutputAndRebuildsShownOnes()
     QCOMPARE(first->windows[0].first, kept);
     QCOMPARE(kept->outputRect, QRect(960, 540, 960, 540));
     QCOMPARE(kept->geometry(), first->toCanvasRect(QRect(960, 540, 960, 540)));
-    QCOMPARE(m_previewStarts, startsBefore);
+    // Output 43: the same window now holds the polling source and previews its member
+    // on show; only that preview started.
+    QCOMPARE(cellFor(m, 43)->windows.value(0).first, switched);
+    QCOMPARE(fieldText(switched->sourceInfo.id), QStringLiteral("poll-1"));
+    QCOMPARE(int(switched->memberSources.size()), 2);
+    QCOMPARE(fieldText(switched->previewSource.id), QStringLiteral("enc-3"));
+    QCOMPARE(m_previewStarts, startsBefore + 1);
     QCOMPARE(liveCount(41), 1);
     QVERIFY(cellFor(m, 42)->windows.isEmpty());
     QCOMPARE(liveCount(kHiddenHost), 1);
