@@ -2,6 +2,8 @@
 
 #include "db/dboperation.h"
 
+#include <sqlite3.h>
+
 namespace SQLiteDB {
 
 MatrixWindowTable::MatrixWindowTable() : m_table("dp_matrix_window"), m_sourcePlanTable("dp_source_plan")
@@ -113,6 +115,18 @@ int MatrixHideWindowTable::callWindows(int matrixId)
     if (!op.isOpen())
         return 1;
     return restoreSavedCopy(op, __PRETTY_FUNCTION__, tables(), matrixId, 0, 0);
+}
+
+int MatrixHideWindowTable::countWindows(int matrixId)
+{
+    DbOperation op;
+    if (!op.isOpen())
+        return 0;
+    Statement query(op.db(), "SELECT COUNT(*) AS n FROM " + quoted(m_hideWindowTable) + " WHERE wall_id = ?");
+    if (!query.isPrepared())
+        return 0;
+    query.bindInt(matrixId);
+    return query.step() == SQLITE_ROW ? query.intValue("n") : 0;
 }
 
 } // namespace SQLiteDB

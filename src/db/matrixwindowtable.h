@@ -62,6 +62,8 @@ public:
     // could not be deleted or an audio row not rewritten; SQLite's code when the windows
     // could not be copied or the saved audio not read; 1. A failure changes nothing.
     int callWindows(int matrixId);
+    // How many windows the saved copy of the matrix holds; 0 also when it cannot be read.
+    int countWindows(int matrixId);
 
 private:
     SavedCopyTables tables() const;

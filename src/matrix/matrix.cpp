@@ -3,6 +3,7 @@
 #include "base/helpers.h"
 #include "db/matrixgridtable.h"
 #include "db/matrixplantable.h"
+#include "db/matrixwindowtable.h"
 #include "matrix/matrixscreen.h"
 #include "matrix/matrixunitwindow.h"
 #include "net/devsmantain.h"
@@ -114,6 +115,13 @@ void Matrix::setMatrixInfo(MatrixInfo info)
     audio.win_id = -1;
     layoutOutputs();
     inputGuard->raise();
+
+    // The hidden flag lives in memory only: after a restart, a matrix left hidden has no
+    // live windows but a stored hidden set, and the next press must show that set again
+    // rather than save the empty matrix over it.
+    std::vector<WindowInfo> live;
+    SQLiteDB::MatrixWindowTable().Get_Windows(wallId, live);
+    hidden = live.empty() && SQLiteDB::MatrixHideWindowTable().countWindows(wallId) > 0;
 
     std::vector<PlanInfo> started;
     SQLiteDB::MatrixPlanTable plans;
@@ -469,14 +477,3 @@ void Matrix::paintEvent(QPaintEvent *event)
     painter.drawText(rect(), Qt::AlignCenter, tr("矩阵节点不存在，请绑定矩阵节点"));
 }
 
-void Matrix::onCleanScreen(QWidget *) {}
-void Matrix::onCleanAllScreen(QWidget *) {}
-void Matrix::onHideAllScreen(QWidget *) {}
-void Matrix::onOpenllScreen(QWidget *) {}
-void Matrix::onStopPollScene(int, int) {}
-void Matrix::onCallScene(int, int, int) {}
-void Matrix::onApplyScene(int, int, int) {}
-void Matrix::onSaveScene(int, int, int) {}
-void Matrix::onDeleteScene(int, int, int) {}
-void Matrix::onApplyPlan(int, int, int) {}
-void Matrix::onCallSceneProcess(QJsonObject &, int, int, QString) {}

@@ -2,14 +2,17 @@
 
 #include "db/matrixoutputtable.h"
 #include "db/matrixtable.h"
+#include "db/sceneinfo.h"
 #include "db/sourceinfo.h"
 #include "db/windowinfo.h"
 #include "net/noderecords.h"
 #include "wall/wallwidget.h"
 
 #include <QJsonObject>
+#include <QRect>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <vector>
@@ -52,6 +55,20 @@ public:
     // Id of the last selected window (level order) of the current output, or -1.
     int getSelectedWindowId() const;
 
+    // An output without a canvas on the shown page hears its live rows again: "check"
+    // with their ids, then an "openwindow" (mirrored) per row whose source is known.
+    void restoreOutputWindows(int matrixId, const QString &ip, int protocol);
+
+    // The page's forms of the output commands, sent to ip (and mirrored where the form says).
+    void buildOpenWindowCmd(const QString &ip, int windowId, QRect rect, const SourceInfo &source, int stream,
+                            int protocol, int winType);
+    void buildCheckCmd(const QString &ip, const std::vector<WindowInfo> &rows);
+    void buildClearWindowsCmd(const QString &ip, bool toOutput);
+    void buildOpenAudioCmd(const QString &ip, const AudioStateInfo &audio);
+    void buildCloseAudioCmd(const QString &ip, const QString &url, int windowId);
+    void buildSyncSceneVideoCmd(const QString &ip, const SceneWindowInfo &row, int protocol);
+    void buildSyncSceneAudioCmd(const QString &ip, const AudioStateInfo &row, int protocol);
+
     // Every output of the matrix, in the decoder nodes' sort order.
     std::vector<MatrixOutputInfo> outputs;
     std::vector<SourceInfo> *sources = nullptr;
@@ -85,7 +102,7 @@ public slots:
     void onSetBackground(int wallType, int wallID, QString ip, QString picPath, QString clientPicPath);
     void onClearBackground(int wallType, int wallID, QString ip);
 
-    // Scenes, plans, clearing, hide/show and full-output windows: not built yet.
+    // Scenes, plans, clearing, hide/show and full-output windows.
     void onCleanScreen(QWidget *page);
     void onCleanAllScreen(QWidget *page);
     void onHideAllScreen(QWidget *page);
@@ -116,4 +133,12 @@ private:
     void tearDownPage(int rows, int cols);
     void turnPage(bool next);
     void dropCurrent();
+    // Scene calls and hide/show: refused (with the toast) while busy or when the last
+    // accepted one was less than limitMs ago; a clock set back is no reason to refuse.
+    bool paceRefuses(qint64 now, qint64 limitMs);
+    MatrixScreen *cellOf(const QString &ip) const;
+    QStringList outputIps() const;
+    // Every output hears clearwindows and closeaudio, its live rows and audio row are
+    // cleared, and the shown canvases are emptied.
+    void clearEveryOutput();
 };

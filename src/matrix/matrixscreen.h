@@ -111,6 +111,28 @@ public:
     // Reads the output's audio back; resend sends it to the output again.
     void loadAudioState(bool resend);
 
+    // --- Bringing the canvas in line with the database (scenes, hide/show, clearing) ---
+    // The windows become the output's live rows (rows of unknown sources are deleted);
+    // nothing is sent. Nothing happens before the canvas has loaded its windows.
+    void reloadWindows();
+    // Re-reads the audio row and marks the window that plays it.
+    void reloadAudio();
+    // "check" and an "openwindow" for every live row again (rows of unknown sources are
+    // deleted), then the audio row is sent again.
+    void restoreWindows();
+    // Re-reads the audio row and sends openaudio or closeaudio.
+    void restoreAudio();
+    // Forgets the audio state in memory and sends closeaudio; the row stays.
+    void resetAudio();
+    // Forgets the audio state and stores that; nothing is sent.
+    void clearAudioState();
+    // Every window and its live row go; nothing is sent.
+    void clearWindows();
+    // "clearwindows" (mirrored), every window and row go, and in audio mode 0 the audio.
+    void cleanScreen();
+    // One window of source over the whole output instead of all the others.
+    void openFullScreen(SourceInfo source);
+
     // --- Commands to the output (and mirrored where their form says) ---
     void buildOpenWindowCmd(int windowId, QRect rect, const SourceInfo &source, int level, int winType);
     void buildCheckCmd(const std::vector<WindowInfo> &rows);
@@ -239,6 +261,13 @@ private:
     // A window widget at outputRect, connected to the canvas, placed and shown.
     MatrixUnitWindow *placeWindow(int id, const QString &name, QRect outputRect);
     void refuse(const char *message);
+    // The window goes: its connections to the canvas, its live row and the widget (later).
+    void dropWindow(MatrixUnitWindow *window);
+    // Every window goes as dropWindow says, the list is emptied and the load is 0.
+    void dropAllWindows();
+    void recountLoad();
+    // The audio row of the output as stored, over a record naming no window.
+    AudioStateInfo readAudioRow() const;
     // The background picture the output record names, below the user folder; a refused
     // name is tried (and logged) once.
     void loadBackground();

@@ -1,0 +1,636 @@
+// Scenes, plans, clearing, hiding and the full-output window of a matrix: the page's
+// requests and the canvas routines that bring an output in line with the database.
+#include "matrix/matrix.h"
+
+#include "base/helpers.h"
+#include "core/globaldata.h"
+#include "core/uidata.h"
+#include "db/matrixaudiostatetable.h"
+#include "db/matrixplantable.h"
+#include "db/matrixscenetable.h"
+#include "db/matrixwindowtable.h"
+#include "db/sourceplantable.h"
+#include "matrix/matrixcommands.h"
+#include "matrix/matrixscreen.h"
+#include "matrix/matrixunitwindow.h"
+#include "net/devsmantain.h"
+#include "wall/canvashelpers.h"
+#include "wall/pollqueries.h"
+#include "wall/sceneguard.h"
+#include "wall/wallcanvasmodel.h"
+
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QSet>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr qint64 kSceneCallPaceMs = 500;
+constexpr qint64 kHidePaceMs = 800;
+
+std::string ipOf(const MatrixOutputInfo &output)
+{
+    return fieldText(output.ip).toStdString();
+}
+
+// The live audio row of an output that plays nothing, as clearing stores it.
+AudioStateInfo silentAudioRow(int matrixId, const QString &ip)
+{
+    AudioStateInfo row;
+    std::memset(&row, 0, sizeof row);
+    row.wall_id = matrixId;
+    row.win_id = -1;
+    row.status = 0;
+    setTextField(row.ip, ip.toLatin1());
+    return row;
+}
+
+void sortByLevel(QVector<QPair<MatrixUnitWindow *, int>> &windows)
+{
+    std::stable_sort(windows.begin(), windows.end(),
+                     [](const QPair<MatrixUnitWindow *, int> &a, const QPair<MatrixUnitWindow *, int> &b) {
+                         return a.second < b.second;
+                     });
+}
+
+} // namespace
+
+// --- The page's command forms ---
+
+void Matrix::buildOpenWindowCmd(const QString &ip, int windowId, QRect rect, const SourceInfo &source, int stream,
+                                int protocol, int winType)
+{
+    MatrixCommands::send(MatrixCommands::buildPageOpenWindowCmd(windowId, rect, source, stream, protocol, winType,
+                                                                UIData::instance()->getStreamIp()),
+                         ip, wallId);
+}
+
+void Matrix::buildCheckCmd(const QString &ip, const std::vector<WindowInfo> &rows)
+{
+    MatrixCommands::send(MatrixCommands::buildPageCheckCmd(rows), ip, wallId);
+}
+
+void Matrix::buildClearWindowsCmd(const QString &ip, bool toOutput)
+{
+    MatrixCommands::send(MatrixCommands::buildClearWindowsCmd(toOutput), ip, wallId);
+}
+
+void Matrix::buildOpenAudioCmd(const QString &ip, const AudioStateInfo &audio)
+{
+    MatrixCommands::send(MatrixCommands::buildOpenAudioCmd(audio, UIData::instance()->getStreamIp()), ip, wallId);
+}
+
+void Matrix::buildCloseAudioCmd(const QString &ip, const QString &url, int windowId)
+{
+    MatrixCommands::send(MatrixCommands::buildPageCloseAudioCmd(url, windowId), ip, wallId);
+}
+
+void Matrix::buildSyncSceneVideoCmd(const QString &ip, const SceneWindowInfo &row, int protocol)
+{
+    MatrixCommands::send(MatrixCommands::buildSyncSceneVideoCmd(row, protocol, UIData::instance()->getStreamIp()), ip,
+                         wallId);
+}
+
+void Matrix::buildSyncSceneAudioCmd(const QString &ip, const AudioStateInfo &row, int protocol)
+{
+    MatrixCommands::send(MatrixCommands::buildSyncSceneAudioCmd(row, protocol, UIData::instance()->getStreamIp()), ip,
+                         wallId);
+}
+
+// --- Helpers ---
+
+bool Matrix::paceRefuses(qint64 now, qint64 limitMs)
+{
+    const qint64 gap = now - lastAccepted;
+    if (!busy && (gap < 0 || gap >= limitMs))
+        return false;
+    GlobalData::instance()->notify(tr("提示"), tr("操作过快"), 1, 1000);
+    return true;
+}
+
+MatrixScreen *Matrix::cellOf(const QString &ip) const
+{
+    for (MatrixScreen *cell : cells)
+        if (cell->outputIp == ip)
+            return cell;
+    return nullptr;
+}
+
+QStringList Matrix::outputIps() const
+{
+    QStringList ips;
+    for (const MatrixOutputInfo &output : outputs)
+        ips << fieldText(output.ip);
+    return ips;
+}
+
+// --- Scenes ---
+
+void Matrix::onCallScene(int type, int id, int sceneID)
+{
+    if (!isMine(type, id))
+        return;
+    const qint64 now = SceneGuard::nowMs();
+    if (paceRefuses(now, kSceneCallPaceMs))
+        return;
+    busy = true;
+    lastAccepted = now;
+
+    SQLiteDB::MatrixSceneTable().Call_Scene(wallId, sceneID, 0);
+    // The outputs call the scene they hold; the other operator PCs hear it once, last.
+    MatrixCommands::Copies toOutputs;
+    MatrixCommands::Copies toMirror;
+    for (const MatrixCommands::Copy &copy : MatrixCommands::buildCallSceneCmd(outputIps(), sceneID))
+        (copy.target == MatrixCommands::Target::Output ? toOutputs : toMirror).append(copy);
+    MatrixCommands::send(toOutputs, QString(), wallId);
+
+    for (MatrixScreen *cell : qAsConst(cells)) {
+        cell->reloadWindows();
+        cell->reloadAudio();
+    }
+
+    // A decoder that called the scene shows the polling source's stored member; it is
+    // told which member is on now.
+    std::vector<WindowInfo> polled;
+    SQLiteDB::MatrixWindowTable().Get_Source_Plan_Windows(wallId, polled);
+    for (const WindowInfo &row : polled) {
+        SourceInfo member;
+        std::memset(&member, 0, sizeof member);
+        if (PollQueries::getCurrentSource(fieldText(row.source_id), &member) == 0 || member.id[0] == '\0')
+            continue;
+        buildOpenWindowCmd(fieldText(row.ip), row.id, QRect(row.left, row.top, row.width, row.height), member,
+                           row.stream_type, row.protocol, 0);
+    }
+
+    MatrixCommands::send(toMirror, QString(), wallId);
+    busy = false;
+}
+
+void Matrix::onCallSceneProcess(QJsonObject &, int type, int id, QString)
+{
+    // The management link has already called the scene in the database.
+    if (!isMine(type, id))
+        return;
+    for (MatrixScreen *cell : qAsConst(cells)) {
+        cell->reloadWindows();
+        cell->reloadAudio();
+    }
+}
+
+void Matrix::onSaveScene(int type, int id, int sceneID)
+{
+    if (!isMine(type, id))
+        return;
+    char name[129];
+    std::memset(name, 0, sizeof name);
+    SQLiteDB::MatrixSceneTable().Get_SceneName(wallId, sceneID, name);
+    name[sizeof name - 1] = '\0';
+    MatrixCommands::send(MatrixCommands::buildSaveSceneCmd(outputIps(), sceneID, QString::fromUtf8(name)), QString(),
+                         wallId);
+}
+
+void Matrix::onDeleteScene(int type, int id, int sceneID)
+{
+    if (!isMine(type, id))
+        return;
+    MatrixCommands::send(MatrixCommands::buildDeleteSceneCmd(outputIps(), sceneID), QString(), wallId);
+}
+
+void Matrix::onApplyScene(int type, int id, int)
+{
+    if (!isMine(type, id))
+        return;
+    std::vector<SceneInfo> scenes;
+    SQLiteDB::MatrixSceneTable().Get_SceneInfo(wallId, scenes);
+
+    MatrixCommands::send(MatrixCommands::buildMirrorClearScenesCmd(), QString(), wallId);
+    for (const SceneInfo &scene : scenes)
+        MatrixCommands::send(MatrixCommands::buildMirrorSyncSceneCmd(scene.id, fieldText(scene.name)), QString(),
+                             wallId);
+
+    for (const MatrixOutputInfo &output : outputs) {
+        const QString ip = fieldText(output.ip);
+        MatrixCommands::send(MatrixCommands::buildClearScenesCmd(), ip, wallId);
+        for (const SceneInfo &scene : scenes) {
+            MatrixCommands::send(MatrixCommands::buildSyncSceneCmd(scene.id, fieldText(scene.name)), ip, wallId);
+            std::vector<SceneWindowInfo> sceneWindows;
+            SQLiteDB::MatrixSceneWindowTable().getSceneWindows(wallId, scene.id, ipOf(output), sceneWindows);
+            for (const SceneWindowInfo &row : sceneWindows)
+                buildSyncSceneVideoCmd(ip, row, output.protocol);
+            std::vector<AudioStateInfo> audioRows;
+            SQLiteDB::MatrixSceneAudioStateTable().getList(scene.id, ipOf(output), audioRows);
+            for (const AudioStateInfo &row : audioRows)
+                buildSyncSceneAudioCmd(ip, row, output.protocol);
+        }
+    }
+
+    MatrixCommands::send(MatrixCommands::buildSyncSceneFinishCmd(), QString(), wallId);
+    if (!outputs.empty())
+        GlobalData::instance()->showInformation(tr("提示"), tr("设置成功"), QMessageBox::Ok);
+}
+
+// --- Plans ---
+
+void Matrix::onApplyPlan(int type, int id, int)
+{
+    if (!isMine(type, id))
+        return;
+    // What a plan would push to the outputs is not settled: the plans are only read.
+    std::vector<PlanInfo> plans;
+    SQLiteDB::MatrixPlanTable().Get_PlanInfo(wallId, plans);
+}
+
+void Matrix::onStopPollScene(int type, int id)
+{
+    if (!isMine(type, id))
+        return;
+    // Stored as stopped first, so that a restart does not resume it.
+    SQLiteDB::MatrixPlanTable().endWallPlan(wallId);
+    PollQueries::endWallPlan(0, wallId);
+}
+
+// --- Clearing ---
+
+void Matrix::onCleanScreen(QWidget *w)
+{
+    if (w != this || !currentCell)
+        return;
+    currentCell->cleanScreen();
+}
+
+void Matrix::clearEveryOutput()
+{
+    for (const MatrixOutputInfo &output : outputs) {
+        const QString ip = fieldText(output.ip);
+        buildClearWindowsCmd(ip, true);
+        buildCloseAudioCmd(ip, QString(), -1);
+    }
+    for (const MatrixOutputInfo &output : outputs) {
+        const QString ip = fieldText(output.ip);
+        SQLiteDB::MatrixWindowTable().Clear_Wall_Windows(wallId, ip.toStdString());
+        SQLiteDB::MatrixAudioStateTable().updateStatus(silentAudioRow(wallId, ip));
+    }
+    for (MatrixScreen *cell : qAsConst(cells)) {
+        cell->clearWindows();
+        cell->clearAudioState();
+    }
+}
+
+void Matrix::onCleanAllScreen(QWidget *w)
+{
+    if (w != this)
+        return;
+    clearEveryOutput();
+}
+
+// --- Hide and show ---
+
+void Matrix::onHideAllScreen(QWidget *w)
+{
+    if (w != this || polling)
+        return;
+    const qint64 now = SceneGuard::nowMs();
+    if (paceRefuses(now, kHidePaceMs))
+        return;
+    busy = true;
+    lastAccepted = now;
+
+    std::vector<WindowInfo> live;
+    SQLiteDB::MatrixWindowTable().Get_Windows(wallId, live);
+    if (!live.empty() || !hidden) {
+        hidden = true;
+        SQLiteDB::MatrixHideWindowTable().saveWindows(wallId);
+        clearEveryOutput();
+    } else {
+        hidden = false;
+        clearEveryOutput();
+        SQLiteDB::MatrixHideWindowTable().callWindows(wallId);
+        for (const MatrixOutputInfo &output : outputs) {
+            const QString ip = fieldText(output.ip);
+            if (cellOf(ip))
+                continue;
+            buildCloseAudioCmd(ip, QString(), -1);
+            restoreOutputWindows(wallId, ip, output.protocol);
+            AudioStateInfo row = silentAudioRow(wallId, ip);
+            SQLiteDB::MatrixAudioStateTable().getOne(wallId, ip.toStdString(), row);
+            if (row.status == 1 && row.win_id >= 0)
+                buildOpenAudioCmd(ip, row);
+            else
+                buildCloseAudioCmd(ip, fieldText(row.source_url), row.win_id);
+        }
+        for (MatrixScreen *cell : qAsConst(cells)) {
+            cell->resetAudio();
+            cell->restoreWindows();
+            cell->restoreAudio();
+        }
+    }
+    busy = false;
+}
+
+void Matrix::restoreOutputWindows(int matrixId, const QString &ip, int protocol)
+{
+    std::vector<WindowInfo> stored;
+    SQLiteDB::MatrixWindowTable().Get_Windows(matrixId, ip.toStdString(), stored);
+    std::vector<WindowInfo> rows;
+    std::vector<SourceInfo> found;
+    for (const WindowInfo &row : stored) {
+        SourceInfo source;
+        // A row of an unknown source stays in the table; the output does not hear it.
+        if (!CanvasHelpers::findSourceById(DevsMantain::instance()->sources(), fieldText(row.source_id), &source))
+            continue;
+        rows.push_back(row);
+        found.push_back(source);
+    }
+    buildCheckCmd(ip, rows);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const WindowInfo &row = rows[i];
+        SourceInfo &source = found[i];
+        source.stream_type = row.stream_type;
+        MatrixCommands::send(MatrixCommands::buildPageOpenWindowCmd(row.id,
+                                                                    QRect(row.left, row.top, row.width, row.height),
+                                                                    source, row.stream_type, protocol, 0,
+                                                                    UIData::instance()->getStreamIp()),
+                             ip, matrixId);
+    }
+}
+
+// --- The current source on every output ---
+
+void Matrix::onOpenllScreen(QWidget *w)
+{
+    if (w != this)
+        return;
+    SourceInfo source = UIData::instance()->getCurrentSource();
+    if (source.id[0] == '\0')
+        return;
+    const int stream = UIData::instance()->getSourceMode();
+
+    for (const MatrixOutputInfo &output : outputs) {
+        const QString ip = fieldText(output.ip);
+        if (cellOf(ip))
+            continue;
+        const std::string ipText = ip.toStdString();
+        const QRect whole(0, 0, output.width, output.height);
+
+        SQLiteDB::MatrixAudioStateTable().updateStatus(silentAudioRow(wallId, ip));
+        buildCloseAudioCmd(ip, QString(), -1);
+        SQLiteDB::MatrixWindowTable().Clear_Wall_Windows(wallId, ipText);
+        buildClearWindowsCmd(ip, false);
+        WindowInfo row;
+        std::memset(&row, 0, sizeof row);
+        row.id = 0;
+        buildCheckCmd(ip, {row});
+        buildOpenWindowCmd(ip, 0, whole, source, stream, output.protocol, 0);
+
+        row.wall_id = wallId;
+        row.user_id = 0;
+        setTextField(row.ip, ip.toLatin1());
+        row.left = 0;
+        row.top = 0;
+        row.width = output.width;
+        row.height = output.height;
+        row.input_id = source.dev_id;
+        row.level = 0;
+        MatrixScreen::fillRowSource(&row, source, output.protocol);
+        SQLiteDB::MatrixWindowTable().Create_Window(&row);
+
+        AudioStateInfo audioRow = silentAudioRow(wallId, ip);
+        SQLiteDB::MatrixAudioStateTable().getOne(wallId, ipText, audioRow);
+        audioRow.wall_id = wallId;
+        audioRow.win_id = 0;
+        audioRow.status = 1;
+        audioRow.protocol = output.protocol;
+        audioRow.b_server = source.b_server;
+        setTextField(audioRow.ip, ip.toLatin1());
+        setTextField(audioRow.source_id, fieldText(source.id).toUtf8());
+        setTextField(audioRow.source_url, fieldText(source.media_url).toUtf8());
+        setTextField(audioRow.server_ip, fieldText(source.server_ip).toUtf8());
+        buildOpenAudioCmd(ip, audioRow);
+        SQLiteDB::MatrixAudioStateTable().updateStatus(audioRow);
+    }
+    for (MatrixScreen *cell : qAsConst(cells))
+        cell->openFullScreen(source);
+}
+
+// --- The canvas routines ---
+
+void MatrixScreen::dropWindow(MatrixUnitWindow *window)
+{
+    disconnect(window, &MatrixUnitWindow::windowRectChange, this, nullptr);
+    disconnect(window, &MatrixUnitWindow::signalDoubleClicked, this, nullptr);
+    disconnect(window, &MatrixUnitWindow::signalClose, this, nullptr);
+    disconnect(window, &MatrixUnitWindow::signalWindowSelect, this, nullptr);
+    disconnect(window, &MatrixUnitWindow::signalAudioClicked, this, nullptr);
+    disconnect(window, &MatrixUnitWindow::signalSwitchSource, this, nullptr);
+    SQLiteDB::MatrixWindowTable().Delete_Window(window->windowId, matrixId, outputIp.toStdString());
+    window->hide();
+    window->deleteLater();
+}
+
+void MatrixScreen::dropAllWindows()
+{
+    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
+        dropWindow(entry.first);
+    windows.clear();
+    currentLoad = 0;
+}
+
+void MatrixScreen::recountLoad()
+{
+    currentLoad = 0;
+    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
+        currentLoad += WallCanvasModel::windowLoad(entry.first->sourceInfo);
+}
+
+AudioStateInfo MatrixScreen::readAudioRow() const
+{
+    AudioStateInfo row;
+    std::memset(&row, 0, sizeof row);
+    row.wall_id = matrixId;
+    row.win_id = -1;
+    setTextField(row.ip, outputIp.toLatin1());
+    SQLiteDB::MatrixAudioStateTable().getOne(matrixId, outputIp.toStdString(), row);
+    return row;
+}
+
+void MatrixScreen::reloadWindows()
+{
+    if (!windowsLoaded)
+        return;
+    QMutexLocker locker(&m_loadLock);
+    std::vector<WindowInfo> stored;
+    SQLiteDB::MatrixWindowTable().Get_Windows(matrixId, outputIp.toStdString(), stored);
+    std::vector<WindowInfo> rows;
+    QSet<int> rowIds;
+    for (const WindowInfo &row : stored) {
+        SourceInfo probe;
+        if (!findSource(fieldText(row.source_id), &probe))
+            continue;
+        rows.push_back(row);
+        rowIds.insert(row.id);
+    }
+
+    for (int i = 0; i < windows.size();) {
+        MatrixUnitWindow *window = windows[i].first;
+        window->setAudioState(false);
+        if (rowIds.contains(window->windowId)) {
+            ++i;
+            continue;
+        }
+        dropWindow(window);
+        windows.removeAt(i);
+    }
+
+    for (const WindowInfo &row : rows) {
+        const auto found =
+            std::find_if(windows.begin(), windows.end(),
+                         [&row](const QPair<MatrixUnitWindow *, int> &e) { return e.first->windowId == row.id; });
+        const QString rowSource = fieldText(row.source_id);
+        SourceInfo source;
+        if (found == windows.end()) {
+            if (!findSource(rowSource, &source))
+                continue;
+            source.stream_type = row.stream_type;
+            createWindowFromRow(fieldText(source.name), row, &source, false);
+            continue;
+        }
+        MatrixUnitWindow *window = found->first;
+        const QRect rect(row.left, row.top, row.width, row.height);
+        if (window->outputRect != rect) {
+            const QRect mapped = toCanvasRect(rect);
+            window->outputRect = rect;
+            window->updateWinAttrInfo();
+            window->setGeometry(mapped);
+            window->canvasRect = mapped;
+        }
+        const bool otherSource = rowSource != fieldText(window->sourceInfo.id)
+                                 || window->sourceInfo.stream_type != row.stream_type;
+        if (otherSource && findSource(rowSource, &source)) {
+            source.stream_type = row.stream_type;
+            window->replaceSource(source);
+            window->updateWinAttrInfo();
+            window->memberSources.clear();
+            SourceInfo shown = source;
+            if (source.type == 92) {
+                std::vector<SourceInfo> members;
+                SQLiteDB::SourcePlanTable().getList(source.id, members);
+                window->setSourceList(members);
+                SourceInfo member;
+                std::memset(&member, 0, sizeof member);
+                if (PollQueries::getCurrentSource(rowSource, &member) != 0 && member.id[0] != '\0')
+                    shown = member;
+                else if (!members.empty())
+                    shown = members.front();
+                shown.stream_type = row.stream_type;
+            }
+            window->switchPreview(shown);
+        }
+        if (found->second != row.level)
+            found->second = row.level;
+    }
+    // The list stays in level order; the widgets keep their stacking.
+    sortByLevel(windows);
+    recountLoad();
+}
+
+void MatrixScreen::reloadAudio()
+{
+    if (!windowsLoaded)
+        return;
+    audioState = readAudioRow();
+    const bool playing = audioState.status == 1 && audioState.win_id >= 0;
+    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
+        entry.first->setAudioState(playing && entry.first->windowId == audioState.win_id);
+    emit signalMatrixAudioChange(1);
+}
+
+void MatrixScreen::restoreWindows()
+{
+    if (!windowsLoaded)
+        return;
+    QMutexLocker locker(&m_loadLock);
+    std::vector<WindowInfo> rows;
+    const std::string ip = outputIp.toStdString();
+    SQLiteDB::MatrixWindowTable().Get_Windows(matrixId, ip, rows);
+    buildCheckCmd(rows);
+    for (const WindowInfo &row : rows) {
+        SourceInfo source;
+        if (findSource(fieldText(row.source_id), &source)) {
+            source.stream_type = row.stream_type;
+            createWindowFromRow(fieldText(source.name), row, &source, true);
+        } else {
+            SQLiteDB::MatrixWindowTable().Delete_Window(row.id, matrixId, ip);
+        }
+    }
+    loadAudioState(true);
+    recountLoad();
+}
+
+void MatrixScreen::restoreAudio()
+{
+    audioState = readAudioRow();
+    if (audioState.status == 1)
+        refreshAudioMarks(&audioState, true);
+    else
+        buildCloseAudioCmd(fieldText(audioState.source_url), audioState.win_id);
+    emit signalMatrixAudioChange(1);
+}
+
+void MatrixScreen::resetAudio()
+{
+    audioState.win_id = -1;
+    audioState.status = 0;
+    audioState.source_type = 0;
+    audioState.b_server = 0;
+    std::memset(audioState.source_id, 0, sizeof audioState.source_id);
+    std::memset(audioState.source_url, 0, sizeof audioState.source_url);
+    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
+        entry.first->setAudioState(false);
+    buildCloseAudioCmd(QString(), -1);
+}
+
+void MatrixScreen::clearAudioState()
+{
+    audioState.wall_id = matrixId;
+    setTextField(audioState.ip, outputIp.toLatin1());
+    audioState.win_id = -1;
+    audioState.status = 0;
+    audioState.source_type = 0;
+    std::memset(audioState.source_id, 0, sizeof audioState.source_id);
+    std::memset(audioState.source_url, 0, sizeof audioState.source_url);
+    SQLiteDB::MatrixAudioStateTable().updateStatus(audioState);
+    emit signalMatrixAudioChange(1);
+}
+
+void MatrixScreen::clearWindows()
+{
+    dropAllWindows();
+    SQLiteDB::MatrixWindowTable().Clear_Wall_Windows(matrixId, outputIp.toStdString());
+}
+
+void MatrixScreen::cleanScreen()
+{
+    sendToOutput(MatrixCommands::buildClearWindowsCmd(true));
+    clearWindows();
+    if (audioMode == 0)
+        closeAudio();
+}
+
+void MatrixScreen::openFullScreen(SourceInfo source)
+{
+    dropAllWindows();
+    closeAudio();
+    SQLiteDB::MatrixWindowTable().Clear_Wall_Windows(matrixId, outputIp.toStdString());
+    sendToOutput(MatrixCommands::buildClearWindowsCmd(false));
+    const QRect whole(0, 0, outputWidth, outputHeight);
+    WindowInfo only;
+    std::memset(&only, 0, sizeof only);
+    only.id = 0;
+    only.width = outputWidth;
+    only.height = outputHeight;
+    buildCheckCmd({only});
+    openWindow(&source, whole, nullptr, 0);
+}

@@ -1,0 +1,839 @@
+// Scene calls, pushing scenes, plans, clearing, hide/show and the full-output window of
+// a matrix page. Twelve outputs, shown nine per page, are fake decoders on
+// 127.0.75.41-52:6004; the management nodes' copies go to a recorder.
+#include "matrix/matrix.h"
+
+#include "base/helpers.h"
+#include "base/hooks.h"
+#include "base/notifier.h"
+#include "core/globaldata.h"
+#include "core/uidata.h"
+#include "db/matrixaudiostatetable.h"
+#include "db/matrixoutputtable.h"
+#include "db/matrixplantable.h"
+#include "db/matrixscenetable.h"
+#include "db/matrixtable.h"
+#include "db/matrixwindowtable.h"
+#include "db/outputtable.h"
+#include "matrix/matrixscreen.h"
+#include "matrix/matrixunitwindow.h"
+#include "net/devsmantain.h"
+#include "wall/commandmirror.h"
+#include "wall/mywallstackedwidget.h"
+#include "wall/pollqueries.h"
+#include "wall/sceneguard.h"
+#include "wall/wallcommands.h"
+
+#include "artifacts.h"
+#include "commandfence.h"
+#include "currentsource.h"
+#include "dbtestutil.h"
+#include "fakenode.h"
+#include "infoprompt.h"
+#include "netns.h"
+#include "plainvideoviews.h"
+#include "scenerows.h"
+#include "syncpeers.h"
+#include "testenv.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kBlock = FakeNodeBlock::MatrixScenes;
+constexpr int kMatrixId = 7;
+constexpr int kFirst = 41;
+constexpr int kLast = 52;
+// The output off the first page that speaks protocol 2.
+constexpr int kHiddenHost = 50;
+
+QString addr(int host)
+{
+    return FakeNode::address(kBlock, host);
+}
+
+std::string ipOf(int host)
+{
+    return addr(host).toStdString();
+}
+
+QStringList g_toasts;
+
+class RecordingNotifier : public Notifier
+{
+public:
+    void notify(const QString &title, const QString &body, const QVariantMap &) override
+    {
+        g_toasts << QStringLiteral("%1|%2|%3|%4").arg(title, body).arg(m_corner).arg(m_time);
+    }
+    void setPosition(int corner, int, int) override { m_corner = corner; }
+    void setDisplayTime(int ms) override { m_time = ms; }
+    void setNotifySize(int, int) override {}
+    void setMaxCount(int) override {}
+    void setStyleSheet(const QString &, const QString &) override {}
+
+private:
+    int m_corner = 0;
+    int m_time = 0;
+};
+
+SourceInfo known(const char *id, int type = 1)
+{
+    SourceInfo s;
+    std::memset(&s, 0, sizeof s);
+    s.dev_id = 30;
+    std::strncpy(s.id, id, sizeof s.id - 1);
+    std::strncpy(s.name, id, sizeof s.name - 1);
+    s.type = type;
+    s.width = 1920;
+    s.height = 1080;
+    s.fps = 30;
+    s.sub_width = 640;
+    s.sub_height = 360;
+    std::snprintf(s.media_url, sizeof s.media_url, "rtsp://10.0.0.7/%s/main", id);
+    std::snprintf(s.sub_media_url, sizeof s.sub_media_url, "rtsp://10.0.0.7/%s/sub", id);
+    return s;
+}
+
+WindowInfo liveRow(int host, int id, QRect r, const char *sourceId, int level = 0)
+{
+    WindowInfo row = windowInfo(id, kMatrixId, level, sourceId);
+    std::strncpy(row.ip, addr(host).toLatin1().constData(), sizeof row.ip - 1);
+    row.left = r.x();
+    row.top = r.y();
+    row.width = r.width();
+    row.height = r.height();
+    return row;
+}
+
+QJsonObject json(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+QStringList cmds(const QStringList &texts)
+{
+    QStringList out;
+    for (const QString &t : texts)
+        out << json(t).value("cmd").toString();
+    return out;
+}
+
+QVector<int> idsOf(const MatrixScreen *cell)
+{
+    QVector<int> out;
+    for (const QPair<MatrixUnitWindow *, int> &e : cell->windows)
+        out << e.first->windowId;
+    return out;
+}
+
+int liveCount(int host)
+{
+    std::vector<WindowInfo> rows;
+    SQLiteDB::MatrixWindowTable().Get_Windows(kMatrixId, ipOf(host), rows);
+    return int(rows.size());
+}
+
+} // namespace
+
+class TestMatrixScenes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void paceOfSceneCallsAndHideShow_data();
+    void paceOfSceneCallsAndHideShow();
+    void sceneCallTellsEveryOutputAndRebuildsShownOnes();
+    void saveDeleteAndPushScenes();
+    void stopPlan();
+    void hideShowHide();
+    void hideOnEmptyMatrixThenShow();
+    void hiddenBeforeRestartShowsAgain();
+    void hideIgnoredWhilePlanRuns();
+    void clearAndOpenAll();
+    void sceneCallEndToEnd();
+
+private:
+    void buildMatrix();
+    // A page of 960 x 600 whose shown canvases have loaded their windows; the sends of
+    // the loading are drained.
+    void showPage(Matrix &m);
+    QMap<int, QStringList> drain();
+    QStringList mirror();
+    MatrixScreen *cellFor(Matrix &m, int host);
+
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<FreshDb> m_db;
+    std::unique_ptr<PlainVideoViews> m_views;
+    std::vector<std::unique_ptr<FakeNode>> m_nodes;
+    QVector<int> m_seen;
+    QStringList m_mirror;
+    QStringList m_planEnds;
+    InfoPrompt m_prompt;
+    qint64 m_now = 0;
+    int m_previewStarts = 0;
+};
+
+void TestMatrixScenes::initTestCase()
+{
+    AppHooks::setNotifierFactory([](QObject *) -> Notifier * { return new RecordingNotifier; });
+    m_env.reset(new TestEnv);
+    QVERIFY(m_env->isValid());
+    GlobalData::instance();
+    UIData::instance()->setLanguage(0);
+    Prompt::install(&m_prompt);
+    m_views.reset(new PlainVideoViews);
+    for (int host = kFirst; host <= kLast; ++host) {
+        m_nodes.emplace_back(new FakeNode(addr(host)));
+        QVERIFY(m_nodes.back()->listenCommands());
+    }
+    m_seen = QVector<int>(int(m_nodes.size()), 0);
+}
+
+void TestMatrixScenes::cleanupTestCase()
+{
+    Prompt::install(nullptr);
+    m_nodes.clear();
+    m_views.reset();
+    m_env.reset();
+    AppHooks::setNotifierFactory({});
+}
+
+void TestMatrixScenes::init()
+{
+    m_db.reset(new FreshDb);
+    m_mirror.clear();
+    m_planEnds.clear();
+    m_prompt.shown.clear();
+    g_toasts.clear();
+    m_now = 1000000;
+    m_previewStarts = 0;
+    SceneGuard::setClock([this] { return m_now; });
+    UIData::instance()->setPreviewVal(1, 1);
+    CommandMirror::setSender([this](QJsonObject &obj, int, int, const QString &ip) {
+        m_mirror << ip + QLatin1Char('|') + QString::fromUtf8(WallCommands::wireText(obj));
+        return true;
+    });
+    CanvasWindow::setPreviewRegistry({[this](StreamView *, QString, QString, int, QString, int, bool) {
+                                          ++m_previewStarts;
+                                      },
+                                      [](StreamView *, QString, QString, int, int, bool) {}});
+    PollQueries::setPlanEnder([this](int type, int id) { m_planEnds << QStringLiteral("%1 %2").arg(type).arg(id); });
+    *DevsMantain::instance()->sources() = {known("enc-1"), known("enc-2"), known("enc-3"), known("poll-1", 92)};
+    drain();
+}
+
+void TestMatrixScenes::cleanup()
+{
+    SceneGuard::setClock({});
+    CommandMirror::setSender({});
+    CanvasWindow::setPreviewRegistry({});
+    PollQueries::setPlanRunning({});
+    PollQueries::setPlanEnder({});
+    PollQueries::setCurrentSource({});
+    DevsMantain::instance()->sources()->clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_db.reset();
+    QVERIFY(dbMutexFree());
+    QVERIFY(endAllSyncPeers());
+}
+
+void TestMatrixScenes::buildMatrix()
+{
+    MatrixInfo matrix;
+    std::memset(&matrix, 0, sizeof matrix);
+    matrix.id = kMatrixId;
+    std::strcpy(matrix.name, "M7");
+    matrix.row = 3;
+    matrix.col = 3;
+    QCOMPARE(SQLiteDB::MatrixTable().insertOne(matrix), 0);
+    for (int host = kFirst; host <= kLast; ++host) {
+        const QByteArray ip = addr(host).toLatin1();
+        OutputNode node;
+        std::memset(&node, 0, sizeof node);
+        std::strcpy(node.ip, ip.constData());
+        std::snprintf(node.name, sizeof node.name, "dec%d", host);
+        node.id = 100 + host;
+        node.dev_model = 53;
+        node.width = 1920;
+        node.height = 1080;
+        node.state = 1;
+        node.sort = host;
+        QCOMPARE(SQLiteDB::OutputTable().insertNode(node), 0);
+        MatrixOutputInfo bind;
+        std::memset(&bind, 0, sizeof bind);
+        bind.id = 100 + host;
+        bind.wall_id = kMatrixId;
+        std::strcpy(bind.ip, ip.constData());
+        bind.protocol = host == kHiddenHost ? 2 : 0;
+        QCOMPARE(SQLiteDB::MatrixOutputTable().bindOne(bind), 0);
+        // Binding made the output's audio row; a volume of its own shows it is kept.
+        QCOMPARE(m_db->mainExec(QStringLiteral("UPDATE dp_matrix_audiostate SET volume = 40 "
+                                               "WHERE wall_id = %1 AND ip = '%2'")
+                                    .arg(kMatrixId)
+                                    .arg(addr(host))),
+                 0);
+    }
+}
+
+void TestMatrixScenes::showPage(Matrix &m)
+{
+    MatrixInfo info;
+    std::memset(&info, 0, sizeof info);
+    QCOMPARE(SQLiteDB::MatrixTable().getOne(kMatrixId, info), 0);
+    m.setMatrixInfo(info);
+    m.resize(960, 600);
+    m.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m));
+    for (MatrixScreen *cell : qAsConst(m.cells))
+        QTRY_VERIFY(cell->windowsLoaded);
+    drain();
+    mirror();
+}
+
+QMap<int, QStringList> TestMatrixScenes::drain()
+{
+    QMap<int, QStringList> out;
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        const QStringList got = commandsUntilFence(*m_nodes[i], &m_seen[int(i)]);
+        if (!got.isEmpty())
+            out.insert(kFirst + int(i), got);
+    }
+    return out;
+}
+
+QStringList TestMatrixScenes::mirror()
+{
+    const QStringList out = m_mirror;
+    m_mirror.clear();
+    return out;
+}
+
+MatrixScreen *TestMatrixScenes::cellFor(Matrix &m, int host)
+{
+    for (MatrixScreen *cell : qAsConst(m.cells))
+        if (cell->outputIp == addr(host))
+            return cell;
+    return nullptr;
+}
+
+// Steps on one clock: each row is a request at a time after the previous accepted one;
+// a refused one shows the toast and sends nothing.
+void TestMatrixScenes::paceOfSceneCallsAndHideShow_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<qint64>("gap");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("call 400 ms after a call") << "call" << "call" << qint64(400) << false;
+    QTest::newRow("call 500 ms after a call") << "call" << "call" << qint64(500) << true;
+    QTest::newRow("hide 700 ms after a call") << "call" << "hide" << qint64(700) << false;
+    QTest::newRow("hide 800 ms after a call") << "call" << "hide" << qint64(800) << true;
+    QTest::newRow("call 499 ms after a hide") << "hide" << "call" << qint64(499) << false;
+    QTest::newRow("plan step 200 ms after a call") << "call" << "step" << qint64(200) << false;
+    QTest::newRow("call with the clock 1 h back") << "call" << "call" << qint64(-3600000) << true;
+}
+
+void TestMatrixScenes::paceOfSceneCallsAndHideShow()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(qint64, gap);
+    QFETCH(bool, accepted);
+    buildMatrix();
+    Matrix m;
+    showPage(m);
+    const auto request = [&m](const QString &what) {
+        if (what == QLatin1String("call"))
+            emit m.signalCallScene(0, kMatrixId, 3);
+        else if (what == QLatin1String("step"))
+            emit PollEvents::instance()->wallPlanStep(0, kMatrixId, 3);
+        else
+            emit m.signalHideAllScreen(&m);
+    };
+    request(first);
+    QVERIFY(g_toasts.isEmpty());
+    drain();
+    mirror();
+
+    m_now += gap;
+    request(second);
+    const QMap<int, QStringList> sent = drain();
+    if (accepted) {
+        QVERIFY(g_toasts.isEmpty());
+        QCOMPARE(sent.size(), kLast - kFirst + 1);
+        QVERIFY(!mirror().isEmpty());
+    } else {
+        QCOMPARE(g_toasts, QStringList{QStringLiteral("提示|操作过快|1|1000")});
+        QVERIFY(sent.isEmpty());
+        QVERIFY(mirror().isEmpty());
+        QVERIFY(!m.busy);
+    }
+}
+
+// Scene 1: output 41 keeps window 0 (moved) and its window 1 now shows a deleted source;
+// output 42 is emptied; output 43's window 0 and output 50, off the page, show a polling
+// source.
+void TestMatrixScenes::sceneCallTellsEveryOutputAndRebuildsShownOnes()
+{
+    buildMatrix();
+    QCOMPARE(m_db->mainExec(QStringLiteral("INSERT INTO dp_source (id, name, type) VALUES ('enc-2', 'enc-2', 1), "
+                                           "('enc-3', 'enc-3', 1);"
+                                           "INSERT INTO dp_source_plan (source_id, sub_source_id, time, sort) "
+                                           "VALUES ('poll-1', 'enc-2', 10, 1), ('poll-1', 'enc-3', 10, 2)")),
+             0);
+    for (const WindowInfo &row : {liveRow(41, 0, QRect(0, 0, 960, 540), "enc-1", 0),
+                                  liveRow(41, 1, QRect(960, 0, 960, 540), "enc-2", 1),
+                                  liveRow(42, 0, QRect(0, 0, 1920, 1080), "enc-1"),
+                                  liveRow(43, 0, QRect(0, 0, 1920, 1080), "enc-1")})
+        QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&row), 0);
+    QCOMPARE(addMatrixScene(kMatrixId, 1, "one",
+                            {sceneWindow(0, kMatrixId, 1, QRect(960, 540, 960, 540), "enc-1", "127.0.75.41", 0),
+                             sceneWindow(1, kMatrixId, 1, QRect(0, 0, 960, 540), "enc-gone", "127.0.75.41", 1),
+                             sceneWindow(0, kMatrixId, 1, QRect(0, 0, 1920, 1080), "poll-1", "127.0.75.43", 0),
+                             sceneWindow(0, kMatrixId, 1, QRect(0, 0, 1920, 1080), "poll-1", "127.0.75.50", 0)}),
+             0);
+    PollQueries::setCurrentSource([](const QString &id, SourceInfo *out) {
+        if (id != QLatin1String("poll-1"))
+            return 0;
+        *out = known("enc-3");
+        return 1;
+    });
+
+    Matrix m;
+    showPage(m);
+    QCOMPARE(m.cells.size(), 9);
+    MatrixScreen *first = cellFor(m, 41);
+    QCOMPARE(idsOf(first), (QVector<int>{0, 1}));
+    MatrixUnitWindow *kept = first->windows[0].first;
+    MatrixUnitWindow *switched = cellFor(m, 43)->windows.value(0).first;
+    QVERIFY(switched);
+    const int startsBefore = m_previewStarts;
+    QVERIFY(startsBefore > 0);
+
+    emit m.signalCallScene(0, kMatrixId, 1);
+
+    const QMap<int, QStringList> sent = drain();
+    QCOMPARE(sent.size(), 12);
+    const QString call = QStringLiteral("{\"cmd\":\"callscene\",\"id\":1}");
+    for (int host = kFirst; host <= kLast; ++host) {
+        QCOMPARE(sent.value(host).value(0), call);
+        if (host != kHiddenHost && host != 43)
+            QCOMPARE(sent.value(host).size(), 1);
+    }
+    // The polling window's output hears the member on show now, in the page's form.
+    QCOMPARE(sent.value(kHiddenHost).size(), 2);
+    const QJsonObject open = json(sent.value(kHiddenHost)[1]);
+    QCOMPARE(open.value("cmd").toString(), QStringLiteral("openwindow"));
+    QCOMPARE(open.value("id").toInt(), 0);
+    // The row's protocol, not the output's.
+    std::vector<WindowInfo> polledRows;
+    SQLiteDB::MatrixWindowTable().Get_Windows(kMatrixId, ipOf(kHiddenHost), polledRows);
+    QCOMPARE(int(polledRows.size()), 1);
+    QVERIFY(polledRows[0].protocol != 2);
+    QCOMPARE(open.value("protocol").toInt(), polledRows[0].protocol);
+    QVERIFY(!open.contains("level"));
+    QVERIFY(open.value("url").toString().contains("enc-3"));
+    const QStringList mirrored = mirror();
+    QCOMPARE(sent.value(43).size(), 2);
+    QCOMPARE(mirrored.size(), 3);
+    QCOMPARE(mirrored[0], addr(43) + "|" + sent.value(43)[1]);
+    QCOMPARE(mirrored[1], addr(kHiddenHost) + "|" + sent.value(kHiddenHost)[1]);
+    QCOMPARE(mirrored[2], QStringLiteral("|") + call);
+
+    // Output 41: the kept window only moved; the window of the deleted source is gone
+    // from the view and from the live table.
+    QCOMPARE(idsOf(first), QVector<int>{0});
+    QCOMPARE(first->windows[0].first, kept);
+    QCOMPARE(kept->outputRect, QRect(960, 540, 960, 540));
+    QCOMPARE(kept->geometry(), first->toCanvasRect(QRect(960, 540, 960, 540)));
+    // Output 43: the same window now holds the polling source and previews its member
+    // on show; only that preview started.
+    QCOMPARE(cellFor(m, 43)->windows.value(0).first, switched);
+    QCOMPARE(fieldText(switched->sourceInfo.id), QStringLiteral("poll-1"));
+    QCOMPARE(int(switched->memberSources.size()), 2);
+    QCOMPARE(fieldText(switched->previewSource.id), QStringLiteral("enc-3"));
+    QCOMPARE(m_previewStarts, startsBefore + 1);
+    QCOMPARE(liveCount(41), 1);
+    QVERIFY(cellFor(m, 42)->windows.isEmpty());
+    QCOMPARE(liveCount(kHiddenHost), 1);
+    QVERIFY(!m.busy);
+
+    // The same scene from another operator PC rebuilds and sends nothing.
+    const WindowInfo extra = liveRow(42, 4, QRect(0, 0, 960, 540), "enc-2");
+    QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&extra), 0);
+    QJsonObject obj{{"cmd", "callscene"}, {"id", 1}};
+    emit SyncTcpJsonDataProcManager::instance()->signalCallSceneProcess(obj, 0, kMatrixId, QString());
+    QCOMPARE(idsOf(cellFor(m, 42)), QVector<int>{4});
+    QVERIFY(drain().isEmpty());
+    QVERIFY(mirror().isEmpty());
+}
+
+void TestMatrixScenes::saveDeleteAndPushScenes()
+{
+    buildMatrix();
+    QCOMPARE(addMatrixScene(kMatrixId, 1, "one",
+                            {sceneWindow(0, kMatrixId, 1, QRect(0, 0, 960, 540), "enc-1", "127.0.75.50", 0),
+                             sceneWindow(1, kMatrixId, 1, QRect(960, 0, 960, 540), "enc-2", "127.0.75.50", 1)}),
+             0);
+    QCOMPARE(addMatrixScene(kMatrixId, 2, "two"), 0);
+    AudioStateInfo audio;
+    std::memset(&audio, 0, sizeof audio);
+    audio.wall_id = kMatrixId;
+    audio.scene_id = 1;
+    audio.win_id = 1;
+    audio.status = 1;
+    std::strcpy(audio.ip, "127.0.75.50");
+    std::strcpy(audio.source_id, "enc-2");
+    QCOMPARE(SQLiteDB::MatrixSceneAudioStateTable().insertOne(&audio), 0);
+    Matrix m;
+    showPage(m);
+
+    emit m.signalSaveScene(0, kMatrixId, 1);
+    QMap<int, QStringList> sent = drain();
+    QCOMPARE(sent.size(), 12);
+    QCOMPARE(sent.value(52), QStringList{"{\"cmd\":\"savescene\",\"id\":1,\"name\":\"one\"}"});
+    QCOMPARE(mirror(), QStringList{"|{\"cmd\":\"savescene\",\"id\":1,\"name\":\"one\"}"});
+    emit m.signalDeleteScene(0, kMatrixId, 2);
+    sent = drain();
+    QCOMPARE(sent.size(), 12);
+    QCOMPARE(sent.value(41), QStringList{"{\"cmd\":\"deletescene\",\"id\":2}"});
+    QCOMPARE(mirror(), QStringList{"|{\"cmd\":\"deletescene\",\"id\":2}"});
+
+    emit m.signalApplyScene(0, kMatrixId, 0);
+    sent = drain();
+    QCOMPARE(sent.size(), 12);
+    QCOMPARE(cmds(sent.value(41)), (QStringList{"clearscenes", "syncscene", "syncscene"}));
+    QCOMPARE(cmds(sent.value(kHiddenHost)),
+             (QStringList{"clearscenes", "syncscene", "syncscenevideo", "syncscenevideo", "syncsceneaudio",
+                          "syncscene"}));
+    // The output's own protocol goes with its scene windows.
+    QCOMPARE(json(sent.value(kHiddenHost)[2]).value("protocol").toInt(), 2);
+    QCOMPARE(json(sent.value(kHiddenHost)[5]).value("id").toInt(), 2);
+    const QStringList mirrored = mirror();
+    QCOMPARE(mirrored.mid(0, 3), (QStringList{"|{\"cmd\":\"clearscenes\"}",
+                                              "|{\"cmd\":\"syncscene\",\"id\":1,\"name\":\"one\"}",
+                                              "|{\"cmd\":\"syncscene\",\"id\":2,\"name\":\"two\"}"}));
+    QCOMPARE(mirrored.last(), QStringLiteral("|{\"cmd\":\"syncscenefinish\"}"));
+    // Two scene windows and the audio row of output 50, each mirrored with its address.
+    QCOMPARE(mirrored.size(), 3 + 3 + 1);
+    QCOMPARE(m_prompt.shown.size(), 1);
+    QVERIFY(m_prompt.shown.first().contains(QStringLiteral("设置成功")));
+}
+
+void TestMatrixScenes::stopPlan()
+{
+    buildMatrix();
+    PlanInfo plan;
+    std::memset(&plan, 0, sizeof plan);
+    plan.id = 4;
+    plan.wall_id = kMatrixId;
+    std::strcpy(plan.name, "p");
+    plan.scene_count = 1;
+    plan.scenes[0].scene_id = 1;
+    QCOMPARE(SQLiteDB::MatrixPlanTable().insertOne(plan), 0);
+    PollQueries::setPlanStarter([](int, int, int, const std::vector<PlanSceneInfo> &) {});
+    QCOMPARE(SQLiteDB::MatrixPlanTable().startPlan(kMatrixId, 4, 0), 0);
+    Matrix m;
+    showPage(m);
+    PollQueries::setPlanStarter({});
+
+    emit m.signalApplyPlan(0, kMatrixId, 4);
+    QVERIFY(drain().isEmpty());
+    QVERIFY(mirror().isEmpty());
+
+    emit m.signalStopPollScenes(0, kMatrixId + 1);
+    QVERIFY(m_planEnds.isEmpty());
+    emit m.signalStopPollScenes(0, kMatrixId);
+    QCOMPARE(m_planEnds, QStringList{"0 7"});
+    std::vector<PlanInfo> started;
+    SQLiteDB::MatrixPlanTable().Get_StartPlanInfo(kMatrixId, started);
+    QVERIFY(started.empty());
+    QCOMPARE(m_db->mainRows(QStringLiteral("SELECT status FROM dp_matrix_plan WHERE wall_id = 7")),
+             QStringList{"0"});
+}
+
+// Windows on output 41 (shown) and 50 (not shown): hide, show, hide.
+void TestMatrixScenes::hideShowHide()
+{
+    buildMatrix();
+    for (const WindowInfo &row : {liveRow(41, 0, QRect(0, 0, 960, 540), "enc-1", 0),
+                                  liveRow(41, 1, QRect(960, 0, 960, 540), "enc-gone", 1),
+                                  liveRow(kHiddenHost, 3, QRect(0, 0, 960, 540), "enc-2", 0),
+                                  liveRow(kHiddenHost, 5, QRect(960, 0, 960, 540), "enc-gone", 1)})
+        QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&row), 0);
+    AudioStateInfo audio;
+    std::memset(&audio, 0, sizeof audio);
+    audio.wall_id = kMatrixId;
+    audio.win_id = 3;
+    audio.status = 1;
+    std::strcpy(audio.ip, "127.0.75.50");
+    std::strcpy(audio.source_id, "enc-2");
+    std::strcpy(audio.source_url, "rtsp://10.0.0.7/enc-2/main");
+    QCOMPARE(SQLiteDB::MatrixAudioStateTable().updateStatus(audio), 0);
+    Matrix m;
+    showPage(m);
+    // Loading deleted the shown output's row of an unknown source; output 50 keeps its.
+    QCOMPARE(liveCount(41), 1);
+    QCOMPARE(liveCount(kHiddenHost), 2);
+
+    emit m.signalHideAllScreen(&m);
+    QVERIFY(m.hidden);
+    QMap<int, QStringList> sent = drain();
+    QCOMPARE(sent.size(), 12);
+    for (const QStringList &node : sent)
+        QCOMPARE(node, (QStringList{"{\"cmd\":\"clearwindows\"}", "{\"cmd\":\"closeaudio\",\"type\":0,\"url\":\"\"}"}));
+    QVERIFY(cellFor(m, 41)->windows.isEmpty());
+    QCOMPARE(liveCount(41) + liveCount(kHiddenHost), 0);
+    QCOMPARE(SQLiteDB::MatrixHideWindowTable().countWindows(kMatrixId), 3);
+    mirror();
+
+    m_now += 800;
+    emit m.signalHideAllScreen(&m);
+    QVERIFY(!m.hidden);
+    sent = drain();
+    QCOMPARE(sent.size(), 12);
+    // The output off the page: cleared, then its known rows again in the page's form and
+    // its audio row.
+    const QStringList off = sent.value(kHiddenHost);
+    QCOMPARE(off.mid(0, 4), (QStringList{"{\"cmd\":\"clearwindows\"}",
+                                         "{\"cmd\":\"closeaudio\",\"type\":0,\"url\":\"\"}",
+                                         "{\"cmd\":\"closeaudio\",\"type\":0,\"url\":\"\"}",
+                                         "{\"cmd\":\"check\",\"ids\":[{\"id\":3}]}"}));
+    QCOMPARE(off.size(), 6);
+    const QJsonObject open = json(off[4]);
+    QCOMPARE(open.value("cmd").toString(), QStringLiteral("openwindow"));
+    QCOMPARE(open.value("id").toInt(), 3);
+    QCOMPARE(open.value("protocol").toInt(), 2);
+    QCOMPARE(json(off[5]).value("cmd").toString(), QStringLiteral("openaudio"));
+    QCOMPARE(json(off[5]).value("id").toInt(), 3);
+    // The row of the unknown source stays for the output that is not shown.
+    QCOMPARE(liveCount(kHiddenHost), 2);
+    // The shown output: cleared, audio reset, check and its window again, audio sent.
+    QCOMPARE(cmds(sent.value(41)), (QStringList{"clearwindows", "closeaudio", "closeaudio", "check", "openwindow",
+                                                "closeaudio", "closeaudio"}));
+    QCOMPARE(idsOf(cellFor(m, 41)), QVector<int>{0});
+    QCOMPARE(cmds(sent.value(42)),
+             (QStringList{"clearwindows", "closeaudio", "closeaudio", "check", "closeaudio", "closeaudio"}));
+    const QStringList mirrored = mirror();
+    QVERIFY(mirrored.contains(addr(kHiddenHost) + "|" + off[4]));
+
+    m_now += 800;
+    emit m.signalHideAllScreen(&m);
+    QVERIFY(m.hidden);
+    QVERIFY(cellFor(m, 41)->windows.isEmpty());
+    QCOMPARE(liveCount(kHiddenHost), 0);
+    QCOMPARE(SQLiteDB::MatrixHideWindowTable().countWindows(kMatrixId), 3);
+}
+
+void TestMatrixScenes::hideOnEmptyMatrixThenShow()
+{
+    buildMatrix();
+    Matrix m;
+    showPage(m);
+    QVERIFY(!m.hidden);
+    emit m.signalHideAllScreen(&m);
+    QVERIFY(m.hidden);
+    QCOMPARE(SQLiteDB::MatrixHideWindowTable().countWindows(kMatrixId), 0);
+    drain();
+    m_now += 800;
+    emit m.signalHideAllScreen(&m);
+    QVERIFY(!m.hidden);
+    for (MatrixScreen *cell : qAsConst(m.cells))
+        QVERIFY(cell->windows.isEmpty());
+    QCOMPARE(cmds(drain().value(kHiddenHost)), (QStringList{"clearwindows", "closeaudio", "closeaudio", "check",
+                                                          "closeaudio"}));
+}
+
+void TestMatrixScenes::hiddenBeforeRestartShowsAgain()
+{
+    buildMatrix();
+    for (const WindowInfo &row : {liveRow(41, 0, QRect(0, 0, 960, 540), "enc-1"),
+                                  liveRow(kHiddenHost, 2, QRect(0, 0, 960, 540), "enc-2")})
+        QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&row), 0);
+    {
+        Matrix before;
+        showPage(before);
+        emit before.signalHideAllScreen(&before);
+        QVERIFY(before.hidden);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(liveCount(41) + liveCount(kHiddenHost), 0);
+
+    // The program starts again: one press shows the hidden windows.
+    Matrix after;
+    showPage(after);
+    QVERIFY(after.hidden);
+    m_now += 800;
+    emit after.signalHideAllScreen(&after);
+    QVERIFY(!after.hidden);
+    QCOMPARE(idsOf(cellFor(after, 41)), QVector<int>{0});
+    QCOMPARE(liveCount(kHiddenHost), 1);
+    QCOMPARE(SQLiteDB::MatrixHideWindowTable().countWindows(kMatrixId), 2);
+
+    // With live windows the flag stays clear after a restart: the press hides.
+    Matrix third;
+    showPage(third);
+    QVERIFY(!third.hidden);
+}
+
+void TestMatrixScenes::hideIgnoredWhilePlanRuns()
+{
+    buildMatrix();
+    const WindowInfo row = liveRow(41, 0, QRect(0, 0, 960, 540), "enc-1");
+    QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&row), 0);
+    Matrix m;
+    showPage(m);
+    m.onStartPollScenes(0, kMatrixId);
+    QCOMPARE(m.polling, 1);
+    emit m.signalHideAllScreen(&m);
+    QVERIFY(!m.hidden);
+    QVERIFY(g_toasts.isEmpty());
+    QVERIFY(drain().isEmpty());
+    QCOMPARE(liveCount(41), 1);
+    // Another page's request is not for this one.
+    m.onEndPollScenes(0, kMatrixId);
+    QWidget other;
+    emit m.signalHideAllScreen(&other);
+    QVERIFY(!m.hidden);
+}
+
+void TestMatrixScenes::clearAndOpenAll()
+{
+    buildMatrix();
+    const WindowInfo row = liveRow(41, 0, QRect(0, 0, 960, 540), "enc-1");
+    QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&row), 0);
+    Matrix m;
+    showPage(m);
+
+    {
+        CurrentSourceGuard none;
+        none.set(sourceRecord("", "", 0, ""));
+        emit m.signalOpenAllScreen(&m);
+        QVERIFY(drain().isEmpty());
+        QCOMPARE(liveCount(41), 1);
+    }
+
+    {
+        CurrentSourceGuard current;
+        current.set(known("enc-3"));
+        emit m.signalOpenAllScreen(&m);
+    }
+    QMap<int, QStringList> sent = drain();
+    QCOMPARE(sent.size(), 12);
+    const QStringList off = sent.value(kHiddenHost);
+    QCOMPARE(off.mid(0, 2), (QStringList{"{\"cmd\":\"closeaudio\",\"type\":0,\"url\":\"\"}",
+                                         "{\"cmd\":\"check\",\"ids\":[{\"id\":0}]}"}));
+    QCOMPARE(cmds(off), (QStringList{"closeaudio", "check", "openwindow", "openaudio"}));
+    const QJsonObject open = json(off[2]);
+    QCOMPARE(open.value("id").toInt(), 0);
+    QCOMPARE(open.value("width").toInt(), 1920);
+    QCOMPARE(open.value("height").toInt(), 1080);
+    QCOMPARE(open.value("protocol").toInt(), 2);
+    AudioStateInfo audio;
+    std::memset(&audio, 0, sizeof audio);
+    QCOMPARE(SQLiteDB::MatrixAudioStateTable().getOne(kMatrixId, ipOf(kHiddenHost), audio), 0);
+    QCOMPARE(audio.status, 1);
+    QCOMPARE(audio.win_id, 0);
+    QCOMPARE(audio.volume, 40);
+    QCOMPARE(fieldText(audio.source_id), QStringLiteral("enc-3"));
+    std::vector<WindowInfo> rows;
+    SQLiteDB::MatrixWindowTable().Get_Windows(kMatrixId, ipOf(kHiddenHost), rows);
+    QCOMPARE(int(rows.size()), 1);
+    QCOMPARE(QRect(rows[0].left, rows[0].top, rows[0].width, rows[0].height), QRect(0, 0, 1920, 1080));
+    QCOMPARE(rows[0].protocol, 2);
+    // A shown output: one window over the whole output.
+    MatrixScreen *first = cellFor(m, 41);
+    QCOMPARE(idsOf(first), QVector<int>{0});
+    QCOMPARE(first->windows[0].first->outputRect, QRect(0, 0, 1920, 1080));
+    QCOMPARE(fieldText(first->windows[0].first->sourceInfo.id), QStringLiteral("enc-3"));
+    QCOMPARE(cmds(sent.value(41)), (QStringList{"closeaudio", "check", "openwindow", "openaudio"}));
+    QCOMPARE(liveCount(41), 1);
+    mirror();
+
+    // Clear the current output.
+    first->setCurrent(true);
+    QCOMPARE(m.currentCell, first);
+    emit m.signalCleanScreen(&m);
+    sent = drain();
+    QCOMPARE(sent.keys(), QList<int>{41});
+    QCOMPARE(cmds(sent.value(41)), (QStringList{"clearwindows", "closeaudio"}));
+    QVERIFY(first->windows.isEmpty());
+    QCOMPARE(liveCount(41), 0);
+    QCOMPARE(mirror().first(), addr(41) + "|{\"cmd\":\"clearwindows\"}");
+
+    // Clear all.
+    emit m.signalCleanAllScreen(&m);
+    sent = drain();
+    QCOMPARE(sent.size(), 12);
+    QCOMPARE(liveCount(kHiddenHost), 0);
+    QCOMPARE(SQLiteDB::MatrixAudioStateTable().getOne(kMatrixId, ipOf(kHiddenHost), audio), 0);
+    QCOMPARE(audio.status, 0);
+    QCOMPARE(audio.win_id, -1);
+
+    // No output current after a page turn: clearing the current output does nothing.
+    m.onNextBtnClicked();
+    QVERIFY(!m.currentCell);
+    // The new page's canvases load their windows first.
+    for (MatrixScreen *cell : qAsConst(m.cells))
+        QTRY_VERIFY(cell->windowsLoaded);
+    drain();
+    emit m.signalCleanScreen(&m);
+    QVERIFY(drain().isEmpty());
+}
+
+// Through the page stack: a scene call reaches all twelve outputs, and the page shows
+// the scene (kept as matrix_scene_called.png).
+void TestMatrixScenes::sceneCallEndToEnd()
+{
+    buildMatrix();
+    const WindowInfo row = liveRow(42, 0, QRect(0, 0, 1920, 1080), "enc-1");
+    QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&row), 0);
+    QCOMPARE(addMatrixScene(kMatrixId, 1, "one",
+                            {sceneWindow(0, kMatrixId, 1, QRect(480, 270, 960, 540), "enc-2", "127.0.75.41")}),
+             0);
+    MyWallStackedWidget stack;
+    auto *m = new Matrix;
+    stack.addPage(m, QStringLiteral("matrix"));
+    stack.setCurrentWidget(m);
+    stack.resize(960, 600);
+    stack.show();
+    showPage(*m);
+    QCOMPARE(cellFor(*m, 42)->windows.size(), 1);
+    const QImage before = m->grab().toImage();
+
+    stack.slotOnCallScene(0, kMatrixId, 1);
+    const QMap<int, QStringList> sent = drain();
+    QCOMPARE(sent.size(), 12);
+    for (const QStringList &node : sent)
+        QCOMPARE(node, QStringList{"{\"cmd\":\"callscene\",\"id\":1}"});
+    QCOMPARE(idsOf(cellFor(*m, 41)), QVector<int>{0});
+    QVERIFY(cellFor(*m, 42)->windows.isEmpty());
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    const QImage shot = m->grab().toImage();
+    QVERIFY(keepArtifact(shot, QStringLiteral("matrix_scene_called.png")));
+    MatrixScreen *one = cellFor(*m, 41);
+    MatrixScreen *two = cellFor(*m, 42);
+    MatrixScreen *three = cellFor(*m, 43);
+    const QPoint inWindow = one->mapTo(m, one->windows[0].first->geometry().center());
+    const QPoint inTwo = two->mapTo(m, QPoint(two->width() / 2, two->height() * 3 / 4));
+    const QPoint inThree = three->mapTo(m, QPoint(three->width() / 2, three->height() * 3 / 4));
+    // Output 2 now shows the canvas background, as an output that never had a window.
+    QCOMPARE(shot.pixelColor(inTwo), shot.pixelColor(inThree));
+    QVERIFY(before.pixelColor(inTwo) != before.pixelColor(inThree));
+    QVERIFY(shot.pixelColor(inWindow) != shot.pixelColor(inThree));
+}
+
+VELSTRO_ISOLATED_TEST_MAIN(TestMatrixScenes, QApplication)
+#include "tst_matrixscenes.moc"
