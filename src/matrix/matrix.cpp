@@ -476,4 +476,3 @@ void Matrix::paintEvent(QPaintEvent *event)
     painter.setPen(QColor(QStringLiteral("#ff0000")));
     painter.drawText(rect(), Qt::AlignCenter, tr("矩阵节点不存在，请绑定矩阵节点"));
 }
-

@@ -419,15 +419,8 @@ void Matrix::onOpenllScreen(QWidget *w)
 
 void MatrixScreen::dropWindow(MatrixUnitWindow *window)
 {
-    disconnect(window, &MatrixUnitWindow::windowRectChange, this, nullptr);
-    disconnect(window, &MatrixUnitWindow::signalDoubleClicked, this, nullptr);
-    disconnect(window, &MatrixUnitWindow::signalClose, this, nullptr);
-    disconnect(window, &MatrixUnitWindow::signalWindowSelect, this, nullptr);
-    disconnect(window, &MatrixUnitWindow::signalAudioClicked, this, nullptr);
-    disconnect(window, &MatrixUnitWindow::signalSwitchSource, this, nullptr);
     SQLiteDB::MatrixWindowTable().Delete_Window(window->windowId, matrixId, outputIp.toStdString());
-    window->hide();
-    window->deleteLater();
+    discardWindowWidget(window);
 }
 
 void MatrixScreen::dropAllWindows()

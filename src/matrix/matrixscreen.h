@@ -245,8 +245,9 @@ private:
     // A peer change is for this canvas's output and carries every key named.
     bool acceptsPeerCommand(const QJsonObject &obj, int wall_type, int wall_id, const QString &ip,
                             std::initializer_list<const char *> keys) const;
-    // The window's signals leave the canvas and the widget is deleted later.
-    void dropWindow(MatrixUnitWindow *window);
+    // The window's signals leave the canvas, it is hidden and the widget is deleted later;
+    // its live row is left to the caller.
+    void discardWindowWidget(MatrixUnitWindow *window);
     // The audio record names no source and is off (volume, mute and relay kept).
     void clearAudioSource();
     // The window shows source already, on the stream source_mode names.

@@ -28,7 +28,7 @@ bool MatrixScreen::acceptsPeerCommand(const QJsonObject &obj, int wall_type, int
     return true;
 }
 
-void MatrixScreen::dropWindow(MatrixUnitWindow *window)
+void MatrixScreen::discardWindowWidget(MatrixUnitWindow *window)
 {
     disconnect(window, &MatrixUnitWindow::windowRectChange, this, nullptr);
     disconnect(window, &MatrixUnitWindow::signalDoubleClicked, this, nullptr);
@@ -36,6 +36,7 @@ void MatrixScreen::dropWindow(MatrixUnitWindow *window)
     disconnect(window, &MatrixUnitWindow::signalWindowSelect, this, nullptr);
     disconnect(window, &MatrixUnitWindow::signalAudioClicked, this, nullptr);
     disconnect(window, &MatrixUnitWindow::signalSwitchSource, this, nullptr);
+    window->hide();
     window->deleteLater();
 }
 
@@ -132,7 +133,7 @@ void MatrixScreen::onCloseWindowProcess(QJsonObject &obj, int wall_type, int wal
         if (window->windowId != id)
             continue;
         releaseWindowLoad(window);
-        dropWindow(window);
+        discardWindowWidget(window);
         windows.removeAt(i);
     }
 }
@@ -152,7 +153,7 @@ void MatrixScreen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wa
     if (!acceptsPeerCommand(obj, wall_type, wall_id, ip, {}))
         return;
     for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
-        dropWindow(entry.first);
+        discardWindowWidget(entry.first);
     windows.clear();
     currentLoad = 0;
 }
@@ -216,6 +217,6 @@ void MatrixScreen::onCloseOneWin()
     if (id == audioState.win_id && audioMode == 0)
         closeAudio();
     releaseWindowLoad(window);
-    dropWindow(window);
+    discardWindowWidget(window);
     windows.removeAt(index);
 }
