@@ -5,6 +5,17 @@
 
 #include <cstring>
 
+void AudioStateInfo::clearSource()
+{
+    win_id = -1;
+    status = 0;
+    source_type = 0;
+    b_server = 0;
+    std::memset(source_id, 0, sizeof source_id);
+    std::memset(source_url, 0, sizeof source_url);
+    std::memset(server_ip, 0, sizeof server_ip);
+}
+
 namespace SQLiteDB {
 
 const char *const kWindowColumns = "id, wall_id, user_id, left, top, width, height, input_id, level, source_id, source_type, "

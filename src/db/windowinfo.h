@@ -50,6 +50,10 @@ struct AudioStateInfo
     std::int32_t protocol;
     std::int32_t b_server;
     char server_ip[20];
+
+    // Nothing is heard: no window, no source, switched off. Volume, mute, delay and the
+    // output node stay.
+    void clearSource();
 };
 
 namespace SQLiteDB {

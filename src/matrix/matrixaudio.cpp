@@ -22,13 +22,7 @@ enum AudioEvent { AudioSwitch = 0, AudioVolume = 1, AudioMute = 2 };
 
 void MatrixScreen::clearAudioSource()
 {
-    audioState.win_id = -1;
-    audioState.status = 0;
-    audioState.source_type = 0;
-    audioState.b_server = 0;
-    std::memset(audioState.source_id, 0, sizeof audioState.source_id);
-    std::memset(audioState.source_url, 0, sizeof audioState.source_url);
-    std::memset(audioState.server_ip, 0, sizeof audioState.server_ip);
+    audioState.clearSource();
 }
 
 void MatrixScreen::onAudioChange(int event, int value)

@@ -482,13 +482,7 @@ void MatrixScreen::refreshAudioMarks(AudioStateInfo *record, bool send)
 
 void MatrixScreen::closeAudio()
 {
-    audioState.win_id = -1;
-    audioState.status = 0;
-    audioState.source_type = 0;
-    audioState.b_server = 0;
-    std::memset(audioState.source_id, 0, sizeof audioState.source_id);
-    std::memset(audioState.source_url, 0, sizeof audioState.source_url);
-    std::memset(audioState.server_ip, 0, sizeof audioState.server_ip);
+    audioState.clearSource();
     SQLiteDB::MatrixAudioStateTable().updateStatus(audioState);
     // No window carries the audio any more.
     refreshAudioMarks(&audioState, false);

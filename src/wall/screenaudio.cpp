@@ -20,13 +20,7 @@ enum AudioEvent { AudioSwitch = 0, AudioVolume = 1, AudioMute = 2 };
 
 void Screen::clearAudioSource()
 {
-    audioState.win_id = -1;
-    audioState.source_type = 0;
-    audioState.b_server = 0;
-    audioState.status = 0;
-    std::memset(audioState.source_id, 0, sizeof audioState.source_id);
-    std::memset(audioState.source_url, 0, sizeof audioState.source_url);
-    std::memset(audioState.server_ip, 0, sizeof audioState.server_ip);
+    audioState.clearSource();
 }
 
 void Screen::reportAudio(int status)
