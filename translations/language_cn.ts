@@ -591,6 +591,18 @@
         <source>矩阵节点不存在，请绑定矩阵节点</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>操作过快</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>设置成功</source>
+        <translation type="unfinished" />
+    </message>
 </context>
 <context>
     <name>MatrixBackgroundDlg</name>

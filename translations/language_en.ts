@@ -591,6 +591,18 @@
         <source>矩阵节点不存在，请绑定矩阵节点</source>
         <translation>No matrix outputs; bind matrix outputs</translation>
     </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>操作过快</source>
+        <translation>Too fast</translation>
+    </message>
+    <message>
+        <source>设置成功</source>
+        <translation>Set successfully</translation>
+    </message>
 </context>
 <context>
     <name>MatrixBackgroundDlg</name>

@@ -591,6 +591,18 @@
         <source>矩阵节点不存在，请绑定矩阵节点</source>
         <translation>Нет выходов матрицы; привяжите выходы</translation>
     </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>操作过快</source>
+        <translation>Слишком быстро</translation>
+    </message>
+    <message>
+        <source>设置成功</source>
+        <translation>Установлено</translation>
+    </message>
 </context>
 <context>
     <name>MatrixBackgroundDlg</name>

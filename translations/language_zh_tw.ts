@@ -591,6 +591,18 @@
         <source>矩阵节点不存在，请绑定矩阵节点</source>
         <translation>矩陣節點不存在，請綁定矩陣節點</translation>
     </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>操作过快</source>
+        <translation>操作過快</translation>
+    </message>
+    <message>
+        <source>设置成功</source>
+        <translation>設定成功</translation>
+    </message>
 </context>
 <context>
     <name>MatrixBackgroundDlg</name>
