@@ -571,6 +571,10 @@ void MatrixScreen::buildCells()
             if (r.width() > 0 && r.x() >= 0 && r.y() >= 0 && r.height() > 0)
                 cells.append(QRect(2 * (r.x() / 2), 2 * (r.y() / 2), 2 * (r.width() / 2), 2 * (r.height() / 2)));
         }
+        // A freshly bound output has no split grid yet; without a cell no drop, band or
+        // tree item could open a window on it, so the whole output counts as one cell.
+        if (cells.isEmpty())
+            cells.append(QRect(0, 0, down(outputWidth), down(outputHeight)));
     }
 
     gridLines.clear();

@@ -109,6 +109,8 @@ private slots:
     void treeDropOnAFreeCell();
     void dropPoints_data();
     void dropPoints();
+    void outputWithoutSplitGrid_data();
+    void outputWithoutSplitGrid();
     void dropOnAWindow_data();
     void dropOnAWindow();
     void droppedDataThatOpensNothing_data();
@@ -343,6 +345,39 @@ void TestMatrixScreenDrops::dropPoints()
     drop(canvas, itemBytes({"enc-1"}), point);
     QCOMPARE(canvas.windows.size(), opens ? 1 : 0);
     QCOMPARE(drain().size(), opens ? 2 : 0);
+}
+
+void TestMatrixScreenDrops::outputWithoutSplitGrid_data()
+{
+    QTest::addColumn<QVector<QRect>>("custom");
+    QTest::addColumn<QRect>("opened");
+    // A freshly bound output is stored with no split grid: it takes windows over the
+    // whole output until the operator splits it.
+    QTest::newRow("no cells stored") << QVector<QRect>{} << QRect(0, 0, 1920, 1080);
+    QTest::newRow("only refused cells") << QVector<QRect>{QRect(-1, 0, 100, 100), QRect(10, 10, 0, 50)}
+                                        << QRect(0, 0, 1920, 1080);
+    QTest::newRow("a cell elsewhere") << QVector<QRect>{QRect(0, 0, 960, 540)} << QRect();
+}
+
+void TestMatrixScreenDrops::outputWithoutSplitGrid()
+{
+    QFETCH(QVector<QRect>, custom);
+    QFETCH(QRect, opened);
+    MatrixScreen canvas;
+    showCanvas(canvas);
+    canvas.setGridInfo(0, 0, 0, 0, 1920, 1080, custom);
+    drop(canvas, itemBytes({"enc-1"}), QPoint(1500, 800));
+    QCOMPARE(canvas.windows.size(), opened.isNull() ? 0 : 1);
+    if (opened.isNull()) {
+        QCOMPARE(drain().size(), 0);
+        return;
+    }
+    QCOMPARE(canvas.windows[0].first->outputRect, opened);
+    const QList<QJsonObject> got = drain();
+    QVERIFY(!got.isEmpty());
+    QCOMPARE(got[0]["cmd"].toString(), QStringLiteral("openwindow"));
+    QCOMPARE(got[0]["width"].toInt(), 1920);
+    QCOMPARE(got[0]["height"].toInt(), 1080);
 }
 
 void TestMatrixScreenDrops::dropOnAWindow_data()
