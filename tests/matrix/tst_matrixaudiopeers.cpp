@@ -27,6 +27,7 @@
 #include "fakemanagementnode.h"
 #include "fakenode.h"
 #include "grabprobe.h"
+#include "guiprobe.h"
 #include "infoprompt.h"
 #include "netns.h"
 #include "plainvideoviews.h"
@@ -147,6 +148,7 @@ private slots:
     void audioModeAndButton();
     void pageActsOnTheCurrentOutput();
     void peerWindowOverTheLink();
+    void peerFloodKeepsTheGuiAnswering();
 
 private:
     // A shown canvas of output host (1920 x 1080, the model given, 2 x 2 grid).
@@ -992,6 +994,66 @@ void TestMatrixAudioPeers::peerWindowOverTheLink()
     QCOMPARE(canvas.grab().toImage().pixelColor(inCell), empty.pixelColor(inCell));
     QCOMPARE(drain(41), QList<QJsonObject>());
     QCOMPARE(drain(42), QList<QJsonObject>());
+    QVERIFY(endAllSyncPeers());
+}
+
+// Thousands of windows opened by another PC at once: each becomes a widget on the
+// canvas, and the link hands them over in slices, so the GUI keeps answering.
+void TestMatrixAudioPeers::peerFloodKeepsTheGuiAnswering()
+{
+    CommandMirror::setSender({});
+    UIData::instance()->setPreviewVal(1, 0);
+    SyncLinkTiming timing;
+    timing.keepAliveMs = 600000;
+    M::instance()->setTiming(timing);
+    FakeManagementNode management(addr(9));
+    M::instance()->addManagerIp(addr(9));
+    M::instance()->start(0);
+    QVERIFY(management.waitForConnections(1));
+
+    MatrixScreen canvas;
+    showCanvas(canvas);
+    flushEvents();
+    constexpr int kWindows = 2000;
+    for (int id = 100; id < 100 + kWindows; ++id) {
+        const QString open = QStringLiteral(
+                                 "{'cmd':'openwindow','id':%3,'x':0,'y':0,'width':960,'height':540,'devid':30,"
+                                 "'source_id':'enc-1','url':'rtsp://10.0.0.7/enc-1/main',"
+                                 "'suburl':'rtsp://10.0.0.7/enc-1/sub','type':0,'stream':1,'level':%3,'protocol':0,"
+                                 "'wallid':%1,'walltype':0,'outputip':'%2'}")
+                                 .arg(kMatrixId)
+                                 .arg(addr(41))
+                                 .arg(id)
+                                 .replace('\'', '"');
+        management.sendFrame(0x6300, open.toUtf8());
+    }
+    GuiProbe probe;
+    probe.start();
+    QTRY_COMPARE_WITH_TIMEOUT(canvas.windows.size(), kWindows, 120000);
+    probe.stop();
+    qInfo("longest GUI wait %lld ms, %d of %d probe calls over 100 ms", probe.maxLatencyMs(), probe.slowerThan(100),
+          probe.answered());
+    QVERIFY(probe.answered() > 0);
+    qint64 boundMs = 100;
+#if defined(__SANITIZE_ADDRESS__)
+    // Every memory access is checked there: the bound stands for a plain build.
+    boundMs *= 8;
+#endif
+    // A loaded machine delays a few calls; a flood handled in one pass would hold them all.
+    QVERIFY2(probe.slowerThan(boundMs) * 2 <= probe.answered(),
+             qPrintable(QString::number(probe.slowerThan(boundMs))));
+    QVERIFY2(probe.maxLatencyMs() < 10 * boundMs, qPrintable(QString::number(probe.maxLatencyMs())));
+    QVERIFY(canvas.currentLoad >= 0);
+
+    const QString clear = QStringLiteral("{'cmd':'clearwindows','wallid':%1,'walltype':0,'outputip':'%2'}")
+                              .arg(kMatrixId)
+                              .arg(addr(41))
+                              .replace('\'', '"');
+    management.sendFrame(0x6300, clear.toUtf8());
+    QTRY_COMPARE_WITH_TIMEOUT(canvas.windows.size(), 0, 20000);
+    QCOMPARE(canvas.currentLoad, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(drain(41), QList<QJsonObject>());
     QVERIFY(endAllSyncPeers());
 }
 
