@@ -545,21 +545,7 @@ void MatrixScreen::restoreWindows()
     if (!windowsLoaded)
         return;
     QMutexLocker locker(&m_loadLock);
-    std::vector<WindowInfo> rows;
-    const std::string ip = outputIp.toStdString();
-    SQLiteDB::MatrixWindowTable().Get_Windows(matrixId, ip, rows);
-    buildCheckCmd(rows);
-    for (const WindowInfo &row : rows) {
-        SourceInfo source;
-        if (findSource(fieldText(row.source_id), &source)) {
-            source.stream_type = row.stream_type;
-            createWindowFromRow(fieldText(source.name), row, &source, true);
-        } else {
-            SQLiteDB::MatrixWindowTable().Delete_Window(row.id, matrixId, ip);
-        }
-    }
-    loadAudioState(true);
-    recountLoad();
+    createStoredWindows();
 }
 
 void MatrixScreen::restoreAudio()

@@ -72,16 +72,8 @@ MatrixScreen::MatrixScreen(QWidget *parent) : WallWidget(parent), textColor(QStr
 
 MatrixScreen::~MatrixScreen()
 {
-    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows)) {
-        MatrixUnitWindow *window = entry.first;
-        disconnect(window, &MatrixUnitWindow::windowRectChange, this, nullptr);
-        disconnect(window, &MatrixUnitWindow::signalDoubleClicked, this, nullptr);
-        disconnect(window, &MatrixUnitWindow::signalClose, this, nullptr);
-        disconnect(window, &MatrixUnitWindow::signalWindowSelect, this, nullptr);
-        disconnect(window, &MatrixUnitWindow::signalAudioClicked, this, nullptr);
-        disconnect(window, &MatrixUnitWindow::signalSwitchSource, this, nullptr);
-        window->deleteLater();
-    }
+    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
+        discardWindowWidget(entry.first);
     windows.clear();
 
     using M = SyncTcpJsonDataProcManager;
@@ -434,6 +426,12 @@ void MatrixScreen::loadWindows()
     QMutexLocker locker(&m_loadLock);
     if (windowsLoaded)
         return;
+    createStoredWindows();
+    windowsLoaded = true;
+}
+
+void MatrixScreen::createStoredWindows()
+{
     std::vector<WindowInfo> rows;
     const std::string ip = outputIp.toStdString();
     SQLiteDB::MatrixWindowTable().Get_Windows(matrixId, ip, rows);
@@ -449,10 +447,7 @@ void MatrixScreen::loadWindows()
         }
     }
     loadAudioState(true);
-    currentLoad = 0;
-    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
-        currentLoad += WallCanvasModel::windowLoad(entry.first->sourceInfo);
-    windowsLoaded = true;
+    recountLoad();
 }
 
 // --- Audio helpers ---

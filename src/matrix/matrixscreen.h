@@ -267,6 +267,9 @@ private:
     // Every window goes as dropWindow says, the list is emptied and the load is 0.
     void dropAllWindows();
     void recountLoad();
+    // The output's live rows become windows (a row of an unknown source is deleted), then
+    // the audio row is applied and the load recounted. The caller holds the load lock.
+    void createStoredWindows();
     // The audio row of the output as stored, over a record naming no window.
     AudioStateInfo readAudioRow() const;
     // The background picture the output record names, below the user folder; a refused
