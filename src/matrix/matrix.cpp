@@ -10,6 +10,7 @@
 #include "net/synctcpjsondataprocmanager.h"
 #include "wall/cursorposition.h"
 #include "wall/pollqueries.h"
+#include "wall/wallcanvasmodel.h"
 
 #include <QFont>
 #include <QGridLayout>
@@ -20,6 +21,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -108,6 +110,7 @@ int Matrix::cols() const
 
 void Matrix::setMatrixInfo(MatrixInfo info)
 {
+    boundGridSides(&info.row, &info.col, QStringLiteral("stored division of matrix %1").arg(info.id));
     matrixInfo = info;
     wallId = info.id;
     std::memset(&audio, 0, sizeof audio);
@@ -201,13 +204,12 @@ void Matrix::buildCell(const MatrixOutputInfo &output, int row, int col)
 
 void Matrix::buildPage(int index, int r, int c)
 {
-    const int first = index * r * c;
-    for (int i = 0; i < r; ++i)
-        for (int j = 0; j < c; ++j) {
-            const int k = first + i * c + j;
-            if (k < int(outputs.size()))
-                buildCell(outputs[size_t(k)], i, j);
-        }
+    // In 64 bits, and over the outputs that exist only: a page never holds more.
+    const qint64 size = qint64(r) * c;
+    const qint64 first = index * size;
+    const qint64 end = std::min(first + size, qint64(outputs.size()));
+    for (qint64 k = first; k < end; ++k)
+        buildCell(outputs[size_t(k)], int((k - first) / c), int((k - first) % c));
 }
 
 void Matrix::tearDownPage(int r, int c)
@@ -251,9 +253,9 @@ void Matrix::turnPage(bool next)
 {
     const int r = rows();
     const int c = cols();
-    const int size = r * c;
-    const int count = int(outputs.size());
-    const int last = (count + size - 1) / size - 1;
+    const qint64 size = qint64(r) * c;
+    const qint64 count = qint64(outputs.size());
+    const qint64 last = (count + size - 1) / size - 1;
     if (next ? page >= last : page <= 0)
         return;
     dropCurrent();
@@ -285,6 +287,7 @@ void Matrix::onSetMatrixDiv(int type, int id, int row, int col)
 {
     if (!isMine(type, id) || row < 1 || col < 1)
         return;
+    boundGridSides(&row, &col, QStringLiteral("division of matrix %1").arg(wallId));
     const QString ip = currentCell ? currentCell->outputIp : QString();
     dropCurrent();
     const int oldRows = rows();
@@ -303,7 +306,7 @@ void Matrix::onSetMatrixDiv(int type, int id, int row, int col)
     if (!ip.isEmpty())
         for (size_t k = 0; k < outputs.size(); ++k)
             if (fieldText(outputs[k].ip) == ip) {
-                page = int(k) / (row * col);
+                page = int(qint64(k) / (qint64(row) * col));
                 break;
             }
     buildPage(page, row, col);

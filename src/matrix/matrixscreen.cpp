@@ -161,6 +161,7 @@ void MatrixScreen::setGridInfo(int standard, int mode, int rows, int columns, in
 {
     if (rows == 0 && columns == 0 && standard == 1)
         return;
+    boundGridSides(&rows, &columns, QStringLiteral("split grid of output %1").arg(outputIp));
     gridStandard = standard;
     gridMode = mode;
     gridRows = rows;
@@ -543,12 +544,16 @@ void MatrixScreen::buildCells()
     if (outputWidth <= 0 || outputHeight <= 0)
         return;
     const auto down = [this](int v) { return v - (v % alignStep); };
+    const auto sx = [this](qint64 v) { return int(v * canvasWidth / outputWidth); };
+    const auto sy = [this](qint64 v) { return int(v * canvasHeight / outputHeight); };
     if (gridStandard == 1) {
-        const int r = gridRows > 0 ? gridRows : 1;
-        const int c = gridCols > 0 ? gridCols : 1;
+        // Never more bands than pixels.
+        const int r = std::min(gridRows > 0 ? gridRows : 1, outputHeight);
+        const int c = std::min(gridCols > 0 ? gridCols : 1, outputWidth);
         const int w = outputWidth / c;
         const int h = outputHeight / r;
         cells.clear();
+        cells.reserve(r * c);
         for (int i = 0; i < r; ++i) {
             for (int j = 0; j < c; ++j) {
                 const int y0 = i * h;
@@ -560,6 +565,23 @@ void MatrixScreen::buildCells()
                 cells.append(QRect(left, top, down(x1) - left, down(y1) - top));
             }
         }
+        // The cells' bottom and right edges joined into one line per band, built from the
+        // counts: searching the lines once per cell would be quadratic in the cells.
+        gridLines.clear();
+        const int right = sx(down(c * w) - 1);
+        const int bottom = sy(down(r * h) - 1);
+        for (int i = 0; i < r; ++i) {
+            const int y = sy(down((i + 1) * h) - 1);
+            if (gridLines.isEmpty() || gridLines.last().y1() != y)
+                gridLines.append(QLine(0, y, right, y));
+        }
+        const int rowLineCount = gridLines.size();
+        for (int j = 0; j < c; ++j) {
+            const int x = sx(down((j + 1) * w) - 1);
+            if (gridLines.size() == rowLineCount || gridLines.last().x1() != x)
+                gridLines.append(QLine(x, 0, x, bottom));
+        }
+        return;
     } else {
         cells.clear();
         for (const QRect &r : qAsConst(customCells)) {
@@ -573,8 +595,6 @@ void MatrixScreen::buildCells()
     }
 
     gridLines.clear();
-    const auto sx = [this](qint64 v) { return int(v * canvasWidth / outputWidth); };
-    const auto sy = [this](qint64 v) { return int(v * canvasHeight / outputHeight); };
     for (const QRect &cell : qAsConst(cells)) {
         const int x1 = sx(cell.left());
         const int y1 = sy(cell.top());

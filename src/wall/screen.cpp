@@ -123,6 +123,7 @@ void Screen::setWallInfo(WallData record)
     gridStandard = record.grid_standard;
     gridRows = record.grid_row;
     gridCols = record.grid_col;
+    boundGridSides(&gridRows, &gridCols, QStringLiteral("stored split grid of wall %1").arg(wallId));
     gridMode = record.grid_mode;
     gridRefWidth = record.grid_tw < 1 ? 1920 : record.grid_tw;
     gridRefHeight = record.grid_th < 1 ? 1080 : record.grid_th;

@@ -23,6 +23,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -237,10 +238,12 @@ void Screen::applyGridSetting(int standard, int mode, int row, int col, int refe
     gridRefWidth = referenceWidth > 0 ? referenceWidth : 1920;
     gridRefHeight = referenceHeight > 0 ? referenceHeight : 1080;
     if (mode == 1) {
+        // The wall's own counts come from its stored record: held in 64 bits.
+        const auto times = [](int a, int b) { return int(std::clamp<qint64>(qint64(a) * b, INT_MIN, INT_MAX)); };
         gridStandard = 1;
         gridMode = 0;
-        gridRows = wallRows * row;
-        gridCols = wallCols * col;
+        gridRows = times(wallRows, row);
+        gridCols = times(wallCols, col);
     } else {
         gridStandard = standard;
         gridMode = mode;
@@ -261,6 +264,8 @@ void Screen::onSetGrid(int wallType, int wallID, GridSettingData gridSettingData
 {
     if (wallType != this->wallType || wallID != wallId)
         return;
+    // Shown and stored cut, so the next start reads what the canvas shows.
+    boundGridSides(&gridSettingData.row, &gridSettingData.col, QStringLiteral("split grid of wall %1").arg(wallId));
     const int tw = gridSettingData.tw < 1 ? 1920 : gridSettingData.tw;
     const int th = gridSettingData.th < 1 ? 1080 : gridSettingData.th;
     const GridSettingData &g = gridSettingData;

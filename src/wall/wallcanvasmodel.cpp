@@ -1,5 +1,6 @@
 #include "wall/wallcanvasmodel.h"
 
+#include <QDebug>
 #include <QtMath>
 
 #include <algorithm>
@@ -36,16 +37,18 @@ int roundToStep(int v, int step)
 
 // Positions of a uniform split of `size` into `bands`, each rounded down to the step
 // and moved onto a screen border closer than kBorderSnap; a position equal to the one
-// before it is left out.
-QVector<int> splitPositions(int bands, int size, int step, const QVector<int> &borders)
+// before it is left out. Never more bands than pixels: a count of 2^31 would otherwise
+// take for ever and give nothing more to see.
+QVector<int> splitPositions(qint64 bands, int size, int step, const QVector<int> &borders)
 {
     QVector<int> out;
     if (bands < 1 || size <= 0)
         return out;
-    const int band = size / bands;
+    bands = std::min<qint64>(bands, size);
+    const qint64 band = size / bands;
     int previous = -1;
-    for (int i = 0; i <= bands; ++i) {
-        int v = int(qint64(i) * band / step * step);
+    for (qint64 i = 0; i <= bands; ++i) {
+        int v = int(i * band / step * step);
         if (v != 0 && v != size) {
             for (int border : borders) {
                 if (std::abs(v - border) < kBorderSnap) {
@@ -65,6 +68,14 @@ QVector<int> splitPositions(int bands, int size, int step, const QVector<int> &b
 void appendUnique(QVector<QLine> &lines, const QLine &line)
 {
     if (!lines.contains(line))
+        lines.append(line);
+}
+
+// For lines that come in ascending order, where an equal line can only be the last one:
+// linear where appendUnique searches them all.
+void appendIfNew(QVector<QLine> &lines, const QLine &line)
+{
+    if (lines.isEmpty() || lines.last() != line)
         lines.append(line);
 }
 
@@ -106,6 +117,23 @@ void canvasAxisToWall(int start, int length, int wall, int canvas, int step, int
 }
 
 } // namespace
+
+bool boundGridSides(int *rows, int *cols, const QString &what)
+{
+    if (*rows <= kMaxGridSide && *cols <= kMaxGridSide)
+        return true;
+    const int newRows = std::min(*rows, kMaxGridSide);
+    const int newCols = std::min(*cols, kMaxGridSide);
+    qWarning().noquote() << QStringLiteral("%1: %2 x %3 cut to %4 x %5")
+                                .arg(what)
+                                .arg(*rows)
+                                .arg(*cols)
+                                .arg(newRows)
+                                .arg(newCols);
+    *rows = newRows;
+    *cols = newCols;
+    return false;
+}
 
 void WallCanvasModel::buildCells()
 {
@@ -185,21 +213,22 @@ void WallCanvasModel::buildCells()
     const int stepX = std::max(alignX, 1);
     const int stepY = std::max(alignY, 1);
     if (gridStandard == 1) {
-        int rows = std::max(gridRows, 1);
-        int cols = std::max(gridCols, 1);
+        qint64 rows = std::max(gridRows, 1);
+        qint64 cols = std::max(gridCols, 1);
         if (gridMode == 1) {
-            rows = gridRows < 1 ? wallRows : wallRows * gridRows;
-            cols = gridCols < 1 ? wallCols : wallCols * gridCols;
+            rows = gridRows < 1 ? wallRows : qint64(wallRows) * gridRows;
+            cols = gridCols < 1 ? wallCols : qint64(wallCols) * gridCols;
         }
+        // The positions ascend, and so do their canvas places.
         for (int y : splitPositions(rows, H, stepY, rowBorders(rowLines))) {
-            appendUnique(splitRowLines, QLine(0, y, W, y));
+            appendIfNew(splitRowLines, QLine(0, y, W, y));
             const int yView = scaleTrunc(y, CH, H);
-            appendUnique(splitRowLinesView, QLine(0, yView, CW, yView));
+            appendIfNew(splitRowLinesView, QLine(0, yView, CW, yView));
         }
         for (int x : splitPositions(cols, W, stepX, columnBorders(columnLines))) {
-            appendUnique(splitColumnLines, QLine(x, 0, x, H));
+            appendIfNew(splitColumnLines, QLine(x, 0, x, H));
             const int xView = scaleTrunc(x, CW, W);
-            appendUnique(splitColumnLinesView, QLine(xView, 0, xView, CH));
+            appendIfNew(splitColumnLinesView, QLine(xView, 0, xView, CH));
         }
         return;
     }

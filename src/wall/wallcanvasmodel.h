@@ -55,6 +55,14 @@ struct CapacityDecision
     int stream = -1;
 };
 
+// The most bands a split grid, or outputs a matrix division, has per side: as many as the
+// operator's own controls give (1 to 999). A count stored in a database or a page file,
+// or received, may be anything, and a canvas builds one band per count.
+constexpr int kMaxGridSide = 999;
+// Cuts rows and cols to kMaxGridSide, with one log line naming what (and the counts)
+// when either was cut; true when nothing was cut. Counts below 1 stay as they are.
+bool boundGridSides(int *rows, int *cols, const QString &what);
+
 // The geometry of a wall canvas without its widget: the screen cells and their borders,
 // the split grid, the mapping between wall and canvas pixels, snapping, the decode load
 // of every screen cell and the capacity and minimum-piece rules on them. Screen derives

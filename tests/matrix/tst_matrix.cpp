@@ -27,6 +27,7 @@
 #include "dbtestutil.h"
 #include "fakenode.h"
 #include "infoprompt.h"
+#include "logcapture.h"
 #include "netns.h"
 #include "plainvideoviews.h"
 #include "syncpeers.h"
@@ -45,6 +46,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -104,6 +107,8 @@ private slots:
 
     void pagesOfTenOutputs();
     void divisionKeepsThePageOfTheCurrentOutput();
+    void hugeDivisionsAreCut_data();
+    void hugeDivisionsAreCut();
     void zeroRowsCountAsOneAndEmptyNameShowsAddress();
     void currentOutputReportsInOrder();
     void splitGridOfTheCurrentOutput();
@@ -306,6 +311,53 @@ void TestMatrix::divisionKeepsThePageOfTheCurrentOutput()
     QCOMPARE(stored.col, 2);
     m.onPrevBtnClicked();
     QCOMPARE(ipsOf(m), hosts(45, 48));
+}
+
+// A division beyond the 999 a side the operator's controls give, stored or received
+// (a page file's division button), is cut with one log line; the page still holds the
+// one output there is, and turning pages stays on it.
+void TestMatrix::hugeDivisionsAreCut_data()
+{
+    QTest::addColumn<bool>("received");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("cols");
+
+    QTest::newRow("stored 100000 x 100000") << false << 100000 << 100000;
+    QTest::newRow("stored INT_MAX x INT_MAX") << false << INT_MAX << INT_MAX;
+    QTest::newRow("received 100000 x 100000") << true << 100000 << 100000;
+    QTest::newRow("received INT_MAX x 2") << true << INT_MAX << 2;
+}
+
+void TestMatrix::hugeDivisionsAreCut()
+{
+    QFETCH(bool, received);
+    QFETCH(int, rows);
+    QFETCH(int, cols);
+
+    addMatrix(received ? 2 : rows, received ? 2 : cols);
+    addOutput(41, 1);
+    LogCapture log;
+    Matrix m;
+    m.setMatrixInfo(matrixRow());
+    show(m);
+    if (received) {
+        QCOMPARE(m.getCurrentNodeIp(), addr(41));
+        m.onSetMatrixDiv(0, kMatrixId, rows, cols);
+        const MatrixInfo stored = matrixRow();
+        QCOMPARE(stored.row, std::min(rows, 999));
+        QCOMPARE(stored.col, std::min(cols, 999));
+    }
+    QCOMPARE(log.count(QStringLiteral("cut to")), 1);
+    QCOMPARE(m.matrixInfo.row, std::min(rows, 999));
+    QCOMPARE(m.matrixInfo.col, std::min(cols, 999));
+    QCOMPARE(ipsOf(m), QStringList{addr(41)});
+    QCOMPARE(m.page, 0);
+    m.onNextBtnClicked();
+    m.onSetMatrixNext(0, kMatrixId, 1);
+    QCOMPARE(m.page, 0);
+    QCOMPARE(ipsOf(m), QStringList{addr(41)});
+    QCoreApplication::processEvents();
+    QVERIFY(m.cells.first()->isVisible());
 }
 
 void TestMatrix::zeroRowsCountAsOneAndEmptyNameShowsAddress()

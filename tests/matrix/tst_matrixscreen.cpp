@@ -39,6 +39,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -113,6 +115,8 @@ private slots:
     void cells_data();
     void cells();
     void gridLinesOnce();
+    void regularGridLines_data();
+    void regularGridLines();
     void coordinates();
     void restoreOnFirstLayout();
     void manyLargeWindowsLoad();
@@ -647,6 +651,58 @@ void TestMatrixScreen::gridLinesOnce()
     canvas.setGridInfo(0, 0, 0, 0, 1920, 1080, {QRect(0, 0, 960, 540), QRect(0, 0, 960, 540)});
     QCOMPARE(canvas.cells.size(), 2);
     QCOMPARE(canvas.gridLines, (QVector<QLine>{QLine(0, 134, 239, 134), QLine(239, 0, 239, 134)}));
+}
+
+// A regular split grid draws one line per band (the cells' bottom and right edges
+// joined), built from its counts. Counts beyond the 999 a side the operator's controls
+// give, as a stored row may hold, are cut with one log line.
+void TestMatrixScreen::regularGridLines_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("cols");
+    QTest::addColumn<int>("cellCount");
+    QTest::addColumn<QVector<QLine>>("lines"); // empty: only counted
+    QTest::addColumn<int>("cutLines");
+
+    QTest::newRow("2 x 2") << 2 << 2 << 4
+                           << QVector<QLine>{QLine(0, 134, 479, 134), QLine(0, 269, 479, 269), QLine(239, 0, 239, 269),
+                                             QLine(479, 0, 479, 269)}
+                           << 0;
+    QTest::newRow("999 x 999") << 999 << 999 << 999 * 999 << QVector<QLine>() << 0;
+    QTest::newRow("stored 50000 x 50000") << 50000 << 50000 << 999 * 999 << QVector<QLine>() << 1;
+    QTest::newRow("stored INT_MAX x 3") << INT_MAX << 3 << 999 * 3 << QVector<QLine>() << 1;
+}
+
+void TestMatrixScreen::regularGridLines()
+{
+    QFETCH(int, rows);
+    QFETCH(int, cols);
+    QFETCH(int, cellCount);
+    QFETCH(QVector<QLine>, lines);
+    QFETCH(int, cutLines);
+
+    MatrixScreen canvas;
+    canvas.setOutputInfo(addOutput(41, 53));
+    canvas.resize(480, 270);
+    canvas.show();
+    QTRY_COMPARE(canvas.canvasWidth, 480);
+    LogCapture log;
+    canvas.setGridInfo(1, 0, rows, cols, 1920, 1080, {});
+    QCOMPARE(log.count(QStringLiteral("cut to")), cutLines);
+    QCOMPARE(canvas.gridRows, std::min(rows, 999));
+    QCOMPARE(canvas.gridCols, std::min(cols, 999));
+    QCOMPARE(canvas.cells.size(), cellCount);
+    if (!lines.isEmpty())
+        QCOMPARE(canvas.gridLines, lines);
+    QVERIFY(canvas.gridLines.size() <= std::min(rows, 999) + std::min(cols, 999));
+    // Every line lies on the canvas.
+    for (const QLine &line : qAsConst(canvas.gridLines))
+        QVERIFY(QRect(0, 0, 480, 270).contains(line.p1()) && QRect(0, 0, 480, 270).contains(line.p2()));
+    // Laid out again at another size, still one line per band at most.
+    canvas.resize(960, 540);
+    QTRY_COMPARE(canvas.canvasWidth, 960);
+    QVERIFY(canvas.gridLines.size() <= std::min(rows, 999) + std::min(cols, 999));
+    QCOMPARE(log.count(QStringLiteral("cut to")), cutLines);
 }
 
 void TestMatrixScreen::coordinates()

@@ -20,6 +20,7 @@
 #include "wall/unitwindow.h"
 
 #include "dbtestutil.h"
+#include "logcapture.h"
 #include "sourcerows.h"
 #include "testenv.h"
 #include "wallrows.h"
@@ -32,6 +33,8 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -143,6 +146,8 @@ private slots:
     void zoomTargetCustom_data();
     void zoomTargetCustom();
     void applyGridSetting();
+    void gridCountsAreCut_data();
+    void gridCountsAreCut();
 
 private:
     // Adds a window to the canvas's list.
@@ -949,6 +954,73 @@ void TestScreen::applyGridSetting()
     QCOMPARE(screen.gridRects, QVector<QRect>{QRect(8, 10, 302, 102)});
     QVERIFY(screen.splitColumnLines.isEmpty());
     QCOMPARE(window->geometry(), QRect(320, 180, 320, 180));
+}
+
+// A split grid stored (or sent by a page's split button) with counts beyond the 999 a
+// side the operator's controls give is cut to 999, with one log line; the received one
+// is stored cut. The wall is 2 x 2 screens of 3840 x 2160 pixels.
+void TestScreen::gridCountsAreCut_data()
+{
+    QTest::addColumn<bool>("received");
+    QTest::addColumn<int>("gridMode");
+    QTest::addColumn<int>("gridRows");
+    QTest::addColumn<int>("gridCols");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("cols");
+    QTest::addColumn<int>("cutLines");
+
+    QTest::newRow("stored grid rows INT_MAX") << false << 0 << INT_MAX << 3 << 999 << 3 << 1;
+    QTest::newRow("stored 999 x 999") << false << 0 << 999 << 999 << 999 << 999 << 0;
+    QTest::newRow("stored every screen 100000 x 100000") << false << 1 << 100000 << 100000 << 999 << 999 << 1;
+    QTest::newRow("received 100000 x 100000") << true << 0 << 100000 << 100000 << 999 << 999 << 1;
+    // Per screen: the wall's two rows and columns times 999.
+    QTest::newRow("received every screen INT_MAX x 999") << true << 1 << INT_MAX << 999 << 1998 << 1998 << 1;
+}
+
+void TestScreen::gridCountsAreCut()
+{
+    QFETCH(bool, received);
+    QFETCH(int, gridMode);
+    QFETCH(int, gridRows);
+    QFETCH(int, gridCols);
+    QFETCH(int, rows);
+    QFETCH(int, cols);
+    QFETCH(int, cutLines);
+
+    WallData wall = wallRecord(2, 2, 3840, 2160);
+    if (!received) {
+        wall.grid_mode = gridMode;
+        wall.grid_row = gridRows;
+        wall.grid_col = gridCols;
+    }
+    QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+    LogCapture log;
+    Screen screen;
+    screen.setWallInfo(wall);
+    sendResize(&screen, QSize(960, 540), QSize(0, 0));
+    if (received) {
+        GridSettingData setting;
+        std::memset(&setting, 0, sizeof setting);
+        setting.standard = 1;
+        setting.mode = gridMode;
+        setting.row = gridRows;
+        setting.col = gridCols;
+        QVector<QRect> rects;
+        QVector<MarkInfo> marks;
+        screen.onSetGrid(1, kWallId, setting, rects, marks);
+        WallData stored;
+        QCOMPARE(SQLiteDB::WallTable().getOne(kWallId, stored), 0);
+        QCOMPARE(stored.grid_row, std::min(gridRows, 999));
+        QCOMPARE(stored.grid_col, std::min(gridCols, 999));
+    }
+    QCOMPARE(log.count(QStringLiteral("cut to")), cutLines);
+    const bool perScreen = gridMode == 1 && !received;
+    QCOMPARE(screen.gridRows, perScreen ? std::min(gridRows, 999) : rows);
+    QCOMPARE(screen.gridCols, perScreen ? std::min(gridCols, 999) : cols);
+    // Never more lines than bands a side, and never more than the pixels on the step.
+    QVERIFY(screen.splitRowLines.size() <= std::min(rows + 1, 2160 / 2 + 1));
+    QVERIFY(screen.splitColumnLines.size() <= std::min(cols + 1, 3840 / 2 + 1));
+    QVERIFY(screen.splitRowLines.size() >= 3);
 }
 
 QTEST_MAIN(TestScreen)

@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -151,6 +152,8 @@ private slots:
     void incompleteNodeGrid();
     void splitLines_data();
     void splitLines();
+    void hugeSplitGrids_data();
+    void hugeSplitGrids();
     void customGridEdges();
     void customGridWithoutWallSize();
     void dropRectAt_data();
@@ -320,6 +323,57 @@ void TestWallCanvasModel::splitLines()
         QCOMPARE(line, QLine(line.x1(), 0, line.x1(), 540));
     QVERIFY(m.gridRects.isEmpty());
     QVERIFY(m.gridEdgesView.isEmpty());
+}
+
+// Counts far beyond what the operator's controls give, from a stored or received row:
+// the lines are built in time (the test ends), ascend strictly and are never more than
+// the bands (and the pixels) give.
+void TestWallCanvasModel::hugeSplitGrids_data()
+{
+    QTest::addColumn<int>("gridMode");
+    QTest::addColumn<int>("gridRows");
+    QTest::addColumn<int>("gridCols");
+    QTest::addColumn<int>("maxRowLines");
+    QTest::addColumn<int>("maxColumnLines");
+
+    // The wall: 2 x 2 screens, 3840 x 2160, alignment step 2.
+    QTest::newRow("grid rows INT_MAX") << 0 << INT_MAX << 1 << 2160 / 2 + 1 << 2;
+    QTest::newRow("grid rows and columns INT_MAX") << 0 << INT_MAX << INT_MAX << 2160 / 2 + 1 << 3840 / 2 + 1;
+    QTest::newRow("999 x 999") << 0 << 999 << 999 << 1000 << 1000;
+    // Two screens a side times the count passes 2^31.
+    QTest::newRow("every screen, grid rows INT_MAX") << 1 << INT_MAX << 1 << 2160 / 2 + 1 << 3;
+    QTest::newRow("every screen 999 x 999") << 1 << 999 << 999 << 2160 / 2 + 1 << 1999;
+}
+
+void TestWallCanvasModel::hugeSplitGrids()
+{
+    QFETCH(int, gridMode);
+    QFETCH(int, gridRows);
+    QFETCH(int, gridCols);
+    QFETCH(int, maxRowLines);
+    QFETCH(int, maxColumnLines);
+
+    WallCanvasModel m = wall(2, 2);
+    m.gridStandard = 1;
+    m.gridMode = gridMode;
+    m.gridRows = gridRows;
+    m.gridCols = gridCols;
+    m.buildCells();
+
+    const auto check = [](const QVector<int> &places, int size, int maxLines) {
+        QVERIFY2(places.size() >= 2 && places.size() <= maxLines, qPrintable(QString::number(places.size())));
+        QCOMPARE(places.first(), 0);
+        for (int i = 1; i < places.size(); ++i)
+            QVERIFY(places[i - 1] < places[i]);
+        QVERIFY(places.last() <= size);
+    };
+    check(ys(m.splitRowLines), 2160, maxRowLines);
+    check(ys(m.splitRowLinesView), 540, maxRowLines);
+    check(xs(m.splitColumnLines), 3840, maxColumnLines);
+    check(xs(m.splitColumnLinesView), 960, maxColumnLines);
+    // The screen borders stay split lines.
+    QVERIFY(ys(m.splitRowLines).contains(1080));
+    QVERIFY(xs(m.splitColumnLines).contains(1920) || gridCols == 1);
 }
 
 void TestWallCanvasModel::customGridEdges()
