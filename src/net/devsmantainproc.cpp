@@ -112,19 +112,23 @@ void UdpPollProc::shutdown()
     m_recvWork = nullptr;
     m_sendWork = nullptr;
     m_ipList.clear();
+    m_ipSet.clear();
 }
 
 void UdpPollProc::addIp(const QString &ip)
 {
     QMutexLocker lock(&m_sendWork->mutex());
-    if (std::find(m_ipList.begin(), m_ipList.end(), ip) == m_ipList.end())
+    if (!m_ipSet.contains(ip)) {
+        m_ipSet.insert(ip);
         m_ipList.push_back(ip);
+    }
 }
 
 void UdpPollProc::clearIpList()
 {
     QMutexLocker lock(&m_sendWork->mutex());
     m_ipList.clear();
+    m_ipSet.clear();
 }
 
 std::vector<QString> UdpPollProc::ipList()

@@ -7,6 +7,7 @@
 #include <QMetaType>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QThread>
 #include <QWaitCondition>
@@ -173,6 +174,9 @@ protected:
 
 private:
     std::vector<QString> m_ipList;
+    // The same addresses, so adding one is not a search of the whole list: a database of
+    // 100,000 nodes would make the start quadratic.
+    QSet<QString> m_ipSet;
     MyUdpSocket m_socket;
     _TMSGQueue<TMsgBuf> m_queue;
     UDPRecvWork *m_recvWork = nullptr;

@@ -11,6 +11,7 @@
 
 #include "dbtestutil.h"
 #include "fakenode.h"
+#include "guiprobe.h"
 #include "netns.h"
 #include "sourcerows.h"
 
@@ -132,6 +133,79 @@ private slots:
         while (ring.take(out, 0))
             taken << out.length;
         QCOMPARE(taken, QList<quint32>({6, 2, 3, 4, 5}));
+    }
+
+    // A database of many nodes: the node and encoder lists load in a time of the order of
+    // reading their rows (measured in the same run), and the GUI thread answers after.
+    // Each address used to be searched for in the whole list before it was added.
+    void manyStoredNodesLoad_data()
+    {
+        QTest::addColumn<bool>("encoders");
+        QTest::newRow("50,000 decoders") << false;
+        QTest::newRow("50,000 encoders") << true;
+    }
+    void manyStoredNodesLoad()
+    {
+        QFETCH(bool, encoders);
+        constexpr int kCount = 50000;
+        const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ")
+                                    .arg(kCount);
+        const QString address = QStringLiteral("'10.0.' || (i / 256) || '.' || (i % 256)");
+        if (encoders) {
+            QCOMPARE(m_db->mainExec(numbers + "INSERT INTO dp_source (id, name, type, ip) SELECT 'enc-' || i, "
+                                              "'encoder', 1, " + address + " FROM n"),
+                     0);
+        } else {
+            QCOMPARE(m_db->mainExec(numbers + "INSERT INTO dp_output_id (id, ip, name, sort) SELECT i, " + address
+                                    + ", 'decoder', i FROM n"),
+                     0);
+        }
+        DevsMantainProc stateProc(fastTiming());
+        DevsMantainJsonProc encoderProc(fastTiming());
+        DevsMantain poller(&stateProc, &encoderProc, fastTiming());
+
+        // The reads the load makes, on their own.
+        QElapsedTimer read;
+        read.start();
+        if (encoders) {
+            std::vector<SourceInfo> rows;
+            std::vector<SourceInfo> all;
+            SQLiteDB::SourceTable().getAllEncoder(rows);
+            SQLiteDB::SourceTable().getAll(all);
+            QCOMPARE(int(rows.size()), kCount);
+        } else {
+            std::vector<OutputNode> rows;
+            SQLiteDB::OutputTable().getTableList(rows);
+            QCOMPARE(int(rows.size()), kCount);
+        }
+        const qint64 readMs = read.elapsed();
+
+        GuiProbe probe;
+        probe.start();
+        QTRY_VERIFY(probe.answered() >= 3);
+        const qint64 idleMs = probe.maxLatencyMs();
+        if (encoders)
+            poller.loadEncoderList(-1);
+        else
+            poller.loadNodeList(-1);
+        const int answered = probe.answered();
+        QTRY_VERIFY(probe.answered() > answered);
+        probe.stop();
+
+        UdpPollProc &proc = encoders ? static_cast<UdpPollProc &>(encoderProc) : stateProc;
+        const std::vector<QString> ips = proc.ipList();
+        QCOMPARE(int(ips.size()), kCount);
+        QCOMPARE(ips.front(), QStringLiteral("10.0.0.1"));
+        QCOMPARE(ips.back(), QStringLiteral("10.0.195.80"));
+        if (!encoders)
+            QCOMPARE(poller.nodeStates().size(), kCount);
+        qInfo("GUI held %lld ms, reads %lld ms, idle %lld ms", probe.maxLatencyMs(), readMs, idleMs);
+        // The GUI waited for the load: a few times the reads, not thousands of times.
+        QVERIFY2(probe.maxLatencyMs() <= 4 * readMs + 2 * idleMs,
+                 qPrintable(QStringLiteral("GUI held %1 ms, reads %2 ms, idle %3 ms")
+                                .arg(probe.maxLatencyMs())
+                                .arg(readMs)
+                                .arg(idleMs)));
     }
 
     void addIpKeepsOneOfEach()
