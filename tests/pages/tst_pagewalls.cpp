@@ -13,6 +13,7 @@
 #include "pages/controltype.h"
 #include "pages/pageenv.h"
 #include "pages/pagewidget.h"
+#include "pages/panelbuttons.h"
 #include "scenes/scenelistframe.h"
 #include "sources/previewframe.h"
 #include "wall/mywallstackedwidget.h"
@@ -22,6 +23,7 @@
 #include "widgets/myqlabel.h"
 #include "widgets/mystatusbutton.h"
 
+#include "logcapture.h"
 #include "pagefixturedb.h"
 #include "plainvideoviews.h"
 #include "testenv.h"
@@ -104,6 +106,7 @@ private slots:
     void refreshOtherValues();
     void refreshReloadsPreviewStrip();
     void rotationResizesStrips();
+    void pageFileCountsAreCut();
 
 private:
     QString page(const QByteArray &elements) const;
@@ -526,6 +529,51 @@ void TestPageWalls::rotationResizesStrips()
     QCOMPARE(selector->geometry(), QRect(6, 51, 420, 36));
     QCOMPARE(p.findControl(CtSourceTab)->geometry(), QRect(6, 133, 93, 481));
     QCOMPARE(preview->size(), QSize(93, 481)); // the strip's frame size
+}
+
+// A page file's split button and division button with counts of 100000, one click each:
+// the wall's split grid and the matrix's division are cut to the 999 a side the
+// operator's controls give (one log line each), and the matrix page still shows its one
+// output.
+void TestPageWalls::pageFileCountsAreCut()
+{
+    QVERIFY(m_db->fill());
+    const QByteArray split = R"({"type":"GridSettingButton","name":"split","x":10,"y":370,"w":50,"h":20,)"
+                             R"("grid_layout":{"standard":1,"gridmode":0,"row":100000,"col":100000}})";
+    const QByteArray division = R"({"type":"MatrixDivBtn","name":"div","x":70,"y":370,"w":50,"h":20,)"
+                                R"("row":100000,"col":100000})";
+    PageWidget p(1, 0, page(kStack + "," + split + "," + division));
+    MyWallStackedWidget *stack = stackOf(p);
+    QVERIFY(stack);
+    auto *screen = qobject_cast<Screen *>(stack->widget(0));
+    auto *matrix = qobject_cast<Matrix *>(stack->widget(1));
+    QVERIFY(screen && matrix);
+    const QList<GridSettingButton *> splitButtons = p.findChildren<GridSettingButton *>();
+    const QList<ShowNumButton *> divisionButtons = p.findChildren<ShowNumButton *>();
+    QCOMPARE(splitButtons.size(), 1);
+    QCOMPARE(divisionButtons.size(), 1);
+    QCOMPARE(divisionButtons.first()->row, 100000);
+    screen->resize(400, 300);
+    QResizeEvent layout(QSize(400, 300), QSize(0, 0));
+    QCoreApplication::sendEvent(screen, &layout);
+
+    LogCapture log;
+    QCOMPARE(p.currentWallType(), 1);
+    splitButtons.first()->click();
+    QCOMPARE(screen->gridRows, 999);
+    QCOMPARE(screen->gridCols, 999);
+    QVERIFY(screen->splitRowLines.size() <= 1000);
+    QVERIFY(screen->splitColumnLines.size() <= 1000);
+    QCOMPARE(log.count(QStringLiteral("cut to")), 1);
+
+    emit p.signalWallChange(0, PageFixtureDb::kMatrixWithOutput);
+    QCOMPARE(stack->currentWidget(), matrix);
+    divisionButtons.first()->click();
+    QCOMPARE(matrix->matrixInfo.row, 999);
+    QCOMPARE(matrix->matrixInfo.col, 999);
+    QCOMPARE(matrix->cells.size(), 1);
+    QCOMPARE(matrix->cells.first()->outputIp, QString("127.0.0.31"));
+    QCOMPARE(log.count(QStringLiteral("cut to")), 2);
 }
 
 QTEST_MAIN(TestPageWalls)
