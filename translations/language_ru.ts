@@ -576,6 +576,14 @@
         <source>应用</source>
         <translation>Применить</translation>
     </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>加载底图失败，图片分辨率过大或者图片异常</source>
+        <translation>Не удалось загрузить фон: изображение слишком большое или повреждено</translation>
+    </message>
 </context>
 <context>
     <name>Matrix</name>

@@ -576,6 +576,14 @@
         <source>应用</source>
         <translation>套用</translation>
     </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>加载底图失败，图片分辨率过大或者图片异常</source>
+        <translation>載入底圖失敗，圖片解析度過大或圖片異常</translation>
+    </message>
 </context>
 <context>
     <name>Matrix</name>

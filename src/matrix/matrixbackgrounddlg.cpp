@@ -6,6 +6,7 @@
 #include "matrix/matrixnodevirscreen.h"
 #include "net/filetcpthread.h"
 #include "net/nodecommand.h"
+#include "net/picturecheck.h"
 #include "net/udpsearchthread.h"
 #include "net/uploadbatch.h"
 #include "widgets/progressdialog.h"
@@ -293,8 +294,8 @@ void MatrixBackgroundDlg::onImportBtnClicked()
         showMessage(tr("加载底图失败，文件不存在"));
         return;
     }
-    QImage picture(file);
-    if (picture.isNull()) {
+    QImage picture;
+    if (readCheckedPicture(file, &picture) != PictureRead::Loaded) {
         showMessage(tr("加载底图失败，图片分辨率过大或者图片异常"));
         return;
     }

@@ -65,29 +65,6 @@ struct WallOffsets
     }
 };
 
-// A stored picture's size as its header tells it, without decoding it. Invalid when the
-// file is no picture Qt can read, when its header gives no size, or when the size is
-// beyond what the replay decodes (one log line then): a few hundred bytes can claim a
-// picture of gigabytes.
-QSize checkedPictureSize(const QString &path)
-{
-    QImageReader reader(path);
-    if (!reader.canRead())
-        return QSize();
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
-        return QSize();
-    if (size.width() > SetNodeWallDataThread::kMaxPictureSide || size.height() > SetNodeWallDataThread::kMaxPictureSide
-        || qint64(size.width()) * size.height() > SetNodeWallDataThread::kMaxPicturePixels) {
-        qWarning().noquote() << QStringLiteral("background picture skipped, its header claims %1 x %2 pixels:")
-                                    .arg(size.width())
-                                    .arg(size.height())
-                                << escapedForLog(path.toUtf8());
-        return QSize();
-    }
-    return size;
-}
-
 // Decodes only the cut of the picture, scaled to size: the whole picture is never held.
 // What of the cut lies outside the picture stays black. Null when nothing can be read.
 QImage readPart(const QString &path, const QSize &pictureSize, const QRect &cut, const QSize &size)
@@ -360,7 +337,7 @@ void SetNodeWallDataThread::prepareMatrixPictures()
             const QString path = picturePath(fieldText(output.pic_path));
             // Only its header is read, to prove it is a picture of a sane size: the stored
             // file goes as it is.
-            if (path.isEmpty() || !checkedPictureSize(path).isValid())
+            if (path.isEmpty() || !checkedPictureSize(path, QStringLiteral("background picture skipped")).isValid())
                 continue;
             addUpload(ip, path);
         }
@@ -382,7 +359,7 @@ void SetNodeWallDataThread::prepareWallPicture(const WallData &wall)
     const QString path = picturePath(fieldText(wall.pic_path));
     if (path.isEmpty())
         return;
-    const QSize pictureSize = checkedPictureSize(path);
+    const QSize pictureSize = checkedPictureSize(path, QStringLiteral("background picture skipped"));
     if (!pictureSize.isValid())
         return;
     if (wall.ledw == 0 || wall.ledh == 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/picturecheck.h"
+
 #include <QMutex>
 #include <QString>
 #include <QThread>
@@ -25,8 +27,8 @@ public:
     static constexpr int kPicturePort = 9720;
     // A background picture whose header claims more is skipped like one that does not
     // load: decoding it would take gigabytes.
-    static constexpr int kMaxPictureSide = 16384;
-    static constexpr qint64 kMaxPicturePixels = 64 * 1024 * 1024;
+    static constexpr int kMaxPictureSide = PictureLimits::kMaxSide;
+    static constexpr qint64 kMaxPicturePixels = PictureLimits::kMaxPixels;
 
     SetNodeWallDataThread();
     // Waits for the run, stops and releases the uploads still going and emits finish().

@@ -2,12 +2,14 @@
 
 #include "core/globaldata.h"
 #include "core/prompt.h"
+#include "net/picturecheck.h"
 #include "widgets/imglabel.h"
 
 #include <QBoxLayout>
 #include <QDebug>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
 
@@ -59,7 +61,12 @@ void LogoForm::onOpenFile()
     if (file.isEmpty())
         return;
     QImage chosen;
-    if (!chosen.load(file))
+    const PictureRead read = readCheckedPicture(file, &chosen);
+    // A file that is no picture is ignored; one too large to decode is named.
+    if (read == PictureRead::TooLarge)
+        GlobalData::instance()->showInformation(tr("提示"), tr("加载底图失败，图片分辨率过大或者图片异常"),
+                                                QMessageBox::Ok);
+    if (read != PictureRead::Loaded)
         return;
     m_changed = true;
     m_picture = chosen.scaled(kLogoSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);

@@ -5,6 +5,7 @@
 #include "core/globaldata.h"
 #include "net/filetcpthread.h"
 #include "net/nodecommand.h"
+#include "net/picturecheck.h"
 #include "net/projectpackage.h"
 #include "net/replaycommands.h"
 #include "net/uploadbatch.h"
@@ -150,8 +151,8 @@ void WallVirScreen::setBackgroundImage(const QString &filePath)
         showMessage(tr("加载底图失败，文件不存在"));
         return;
     }
-    QImage picture(filePath);
-    if (picture.isNull()) {
+    QImage picture;
+    if (readCheckedPicture(filePath, &picture) != PictureRead::Loaded) {
         showMessage(tr("加载底图失败，图片分辨率过大或者图片异常"));
         return;
     }

@@ -16,8 +16,11 @@
 #include "dbtestutil.h"
 #include "fakenode.h"
 #include "infoprompt.h"
+#include "lyingpicture.h"
 #include "netns.h"
+#include "residentsize.h"
 #include "testenv.h"
+#include "testfiles.h"
 #include "threadcount.h"
 #include "wallrows.h"
 
@@ -476,6 +479,8 @@ void TestMatrixBackgroundDlg::importRefusals_data()
     QTest::newRow("cancelled") << "" << "";
     QTest::newRow("missing file") << "missing" << "加载底图失败，文件不存在";
     QTest::newRow("not a picture") << "broken" << "加载底图失败，图片分辨率过大或者图片异常";
+    // A few hundred bytes whose header claims 3.6 GB decoded: refused from the header.
+    QTest::newRow("header claims 30000 x 30000") << "30000x30000" << "加载底图失败，图片分辨率过大或者图片异常";
     QTest::newRow("good") << "good" << "";
 }
 
@@ -493,10 +498,21 @@ void TestMatrixBackgroundDlg::importRefusals()
         f.write("\xff\xd8\xff not really a picture");
     } else if (file == "good") {
         m_prompt.fileAnswer = picture();
+    } else if (file.contains('x')) {
+        m_prompt.fileAnswer = m_env->homeDir() + "/claims.jpg";
+        const QByteArray bytes = jpegClaiming(file.section('x', 0, 0).toInt(), file.section('x', 1, 1).toInt());
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(writeFile(m_prompt.fileAnswer, bytes));
     }
     MatrixBackgroundDlg dlg(kMatrix);
     pick(dlg, {host(41), host(42)});
+    const qint64 residentBefore = residentKb();
+    const bool measured = resetPeakResident();
     dlg.findChild<QPushButton *>("importBtn")->click();
+    if (measured && kResidentSizeMeaningful) {
+        const qint64 grownKb = peakResidentKb() - residentBefore;
+        QVERIFY2(grownKb < 200 * 1024, qPrintable(QString::number(grownKb)));
+    }
     QCOMPARE(m_prompt.fileDialogs,
              QStringList{"选择图片|" + QDir::homePath() + "|Image Files (*.png *.jpeg *.jpg)"});
     QCOMPARE(messages(), message.isEmpty() ? QStringList() : QStringList{"提示|" + message});

@@ -22,6 +22,7 @@
 #include "dbtestutil.h"
 #include "fakenode.h"
 #include "logcapture.h"
+#include "lyingpicture.h"
 #include "residentsize.h"
 #include "netns.h"
 #include "testenv.h"
@@ -29,7 +30,6 @@
 #include "timedudpsink.h"
 #include "wallrows.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -156,26 +156,6 @@ QImage blockPicture(int width, int height)
                              QColor(30 + 60 * c, 30 + 60 * r, 128));
     }
     return image;
-}
-
-// A small JPEG whose frame header (SOF0) claims width x height: the bytes of a 16 x 16
-// picture with the two sizes patched. Empty when the encoder wrote no SOF0.
-QByteArray jpegClaiming(int width, int height)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!blockPicture(16, 16).save(&buffer, "JPG", 50))
-        return QByteArray();
-    // FF C0, length (2), precision (1), height (2), width (2).
-    const int sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
-    if (sof < 0 || sof + 9 > bytes.size())
-        return QByteArray();
-    bytes[sof + 5] = char(height >> 8);
-    bytes[sof + 6] = char(height & 0xFF);
-    bytes[sof + 7] = char(width >> 8);
-    bytes[sof + 8] = char(width & 0xFF);
-    return bytes;
 }
 
 bool near(const QColor &seen, int r, int g, int b)

@@ -29,7 +29,9 @@
 #include "fakenode.h"
 #include "grabprobe.h"
 #include "logcapture.h"
+#include "lyingpicture.h"
 #include "netns.h"
+#include "residentsize.h"
 #include "settingsfixture.h"
 #include "sourcerows.h"
 #include "testfiles.h"
@@ -693,6 +695,48 @@ private slots:
         QCOMPARE(written.size(), QSize(320, 90));
         QVERIFY(qRed(written.pixel(160, 45)) > 200);
         QVERIFY(page->isVisible());
+    }
+
+    // A picture whose header claims more than is ever decoded (a side over 16384 pixels,
+    // 3.6 GB for 30000 x 30000) is refused from its header with the picture message:
+    // nothing decoded, nothing changed.
+    void logoPictureClaimingTooMuch_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("30000 x 30000") << 30000 << 30000;
+        QTest::newRow("16 x 16385") << 16 << 16385;
+    }
+    void logoPictureClaimingTooMuch()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        const QString logo = QDir::current().absoluteFilePath(LogoForm::logoPath());
+        QVERIFY(QDir().mkpath(QFileInfo(logo).absolutePath()));
+        QImage old(64, 18, QImage::Format_RGB32);
+        old.fill(Qt::blue);
+        QVERIFY(old.save(logo, "JPG"));
+        const QString claims = m_env->path("claims.jpg");
+        const QByteArray bytes = jpegClaiming(width, height);
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(writeFile(claims, bytes));
+
+        MoreSettingForm form;
+        form.show();
+        form.onSetLogoData();
+        auto *page = qobject_cast<LogoForm *>(form.subPage(MoreSettingForm::Logo));
+        QVERIFY(page);
+        m_prompt.fileAnswer = claims;
+        const qint64 residentBefore = residentKb();
+        const bool measured = resetPeakResident();
+        page->findChild<QPushButton *>("chooseButton")->click();
+        QTRY_COMPARE(m_prompt.shown, QStringList{"提示|加载底图失败，图片分辨率过大或者图片异常"});
+        if (measured && kResidentSizeMeaningful) {
+            const qint64 grownKb = peakResidentKb() - residentBefore;
+            QVERIFY2(grownKb < 200 * 1024, qPrintable(QString::number(grownKb)));
+        }
+        QVERIFY(!page->changed());
+        QCOMPARE(page->picture().size(), QSize(64, 18));
     }
 
     // A write cut short (here by a file size limit) keeps the old logo whole, and leaves

@@ -18,8 +18,11 @@
 #include "dbtestutil.h"
 #include "fakenode.h"
 #include "infoprompt.h"
+#include "lyingpicture.h"
 #include "netns.h"
+#include "residentsize.h"
 #include "testenv.h"
+#include "testfiles.h"
 #include "threadcount.h"
 #include "wallrows.h"
 
@@ -258,6 +261,10 @@ void TestWallVirScreen::importRefusals_data()
     QTest::newRow("model not 53, missing file") << 50 << "missing" << "该节点类型不支持底图";
     QTest::newRow("missing file") << 53 << "missing" << "加载底图失败，文件不存在";
     QTest::newRow("not a picture") << 53 << "broken" << "加载底图失败，图片分辨率过大或者图片异常";
+    // 765 bytes whose header claims 3.6 GB decoded, or one row past 64 Mpx: refused from
+    // the header, nothing decoded.
+    QTest::newRow("header claims 30000 x 30000") << 53 << "30000x30000" << "加载底图失败，图片分辨率过大或者图片异常";
+    QTest::newRow("header claims 8192 x 8193") << 53 << "8192x8193" << "加载底图失败，图片分辨率过大或者图片异常";
     QTest::newRow("good") << 53 << "good" << "";
 }
 
@@ -275,9 +282,20 @@ void TestWallVirScreen::importRefusals()
         f.write("\xff\xd8\xff not really a picture");
     } else if (file == "good") {
         path = picture();
+    } else if (file.contains('x')) {
+        path = m_env->homeDir() + "/claims.jpg";
+        const QByteArray bytes = jpegClaiming(file.section('x', 0, 0).toInt(), file.section('x', 1, 1).toInt());
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(writeFile(path, bytes));
     }
     auto s = screen();
+    const qint64 residentBefore = residentKb();
+    const bool measured = resetPeakResident();
     s->setBackgroundImage(path);
+    if (measured && kResidentSizeMeaningful) {
+        const qint64 grownKb = peakResidentKb() - residentBefore;
+        QVERIFY2(grownKb < 200 * 1024, qPrintable(QString::number(grownKb)));
+    }
     QCOMPARE(messages(), message.isEmpty() ? QStringList() : QStringList{"提示|" + message});
     QCOMPARE(s->sourcePicture().isNull(), !message.isEmpty());
     QCOMPARE(s->shownPicture().isNull(), !message.isEmpty());
