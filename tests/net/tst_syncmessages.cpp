@@ -12,6 +12,7 @@
 
 #include "dbtestutil.h"
 #include "fakemanagementnode.h"
+#include "guiprobe.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "syncpeers.h"
@@ -26,6 +27,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -793,25 +795,83 @@ private slots:
         QVERIFY(dbMutexFree());
     }
 
-    // A long message is logged as its first 1 KB, escaped, with its size; credentials in
-    // that part stay hidden.
+    // A long message is logged as its first 1 KB, escaped, with its size as received;
+    // credentials in that part stay hidden. Texts are cut before the line is built, so a
+    // 10 MB "url" costs its line little more than a short one.
+    void longMessageLogLineIsCapped_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("100 KB in a key of its own")
+            << q("{'cmd':'openwindow','id':5,'x':1,'y':2,'width':3,'height':4,'devid':7,"
+                 "'url':'rtsp://admin:pa55@10.0.0.5/main','suburl':'','type':3,'level':4,"
+                 "'wallid':1,'walltype':1,'zz':'") +
+                   QByteArray(100000, 'z') + q("'}")
+            << "rtsp://***@10.0.0.5/main" << "zzz";
+        QTest::newRow("10 MB url")
+            << q("{'cmd':'openwindow','id':5,'x':1,'y':2,'width':3,'height':4,'devid':7,"
+                 "'url':'rtsp://admin:pa55@10.0.0.5/") +
+                   QByteArray(10 * 1024 * 1024, 'u') +
+                   q("','suburl':'','type':3,'level':4,'wallid':1,'walltype':1}")
+            << "rtsp://***@10.0.0.5/uuu" << "uuu";
+        // Cut inside the user name: what follows the scheme is hidden.
+        QTest::newRow("10 MB user name")
+            << q("{'cmd':'openwindow','id':5,'x':1,'y':2,'width':3,'height':4,'devid':7,"
+                 "'url':'rtsp://") +
+                   QByteArray(10 * 1024 * 1024, 'a') +
+                   q(":pa55@10.0.0.5/main','suburl':'','type':3,'level':4,'wallid':1,'walltype':1}")
+            << "'url':'rtsp://***'" << "'y':2}";
+    }
     void longMessageLogLineIsCapped()
     {
-        const QByteArray message = q("{'cmd':'openwindow','id':5,'x':1,'y':2,'width':3,'height':4,'devid':7,"
-                                     "'url':'rtsp://admin:pa55@10.0.0.5/main','suburl':'','type':3,'level':4,"
-                                     "'wallid':1,'walltype':1,'zz':'") +
-                                   QByteArray(100000, 'z') + q("'}");
+        QFETCH(QByteArray, message);
+        QFETCH(QString, shown);
+        QFETCH(QString, tail);
         LogCapture log;
         send(message);
         QCOMPARE(log.lines().size(), 1);
         const QString line = log.lines().first();
         QVERIFY2(line.size() < 1100, qPrintable(QString::number(line.size())));
         QVERIFY(line.startsWith(q("{'cmd':'openwindow',")));
-        QVERIFY(line.contains("rtsp://***@10.0.0.5/main"));
+        QVERIFY2(line.contains(q(shown.toLatin1().constData())), qPrintable(line.left(200)));
         QVERIFY(!line.contains("pa55"));
-        // The size of the whole logged text, credentials hidden.
-        QVERIFY2(line.endsWith(QString("zzz... (%1 bytes)").arg(message.size() - 7)), qPrintable(line.right(40)));
+        QVERIFY(!line.contains("aaa"));
+        QVERIFY2(line.endsWith(QString("%1... (%2 bytes)")
+                                   .arg(QString::fromLatin1(q(tail.toLatin1().constData())))
+                                   .arg(message.size())),
+                 qPrintable(line.right(40)));
         QCOMPARE(rows("SELECT count(*) FROM dp_wall_window WHERE id = 5"), QStringList{"1"});
+        if (message.size() < 1024 * 1024)
+            return;
+
+        // The cost of the line, measured in the same run: the same text as a command no
+        // handler knows is parsed and logged only, and with a "code" it is parsed and
+        // dropped unlogged. Each is the best of three GUI waits, so that a first touch of
+        // fresh memory counts in neither. Masking and writing out all 10 MB for the line
+        // took some fifty times the parse; cut first, it costs one more copy of the text.
+        const auto guiWait = [](const QByteArray &text) {
+            qint64 best = std::numeric_limits<qint64>::max();
+            for (int i = 0; i < 3; ++i) {
+                GuiProbe probe;
+                probe.start();
+                send(text);
+                if (!QTest::qWaitFor([&probe] { return probe.answered() > 0; }, 60000))
+                    return std::numeric_limits<qint64>::max();
+                probe.stop();
+                best = qMin(best, probe.maxLatencyMs());
+            }
+            return best;
+        };
+        const QByteArray opening = q("{'cmd':'openwindow',");
+        QVERIFY(message.startsWith(opening));
+        const qint64 parsed = guiWait(QByteArray(message).replace(0, opening.size(), q("{'code':1,'cmd':'openwindow',")));
+        LogCapture unknownLog;
+        const qint64 logged = guiWait(QByteArray(message).replace(0, opening.size(), q("{'cmd':'nocommand',")));
+        QCOMPARE(unknownLog.lines().size(), 3);
+        QVERIFY(unknownLog.lines().first().size() < 1100);
+        qInfo("GUI waits: parsed and dropped %lld ms, parsed and logged %lld ms", parsed, logged);
+        QVERIFY2(logged <= 5 * parsed, qPrintable(QString("%1 ms against %2 ms").arg(logged).arg(parsed)));
     }
 
     // The whole road: a node sends changes and replies over the link, the header of the
