@@ -14,6 +14,7 @@
 #include "db/wallaudiostatetable.h"
 #include "db/wallscenetable.h"
 #include "db/wallwindowtable.h"
+#include "db/windowinfo.h"
 #include "net/netmsgheader.h"
 #include "net/synctcpjsondataproc.h"
 
@@ -24,6 +25,7 @@
 #include <QMutexLocker>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -67,6 +69,37 @@ QString badTargetKey(const QJsonObject &obj)
                 return QStringLiteral("list.id");
         }
     }
+    return QString();
+}
+
+// The window rectangle of "openwindow", "changewindow" and "syncscenevideo": whole ints
+// whose sums stay inside int, since every view builds a QRect of them. Checked for the
+// keys present; a message missing one is dropped by its handler anyway.
+const char *const kRectCommands[] = {"openwindow", "changewindow", "syncscenevideo"};
+
+// Why the message's rectangle is refused ("\"width\" is negative"), empty when it is not.
+QString badRect(const QString &cmd, const QJsonObject &obj)
+{
+    if (std::find_if(std::begin(kRectCommands), std::end(kRectCommands),
+                     [&cmd](const char *c) { return cmd == QLatin1String(c); }) == std::end(kRectCommands))
+        return QString();
+    const char *const keys[] = {"x", "y", "width", "height"};
+    for (const char *key : keys) {
+        const auto it = obj.constFind(QLatin1String(key));
+        if (it != obj.constEnd() && !isWholeInt(it.value()))
+            return QStringLiteral("\"%1\" is no whole number in int range").arg(QLatin1String(key));
+    }
+    for (const char *key : {"width", "height"}) {
+        if (obj.value(QLatin1String(key)).toInt() < 0)
+            return QStringLiteral("\"%1\" is negative").arg(QLatin1String(key));
+    }
+    const auto fits = [&obj](const char *start, const char *size) {
+        return windowSpanFits(obj.value(QLatin1String(start)).toInt(), obj.value(QLatin1String(size)).toInt());
+    };
+    if (!fits("x", "width"))
+        return QStringLiteral("\"x\" + \"width\" leaves the int range");
+    if (!fits("y", "height"))
+        return QStringLiteral("\"y\" + \"height\" leaves the int range");
     return QString();
 }
 
@@ -321,6 +354,12 @@ void SyncTcpJsonDataProcManager::processJsonData(const QString &ip, const char *
             const QString bad = badTargetKey(obj);
             if (!bad.isEmpty()) {
                 qWarning("sync message dropped, \"%s\" is no whole number in int range: %s", qUtf8Printable(bad),
+                         qUtf8Printable(loggedMessage(obj, messageBytes)));
+                return;
+            }
+            const QString badRectangle = badRect(name, obj);
+            if (!badRectangle.isEmpty()) {
+                qWarning("sync message dropped, %s: %s", qUtf8Printable(badRectangle),
                          qUtf8Printable(loggedMessage(obj, messageBytes)));
                 return;
             }

@@ -20,6 +20,7 @@
 #include "wirebytes.h"
 
 #include <QJsonArray>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QMetaMethod>
 #include <QSignalSpy>
@@ -726,36 +727,79 @@ private slots:
     {
         QTest::addColumn<QByteArray>("message");
         QTest::addColumn<QString>("key");
-        QTest::newRow("wallid as text") << q("{'cmd':'clearwindows','wallid':'1','walltype':1}") << "wallid";
-        QTest::newRow("wallid a fraction") << q("{'cmd':'clearwindows','wallid':1.5,'walltype':1}") << "wallid";
-        QTest::newRow("wallid out of range") << q("{'cmd':'clearwindows','wallid':4294967297,'walltype':1}") << "wallid";
-        QTest::newRow("wallid null") << q("{'cmd':'clearwindows','wallid':null,'walltype':1}") << "wallid";
-        QTest::newRow("wallid true") << q("{'cmd':'clearwindows','wallid':true,'walltype':1}") << "wallid";
-        QTest::newRow("walltype as text") << q("{'cmd':'clearwindows','wallid':1,'walltype':'1'}") << "walltype";
-        QTest::newRow("walltype a fraction") << q("{'cmd':'clearwindows','wallid':1,'walltype':0.5}") << "walltype";
-        QTest::newRow("id as text") << q("{'cmd':'closewindow','id':'1','wallid':1,'walltype':1}") << "id";
-        QTest::newRow("id below int") << q("{'cmd':'closewindow','id':-2147483649,'wallid':1,'walltype':1}") << "id";
-        QTest::newRow("id an object") << q("{'cmd':'closewindow','id':{'n':1},'wallid':1,'walltype':1}") << "id";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("wallid as text") << q("{'cmd':'clearwindows','wallid':'1','walltype':1}")
+            << "wallid" << "is no whole number";
+        QTest::newRow("wallid a fraction") << q("{'cmd':'clearwindows','wallid':1.5,'walltype':1}")
+            << "wallid" << "is no whole number";
+        QTest::newRow("wallid out of range") << q("{'cmd':'clearwindows','wallid':4294967297,'walltype':1}")
+            << "wallid" << "is no whole number";
+        QTest::newRow("wallid null") << q("{'cmd':'clearwindows','wallid':null,'walltype':1}")
+            << "wallid" << "is no whole number";
+        QTest::newRow("wallid true") << q("{'cmd':'clearwindows','wallid':true,'walltype':1}")
+            << "wallid" << "is no whole number";
+        QTest::newRow("walltype as text") << q("{'cmd':'clearwindows','wallid':1,'walltype':'1'}")
+            << "walltype" << "is no whole number";
+        QTest::newRow("walltype a fraction") << q("{'cmd':'clearwindows','wallid':1,'walltype':0.5}")
+            << "walltype" << "is no whole number";
+        QTest::newRow("id as text") << q("{'cmd':'closewindow','id':'1','wallid':1,'walltype':1}")
+            << "id" << "is no whole number";
+        QTest::newRow("id below int") << q("{'cmd':'closewindow','id':-2147483649,'wallid':1,'walltype':1}")
+            << "id" << "is no whole number";
+        QTest::newRow("id an object") << q("{'cmd':'closewindow','id':{'n':1},'wallid':1,'walltype':1}")
+            << "id" << "is no whole number";
         QTest::newRow("openaudio id a fraction")
-            << q("{'cmd':'openaudio','type':3,'vol':60,'url':'rtsp://a','id':2.25,'wallid':1,'walltype':1}") << "id";
+            << q("{'cmd':'openaudio','type':3,'vol':60,'url':'rtsp://a','id':2.25,'wallid':1,'walltype':1}") << "id"
+            << "is no whole number";
         QTest::newRow("sceneid as text")
             << q("{'cmd':'syncscenevideo','id':1,'sceneid':'4','x':0,'y':0,'width':9,'height':9,'type':1,'stream':0,"
                  "'protocol':0,'devid':1,'url':'rtsp://a','suburl':'','wallid':1,'walltype':1}")
-            << "sceneid";
+            << "sceneid" << "is no whole number";
         QTest::newRow("list id as text")
             << q("{'cmd':'updatewinlevel','list':[{'id':1,'level':9},{'id':'2','level':8}],'wallid':1,'walltype':1}")
-            << "list.id";
+            << "list.id" << "is no whole number";
         QTest::newRow("savescene id 1e10") << q("{'cmd':'savescene','id':1e10,'name':'x','wallid':1,'walltype':1}")
-                                           << "id";
+                                           << "id" << "is no whole number";
+        // The window rectangle: every view builds a QRect of it, so its sums must stay in int.
+        const auto windowMessage = [](const char *cmd, const char *rect) {
+            return q(QByteArray("{'cmd':'") + cmd + "'," + rect +
+                     ",'id':5,'sceneid':4,'devid':7,'url':'rtsp://10.0.0.5/main','suburl':'','type':3,'level':4,"
+                     "'stream':0,'protocol':0,'wallid':1,'walltype':1}");
+        };
+        QTest::newRow("openwindow x 2147483000 + width 960")
+            << windowMessage("openwindow", "'x':2147483000,'y':0,'width':960,'height':540") << "x"
+            << "+ \"width\" leaves the int range";
+        QTest::newRow("matrix openwindow y 2147483000 + height 960")
+            << q("{'cmd':'openwindow','id':5,'x':0,'y':2147483000,'width':960,'height':960,'devid':7,"
+                 "'url':'rtsp://10.0.0.5/main','suburl':'','type':3,'level':4,'wallid':2,'walltype':0,"
+                 "'outputip':'10.1.1.5'}")
+            << "y" << "+ \"height\" leaves the int range";
+        QTest::newRow("openwindow x INT_MIN, width 0")
+            << windowMessage("openwindow", "'x':-2147483648,'y':0,'width':0,'height':540") << "x"
+            << "+ \"width\" leaves the int range";
+        QTest::newRow("changewindow width INT_MIN")
+            << windowMessage("changewindow", "'x':0,'y':0,'width':-2147483648,'height':540") << "width"
+            << "is negative";
+        QTest::newRow("changewindow height 1e300")
+            << windowMessage("changewindow", "'x':0,'y':0,'width':960,'height':1e300") << "height"
+            << "is no whole number";
+        QTest::newRow("syncscenevideo x 1e300")
+            << windowMessage("syncscenevideo", "'x':1e300,'y':0,'width':960,'height':540") << "x"
+            << "is no whole number";
+        QTest::newRow("syncscenevideo x 2147483000 + width 960")
+            << windowMessage("syncscenevideo", "'x':2147483000,'y':0,'width':960,'height':540") << "x"
+            << "+ \"width\" leaves the int range";
     }
     void targetKeysMustBeWholeInts()
     {
         QFETCH(QByteArray, message);
         QFETCH(QString, key);
+        QFETCH(QString, reason);
         const QString everything = "SELECT (SELECT group_concat(id || ':' || level) FROM dp_wall_window) || '/' || "
                                    "(SELECT count(*) FROM dp_matrix_window) || '/' || "
                                    "(SELECT count(*) FROM dp_wall_scene) || '/' || "
                                    "(SELECT count(*) FROM dp_wall_scene_window) || '/' || "
+                                   "(SELECT count(*) FROM dp_matrix_scene_window) || '/' || "
                                    "(SELECT group_concat(status) FROM dp_wall_audiostate)";
         const QStringList before = rows(everything);
         LogCapture log;
@@ -763,7 +807,7 @@ private slots:
         QCOMPARE(rows(everything), before);
         QVERIFY(m_receiver.calls.isEmpty());
         QCOMPARE(log.lines().size(), 1);
-        QVERIFY2(log.lines().first().startsWith(QString("sync message dropped, \"%1\" is no whole number").arg(key)),
+        QVERIFY2(log.lines().first().startsWith(QString("sync message dropped, \"%1\" %2").arg(key, reason)),
                  qPrintable(log.lines().first()));
     }
     // Whole numbers written as 2.0 or 1e0 are whole numbers.
