@@ -9,13 +9,13 @@
 #include "db/wallplantable.h"
 #include "db/wallscenetable.h"
 #include "db/wallwindowtable.h"
+#include "wall/pacedcommands.h"
 #include "wall/pollqueries.h"
 #include "wall/sceneguard.h"
 #include "wall/unitwindow.h"
 
 #include <QMessageBox>
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -187,30 +187,35 @@ void Screen::onApplyScene(int wallType, int wallID, int)
 {
     if (wallType != this->wallType || wallID != wallId)
         return;
+    // The nodes take the pushed rows one at a time: each command gets 10 ms to itself,
+    // paced by a timer. A second push while one goes out is refused.
+    PacedCommands *push = PacedCommands::of(this, QStringLiteral("scenePush"), 10);
+    if (push->isRunning()) {
+        GlobalData::instance()->notify(tr("提示"), tr("操作过快"), 1, 1000);
+        return;
+    }
     std::vector<SceneInfo> scenes;
     SQLiteDB::WallSceneTable().Get_SceneInfo(wallId, scenes);
     sendMirrorClearScenes();
     sendClearScenes();
-    // The nodes take the pushed rows one at a time: each command gets 10 ms to itself.
-    const auto pause = [] { QThread::msleep(10); };
+    QVector<PacedCommands::Step> steps;
     for (const SceneInfo &scene : scenes) {
-        sendSyncScene(scene.id, fieldText(scene.name));
-        pause();
+        const int id = scene.id;
+        const QString name = fieldText(scene.name);
+        steps << [this, id, name] { sendSyncScene(id, name); };
         std::vector<SceneWindowInfo> sceneWindows;
         SQLiteDB::WallSceneWindowTable().getSceneWindows(wallId, scene.id, sceneWindows);
-        for (const SceneWindowInfo &row : sceneWindows) {
-            sendSyncSceneVideo(row);
-            pause();
-        }
+        for (const SceneWindowInfo &row : sceneWindows)
+            steps << [this, row] { sendSyncSceneVideo(row); };
         std::vector<AudioStateInfo> audioRows;
         SQLiteDB::WallSceneAudioStateTable().getList(scene.id, wallId, audioRows);
-        for (const AudioStateInfo &row : audioRows) {
-            sendSyncSceneAudio(row);
-            pause();
-        }
+        for (const AudioStateInfo &row : audioRows)
+            steps << [this, row] { sendSyncSceneAudio(row); };
     }
-    sendSyncSceneFinish();
-    GlobalData::instance()->showInformation(tr("提示"), tr("设置成功"), QMessageBox::Ok);
+    push->start(steps, [this] {
+        sendSyncSceneFinish();
+        GlobalData::instance()->showInformation(tr("提示"), tr("设置成功"), QMessageBox::Ok);
+    });
 }
 
 void Screen::onApplyPlan(int, int, int)

@@ -1,5 +1,6 @@
 // Scene calls, the scene rebuild, pushing scenes, stopping a plan and hide/show on a
-// wall canvas. Decoders are fake nodes on 127.0.74.11-14, the audio node on .21.
+// wall canvas. Decoders are fake nodes on 127.0.74.11-14, the audio node on .21; one
+// test puts a time-stamping sink on .15 in place of .11.
 #include "wall/screen.h"
 
 #include "base/helpers.h"
@@ -21,15 +22,18 @@
 #include "dbtestutil.h"
 #include "fakemanagementnode.h"
 #include "fakenode.h"
+#include "guiprobe.h"
 #include "infoprompt.h"
 #include "netns.h"
 #include "plainvideoviews.h"
 #include "scenerows.h"
 #include "syncpeers.h"
 #include "testenv.h"
+#include "timedudpsink.h"
 #include "wallrows.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -119,11 +123,13 @@ private slots:
     void hiddenBeforeRestart();
     void hideIgnoredWhilePolling();
     void applyPushesEveryScene();
+    void applyKeepsTheGuiAnswering();
     void stopPlan();
     void sceneCallEndToEnd();
 
 private:
-    void loadWall(Screen &screen);
+    // The decoder of the first cell is at firstHost, the others at .12 to .14.
+    void loadWall(Screen &screen, int firstHost = 11);
     QList<QStringList> drain();
     QStringList mirror();
     UnitWindow *windowWithId(Screen &screen, int id);
@@ -196,11 +202,11 @@ void TestScreenScenes::cleanup()
     QVERIFY(endAllSyncPeers());
 }
 
-void TestScreenScenes::loadWall(Screen &screen)
+void TestScreenScenes::loadWall(Screen &screen, int firstHost)
 {
     WallData wall = wall2x2(kWallId);
     QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
-    const int hosts[4] = {11, 12, 13, 14};
+    const int hosts[4] = {firstHost, 12, 13, 14};
     for (int i = 0; i < 4; ++i)
         QCOMPARE(SQLiteDB::WallNodeTable().addWallNode(kWallId, addr(hosts[i]).toLatin1().constData(), i / 2, i % 2), 0);
     WallAudioNode audio;
@@ -533,6 +539,8 @@ void TestScreenScenes::applyPushesEveryScene()
                  0);
     }
     emit screen.signalApplyScene(1, kWallId, 0);
+    // The commands go out paced by a timer; the message comes after the last.
+    QTRY_COMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|设置成功")});
     const QList<QStringList> got = drain();
     QStringList wall;
     for (const QString &t : got[0])
@@ -550,6 +558,71 @@ void TestScreenScenes::applyPushesEveryScene()
     QCOMPARE(mirrored.last(), QStringLiteral("syncscenefinish"));
     QCOMPARE(mirrored.size(), 1 + 2 * (1 + 3 + 1) + 1);
     QCOMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|设置成功")});
+}
+
+// 20 scenes of 16 windows: 340 commands, each followed by 10 ms at the node, go out while
+// the GUI keeps answering; a second push meanwhile is refused with the toast.
+void TestScreenScenes::applyKeepsTheGuiAnswering()
+{
+    // The decoder of the first cell is a sink that stamps each arrival as the system took it.
+    TimedUdpSink sink;
+    QVERIFY(sink.listen(addr(15), 6004));
+    Screen screen;
+    loadWall(screen, 15);
+    constexpr int kScenes = 20;
+    constexpr int kWindows = 16;
+    for (int scene = 1; scene <= kScenes; ++scene) {
+        QCOMPARE(addWallScene(kWallId, scene, "s"), 0);
+        for (int w = 0; w < kWindows; ++w) {
+            const SceneWindowInfo row =
+                sceneWindow(w, kWallId, scene, QRect((w % 4) * 960, (w / 4) * 540, 960, 540), "enc-1", "", w);
+            QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
+        }
+    }
+    GuiProbe probe;
+    probe.start();
+    QElapsedTimer push;
+    push.start();
+    emit screen.signalApplyScene(1, kWallId, 0);
+    emit screen.signalApplyScene(1, kWallId, 0);
+    QCOMPARE(g_toasts, QStringList{QStringLiteral("提示|操作过快|1|1000")});
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{QStringLiteral("提示|设置成功")}, 120000);
+    const qint64 pushMs = push.elapsed();
+    probe.stop();
+
+    // clearscenes, then per scene one syncscene and its 16 windows, each 10 ms apart.
+    // What the wall sent the node when it loaded comes before.
+    constexpr int kPaced = kScenes * (1 + kWindows);
+    const auto firstPushed = [&sink] {
+        const QList<TimedUdpSink::Arrival> got = sink.arrivals();
+        for (int i = 0; i < got.size(); ++i) {
+            if (cmdOf(QString::fromUtf8(got[i].bytes)) == QLatin1String("clearscenes"))
+                return i;
+        }
+        return -1;
+    };
+    QTRY_VERIFY(firstPushed() >= 0 && sink.arrivals().size() >= firstPushed() + 1 + kPaced);
+    const int first = firstPushed();
+    const QList<TimedUdpSink::Arrival> got = sink.arrivals().mid(first);
+    QCOMPARE(got.size(), 1 + kPaced);
+    QStringList names;
+    for (const TimedUdpSink::Arrival &a : got)
+        names << cmdOf(QString::fromUtf8(a.bytes));
+    QCOMPARE(names.count("syncscene"), kScenes);
+    QCOMPARE(names.count("syncscenevideo"), kScenes * kWindows);
+    QCOMPARE(names.mid(0, 3), (QStringList{"clearscenes", "syncscene", "syncscenevideo"}));
+    QCOMPARE(names.last(), QStringLiteral("syncscenevideo"));
+    double shortest = 1e9;
+    for (int i = first + 2; i < first + got.size(); ++i)
+        shortest = qMin(shortest, sink.gapMs(i - 1, i));
+    QVERIFY2(shortest >= 10.0, qPrintable(QString::number(shortest)));
+    QCOMPARE(cmdOf(mirror().last()), QStringLiteral("syncscenefinish"));
+
+    // Sleeping between the commands held the GUI for the whole push; paced by a timer,
+    // its longest wait is a small part of it.
+    qInfo("push %lld ms, longest GUI wait %lld ms, %d probe calls", pushMs, probe.maxLatencyMs(), probe.answered());
+    QVERIFY(probe.answered() > 0);
+    QVERIFY2(probe.maxLatencyMs() * 10 < pushMs, qPrintable(QString::number(probe.maxLatencyMs())));
 }
 
 void TestScreenScenes::stopPlan()
