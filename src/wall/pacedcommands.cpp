@@ -1,6 +1,6 @@
 #include "wall/pacedcommands.h"
 
-PacedCommands::PacedCommands(int gapMs, QObject *parent) : QObject(parent)
+PacedCommands::PacedCommands(int gapMs, int perTurn, QObject *parent) : QObject(parent), m_perTurn(qMax(1, perTurn))
 {
     // A precise timer never fires before its time: each gap is at least gapMs.
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -9,11 +9,11 @@ PacedCommands::PacedCommands(int gapMs, QObject *parent) : QObject(parent)
     connect(&m_timer, &QTimer::timeout, this, &PacedCommands::runNext);
 }
 
-PacedCommands *PacedCommands::of(QObject *owner, const QString &name, int gapMs)
+PacedCommands *PacedCommands::of(QObject *owner, const QString &name, int gapMs, int perTurn)
 {
     PacedCommands *queue = owner->findChild<PacedCommands *>(name, Qt::FindDirectChildrenOnly);
     if (!queue) {
-        queue = new PacedCommands(gapMs, owner);
+        queue = new PacedCommands(gapMs, perTurn, owner);
         queue->setObjectName(name);
     }
     return queue;
@@ -34,9 +34,11 @@ bool PacedCommands::start(QVector<Step> steps, Step done)
 void PacedCommands::runNext()
 {
     if (m_next < m_steps.size()) {
-        // Taken out before it runs: a step may open a nested event loop.
-        const Step step = m_steps[m_next++];
-        step();
+        for (int n = 0; n < m_perTurn && m_next < m_steps.size(); ++n) {
+            // Taken out before it runs: a step may open a nested event loop.
+            const Step step = m_steps[m_next++];
+            step();
+        }
         m_timer.start();
         return;
     }

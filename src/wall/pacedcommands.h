@@ -6,24 +6,25 @@
 
 #include <functional>
 
-// Commands that the nodes take one at a time, with a pause after each (pushing every
-// stored scene of a canvas): a timer runs them from a queue, so the GUI thread never
-// sleeps between them and keeps answering while a long push goes out.
+// Steps run from a queue by a timer, so that the GUI thread keeps answering while a long
+// run goes on: commands that the nodes take one at a time with a pause after each
+// (pushing every stored scene of a canvas: one step per turn, 10 ms apart), or a large
+// rebuild that yields to the event loop between slices (many steps per turn, no pause).
 class PacedCommands : public QObject
 {
     Q_OBJECT
 public:
     using Step = std::function<void()>;
 
-    explicit PacedCommands(int gapMs, QObject *parent = nullptr);
+    explicit PacedCommands(int gapMs, int perTurn = 1, QObject *parent = nullptr);
 
     // The queue of owner named name, made as its child on first use; it ends with its owner.
-    static PacedCommands *of(QObject *owner, const QString &name, int gapMs);
+    static PacedCommands *of(QObject *owner, const QString &name, int gapMs, int perTurn = 1);
 
     // True from start until done has run.
     bool isRunning() const { return m_running; }
-    // Runs the first step at once and each further one gapMs after the one before; gapMs
-    // after the last, done runs. A queue that is running is left alone: false.
+    // Runs the first perTurn steps at once and each further perTurn gapMs after the ones
+    // before; gapMs after the last, done runs. A queue that is running is left alone: false.
     bool start(QVector<Step> steps, Step done);
 
 private:
@@ -32,6 +33,7 @@ private:
     QTimer m_timer;
     QVector<Step> m_steps;
     Step m_done;
+    int m_perTurn;
     int m_next = 0;
     bool m_running = false;
 };

@@ -13,6 +13,7 @@
 #include "net/devsmantain.h"
 #include "net/synctcpjsondataprocmanager.h"
 #include "wall/mywallstackedwidget.h"
+#include "wall/peerscenecalls.h"
 #include "wall/pollqueries.h"
 #include "wall/sceneguard.h"
 #include "wall/unitwindow.h"
@@ -31,10 +32,13 @@
 #include "testenv.h"
 #include "timedudpsink.h"
 #include "wallrows.h"
+#include "wirebytes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QSet>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <cstring>
@@ -126,12 +130,15 @@ private slots:
     void applyKeepsTheGuiAnswering();
     void stopPlan();
     void sceneCallEndToEnd();
+    void peerSceneCallsAreCoalesced();
 
 private:
     // The decoder of the first cell is at firstHost, the others at .12 to .14.
     void loadWall(Screen &screen, int firstHost = 11);
     QList<QStringList> drain();
     QStringList mirror();
+    // The canvases mirror through the real link, to the management node.
+    void linkTo(FakeManagementNode &management);
     UnitWindow *windowWithId(Screen &screen, int id);
 
     std::unique_ptr<TestEnv> m_env;
@@ -235,6 +242,17 @@ QStringList TestScreenScenes::mirror()
     const QStringList out = m_mirror;
     m_mirror.clear();
     return out;
+}
+
+void TestScreenScenes::linkTo(FakeManagementNode &management)
+{
+    Screen::setMirrorSender({});
+    SyncLinkTiming timing;
+    timing.keepAliveMs = 600000;
+    SyncTcpJsonDataProcManager::instance()->setTiming(timing);
+    SyncTcpJsonDataProcManager::instance()->addManagerIp(management.ip());
+    SyncTcpJsonDataProcManager::instance()->start(0);
+    QVERIFY(management.waitForConnections(1));
 }
 
 UnitWindow *TestScreenScenes::windowWithId(Screen &screen, int id)
@@ -644,14 +662,10 @@ void TestScreenScenes::stopPlan()
 // audio node and the management node hear it, and the canvas shows the scene.
 void TestScreenScenes::sceneCallEndToEnd()
 {
-    Screen::setMirrorSender({});
-    SyncLinkTiming timing;
-    timing.keepAliveMs = 600000;
-    SyncTcpJsonDataProcManager::instance()->setTiming(timing);
     FakeManagementNode management(addr(9));
-    SyncTcpJsonDataProcManager::instance()->addManagerIp(addr(9));
-    SyncTcpJsonDataProcManager::instance()->start(0);
-    QVERIFY(management.waitForConnections(1));
+    linkTo(management);
+    if (QTest::currentTestFailed())
+        return;
 
     MyWallStackedWidget stack;
     auto *screen = new Screen;
@@ -697,6 +711,74 @@ void TestScreenScenes::sceneCallEndToEnd()
     stack.slotOnCallScene(1, kWallId, 2);
     QCOMPARE(g_toasts, QStringList{QStringLiteral("提示|操作过快|1|1000")});
     QCOMPARE(screen->windows.size(), 2);
+    QVERIFY(endAllSyncPeers());
+}
+
+// Another PC calls two large scenes in turn, ten calls in one read of the link. The
+// calls go through the canvas's guard: the first is rebuilt at once, in slices between
+// which the GUI answers, the nine that come meanwhile are one, rebuilt once the guard's
+// 500 ms have passed; the last scene called is the one shown.
+void TestScreenScenes::peerSceneCallsAreCoalesced()
+{
+    FakeManagementNode management(addr(9));
+    linkTo(management);
+    if (QTest::currentTestFailed())
+        return;
+
+    Screen screen;
+    loadWall(screen);
+    // Scene 1 and scene 2 each hold 400 windows of their own ids.
+    constexpr int kWindows = 400;
+    for (int scene : {1, 2}) {
+        QCOMPARE(addWallScene(kWallId, scene, "s"), 0);
+        for (int w = 0; w < kWindows; ++w) {
+            const SceneWindowInfo row = sceneWindow(scene * 1000 + w, kWallId, scene,
+                                                    QRect((w % 20) * 192, (w / 20) * 108, 192, 108), "enc-1", "", w);
+            QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
+        }
+    }
+    QSignalSpy rebuilds(&screen, &Screen::signalGetAudioData);
+    QByteArray frames;
+    for (int i = 0; i < 10; ++i) {
+        const int scene = i % 2 == 0 ? 1 : 2;
+        frames += WireBytes::framed(0x6300, QStringLiteral("{\"cmd\":\"callscene\",\"id\":%1,\"wallid\":%2,"
+                                                           "\"walltype\":1}")
+                                                .arg(scene)
+                                                .arg(kWallId)
+                                                .toUtf8());
+    }
+    const auto shownIds = [&screen] {
+        QSet<int> ids;
+        for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
+            ids.insert(entry.first->windowId / 1000);
+        return ids;
+    };
+    GuiProbe probe;
+    probe.start();
+    QElapsedTimer run;
+    run.start();
+    management.sendRaw(frames);
+    // The first call, scene 1, is rebuilt at once; the GUI answers between its slices.
+    QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 1, 60000);
+    const qint64 firstMs = run.elapsed();
+    QCOMPARE(screen.windows.size(), kWindows);
+    QCOMPARE(shownIds(), QSet<int>{1});
+    QVERIFY(probe.answered() > 1);
+    // The others wait for the guard's 500 ms, then are one rebuild of the last call.
+    m_now += 500;
+    QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 2, 60000);
+    probe.stop();
+    QCOMPARE(screen.windows.size(), kWindows);
+    QCOMPARE(shownIds(), QSet<int>{2});
+    QCOMPARE(fieldText(screen.windows.first().first->sourceInfo.id), QStringLiteral("enc-1"));
+    QVERIFY(!screen.busy);
+    // No call is left waiting for a third.
+    const auto *calls = screen.findChild<PeerSceneCalls *>();
+    QVERIFY(calls && !calls->waiting());
+    qInfo("first rebuild %lld ms, longest GUI wait %lld ms, %d probe calls", firstMs, probe.maxLatencyMs(),
+          probe.answered());
+    // Rebuilt in one piece, the first call held the GUI for all of its length.
+    QVERIFY2(probe.maxLatencyMs() * 2 < firstMs, qPrintable(QString::number(probe.maxLatencyMs())));
     QVERIFY(endAllSyncPeers());
 }
 
