@@ -31,6 +31,16 @@ bool PacedCommands::start(QVector<Step> steps, Step done)
     return true;
 }
 
+void PacedCommands::skipRest(QObject *owner, const QString &name)
+{
+    PacedCommands *queue = owner->findChild<PacedCommands *>(name, Qt::FindDirectChildrenOnly);
+    if (!queue || !queue->m_running)
+        return;
+    queue->m_timer.stop();
+    queue->m_next = queue->m_steps.size();
+    queue->runNext();
+}
+
 void PacedCommands::runNext()
 {
     if (m_next < m_steps.size()) {

@@ -10,6 +10,9 @@
 // run goes on: commands that the nodes take one at a time with a pause after each
 // (pushing every stored scene of a canvas: one step per turn, 10 ms apart), or a large
 // rebuild that yields to the event loop between slices (many steps per turn, no pause).
+// The queue in which a canvas makes the new windows of a large scene rebuild.
+constexpr const char *kRebuildSlicesName = "sceneRebuild";
+
 class PacedCommands : public QObject
 {
     Q_OBJECT
@@ -26,6 +29,10 @@ public:
     // Runs the first perTurn steps at once and each further perTurn gapMs after the ones
     // before; gapMs after the last, done runs. A queue that is running is left alone: false.
     bool start(QVector<Step> steps, Step done);
+
+    // Drops the steps not yet run and runs done at once (the canvas was cleared under a
+    // rebuild); nothing when the named queue of owner is not running.
+    static void skipRest(QObject *owner, const QString &name);
 
 private:
     void runNext();

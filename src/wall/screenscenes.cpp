@@ -158,8 +158,12 @@ void Screen::reloadWindows(std::function<void()> then)
         i = 0;
     }
     const auto create = [this](WindowInfo row) {
+        // A peer may have opened the window between two slices.
+        const bool open = std::any_of(windows.cbegin(), windows.cend(), [&row](const QPair<UnitWindow *, int> &e) {
+            return e.first->windowId == row.id;
+        });
         SourceInfo source;
-        if (!findSource(fieldText(row.source_id), &source))
+        if (open || !findSource(fieldText(row.source_id), &source))
             return;
         source.stream_type = row.stream_type;
         createWindowFromRow(fieldText(source.name), row, &source, false);
@@ -180,7 +184,7 @@ void Screen::reloadWindows(std::function<void()> then)
         if (then)
             then();
     };
-    PacedCommands *slices = PacedCommands::of(this, QStringLiteral("sceneRebuild"), 0, kRebuildSliceWindows);
+    PacedCommands *slices = PacedCommands::of(this, kRebuildSlicesName, 0, kRebuildSliceWindows);
     if (int(newRows.size()) > kRebuildSliceWindows && !slices->isRunning()) {
         QVector<PacedCommands::Step> steps;
         for (const WindowInfo &row : newRows)

@@ -13,6 +13,7 @@
 #include "net/devsmantain.h"
 #include "net/synctcpjsondataprocmanager.h"
 #include "wall/mywallstackedwidget.h"
+#include "wall/pacedcommands.h"
 #include "wall/peerscenecalls.h"
 #include "wall/pollqueries.h"
 #include "wall/sceneguard.h"
@@ -131,6 +132,7 @@ private slots:
     void stopPlan();
     void sceneCallEndToEnd();
     void peerSceneCallsAreCoalesced();
+    void clearingStopsASlicedRebuild();
 
 private:
     // The decoder of the first cell is at firstHost, the others at .12 to .14.
@@ -780,6 +782,31 @@ void TestScreenScenes::peerSceneCallsAreCoalesced()
     // Rebuilt in one piece, the first call held the GUI for all of its length.
     QVERIFY2(probe.maxLatencyMs() * 2 < firstMs, qPrintable(QString::number(probe.maxLatencyMs())));
     QVERIFY(endAllSyncPeers());
+}
+
+// A scene of 400 new windows is made in slices; clearing the wall between two slices
+// drops the rest, and the call ends there.
+void TestScreenScenes::clearingStopsASlicedRebuild()
+{
+    Screen screen;
+    loadWall(screen);
+    QCOMPARE(addWallScene(kWallId, 1, "s"), 0);
+    for (int w = 0; w < 400; ++w) {
+        const SceneWindowInfo row =
+            sceneWindow(w, kWallId, 1, QRect((w % 20) * 192, (w / 20) * 108, 192, 108), "enc-1", "", w);
+        QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
+    }
+    emit screen.signalCallScene(1, kWallId, 1);
+    QVERIFY(screen.busy);
+    QVERIFY(!screen.windows.isEmpty());
+    QVERIFY(screen.windows.size() < 400);
+    emit screen.signalCleanScreen(&screen);
+    QVERIFY(screen.windows.isEmpty());
+    QVERIFY(!screen.busy);
+    const auto *slices = screen.findChild<PacedCommands *>(kRebuildSlicesName);
+    QVERIFY(slices && !slices->isRunning());
+    QCOMPARE(m_db->mainRows(QStringLiteral("SELECT count(*) FROM dp_wall_window WHERE wall_id = %1").arg(kWallId)),
+             QStringList{"0"});
 }
 
 VELSTRO_ISOLATED_TEST_MAIN(TestScreenScenes, QApplication)
