@@ -6,13 +6,13 @@
 
 #include <functional>
 
+// The queue in which a canvas makes the new windows of a large scene rebuild.
+constexpr const char *kRebuildSlicesName = "sceneRebuild";
+
 // Steps run from a queue by a timer, so that the GUI thread keeps answering while a long
 // run goes on: commands that the nodes take one at a time with a pause after each
 // (pushing every stored scene of a canvas: one step per turn, 10 ms apart), or a large
 // rebuild that yields to the event loop between slices (many steps per turn, no pause).
-// The queue in which a canvas makes the new windows of a large scene rebuild.
-constexpr const char *kRebuildSlicesName = "sceneRebuild";
-
 class PacedCommands : public QObject
 {
     Q_OBJECT
