@@ -3,6 +3,8 @@
 #include "db/dboperation.h"
 #include "db/sceneinfo.h"
 
+#include <QtGlobal>
+
 #include <cstring>
 
 void AudioStateInfo::clearSource()
@@ -14,6 +16,24 @@ void AudioStateInfo::clearSource()
     std::memset(source_id, 0, sizeof source_id);
     std::memset(source_url, 0, sizeof source_url);
     std::memset(server_ip, 0, sizeof server_ip);
+}
+
+bool windowSpanFits(std::int64_t start, std::int64_t size)
+{
+    return size >= 0 && start + size <= INT32_MAX && start + size - 1 >= INT32_MIN;
+}
+
+bool clampWindowSpan(std::int32_t &start, std::int32_t &size)
+{
+    if (windowSpanFits(start, size))
+        return false;
+    if (size < 0)
+        size = 0;
+    if (size == 0 && start == INT32_MIN)
+        ++start;
+    if (std::int64_t(start) + size > INT32_MAX)
+        size = INT32_MAX - start;
+    return true;
 }
 
 namespace SQLiteDB {
@@ -39,6 +59,13 @@ void readWindowFields(const Statement &row, Window &out)
     out.top = row.intValue("top");
     out.width = row.intValue("width");
     out.height = row.intValue("height");
+    // A row written by another PC or a fetched file may hold a rectangle no view can
+    // build; it is cut to one that fits, for this load only.
+    const std::int32_t left = out.left, top = out.top, width = out.width, height = out.height;
+    const bool clampedX = clampWindowSpan(out.left, out.width);
+    if (clampWindowSpan(out.top, out.height) || clampedX)
+        qWarning("window %d of wall %d: stored rectangle %d,%d %dx%d leaves the int range, clamped to %d,%d %dx%d",
+                 out.id, out.wall_id, left, top, width, height, out.left, out.top, out.width, out.height);
     out.input_id = row.intValue("input_id");
     out.level = row.intValue("level");
     row.textValue("source_id", out.source_id, sizeof out.source_id);

@@ -56,6 +56,15 @@ struct AudioStateInfo
     void clearSource();
 };
 
+// One axis of a window rectangle (left and width, or top and height) that QRect holds
+// without overflow: the size not negative, and start + size and start + size - 1 inside
+// int, summed in 64 bits.
+bool windowSpanFits(std::int64_t start, std::int64_t size);
+// Brings a stored axis into that form: a negative size becomes 0, a size reaching past
+// the int range is shortened, an empty span at the lowest int moves up by one. True when
+// something changed.
+bool clampWindowSpan(std::int32_t &start, std::int32_t &size);
+
 namespace SQLiteDB {
 
 class Statement;

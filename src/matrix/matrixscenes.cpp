@@ -15,6 +15,7 @@
 #include "matrix/matrixunitwindow.h"
 #include "net/devsmantain.h"
 #include "wall/canvashelpers.h"
+#include "wall/peerscenecalls.h"
 #include "wall/pollqueries.h"
 #include "wall/sceneguard.h"
 #include "wall/wallcanvasmodel.h"
@@ -171,13 +172,19 @@ void Matrix::onCallScene(int type, int id, int sceneID)
 
 void Matrix::onCallSceneProcess(QJsonObject &, int type, int id, QString)
 {
-    // The management link has already called the scene in the database.
+    // The management link has already called the scene in the database; the call is
+    // paced by the same guard as the local ones, and calls that come meanwhile are one.
     if (!isMine(type, id))
         return;
-    for (MatrixScreen *cell : qAsConst(cells)) {
-        cell->reloadWindows();
-        cell->reloadAudio();
-    }
+    PeerSceneCalls::of(this, [this] { return busy; }, [this] { return lastAccepted; })->request([this] {
+        busy = true;
+        lastAccepted = SceneGuard::nowMs();
+        for (MatrixScreen *cell : qAsConst(cells)) {
+            cell->reloadWindows();
+            cell->reloadAudio();
+        }
+        busy = false;
+    });
 }
 
 void Matrix::onSaveScene(int type, int id, int sceneID)

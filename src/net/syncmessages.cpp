@@ -14,6 +14,7 @@
 #include "db/wallaudiostatetable.h"
 #include "db/wallscenetable.h"
 #include "db/wallwindowtable.h"
+#include "db/windowinfo.h"
 #include "net/netmsgheader.h"
 #include "net/synctcpjsondataproc.h"
 
@@ -24,6 +25,7 @@
 #include <QMutexLocker>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -67,6 +69,37 @@ QString badTargetKey(const QJsonObject &obj)
                 return QStringLiteral("list.id");
         }
     }
+    return QString();
+}
+
+// The window rectangle of "openwindow", "changewindow" and "syncscenevideo": whole ints
+// whose sums stay inside int, since every view builds a QRect of them. Checked for the
+// keys present; a message missing one is dropped by its handler anyway.
+const char *const kRectCommands[] = {"openwindow", "changewindow", "syncscenevideo"};
+
+// Why the message's rectangle is refused ("\"width\" is negative"), empty when it is not.
+QString badRect(const QString &cmd, const QJsonObject &obj)
+{
+    if (std::find_if(std::begin(kRectCommands), std::end(kRectCommands),
+                     [&cmd](const char *c) { return cmd == QLatin1String(c); }) == std::end(kRectCommands))
+        return QString();
+    const char *const keys[] = {"x", "y", "width", "height"};
+    for (const char *key : keys) {
+        const auto it = obj.constFind(QLatin1String(key));
+        if (it != obj.constEnd() && !isWholeInt(it.value()))
+            return QStringLiteral("\"%1\" is no whole number in int range").arg(QLatin1String(key));
+    }
+    for (const char *key : {"width", "height"}) {
+        if (obj.value(QLatin1String(key)).toInt() < 0)
+            return QStringLiteral("\"%1\" is negative").arg(QLatin1String(key));
+    }
+    const auto fits = [&obj](const char *start, const char *size) {
+        return windowSpanFits(obj.value(QLatin1String(start)).toInt(), obj.value(QLatin1String(size)).toInt());
+    };
+    if (!fits("x", "width"))
+        return QStringLiteral("\"x\" + \"width\" leaves the int range");
+    if (!fits("y", "height"))
+        return QStringLiteral("\"y\" + \"height\" leaves the int range");
     return QString();
 }
 
@@ -114,32 +147,81 @@ bool parseObject(const char *body, int len, QJsonObject &out)
     return true;
 }
 
-// Every text value with the credentials of the addresses in it hidden.
-QJsonValue maskedForLog(const QJsonValue &value)
+// What of a message its log line can show. Texts and keys are cut to the logged length,
+// and members or elements that could only show beyond it are left out: budget counts
+// down the characters that certainly come before them (each value takes at least one),
+// so the copy costs the same whatever the size of the message.
+struct LogExcerpt
 {
-    if (value.isString())
-        return maskUrlCredentials(value.toString());
-    if (value.isArray()) {
-        QJsonArray array;
-        for (const QJsonValue &v : value.toArray())
-            array.append(maskedForLog(v));
-        return array;
+    int budget = SyncTcpJsonDataProcManager::kLoggedMessageBytes + 1;
+    bool cut = false;
+
+    // A text cut for the line. When the cut falls inside the last address of the part
+    // kept, before any "@" of it, what follows "://" may be the start of a user name
+    // and password whose end was cut off, so it is hidden.
+    QString text(const QString &full)
+    {
+        const int cap = SyncTcpJsonDataProcManager::kLoggedMessageBytes;
+        if (full.size() <= cap)
+            return maskUrlCredentials(full);
+        cut = true;
+        QString part = full.left(cap);
+        const int scheme = part.lastIndexOf(QLatin1String("://"));
+        if (scheme >= 0) {
+            const int start = scheme + 3;
+            bool open = true;
+            for (int i = start; i < part.size() && open; ++i)
+                open = !part.at(i).isSpace() && part.at(i) != QLatin1Char('@');
+            if (open)
+                part = part.left(start) + QLatin1String("***");
+        }
+        return maskUrlCredentials(part);
     }
-    if (value.isObject()) {
-        QJsonObject obj = value.toObject();
-        for (auto it = obj.begin(); it != obj.end(); ++it)
-            it.value() = maskedForLog(it.value());
-        return obj;
+
+    // A copy of the value with the credentials of the addresses in it hidden.
+    QJsonValue value(const QJsonValue &v)
+    {
+        if (v.isString()) {
+            const QString shown = text(v.toString());
+            budget -= qMax(1, shown.size());
+            return shown;
+        }
+        budget -= 1;
+        if (v.isArray()) {
+            const QJsonArray source = v.toArray();
+            QJsonArray array;
+            int i = 0;
+            for (; i < source.size() && budget > 0; ++i)
+                array.append(value(source.at(i)));
+            cut = cut || i < source.size();
+            return array;
+        }
+        if (v.isObject()) {
+            const QJsonObject source = v.toObject();
+            QJsonObject obj;
+            auto it = source.constBegin();
+            for (; it != source.constEnd() && budget > 0; ++it) {
+                const QString key = text(it.key());
+                budget -= key.size();
+                obj.insert(key, value(it.value()));
+            }
+            cut = cut || it != source.constEnd();
+            return obj;
+        }
+        return v;
     }
-    return value;
-}
+};
 
 // One log line for a message of any size: the compact JSON with credentials hidden, its
-// first bytes escaped and the total size after them.
-QString loggedMessage(const QJsonObject &obj)
+// first bytes escaped and, when it did not fit, its size as received after them.
+QString loggedMessage(const QJsonObject &obj, int messageBytes)
 {
-    const QByteArray text = QJsonDocument(maskedForLog(obj).toObject()).toJson(QJsonDocument::Compact);
-    return escapedForLog(text, SyncTcpJsonDataProcManager::kLoggedMessageBytes);
+    const int cap = SyncTcpJsonDataProcManager::kLoggedMessageBytes;
+    LogExcerpt excerpt;
+    const QByteArray text = QJsonDocument(excerpt.value(obj).toObject()).toJson(QJsonDocument::Compact);
+    if (text.size() <= cap && !excerpt.cut)
+        return escapedForLog(text, cap);
+    return escapedForLog(text.left(cap), cap) + QStringLiteral("... (%1 bytes)").arg(messageBytes);
 }
 
 // "cmd openwindow walltype 1 wallid 3 id 5" for the log line of a change given up.
@@ -266,19 +348,26 @@ void SyncTcpJsonDataProcManager::processJsonData(const QString &ip, const char *
     if (!cmd.isString())
         return;
     const QString name = cmd.toString();
+    const int messageBytes = static_cast<int>(qstrnlen(body, static_cast<uint>(len)));
     for (const Command &command : commands()) {
         if (name == QLatin1String(command.cmd)) {
             const QString bad = badTargetKey(obj);
             if (!bad.isEmpty()) {
                 qWarning("sync message dropped, \"%s\" is no whole number in int range: %s", qUtf8Printable(bad),
-                         qUtf8Printable(loggedMessage(obj)));
+                         qUtf8Printable(loggedMessage(obj, messageBytes)));
+                return;
+            }
+            const QString badRectangle = badRect(name, obj);
+            if (!badRectangle.isEmpty()) {
+                qWarning("sync message dropped, %s: %s", qUtf8Printable(badRectangle),
+                         qUtf8Printable(loggedMessage(obj, messageBytes)));
                 return;
             }
             runCommand(command, obj);
             break;
         }
     }
-    qDebug("%s", qUtf8Printable(loggedMessage(obj)));
+    qDebug("%s", qUtf8Printable(loggedMessage(obj, messageBytes)));
 }
 
 void SyncTcpJsonDataProcManager::runCommand(const Command &command, QJsonObject &obj)

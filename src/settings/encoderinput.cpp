@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace EncoderInput {
 
@@ -80,8 +81,13 @@ bool mapToSource(const QPoint &point, const QSize &widget, const QSize &target, 
             v = targetSide - 1;
         return int(v);
     };
-    *out = QPoint(scale(point.x(), target.width(), widget.width()) + offset.x(),
-                  scale(point.y(), target.height(), widget.height()) + offset.y());
+    // The offsets are stored values of any size: summed in 64 bits and held to int.
+    const auto shifted = [](int mapped, int by) {
+        return int(qBound<qint64>(std::numeric_limits<int>::min(), qint64(mapped) + by,
+                                  std::numeric_limits<int>::max()));
+    };
+    *out = QPoint(shifted(scale(point.x(), target.width(), widget.width()), offset.x()),
+                  shifted(scale(point.y(), target.height(), widget.height()), offset.y()));
     return true;
 }
 

@@ -37,8 +37,8 @@ QByteArray buildKvmEvent(const QByteArray &sourceIp, const QByteArray &localIp, 
                          int wheel);
 
 // Maps a widget point into the input picture: scaled by target/widget, clamped to the
-// picture, then moved by offset. False (nothing to send) when the widget or the target
-// has no area.
+// picture, then moved by offset (the sum held to int). False (nothing to send) when the
+// widget or the target has no area.
 bool mapToSource(const QPoint &point, const QSize &widget, const QSize &target, const QPoint &offset, QPoint *out);
 
 } // namespace EncoderInput

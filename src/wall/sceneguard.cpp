@@ -26,7 +26,7 @@ qint64 nowMs()
 bool tooSoon(qint64 last, qint64 now)
 {
     const qint64 gap = now - last;
-    return gap >= 0 && gap < 500;
+    return gap >= 0 && gap < kCallPaceMs;
 }
 
 } // namespace SceneGuard

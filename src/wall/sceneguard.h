@@ -8,6 +8,8 @@
 // the last accepted one is refused. The clock is replaceable so that tests can set it.
 namespace SceneGuard {
 
+constexpr qint64 kCallPaceMs = 500;
+
 using Clock = std::function<qint64()>;
 // An empty clock restores the system's milliseconds since the epoch.
 void setClock(Clock clock);

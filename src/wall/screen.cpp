@@ -12,6 +12,7 @@
 #include "preview/videoview.h"
 #include "sources/sourcetreeresources.h"
 #include "wall/canvashelpers.h"
+#include "wall/pacedcommands.h"
 #include "wall/pollqueries.h"
 #include "wall/unitwindow.h"
 
@@ -331,6 +332,7 @@ bool Screen::switchWindowStream(UnitWindow *window, int stream)
 
 void Screen::clearWindows()
 {
+    PacedCommands::skipRest(this, kRebuildSlicesName);
     sendCopies(WallCommands::buildClearWindowsCmd());
     for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
         releaseWindow(entry.first);

@@ -194,8 +194,9 @@ private:
     // The paced scene call shared by the operator and a running plan; true when accepted.
     bool callSceneGuarded(int sceneId);
     // The window widgets made equal to the live rows after a scene call, sending nothing
-    // but the "openwindow" of a window that now shows a polling source.
-    void reloadWindows();
+    // but the "openwindow" of a window that now shows a polling source. Many new windows
+    // are made in slices between turns of the event loop; then runs once all are made.
+    void reloadWindows(std::function<void()> then = {});
     // The audio record re-read from its row, its marks and its report to the page.
     void reloadAudio();
     // The live rows called back from the hidden copy re-created, with "check" first.

@@ -6,6 +6,7 @@
 #include "base/crypto.h"
 #include "base/helpers.h"
 #include "db/wallaudiostatetable.h"
+#include "wall/pacedcommands.h"
 #include "wall/pollqueries.h"
 #include "wall/unitwindow.h"
 
@@ -188,6 +189,7 @@ void Screen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id,
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, {}))
         return;
+    PacedCommands::skipRest(this, kRebuildSlicesName);
     for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
         releaseWindow(entry.first);
     windows.clear();

@@ -9,16 +9,24 @@
 #include "db/wallplantable.h"
 #include "db/wallscenetable.h"
 #include "db/wallwindowtable.h"
+#include "wall/pacedcommands.h"
+#include "wall/peerscenecalls.h"
 #include "wall/pollqueries.h"
 #include "wall/sceneguard.h"
 #include "wall/unitwindow.h"
 
 #include <QMessageBox>
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
 #include <cstring>
+
+namespace {
+
+// New windows of a scene rebuild made in one turn of the event loop.
+constexpr int kRebuildSliceWindows = 16;
+
+} // namespace
 
 bool Screen::callSceneGuarded(int sceneId)
 {
@@ -32,9 +40,10 @@ bool Screen::callSceneGuarded(int sceneId)
     // The nodes call the scene themselves; a scene that does not exist leaves the rows
     // as they are, and the rebuild below then finds nothing to change.
     SQLiteDB::WallSceneTable().Call_Scene(wallId, sceneId, 0);
-    reloadWindows();
-    reloadAudio();
-    busy = false;
+    reloadWindows([this] {
+        reloadAudio();
+        busy = false;
+    });
     return true;
 }
 
@@ -55,17 +64,27 @@ void Screen::onRunPollScene(int wallType, int wallId, int sceneId)
 
 void Screen::onCallSceneProcess(QJsonObject &, int wall_type, int wall_id, QString)
 {
-    // The management link has already called the scene in the database.
+    // The management link has already called the scene in the database; the call is
+    // paced by the same guard as the local ones, and calls that come meanwhile are one.
     if (wall_type != wallType || wall_id != wallId)
         return;
-    reloadWindows();
-    reloadAudio();
+    PeerSceneCalls::of(this, [this] { return busy; }, [this] { return lastSceneCallMs; })->request([this] {
+        busy = true;
+        lastSceneCallMs = SceneGuard::nowMs();
+        reloadWindows([this] {
+            reloadAudio();
+            busy = false;
+        });
+    });
 }
 
-void Screen::reloadWindows()
+void Screen::reloadWindows(std::function<void()> then)
 {
-    if (restored != 1)
+    if (restored != 1) {
+        if (then)
+            then();
         return;
+    }
     std::vector<WindowInfo> rows;
     SQLiteDB::WallWindowTable().Get_Windows(wallId, 0, rows);
     std::vector<WindowInfo> newRows;
@@ -128,13 +147,7 @@ void Screen::reloadWindows()
             found->second = row.level;
         }
     }
-    for (WindowInfo &row : newRows) {
-        SourceInfo source;
-        if (!findSource(fieldText(row.source_id), &source))
-            continue;
-        source.stream_type = row.stream_type;
-        createWindowFromRow(fieldText(source.name), row, &source, false);
-    }
+    // The windows of no row go first, so that the new ones can come in slices.
     for (int i = 0; i < windows.size();) {
         if (rowIds.contains(windows[i].first->windowId)) {
             ++i;
@@ -144,18 +157,44 @@ void Screen::reloadWindows()
         windows.removeAt(i);
         i = 0;
     }
-    sortWindowsByLevel();
-    if (relevel) {
-        for (const QPair<UnitWindow *, int> &entry : qAsConst(windows)) {
-            if (entry.second >= lowest)
-                entry.first->raise();
+    const auto create = [this](WindowInfo row) {
+        // A peer may have opened the window between two slices.
+        const bool open = std::any_of(windows.cbegin(), windows.cend(), [&row](const QPair<UnitWindow *, int> &e) {
+            return e.first->windowId == row.id;
+        });
+        SourceInfo source;
+        if (open || !findSource(fieldText(row.source_id), &source))
+            return;
+        source.stream_type = row.stream_type;
+        createWindowFromRow(fieldText(source.name), row, &source, false);
+    };
+    const auto finish = [this, relevel, lowest, then] {
+        sortWindowsByLevel();
+        if (relevel) {
+            for (const QPair<UnitWindow *, int> &entry : qAsConst(windows)) {
+                if (entry.second >= lowest)
+                    entry.first->raise();
+            }
         }
+        if (capacityCheck) {
+            resetCellLoads();
+            for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
+                addWindowLoad(&entry.first->sourceInfo, entry.first->windowId, entry.first->wallRect);
+        }
+        if (then)
+            then();
+    };
+    PacedCommands *slices = PacedCommands::of(this, kRebuildSlicesName, 0, kRebuildSliceWindows);
+    if (int(newRows.size()) > kRebuildSliceWindows && !slices->isRunning()) {
+        QVector<PacedCommands::Step> steps;
+        for (const WindowInfo &row : newRows)
+            steps << [create, row] { create(row); };
+        slices->start(steps, finish);
+        return;
     }
-    if (capacityCheck) {
-        resetCellLoads();
-        for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
-            addWindowLoad(&entry.first->sourceInfo, entry.first->windowId, entry.first->wallRect);
-    }
+    for (const WindowInfo &row : newRows)
+        create(row);
+    finish();
 }
 
 void Screen::reloadAudio()
@@ -187,30 +226,35 @@ void Screen::onApplyScene(int wallType, int wallID, int)
 {
     if (wallType != this->wallType || wallID != wallId)
         return;
+    // The nodes take the pushed rows one at a time: each command gets 10 ms to itself,
+    // paced by a timer. A second push while one goes out is refused.
+    PacedCommands *push = PacedCommands::of(this, QStringLiteral("scenePush"), 10);
+    if (push->isRunning()) {
+        GlobalData::instance()->notify(tr("提示"), tr("操作过快"), 1, 1000);
+        return;
+    }
     std::vector<SceneInfo> scenes;
     SQLiteDB::WallSceneTable().Get_SceneInfo(wallId, scenes);
     sendMirrorClearScenes();
     sendClearScenes();
-    // The nodes take the pushed rows one at a time: each command gets 10 ms to itself.
-    const auto pause = [] { QThread::msleep(10); };
+    QVector<PacedCommands::Step> steps;
     for (const SceneInfo &scene : scenes) {
-        sendSyncScene(scene.id, fieldText(scene.name));
-        pause();
+        const int id = scene.id;
+        const QString name = fieldText(scene.name);
+        steps << [this, id, name] { sendSyncScene(id, name); };
         std::vector<SceneWindowInfo> sceneWindows;
         SQLiteDB::WallSceneWindowTable().getSceneWindows(wallId, scene.id, sceneWindows);
-        for (const SceneWindowInfo &row : sceneWindows) {
-            sendSyncSceneVideo(row);
-            pause();
-        }
+        for (const SceneWindowInfo &row : sceneWindows)
+            steps << [this, row] { sendSyncSceneVideo(row); };
         std::vector<AudioStateInfo> audioRows;
         SQLiteDB::WallSceneAudioStateTable().getList(scene.id, wallId, audioRows);
-        for (const AudioStateInfo &row : audioRows) {
-            sendSyncSceneAudio(row);
-            pause();
-        }
+        for (const AudioStateInfo &row : audioRows)
+            steps << [this, row] { sendSyncSceneAudio(row); };
     }
-    sendSyncSceneFinish();
-    GlobalData::instance()->showInformation(tr("提示"), tr("设置成功"), QMessageBox::Ok);
+    push->start(steps, [this] {
+        sendSyncSceneFinish();
+        GlobalData::instance()->showInformation(tr("提示"), tr("设置成功"), QMessageBox::Ok);
+    });
 }
 
 void Screen::onApplyPlan(int, int, int)

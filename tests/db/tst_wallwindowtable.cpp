@@ -1,13 +1,16 @@
 // Live wall windows (create, modify, delete, list) and hiding a wall and showing it again.
+#include "db/wallscenetable.h"
 #include "db/wallwindowtable.h"
 #include "dbtestutil.h"
 #include "hidewindowcases.h"
+#include "logcapture.h"
 #include "stdoutcapture.h"
 #include "tempdb.h"
 #include "wallrows.h"
 
 #include <QtTest>
 #include <functional>
+#include <limits>
 #include <sqlite3.h>
 
 using namespace SQLiteDB;
@@ -92,6 +95,51 @@ private slots:
         std::memset(expected.source_id, 'x', sizeof expected.source_id - 1);
         expected.source_id[sizeof expected.source_id - 1] = '\0';
         QVERIFY(std::memcmp(&list[0], &expected, sizeof expected) == 0);
+    }
+
+    // A stored rectangle that no QRect can hold (written by another PC or a fetched file)
+    // is cut to one that fits when it is read, with one line; the row itself stays.
+    void rectanglesOutsideIntAreClampedWhenRead_data()
+    {
+        QTest::addColumn<QVector<int>>("stored"); // left, top, width, height
+        QTest::addColumn<QVector<int>>("read");
+        const int max = std::numeric_limits<int>::max();
+        const int min = std::numeric_limits<int>::min();
+        QTest::newRow("fits") << QVector<int>{10, 20, 960, 540} << QVector<int>{10, 20, 960, 540};
+        QTest::newRow("x 2147483000 + width 960")
+            << QVector<int>{2147483000, 0, 960, 540} << QVector<int>{2147483000, 0, 647, 540};
+        QTest::newRow("y INT_MAX + height 1") << QVector<int>{0, max, 960, 1} << QVector<int>{0, max, 960, 0};
+        QTest::newRow("width INT_MIN") << QVector<int>{0, 0, min, 540} << QVector<int>{0, 0, 0, 540};
+        QTest::newRow("height -1") << QVector<int>{5, 5, 960, -1} << QVector<int>{5, 5, 960, 0};
+        QTest::newRow("x INT_MIN, width 0") << QVector<int>{min, 0, 0, 540} << QVector<int>{min + 1, 0, 0, 540};
+        QTest::newRow("x INT_MIN, width INT_MAX") << QVector<int>{min, 0, max, 540} << QVector<int>{min, 0, max, 540};
+    }
+    void rectanglesOutsideIntAreClampedWhenRead()
+    {
+        QFETCH(QVector<int>, stored);
+        QFETCH(QVector<int>, read);
+        WindowInfo w = windowInfo(3, 1, 2);
+        w.left = stored[0];
+        w.top = stored[1];
+        w.width = stored[2];
+        w.height = stored[3];
+        create(w);
+        LogCapture log;
+        std::vector<WindowInfo> list;
+        WallWindowTable().Get_Windows(1, 0, list);
+        QCOMPARE(list.size(), size_t(1));
+        QCOMPARE((QVector<int>{list[0].left, list[0].top, list[0].width, list[0].height}), read);
+        QCOMPARE(log.count("stored rectangle"), read == stored ? 0 : 1);
+        // Scene windows read the same columns the same way.
+        QCOMPARE(m_db->mainExec("INSERT INTO dp_wall_scene_window (id, wall_id, user_id, scene_id, left, top, width, "
+                                "height) SELECT id, wall_id, user_id, 7, left, top, width, height FROM dp_wall_window"),
+                 0);
+        std::vector<SceneWindowInfo> scene;
+        WallSceneWindowTable().getSceneWindows(1, 7, scene);
+        QCOMPARE(scene.size(), size_t(1));
+        QCOMPARE((QVector<int>{scene[0].left, scene[0].top, scene[0].width, scene[0].height}), read);
+        QCOMPARE(rows("SELECT left || ',' || top || ',' || width || ',' || height FROM dp_wall_window"),
+                 QStringList{QStringLiteral("%1,%2,%3,%4").arg(stored[0]).arg(stored[1]).arg(stored[2]).arg(stored[3])});
     }
 
     void createRefusesANullRecord()

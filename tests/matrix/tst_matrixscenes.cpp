@@ -472,8 +472,11 @@ void TestMatrixScenes::sceneCallTellsEveryOutputAndRebuildsShownOnes()
     const WindowInfo extra = liveRow(42, 4, QRect(0, 0, 960, 540), "enc-2");
     QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&extra), 0);
     QJsonObject obj{{"cmd", "callscene"}, {"id", 1}};
+    // It is paced by the same guard: within 500 ms of the call above it waits.
     emit SyncTcpJsonDataProcManager::instance()->signalCallSceneProcess(obj, 0, kMatrixId, QString());
-    QCOMPARE(idsOf(cellFor(m, 42)), QVector<int>{4});
+    QVERIFY(idsOf(cellFor(m, 42)).isEmpty());
+    m_now += 500;
+    QTRY_COMPARE(idsOf(cellFor(m, 42)), QVector<int>{4});
     QVERIFY(drain().isEmpty());
     QVERIFY(mirror().isEmpty());
 }

@@ -12,6 +12,7 @@
 
 #include "dbtestutil.h"
 #include "fakemanagementnode.h"
+#include "guiprobe.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "syncpeers.h"
@@ -19,6 +20,7 @@
 #include "wirebytes.h"
 
 #include <QJsonArray>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QMetaMethod>
 #include <QSignalSpy>
@@ -26,6 +28,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -724,36 +727,79 @@ private slots:
     {
         QTest::addColumn<QByteArray>("message");
         QTest::addColumn<QString>("key");
-        QTest::newRow("wallid as text") << q("{'cmd':'clearwindows','wallid':'1','walltype':1}") << "wallid";
-        QTest::newRow("wallid a fraction") << q("{'cmd':'clearwindows','wallid':1.5,'walltype':1}") << "wallid";
-        QTest::newRow("wallid out of range") << q("{'cmd':'clearwindows','wallid':4294967297,'walltype':1}") << "wallid";
-        QTest::newRow("wallid null") << q("{'cmd':'clearwindows','wallid':null,'walltype':1}") << "wallid";
-        QTest::newRow("wallid true") << q("{'cmd':'clearwindows','wallid':true,'walltype':1}") << "wallid";
-        QTest::newRow("walltype as text") << q("{'cmd':'clearwindows','wallid':1,'walltype':'1'}") << "walltype";
-        QTest::newRow("walltype a fraction") << q("{'cmd':'clearwindows','wallid':1,'walltype':0.5}") << "walltype";
-        QTest::newRow("id as text") << q("{'cmd':'closewindow','id':'1','wallid':1,'walltype':1}") << "id";
-        QTest::newRow("id below int") << q("{'cmd':'closewindow','id':-2147483649,'wallid':1,'walltype':1}") << "id";
-        QTest::newRow("id an object") << q("{'cmd':'closewindow','id':{'n':1},'wallid':1,'walltype':1}") << "id";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("wallid as text") << q("{'cmd':'clearwindows','wallid':'1','walltype':1}")
+            << "wallid" << "is no whole number";
+        QTest::newRow("wallid a fraction") << q("{'cmd':'clearwindows','wallid':1.5,'walltype':1}")
+            << "wallid" << "is no whole number";
+        QTest::newRow("wallid out of range") << q("{'cmd':'clearwindows','wallid':4294967297,'walltype':1}")
+            << "wallid" << "is no whole number";
+        QTest::newRow("wallid null") << q("{'cmd':'clearwindows','wallid':null,'walltype':1}")
+            << "wallid" << "is no whole number";
+        QTest::newRow("wallid true") << q("{'cmd':'clearwindows','wallid':true,'walltype':1}")
+            << "wallid" << "is no whole number";
+        QTest::newRow("walltype as text") << q("{'cmd':'clearwindows','wallid':1,'walltype':'1'}")
+            << "walltype" << "is no whole number";
+        QTest::newRow("walltype a fraction") << q("{'cmd':'clearwindows','wallid':1,'walltype':0.5}")
+            << "walltype" << "is no whole number";
+        QTest::newRow("id as text") << q("{'cmd':'closewindow','id':'1','wallid':1,'walltype':1}")
+            << "id" << "is no whole number";
+        QTest::newRow("id below int") << q("{'cmd':'closewindow','id':-2147483649,'wallid':1,'walltype':1}")
+            << "id" << "is no whole number";
+        QTest::newRow("id an object") << q("{'cmd':'closewindow','id':{'n':1},'wallid':1,'walltype':1}")
+            << "id" << "is no whole number";
         QTest::newRow("openaudio id a fraction")
-            << q("{'cmd':'openaudio','type':3,'vol':60,'url':'rtsp://a','id':2.25,'wallid':1,'walltype':1}") << "id";
+            << q("{'cmd':'openaudio','type':3,'vol':60,'url':'rtsp://a','id':2.25,'wallid':1,'walltype':1}") << "id"
+            << "is no whole number";
         QTest::newRow("sceneid as text")
             << q("{'cmd':'syncscenevideo','id':1,'sceneid':'4','x':0,'y':0,'width':9,'height':9,'type':1,'stream':0,"
                  "'protocol':0,'devid':1,'url':'rtsp://a','suburl':'','wallid':1,'walltype':1}")
-            << "sceneid";
+            << "sceneid" << "is no whole number";
         QTest::newRow("list id as text")
             << q("{'cmd':'updatewinlevel','list':[{'id':1,'level':9},{'id':'2','level':8}],'wallid':1,'walltype':1}")
-            << "list.id";
+            << "list.id" << "is no whole number";
         QTest::newRow("savescene id 1e10") << q("{'cmd':'savescene','id':1e10,'name':'x','wallid':1,'walltype':1}")
-                                           << "id";
+                                           << "id" << "is no whole number";
+        // The window rectangle: every view builds a QRect of it, so its sums must stay in int.
+        const auto windowMessage = [](const char *cmd, const char *rect) {
+            return q(QByteArray("{'cmd':'") + cmd + "'," + rect +
+                     ",'id':5,'sceneid':4,'devid':7,'url':'rtsp://10.0.0.5/main','suburl':'','type':3,'level':4,"
+                     "'stream':0,'protocol':0,'wallid':1,'walltype':1}");
+        };
+        QTest::newRow("openwindow x 2147483000 + width 960")
+            << windowMessage("openwindow", "'x':2147483000,'y':0,'width':960,'height':540") << "x"
+            << "+ \"width\" leaves the int range";
+        QTest::newRow("matrix openwindow y 2147483000 + height 960")
+            << q("{'cmd':'openwindow','id':5,'x':0,'y':2147483000,'width':960,'height':960,'devid':7,"
+                 "'url':'rtsp://10.0.0.5/main','suburl':'','type':3,'level':4,'wallid':2,'walltype':0,"
+                 "'outputip':'10.1.1.5'}")
+            << "y" << "+ \"height\" leaves the int range";
+        QTest::newRow("openwindow x INT_MIN, width 0")
+            << windowMessage("openwindow", "'x':-2147483648,'y':0,'width':0,'height':540") << "x"
+            << "+ \"width\" leaves the int range";
+        QTest::newRow("changewindow width INT_MIN")
+            << windowMessage("changewindow", "'x':0,'y':0,'width':-2147483648,'height':540") << "width"
+            << "is negative";
+        QTest::newRow("changewindow height 1e300")
+            << windowMessage("changewindow", "'x':0,'y':0,'width':960,'height':1e300") << "height"
+            << "is no whole number";
+        QTest::newRow("syncscenevideo x 1e300")
+            << windowMessage("syncscenevideo", "'x':1e300,'y':0,'width':960,'height':540") << "x"
+            << "is no whole number";
+        QTest::newRow("syncscenevideo x 2147483000 + width 960")
+            << windowMessage("syncscenevideo", "'x':2147483000,'y':0,'width':960,'height':540") << "x"
+            << "+ \"width\" leaves the int range";
     }
     void targetKeysMustBeWholeInts()
     {
         QFETCH(QByteArray, message);
         QFETCH(QString, key);
+        QFETCH(QString, reason);
         const QString everything = "SELECT (SELECT group_concat(id || ':' || level) FROM dp_wall_window) || '/' || "
                                    "(SELECT count(*) FROM dp_matrix_window) || '/' || "
                                    "(SELECT count(*) FROM dp_wall_scene) || '/' || "
                                    "(SELECT count(*) FROM dp_wall_scene_window) || '/' || "
+                                   "(SELECT count(*) FROM dp_matrix_scene_window) || '/' || "
                                    "(SELECT group_concat(status) FROM dp_wall_audiostate)";
         const QStringList before = rows(everything);
         LogCapture log;
@@ -761,7 +807,7 @@ private slots:
         QCOMPARE(rows(everything), before);
         QVERIFY(m_receiver.calls.isEmpty());
         QCOMPARE(log.lines().size(), 1);
-        QVERIFY2(log.lines().first().startsWith(QString("sync message dropped, \"%1\" is no whole number").arg(key)),
+        QVERIFY2(log.lines().first().startsWith(QString("sync message dropped, \"%1\" %2").arg(key, reason)),
                  qPrintable(log.lines().first()));
     }
     // Whole numbers written as 2.0 or 1e0 are whole numbers.
@@ -793,25 +839,83 @@ private slots:
         QVERIFY(dbMutexFree());
     }
 
-    // A long message is logged as its first 1 KB, escaped, with its size; credentials in
-    // that part stay hidden.
+    // A long message is logged as its first 1 KB, escaped, with its size as received;
+    // credentials in that part stay hidden. Texts are cut before the line is built, so a
+    // 10 MB "url" costs its line little more than a short one.
+    void longMessageLogLineIsCapped_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("100 KB in a key of its own")
+            << q("{'cmd':'openwindow','id':5,'x':1,'y':2,'width':3,'height':4,'devid':7,"
+                 "'url':'rtsp://admin:pa55@10.0.0.5/main','suburl':'','type':3,'level':4,"
+                 "'wallid':1,'walltype':1,'zz':'") +
+                   QByteArray(100000, 'z') + q("'}")
+            << "rtsp://***@10.0.0.5/main" << "zzz";
+        QTest::newRow("10 MB url")
+            << q("{'cmd':'openwindow','id':5,'x':1,'y':2,'width':3,'height':4,'devid':7,"
+                 "'url':'rtsp://admin:pa55@10.0.0.5/") +
+                   QByteArray(10 * 1024 * 1024, 'u') +
+                   q("','suburl':'','type':3,'level':4,'wallid':1,'walltype':1}")
+            << "rtsp://***@10.0.0.5/uuu" << "uuu";
+        // Cut inside the user name: what follows the scheme is hidden.
+        QTest::newRow("10 MB user name")
+            << q("{'cmd':'openwindow','id':5,'x':1,'y':2,'width':3,'height':4,'devid':7,"
+                 "'url':'rtsp://") +
+                   QByteArray(10 * 1024 * 1024, 'a') +
+                   q(":pa55@10.0.0.5/main','suburl':'','type':3,'level':4,'wallid':1,'walltype':1}")
+            << "'url':'rtsp://***'" << "'y':2}";
+    }
     void longMessageLogLineIsCapped()
     {
-        const QByteArray message = q("{'cmd':'openwindow','id':5,'x':1,'y':2,'width':3,'height':4,'devid':7,"
-                                     "'url':'rtsp://admin:pa55@10.0.0.5/main','suburl':'','type':3,'level':4,"
-                                     "'wallid':1,'walltype':1,'zz':'") +
-                                   QByteArray(100000, 'z') + q("'}");
+        QFETCH(QByteArray, message);
+        QFETCH(QString, shown);
+        QFETCH(QString, tail);
         LogCapture log;
         send(message);
         QCOMPARE(log.lines().size(), 1);
         const QString line = log.lines().first();
         QVERIFY2(line.size() < 1100, qPrintable(QString::number(line.size())));
         QVERIFY(line.startsWith(q("{'cmd':'openwindow',")));
-        QVERIFY(line.contains("rtsp://***@10.0.0.5/main"));
+        QVERIFY2(line.contains(q(shown.toLatin1().constData())), qPrintable(line.left(200)));
         QVERIFY(!line.contains("pa55"));
-        // The size of the whole logged text, credentials hidden.
-        QVERIFY2(line.endsWith(QString("zzz... (%1 bytes)").arg(message.size() - 7)), qPrintable(line.right(40)));
+        QVERIFY(!line.contains("aaa"));
+        QVERIFY2(line.endsWith(QString("%1... (%2 bytes)")
+                                   .arg(QString::fromLatin1(q(tail.toLatin1().constData())))
+                                   .arg(message.size())),
+                 qPrintable(line.right(40)));
         QCOMPARE(rows("SELECT count(*) FROM dp_wall_window WHERE id = 5"), QStringList{"1"});
+        if (message.size() < 1024 * 1024)
+            return;
+
+        // The cost of the line, measured in the same run: the same text as a command no
+        // handler knows is parsed and logged only, and with a "code" it is parsed and
+        // dropped unlogged. Each is the best of three GUI waits, so that a first touch of
+        // fresh memory counts in neither. Masking and writing out all 10 MB for the line
+        // took some fifty times the parse; cut first, it costs one more copy of the text.
+        const auto guiWait = [](const QByteArray &text) {
+            qint64 best = std::numeric_limits<qint64>::max();
+            for (int i = 0; i < 3; ++i) {
+                GuiProbe probe;
+                probe.start();
+                send(text);
+                if (!QTest::qWaitFor([&probe] { return probe.answered() > 0; }, 60000))
+                    return std::numeric_limits<qint64>::max();
+                probe.stop();
+                best = qMin(best, probe.maxLatencyMs());
+            }
+            return best;
+        };
+        const QByteArray opening = q("{'cmd':'openwindow',");
+        QVERIFY(message.startsWith(opening));
+        const qint64 parsed = guiWait(QByteArray(message).replace(0, opening.size(), q("{'code':1,'cmd':'openwindow',")));
+        LogCapture unknownLog;
+        const qint64 logged = guiWait(QByteArray(message).replace(0, opening.size(), q("{'cmd':'nocommand',")));
+        QCOMPARE(unknownLog.lines().size(), 3);
+        QVERIFY(unknownLog.lines().first().size() < 1100);
+        qInfo("GUI waits: parsed and dropped %lld ms, parsed and logged %lld ms", parsed, logged);
+        QVERIFY2(logged <= 5 * parsed, qPrintable(QString("%1 ms against %2 ms").arg(logged).arg(parsed)));
     }
 
     // The whole road: a node sends changes and replies over the link, the header of the

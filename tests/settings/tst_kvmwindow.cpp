@@ -36,6 +36,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -290,6 +291,10 @@ void TestKvmWindow::mouseAndWheel_data()
                                               << QStringList{"1,1920,540,0"};
     QTest::newRow("offsets added after the clamp")
         << full << QPoint(100, 200) << Actions{{Action::Move, QPoint(960, 540)}} << QStringList{"0,2019,1279,0"};
+    // Stored offsets of any size: the sum is held to int, never wrapped.
+    QTest::newRow("offsets near INT_MAX held to int")
+        << full << QPoint(std::numeric_limits<int>::max(), std::numeric_limits<int>::max() - 100)
+        << Actions{{Action::Move, QPoint(960, 540)}} << QStringList{"0,2147483647,2147483647,0"};
     QTest::newRow("right and middle buttons held, left released")
         << full << QPoint()
         << Actions{{Action::Press, centre, Qt::RightButton},

@@ -1,5 +1,6 @@
 // Scene calls, the scene rebuild, pushing scenes, stopping a plan and hide/show on a
-// wall canvas. Decoders are fake nodes on 127.0.74.11-14, the audio node on .21.
+// wall canvas. Decoders are fake nodes on 127.0.74.11-14, the audio node on .21; one
+// test puts a time-stamping sink on .15 in place of .11.
 #include "wall/screen.h"
 
 #include "base/helpers.h"
@@ -12,6 +13,8 @@
 #include "net/devsmantain.h"
 #include "net/synctcpjsondataprocmanager.h"
 #include "wall/mywallstackedwidget.h"
+#include "wall/pacedcommands.h"
+#include "wall/peerscenecalls.h"
 #include "wall/pollqueries.h"
 #include "wall/sceneguard.h"
 #include "wall/unitwindow.h"
@@ -21,16 +24,22 @@
 #include "dbtestutil.h"
 #include "fakemanagementnode.h"
 #include "fakenode.h"
+#include "guiprobe.h"
 #include "infoprompt.h"
 #include "netns.h"
 #include "plainvideoviews.h"
 #include "scenerows.h"
 #include "syncpeers.h"
 #include "testenv.h"
+#include "timedudpsink.h"
 #include "wallrows.h"
+#include "wirebytes.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QSet>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <cstring>
@@ -119,13 +128,19 @@ private slots:
     void hiddenBeforeRestart();
     void hideIgnoredWhilePolling();
     void applyPushesEveryScene();
+    void applyKeepsTheGuiAnswering();
     void stopPlan();
     void sceneCallEndToEnd();
+    void peerSceneCallsAreCoalesced();
+    void clearingStopsASlicedRebuild();
 
 private:
-    void loadWall(Screen &screen);
+    // The decoder of the first cell is at firstHost, the others at .12 to .14.
+    void loadWall(Screen &screen, int firstHost = 11);
     QList<QStringList> drain();
     QStringList mirror();
+    // The canvases mirror through the real link, to the management node.
+    void linkTo(FakeManagementNode &management);
     UnitWindow *windowWithId(Screen &screen, int id);
 
     std::unique_ptr<TestEnv> m_env;
@@ -196,11 +211,11 @@ void TestScreenScenes::cleanup()
     QVERIFY(endAllSyncPeers());
 }
 
-void TestScreenScenes::loadWall(Screen &screen)
+void TestScreenScenes::loadWall(Screen &screen, int firstHost)
 {
     WallData wall = wall2x2(kWallId);
     QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
-    const int hosts[4] = {11, 12, 13, 14};
+    const int hosts[4] = {firstHost, 12, 13, 14};
     for (int i = 0; i < 4; ++i)
         QCOMPARE(SQLiteDB::WallNodeTable().addWallNode(kWallId, addr(hosts[i]).toLatin1().constData(), i / 2, i % 2), 0);
     WallAudioNode audio;
@@ -229,6 +244,17 @@ QStringList TestScreenScenes::mirror()
     const QStringList out = m_mirror;
     m_mirror.clear();
     return out;
+}
+
+void TestScreenScenes::linkTo(FakeManagementNode &management)
+{
+    Screen::setMirrorSender({});
+    SyncLinkTiming timing;
+    timing.keepAliveMs = 600000;
+    SyncTcpJsonDataProcManager::instance()->setTiming(timing);
+    SyncTcpJsonDataProcManager::instance()->addManagerIp(management.ip());
+    SyncTcpJsonDataProcManager::instance()->start(0);
+    QVERIFY(management.waitForConnections(1));
 }
 
 UnitWindow *TestScreenScenes::windowWithId(Screen &screen, int id)
@@ -533,6 +559,8 @@ void TestScreenScenes::applyPushesEveryScene()
                  0);
     }
     emit screen.signalApplyScene(1, kWallId, 0);
+    // The commands go out paced by a timer; the message comes after the last.
+    QTRY_COMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|设置成功")});
     const QList<QStringList> got = drain();
     QStringList wall;
     for (const QString &t : got[0])
@@ -550,6 +578,71 @@ void TestScreenScenes::applyPushesEveryScene()
     QCOMPARE(mirrored.last(), QStringLiteral("syncscenefinish"));
     QCOMPARE(mirrored.size(), 1 + 2 * (1 + 3 + 1) + 1);
     QCOMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|设置成功")});
+}
+
+// 20 scenes of 16 windows: 340 commands, each followed by 10 ms at the node, go out while
+// the GUI keeps answering; a second push meanwhile is refused with the toast.
+void TestScreenScenes::applyKeepsTheGuiAnswering()
+{
+    // The decoder of the first cell is a sink that stamps each arrival as the system took it.
+    TimedUdpSink sink;
+    QVERIFY(sink.listen(addr(15), 6004));
+    Screen screen;
+    loadWall(screen, 15);
+    constexpr int kScenes = 20;
+    constexpr int kWindows = 16;
+    for (int scene = 1; scene <= kScenes; ++scene) {
+        QCOMPARE(addWallScene(kWallId, scene, "s"), 0);
+        for (int w = 0; w < kWindows; ++w) {
+            const SceneWindowInfo row =
+                sceneWindow(w, kWallId, scene, QRect((w % 4) * 960, (w / 4) * 540, 960, 540), "enc-1", "", w);
+            QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
+        }
+    }
+    GuiProbe probe;
+    probe.start();
+    QElapsedTimer push;
+    push.start();
+    emit screen.signalApplyScene(1, kWallId, 0);
+    emit screen.signalApplyScene(1, kWallId, 0);
+    QCOMPARE(g_toasts, QStringList{QStringLiteral("提示|操作过快|1|1000")});
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{QStringLiteral("提示|设置成功")}, 120000);
+    const qint64 pushMs = push.elapsed();
+    probe.stop();
+
+    // clearscenes, then per scene one syncscene and its 16 windows, each 10 ms apart.
+    // What the wall sent the node when it loaded comes before.
+    constexpr int kPaced = kScenes * (1 + kWindows);
+    const auto firstPushed = [&sink] {
+        const QList<TimedUdpSink::Arrival> got = sink.arrivals();
+        for (int i = 0; i < got.size(); ++i) {
+            if (cmdOf(QString::fromUtf8(got[i].bytes)) == QLatin1String("clearscenes"))
+                return i;
+        }
+        return -1;
+    };
+    QTRY_VERIFY(firstPushed() >= 0 && sink.arrivals().size() >= firstPushed() + 1 + kPaced);
+    const int first = firstPushed();
+    const QList<TimedUdpSink::Arrival> got = sink.arrivals().mid(first);
+    QCOMPARE(got.size(), 1 + kPaced);
+    QStringList names;
+    for (const TimedUdpSink::Arrival &a : got)
+        names << cmdOf(QString::fromUtf8(a.bytes));
+    QCOMPARE(names.count("syncscene"), kScenes);
+    QCOMPARE(names.count("syncscenevideo"), kScenes * kWindows);
+    QCOMPARE(names.mid(0, 3), (QStringList{"clearscenes", "syncscene", "syncscenevideo"}));
+    QCOMPARE(names.last(), QStringLiteral("syncscenevideo"));
+    double shortest = 1e9;
+    for (int i = first + 2; i < first + got.size(); ++i)
+        shortest = qMin(shortest, sink.gapMs(i - 1, i));
+    QVERIFY2(shortest >= 10.0, qPrintable(QString::number(shortest)));
+    QCOMPARE(cmdOf(mirror().last()), QStringLiteral("syncscenefinish"));
+
+    // Sleeping between the commands held the GUI for the whole push; paced by a timer,
+    // its longest wait is a small part of it.
+    qInfo("push %lld ms, longest GUI wait %lld ms, %d probe calls", pushMs, probe.maxLatencyMs(), probe.answered());
+    QVERIFY(probe.answered() > 0);
+    QVERIFY2(probe.maxLatencyMs() * 10 < pushMs, qPrintable(QString::number(probe.maxLatencyMs())));
 }
 
 void TestScreenScenes::stopPlan()
@@ -571,14 +664,10 @@ void TestScreenScenes::stopPlan()
 // audio node and the management node hear it, and the canvas shows the scene.
 void TestScreenScenes::sceneCallEndToEnd()
 {
-    Screen::setMirrorSender({});
-    SyncLinkTiming timing;
-    timing.keepAliveMs = 600000;
-    SyncTcpJsonDataProcManager::instance()->setTiming(timing);
     FakeManagementNode management(addr(9));
-    SyncTcpJsonDataProcManager::instance()->addManagerIp(addr(9));
-    SyncTcpJsonDataProcManager::instance()->start(0);
-    QVERIFY(management.waitForConnections(1));
+    linkTo(management);
+    if (QTest::currentTestFailed())
+        return;
 
     MyWallStackedWidget stack;
     auto *screen = new Screen;
@@ -625,6 +714,99 @@ void TestScreenScenes::sceneCallEndToEnd()
     QCOMPARE(g_toasts, QStringList{QStringLiteral("提示|操作过快|1|1000")});
     QCOMPARE(screen->windows.size(), 2);
     QVERIFY(endAllSyncPeers());
+}
+
+// Another PC calls two large scenes in turn, ten calls in one read of the link. The
+// calls go through the canvas's guard: the first is rebuilt at once, in slices between
+// which the GUI answers, the nine that come meanwhile are one, rebuilt once the guard's
+// 500 ms have passed; the last scene called is the one shown.
+void TestScreenScenes::peerSceneCallsAreCoalesced()
+{
+    FakeManagementNode management(addr(9));
+    linkTo(management);
+    if (QTest::currentTestFailed())
+        return;
+
+    Screen screen;
+    loadWall(screen);
+    // Scene 1 and scene 2 each hold 400 windows of their own ids.
+    constexpr int kWindows = 400;
+    for (int scene : {1, 2}) {
+        QCOMPARE(addWallScene(kWallId, scene, "s"), 0);
+        for (int w = 0; w < kWindows; ++w) {
+            const SceneWindowInfo row = sceneWindow(scene * 1000 + w, kWallId, scene,
+                                                    QRect((w % 20) * 192, (w / 20) * 108, 192, 108), "enc-1", "", w);
+            QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
+        }
+    }
+    QSignalSpy rebuilds(&screen, &Screen::signalGetAudioData);
+    QByteArray frames;
+    for (int i = 0; i < 10; ++i) {
+        const int scene = i % 2 == 0 ? 1 : 2;
+        frames += WireBytes::framed(0x6300, QStringLiteral("{\"cmd\":\"callscene\",\"id\":%1,\"wallid\":%2,"
+                                                           "\"walltype\":1}")
+                                                .arg(scene)
+                                                .arg(kWallId)
+                                                .toUtf8());
+    }
+    const auto shownIds = [&screen] {
+        QSet<int> ids;
+        for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
+            ids.insert(entry.first->windowId / 1000);
+        return ids;
+    };
+    GuiProbe probe;
+    probe.start();
+    QElapsedTimer run;
+    run.start();
+    management.sendRaw(frames);
+    // The first call, scene 1, is rebuilt at once; the GUI answers between its slices.
+    QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 1, 60000);
+    const qint64 firstMs = run.elapsed();
+    QCOMPARE(screen.windows.size(), kWindows);
+    QCOMPARE(shownIds(), QSet<int>{1});
+    QVERIFY(probe.answered() > 1);
+    // The others wait for the guard's 500 ms, then are one rebuild of the last call.
+    m_now += 500;
+    QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 2, 60000);
+    probe.stop();
+    QCOMPARE(screen.windows.size(), kWindows);
+    QCOMPARE(shownIds(), QSet<int>{2});
+    QCOMPARE(fieldText(screen.windows.first().first->sourceInfo.id), QStringLiteral("enc-1"));
+    QVERIFY(!screen.busy);
+    // No call is left waiting for a third.
+    const auto *calls = screen.findChild<PeerSceneCalls *>();
+    QVERIFY(calls && !calls->waiting());
+    qInfo("first rebuild %lld ms, longest GUI wait %lld ms, %d probe calls", firstMs, probe.maxLatencyMs(),
+          probe.answered());
+    // Rebuilt in one piece, the first call held the GUI for all of its length.
+    QVERIFY2(probe.maxLatencyMs() * 2 < firstMs, qPrintable(QString::number(probe.maxLatencyMs())));
+    QVERIFY(endAllSyncPeers());
+}
+
+// A scene of 400 new windows is made in slices; clearing the wall between two slices
+// drops the rest, and the call ends there.
+void TestScreenScenes::clearingStopsASlicedRebuild()
+{
+    Screen screen;
+    loadWall(screen);
+    QCOMPARE(addWallScene(kWallId, 1, "s"), 0);
+    for (int w = 0; w < 400; ++w) {
+        const SceneWindowInfo row =
+            sceneWindow(w, kWallId, 1, QRect((w % 20) * 192, (w / 20) * 108, 192, 108), "enc-1", "", w);
+        QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
+    }
+    emit screen.signalCallScene(1, kWallId, 1);
+    QVERIFY(screen.busy);
+    QVERIFY(!screen.windows.isEmpty());
+    QVERIFY(screen.windows.size() < 400);
+    emit screen.signalCleanScreen(&screen);
+    QVERIFY(screen.windows.isEmpty());
+    QVERIFY(!screen.busy);
+    const auto *slices = screen.findChild<PacedCommands *>(kRebuildSlicesName);
+    QVERIFY(slices && !slices->isRunning());
+    QCOMPARE(m_db->mainRows(QStringLiteral("SELECT count(*) FROM dp_wall_window WHERE wall_id = %1").arg(kWallId)),
+             QStringList{"0"});
 }
 
 VELSTRO_ISOLATED_TEST_MAIN(TestScreenScenes, QApplication)

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+// Scene calls another operator PC made on one canvas (a wall or a matrix page). The
+// management link has already called the scene in the database, so such a call is never
+// refused, only put off by the canvas's own guard: while a call is applied, or within
+// 500 ms of the last accepted one, it waits. Calls that come meanwhile are one: the
+// rebuild reads the rows as they stand then, so the last call wins.
+class PeerSceneCalls : public QObject
+{
+    Q_OBJECT
+public:
+    using Busy = std::function<bool()>;
+    using LastCall = std::function<qint64()>;
+    using Apply = std::function<void()>;
+
+    PeerSceneCalls(Busy busy, LastCall lastCallMs, QObject *parent);
+    // The calls of owner, made as its child on first use from busy and lastCallMs.
+    static PeerSceneCalls *of(QObject *owner, Busy busy, LastCall lastCallMs);
+
+    // Applies at once when the guard lets it, else as soon as it does; a waiting call is
+    // replaced by this one.
+    void request(Apply apply);
+    bool waiting() const { return bool(m_apply); }
+
+    // How often a call waiting for a busy canvas looks again.
+    static constexpr int kBusyRetryMs = 50;
+
+private:
+    void tryApply();
+
+    Busy m_busy;
+    LastCall m_lastCallMs;
+    Apply m_apply;
+    QTimer m_timer;
+};
