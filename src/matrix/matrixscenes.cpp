@@ -420,7 +420,7 @@ void Matrix::onOpenllScreen(QWidget *w)
 void MatrixScreen::dropWindow(MatrixUnitWindow *window)
 {
     SQLiteDB::MatrixWindowTable().Delete_Window(window->windowId, matrixId, outputIp.toStdString());
-    discardWindowWidget(window);
+    discardWindow(window);
 }
 
 void MatrixScreen::dropAllWindows()

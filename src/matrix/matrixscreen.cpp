@@ -32,11 +32,6 @@
 
 namespace {
 
-bool windowIdLessThan(int a, int b)
-{
-    return a < b;
-}
-
 // A stream flag as the capacity rules count it: any non-zero flag is the sub stream.
 int normalisedStream(int flag)
 {
@@ -45,10 +40,9 @@ int normalisedStream(int flag)
 
 } // namespace
 
-MatrixScreen::MatrixScreen(QWidget *parent) : WallWidget(parent), textColor(QStringLiteral("#c4c4c4"))
+MatrixScreen::MatrixScreen(QWidget *parent) : CanvasScreen(parent), textColor(QStringLiteral("#c4c4c4"))
 {
     std::memset(&outputInfo, 0, sizeof outputInfo);
-    std::memset(&audioState, 0, sizeof audioState);
     audioState.wall_id = -1;
     audioState.win_id = -1;
     wallType = 0;
@@ -60,20 +54,12 @@ MatrixScreen::MatrixScreen(QWidget *parent) : WallWidget(parent), textColor(QStr
     // The node icons live in the source tree's resources.
     initSourceTreeResources();
     nodeIcon.load(QStringLiteral(":/Resources/img/icon/pc.png"));
-
-    setAcceptDrops(true);
-    bandLabel = new QLabel(this);
-    bandLabel->setAutoFillBackground(true);
-    QPalette bandPalette = bandLabel->palette();
-    bandPalette.setColor(QPalette::Window, QColor(0, 110, 255, 80));
-    bandLabel->setPalette(bandPalette);
-    bandLabel->hide();
 }
 
 MatrixScreen::~MatrixScreen()
 {
     for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
-        discardWindowWidget(entry.first);
+        discardWindow(entry.first);
     windows.clear();
 
     using M = SyncTcpJsonDataProcManager;
@@ -236,18 +222,6 @@ bool MatrixScreen::cellInsideOutput(QRect cell) const
 bool MatrixScreen::findSource(QString sourceId, SourceInfo *out) const
 {
     return CanvasHelpers::findSourceById(DevsMantain::instance()->sources(), sourceId, out);
-}
-
-int MatrixScreen::nextWindowId() const
-{
-    QVector<int> ids;
-    for (const QPair<MatrixUnitWindow *, int> &entry : windows)
-        ids.append(entry.first->windowId);
-    std::sort(ids.begin(), ids.end(), windowIdLessThan);
-    int id = 0;
-    while (ids.contains(id))
-        ++id;
-    return id;
 }
 
 void MatrixScreen::storeWindowStreamType(int windowId, int streamType)
@@ -427,43 +401,17 @@ void MatrixScreen::loadWindows()
     if (windowsLoaded)
         return;
     createStoredWindows();
-    windowsLoaded = true;
+    laidOut = 1;
 }
 
 void MatrixScreen::createStoredWindows()
 {
-    std::vector<WindowInfo> rows;
-    const std::string ip = outputIp.toStdString();
-    SQLiteDB::MatrixWindowTable().Get_Windows(matrixId, ip, rows);
-    // The output learns every stored window before any row is dropped.
-    buildCheckCmd(rows);
-    for (const WindowInfo &row : rows) {
-        SourceInfo source;
-        if (findSource(fieldText(row.source_id), &source)) {
-            source.stream_type = normalisedStream(row.stream_type);
-            createWindowFromRow(fieldText(source.name), row, &source, true);
-        } else {
-            SQLiteDB::MatrixWindowTable().Delete_Window(row.id, matrixId, ip);
-        }
-    }
+    layOutStoredRows();
     loadAudioState(true);
     recountLoad();
 }
 
 // --- Audio helpers ---
-
-void MatrixScreen::followAudio(int windowId, const SourceInfo &shown)
-{
-    audioState.win_id = windowId;
-    audioState.status = 1;
-    setTextField(audioState.source_id, fieldText(shown.id).toUtf8());
-    setTextField(audioState.source_url, fieldText(shown.media_url).toUtf8());
-    setTextField(audioState.server_ip, fieldText(shown.server_ip).toUtf8());
-    audioState.source_type = shown.type;
-    audioState.b_server = shown.b_server;
-    refreshAudioMarks(&audioState, true);
-    SQLiteDB::MatrixAudioStateTable().updateStatus(audioState);
-}
 
 void MatrixScreen::refreshAudioMarks(AudioStateInfo *record, bool send)
 {
@@ -781,4 +729,43 @@ void MatrixScreen::onClearBackground()
             update();
     }
     backgroundBusy = false;
+}
+
+// --- What the shared canvas asks of the output ---
+
+int MatrixScreen::canvasWindowCount() const
+{
+    return windows.size();
+}
+
+CanvasWindow *MatrixScreen::canvasWindowAt(int index) const
+{
+    return windows[index].first;
+}
+
+std::vector<WindowInfo> MatrixScreen::readLiveRows() const
+{
+    std::vector<WindowInfo> rows;
+    SQLiteDB::MatrixWindowTable().Get_Windows(matrixId, outputIp.toStdString(), rows);
+    return rows;
+}
+
+void MatrixScreen::sendCheckRows(const std::vector<WindowInfo> &rows)
+{
+    buildCheckCmd(rows);
+}
+
+void MatrixScreen::deleteLiveRow(const WindowInfo &row)
+{
+    SQLiteDB::MatrixWindowTable().Delete_Window(row.id, matrixId, outputIp.toStdString());
+}
+
+int MatrixScreen::storedStream(int flag) const
+{
+    return normalisedStream(flag);
+}
+
+bool MatrixScreen::showsNode(const QString &ip) const
+{
+    return ip == outputIp;
 }

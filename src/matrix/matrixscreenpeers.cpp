@@ -28,18 +28,6 @@ bool MatrixScreen::acceptsPeerCommand(const QJsonObject &obj, int wall_type, int
     return true;
 }
 
-void MatrixScreen::discardWindowWidget(MatrixUnitWindow *window)
-{
-    disconnect(window, &MatrixUnitWindow::windowRectChange, this, nullptr);
-    disconnect(window, &MatrixUnitWindow::signalDoubleClicked, this, nullptr);
-    disconnect(window, &MatrixUnitWindow::signalClose, this, nullptr);
-    disconnect(window, &MatrixUnitWindow::signalWindowSelect, this, nullptr);
-    disconnect(window, &MatrixUnitWindow::signalAudioClicked, this, nullptr);
-    disconnect(window, &MatrixUnitWindow::signalSwitchSource, this, nullptr);
-    window->hide();
-    window->deleteLater();
-}
-
 void MatrixScreen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, ip,
@@ -133,7 +121,7 @@ void MatrixScreen::onCloseWindowProcess(QJsonObject &obj, int wall_type, int wal
         if (window->windowId != id)
             continue;
         releaseWindowLoad(window);
-        discardWindowWidget(window);
+        discardWindow(window);
         windows.removeAt(i);
     }
 }
@@ -153,7 +141,7 @@ void MatrixScreen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wa
     if (!acceptsPeerCommand(obj, wall_type, wall_id, ip, {}))
         return;
     for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
-        discardWindowWidget(entry.first);
+        discardWindow(entry.first);
     windows.clear();
     currentLoad = 0;
 }
@@ -162,9 +150,7 @@ void MatrixScreen::onAdjustAudioProcess(QJsonObject &obj, int wall_type, int wal
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, ip, {"vol", "wallid"}))
         return;
-    audioState.wall_id = obj.value("wallid").toInt();
-    audioState.volume = obj.value("vol").toInt();
-    SQLiteDB::MatrixAudioStateTable().updateVolume(audioState);
+    takePeerVolume(obj);
     emit signalMatrixAudioChange(1);
 }
 
@@ -172,15 +158,7 @@ void MatrixScreen::onOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, ip, {"id", "type", "vol", "url", "wallid"}))
         return;
-    const QString url = obj.value("url").toString();
-    audioState.win_id = obj.value("id").toInt();
-    audioState.wall_id = obj.value("wallid").toInt();
-    audioState.volume = obj.value("vol").toInt();
-    audioState.source_type = obj.value("type").toInt();
-    setTextField(audioState.source_id, md5Hex(url).toUtf8());
-    setTextField(audioState.source_url, url.toUtf8());
-    audioState.status = 1;
-    refreshAudioMarks(&audioState, false);
+    takePeerAudio(obj);
     emit signalMatrixAudioChange(1);
 }
 
@@ -188,15 +166,7 @@ void MatrixScreen::onCloseAudioProcess(QJsonObject &obj, int wall_type, int wall
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, ip, {}))
         return;
-    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows)) {
-        if (entry.first->windowId == audioState.win_id)
-            entry.first->setAudioState(false);
-    }
-    audioState.win_id = -1;
-    audioState.status = 0;
-    audioState.source_type = 0;
-    std::memset(audioState.source_id, 0, sizeof audioState.source_id);
-    std::memset(audioState.source_url, 0, sizeof audioState.source_url);
+    takePeerAudioClose();
     emit signalMatrixAudioChange(1);
 }
 
@@ -217,6 +187,6 @@ void MatrixScreen::onCloseOneWin()
     if (id == audioState.win_id && audioMode == 0)
         closeAudio();
     releaseWindowLoad(window);
-    discardWindowWidget(window);
+    discardWindow(window);
     windows.removeAt(index);
 }

@@ -160,7 +160,7 @@ void Screen::onCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, 
             continue;
         if (capacityCheck)
             releaseCapacityPlain(window);
-        releaseWindow(window);
+        discardWindow(window);
         windows.removeAt(i);
     }
 }
@@ -189,7 +189,7 @@ void Screen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id,
     if (!acceptsPeerCommand(obj, wall_type, wall_id, {}))
         return;
     for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
-        releaseWindow(entry.first);
+        discardWindow(entry.first);
     windows.clear();
     if (capacityCheck)
         resetCellLoads();
@@ -240,9 +240,7 @@ void Screen::onAdjustAudioProcess(QJsonObject &obj, int wall_type, int wall_id, 
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, {"vol", "wallid"}))
         return;
-    audioState.wall_id = obj.value("wallid").toInt();
-    audioState.volume = obj.value("vol").toInt();
-    SQLiteDB::WallAudioStateTable().updateVolume(&audioState);
+    takePeerVolume(obj);
     reportAudio(audioState.status);
 }
 
@@ -250,16 +248,7 @@ void Screen::onOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QS
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, {"type", "vol", "url", "wallid"}))
         return;
-    const QString url = obj.value("url").toString();
-    audioState.win_id = obj.contains("id") ? obj.value("id").toInt() : -1;
-    audioState.wall_id = obj.value("wallid").toInt();
-    audioState.volume = obj.value("vol").toInt();
-    audioState.source_type = obj.value("type").toInt();
-    setTextField(audioState.source_url, url.toUtf8());
-    setTextField(audioState.source_id, md5Hex(url).toUtf8());
-    audioState.status = 1;
-    for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
-        entry.first->setAudioState(entry.first->windowId == audioState.win_id);
+    takePeerAudio(obj);
     reportAudio(1);
 }
 
@@ -267,14 +256,6 @@ void Screen::onCloseAudioProcess(QJsonObject &obj, int wall_type, int wall_id, Q
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, {}))
         return;
-    for (const QPair<UnitWindow *, int> &entry : qAsConst(windows)) {
-        if (entry.first->windowId == audioState.win_id)
-            entry.first->setAudioState(false);
-    }
-    audioState.win_id = -1;
-    audioState.status = 0;
-    audioState.source_type = 0;
-    std::memset(audioState.source_id, 0, sizeof audioState.source_id);
-    std::memset(audioState.source_url, 0, sizeof audioState.source_url);
+    takePeerAudioClose();
     reportAudio(0);
 }

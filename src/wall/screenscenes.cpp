@@ -140,7 +140,7 @@ void Screen::reloadWindows()
             ++i;
             continue;
         }
-        releaseWindow(windows[i].first);
+        discardWindow(windows[i].first);
         windows.removeAt(i);
         i = 0;
     }
