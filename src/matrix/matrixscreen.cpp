@@ -53,7 +53,8 @@ MatrixScreen::MatrixScreen(QWidget *parent) : CanvasScreen(parent), textColor(QS
     fontSize = GlobalData::instance()->getDefaultFontSize();
     // The node icons live in the source tree's resources.
     initSourceTreeResources();
-    nodeIcon.load(QStringLiteral(":/Resources/img/icon/pc.png"));
+    // Off line until its node is known to answer.
+    nodeIcon.load(QStringLiteral(":/Resources/img/icon/pc_offline.png"));
 }
 
 MatrixScreen::~MatrixScreen()
@@ -121,6 +122,10 @@ void MatrixScreen::setOutputInfo(MatrixOutputInfo output)
 
     maxWindows = maxWindowsOfModel(modelCode);
     capacity = capacityOfModel(modelCode);
+    loadNodeStates();
+    setNodeState(CanvasScreen::nodeState(outputIp));
+    connect(DevsMantain::instance(), &DevsMantain::updateDevsState, this, &MatrixScreen::onUpdateDevState,
+            Qt::UniqueConnection);
 
     // Unique: a second record on the same canvas must not run every slot twice.
     constexpr auto kOnce = Qt::UniqueConnection;
@@ -239,7 +244,7 @@ void MatrixScreen::releaseWindowLoad(MatrixUnitWindow *window)
 {
     if (!window)
         return;
-    currentLoad = std::max<qint64>(0, currentLoad - WallCanvasModel::windowLoad(window->sourceInfo));
+    currentLoad = std::max<qint64>(0, currentLoad - windowLoadOf(window->sourceInfo));
 }
 
 void MatrixScreen::refuse(const char *message)
@@ -292,9 +297,10 @@ void MatrixScreen::openWindow(SourceInfo *source, QRect rect, const char *pictur
         source->stream_type = 1;
     std::vector<SourceInfo> members;
     SourceInfo shown = PollQueries::pollingMember(*source, &members, true);
-    if (hadWindows)
-        shown.stream_type = 1;
-    source->stream_type = UIData::instance()->getSourceMode();
+    // The stream the window plays: the source mode for the only window, the sub stream
+    // beside others. The window keeps the source at this flag, and its load is the load
+    // of that record, booked here and released by the same function.
+    source->stream_type = hadWindows ? 1 : normalisedStream(UIData::instance()->getSourceMode());
 
     for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows)) {
         if (WallCanvasModel::rectsOverlap(rect, entry.first->outputRect)) {
@@ -304,11 +310,12 @@ void MatrixScreen::openWindow(SourceInfo *source, QRect rect, const char *pictur
     }
     const int id = nextWindowId();
 
-    const qint64 load = WallCanvasModel::windowLoad(shown);
+    const qint64 load = windowLoadOf(*source);
     if (windows.size() == 1) {
         MatrixUnitWindow *first = windows.first().first;
-        const SourceInfo &firstSource = first->sourceInfo;
-        const qint64 firstSub = qint64(firstSource.sub_width) * firstSource.sub_height * 30;
+        SourceInfo firstSource = first->sourceInfo;
+        firstSource.stream_type = 1;
+        const qint64 firstSub = windowLoadOf(firstSource);
         if (load + firstSub > capacity) {
             refuse(QT_TR_NOOP("超过开窗能力上限"));
             return;
@@ -325,8 +332,6 @@ void MatrixScreen::openWindow(SourceInfo *source, QRect rect, const char *pictur
         }
         currentLoad += load;
     }
-    if (hadWindows)
-        source->stream_type = 1;
 
     MatrixUnitWindow *window = placeWindow(id, fieldText(source->name), rect);
     if (picture && pictureSize != 0) {
@@ -763,6 +768,16 @@ void MatrixScreen::deleteLiveRow(const WindowInfo &row)
 int MatrixScreen::storedStream(int flag) const
 {
     return normalisedStream(flag);
+}
+
+int MatrixScreen::windowLimit() const
+{
+    return maxWindows;
+}
+
+void MatrixScreen::nodeStatesChanged()
+{
+    setNodeState(CanvasScreen::nodeState(outputIp));
 }
 
 bool MatrixScreen::showsNode(const QString &ip) const

@@ -270,6 +270,8 @@ private:
     void sendVolumeCommand(int volume) override;
     void audioSwitchRefused() override;
     bool showsNode(const QString &ip) const override;
+    void nodeStatesChanged() override;
+    int windowLimit() const override;
 
     QMutex m_loadLock;
     QString m_refusedPicture;

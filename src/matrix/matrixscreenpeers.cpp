@@ -30,9 +30,10 @@ bool MatrixScreen::acceptsPeerCommand(const QJsonObject &obj, int wall_type, int
 
 void MatrixScreen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
 {
-    if (!acceptsPeerCommand(obj, wall_type, wall_id, ip,
-                            {"id", "x", "y", "width", "height", "devid", "url", "suburl", "type", "level", "wallid",
-                             "walltype"}))
+    if (!peerWindowsOpen()
+        || !acceptsPeerCommand(obj, wall_type, wall_id, ip,
+                               {"id", "x", "y", "width", "height", "devid", "url", "suburl", "type", "level",
+                                "wallid", "walltype"}))
         return;
     WindowInfo row;
     std::memset(&row, 0, sizeof row);
@@ -73,7 +74,7 @@ void MatrixScreen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall
         if (!findSource(sourceId, &source))
             return;
         source.stream_type = stream;
-        const qint64 oldLoad = WallCanvasModel::windowLoad(window->sourceInfo);
+        const qint64 oldLoad = windowLoadOf(window->sourceInfo);
         window->replaceSource(source);
         std::vector<SourceInfo> members;
         SourceInfo shown = PollQueries::pollingMember(source, &members, false);
@@ -83,19 +84,21 @@ void MatrixScreen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall
         window->switchPreview(shown);
         selectWindowById(row.id);
         // Never refused: the other PC decided; only a load that does not fit is not booked.
-        const qint64 changed = currentLoad - oldLoad + WallCanvasModel::windowLoad(window->sourceInfo);
+        const qint64 changed = currentLoad - oldLoad + windowLoadOf(window->sourceInfo);
         if (changed <= capacity)
             currentLoad = std::max<qint64>(0, changed);
         return;
     }
 
-    if (!findSource(sourceId, &source))
+    if (!findSource(sourceId, &source) || !admitsPeerWindow())
         return;
     source.stream_type = stream;
-    const qint64 load = WallCanvasModel::windowLoad(source);
+    const qint64 load = windowLoadOf(source);
     if (windows.size() == 1) {
         MatrixUnitWindow *first = windows.first().first;
-        const qint64 both = load + qint64(first->sourceInfo.sub_width) * first->sourceInfo.sub_height * 30;
+        SourceInfo firstSub = first->sourceInfo;
+        firstSub.stream_type = 1;
+        const qint64 both = load + windowLoadOf(firstSub);
         if (both <= capacity) {
             // The first window now counts on its sub stream; the other PC told the output.
             first->sourceInfo.stream_type = 1;
@@ -111,7 +114,7 @@ void MatrixScreen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall
 
 void MatrixScreen::onCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
 {
-    if (!acceptsPeerCommand(obj, wall_type, wall_id, ip, {"id"}))
+    if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, ip, {"id"}))
         return;
     const int id = obj.value("id").toInt();
     // The output's audio stays as it is: the PC that closed the window sends its own
@@ -138,7 +141,7 @@ void MatrixScreen::onSwitchVideoProcess(QJsonObject &, int, int, QString)
 
 void MatrixScreen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
 {
-    if (!acceptsPeerCommand(obj, wall_type, wall_id, ip, {}))
+    if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, ip, {}))
         return;
     for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
         discardWindow(entry.first);

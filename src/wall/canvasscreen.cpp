@@ -3,12 +3,14 @@
 
 #include "base/crypto.h"
 #include "base/helpers.h"
+#include "net/devsmantain.h"
 #include "net/noderecords.h"
 #include "wall/canvaswindow.h"
 #include "wall/cursorposition.h"
 #include "wall/dropdata.h"
 #include "wall/wallcanvasmodel.h"
 
+#include <QDebug>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -25,10 +27,31 @@ namespace {
 
 enum AudioEvent { AudioSwitch = 0, AudioVolume = 1, AudioMute = 2 };
 
+// At most one line about ignored peer windows in this time.
+constexpr qint64 kPeerLimitLogMs = 10000;
+
+// The state the poller last reported per address, kept for the canvases made later.
+QHash<QString, int> &reportedNodeStates()
+{
+    static QHash<QString, int> states;
+    return states;
+}
+
 } // namespace
 
 CanvasScreen::CanvasScreen(QWidget *parent) : WallWidget(parent)
 {
+    // One listener for the life of the poller keeps every report, also those made while
+    // no canvas of that node existed.
+    static bool listening = false;
+    if (!listening) {
+        listening = true;
+        DevsMantain *poller = DevsMantain::instance();
+        connect(poller, &DevsMantain::updateDevsState, poller, [](QVector<DevNetState> &states) {
+            for (const DevNetState &state : qAsConst(states))
+                reportedNodeStates().insert(fieldText(state.ip), state.state);
+        });
+    }
     std::memset(&audioState, 0, sizeof audioState);
     setAcceptDrops(true);
     selectionBand = new QLabel(this);
@@ -44,6 +67,20 @@ CanvasScreen::~CanvasScreen() = default;
 int CanvasScreen::nodeState(const QString &ip) const
 {
     return nodeStates.value(ip, 0);
+}
+
+void CanvasScreen::loadNodeStates()
+{
+    nodeStates.clear();
+    for (const DevNetState &state : DevsMantain::instance()->nodeStates()) {
+        if (showsNode(fieldText(state.ip)))
+            nodeStates.insert(fieldText(state.ip), state.state);
+    }
+    const QHash<QString, int> &reported = reportedNodeStates();
+    for (auto it = reported.constBegin(); it != reported.constEnd(); ++it) {
+        if (showsNode(it.key()))
+            nodeStates.insert(it.key(), it.value());
+    }
 }
 
 void CanvasScreen::onUpdateDevState(QVector<DevNetState> &devsList)
@@ -63,6 +100,11 @@ void CanvasScreen::onUpdateDevState(QVector<DevNetState> &devsList)
 void CanvasScreen::nodeStatesChanged()
 {
     update();
+}
+
+qint64 CanvasScreen::windowLoadOf(const SourceInfo &kept)
+{
+    return WallCanvasModel::windowLoad(kept);
 }
 
 int CanvasScreen::nextWindowId() const
@@ -105,7 +147,14 @@ void CanvasScreen::layOutStoredRows()
     const std::vector<WindowInfo> rows = readLiveRows();
     // The nodes learn every stored window before any row is dropped.
     sendCheckRows(rows);
+    // Rows beyond the canvas's own limit stay stored but make no window: a database
+    // filled by a peer must not cost a window widget per row at every start.
+    int beyondLimit = 0;
     for (const WindowInfo &row : rows) {
+        if (canvasWindowCount() >= windowLimit()) {
+            ++beyondLimit;
+            continue;
+        }
         SourceInfo source;
         if (findSource(fieldText(row.source_id), &source)) {
             source.stream_type = storedStream(row.stream_type);
@@ -114,6 +163,30 @@ void CanvasScreen::layOutStoredRows()
             deleteLiveRow(row);
         }
     }
+    if (beyondLimit > 0)
+        qWarning().noquote() << objectName() << wallId << "stored windows beyond the window limit of" << windowLimit()
+                             << "stay stored, not shown:" << beyondLimit;
+}
+
+// --- Peers ---
+
+bool CanvasScreen::peerWindowsOpen() const
+{
+    return laidOut != 0;
+}
+
+bool CanvasScreen::admitsPeerWindow()
+{
+    if (canvasWindowCount() < windowLimit())
+        return true;
+    ++m_peerWindowsIgnored;
+    if (!m_peerLimitLogged.isValid() || m_peerLimitLogged.elapsed() >= kPeerLimitLogMs) {
+        qWarning().noquote() << objectName() << wallId << "peer windows beyond the window limit of" << windowLimit()
+                             << "ignored:" << m_peerWindowsIgnored;
+        m_peerWindowsIgnored = 0;
+        m_peerLimitLogged.start();
+    }
+    return false;
 }
 
 // --- Audio ---

@@ -4,6 +4,7 @@
 #include "db/windowinfo.h"
 #include "wall/wallwidget.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QPoint>
@@ -49,6 +50,10 @@ public:
 
     // 1 when the node at ip was last reported on line; an address not reported is off line.
     int nodeState(const QString &ip) const;
+    // The load a window costs its decoder: a function of the record the window keeps
+    // (a polling source stays itself), at its stream flag. Booking, replacing, releasing
+    // and recounting all use it, so what is booked is what is released.
+    static qint64 windowLoadOf(const SourceInfo &kept);
     // Smallest non-negative id no window has.
     int nextWindowId() const;
     // Copies the first known source whose id text is sourceId; false when none is.
@@ -103,6 +108,16 @@ protected:
     // The audio followed a window or a source.
     virtual void audioFollowed();
 
+    // --- Window changes other operator PCs made ---
+    // Until the first layout a peer's window change does nothing: the link stores its
+    // row, and the first layout brings the window from it (once).
+    bool peerWindowsOpen() const;
+    // A peer's window for a new id is taken only below the canvas's own window limit;
+    // beyond it the window is ignored, with one log line at most every ten seconds.
+    bool admitsPeerWindow();
+    // Most windows the canvas holds by its own rule.
+    virtual int windowLimit() const = 0;
+
     // --- Audio changes other operator PCs made: this PC's view and the stored volume
     // only; nothing is sent ---
     // "adjustaudio": the volume ("vol") of the wall or matrix ("wallid"), stored.
@@ -113,6 +128,11 @@ protected:
     void takePeerAudioClose();
 
     // --- Nodes ---
+    // Every canvas starts from the last known state of its nodes: the poller's list,
+    // overlaid with the last state the poller reported for each address (it reports only
+    // changes, so a canvas made after a report would not hear it again). An address never
+    // reported counts as off line.
+    void loadNodeStates();
     // The canvas shows the node at ip.
     virtual bool showsNode(const QString &ip) const = 0;
     virtual void nodeStatesChanged();
@@ -132,4 +152,10 @@ protected:
     // the cursor. Ignored while a plan runs on the canvas.
     void dropEvent(QDropEvent *event) override;
     virtual void dropSourceAt(SourceInfo source, QPoint canvasPoint) = 0;
+
+private:
+    // When the last "window limit" line about peers was written, and the peer windows
+    // ignored since.
+    QElapsedTimer m_peerLimitLogged;
+    int m_peerWindowsIgnored = 0;
 };

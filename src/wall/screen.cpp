@@ -142,9 +142,7 @@ void Screen::setWallInfo(WallData record)
     resetCellLoads();
     initCellLoads();
 
-    nodeStates.clear();
-    for (const DevNetState &state : DevsMantain::instance()->nodeStates())
-        nodeStates.insert(fieldText(state.ip), state.state);
+    loadNodeStates();
 
     if (record.pic_path[0] != '\0')
         loadBackgroundPicture(fieldText(record.client_pic_path));
@@ -815,6 +813,11 @@ std::vector<WindowInfo> Screen::readLiveRows() const
 void Screen::sendCheckRows(const std::vector<WindowInfo> &rows)
 {
     sendCheck(rows);
+}
+
+int Screen::windowLimit() const
+{
+    return maxWindows;
 }
 
 void Screen::deleteLiveRow(const WindowInfo &row)

@@ -378,4 +378,5 @@ private:
     void audioSwitchRefused() override;
     void audioFollowed() override;
     bool showsNode(const QString &ip) const override;
+    int windowLimit() const override;
 };

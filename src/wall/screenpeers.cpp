@@ -65,9 +65,10 @@ void Screen::showPeerSource(UnitWindow *window, const SourceInfo &source)
 
 void Screen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
 {
-    if (!acceptsPeerCommand(obj, wall_type, wall_id,
-                            {"id", "x", "y", "width", "height", "devid", "url", "suburl", "type", "level", "wallid",
-                             "walltype"}))
+    if (!peerWindowsOpen()
+        || !acceptsPeerCommand(obj, wall_type, wall_id,
+                               {"id", "x", "y", "width", "height", "devid", "url", "suburl", "type", "level", "wallid",
+                                "walltype"}))
         return;
     const int id = obj.value("id").toInt();
     const QRect rect = rectOf(obj);
@@ -124,7 +125,7 @@ void Screen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, Q
         }
     } else {
         SourceInfo source;
-        if (findSource(sourceId, &source)) {
+        if (findSource(sourceId, &source) && admitsPeerWindow()) {
             source.stream_type = stream;
             if (capacityCheck)
                 addWindowLoad(&source, id, rect);
@@ -149,7 +150,7 @@ void Screen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, Q
 
 void Screen::onCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
 {
-    if (!acceptsPeerCommand(obj, wall_type, wall_id, {"id"}))
+    if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, {"id"}))
         return;
     const int id = obj.value("id").toInt();
     // The wall audio stays as it is: the PC that closed the window sends its own
@@ -167,7 +168,8 @@ void Screen::onCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, 
 
 void Screen::onChangeWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
 {
-    if (!acceptsPeerCommand(obj, wall_type, wall_id, {"id", "x", "y", "width", "height", "wallid"}))
+    if (!peerWindowsOpen()
+        || !acceptsPeerCommand(obj, wall_type, wall_id, {"id", "x", "y", "width", "height", "wallid"}))
         return;
     const int id = obj.value("id").toInt();
     const QRect rect = rectOf(obj);
@@ -186,7 +188,7 @@ void Screen::onChangeWindowProcess(QJsonObject &obj, int wall_type, int wall_id,
 
 void Screen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
 {
-    if (!acceptsPeerCommand(obj, wall_type, wall_id, {}))
+    if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, {}))
         return;
     for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
         discardWindow(entry.first);
@@ -197,7 +199,7 @@ void Screen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id,
 
 void Screen::onSwitchVideoProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
 {
-    if (!acceptsPeerCommand(obj, wall_type, wall_id, {"id", "stream"}))
+    if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, {"id", "stream"}))
         return;
     const int id = obj.value("id").toInt();
     const int stream = obj.value("stream").toInt();
@@ -215,7 +217,8 @@ void Screen::onSwitchVideoProcess(QJsonObject &obj, int wall_type, int wall_id, 
 
 void Screen::onSyncUpdateWinLevelProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
 {
-    if (!acceptsPeerCommand(obj, wall_type, wall_id, {"list", "wallid", "walltype"}) || !obj.value("list").isArray())
+    if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, {"list", "wallid", "walltype"})
+        || !obj.value("list").isArray())
         return;
     const int raise = obj.contains("raise") ? obj.value("raise").toInt() : 1;
     // The sender lists its windows lowest level first: the last entry is the one raised,

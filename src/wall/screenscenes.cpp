@@ -97,16 +97,11 @@ void Screen::reloadWindows()
             window->memberSources.clear();
             if (source.type == 92) {
                 std::vector<SourceInfo> steps;
-                SQLiteDB::SourcePlanTable().getList(source.id, steps);
+                // Before the poller's first step it answers an empty record: the group
+                // stands for it then, and nothing is sent for it.
+                SourceInfo member = PollQueries::pollingMember(source, &steps, true);
                 window->setSourceList(steps);
-                SourceInfo member;
-                std::memset(&member, 0, sizeof member);
-                bool haveMember = PollQueries::getCurrentSource(rowSource, &member) != 0;
-                if (!haveMember && !steps.empty()) {
-                    member = steps.front();
-                    haveMember = true;
-                }
-                if (haveMember) {
+                if (fieldText(member.id) != fieldText(source.id)) {
                     member.stream_type = row.stream_type;
                     window->switchPreview(member);
                     // The level the window had before this rebuild.
