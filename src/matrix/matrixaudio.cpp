@@ -14,80 +14,10 @@
 
 #include <cstring>
 
-namespace {
-
-enum AudioEvent { AudioSwitch = 0, AudioVolume = 1, AudioMute = 2 };
-
-} // namespace
-
-void MatrixScreen::clearAudioSource()
-{
-    audioState.clearSource();
-}
-
 void MatrixScreen::onAudioChange(int event, int value)
 {
     qDebug() << "MatrixScreen::onAudioChange" << event << value;
-    SQLiteDB::MatrixAudioStateTable table;
-    switch (event) {
-    case AudioSwitch:
-        if (value > 0) {
-            // Already on: the operator switches off before choosing another window.
-            if (audioState.status != 0)
-                return;
-            MatrixUnitWindow *chosen = nullptr;
-            for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows)) {
-                if (entry.first->selected) {
-                    chosen = entry.first;
-                    break;
-                }
-            }
-            if (!chosen) {
-                // Nothing to hear: the page puts its switch back.
-                emit signalMatrixAudioChange(1);
-                return;
-            }
-            followAudio(chosen->windowId, chosen->sourceInfo);
-            return;
-        }
-        for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows)) {
-            if (entry.first->windowId == audioState.win_id)
-                entry.first->setAudioState(false);
-        }
-        if (audioState.status == 1)
-            buildCloseAudioCmd(fieldText(audioState.source_url), audioState.win_id);
-        if (audioState.status != 0) {
-            clearAudioSource();
-            table.updateStatus(audioState);
-        }
-        return;
-    case AudioVolume:
-        if (value == audioState.volume)
-            return;
-        audioState.volume = value;
-        buildAdjustAudioCmd(value, QString(), 0, 0);
-        table.updateVolume(audioState);
-        return;
-    case AudioMute:
-        if (value > 0) {
-            if (audioState.mute != 0)
-                return;
-            audioState.mute = 1;
-            // Audio heard without a window keeps playing; only a window's is closed.
-            if (audioState.win_id >= 0)
-                buildCloseAudioCmd(fieldText(audioState.source_url), audioState.win_id);
-        } else {
-            if (audioState.mute != 1)
-                return;
-            audioState.mute = 0;
-            if (audioState.win_id >= 0)
-                refreshAudioMarks(&audioState, true);
-        }
-        table.updateMute(audioState);
-        return;
-    default:
-        return;
-    }
+    applyAudioEvent(event, value);
 }
 
 void MatrixScreen::onAudioModeChange(int mode)
@@ -110,16 +40,30 @@ void MatrixScreen::onOpenAudio()
     emit signalMatrixAudioChange(1);
 }
 
-void MatrixScreen::onAudioBtnClicked(bool on)
+void MatrixScreen::storeAudio(AudioColumn column)
 {
-    if (!on)
-        return;
-    // The button only marks the window meant; the switch turns the audio on.
-    QObject *clicked = sender();
-    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows)) {
-        if (entry.first != clicked)
-            entry.first->setAudioState(false);
-    }
+    SQLiteDB::MatrixAudioStateTable table;
+    if (column == AudioStatusColumn)
+        table.updateStatus(audioState);
+    else if (column == AudioVolumeColumn)
+        table.updateVolume(audioState);
+    else
+        table.updateMute(audioState);
+}
+
+void MatrixScreen::sendCloseAudioCommand(const QString &url, int windowId)
+{
+    buildCloseAudioCmd(url, windowId);
+}
+
+void MatrixScreen::sendVolumeCommand(int volume)
+{
+    buildAdjustAudioCmd(volume, QString(), 0, 0);
+}
+
+void MatrixScreen::audioSwitchRefused()
+{
+    emit signalMatrixAudioChange(1);
 }
 
 // --- The page forwards to its current output ---

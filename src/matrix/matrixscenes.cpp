@@ -377,7 +377,9 @@ void Matrix::onOpenllScreen(QWidget *w)
 
     for (const MatrixOutputInfo &output : outputs) {
         const QString ip = fieldText(output.ip);
-        if (cellOf(ip))
+        // A canvas not laid out yet takes these rows at its first layout.
+        const MatrixScreen *cell = cellOf(ip);
+        if (cell && cell->windowsLoaded)
             continue;
         const std::string ipText = ip.toStdString();
         const QRect whole(0, 0, output.width, output.height);
@@ -418,8 +420,10 @@ void Matrix::onOpenllScreen(QWidget *w)
         buildOpenAudioCmd(ip, audioRow);
         SQLiteDB::MatrixAudioStateTable().updateStatus(audioRow);
     }
-    for (MatrixScreen *cell : qAsConst(cells))
-        cell->openFullScreen(source);
+    for (MatrixScreen *cell : qAsConst(cells)) {
+        if (cell->windowsLoaded)
+            cell->openFullScreen(source);
+    }
 }
 
 // --- The canvas routines ---
@@ -427,7 +431,7 @@ void Matrix::onOpenllScreen(QWidget *w)
 void MatrixScreen::dropWindow(MatrixUnitWindow *window)
 {
     SQLiteDB::MatrixWindowTable().Delete_Window(window->windowId, matrixId, outputIp.toStdString());
-    discardWindowWidget(window);
+    discardWindow(window);
 }
 
 void MatrixScreen::dropAllWindows()
@@ -442,7 +446,7 @@ void MatrixScreen::recountLoad()
 {
     currentLoad = 0;
     for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
-        currentLoad += WallCanvasModel::windowLoad(entry.first->sourceInfo);
+        currentLoad += windowLoadOf(entry.first->sourceInfo);
 }
 
 AudioStateInfo MatrixScreen::readAudioRow() const
@@ -493,7 +497,7 @@ void MatrixScreen::reloadWindows()
         if (found == windows.end()) {
             if (!findSource(rowSource, &source))
                 continue;
-            source.stream_type = row.stream_type;
+            source.stream_type = storedStream(row.stream_type);
             createWindowFromRow(fieldText(source.name), row, &source, false);
             continue;
         }
@@ -507,9 +511,9 @@ void MatrixScreen::reloadWindows()
             window->canvasRect = mapped;
         }
         const bool otherSource = rowSource != fieldText(window->sourceInfo.id)
-                                 || window->sourceInfo.stream_type != row.stream_type;
+                                 || window->sourceInfo.stream_type != storedStream(row.stream_type);
         if (otherSource && findSource(rowSource, &source)) {
-            source.stream_type = row.stream_type;
+            source.stream_type = storedStream(row.stream_type);
             window->replaceSource(source);
             window->updateWinAttrInfo();
             window->memberSources.clear();
@@ -524,7 +528,7 @@ void MatrixScreen::reloadWindows()
                     shown = member;
                 else if (!members.empty())
                     shown = members.front();
-                shown.stream_type = row.stream_type;
+                shown.stream_type = source.stream_type;
             }
             window->switchPreview(shown);
         }

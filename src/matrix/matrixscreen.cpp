@@ -32,11 +32,6 @@
 
 namespace {
 
-bool windowIdLessThan(int a, int b)
-{
-    return a < b;
-}
-
 // A stream flag as the capacity rules count it: any non-zero flag is the sub stream.
 int normalisedStream(int flag)
 {
@@ -45,10 +40,9 @@ int normalisedStream(int flag)
 
 } // namespace
 
-MatrixScreen::MatrixScreen(QWidget *parent) : WallWidget(parent), textColor(QStringLiteral("#c4c4c4"))
+MatrixScreen::MatrixScreen(QWidget *parent) : CanvasScreen(parent), textColor(QStringLiteral("#c4c4c4"))
 {
     std::memset(&outputInfo, 0, sizeof outputInfo);
-    std::memset(&audioState, 0, sizeof audioState);
     audioState.wall_id = -1;
     audioState.win_id = -1;
     wallType = 0;
@@ -59,21 +53,14 @@ MatrixScreen::MatrixScreen(QWidget *parent) : WallWidget(parent), textColor(QStr
     fontSize = GlobalData::instance()->getDefaultFontSize();
     // The node icons live in the source tree's resources.
     initSourceTreeResources();
-    nodeIcon.load(QStringLiteral(":/Resources/img/icon/pc.png"));
-
-    setAcceptDrops(true);
-    bandLabel = new QLabel(this);
-    bandLabel->setAutoFillBackground(true);
-    QPalette bandPalette = bandLabel->palette();
-    bandPalette.setColor(QPalette::Window, QColor(0, 110, 255, 80));
-    bandLabel->setPalette(bandPalette);
-    bandLabel->hide();
+    // Off line until its node is known to answer.
+    nodeIcon.load(QStringLiteral(":/Resources/img/icon/pc_offline.png"));
 }
 
 MatrixScreen::~MatrixScreen()
 {
     for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
-        discardWindowWidget(entry.first);
+        discardWindow(entry.first);
     windows.clear();
 
     using M = SyncTcpJsonDataProcManager;
@@ -135,6 +122,10 @@ void MatrixScreen::setOutputInfo(MatrixOutputInfo output)
 
     maxWindows = maxWindowsOfModel(modelCode);
     capacity = capacityOfModel(modelCode);
+    loadNodeStates();
+    setNodeState(CanvasScreen::nodeState(outputIp));
+    connect(DevsMantain::instance(), &DevsMantain::updateDevsState, this, &MatrixScreen::onUpdateDevState,
+            Qt::UniqueConnection);
 
     // Unique: a second record on the same canvas must not run every slot twice.
     constexpr auto kOnce = Qt::UniqueConnection;
@@ -239,18 +230,6 @@ bool MatrixScreen::findSource(QString sourceId, SourceInfo *out) const
     return CanvasHelpers::findSourceById(DevsMantain::instance()->sources(), sourceId, out);
 }
 
-int MatrixScreen::nextWindowId() const
-{
-    QVector<int> ids;
-    for (const QPair<MatrixUnitWindow *, int> &entry : windows)
-        ids.append(entry.first->windowId);
-    std::sort(ids.begin(), ids.end(), windowIdLessThan);
-    int id = 0;
-    while (ids.contains(id))
-        ++id;
-    return id;
-}
-
 void MatrixScreen::storeWindowStreamType(int windowId, int streamType)
 {
     WindowInfo row;
@@ -266,7 +245,7 @@ void MatrixScreen::releaseWindowLoad(MatrixUnitWindow *window)
 {
     if (!window)
         return;
-    currentLoad = std::max<qint64>(0, currentLoad - WallCanvasModel::windowLoad(window->sourceInfo));
+    currentLoad = std::max<qint64>(0, currentLoad - windowLoadOf(window->sourceInfo));
 }
 
 void MatrixScreen::refuse(const char *message)
@@ -319,9 +298,10 @@ void MatrixScreen::openWindow(SourceInfo *source, QRect rect, const char *pictur
         source->stream_type = 1;
     std::vector<SourceInfo> members;
     SourceInfo shown = PollQueries::pollingMember(*source, &members, true);
-    if (hadWindows)
-        shown.stream_type = 1;
-    source->stream_type = UIData::instance()->getSourceMode();
+    // The stream the window plays: the source mode for the only window, the sub stream
+    // beside others. The window keeps the source at this flag, and its load is the load
+    // of that record, booked here and released by the same function.
+    source->stream_type = hadWindows ? 1 : normalisedStream(UIData::instance()->getSourceMode());
 
     for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows)) {
         if (WallCanvasModel::rectsOverlap(rect, entry.first->outputRect)) {
@@ -331,11 +311,12 @@ void MatrixScreen::openWindow(SourceInfo *source, QRect rect, const char *pictur
     }
     const int id = nextWindowId();
 
-    const qint64 load = WallCanvasModel::windowLoad(shown);
+    const qint64 load = windowLoadOf(*source);
     if (windows.size() == 1) {
         MatrixUnitWindow *first = windows.first().first;
-        const SourceInfo &firstSource = first->sourceInfo;
-        const qint64 firstSub = qint64(firstSource.sub_width) * firstSource.sub_height * 30;
+        SourceInfo firstSource = first->sourceInfo;
+        firstSource.stream_type = 1;
+        const qint64 firstSub = windowLoadOf(firstSource);
         if (load + firstSub > capacity) {
             refuse(QT_TR_NOOP("超过开窗能力上限"));
             return;
@@ -352,8 +333,6 @@ void MatrixScreen::openWindow(SourceInfo *source, QRect rect, const char *pictur
         }
         currentLoad += load;
     }
-    if (hadWindows)
-        source->stream_type = 1;
 
     MatrixUnitWindow *window = placeWindow(id, fieldText(source->name), rect);
     if (picture && pictureSize != 0) {
@@ -428,43 +407,17 @@ void MatrixScreen::loadWindows()
     if (windowsLoaded)
         return;
     createStoredWindows();
-    windowsLoaded = true;
+    laidOut = 1;
 }
 
 void MatrixScreen::createStoredWindows()
 {
-    std::vector<WindowInfo> rows;
-    const std::string ip = outputIp.toStdString();
-    SQLiteDB::MatrixWindowTable().Get_Windows(matrixId, ip, rows);
-    // The output learns every stored window before any row is dropped.
-    buildCheckCmd(rows);
-    for (const WindowInfo &row : rows) {
-        SourceInfo source;
-        if (findSource(fieldText(row.source_id), &source)) {
-            source.stream_type = normalisedStream(row.stream_type);
-            createWindowFromRow(fieldText(source.name), row, &source, true);
-        } else {
-            SQLiteDB::MatrixWindowTable().Delete_Window(row.id, matrixId, ip);
-        }
-    }
+    layOutStoredRows();
     loadAudioState(true);
     recountLoad();
 }
 
 // --- Audio helpers ---
-
-void MatrixScreen::followAudio(int windowId, const SourceInfo &shown)
-{
-    audioState.win_id = windowId;
-    audioState.status = 1;
-    setTextField(audioState.source_id, fieldText(shown.id).toUtf8());
-    setTextField(audioState.source_url, fieldText(shown.media_url).toUtf8());
-    setTextField(audioState.server_ip, fieldText(shown.server_ip).toUtf8());
-    audioState.source_type = shown.type;
-    audioState.b_server = shown.b_server;
-    refreshAudioMarks(&audioState, true);
-    SQLiteDB::MatrixAudioStateTable().updateStatus(audioState);
-}
 
 void MatrixScreen::refreshAudioMarks(AudioStateInfo *record, bool send)
 {
@@ -801,4 +754,53 @@ void MatrixScreen::onClearBackground()
             update();
     }
     backgroundBusy = false;
+}
+
+// --- What the shared canvas asks of the output ---
+
+int MatrixScreen::canvasWindowCount() const
+{
+    return windows.size();
+}
+
+CanvasWindow *MatrixScreen::canvasWindowAt(int index) const
+{
+    return windows[index].first;
+}
+
+std::vector<WindowInfo> MatrixScreen::readLiveRows() const
+{
+    std::vector<WindowInfo> rows;
+    SQLiteDB::MatrixWindowTable().Get_Windows(matrixId, outputIp.toStdString(), rows);
+    return rows;
+}
+
+void MatrixScreen::sendCheckRows(const std::vector<WindowInfo> &rows)
+{
+    buildCheckCmd(rows);
+}
+
+void MatrixScreen::deleteLiveRow(const WindowInfo &row)
+{
+    SQLiteDB::MatrixWindowTable().Delete_Window(row.id, matrixId, outputIp.toStdString());
+}
+
+int MatrixScreen::storedStream(int flag) const
+{
+    return normalisedStream(flag);
+}
+
+int MatrixScreen::windowLimit() const
+{
+    return maxWindows;
+}
+
+void MatrixScreen::nodeStatesChanged()
+{
+    setNodeState(CanvasScreen::nodeState(outputIp));
+}
+
+bool MatrixScreen::showsNode(const QString &ip) const
+{
+    return ip == outputIp;
 }

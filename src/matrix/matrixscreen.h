@@ -4,7 +4,7 @@
 #include "db/sourceinfo.h"
 #include "db/windowinfo.h"
 #include "matrix/matrixcommands.h"
-#include "wall/wallwidget.h"
+#include "wall/canvasscreen.h"
 
 #include <QImage>
 #include <QJsonObject>
@@ -33,7 +33,7 @@ class QResizeEvent;
 // its split-grid cells and its windows, under the limits of the output's model. Window
 // rectangles, stored rows and commands are in output pixels; only drawing and the window
 // widgets use canvas pixels. GUI thread only.
-class MatrixScreen : public WallWidget
+class MatrixScreen : public CanvasScreen
 {
     Q_OBJECT
 public:
@@ -63,13 +63,11 @@ public:
     void openWindow(SourceInfo *source, QRect rect, const char *picture, int pictureSize);
     // The widget of a stored row, without any limit, row or audio change; send: its
     // "openwindow" (level 1) goes to the output and is mirrored.
-    void createWindowFromRow(QString sourceName, WindowInfo row, SourceInfo *source, bool send);
+    void createWindowFromRow(QString sourceName, WindowInfo row, SourceInfo *source, bool send) override;
     // Once per canvas: the stored windows of the output come back (unknown sources' rows
     // are deleted), the output hears them and its audio again.
     void loadWindows();
-    bool findSource(QString sourceId, SourceInfo *out) const;
-    // Smallest non-negative id no window of the output has.
-    int nextWindowId() const;
+    bool findSource(QString sourceId, SourceInfo *out) const override;
     // The row's stream type only; nothing is sent.
     void storeWindowStreamType(int windowId, int streamType);
     // The window's load leaves the current load, which stays at 0 or above.
@@ -105,7 +103,7 @@ public:
 
     // --- Audio of the output ---
     // Audio indicators on the window audio record names; send: its "openaudio".
-    void refreshAudioMarks(AudioStateInfo *record, bool send);
+    void refreshAudioMarks(AudioStateInfo *record, bool send) override;
     // Clears, stores and sends the output's audio ("closeaudio"), and reports it.
     void closeAudio();
     // Reads the output's audio back; resend sends it to the output again.
@@ -147,7 +145,6 @@ public:
     int nodeId = 0;
     QString outputIp;
     QString nodeName;
-    int audioMode = 0;
     int protocol = 0;
     int modelCode = 0;
     int outputWidth = 1920;
@@ -172,22 +169,18 @@ public:
     QVector<QRect> cells;
     QVector<QLine> gridLines;
 
-    AudioStateInfo audioState;
     bool current = false;
     int nodeState = 0;
     QPixmap nodeIcon;
     QString textColor;
     int fontSize = 0;
     QImage bgImage;
-    bool windowsLoaded = false;
+    // The laid-out state under the name the matrix code reads.
+    const int &windowsLoaded = laidOut;
+    // The band's label under the name the matrix code reads.
+    QLabel *const &bandLabel = selectionBand;
     // A background change is being applied; a nested one is refused.
     bool backgroundBusy = false;
-    // The band drawn with the mouse (canvas pixels) and its label.
-    QLabel *bandLabel;
-    QRect bandRect;
-    QPoint pressPoint;
-    bool pressed = false;
-    bool moved = false;
 
 signals:
     void signalClicked();
@@ -206,7 +199,6 @@ public slots:
     void onTimeout();
     // A window's close button (or a drag released off the canvas) closes it everywhere.
     void onCloseOneWin();
-    void onAudioBtnClicked(bool on);
     void onWinRectChange();
     void onWinDoubleClicked();
     void onSelectWindow();
@@ -230,11 +222,9 @@ protected:
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
     // A source-tree item dropped: into the window under the cursor, or a new window on
     // the cell there. Ignored while a plan runs on the matrix.
-    void dropEvent(QDropEvent *event) override;
+    void dropSourceAt(SourceInfo source, QPoint canvasPoint) override;
     // A left-button band drawn outside the windows opens the current source on the cell
     // under the press point when it covers at least 64 x 64 output pixels.
     void mousePressEvent(QMouseEvent *event) override;
@@ -245,20 +235,12 @@ private:
     // A peer change is for this canvas's output and carries every key named.
     bool acceptsPeerCommand(const QJsonObject &obj, int wall_type, int wall_id, const QString &ip,
                             std::initializer_list<const char *> keys) const;
-    // The window's signals leave the canvas, it is hidden and the widget is deleted later;
-    // its live row is left to the caller.
-    void discardWindowWidget(MatrixUnitWindow *window);
-    // The audio record names no source and is off (volume, mute and relay kept).
-    void clearAudioSource();
     // The window shows source already, on the stream source_mode names.
     static bool showsAlready(const MatrixUnitWindow *window, const SourceInfo &source);
     // The first cell strictly holding the output point; null when none does.
     const QRect *cellAt(QPoint outputPoint) const;
     // openWindow on the whole cell under the output point, when it lies inside the output.
     void openOnCell(SourceInfo *source, QPoint outputPoint, const char *picture, int pictureSize);
-    // The output's audio goes to the window that now plays shown: state, marks,
-    // "openaudio", row.
-    void followAudio(int windowId, const SourceInfo &shown);
     // A window widget at outputRect, connected to the canvas, placed and shown.
     MatrixUnitWindow *placeWindow(int id, const QString &name, QRect outputRect);
     void refuse(const char *message);
@@ -275,6 +257,21 @@ private:
     // The background picture the output record names, below the user folder; a refused
     // name is tried (and logged) once.
     void loadBackground();
+
+    // --- What the shared canvas asks of the output ---
+    int canvasWindowCount() const override;
+    CanvasWindow *canvasWindowAt(int index) const override;
+    std::vector<WindowInfo> readLiveRows() const override;
+    void sendCheckRows(const std::vector<WindowInfo> &rows) override;
+    void deleteLiveRow(const WindowInfo &row) override;
+    int storedStream(int flag) const override;
+    void storeAudio(AudioColumn column) override;
+    void sendCloseAudioCommand(const QString &url, int windowId) override;
+    void sendVolumeCommand(int volume) override;
+    void audioSwitchRefused() override;
+    bool showsNode(const QString &ip) const override;
+    void nodeStatesChanged() override;
+    int windowLimit() const override;
 
     QMutex m_loadLock;
     QString m_refusedPicture;

@@ -59,8 +59,8 @@ void MatrixScreen::replaceWindowSource(SourceInfo *source, MatrixUnitWindow *win
     if (!source || !window)
         return;
     source->stream_type = windows.size() > 1 ? 1 : 0;
-    const qint64 load = WallCanvasModel::windowLoad(*source);
-    const qint64 old = WallCanvasModel::windowLoad(window->sourceInfo);
+    const qint64 load = windowLoadOf(*source);
+    const qint64 old = windowLoadOf(window->sourceInfo);
     if (currentLoad - old + load > capacity) {
         refuse(QT_TR_NOOP("超过开窗能力上限"));
         return;
@@ -119,61 +119,24 @@ void MatrixScreen::dropSource(QRect cellRect, const char *picture, int pictureSi
     openOnCell(&source, outputPoint, picture, pictureSize);
 }
 
-void MatrixScreen::dragEnterEvent(QDragEnterEvent *event)
+void MatrixScreen::dropSourceAt(SourceInfo source, QPoint p)
 {
-    event->accept();
-}
-
-void MatrixScreen::dragMoveEvent(QDragMoveEvent *event)
-{
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-}
-
-void MatrixScreen::dropEvent(QDropEvent *event)
-{
-    if (polling)
+    if (auto *hit = static_cast<MatrixUnitWindow *>(topWindowAt(p))) {
+        if (!showsAlready(hit, source))
+            replaceWindowSource(&source, hit);
         return;
-    const QStringList sourceIds = DropData::droppedSourceIds(event->mimeData(), QStringLiteral("Screen::dropEvent "));
-    for (const QString &sourceId : sourceIds) {
-        SourceInfo source;
-        std::memset(&source, 0, sizeof source);
-        if (!findSource(sourceId, &source))
-            continue;
-
-        const QPoint p = mapFromGlobal(WallCursor::globalPos());
-        MatrixUnitWindow *hit = nullptr;
-        for (int i = windows.size() - 1; i >= 0 && !hit; --i) {
-            if (pointInRect(p, windows[i].first->geometry()))
-                hit = windows[i].first;
-        }
-        if (hit) {
-            if (!showsAlready(hit, source))
-                replaceWindowSource(&source, hit);
-            continue;
-        }
-        int x = 0;
-        int y = 0;
-        toOutputPoint(p.x(), p.y(), &x, &y);
-        openOnCell(&source, QPoint(x, y), nullptr, 0);
     }
+    int x = 0;
+    int y = 0;
+    toOutputPoint(p.x(), p.y(), &x, &y);
+    openOnCell(&source, QPoint(x, y), nullptr, 0);
 }
 
 void MatrixScreen::mousePressEvent(QMouseEvent *event)
 {
     qDebug() << "MatrixScreen::mousePressEvent";
-    if (event->button() == Qt::LeftButton) {
-        pressed = true;
-        bandRect.moveTopLeft(event->pos());
-        pressPoint = event->pos();
-        for (int i = windows.size() - 1; i >= 0; --i) {
-            if (pointInRect(pressPoint, windows[i].first->geometry())) {
-                // A press on a window draws nothing.
-                pressed = false;
-                break;
-            }
-        }
-    }
+    if (event->button() == Qt::LeftButton)
+        startBand(event->pos());
     emit signalClicked();
     qDebug() << "WallWidget::mousePressEvent";
     QWidget::mousePressEvent(event);
@@ -182,29 +145,15 @@ void MatrixScreen::mousePressEvent(QMouseEvent *event)
 void MatrixScreen::mouseMoveEvent(QMouseEvent *event)
 {
     qDebug() << "MatrixScreen::mouseMoveEvent";
-    if (!pressed)
+    if (!drawing)
         return;
-    moved = true;
-    const QPoint e = event->pos();
-    const int left = std::min(e.x(), pressPoint.x());
-    const int top = std::min(e.y(), pressPoint.y());
-    int width = std::abs(e.x() - pressPoint.x());
-    int height = std::abs(e.y() - pressPoint.y());
-    if (left + width > canvasWidth)
-        width = canvasWidth - left;
-    if (top + height > canvasHeight)
-        height = canvasHeight - top;
-    bandRect = QRect(left, top, width, height);
-    bandLabel->show();
-    bandLabel->raise();
-    bandLabel->setGeometry(bandRect);
-    update();
+    extendBand(event->pos(), canvasWidth, canvasHeight);
 }
 
 void MatrixScreen::mouseReleaseEvent(QMouseEvent *)
 {
     qDebug() << "MatrixScreen::mouseReleaseEvent";
-    if (!pressed || !moved)
+    if (!drawing || !bandMoved)
         return;
     if (canvasWidth > 0 && canvasHeight > 0) {
         const auto ox = [this](qint64 v) { return int(qint64(outputWidth) * v / canvasWidth); };
@@ -229,10 +178,7 @@ void MatrixScreen::mouseReleaseEvent(QMouseEvent *)
             }
         }
     }
-    bandLabel->hide();
-    pressed = false;
-    moved = false;
-    update();
+    endBand();
 }
 
 void MatrixScreen::onWinSwitchSrc(QString name)

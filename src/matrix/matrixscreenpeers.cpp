@@ -28,23 +28,12 @@ bool MatrixScreen::acceptsPeerCommand(const QJsonObject &obj, int wall_type, int
     return true;
 }
 
-void MatrixScreen::discardWindowWidget(MatrixUnitWindow *window)
-{
-    disconnect(window, &MatrixUnitWindow::windowRectChange, this, nullptr);
-    disconnect(window, &MatrixUnitWindow::signalDoubleClicked, this, nullptr);
-    disconnect(window, &MatrixUnitWindow::signalClose, this, nullptr);
-    disconnect(window, &MatrixUnitWindow::signalWindowSelect, this, nullptr);
-    disconnect(window, &MatrixUnitWindow::signalAudioClicked, this, nullptr);
-    disconnect(window, &MatrixUnitWindow::signalSwitchSource, this, nullptr);
-    window->hide();
-    window->deleteLater();
-}
-
 void MatrixScreen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
 {
-    if (!acceptsPeerCommand(obj, wall_type, wall_id, ip,
-                            {"id", "x", "y", "width", "height", "devid", "url", "suburl", "type", "level", "wallid",
-                             "walltype"}))
+    if (!peerWindowsOpen()
+        || !acceptsPeerCommand(obj, wall_type, wall_id, ip,
+                               {"id", "x", "y", "width", "height", "devid", "url", "suburl", "type", "level",
+                                "wallid", "walltype"}))
         return;
     WindowInfo row;
     std::memset(&row, 0, sizeof row);
@@ -85,7 +74,7 @@ void MatrixScreen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall
         if (!findSource(sourceId, &source))
             return;
         source.stream_type = stream;
-        const qint64 oldLoad = WallCanvasModel::windowLoad(window->sourceInfo);
+        const qint64 oldLoad = windowLoadOf(window->sourceInfo);
         window->replaceSource(source);
         std::vector<SourceInfo> members;
         SourceInfo shown = PollQueries::pollingMember(source, &members, false);
@@ -95,19 +84,21 @@ void MatrixScreen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall
         window->switchPreview(shown);
         selectWindowById(row.id);
         // Never refused: the other PC decided; only a load that does not fit is not booked.
-        const qint64 changed = currentLoad - oldLoad + WallCanvasModel::windowLoad(window->sourceInfo);
+        const qint64 changed = currentLoad - oldLoad + windowLoadOf(window->sourceInfo);
         if (changed <= capacity)
             currentLoad = std::max<qint64>(0, changed);
         return;
     }
 
-    if (!findSource(sourceId, &source))
+    if (!findSource(sourceId, &source) || !admitsPeerWindow())
         return;
     source.stream_type = stream;
-    const qint64 load = WallCanvasModel::windowLoad(source);
+    const qint64 load = windowLoadOf(source);
     if (windows.size() == 1) {
         MatrixUnitWindow *first = windows.first().first;
-        const qint64 both = load + qint64(first->sourceInfo.sub_width) * first->sourceInfo.sub_height * 30;
+        SourceInfo firstSub = first->sourceInfo;
+        firstSub.stream_type = 1;
+        const qint64 both = load + windowLoadOf(firstSub);
         if (both <= capacity) {
             // The first window now counts on its sub stream; the other PC told the output.
             first->sourceInfo.stream_type = 1;
@@ -123,7 +114,7 @@ void MatrixScreen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall
 
 void MatrixScreen::onCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
 {
-    if (!acceptsPeerCommand(obj, wall_type, wall_id, ip, {"id"}))
+    if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, ip, {"id"}))
         return;
     const int id = obj.value("id").toInt();
     // The output's audio stays as it is: the PC that closed the window sends its own
@@ -133,7 +124,7 @@ void MatrixScreen::onCloseWindowProcess(QJsonObject &obj, int wall_type, int wal
         if (window->windowId != id)
             continue;
         releaseWindowLoad(window);
-        discardWindowWidget(window);
+        discardWindow(window);
         windows.removeAt(i);
     }
 }
@@ -150,10 +141,10 @@ void MatrixScreen::onSwitchVideoProcess(QJsonObject &, int, int, QString)
 
 void MatrixScreen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
 {
-    if (!acceptsPeerCommand(obj, wall_type, wall_id, ip, {}))
+    if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, ip, {}))
         return;
     for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
-        discardWindowWidget(entry.first);
+        discardWindow(entry.first);
     windows.clear();
     currentLoad = 0;
 }
@@ -162,9 +153,7 @@ void MatrixScreen::onAdjustAudioProcess(QJsonObject &obj, int wall_type, int wal
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, ip, {"vol", "wallid"}))
         return;
-    audioState.wall_id = obj.value("wallid").toInt();
-    audioState.volume = obj.value("vol").toInt();
-    SQLiteDB::MatrixAudioStateTable().updateVolume(audioState);
+    takePeerVolume(obj);
     emit signalMatrixAudioChange(1);
 }
 
@@ -172,15 +161,7 @@ void MatrixScreen::onOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, ip, {"id", "type", "vol", "url", "wallid"}))
         return;
-    const QString url = obj.value("url").toString();
-    audioState.win_id = obj.value("id").toInt();
-    audioState.wall_id = obj.value("wallid").toInt();
-    audioState.volume = obj.value("vol").toInt();
-    audioState.source_type = obj.value("type").toInt();
-    setTextField(audioState.source_id, md5Hex(url).toUtf8());
-    setTextField(audioState.source_url, url.toUtf8());
-    audioState.status = 1;
-    refreshAudioMarks(&audioState, false);
+    takePeerAudio(obj);
     emit signalMatrixAudioChange(1);
 }
 
@@ -188,15 +169,7 @@ void MatrixScreen::onCloseAudioProcess(QJsonObject &obj, int wall_type, int wall
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, ip, {}))
         return;
-    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows)) {
-        if (entry.first->windowId == audioState.win_id)
-            entry.first->setAudioState(false);
-    }
-    audioState.win_id = -1;
-    audioState.status = 0;
-    audioState.source_type = 0;
-    std::memset(audioState.source_id, 0, sizeof audioState.source_id);
-    std::memset(audioState.source_url, 0, sizeof audioState.source_url);
+    takePeerAudioClose();
     emit signalMatrixAudioChange(1);
 }
 
@@ -217,6 +190,6 @@ void MatrixScreen::onCloseOneWin()
     if (id == audioState.win_id && audioMode == 0)
         closeAudio();
     releaseWindowLoad(window);
-    discardWindowWidget(window);
+    discardWindow(window);
     windows.removeAt(index);
 }

@@ -40,20 +40,11 @@ constexpr quint16 kWallCommandPort = 6004;
 } // namespace
 
 Screen::Screen(QWidget *parent)
-    : WallWidget(parent), labelColor(QStringLiteral("#c4c4c4")), bandRect(-1, -1, 0, 0), pressPoint(0, 0)
+    : CanvasScreen(parent), labelColor(QStringLiteral("#c4c4c4"))
 {
-    std::memset(&audioState, 0, sizeof audioState);
     std::memset(&wallData, 0, sizeof wallData);
     wallType = 1;
-    setAcceptDrops(true);
     setObjectName(QStringLiteral("Screen"));
-
-    selectionBand = new QLabel(this);
-    selectionBand->setAutoFillBackground(true);
-    QPalette bandPalette = selectionBand->palette();
-    bandPalette.setColor(QPalette::Window, QColor(0, 110, 255, 80));
-    selectionBand->setPalette(bandPalette);
-    selectionBand->hide();
 
     // The node icons live in the source tree's resources.
     initSourceTreeResources();
@@ -69,7 +60,7 @@ Screen::Screen(QWidget *parent)
 Screen::~Screen()
 {
     for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
-        releaseWindow(entry.first);
+        discardWindow(entry.first);
     windows.clear();
 
     disconnect(bgImageClient, &ScreenBGImgClientManager::signalResult, this, nullptr);
@@ -153,26 +144,13 @@ void Screen::setWallInfo(WallData record)
     resetCellLoads();
     initCellLoads();
 
-    nodeStates.clear();
-    for (const DevNetState &state : DevsMantain::instance()->nodeStates())
-        nodeStates.insert(fieldText(state.ip), state.state);
+    loadNodeStates();
 
     if (record.pic_path[0] != '\0')
         loadBackgroundPicture(fieldText(record.client_pic_path));
 
     connectCanvasSignals();
     resumeStoredPlan();
-}
-
-int Screen::nextWindowId() const
-{
-    QSet<int> used;
-    for (const QPair<UnitWindow *, int> &entry : windows)
-        used.insert(entry.first->windowId);
-    int id = 0;
-    while (used.contains(id))
-        ++id;
-    return id;
 }
 
 int Screen::selectedWindowId() const
@@ -335,7 +313,7 @@ void Screen::clearWindows()
     PacedCommands::skipRest(this, kRebuildSlicesName);
     sendCopies(WallCommands::buildClearWindowsCmd());
     for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
-        releaseWindow(entry.first);
+        discardWindow(entry.first);
     windows.clear();
     SQLiteDB::WallWindowTable().Clear_Wall_Windows(wallData.id);
     if (capacityCheck)
@@ -472,18 +450,6 @@ int Screen::fitCellPieces(const QRect *rect, QRect *result, SourceInfo *source, 
     return code;
 }
 
-void Screen::releaseWindow(UnitWindow *window)
-{
-    disconnect(window, &UnitWindow::windowRectChange, this, nullptr);
-    disconnect(window, &UnitWindow::signalDoubleClicked, this, nullptr);
-    disconnect(window, &UnitWindow::signalClose, this, nullptr);
-    disconnect(window, &UnitWindow::signalWindowSelect, this, nullptr);
-    disconnect(window, &UnitWindow::signalAudioClicked, this, nullptr);
-    disconnect(window, &UnitWindow::signalLayerChange, this, nullptr);
-    disconnect(window, &UnitWindow::signalSwitchSource, this, nullptr);
-    window->deleteLater();
-}
-
 void Screen::restoreWindows()
 {
     if (restored == 1) {
@@ -491,19 +457,7 @@ void Screen::restoreWindows()
             entry.first->setGeometry(toCanvasRect(entry.first->wallRect));
         return;
     }
-    std::vector<WindowInfo> rows;
-    SQLiteDB::WallWindowTable().Get_Windows(wallId, 0, rows);
-    // The nodes learn every stored window before any row is dropped.
-    sendCheck(rows);
-    for (const WindowInfo &row : rows) {
-        SourceInfo source;
-        if (findSource(fieldText(row.source_id), &source)) {
-            source.stream_type = row.stream_type;
-            createWindowFromRow(fieldText(source.name), row, &source, true);
-        } else {
-            SQLiteDB::WallWindowTable().Delete_Window(row.id, wallId, 0);
-        }
-    }
+    layOutStoredRows();
     // The hidden flag lives in memory: a wall left hidden before a restart comes back
     // empty with its windows in the hidden copy, and the next press must show them
     // rather than save the empty wall over them.
@@ -629,23 +583,6 @@ void Screen::openWindow(SourceInfo &source, QRect rect, const char *firstFrame, 
         else
             followAudio(id, shown);
     }
-}
-
-void Screen::followAudio(int windowId, const SourceInfo &shown)
-{
-    audioState.win_id = windowId;
-    audioState.source_type = shown.type;
-    audioState.b_server = shown.b_server;
-    audioState.status = 1;
-    setTextField(audioState.source_id, QByteArray(shown.id, int(strnlen(shown.id, sizeof shown.id))));
-    setTextField(audioState.source_url,
-                 QByteArray(shown.media_url, int(strnlen(shown.media_url, sizeof shown.media_url))));
-    setTextField(audioState.server_ip,
-                 QByteArray(shown.server_ip, int(strnlen(shown.server_ip, sizeof shown.server_ip))));
-    refreshAudioMarks(&audioState, true);
-    SQLiteDB::WallAudioStateTable().updateStatus(&audioState);
-    emit signalGetAudioData(1, wallId, audioState.status, audioState.mute, audioState.volume,
-                            fieldText(audioState.source_url));
 }
 
 bool Screen::replaceWindowSource(SourceInfo &source, UnitWindow *window, int level, int flag)
@@ -857,13 +794,36 @@ void Screen::resizeEvent(QResizeEvent *event)
     WallWidget::resizeEvent(event);
 }
 
-void Screen::dragEnterEvent(QDragEnterEvent *event)
+// --- What the shared canvas asks of the wall ---
+
+int Screen::canvasWindowCount() const
 {
-    event->accept();
+    return windows.size();
 }
 
-void Screen::dragMoveEvent(QDragMoveEvent *event)
+CanvasWindow *Screen::canvasWindowAt(int index) const
 {
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
+    return windows[index].first;
+}
+
+std::vector<WindowInfo> Screen::readLiveRows() const
+{
+    std::vector<WindowInfo> rows;
+    SQLiteDB::WallWindowTable().Get_Windows(wallId, 0, rows);
+    return rows;
+}
+
+void Screen::sendCheckRows(const std::vector<WindowInfo> &rows)
+{
+    sendCheck(rows);
+}
+
+int Screen::windowLimit() const
+{
+    return maxWindows;
+}
+
+void Screen::deleteLiveRow(const WindowInfo &row)
+{
+    SQLiteDB::WallWindowTable().Delete_Window(row.id, wallId, 0);
 }

@@ -4,10 +4,10 @@
 #include "db/walltable.h"
 #include "db/wallnodetable.h"
 #include "db/windowinfo.h"
+#include "wall/canvasscreen.h"
 #include "wall/commandmirror.h"
 #include "wall/wallcanvasmodel.h"
 #include "wall/wallcommands.h"
-#include "wall/wallwidget.h"
 
 #include <QHash>
 #include <QImage>
@@ -34,7 +34,7 @@ class UnitWindow;
 // grid (WallCanvasModel), the windows with their levels and the decode load per cell.
 // Window rectangles, stored rows, capacity rules and node commands are in wall pixels;
 // only drawing and the window widgets use canvas pixels. GUI thread only.
-class Screen : public WallWidget, public WallCanvasModel
+class Screen : public CanvasScreen, public WallCanvasModel
 {
     Q_OBJECT
 public:
@@ -60,15 +60,11 @@ public:
     // when nothing was loaded (refused, or no such picture): the canvas then has no
     // background.
     bool loadBackgroundPicture(const QString &clientPicPath);
-    // 1 when the node at ip was last reported on line; an address not reported is off line.
-    int nodeState(const QString &ip) const;
 
-    // Smallest window id no window has.
-    int nextWindowId() const;
     // Id of the last selected window in list order; -1 when none is.
     int selectedWindowId() const;
     // Copies the first known source whose id text is sourceId; false when none is.
-    bool findSource(QString sourceId, SourceInfo *out) const;
+    bool findSource(QString sourceId, SourceInfo *out) const override;
     virtual void getAudioInfo(AudioStateInfo *out);
 
     using WallCanvasModel::moveWindowLoad;
@@ -104,13 +100,13 @@ public:
     void restoreWindows();
     // One window from a stored row; source is the record it shows (stream flag set).
     // send: "openwindow" (wintype 1) to the wall's nodes.
-    void createWindowFromRow(QString name, WindowInfo row, SourceInfo *source, bool send);
+    void createWindowFromRow(QString name, WindowInfo row, SourceInfo *source, bool send) override;
     // Reloads audioState from its row; resend brings the audio nodes into line with it.
     void loadWallAudio(bool resend);
     // Selects the windows with that id (without raising), deselects the others.
     void selectWindowById(int id);
     // Audio mark on the window audioState names; send: "openaudio" for record.
-    void refreshAudioMarks(AudioStateInfo *record, bool send);
+    void refreshAudioMarks(AudioStateInfo *record, bool send) override;
     // Stores a newly opened window's row; a zero size shows a message and stores nothing.
     void saveWindowRow(int id, QRect rect, const SourceInfo &source, int level);
     // Raises (or lowers) the window with that id to the top (bottom) level, rotating the
@@ -122,9 +118,6 @@ public:
     bool checkReplaceCapacity(const SourceInfo &source, UnitWindow *window);
 
 public slots:
-    // Stores the reported on-line state of the wall's nodes; repaints when one changed.
-    void onUpdateDevState(QVector<DevNetState> &devsList);
-
     // The page commands addressed to this canvas (through its own WallWidget signals).
     void onSetGrid(int wallType, int wallID, GridSettingData gridSettingData, QVector<QRect> &vecRect,
                    QVector<MarkInfo> &vecMark);
@@ -168,7 +161,6 @@ public slots:
     void onWinDoubleClicked();
     void onCloseOneWin();
     void onSelectWindow();
-    void onAudioBtnClicked(bool on);
     void onWinLayerChanged(bool raise);
     void onWinSwitchSrc(QString name);
     // The window's menu request: nothing to do on a wall.
@@ -178,8 +170,6 @@ private:
     // A new window widget at wallRect, connected to the canvas, with the wall's geometry.
     UnitWindow *placeWindow(int id, const QString &name, QRect wallRect, bool previewOn);
     void connectWindow(UnitWindow *window);
-    // The audio follows the window that now plays shown: state, marks, "openaudio", row.
-    void followAudio(int windowId, const SourceInfo &shown);
     // The source columns of a window row.
     void fillSourceColumns(WindowInfo *row, const SourceInfo &source) const;
     void refuse(const char *message);
@@ -202,8 +192,6 @@ private:
     // The live rows called back from the hidden copy re-created, with "check" first.
     void restoreHiddenWindows();
     // --- Audio (screenaudio.cpp) ---
-    // The record no longer names a source: no window, closed, source fields cleared.
-    void clearAudioSource();
     void reportAudio(int status);
 
 public:
@@ -286,7 +274,6 @@ public:
     // resolution), 2 (source too small for the window) or 3 (replacement leaves a thin piece).
     int fitCellPieces(const QRect *rect, QRect *result, SourceInfo *source, int mode);
 
-    QLabel *selectionBand;
     QPixmap nodeOnlineIcon;
     QPixmap nodeOfflineIcon;
     // Held while a background-upload result is handled.
@@ -298,15 +285,13 @@ public:
     bool freePlacement = false;
     bool streamBalancing = true;
     bool busy = false;
-    int restored = 0;
+    // The laid-out state under the name the wall code reads.
+    int &restored = laidOut;
     QString labelColor;
     int labelFontSize = 0;
     int labelBold = 0;
     bool showFrame = true;
     int nodeType = 0;
-    // 0: the wall's audio follows the last opened window.
-    int audioMode = 0;
-    AudioStateInfo audioState;
     int streamProtocol = 0;
     int aspectGcd = 0;
     WallData wallData;
@@ -315,18 +300,12 @@ public:
     std::vector<WallAudioNode> audioNodes;
     // Windows in level order; the last pair is the topmost window.
     QVector<QPair<UnitWindow *, int>> windows;
-    bool drawing = false;
-    bool bandMoved = false;
-    QRect bandRect;
-    QPoint pressPoint;
     int pieceRule = 0;
     QObject *imageWorker = nullptr;
     ScreenBGImgClientManager *bgImageClient;
     QVector<QString> bgHosts;
     QImage bgImage;
     QString bgImagePath;
-    // On-line state (1 on line) of the wall's nodes by address, as last reported.
-    QHash<QString, int> nodeStates;
     bool windowsHidden = false;
     qint64 lastSceneCallMs = 0;
 
@@ -355,11 +334,9 @@ protected:
     // Background, split lines, screen-cell borders (with show_wall_node_grid), the bound
     // cells' labels and node icons, and the frame.
     void paintEvent(QPaintEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
     // A source-tree item dropped: a new window on the split cell under the cursor, or
     // the source put into the window there.
-    void dropEvent(QDropEvent *event) override;
+    void dropSourceAt(SourceInfo source, QPoint canvasPoint) override;
     // A left-button band drawn on a free part of the canvas opens a window of the
     // current source.
     void mousePressEvent(QMouseEvent *event) override;
@@ -389,6 +366,18 @@ private:
     static CapacityWindow capacityWindow(const UnitWindow *window);
     // Applies a capacity decision's stream moves; window (when given) takes its new stream.
     void applyCapacity(const CapacityDecision &decision, UnitWindow *window);
-    // Disconnects the window's signals from the canvas and deletes it later.
-    void releaseWindow(UnitWindow *window);
+
+    // --- What the shared canvas asks of the wall ---
+    int canvasWindowCount() const override;
+    CanvasWindow *canvasWindowAt(int index) const override;
+    std::vector<WindowInfo> readLiveRows() const override;
+    void sendCheckRows(const std::vector<WindowInfo> &rows) override;
+    void deleteLiveRow(const WindowInfo &row) override;
+    void storeAudio(AudioColumn column) override;
+    void sendCloseAudioCommand(const QString &url, int windowId) override;
+    void sendVolumeCommand(int volume) override;
+    void audioSwitchRefused() override;
+    void audioFollowed() override;
+    bool showsNode(const QString &ip) const override;
+    int windowLimit() const override;
 };

@@ -12,17 +12,6 @@
 
 #include <cstring>
 
-namespace {
-
-enum AudioEvent { AudioSwitch = 0, AudioVolume = 1, AudioMute = 2 };
-
-} // namespace
-
-void Screen::clearAudioSource()
-{
-    audioState.clearSource();
-}
-
 void Screen::reportAudio(int status)
 {
     emit signalGetAudioData(1, wallId, status, audioState.mute, audioState.volume, fieldText(audioState.source_url));
@@ -32,66 +21,7 @@ void Screen::onAudioChange(int wallType, int wallID, int audioEvent, int val)
 {
     if (wallType != 1 || wallID != wallId)
         return;
-    SQLiteDB::WallAudioStateTable table;
-    switch (audioEvent) {
-    case AudioSwitch:
-        if (val > 0) {
-            // Already on: the operator switches off before choosing another window.
-            if (audioState.status == 1)
-                return;
-            UnitWindow *chosen = nullptr;
-            for (const QPair<UnitWindow *, int> &entry : qAsConst(windows)) {
-                if (entry.first->selected) {
-                    chosen = entry.first;
-                    break;
-                }
-            }
-            if (!chosen) {
-                // Nothing to hear: the page's switch goes back to off.
-                reportAudio(0);
-                return;
-            }
-            followAudio(chosen->windowId, chosen->sourceInfo);
-            return;
-        }
-        for (const QPair<UnitWindow *, int> &entry : qAsConst(windows)) {
-            if (entry.first->windowId == audioState.win_id)
-                entry.first->setAudioState(false);
-        }
-        if (audioState.status == 1)
-            sendCloseAudio(fieldText(audioState.source_url), audioState.win_id);
-        if (audioState.status != 0) {
-            clearAudioSource();
-            table.updateStatus(&audioState);
-        }
-        return;
-    case AudioVolume:
-        if (val == audioState.volume)
-            return;
-        audioState.volume = val;
-        sendAdjustAudio(val, QString(), 0, 0);
-        table.updateVolume(&audioState);
-        return;
-    case AudioMute:
-        if (val > 0) {
-            if (audioState.mute == 1)
-                return;
-            audioState.mute = 1;
-            // Audio heard from the source list keeps playing; only a window's is closed.
-            if (audioState.win_id >= 0)
-                sendCloseAudio(fieldText(audioState.source_url), audioState.win_id);
-        } else {
-            if (audioState.mute != 1)
-                return;
-            audioState.mute = 0;
-            if (audioState.win_id >= 0)
-                refreshAudioMarks(&audioState, true);
-        }
-        table.updateMute(&audioState);
-        return;
-    default:
-        return;
-    }
+    applyAudioEvent(audioEvent, val);
 }
 
 void Screen::onAudioModeChange(int wallType, int wallID, int val)
@@ -114,19 +44,40 @@ void Screen::onOpenAudio(int wallType, int wallID)
     followAudio(-1, source);
 }
 
-void Screen::onAudioBtnClicked(bool on)
+void Screen::onWallAudioChange()
 {
-    qDebug() << "screen set audio:" << on;
-    if (!on)
-        return;
-    QObject *clicked = sender();
-    for (const QPair<UnitWindow *, int> &entry : qAsConst(windows)) {
-        if (entry.first != clicked)
-            entry.first->setAudioState(false);
-    }
+    reportAudio(audioState.status);
 }
 
-void Screen::onWallAudioChange()
+// --- What the shared canvas asks of the wall's audio ---
+
+void Screen::storeAudio(AudioColumn column)
+{
+    SQLiteDB::WallAudioStateTable table;
+    if (column == AudioStatusColumn)
+        table.updateStatus(&audioState);
+    else if (column == AudioVolumeColumn)
+        table.updateVolume(&audioState);
+    else
+        table.updateMute(&audioState);
+}
+
+void Screen::sendCloseAudioCommand(const QString &url, int windowId)
+{
+    sendCloseAudio(url, windowId);
+}
+
+void Screen::sendVolumeCommand(int volume)
+{
+    sendAdjustAudio(volume, QString(), 0, 0);
+}
+
+void Screen::audioSwitchRefused()
+{
+    reportAudio(0);
+}
+
+void Screen::audioFollowed()
 {
     reportAudio(audioState.status);
 }

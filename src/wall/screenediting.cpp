@@ -228,21 +228,13 @@ void Screen::onCloseOneWin()
     if (index < 0)
         return;
     const int id = window->windowId;
-    disconnect(window, &UnitWindow::windowRectChange, this, nullptr);
-    disconnect(window, &UnitWindow::signalDoubleClicked, this, nullptr);
-    disconnect(window, &UnitWindow::signalClose, this, nullptr);
-    disconnect(window, &UnitWindow::signalWindowSelect, this, nullptr);
-    disconnect(window, &UnitWindow::signalAudioClicked, this, nullptr);
-    disconnect(window, &UnitWindow::signalLayerChange, this, nullptr);
-    disconnect(window, &UnitWindow::signalSwitchSource, this, nullptr);
-
     sendCloseWindow(id);
     SQLiteDB::WallWindowTable().Delete_Window(id, wallId, 0);
     if (audioState.win_id == id && audioMode == 0)
         closeWallAudio();
     if (capacityCheck)
         releaseCapacity(window);
-    window->deleteLater();
+    discardWindow(window);
     windows.remove(index);
 }
 

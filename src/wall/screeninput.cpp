@@ -85,29 +85,18 @@ void Screen::dropOnWindow(SourceInfo source, UnitWindow *window)
     replaceWindowSource(source, window, level, 1);
 }
 
-void Screen::dropEvent(QDropEvent *event)
+void Screen::dropSourceAt(SourceInfo source, QPoint p)
 {
-    if (polling)
+    if (UnitWindow *window = windowAt(p, true)) {
+        dropOnWindow(source, window);
         return;
-    const QStringList sourceIds = DropData::droppedSourceIds(event->mimeData(), QStringLiteral("Screen::dropEvent "));
-    for (const QString &sourceId : sourceIds) {
-        SourceInfo source;
-        std::memset(&source, 0, sizeof source);
-        if (!findSource(sourceId, &source))
-            continue;
-
-        const QPoint p = mapFromGlobal(WallCursor::globalPos());
-        if (UnitWindow *window = windowAt(p, true)) {
-            dropOnWindow(source, window);
-            continue;
-        }
-        // A canvas without a size has no cell to drop on.
-        if (canvasWidth <= 0 || canvasHeight <= 0)
-            continue;
-        const int x = int(qint64(wallWidth) * p.x() / canvasWidth);
-        const int y = int(qint64(wallHeight) * p.y() / canvasHeight);
-        openWindow(source, dropRectAt(x, y), nullptr, 0);
     }
+    // A canvas without a size has no cell to drop on.
+    if (canvasWidth <= 0 || canvasHeight <= 0)
+        return;
+    const int x = int(qint64(wallWidth) * p.x() / canvasWidth);
+    const int y = int(qint64(wallHeight) * p.y() / canvasHeight);
+    openWindow(source, dropRectAt(x, y), nullptr, 0);
 }
 
 void Screen::onDragSignalEnd(int type, int id, QRect rect, char *fillStream, int size)
@@ -149,12 +138,7 @@ void Screen::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    drawing = true;
-    bandRect.setX(event->pos().x());
-    bandRect.setY(event->pos().y());
-    pressPoint = event->pos();
-    if (windowAt(event->pos(), true))
-        drawing = false;
+    startBand(event->pos());
 }
 
 void Screen::mouseMoveEvent(QMouseEvent *event)
@@ -162,21 +146,7 @@ void Screen::mouseMoveEvent(QMouseEvent *event)
     if (!drawing)
         return;
     qDebug() << "Screen::mouseMoveEvent";
-    bandMoved = true;
-    const QPoint e = event->pos();
-    const int left = std::min(e.x(), pressPoint.x());
-    const int top = std::min(e.y(), pressPoint.y());
-    int width = std::abs(e.x() - pressPoint.x());
-    int height = std::abs(e.y() - pressPoint.y());
-    if (left + width > canvasWidth)
-        width = canvasWidth - left;
-    if (top + height > canvasHeight)
-        height = canvasHeight - top;
-    bandRect = QRect(left, top, width, height);
-    selectionBand->show();
-    selectionBand->raise();
-    selectionBand->setGeometry(bandRect);
-    update();
+    extendBand(event->pos(), canvasWidth, canvasHeight);
 }
 
 void Screen::mouseReleaseEvent(QMouseEvent *)
@@ -193,8 +163,5 @@ void Screen::mouseReleaseEvent(QMouseEvent *)
         else
             openWindow(source, r, nullptr, 0);
     }
-    selectionBand->hide();
-    drawing = false;
-    bandMoved = false;
-    update();
+    endBand();
 }

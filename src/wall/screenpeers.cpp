@@ -66,9 +66,10 @@ void Screen::showPeerSource(UnitWindow *window, const SourceInfo &source)
 
 void Screen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
 {
-    if (!acceptsPeerCommand(obj, wall_type, wall_id,
-                            {"id", "x", "y", "width", "height", "devid", "url", "suburl", "type", "level", "wallid",
-                             "walltype"}))
+    if (!peerWindowsOpen()
+        || !acceptsPeerCommand(obj, wall_type, wall_id,
+                               {"id", "x", "y", "width", "height", "devid", "url", "suburl", "type", "level", "wallid",
+                                "walltype"}))
         return;
     const int id = obj.value("id").toInt();
     const QRect rect = rectOf(obj);
@@ -125,7 +126,7 @@ void Screen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, Q
         }
     } else {
         SourceInfo source;
-        if (findSource(sourceId, &source)) {
+        if (findSource(sourceId, &source) && admitsPeerWindow()) {
             source.stream_type = stream;
             if (capacityCheck)
                 addWindowLoad(&source, id, rect);
@@ -150,7 +151,7 @@ void Screen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, Q
 
 void Screen::onCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
 {
-    if (!acceptsPeerCommand(obj, wall_type, wall_id, {"id"}))
+    if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, {"id"}))
         return;
     const int id = obj.value("id").toInt();
     // The wall audio stays as it is: the PC that closed the window sends its own
@@ -161,14 +162,15 @@ void Screen::onCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, 
             continue;
         if (capacityCheck)
             releaseCapacityPlain(window);
-        releaseWindow(window);
+        discardWindow(window);
         windows.removeAt(i);
     }
 }
 
 void Screen::onChangeWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
 {
-    if (!acceptsPeerCommand(obj, wall_type, wall_id, {"id", "x", "y", "width", "height", "wallid"}))
+    if (!peerWindowsOpen()
+        || !acceptsPeerCommand(obj, wall_type, wall_id, {"id", "x", "y", "width", "height", "wallid"}))
         return;
     const int id = obj.value("id").toInt();
     const QRect rect = rectOf(obj);
@@ -187,11 +189,11 @@ void Screen::onChangeWindowProcess(QJsonObject &obj, int wall_type, int wall_id,
 
 void Screen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
 {
-    if (!acceptsPeerCommand(obj, wall_type, wall_id, {}))
+    if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, {}))
         return;
     PacedCommands::skipRest(this, kRebuildSlicesName);
     for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
-        releaseWindow(entry.first);
+        discardWindow(entry.first);
     windows.clear();
     if (capacityCheck)
         resetCellLoads();
@@ -199,7 +201,7 @@ void Screen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id,
 
 void Screen::onSwitchVideoProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
 {
-    if (!acceptsPeerCommand(obj, wall_type, wall_id, {"id", "stream"}))
+    if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, {"id", "stream"}))
         return;
     const int id = obj.value("id").toInt();
     const int stream = obj.value("stream").toInt();
@@ -217,7 +219,8 @@ void Screen::onSwitchVideoProcess(QJsonObject &obj, int wall_type, int wall_id, 
 
 void Screen::onSyncUpdateWinLevelProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
 {
-    if (!acceptsPeerCommand(obj, wall_type, wall_id, {"list", "wallid", "walltype"}) || !obj.value("list").isArray())
+    if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, {"list", "wallid", "walltype"})
+        || !obj.value("list").isArray())
         return;
     const int raise = obj.contains("raise") ? obj.value("raise").toInt() : 1;
     // The sender lists its windows lowest level first: the last entry is the one raised,
@@ -242,9 +245,7 @@ void Screen::onAdjustAudioProcess(QJsonObject &obj, int wall_type, int wall_id, 
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, {"vol", "wallid"}))
         return;
-    audioState.wall_id = obj.value("wallid").toInt();
-    audioState.volume = obj.value("vol").toInt();
-    SQLiteDB::WallAudioStateTable().updateVolume(&audioState);
+    takePeerVolume(obj);
     reportAudio(audioState.status);
 }
 
@@ -252,16 +253,7 @@ void Screen::onOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QS
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, {"type", "vol", "url", "wallid"}))
         return;
-    const QString url = obj.value("url").toString();
-    audioState.win_id = obj.contains("id") ? obj.value("id").toInt() : -1;
-    audioState.wall_id = obj.value("wallid").toInt();
-    audioState.volume = obj.value("vol").toInt();
-    audioState.source_type = obj.value("type").toInt();
-    setTextField(audioState.source_url, url.toUtf8());
-    setTextField(audioState.source_id, md5Hex(url).toUtf8());
-    audioState.status = 1;
-    for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
-        entry.first->setAudioState(entry.first->windowId == audioState.win_id);
+    takePeerAudio(obj);
     reportAudio(1);
 }
 
@@ -269,14 +261,6 @@ void Screen::onCloseAudioProcess(QJsonObject &obj, int wall_type, int wall_id, Q
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, {}))
         return;
-    for (const QPair<UnitWindow *, int> &entry : qAsConst(windows)) {
-        if (entry.first->windowId == audioState.win_id)
-            entry.first->setAudioState(false);
-    }
-    audioState.win_id = -1;
-    audioState.status = 0;
-    audioState.source_type = 0;
-    std::memset(audioState.source_id, 0, sizeof audioState.source_id);
-    std::memset(audioState.source_url, 0, sizeof audioState.source_url);
+    takePeerAudioClose();
     reportAudio(0);
 }

@@ -116,16 +116,11 @@ void Screen::reloadWindows(std::function<void()> then)
             window->memberSources.clear();
             if (source.type == 92) {
                 std::vector<SourceInfo> steps;
-                SQLiteDB::SourcePlanTable().getList(source.id, steps);
+                // Before the poller's first step it answers an empty record: the group
+                // stands for it then, and nothing is sent for it.
+                SourceInfo member = PollQueries::pollingMember(source, &steps, true);
                 window->setSourceList(steps);
-                SourceInfo member;
-                std::memset(&member, 0, sizeof member);
-                bool haveMember = PollQueries::getCurrentSource(rowSource, &member) != 0;
-                if (!haveMember && !steps.empty()) {
-                    member = steps.front();
-                    haveMember = true;
-                }
-                if (haveMember) {
+                if (fieldText(member.id) != fieldText(source.id)) {
                     member.stream_type = row.stream_type;
                     window->switchPreview(member);
                     // The level the window had before this rebuild.
@@ -153,7 +148,7 @@ void Screen::reloadWindows(std::function<void()> then)
             ++i;
             continue;
         }
-        releaseWindow(windows[i].first);
+        discardWindow(windows[i].first);
         windows.removeAt(i);
         i = 0;
     }

@@ -163,25 +163,10 @@ void Screen::onClearBackground(int wallType, int wallID, QString ip)
     busy = false;
 }
 
-int Screen::nodeState(const QString &ip) const
+bool Screen::showsNode(const QString &ip) const
 {
-    return nodeStates.value(ip, 0);
-}
-
-void Screen::onUpdateDevState(QVector<DevNetState> &devsList)
-{
-    bool changed = false;
-    for (const DevNetState &state : qAsConst(devsList)) {
-        const QString ip = fieldText(state.ip);
-        const bool listed = std::any_of(wallNodes.begin(), wallNodes.end(),
-                                        [&ip](const WallNodeInfo &node) { return fieldText(node.ip) == ip; });
-        if (!listed || nodeState(ip) == state.state)
-            continue;
-        nodeStates.insert(ip, state.state);
-        changed = true;
-    }
-    if (changed)
-        update();
+    return std::any_of(wallNodes.begin(), wallNodes.end(),
+                       [&ip](const WallNodeInfo &node) { return fieldText(node.ip) == ip; });
 }
 
 void Screen::zoomTarget(int *state, QRect r, QRect *target) const

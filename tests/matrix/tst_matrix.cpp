@@ -114,6 +114,7 @@ private slots:
     void splitGridOfTheCurrentOutput();
     void stripDropHitsOnlyInsideACanvas();
     void nodeStatesReachShownCells();
+    void rebuiltCellsStartWithTheLastKnownState();
     void backgroundOnlyForTheCurrentOutput();
     void planAlreadyRunningShowsTheOverlay();
     void emptyMatrixHasNoCells();
@@ -531,7 +532,51 @@ void TestMatrix::nodeStatesReachShownCells()
     QCOMPARE(m.cells[0]->nodeState, 0);
     QCOMPARE(m.cells[1]->nodeState, 1);
     m.onNextBtnClicked();
-    QCOMPARE(m.cells[0]->nodeState, 0); // not shown then
+    // Not shown then, but a cell built later starts with its node's last known state.
+    QCOMPARE(m.cells[0]->nodeState, 1);
+}
+
+// The poller reports only changes: a cell built after a report (a page turn, a division
+// change, a restart) still shows its node's last known state, and a node never reported
+// shows off line.
+void TestMatrix::rebuiltCellsStartWithTheLastKnownState()
+{
+    addMatrix(1, 2);
+    for (int host = 51; host <= 54; ++host)
+        addOutput(host, host);
+    Matrix m;
+    m.setMatrixInfo(matrixRow());
+    const QImage offline = QPixmap(QStringLiteral(":/Resources/img/icon/pc_offline.png")).toImage();
+    const QImage online = QPixmap(QStringLiteral(":/Resources/img/icon/pc.png")).toImage();
+    QVERIFY(!offline.isNull() && !online.isNull());
+    auto report = [](int host, int state) {
+        QVector<DevNetState> states(1);
+        std::strcpy(states[0].ip, addr(host).toLatin1().constData());
+        states[0].state = state;
+        emit DevsMantain::instance()->updateDevsState(states);
+    };
+    // Silent from the start: never reported, off line.
+    QCOMPARE(m.cells[0]->nodeState, 0);
+    QCOMPARE(m.cells[0]->nodeIcon.toImage(), offline);
+    report(51, 1);
+    report(52, 1);
+    report(52, 0); // fell silent
+    report(53, 1); // on the next page
+    QCOMPARE(m.cells[0]->nodeIcon.toImage(), online);
+    QCOMPARE(m.cells[1]->nodeIcon.toImage(), offline);
+
+    m.onNextBtnClicked();
+    QCOMPARE(m.cells[0]->outputIp, addr(53));
+    QCOMPARE(m.cells[0]->nodeState, 1);
+    QCOMPARE(m.cells[0]->nodeIcon.toImage(), online);
+    QCOMPARE(m.cells[1]->nodeState, 0);
+    QCOMPARE(m.cells[1]->nodeIcon.toImage(), offline);
+    m.onPrevBtnClicked();
+    QCOMPARE(m.cells[0]->outputIp, addr(51));
+    QCOMPARE(m.cells[0]->nodeState, 1);
+    QCOMPARE(m.cells[0]->nodeIcon.toImage(), online);
+    QCOMPARE(m.cells[1]->nodeState, 0);
+    QCOMPARE(m.cells[1]->nodeIcon.toImage(), offline);
 }
 
 void TestMatrix::backgroundOnlyForTheCurrentOutput()

@@ -19,6 +19,7 @@
 #include "net/synctcpjsondataprocmanager.h"
 #include "preview/videoclientmanager.h"
 #include "wall/commandmirror.h"
+#include "wall/pollqueries.h"
 #include "wall/wallcommands.h"
 
 #include "artifacts.h"
@@ -29,6 +30,8 @@
 #include "grabprobe.h"
 #include "guiprobe.h"
 #include "infoprompt.h"
+#include "loadcycles.h"
+#include "logcapture.h"
 #include "netns.h"
 #include "plainvideoviews.h"
 #include "syncpeers.h"
@@ -149,11 +152,20 @@ private slots:
     void pageActsOnTheCurrentOutput();
     void peerWindowOverTheLink();
     void peerFloodKeepsTheGuiAnswering();
+    void peerOpenBeforeFirstLayout();
+    void peerOpenBeyondWindowLimit();
+    void restoreStopsAtWindowLimit();
+    void loadEndsAtZeroAfterOpenClose_data();
+    void loadEndsAtZeroAfterOpenClose();
+    void reloadNormalisesTheStreamFlag();
 
 private:
-    // A shown canvas of output host (1920 x 1080, the model given, 2 x 2 grid).
+    // A shown canvas of output host (1920 x 1080, the model given, 2 x 2 grid). Without
+    // lay the canvas only takes its output and grid and is not laid out.
     void showCanvas(MatrixScreen &canvas, int host = 41, int model = 53, int audioMode = 0,
-                    QSize size = QSize(480, 270));
+                    QSize size = QSize(480, 270), bool lay = true);
+    // The stored live row of window id on output .41 showing sourceId at rect.
+    void storeRow(int id, QRect rect, const char *sourceId, int stream = 0);
     // The link's part of a peer's openwindow: the row, then the signal.
     void peerOpenWithRow(const QJsonObject &obj);
     QList<QJsonObject> drain(int host = 41);
@@ -251,6 +263,7 @@ void TestMatrixAudioPeers::cleanup()
 {
     CommandMirror::setSender({});
     CanvasWindow::setPreviewRegistry({});
+    PollQueries::setCurrentSource({});
     DevsMantain::instance()->sources()->clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_db.reset();
@@ -258,7 +271,8 @@ void TestMatrixAudioPeers::cleanup()
     QVERIFY(endAllSyncPeers());
 }
 
-void TestMatrixAudioPeers::showCanvas(MatrixScreen &canvas, int host, int model, int audioMode, QSize size)
+void TestMatrixAudioPeers::showCanvas(MatrixScreen &canvas, int host, int model, int audioMode, QSize size,
+                                      bool lay)
 {
     const QByteArray ip = addr(host).toLatin1();
     OutputNode node;
@@ -281,11 +295,30 @@ void TestMatrixAudioPeers::showCanvas(MatrixScreen &canvas, int host, int model,
     QCOMPARE(SQLiteDB::MatrixOutputTable().getOne(kMatrixId, ip.toStdString(), output), 0);
     canvas.setOutputInfo(output);
     canvas.setGridInfo(1, 0, 2, 2, 1920, 1080, {});
+    if (!lay)
+        return;
     canvas.resize(size);
     canvas.show();
     QTRY_VERIFY(canvas.windowsLoaded);
     drain(host);
     m_mirror.clear();
+}
+
+void TestMatrixAudioPeers::storeRow(int id, QRect rect, const char *sourceId, int stream)
+{
+    WindowInfo row;
+    std::memset(&row, 0, sizeof row);
+    row.id = id;
+    row.wall_id = kMatrixId;
+    row.level = id;
+    setTextField(row.ip, addr(41).toLatin1());
+    setTextField(row.source_id, sourceId);
+    row.left = rect.x();
+    row.top = rect.y();
+    row.width = rect.width();
+    row.height = rect.height();
+    row.stream_type = stream;
+    QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&row), 0);
 }
 
 void TestMatrixAudioPeers::peerOpenWithRow(const QJsonObject &obj)
@@ -1015,6 +1048,8 @@ void TestMatrixAudioPeers::peerFloodKeepsTheGuiAnswering()
     showCanvas(canvas);
     flushEvents();
     constexpr int kWindows = 2000;
+    // The output's own limit is lifted here: every frame is to make a widget.
+    canvas.maxWindows = kWindows;
     for (int id = 100; id < 100 + kWindows; ++id) {
         const QString open = QStringLiteral(
                                  "{'cmd':'openwindow','id':%3,'x':0,'y':0,'width':960,'height':540,'devid':30,"
@@ -1060,3 +1095,104 @@ void TestMatrixAudioPeers::peerFloodKeepsTheGuiAnswering()
 VELSTRO_ISOLATED_TEST_MAIN(TestMatrixAudioPeers, QApplication)
 
 #include "tst_matrixaudiopeers.moc"
+
+// Before its first layout an output has no windows of its own: a peer's window comes with
+// its stored row at the first layout, once, with one preview and its load booked once.
+void TestMatrixAudioPeers::peerOpenBeforeFirstLayout()
+{
+    MatrixScreen canvas;
+    showCanvas(canvas, 41, 53, 0, QSize(480, 270), false);
+    QVERIFY(!canvas.windowsLoaded);
+    peerOpenWithRow(peerOpen(3, QRect(0, 0, 960, 540), "enc-1"));
+    QVERIFY(canvas.windows.isEmpty());
+    QCOMPARE(m_registry, QStringList());
+
+    canvas.resize(480, 270);
+    canvas.show();
+    QTRY_VERIFY(canvas.windowsLoaded);
+    QCOMPARE(canvas.windows.size(), 1);
+    QCOMPARE(canvas.windows[0].first->windowId, 3);
+    QCOMPARE(m_registry, QStringList{"start enc-1_2"});
+    QCOMPARE(canvas.currentLoad, kMain);
+}
+
+// A peer's new windows stop at the output's own window limit: the one beyond it is
+// ignored with one log line.
+void TestMatrixAudioPeers::peerOpenBeyondWindowLimit()
+{
+    MatrixScreen canvas;
+    showCanvas(canvas);
+    canvas.maxWindows = 3;
+    LogCapture log;
+    for (int id = 0; id < 4; ++id)
+        deliver(&M::signalOpenWindowProcess, peerOpen(id, QRect(100 * id, 0, 100, 100), "enc-1"));
+    QCOMPARE(canvas.windows.size(), 3);
+    QCOMPARE(log.count(QStringLiteral("window limit")), 1);
+}
+
+// Stored rows beyond the limit stay stored and are logged once; the first ones come back.
+void TestMatrixAudioPeers::restoreStopsAtWindowLimit()
+{
+    MatrixScreen canvas;
+    showCanvas(canvas, 41, 53, 0, QSize(480, 270), false);
+    canvas.maxWindows = 3;
+    for (int id = 0; id < 13; ++id)
+        storeRow(id, QRect(10 * id, 0, 10, 10), "enc-1");
+    LogCapture log;
+    canvas.resize(480, 270);
+    canvas.show();
+    QTRY_VERIFY(canvas.windowsLoaded);
+    QCOMPARE(canvas.windows.size(), 3);
+    QCOMPARE(m_db->mainRows("SELECT count(*) FROM dp_matrix_window"), QStringList{"13"});
+    QCOMPARE(log.count(QStringLiteral("window limit")), 1);
+}
+
+void TestMatrixAudioPeers::loadEndsAtZeroAfterOpenClose_data()
+{
+    addLoadCycleRows();
+}
+
+// Open and close three times on an empty output of model 53: nothing is refused and the
+// load ends at 0, whatever the source mode and source.
+void TestMatrixAudioPeers::loadEndsAtZeroAfterOpenClose()
+{
+    QFETCH(int, sourceMode);
+    QFETCH(QString, sourceId);
+    // The member on show costs another load than the polling source's own record.
+    PollQueries::setCurrentSource([](const QString &, SourceInfo *out) {
+        *out = sourceRecord("big", 1, 3840, 2160, 60);
+        return 1;
+    });
+    UIData::instance()->setSourceMode(sourceMode);
+    MatrixScreen canvas;
+    showCanvas(canvas);
+    for (int round = 0; round < 3; ++round) {
+        SourceInfo source;
+        QVERIFY(canvas.findSource(sourceId, &source));
+        canvas.openWindow(&source, QRect(0, 0, 960, 540), nullptr, 0);
+        QCOMPARE(canvas.windows.size(), 1);
+        QMetaObject::invokeMethod(canvas.windows[0].first, "signalClose");
+        QCOMPARE(canvas.windows.size(), 0);
+        QCOMPARE(canvas.currentLoad, qint64(0));
+    }
+    QCOMPARE(m_prompt.shown, QStringList());
+}
+
+// A live row with stream flag 2 (another PC's sub stream) read back after a scene: the
+// window plays and counts its sub stream, as loading and the peer handler take it.
+void TestMatrixAudioPeers::reloadNormalisesTheStreamFlag()
+{
+    MatrixScreen canvas;
+    showCanvas(canvas);
+    storeRow(0, QRect(0, 0, 960, 540), "enc-1", 2);
+    canvas.reloadWindows();
+    QCOMPARE(canvas.windows.size(), 1);
+    QCOMPARE(canvas.windows[0].first->sourceInfo.stream_type, 1);
+    QCOMPARE(canvas.currentLoad, kSub);
+    // The same row again with another flag of the sub stream changes nothing.
+    QCOMPARE(m_db->mainExec("UPDATE dp_matrix_window SET stream_type = 5"), 0);
+    m_registry.clear();
+    canvas.reloadWindows();
+    QCOMPARE(m_registry, QStringList());
+    QCOMPARE(canvas.currentLoad, kSub);
+}

@@ -160,6 +160,7 @@ private slots:
     void hiddenBeforeRestartShowsAgain();
     void hideIgnoredWhilePlanRuns();
     void clearAndOpenAll();
+    void openAllBeforeFirstShow();
     void sceneCallEndToEnd();
 
 private:
@@ -840,3 +841,50 @@ void TestMatrixScenes::sceneCallEndToEnd()
 
 VELSTRO_ISOLATED_TEST_MAIN(TestMatrixScenes, QApplication)
 #include "tst_matrixscenes.moc"
+
+// Open-all on a page never shown writes the rows and audio rows as for an output without
+// a canvas; the first show brings one window 0 and the stored audio (with its stored
+// volume), and no closeaudio.
+void TestMatrixScenes::openAllBeforeFirstShow()
+{
+    buildMatrix();
+    Matrix m;
+    MatrixInfo info;
+    std::memset(&info, 0, sizeof info);
+    QCOMPARE(SQLiteDB::MatrixTable().getOne(kMatrixId, info), 0);
+    m.setMatrixInfo(info);
+    MatrixScreen *cell = cellFor(m, 41);
+    QVERIFY(cell);
+    QVERIFY(!cell->windowsLoaded);
+    {
+        CurrentSourceGuard current;
+        current.set(known("enc-3"));
+        emit m.signalOpenAllScreen(&m);
+    }
+    QVERIFY(cell->windows.isEmpty());
+    QCOMPARE(liveCount(41), 1);
+    AudioStateInfo audio;
+    std::memset(&audio, 0, sizeof audio);
+    QCOMPARE(SQLiteDB::MatrixAudioStateTable().getOne(kMatrixId, ipOf(41), audio), 0);
+    QCOMPARE(audio.status, 1);
+    QCOMPARE(audio.win_id, 0);
+    QCOMPARE(audio.volume, 40);
+    drain();
+    mirror();
+
+    m.resize(960, 600);
+    m.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m));
+    QTRY_VERIFY(cell->windowsLoaded);
+    QCOMPARE(idsOf(cell), QVector<int>{0});
+    QCOMPARE(liveCount(41), 1);
+    const QStringList sent = drain().value(41);
+    QVERIFY(!cmds(sent).contains(QStringLiteral("closeaudio")));
+    const int openAudio = cmds(sent).indexOf(QStringLiteral("openaudio"));
+    QVERIFY(openAudio >= 0);
+    QCOMPARE(json(sent[openAudio]).value("vol").toInt(), 40);
+    QCOMPARE(cell->audioState.status, 1);
+    QCOMPARE(cell->audioState.win_id, 0);
+    QCOMPARE(SQLiteDB::MatrixAudioStateTable().getOne(kMatrixId, ipOf(41), audio), 0);
+    QCOMPARE(audio.status, 1);
+}

@@ -8,6 +8,7 @@
 #include "base/helpers.h"
 #include "core/uidata.h"
 #include "db/walltable.h"
+#include "db/wallwindowtable.h"
 #include "db/wallnodetable.h"
 #include "net/devsmantain.h"
 #include "net/synctcpjsondataprocmanager.h"
@@ -22,6 +23,8 @@
 #include "fakemanagementnode.h"
 #include "fakenode.h"
 #include "grabprobe.h"
+#include "loadcycles.h"
+#include "logcapture.h"
 #include "netns.h"
 #include "plainvideoviews.h"
 #include "syncpeers.h"
@@ -165,11 +168,19 @@ private slots:
     void peerAudio();
     void fiveLargePeerWindowsOnOneCell();
     void peerChangesOverTheLink();
+    void peerOpenBeforeFirstLayout();
+    void peerOpenBeyondWindowLimit();
+    void restoreStopsAtWindowLimit();
+    void loadEndsAtZeroAfterOpenClose_data();
+    void loadEndsAtZeroAfterOpenClose();
 
 private:
     // Wall kWallId (2 x 2 cells of 1920 x 1080; decoders .11-.14, audio node .21) on a
     // shown canvas of 960 x 540, restored; the nodes' start-up datagrams are drained.
-    void loadWall(Screen &screen);
+    // Without show the canvas only takes its record and is not laid out.
+    void loadWall(Screen &screen, bool show = true);
+    // The stored live row of window id on wall kWallId showing sourceId at rect.
+    void storeRow(int id, QRect rect, const char *sourceId, int level = 0);
     // A window made from a stored-row record without sending anything; its load is booked.
     UnitWindow *addWindow(Screen &screen, int id, QRect rect, const char *sourceId, int level, int stream = 0);
     UnitWindow *windowWithId(Screen &screen, int id);
@@ -253,7 +264,7 @@ void TestScreenAudioPeers::cleanup()
     QVERIFY(endAllSyncPeers());
 }
 
-void TestScreenAudioPeers::loadWall(Screen &screen)
+void TestScreenAudioPeers::loadWall(Screen &screen, bool show)
 {
     WallData wall = wall2x2(kWallId);
     QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
@@ -266,11 +277,24 @@ void TestScreenAudioPeers::loadWall(Screen &screen)
     std::strcpy(audio.ip, addr(21).toLatin1().constData());
     QCOMPARE(SQLiteDB::WallAudioNodeTable().insertOne(&audio), 0);
     screen.setWallInfo(wall);
+    if (!show)
+        return;
     screen.resize(960, 540);
     screen.show();
     QTRY_COMPARE(screen.restored, 1);
     drain();
     mirrorTexts();
+}
+
+void TestScreenAudioPeers::storeRow(int id, QRect rect, const char *sourceId, int level)
+{
+    WindowInfo row = windowInfo(id, kWallId, level, sourceId);
+    row.left = rect.x();
+    row.top = rect.y();
+    row.width = rect.width();
+    row.height = rect.height();
+    row.stream_type = 0;
+    QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
 }
 
 UnitWindow *TestScreenAudioPeers::addWindow(Screen &screen, int id, QRect rect, const char *sourceId, int level,
@@ -1174,3 +1198,95 @@ void TestScreenAudioPeers::peerChangesOverTheLink()
 
 VELSTRO_ISOLATED_TEST_MAIN(TestScreenAudioPeers, QApplication)
 #include "tst_screenaudiopeers.moc"
+
+// Before its first layout a wall has no windows of its own: a peer's window comes with
+// its stored row at the first layout, once, with one preview and its load booked once.
+void TestScreenAudioPeers::peerOpenBeforeFirstLayout()
+{
+    Screen screen;
+    loadWall(screen, false);
+    QCOMPARE(screen.restored, 0);
+    // The link stores the row as it relays the change.
+    storeRow(3, QRect(0, 0, 1920, 1080), "enc-1");
+    deliver(&M::signalOpenWindowProcess, peerOpen(3, QRect(0, 0, 1920, 1080), "enc-1", 0));
+    QVERIFY(screen.windows.isEmpty());
+    QCOMPARE(m_registry, QStringList());
+
+    screen.resize(960, 540);
+    screen.show();
+    QTRY_COMPARE(screen.restored, 1);
+    QCOMPARE(screen.windows.size(), 1);
+    QCOMPARE(screen.windows[0].first->windowId, 3);
+    QCOMPARE(m_registry, QStringList{"start enc-1_2 rtsp://10.0.0.7/enc-1/sub"});
+    QCOMPARE(loads(screen), (QVector<qint64>{kMain, 0, 0, 0}));
+}
+
+// A peer's new windows stop at the wall's own window limit: the one beyond it is
+// ignored with one log line; a window the wall has still follows the peer.
+void TestScreenAudioPeers::peerOpenBeyondWindowLimit()
+{
+    Screen screen;
+    loadWall(screen);
+    screen.maxWindows = 3;
+    LogCapture log;
+    for (int id = 0; id < 4; ++id)
+        deliver(&M::signalOpenWindowProcess, peerOpen(id, QRect(100 * id, 0, 100, 100), "enc-1", id));
+    QCOMPARE(screen.windows.size(), 3);
+    QVERIFY(!windowWithId(screen, 3));
+    QCOMPARE(log.count(QStringLiteral("window limit")), 1);
+    // A window the wall has still moves.
+    deliver(&M::signalOpenWindowProcess, peerOpen(2, QRect(1920, 0, 100, 100), "enc-1", 2));
+    QCOMPARE(windowWithId(screen, 2)->wallRect, QRect(1920, 0, 100, 100));
+    QCOMPARE(log.count(QStringLiteral("window limit")), 1);
+}
+
+// Stored rows beyond the limit stay stored and are logged once; the first ones come back.
+void TestScreenAudioPeers::restoreStopsAtWindowLimit()
+{
+    Screen screen;
+    loadWall(screen, false);
+    screen.maxWindows = 3;
+    for (int id = 0; id < 13; ++id)
+        storeRow(id, QRect(10 * id, 0, 10, 10), "enc-1", id);
+    LogCapture log;
+    screen.resize(960, 540);
+    screen.show();
+    QTRY_COMPARE(screen.restored, 1);
+    QCOMPARE(screen.windows.size(), 3);
+    QCOMPARE(m_db->mainRows("SELECT count(*) FROM dp_wall_window"), QStringList{"13"});
+    QCOMPARE(log.count(QStringLiteral("window limit")), 1);
+}
+
+void TestScreenAudioPeers::loadEndsAtZeroAfterOpenClose_data()
+{
+    addLoadCycleRows();
+}
+
+// Open and close three times on an empty wall: nothing is refused and every cell's load
+// ends where it began, whatever the source mode and source.
+void TestScreenAudioPeers::loadEndsAtZeroAfterOpenClose()
+{
+    QFETCH(int, sourceMode);
+    QFETCH(QString, sourceId);
+    SourceInfo big = known("big", 1);
+    big.width = 3840;
+    big.height = 2160;
+    big.fps = 60;
+    // The member on show costs another load than the polling source's own record.
+    PollQueries::setCurrentSource([big](const QString &, SourceInfo *out) {
+        *out = big;
+        return 1;
+    });
+    UIData::instance()->setSourceMode(sourceMode);
+    Screen screen;
+    loadWall(screen);
+    for (int round = 0; round < 3; ++round) {
+        SourceInfo source;
+        QVERIFY(screen.findSource(sourceId, &source));
+        screen.openWindow(source, QRect(0, 0, 1920, 1080), nullptr, 0);
+        QCOMPARE(screen.windows.size(), 1);
+        QMetaObject::invokeMethod(screen.windows[0].first, "signalClose");
+        QCOMPARE(screen.windows.size(), 0);
+        QCOMPARE(loads(screen), (QVector<qint64>{0, 0, 0, 0}));
+    }
+}

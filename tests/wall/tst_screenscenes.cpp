@@ -123,6 +123,7 @@ private slots:
     void rebuildMovesOnly();
     void missingSceneChangesNothing();
     void rebuildPollingSourceAndLevels();
+    void rebuildPollingSourceBeforeItsFirstStep();
     void clearAndFullWallWindow();
     void hideThenShow();
     void hiddenBeforeRestart();
@@ -811,3 +812,32 @@ void TestScreenScenes::clearingStopsASlicedRebuild()
 
 VELSTRO_ISOLATED_TEST_MAIN(TestScreenScenes, QApplication)
 #include "tst_screenscenes.moc"
+
+// Before the poller's first step it answers an empty record: a window that now shows the
+// polling source shows the group, and no openwindow with empty addresses is sent.
+void TestScreenScenes::rebuildPollingSourceBeforeItsFirstStep()
+{
+    *DevsMantain::instance()->sources() = {known("enc-1", 1), known("enc-2", 1), known("poll", 92)};
+    PollQueries::setCurrentSource([](const QString &, SourceInfo *out) {
+        std::memset(out, 0, sizeof *out);
+        return 1;
+    });
+    Screen screen;
+    loadWall(screen);
+    const WindowInfo row = liveRow(0, QRect(0, 0, 1920, 1080), "enc-1", 0);
+    QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
+    screen.restored = 0;
+    screen.restoreWindows();
+    drain();
+    mirror();
+    QCOMPARE(addWallScene(kWallId, 3, "three", {sceneWindow(0, kWallId, 3, QRect(0, 0, 1920, 1080), "poll", "", 0)}),
+             0);
+    emit screen.signalCallScene(1, kWallId, 3);
+    const QList<QStringList> got = drain();
+    QStringList sent;
+    for (const QString &t : got[0])
+        sent << cmdOf(t);
+    QCOMPARE(sent, QStringList{"callscene"});
+    QCOMPARE(fieldText(windowWithId(screen, 0)->sourceInfo.id), QStringLiteral("poll"));
+    PollQueries::setCurrentSource({});
+}

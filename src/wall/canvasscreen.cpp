@@ -1,0 +1,389 @@
+// CanvasScreen: what the wall canvas and a matrix output's canvas share.
+#include "wall/canvasscreen.h"
+
+#include "base/crypto.h"
+#include "base/helpers.h"
+#include "net/devsmantain.h"
+#include "net/noderecords.h"
+#include "wall/canvaswindow.h"
+#include "wall/cursorposition.h"
+#include "wall/dropdata.h"
+#include "wall/wallcanvasmodel.h"
+
+#include <QDebug>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPalette>
+#include <QSet>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+enum AudioEvent { AudioSwitch = 0, AudioVolume = 1, AudioMute = 2 };
+
+// At most one line about ignored peer windows in this time.
+constexpr qint64 kPeerLimitLogMs = 10000;
+
+// The state the poller last reported per address, kept for the canvases made later.
+QHash<QString, int> &reportedNodeStates()
+{
+    static QHash<QString, int> states;
+    return states;
+}
+
+} // namespace
+
+CanvasScreen::CanvasScreen(QWidget *parent) : WallWidget(parent)
+{
+    // One listener for the life of the poller keeps every report, also those made while
+    // no canvas of that node existed.
+    static bool listening = false;
+    if (!listening) {
+        listening = true;
+        DevsMantain *poller = DevsMantain::instance();
+        connect(poller, &DevsMantain::updateDevsState, poller, [](QVector<DevNetState> &states) {
+            for (const DevNetState &state : qAsConst(states))
+                reportedNodeStates().insert(fieldText(state.ip), state.state);
+        });
+    }
+    std::memset(&audioState, 0, sizeof audioState);
+    setAcceptDrops(true);
+    selectionBand = new QLabel(this);
+    selectionBand->setAutoFillBackground(true);
+    QPalette bandPalette = selectionBand->palette();
+    bandPalette.setColor(QPalette::Window, QColor(0, 110, 255, 80));
+    selectionBand->setPalette(bandPalette);
+    selectionBand->hide();
+}
+
+CanvasScreen::~CanvasScreen() = default;
+
+int CanvasScreen::nodeState(const QString &ip) const
+{
+    return nodeStates.value(ip, 0);
+}
+
+void CanvasScreen::loadNodeStates()
+{
+    nodeStates.clear();
+    for (const DevNetState &state : DevsMantain::instance()->nodeStates()) {
+        if (showsNode(fieldText(state.ip)))
+            nodeStates.insert(fieldText(state.ip), state.state);
+    }
+    const QHash<QString, int> &reported = reportedNodeStates();
+    for (auto it = reported.constBegin(); it != reported.constEnd(); ++it) {
+        if (showsNode(it.key()))
+            nodeStates.insert(it.key(), it.value());
+    }
+}
+
+void CanvasScreen::onUpdateDevState(QVector<DevNetState> &devsList)
+{
+    bool changed = false;
+    for (const DevNetState &state : qAsConst(devsList)) {
+        const QString ip = fieldText(state.ip);
+        if (!showsNode(ip) || nodeState(ip) == state.state)
+            continue;
+        nodeStates.insert(ip, state.state);
+        changed = true;
+    }
+    if (changed)
+        nodeStatesChanged();
+}
+
+void CanvasScreen::nodeStatesChanged()
+{
+    update();
+}
+
+qint64 CanvasScreen::windowLoadOf(const SourceInfo &kept)
+{
+    return WallCanvasModel::windowLoad(kept);
+}
+
+int CanvasScreen::nextWindowId() const
+{
+    QSet<int> used;
+    for (int i = 0; i < canvasWindowCount(); ++i)
+        used.insert(canvasWindowAt(i)->windowId);
+    int id = 0;
+    while (used.contains(id))
+        ++id;
+    return id;
+}
+
+CanvasWindow *CanvasScreen::topWindowAt(QPoint canvasPoint) const
+{
+    for (int i = canvasWindowCount() - 1; i >= 0; --i) {
+        CanvasWindow *window = canvasWindowAt(i);
+        if (WallCanvasModel::pointInside(canvasPoint, window->geometry()))
+            return window;
+    }
+    return nullptr;
+}
+
+void CanvasScreen::discardWindow(CanvasWindow *window)
+{
+    disconnect(window, nullptr, this, nullptr);
+    window->hide();
+    window->deleteLater();
+}
+
+// --- First layout ---
+
+int CanvasScreen::storedStream(int flag) const
+{
+    return flag;
+}
+
+void CanvasScreen::layOutStoredRows()
+{
+    const std::vector<WindowInfo> rows = readLiveRows();
+    // The nodes learn every stored window before any row is dropped.
+    sendCheckRows(rows);
+    // Rows beyond the canvas's own limit stay stored but make no window: a database
+    // filled by a peer must not cost a window widget per row at every start.
+    int beyondLimit = 0;
+    for (const WindowInfo &row : rows) {
+        if (canvasWindowCount() >= windowLimit()) {
+            ++beyondLimit;
+            continue;
+        }
+        SourceInfo source;
+        if (findSource(fieldText(row.source_id), &source)) {
+            source.stream_type = storedStream(row.stream_type);
+            createWindowFromRow(fieldText(source.name), row, &source, true);
+        } else {
+            deleteLiveRow(row);
+        }
+    }
+    if (beyondLimit > 0)
+        qWarning().noquote() << objectName() << wallId << "stored windows beyond the window limit of" << windowLimit()
+                             << "stay stored, not shown:" << beyondLimit;
+}
+
+// --- Peers ---
+
+bool CanvasScreen::peerWindowsOpen() const
+{
+    return laidOut != 0;
+}
+
+bool CanvasScreen::admitsPeerWindow()
+{
+    if (canvasWindowCount() < windowLimit())
+        return true;
+    ++m_peerWindowsIgnored;
+    if (!m_peerLimitLogged.isValid() || m_peerLimitLogged.elapsed() >= kPeerLimitLogMs) {
+        qWarning().noquote() << objectName() << wallId << "peer windows beyond the window limit of" << windowLimit()
+                             << "ignored:" << m_peerWindowsIgnored;
+        m_peerWindowsIgnored = 0;
+        m_peerLimitLogged.start();
+    }
+    return false;
+}
+
+// --- Audio ---
+
+void CanvasScreen::clearAudioSource()
+{
+    audioState.clearSource();
+}
+
+void CanvasScreen::audioFollowed()
+{
+}
+
+void CanvasScreen::followAudio(int windowId, const SourceInfo &shown)
+{
+    audioState.win_id = windowId;
+    audioState.source_type = shown.type;
+    audioState.b_server = shown.b_server;
+    audioState.status = 1;
+    setTextField(audioState.source_id, fieldText(shown.id).toUtf8());
+    setTextField(audioState.source_url, fieldText(shown.media_url).toUtf8());
+    setTextField(audioState.server_ip, fieldText(shown.server_ip).toUtf8());
+    refreshAudioMarks(&audioState, true);
+    storeAudio(AudioStatusColumn);
+    audioFollowed();
+}
+
+void CanvasScreen::applyAudioEvent(int event, int value)
+{
+    switch (event) {
+    case AudioSwitch:
+        if (value > 0) {
+            // Already on: the operator switches off before choosing another window.
+            if (audioState.status != 0)
+                return;
+            CanvasWindow *chosen = nullptr;
+            for (int i = 0; i < canvasWindowCount() && !chosen; ++i) {
+                if (canvasWindowAt(i)->selected)
+                    chosen = canvasWindowAt(i);
+            }
+            if (!chosen) {
+                // Nothing to hear: the page puts its switch back.
+                audioSwitchRefused();
+                return;
+            }
+            followAudio(chosen->windowId, chosen->sourceInfo);
+            return;
+        }
+        for (int i = 0; i < canvasWindowCount(); ++i) {
+            if (canvasWindowAt(i)->windowId == audioState.win_id)
+                canvasWindowAt(i)->setAudioState(false);
+        }
+        if (audioState.status == 1)
+            sendCloseAudioCommand(fieldText(audioState.source_url), audioState.win_id);
+        if (audioState.status != 0) {
+            clearAudioSource();
+            storeAudio(AudioStatusColumn);
+        }
+        return;
+    case AudioVolume:
+        if (value == audioState.volume)
+            return;
+        audioState.volume = value;
+        sendVolumeCommand(value);
+        storeAudio(AudioVolumeColumn);
+        return;
+    case AudioMute:
+        if (value > 0) {
+            if (audioState.mute != 0)
+                return;
+            audioState.mute = 1;
+            // Audio heard without a window keeps playing; only a window's is closed.
+            if (audioState.win_id >= 0)
+                sendCloseAudioCommand(fieldText(audioState.source_url), audioState.win_id);
+        } else {
+            if (audioState.mute != 1)
+                return;
+            audioState.mute = 0;
+            if (audioState.win_id >= 0)
+                refreshAudioMarks(&audioState, true);
+        }
+        storeAudio(AudioMuteColumn);
+        return;
+    default:
+        return;
+    }
+}
+
+void CanvasScreen::onAudioBtnClicked(bool on)
+{
+    if (!on)
+        return;
+    // The button only marks the window meant; the switch turns the audio on.
+    QObject *clicked = sender();
+    for (int i = 0; i < canvasWindowCount(); ++i) {
+        if (canvasWindowAt(i) != clicked)
+            canvasWindowAt(i)->setAudioState(false);
+    }
+}
+
+// --- Audio changes of other operator PCs ---
+
+void CanvasScreen::takePeerVolume(const QJsonObject &obj)
+{
+    audioState.wall_id = obj.value("wallid").toInt();
+    audioState.volume = obj.value("vol").toInt();
+    storeAudio(AudioVolumeColumn);
+}
+
+void CanvasScreen::takePeerAudio(const QJsonObject &obj)
+{
+    const QString url = obj.value("url").toString();
+    audioState.win_id = obj.contains("id") ? obj.value("id").toInt() : -1;
+    audioState.wall_id = obj.value("wallid").toInt();
+    audioState.volume = obj.value("vol").toInt();
+    audioState.source_type = obj.value("type").toInt();
+    setTextField(audioState.source_url, url.toUtf8());
+    setTextField(audioState.source_id, md5Hex(url).toUtf8());
+    audioState.status = 1;
+    for (int i = 0; i < canvasWindowCount(); ++i)
+        canvasWindowAt(i)->setAudioState(canvasWindowAt(i)->windowId == audioState.win_id);
+}
+
+void CanvasScreen::takePeerAudioClose()
+{
+    for (int i = 0; i < canvasWindowCount(); ++i) {
+        if (canvasWindowAt(i)->windowId == audioState.win_id)
+            canvasWindowAt(i)->setAudioState(false);
+    }
+    audioState.win_id = -1;
+    audioState.status = 0;
+    audioState.source_type = 0;
+    std::memset(audioState.source_id, 0, sizeof audioState.source_id);
+    std::memset(audioState.source_url, 0, sizeof audioState.source_url);
+}
+
+// --- Band ---
+
+void CanvasScreen::startBand(QPoint p)
+{
+    drawing = true;
+    bandRect.moveTopLeft(p);
+    pressPoint = p;
+    // A press on a window draws nothing.
+    if (topWindowAt(p))
+        drawing = false;
+}
+
+void CanvasScreen::extendBand(QPoint e, int canvasWidth, int canvasHeight)
+{
+    bandMoved = true;
+    const int left = std::min(e.x(), pressPoint.x());
+    const int top = std::min(e.y(), pressPoint.y());
+    int width = std::abs(e.x() - pressPoint.x());
+    int height = std::abs(e.y() - pressPoint.y());
+    if (left + width > canvasWidth)
+        width = canvasWidth - left;
+    if (top + height > canvasHeight)
+        height = canvasHeight - top;
+    bandRect = QRect(left, top, width, height);
+    selectionBand->show();
+    selectionBand->raise();
+    selectionBand->setGeometry(bandRect);
+    update();
+}
+
+void CanvasScreen::endBand()
+{
+    selectionBand->hide();
+    drawing = false;
+    bandMoved = false;
+    update();
+}
+
+// --- Drops ---
+
+void CanvasScreen::dragEnterEvent(QDragEnterEvent *event)
+{
+    event->accept();
+}
+
+void CanvasScreen::dragMoveEvent(QDragMoveEvent *event)
+{
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void CanvasScreen::dropEvent(QDropEvent *event)
+{
+    if (polling)
+        return;
+    const QStringList sourceIds = DropData::droppedSourceIds(event->mimeData(), QStringLiteral("Screen::dropEvent "));
+    for (const QString &sourceId : sourceIds) {
+        SourceInfo source;
+        std::memset(&source, 0, sizeof source);
+        if (!findSource(sourceId, &source))
+            continue;
+        dropSourceAt(source, mapFromGlobal(WallCursor::globalPos()));
+    }
+}

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "db/sourceinfo.h"
+#include "db/windowinfo.h"
+#include "wall/wallwidget.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QJsonObject>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QVector>
+
+#include <vector>
+
+class CanvasWindow;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QLabel;
+struct DevNetState;
+
+// What the wall canvas (Screen) and a matrix output's canvas (MatrixScreen) share: the
+// window widgets' lifecycle (the first layout from the stored rows, the discard of a
+// window, the "laid out" state), the audio switch, mute and volume, the reading of
+// drops, the band drawn with the mouse and the on-line state of the canvas's nodes by
+// address. The canvases keep their tables, command forms, cells, capacity rules and
+// window class; they answer the hooks below. GUI thread only.
+class CanvasScreen : public WallWidget
+{
+    Q_OBJECT
+public:
+    explicit CanvasScreen(QWidget *parent = nullptr);
+    ~CanvasScreen() override;
+
+    // 1 once the stored windows have been laid out (the canvas's first layout).
+    int laidOut = 0;
+    // 0: the canvas's audio follows the last opened window.
+    int audioMode = 0;
+    AudioStateInfo audioState;
+    // On-line state (1 on line) of the canvas's nodes by address, as last reported.
+    QHash<QString, int> nodeStates;
+    // The band drawn with the mouse (canvas pixels) and its label.
+    QLabel *selectionBand;
+    QRect bandRect{-1, -1, 0, 0};
+    QPoint pressPoint;
+    bool drawing = false;
+    bool bandMoved = false;
+
+    // 1 when the node at ip was last reported on line; an address not reported is off line.
+    int nodeState(const QString &ip) const;
+    // The load a window costs its decoder: a function of the record the window keeps
+    // (a polling source stays itself), at its stream flag. Booking, replacing, releasing
+    // and recounting all use it, so what is booked is what is released.
+    static qint64 windowLoadOf(const SourceInfo &kept);
+    // Smallest non-negative id no window has.
+    int nextWindowId() const;
+    // Copies the first known source whose id text is sourceId; false when none is.
+    virtual bool findSource(QString sourceId, SourceInfo *out) const = 0;
+    // The widget of a stored row, without any limit, row or audio change; source is the
+    // record it shows (stream flag set); send: its "openwindow" goes to the nodes.
+    virtual void createWindowFromRow(QString name, WindowInfo row, SourceInfo *source, bool send) = 0;
+    // Audio mark on the window record names; send: "openaudio" for record.
+    virtual void refreshAudioMarks(AudioStateInfo *record, bool send) = 0;
+
+public slots:
+    // Stores the reported on-line state of the canvas's nodes; nodeStatesChanged when one
+    // changed.
+    void onUpdateDevState(QVector<DevNetState> &devsList);
+    // A window's audio button: pressing it on clears the mark of every other window; the
+    // switch turns the audio on.
+    void onAudioBtnClicked(bool on);
+
+protected:
+    // --- The window list as the shared code sees it, in level order ---
+    virtual int canvasWindowCount() const = 0;
+    virtual CanvasWindow *canvasWindowAt(int index) const = 0;
+    // The topmost window whose inner part (its border pixels excluded) holds the canvas point.
+    CanvasWindow *topWindowAt(QPoint canvasPoint) const;
+    // The window's signals leave the canvas, it is hidden and the widget is deleted later.
+    void discardWindow(CanvasWindow *window);
+
+    // --- First layout: the live rows become windows (a row of an unknown source is
+    // deleted), after the nodes heard "check" for every row ---
+    void layOutStoredRows();
+    virtual std::vector<WindowInfo> readLiveRows() const = 0;
+    virtual void sendCheckRows(const std::vector<WindowInfo> &rows) = 0;
+    virtual void deleteLiveRow(const WindowInfo &row) = 0;
+    // The stream flag a stored row's window plays on.
+    virtual int storedStream(int flag) const;
+
+    // --- Audio ---
+    // event 0: value > 0 switches the audio on from the first selected window, else off;
+    // 1: the volume; 2: value > 0 mutes, else unmutes. Other events do nothing.
+    void applyAudioEvent(int event, int value);
+    // The audio goes to the window (-1: none) that now plays shown: state, marks,
+    // "openaudio", its row.
+    void followAudio(int windowId, const SourceInfo &shown);
+    // The record no longer names a source: no window, closed, source fields cleared.
+    void clearAudioSource();
+    enum AudioColumn { AudioStatusColumn, AudioVolumeColumn, AudioMuteColumn };
+    virtual void storeAudio(AudioColumn column) = 0;
+    virtual void sendCloseAudioCommand(const QString &url, int windowId) = 0;
+    virtual void sendVolumeCommand(int volume) = 0;
+    // The switch was pressed on with no window selected.
+    virtual void audioSwitchRefused() = 0;
+    // The audio followed a window or a source.
+    virtual void audioFollowed();
+
+    // --- Window changes other operator PCs made ---
+    // Until the first layout a peer's window change does nothing: the link stores its
+    // row, and the first layout brings the window from it (once).
+    bool peerWindowsOpen() const;
+    // A peer's window for a new id is taken only below the canvas's own window limit;
+    // beyond it the window is ignored, with one log line at most every ten seconds.
+    bool admitsPeerWindow();
+    // Most windows the canvas holds by its own rule.
+    virtual int windowLimit() const = 0;
+
+    // --- Audio changes other operator PCs made: this PC's view and the stored volume
+    // only; nothing is sent ---
+    // "adjustaudio": the volume ("vol") of the wall or matrix ("wallid"), stored.
+    void takePeerVolume(const QJsonObject &obj);
+    // "openaudio": the audio plays "url" from window "id" (-1 without one), marked.
+    void takePeerAudio(const QJsonObject &obj);
+    // "closeaudio": no window carries the audio; it is off.
+    void takePeerAudioClose();
+
+    // --- Nodes ---
+    // Every canvas starts from the last known state of its nodes: the poller's list,
+    // overlaid with the last state the poller reported for each address (it reports only
+    // changes, so a canvas made after a report would not hear it again). An address never
+    // reported counts as off line.
+    void loadNodeStates();
+    // The canvas shows the node at ip.
+    virtual bool showsNode(const QString &ip) const = 0;
+    virtual void nodeStatesChanged();
+
+    // --- Band drawn with the mouse ---
+    // A left press at p starts a band unless it lands on a window.
+    void startBand(QPoint p);
+    // The band follows the cursor, kept on the canvas of that size.
+    void extendBand(QPoint p, int canvasWidth, int canvasHeight);
+    // The band is hidden and forgotten.
+    void endBand();
+
+    // --- Drops ---
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    // A source-tree item dropped: each known source it carries goes to dropSourceAt at
+    // the cursor. Ignored while a plan runs on the canvas.
+    void dropEvent(QDropEvent *event) override;
+    virtual void dropSourceAt(SourceInfo source, QPoint canvasPoint) = 0;
+
+private:
+    // When the last "window limit" line about peers was written, and the peer windows
+    // ignored since.
+    QElapsedTimer m_peerLimitLogged;
+    int m_peerWindowsIgnored = 0;
+};
