@@ -6,7 +6,8 @@
 #include <QString>
 
 // The text label of a page and of the preview and scene strips: a background colour or
-// a stretched picture, with the text centred on one line on top.
+// a stretched picture, with the text centred on top: on one line, or wrapped when the
+// label is set to word wrap.
 class MyQLabel : public QLabel
 {
     Q_OBJECT
