@@ -6,10 +6,12 @@
 #include "core/uidata.h"
 #include "pages/panelbuttons.h"
 #include "preview/videoclientmanager.h"
+#include "preview/videoview.h"
 #include "scenes/newplanframe.h"
 #include "scenes/newsceneframe.h"
 #include "scenes/scenepreviewframe.h"
 #include "settings/kvmpreviewframe.h"
+#include "settings/kvmpreviewwidget.h"
 #include "settings/settinglayout.h"
 #include "settings/sourcecropframe.h"
 #include "wallsetup/allgridsettingframe.h"
@@ -266,6 +268,8 @@ void PageWidget::openKvmWindow(int classification)
     // The operator works the remote PC; every other live stream waits meanwhile.
     VideoClientManager::instance()->pauseAll(true);
     m_sourcePreview->startPreview();
+    // The window may share its stream with the source's preview tile, paused just now.
+    VideoClientManager::instance()->resumeView(m_sourcePreview->previewWidget()->view());
     m_sourcePreview->show();
     m_openGuard = false;
 }

@@ -12,6 +12,7 @@
 #include "preview/videoviewfactory.h"
 #include "scenes/scenelistframe.h"
 #include "sources/previewframe.h"
+#include "sources/srcgrouplistwidget.h"
 #include "wall/mywallstackedwidget.h"
 #include "wall/screen.h"
 #include "wall/screenbuttonlistframe.h"
@@ -250,6 +251,9 @@ void PageWidget::refresh(int what)
     } else if (what == 1) {
         if (auto *strip = qobject_cast<PreviewFrame *>(findControl(CtPreviewFrame)))
             strip->refresh();
+        // The source tree shows the same sources: new ones and new names reach it too.
+        if (auto *tree = qobject_cast<SrcGroupListWidget *>(findControl(CtSourceGroup)))
+            tree->reload();
     }
 }
 

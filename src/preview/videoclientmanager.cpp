@@ -126,6 +126,18 @@ void VideoClientManager::pauseAll(bool pause)
     }
 }
 
+void VideoClientManager::resumeView(StreamView *view)
+{
+    QReadLocker lock(&m_lock);
+    for (auto it = m_views.cbegin(); it != m_views.cend(); ++it) {
+        if (!it.value().contains(view))
+            continue;
+        view->setFrozen(false);
+        it.key()->setPaused(false);
+        return;
+    }
+}
+
 void VideoClientManager::dispatchFrame(QString id, int streamType, AVFrame *frame)
 {
     QReadLocker lock(&m_lock);

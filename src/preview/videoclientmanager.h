@@ -30,6 +30,9 @@ public:
                     bool viaServer);
     void stopVideo(StreamView *view, QString ip, QString id, int sourceType, int streamType, bool viaServer);
     void pauseAll(bool pause);
+    // Lets the stream of one view run again after pauseAll(true): its client resumes and
+    // this view takes pictures; other views of the same stream stay frozen.
+    void resumeView(StreamView *view);
     void dispatchFrame(QString id, int streamType, AVFrame *frame);
     void freezeViews(QString id, int streamType, bool frozen);
     // View registrations held; read without a lock by the views' thinning.

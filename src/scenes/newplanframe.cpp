@@ -1,6 +1,7 @@
 #include "scenes/newplanframe.h"
 
 #include "core/globaldata.h"
+#include "core/uidata.h"
 #include "db/matrixplantable.h"
 #include "db/matrixscenetable.h"
 #include "db/wallplantable.h"
@@ -425,8 +426,8 @@ void NewPlanFrame::onTextInput(QString)
     QString text = m_nameEdit->text();
     if (text.toUtf8().size() < kNameBytes + 1)
         return;
-    while (!text.isEmpty() && text.toUtf8().size() > kNameBytes)
-        text.chop(1);
+    // Whole characters only: an emoji's two halves go together.
+    text = QString::fromUtf8(UIData::cutUtf8(text, kNameBytes));
     m_nameEdit->setText(text);
     m_nameEdit->setCursorPosition(text.size());
     qDebug() << "text len" << text.toUtf8().size();

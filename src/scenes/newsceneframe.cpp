@@ -1,6 +1,7 @@
 #include "scenes/newsceneframe.h"
 
 #include "core/globaldata.h"
+#include "core/uidata.h"
 #include "db/matrixplantable.h"
 #include "db/matrixscenetable.h"
 #include "db/wallplantable.h"
@@ -26,12 +27,10 @@ namespace {
 
 constexpr int kNameBytes = 63;
 
-// Cuts characters from the end until the UTF-8 form fits in `limit` bytes.
-QString cutToBytes(QString text, int limit)
+// The longest whole-character start of text whose UTF-8 form fits in `limit` bytes.
+QString cutToBytes(const QString &text, int limit)
 {
-    while (!text.isEmpty() && text.toUtf8().size() > limit)
-        text.chop(1);
-    return text;
+    return QString::fromUtf8(UIData::cutUtf8(text, limit));
 }
 
 QString sceneName(const SceneInfo &scene)

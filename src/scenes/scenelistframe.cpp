@@ -398,6 +398,8 @@ void SceneListFrame::loadScenes()
         label->setFixedHeight(m_nameLabelHeight);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
+        // A long name goes onto more lines rather than being cut at both ends.
+        label->setWrapText(true);
         layout->addWidget(thumb, 1);
         layout->addWidget(label, 0);
         container->resize(size);

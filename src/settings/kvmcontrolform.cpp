@@ -1,20 +1,44 @@
 #include "settings/kvmcontrolform.h"
 
+#include "wallsetup/wallsetupresources.h"
+
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
+#include <QPixmap>
+#include <QPolygon>
 #include <QSpacerItem>
 #include <QToolButton>
 
 namespace {
 
-QToolButton *makeButton(QWidget *parent, const char *name, const char *icon)
+// The offsets picture: four arrows pointing out from the centre, the sign of moving the
+// pointer's origin. Drawn, since no picture of it is built in.
+QIcon offsetsIcon()
+{
+    QPixmap drawn(60, 60);
+    drawn.fill(Qt::transparent);
+    QPainter p(&drawn);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPoint(8, 30), QPoint(52, 30));
+    p.drawLine(QPoint(30, 8), QPoint(30, 52));
+    p.drawPolyline(QPolygon({QPoint(23, 14), QPoint(30, 7), QPoint(37, 14)}));
+    p.drawPolyline(QPolygon({QPoint(23, 46), QPoint(30, 53), QPoint(37, 46)}));
+    p.drawPolyline(QPolygon({QPoint(14, 23), QPoint(7, 30), QPoint(14, 37)}));
+    p.drawPolyline(QPolygon({QPoint(46, 23), QPoint(53, 30), QPoint(46, 37)}));
+    p.end();
+    return QIcon(drawn);
+}
+
+QToolButton *makeButton(QWidget *parent, const char *name, const QIcon &icon)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
+    button->setIcon(icon);
     button->setIconSize(QSize(60, 60));
     button->setText(QStringLiteral("..."));
     // One style sheet serves both buttons.
@@ -26,6 +50,8 @@ QToolButton *makeButton(QWidget *parent, const char *name, const char *icon)
 
 KvmControlForm::KvmControlForm(QWidget *parent) : QWidget(parent)
 {
+    // The close picture is built into the set-up library.
+    initWallSetupResources();
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     resize(400, 63);
     setMaximumHeight(63);
@@ -48,9 +74,9 @@ KvmControlForm::KvmControlForm(QWidget *parent) : QWidget(parent)
     label_2->setAttribute(Qt::WA_TranslucentBackground);
     label_2->setStyleSheet(QStringLiteral("color: rgb(255, 255, 255);"));
     layout->addWidget(label_2, 1);
-    toolButton_2 = makeButton(this, "toolButton_2", ":/Resources/img/icon/property-1.png");
+    toolButton_2 = makeButton(this, "toolButton_2", offsetsIcon());
     layout->addWidget(toolButton_2);
-    toolButton = makeButton(this, "toolButton", ":/Resources/img/icon/sys-close-1.png");
+    toolButton = makeButton(this, "toolButton", QIcon(QStringLiteral(":/Resources/img/icon/sys-close-1.png")));
     layout->addWidget(toolButton);
 
     connect(toolButton, &QToolButton::clicked, this, &KvmControlForm::signalHide);

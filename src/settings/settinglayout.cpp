@@ -10,6 +10,7 @@
 #include "wallsetup/outputwidget.h"
 #include "widgets/maskwidget.h"
 #include "widgets/myinputdlg.h"
+#include "widgets/widgetresources.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -86,6 +87,8 @@ void NetWorkDevSelWidget::onCurrentIndexChanged(int index)
 
 SettingLayout::SettingLayout(QWidget *parent) : QFrame(parent)
 {
+    // The close picture is built into the widgets library.
+    initWidgetResources();
     setObjectName(QStringLiteral("SettingLayout"));
     // The style sheet picks the frame's colours by this property.
     setProperty("class", QStringLiteral("SettingLayout"));

@@ -4,6 +4,7 @@
 #include "net/nodecommand.h"
 #include "net/udpclient.h"
 #include "settings/encoderinput.h"
+#include "widgets/widgetresources.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,6 +38,8 @@ QJsonObject cropCommand(int x, int y, int width, int height)
 
 SourceCropFrame::SourceCropFrame(QWidget *parent) : QFrame(parent)
 {
+    // The close picture is built into the widgets library.
+    initWidgetResources();
     setupUi();
     // A child over the page: see-through where the inner frame is not.
     setAttribute(Qt::WA_TranslucentBackground);

@@ -226,6 +226,17 @@ void SrcGroupListWidget::addChildren(int groupId, QTreeWidgetItem *parent, const
     }
 }
 
+void SrcGroupListWidget::reload()
+{
+    // The items first: they are looked up in the record table while they live.
+    qDeleteAll(m_root->takeChildren());
+    m_sourceItems.clear();
+    m_itemData.clear();
+    m_userData.clear();
+    m_proc->clearIpList();
+    loadTree();
+}
+
 const SourceInfoUserData *SrcGroupListWidget::userData(const QTreeWidgetItem *item) const
 {
     return m_itemData.value(item, nullptr);

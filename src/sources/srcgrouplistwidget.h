@@ -38,7 +38,7 @@ struct HostClient
 };
 
 // The tree of the sources granted to the current user under their source groups, with
-// each source's input state as its icon. Loaded once, at construction.
+// each source's input state as its icon. Loaded at construction and by reload().
 class SrcGroupListWidget : public MyBaseWidget
 {
     Q_OBJECT
@@ -61,6 +61,9 @@ public:
 
     void searchText(QString text) override;
     void setItemIcon(QTreeWidgetItem *item, int state);
+    // Loads the groups and sources again from the database (new sources, new names);
+    // the input-state poll goes on and takes the new addresses.
+    void reload();
 
     QTreeWidget *treeWidget() const { return m_tree; }
     QTreeWidgetItem *rootItem() const { return m_root; }

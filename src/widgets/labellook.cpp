@@ -32,5 +32,7 @@ void LabelLook::drawBackground(QPainter &painter, const QRect &rect, const QStri
 
 void LabelLook::drawText(QPainter &painter, const QRect &rect, const QString &text, int alignment) const
 {
-    StyledPaint::drawAlignedText(painter, rect, text, textColor, fontSize, bold, alignment | Qt::TextSingleLine);
+    // One line unless the caller asks for word wrap.
+    const int lines = (alignment & Qt::TextWordWrap) ? 0 : Qt::TextSingleLine;
+    StyledPaint::drawAlignedText(painter, rect, text, textColor, fontSize, bold, alignment | lines);
 }

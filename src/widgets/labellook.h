@@ -20,7 +20,8 @@ struct LabelLook
     // The picture stretched over rect; without one, rect filled with the background
     // colour, or with emptyColor when that is empty.
     void drawBackground(QPainter &painter, const QRect &rect, const QString &emptyColor) const;
-    // text on one line in rect, in the text colour and font, with the given alignment.
+    // text in rect, in the text colour and font, with the given alignment: on one line,
+    // or wrapped at word boundaries when the alignment holds Qt::TextWordWrap.
     void drawText(QPainter &painter, const QRect &rect, const QString &text, int alignment) const;
 
     QString textColor = QStringLiteral("#000000");

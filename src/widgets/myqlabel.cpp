@@ -26,7 +26,8 @@ void MyQLabel::paintEvent(QPaintEvent *)
     m_look.drawBackground(painter, rect(), QStringLiteral("#00000000"));
     if (text().isEmpty())
         return;
-    // In the middle, whatever alignment or word wrap the label was given.
-    m_look.drawText(painter, rect(), text(), Qt::AlignCenter);
+    // In the middle, whatever alignment or word wrap the label was given; a label told to
+    // wrap (the scene strip's names) breaks a long text into lines instead of cutting it.
+    m_look.drawText(painter, rect(), text(), m_wrapText ? Qt::AlignCenter | Qt::TextWordWrap : Qt::AlignCenter);
     setToolTip(QString());
 }

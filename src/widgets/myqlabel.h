@@ -6,7 +6,9 @@
 #include <QString>
 
 // The text label of a page and of the preview and scene strips: a background colour or
-// a stretched picture, with the text centred on one line on top.
+// a stretched picture, with the text centred on one line on top, or wrapped at word
+// boundaries where its owner asks for that (setWrapText; QLabel's own word wrap is not
+// used).
 class MyQLabel : public QLabel
 {
     Q_OBJECT
@@ -23,10 +25,14 @@ public:
                     const QString &pressedImagePath);
 
     const LabelLook &look() const { return m_look; }
+    // Draws a text too wide for one line on several; off by default.
+    void setWrapText(bool wrap) { m_wrapText = wrap; }
+    bool wrapText() const { return m_wrapText; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     LabelLook m_look;
+    bool m_wrapText = false;
 };

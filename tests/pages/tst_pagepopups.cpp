@@ -138,6 +138,7 @@ private slots:
     void kvm_data();
     void kvm();
     void kvmPausesOtherStreams();
+    void kvmStreamSharedWithAnotherView();
     void sourcePreview_data();
     void sourcePreview();
     void destructionReleases();
@@ -571,6 +572,39 @@ void TestPagePopups::kvmPausesOtherStreams()
     QVERIFY(thumbnail.frozen.load());
     emit m_page->popups<KvmPreviewFrame>().first()->signalHide();
     QVERIFY(!thumbnail.frozen.load());
+}
+
+// Another view already shows the encoder's sub stream when the KVM window opens: the
+// window joins that stream, which runs for it; the other view of it and every other
+// stream stay paused until the window goes.
+void TestPagePopups::kvmStreamSharedWithAnotherView()
+{
+    InjectorReceivers receivers;
+    StreamSink other(false), sameStream(false);
+    SinkRegistration otherRegistration(&other, QStringLiteral("src-9"), 1, 1, false);
+    SinkRegistration sameRegistration(&sameStream, QStringLiteral("src-1"), 1, 1, false);
+    QCOMPARE(receivers.count(), 2);
+
+    UIData::instance()->setCurrentSource(sourceRecord("src-1", 1, "127.0.0.41", kTxUrl));
+    clickKvm(1);
+    KvmPreviewFrame *kvm = m_page->popups<KvmPreviewFrame>().value(0);
+    QVERIFY(kvm);
+    VideoView *kvmView = kvm->previewWidget()->view();
+    QCOMPARE(VideoClientManager::instance()->views("src-1_1"),
+             (QVector<StreamView *>{&sameStream, static_cast<StreamView *>(kvmView)}));
+    // Receivers in the order the streams started: src-9, then src-1.
+    QVERIFY(!receivers.at(1)->isPaused());
+    QVERIFY(!kvmView->frozen.load());
+    QVERIFY(sameStream.frozen.load());
+    QVERIFY(receivers.at(0)->isPaused());
+    QVERIFY(other.frozen.load());
+
+    emit kvm->signalHide();
+    settle();
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(!receivers.at(i)->isPaused());
+    QVERIFY(!other.frozen.load());
+    QVERIFY(!sameStream.frozen.load());
 }
 
 void TestPagePopups::sourcePreview_data()

@@ -475,7 +475,7 @@ void TestPageWidget::screenshotOfFirstPage()
 
     // The paging buttons of the scene strip at its two ends. The shipped database holds no
     // scene, so neither has a page to turn to and both leave their place to the page's
-    // background; shown, each paints the shipped colour of main.json.
+    // background; shown, each draws its arrow picture (the wall selector's) in the middle.
     auto *sceneStrip = qobject_cast<SceneListFrame *>(page.findControl(CtSceneList));
     QVERIFY(sceneStrip);
     QCOMPARE(sceneStrip->pageCount(), 0);
@@ -494,7 +494,8 @@ void TestPageWidget::screenshotOfFirstPage()
         button->setContentHidden(0);
         const QImage face = button->grab().toImage();
         button->setContentHidden(1);
-        QCOMPARE(face.pixelColor(face.rect().center()).name(), QString(paging.color));
+        QVERIFY2(!QImage(button->normalPicturePath()).isNull(), qPrintable(button->normalPicturePath()));
+        QCOMPARE(face.pixelColor(face.rect().center()).name(), QString("#c8d0e0"));
     }
     QVERIFY(sceneStrip->prevBtn()->x() < sceneStrip->listWidget()->x());
     QVERIFY(sceneStrip->nextBtn()->x() > sceneStrip->listWidget()->geometry().right());
@@ -513,8 +514,9 @@ void TestPageWidget::screenshotOfFirstPage()
         {"osd", "#9e4796"},        {"bgimage", "#479e8c"},     {"kvm", "#9e7347"},
         {"gototools", "#59479e"},  {"settings", "#4d9e47"},    {"srcmode0", "#3d6fd1"},
         {"srcmode1", "#47809e"},   {"audiomode0", "#999e47"},  {"audiomode1", "#88479e"},
-        {"audiobutton", "#3d6fd1"}, {"audiomute", "#ffffff"},  {"matrixdiv", "#9e4784"},
-        {"matrixprev", "#479d9e"}, {"matrixnext", "#9e8547"},  {"cleanallmatrix", "#6b479e"},
+        {"audiobutton", "#dfe7f2"}, {"audiomute", "#ffffff"},  {"matrixdiv", "#9e4784"},
+        {"matrixdiv3", "#5e479e"}, {"matrixprev", "#479d9e"},  {"matrixnext", "#9e8547"},
+        {"cleanallmatrix", "#6b479e"}, {"hideshow", "#2f6f8f"},
     };
     auto controlNamed = [](const PageWidget &p, const QString &name) -> QWidget * {
         for (const ControlRecord &record : p.controls())

@@ -4,8 +4,11 @@
 #include "pages/pagefile.h"
 #include "pages/pagewidget.h"
 #include "pages/panelbuttons.h"
+#include "scenes/scenelistframe.h"
 #include "sources/previewframe.h"
+#include "widgets/myqbutton.h"
 
+#include "grabprobe.h"
 #include "pagefixturedb.h"
 #include "plainvideoviews.h"
 #include "testenv.h"
@@ -16,6 +19,8 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 
@@ -58,6 +63,12 @@ private slots:
     void pages();
     void mainPageContents();
     void toolsPageContents();
+    void operatorControls_data();
+    void operatorControls();
+    void captionsDistinct_data();
+    void captionsDistinct();
+    void offTextReadable_data();
+    void offTextReadable();
     void texts_data();
     void texts();
     void defaultBackground();
@@ -174,11 +185,12 @@ void TestShippedPages::mainPageContents()
                              "VirWall", "SceneList", "AudioLabel", "CleanButton", "AllFullButton",
                              "GridSettingButton", "AllGridSettingButton", "SceneSaveButton",
                              "PlanSaveButton", "PlanStopButton", "OSDButton", "BackgroundImageButton",
-                             "KvmButton", "PageButton", "FeatureButton", "AudioButton",
+                             "KvmButton", "PageButton", "AudioButton",
                              "WallAudioSwitchWidget", "WallAudioMuteWidget", "AudioVolumeWidget",
-                             "MatrixDivBtn", "CleanAllMatrixButton"})
+                             "CleanAllMatrixButton"})
         QVERIFY2(count.value(type) == 1, type);
-    for (const char *type : {"SourceTurnButton", "ToTopButton", "SourceModeButton", "AudioModeButton", "MatrixPageBtn"})
+    for (const char *type : {"SourceTurnButton", "ToTopButton", "SourceModeButton", "AudioModeButton", "MatrixPageBtn",
+                             "FeatureButton", "MatrixDivBtn"})
         QVERIFY2(count.value(type) == 2, type);
     QCOMPARE(first["Screenbuttongroup"].value("show_item_num").toInt(), 5);
     int styleKeys = 0;
@@ -247,7 +259,8 @@ void TestShippedPages::toolsPageContents()
         if (type == "KvmButton")
             QCOMPARE(e.value("ctrl_classify").toInt(), 1);
     }
-    QCOMPARE(features, QList<int>({4082, 4083, 4081, 3, 4, 134}));
+    // Hiding and showing the windows needs a wall or matrix stack: it is on the main page.
+    QCOMPARE(features, QList<int>({4082, 4083, 3, 4, 134}));
     QCOMPARE(ptz, QList<int>({1, 2, 3, 4, 8}));
     for (const char *type : {"Label", "HomeButton", "OpenUrlButton", "VideoButton", "FilePageTurnButton",
                              "CallPreLayoutButton"})
@@ -256,6 +269,112 @@ void TestShippedPages::toolsPageContents()
     for (const char *type : {"CmdButton", "CmdStatusButton", "MatrixButton", "OpenProcessButton",
                              "MatrixDivBtn", "MatrixPageBtn", "CleanAllMatrixButton"})
         QVERIFY2(!types.contains(type), type);
+}
+
+void TestShippedPages::operatorControls_data()
+{
+    index_data();
+}
+
+// What an operator needs on the main page of every language: hiding and showing the
+// windows of the current wall or matrix, the matrix outputs divided 2 x 2 and back 3 x 3,
+// and paging arrows on the scene strip like the wall selector's.
+void TestShippedPages::operatorControls()
+{
+    QFETCH(QString, lang);
+    QSet<int> features;
+    QSet<QPair<int, int>> divisions;
+    QJsonObject scenes, walls;
+    for (const QJsonObject &e : controls(lang, "main.json")) {
+        const QString type = e.value("type").toString();
+        if (type == "FeatureButton")
+            features << e.value("feature_type").toInt();
+        if (type == "MatrixDivBtn")
+            divisions << qMakePair(e.value("row").toInt(), e.value("col").toInt());
+        if (type == "SceneList")
+            scenes = e;
+        if (type == "Screenbuttongroup")
+            walls = e;
+    }
+    QCOMPARE(features, QSet<int>({4080, 4081}));
+    QCOMPARE(divisions, (QSet<QPair<int, int>>{{2, 2}, {3, 3}}));
+    for (const char *key : {"prev_button_normal_image_path", "prev_button_press_image_path",
+                            "next_button_normal_image_path", "next_button_press_image_path"}) {
+        QVERIFY2(!scenes.value(key).toString().isEmpty(), key);
+        QCOMPARE(scenes.value(key), walls.value(key));
+    }
+    for (const QJsonObject &e : controls(lang, "tools.json"))
+        QVERIFY(e.value("feature_type").toInt() != 4081);
+
+    // On the built page the strip's paging buttons take the arrow pictures, which load.
+    FirstPage first(lang);
+    QVERIFY(first.page);
+    auto *strip = first.page->findChild<SceneListFrame *>();
+    QVERIFY(strip);
+    for (MyQButton *button : {strip->prevBtn(), strip->nextBtn()}) {
+        for (const QString &path : {button->normalPicturePath(), button->pressedPicturePath()}) {
+            const QImage arrow(path);
+            QVERIFY2(!arrow.isNull(), qPrintable(path));
+            QVERIFY2(!inkBounds(arrow, [](const QColor &c) { return c.alpha() > 128; }).isEmpty(), qPrintable(path));
+        }
+    }
+}
+
+void TestShippedPages::captionsDistinct_data()
+{
+    pages_data();
+}
+
+// No two controls of a page carry the same caption, so none can be taken for another.
+void TestShippedPages::captionsDistinct()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, file);
+    QSet<QString> seen;
+    for (const QJsonObject &e : controls(lang, file)) {
+        for (const char *key : {"text", "off_text"}) {
+            const QString caption = e.value(key).toString();
+            if (caption.isEmpty())
+                continue;
+            QVERIFY2(!seen.contains(caption), qPrintable(caption));
+            seen << caption;
+        }
+    }
+}
+
+void TestShippedPages::offTextReadable_data()
+{
+    pages_data();
+}
+
+// A two-state button shows "text" in "normalColor" on "normalBkColor" and "off_text" in
+// "normalBkColor" on "pressBkColor": both pairs contrast at least 4.5 : 1.
+void TestShippedPages::offTextReadable()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, file);
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const auto contrast = [&luminance](const QString &a, const QString &b) {
+        const double la = luminance(QColor(a)), lb = luminance(QColor(b));
+        return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+    };
+    int twoState = 0;
+    for (const QJsonObject &e : controls(lang, file)) {
+        if (!e.contains("off_text"))
+            continue;
+        ++twoState;
+        const QString name = e.value("name").toString();
+        const QString on = e.value("normalBkColor").toString();
+        const QString off = e.value("pressBkColor").toString();
+        const double onPair = contrast(e.value("normalColor").toString(), on);
+        const double offPair = contrast(on, off);
+        QVERIFY2(onPair >= 4.5, qPrintable(QString("%1 on text %2").arg(name).arg(onPair)));
+        QVERIFY2(offPair >= 4.5, qPrintable(QString("%1 off text %2").arg(name).arg(offPair)));
+    }
+    QCOMPARE(twoState, 1);
 }
 
 void TestShippedPages::texts_data()

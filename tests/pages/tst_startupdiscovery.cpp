@@ -7,8 +7,14 @@
 #include "net/searchworker.h"
 #include "net/synctcpjsondataproc.h"
 #include "net/synctcpjsondataprocmanager.h"
+#include "db/sourcetable.h"
+#include "pages/controltype.h"
+#include "pages/pageenv.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
+#include "sources/previewframe.h"
+#include "sources/srcgrouplistwidget.h"
+#include "widgets/myqlabel.h"
 #include "widgets/loading.h"
 
 #include "dbtestutil.h"
@@ -19,10 +25,13 @@
 #include "guiprobe.h"
 #include "logcapture.h"
 #include "netns.h"
+#include "plainvideoviews.h"
+#include "sourcerows.h"
 #include "syncpeers.h"
 #include "testenv.h"
 
 #include <QPointer>
+#include <QTreeWidgetItem>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QUdpSocket>
@@ -603,6 +612,66 @@ private slots:
         QCOMPARE(rows("SELECT u.name FROM dp_user_matrix um JOIN dp_user u ON u.id = um.user_id "
                       "WHERE um.wall_id = 0"),
                  QStringList{"admin"});
+    }
+
+    void sourcesReachTheTreeAndTheStrip_data()
+    {
+        QTest::addColumn<bool>("bySearch"); // false: the settings window closed after the change
+        QTest::newRow("start-up search") << true;
+        QTest::newRow("settings closed") << false;
+    }
+    // A source found and a source renamed reach the page's source tree and the names
+    // under the preview strip's tiles without a restart.
+    void sourcesReachTheTreeAndTheStrip()
+    {
+        QFETCH(bool, bySearch);
+        DataQRM_Source_DevInfo stored = encoderChannelRow("s1", "Old name", at(3).toLatin1());
+        stored.dev_id = 3;
+        stored.group_id = 0; // directly under the tree's top, as a search stores it
+        QCOMPARE(SQLiteDB::SourceTable().add(&stored, 0), 0);
+        PlainVideoViews plainViews;
+        PageManager manager;
+        PageWidget page(1, 1, TestEnv::runDir() + "/Resources/data/Project/config/en/main.json");
+        manager.addPage(&page);
+        manager.openPage(0);
+        auto *tree = qobject_cast<SrcGroupListWidget *>(page.findControl(CtSourceGroup));
+        auto *strip = qobject_cast<PreviewFrame *>(page.findControl(CtPreviewFrame));
+        QVERIFY(tree && strip);
+        const auto treeNames = [tree] {
+            QStringList names;
+            for (const QTreeWidgetItem *item : tree->sourceItems())
+                names << item->text(0);
+            return names;
+        };
+        const auto stripNames = [strip] {
+            QStringList names;
+            for (int row = 0; row < strip->tileCount(); ++row)
+                names << strip->labelAt(row)->text();
+            return names;
+        };
+        QCOMPARE(treeNames(), QStringList{"Old name"});
+        QCOMPARE(stripNames(), QStringList{"Old name"});
+
+        if (bySearch) {
+            m_worker->reply(FakeSearchWorker::node(at(3), kMacE, 1, kEncoderModel, 3));
+            m_worker->reply(FakeSearchWorker::node(at(4), kMacD, 1, kEncoderModel, 4));
+            m_worker->name(at(3), kMacE, "Lobby");
+            m_worker->name(at(4), kMacD, "Fresh");
+            m_worker->finish();
+        } else {
+            // What the encoder list of the settings window stores, then its closing.
+            QCOMPARE(SQLiteDB::SourceTable().updateSourceNameByIP(at(3).toLatin1().constData(), "Lobby"), 0);
+            DataQRM_Source_DevInfo found = encoderChannelRow("s2", "Fresh", at(4).toLatin1(), 2);
+            found.dev_id = 4;
+            found.group_id = 0;
+            QCOMPARE(SQLiteDB::SourceTable().add(&found, 0), 0);
+            PageEnv::setSourcesChanged(true);
+            manager.slotFuncSetting(0, 1);
+        }
+        QCOMPARE(treeNames(), (QStringList{"Lobby", "Fresh"}));
+        QCOMPARE(stripNames(), (QStringList{"Lobby", "Fresh"}));
+        // A record taken from the tree is the stored one.
+        QCOMPARE(tree->sourceItems().last()->data(0, SrcGroupListWidget::RoleIp).toString(), at(4));
     }
 
     // A stored matrix 0 stays as it is, and its audio mode goes with each new decoder.

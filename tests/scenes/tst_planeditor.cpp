@@ -1,6 +1,6 @@
 // The plan editor against real plan tables and the real plan runner: defaults, steps
 // added with their dwell, dwell edits, the save checks, saving, starting one plan while
-// another runs, stopping and deleting a running plan.
+// another runs, stopping and deleting a running plan, and the name's byte limit.
 #include "scenes/newplanframe.h"
 #include "scenes/pollmanager.h"
 
@@ -8,6 +8,7 @@
 #include "db/wallplantable.h"
 
 #include "dialogprompt.h"
+#include "namelimitcases.h"
 #include "scenerows.h"
 #include "viewenv.h"
 
@@ -190,6 +191,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{"提示|" + message}, 5000);
         QCOMPARE(updated.count(), 0);
         QCOMPARE(storedPlans(1).size(), 3);
+    }
+
+    void nameLimit_data() { addNameLimitRows(); }
+    void nameLimit()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        NewPlanFrame editor;
+        editor.setWall(1, 1);
+        enterName(editor.nameEdit(), typed);
+        QTRY_COMPARE_WITH_TIMEOUT(editor.nameEdit()->text(), kept, 5000);
+        QCOMPARE(editor.nameEdit()->cursorPosition(), kept.size());
     }
 
     void saveStoresStopped()

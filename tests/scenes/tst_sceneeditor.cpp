@@ -10,6 +10,7 @@
 #include "db/wallwindowtable.h"
 
 #include "dialogprompt.h"
+#include "namelimitcases.h"
 #include "scenerows.h"
 #include "viewenv.h"
 
@@ -226,24 +227,33 @@ private slots:
         QCOMPARE(m_prompt.shown.last(), QString("提示|确定要将所有场景应用下发到节点吗？"));
     }
 
-    void nameLimit_data()
-    {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("kept");
-        const QString wide(21, QChar(0x4E2D)); // 21 three-byte characters: 63 bytes
-        QTest::newRow("63 bytes") << wide << wide;
-        QTest::newRow("66 bytes") << wide + QChar(0x4E2D) << wide;
-        QTest::newRow("70 one-byte") << QString(70, 'a') << QString(63, 'a');
-    }
+    void nameLimit_data() { addNameLimitRows(); }
     void nameLimit()
     {
         QFETCH(QString, typed);
         QFETCH(QString, kept);
         NewSceneFrame editor;
         editor.setWall(1, 1);
-        editor.nameEdit()->setText(typed);
+        enterName(editor.nameEdit(), typed);
         QTRY_COMPARE_WITH_TIMEOUT(editor.nameEdit()->text(), kept, 5000);
         QCOMPARE(editor.nameEdit()->cursorPosition(), kept.size());
+    }
+
+    // A name typed into the table past the limit is cut at a whole character once the
+    // operator agrees, and stored so.
+    void renameCutsWholeCharacters()
+    {
+        NewSceneFrame editor;
+        editor.setWall(1, 1);
+        QTableWidget *table = editor.table();
+        const int row = column(table, 2).indexOf("s1");
+        QVERIFY(row >= 0);
+        m_prompt.reply = QMessageBox::Yes;
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+        table->item(row, 2)->setText(QString(62, 'a') + emoji);
+        QTRY_COMPARE_WITH_TIMEOUT(table->item(row, 2)->text(), QString(62, 'a'), 5000);
+        QCOMPARE(m_prompt.shown.last(), QString("提示|场景名称过长，是否需要自动截取到合适的长度保存呢？"));
+        QVERIFY(storedScenes(1).contains("1:" + QString(62, 'a')));
     }
 
     // Return saves, Escape does nothing; a press outside the panel exits; the panel is

@@ -5,15 +5,19 @@
 #include "scenes/scenegeometry.h"
 #include "scenes/scenelistframe.h"
 
+#include "core/globaldata.h"
 #include "core/uidata.h"
 #include "db/walltable.h"
 #include "widgets/myqbutton.h"
 #include "widgets/myqlabel.h"
 
 #include "artifacts.h"
+#include "grabprobe.h"
 #include "scenerows.h"
 #include "viewenv.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QListWidgetItem>
 #include <QSignalSpy>
 #include <QtTest>
@@ -351,6 +355,37 @@ private slots:
         QCOMPARE(shownNames(*strip), QStringList{"Lobby EAST"});
         strip->searchText(QString());
         QCOMPARE(shownNames(*strip).size(), 3);
+    }
+
+    // A name longer than its thumbnail is wide wraps onto more lines inside the label, not
+    // cut off at both ends.
+    void longNameWraps()
+    {
+        QCOMPARE(addWallScene(7, 1, "Morning briefing with the regional operations centre"), 0);
+        // Narrow thumbnails: the name is wider than one at any screen's size ratio.
+        QScopedPointer<QWidget> backdrop(makeBackdrop(QColor("#101820"), QSize(600, 90)));
+        auto strip = makeStrip(6, 0, QSize(600, 90));
+        strip->setParent(backdrop.data());
+        strip->onScreenChange(1, 7);
+        backdrop->show();
+        QVERIFY(QTest::qWaitForWindowExposed(backdrop.data()));
+        flushEvents();
+        const MyQLabel *label = strip->labelAt(0);
+        QVERIFY(label && label->isVisible());
+        const QRect box(label->mapTo(backdrop.data(), QPoint(0, 0)), label->size());
+        const QImage image = backdrop->grab().toImage();
+        QVERIFY(keepArtifact(image, "scenelist_long_name.png"));
+        const QRect ink = inkBounds(image, [](const QColor &c) { return c.lightness() > 160; }, box);
+        QVERIFY(!ink.isEmpty());
+        const QString where = QStringLiteral("ink %1,%2 %3x%4 in %5,%6 %7x%8")
+                                  .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())
+                                  .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
+        QVERIFY2(ink.left() > box.left() && ink.right() < box.right(), qPrintable(where));
+        QFont font = QApplication::font();
+        font.setPixelSize(int(12 * GlobalData::instance()->sizeRatio()));
+        // Taller than one line of the name's font: it wrapped.
+        QVERIFY2(ink.height() > QFontMetrics(font).height(),
+                 qPrintable(where + QStringLiteral(", line %1").arg(QFontMetrics(font).height())));
     }
 
     // Seven scenes, the first with a window over the wall's right half: its fill shows

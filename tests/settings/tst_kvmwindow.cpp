@@ -1,8 +1,9 @@
 // The KVM window: every mouse, wheel and touch action becomes one 111-byte datagram at UDP
 // 6001 of the encoder, with the point mapped into the encoder's input picture and moved by
 // the source's offsets; the input size follows the encoder's own reply, and only that; the
-// offsets dialog; the card the datagrams leave from; and the window opened from a page's
-// KVM button reaching a fake encoder.
+// offsets dialog; the card the datagrams leave from; the window opened from a page's
+// KVM button reaching a fake encoder; and its own stream running while the preview
+// strip's streams pause.
 #include "core/globaldata.h"
 #include "core/prompt.h"
 #include "core/uidata.h"
@@ -14,13 +15,21 @@
 #include "settings/kvmcontrolform.h"
 #include "settings/kvmpreviewframe.h"
 #include "settings/kvmpreviewwidget.h"
+#include "db/sourcetable.h"
+#include "db/usertable.h"
+#include "preview/videoframestore.h"
+#include "sources/previewframe.h"
+#include "sources/previewitemwidget.h"
 
 #include "../pages/popuppage.h"
 #include "dbtestutil.h"
 #include "fakecards.h"
+#include "fakeencoder.h"
 #include "fakenode.h"
 #include "netns.h"
 #include "plainvideoviews.h"
+#include "sourcerows.h"
+#include "streamgen.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -29,6 +38,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QTouchDevice>
 #include <QWindow>
@@ -101,6 +111,18 @@ SourceInfo encoderRecord(const QString &ip, int width = 1920, int height = 1080,
     std::strncpy(s.media_url, url.constData(), sizeof s.media_url - 1);
     std::strncpy(s.sub_media_url, subUrl.constData(), sizeof s.sub_media_url - 1);
     return s;
+}
+
+// The page's KVM button for the current source, clicked through the queued route the
+// builder makes.
+void clickKvmButton(PopupPage &page)
+{
+    KvmButton button;
+    button.classification = 1;
+    QObject::connect(&button, SIGNAL(clicked()), page.page.data(), SLOT(slotOnKvmButtonClick()),
+                     Qt::QueuedConnection);
+    button.click();
+    settle();
 }
 
 // One input action on the preview.
@@ -193,6 +215,7 @@ private slots:
     void noAreaSendsNothing();
     void closeButtonHides();
     void endToEndFromPage();
+    void ownStreamRunsWhileOthersPause();
 
 private:
     // Opens the window over a page of kPage the way a page does, for record.
@@ -673,14 +696,7 @@ void TestKvmWindow::endToEndFromPage()
     UIData::instance()->setCurrentSource(encoderRecord(nodeIp(2)));
     auto resetSource = qScopeGuard([] { UIData::instance()->setCurrentSource(SourceInfo{}); });
     QVERIFY(QTest::qWaitForWindowExposed(page.page.data()));
-    {
-        KvmButton button;
-        button.classification = 1;
-        QObject::connect(&button, SIGNAL(clicked()), page.page.data(), SLOT(slotOnKvmButtonClick()),
-                         Qt::QueuedConnection);
-        button.click();
-        settle();
-    }
+    clickKvmButton(page);
     KvmPreviewFrame *kvm = page.popups<KvmPreviewFrame>().value(0);
     QVERIFY(kvm && kvm->isVisible());
     const QVector<StreamView *> views = VideoClientManager::instance()->views("src-1_1");
@@ -710,6 +726,72 @@ void TestKvmWindow::endToEndFromPage()
     QCOMPARE(events().mid(pressedAt - 1), QStringList({"1," + expected, "0," + expected}));
     for (const QString &e : events().mid(0, pressedAt - 1))
         QCOMPARE(e, "0," + expected);
+    QCOMPARE(page.messages(), QStringList());
+}
+
+// The usual way in: the encoder's picture already shows in the preview strip beside
+// another encoder's. The page's KVM button pauses every other preview, yet the window's
+// own view keeps receiving the encoder's pictures; closing it lets the others run again.
+void TestKvmWindow::ownStreamRunsWhileOthersPause()
+{
+    StreamGen gen({QStringLiteral("libx264"), 256, 144, 25, 10});
+    QVERIFY(gen.isValid());
+    const QList<FakeEncoderPicture> clip = FakeEncoder::pictures(
+        gen.encodeClip(10, [](AVFrame *frame, int) { fillBlocks(frame, {{76, 85, 240}}, 1, 1); }), 0, 25, 256, 144);
+    std::vector<std::unique_ptr<FakeEncoder>> encoders;
+    for (int host : {2, 3}) {
+        encoders.emplace_back(new FakeEncoder(nodeIp(host)));
+        encoders.back()->setPlaylist(clip);
+        encoders.back()->setRepeat(true);
+        encoders.back()->setPaced(true);
+        QVERIFY(encoders.back()->listen());
+    }
+    UserInfo admin{};
+    std::strcpy(admin.name, "admin");
+    QCOMPARE(SQLiteDB::UserTable().insertAdmin(&admin), 0);
+    for (int host : {2, 3}) {
+        DataQRM_Source_DevInfo row = encoderChannelRow("src-" + QByteArray::number(host - 1), "Source",
+                                                       nodeIp(host).toLatin1(), host);
+        row.b_server = 0;
+        QCOMPARE(SQLiteDB::SourceTable().add(&row, 0), 0);
+    }
+    PreviewFrame strip;
+    strip.startTimer()->stop();
+    strip.setItemStyle(QStringLiteral("#ffffff"), QStringLiteral("#c0c0c0"), 14, 0);
+    strip.setFrameSize(600, 150);
+    strip.setDirection(0);
+    strip.setShowItemNum(2);
+    strip.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&strip));
+    strip.startVisiblePreviews();
+    QCOMPARE(strip.tileCount(), 2);
+    VideoView *kvmSource = strip.tileAt(0)->view();
+    VideoView *other = strip.tileAt(1)->view();
+    QTRY_VERIFY_WITH_TIMEOUT(kvmSource->frames()->hasPicture() && other->frames()->hasPicture(), 15000);
+
+    PopupPage page(*m_env);
+    UIData::instance()->setCurrentSource(encoderRecord(nodeIp(2)));
+    auto resetSource = qScopeGuard([] { UIData::instance()->setCurrentSource(SourceInfo{}); });
+    QVERIFY(QTest::qWaitForWindowExposed(page.page.data()));
+    clickKvmButton(page);
+    QPointer<KvmPreviewFrame> kvm = page.popups<KvmPreviewFrame>().value(0);
+    QVERIFY(kvm && kvm->isVisible());
+    QVERIFY(other->frozen.load());
+    VideoView *kvmView = kvm->previewWidget()->view();
+    QTRY_VERIFY_WITH_TIMEOUT(kvmView->frames()->hasPicture(), 15000);
+    // Counted from the window's first picture on, long after the pause took hold.
+    QSignalSpy otherPictures(other->frames(), &VideoFrameStore::signalUpdate);
+    QSignalSpy kvmPictures(kvmView->frames(), &VideoFrameStore::signalUpdate);
+    QTRY_VERIFY_WITH_TIMEOUT(kvmPictures.count() >= 5, 15000);
+    // While the window took five pictures, the other preview took none.
+    QCOMPARE(otherPictures.count(), 0);
+    QVERIFY(other->frozen.load());
+
+    emit kvm->signalHide();
+    settle();
+    QVERIFY(kvm.isNull());
+    QVERIFY(!other->frozen.load());
+    QTRY_VERIFY_WITH_TIMEOUT(otherPictures.count() > 0, 15000);
     QCOMPARE(page.messages(), QStringList());
 }
 

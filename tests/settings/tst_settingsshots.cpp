@@ -14,6 +14,8 @@
 #include "testenv.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 #include <cstring>
@@ -94,6 +96,19 @@ void TestSettingsShots::kvmTitleBar()
     // Beside the bar the view shows as it is.
     for (const QPoint &p : {QPoint(750, 30), QPoint(1170, 30), QPoint(960, 70)})
         QVERIFY2(colorNear(shot.pixelColor(p), under.pixelColor(p), 0), qPrintable(describePixel(shot, p)));
+
+    // The offsets button shows its picture, not its "..." stand-in text: ink of another
+    // colour than the button's own over most of the button.
+    QToolButton *offsets = bar->offsetsButton();
+    const QRect box(offsets->mapTo(page.data(), QPoint(0, 0)), offsets->size());
+    const QColor face = shot.pixelColor(box.topLeft() + QPoint(1, 1));
+    const QRect ink = inkBounds(shot, [face](const QColor &c) { return !colorNear(c, face, 40); },
+                                box.adjusted(2, 2, -2, -2));
+    QVERIFY2(ink.width() >= box.width() / 2 && ink.height() >= box.height() / 2,
+             qPrintable(QStringLiteral("ink %1x%2 in %3x%4").arg(ink.width()).arg(ink.height())
+                            .arg(box.width()).arg(box.height())));
+    // The close button's picture is there: the bar registered the pictures it uses.
+    QVERIFY(!bar->closeButton()->icon().pixmap(60, 60).isNull());
 }
 
 void TestSettingsShots::cropFrame()
@@ -109,6 +124,10 @@ void TestSettingsShots::cropFrame()
     flushEvents();
     const QImage shot = page->grab().toImage();
     QVERIFY(keepArtifact(shot, "crop-frame.png"));
+    // Its close button has its picture: the frame registered the pictures it uses.
+    auto *close = crop->findChild<QPushButton *>("ExBtn");
+    QVERIFY(close);
+    QVERIFY(!close->icon().pixmap(28, 28).isNull());
 
     const QRect inner(576, 216, 768, 648);
     QCOMPARE(crop->findChild<QWidget *>("PopWidget")->geometry(), inner);
