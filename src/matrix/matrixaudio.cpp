@@ -60,6 +60,8 @@ void MatrixScreen::onAudioChange(int event, int value)
             clearAudioSource();
             table.updateStatus(audioState);
         }
+        // The panel's audio controls show the output's state, not the switch's own toggle.
+        emit signalMatrixAudioChange(1);
         return;
     case AudioVolume:
         if (value == audioState.volume)

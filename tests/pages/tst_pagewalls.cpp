@@ -1,10 +1,12 @@
 // The wall stack of a page filled from the database: one canvas per wall, then one page
-// per matrix that has an output; the current wall follows the first page; refreshes
-// empty and refill it (deleting the canvases they removed); re-layouts give the strips
-// their new sizes.
+// per matrix that has an output; the current wall follows the first page;
+// refreshes empty and refill it (deleting the canvases they removed); re-layouts give the
+// strips their new sizes; the panel's audio button follows a matrix output. Fake decoders
+// listen on 127.0.77.x.
 #include "core/uidata.h"
 #include "db/matrixtable.h"
 #include "db/matrixwindowtable.h"
+#include "db/outputtable.h"
 #include "db/wallwindowtable.h"
 #include "net/devsmantain.h"
 #include "matrix/matrix.h"
@@ -15,19 +17,26 @@
 #include "pages/pagewidget.h"
 #include "scenes/scenelistframe.h"
 #include "sources/previewframe.h"
+#include "wall/cursorposition.h"
 #include "wall/mywallstackedwidget.h"
 #include "wall/screen.h"
 #include "wall/screenbuttonlistframe.h"
 #include "wall/unitwindow.h"
 #include "widgets/myqlabel.h"
 #include "widgets/mystatusbutton.h"
+#include "widgets/myswitchbutton.h"
 
+#include "artifacts.h"
+#include "commandfence.h"
 #include "pagefixturedb.h"
+#include "sourcerows.h"
 #include "plainvideoviews.h"
 #include "testenv.h"
 #include "testfiles.h"
 #include "wallrows.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QListWidget>
 #include <QPointer>
 #include <QResizeEvent>
@@ -39,6 +48,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -83,6 +93,46 @@ QList<QWidget *> widgetsOf(const MyWallStackedWidget *stack)
     return out;
 }
 
+QString fakeAddr(int host)
+{
+    return FakeNode::address(FakeNodeBlock::PageWalls, host);
+}
+
+// A known encoder with a tiny decoding load.
+SourceInfo tinySource(const char *id)
+{
+    SourceInfo s = windowSourceInfo(id, 16, 16, 30, 16, 16, 0);
+    std::strcpy(s.ip, "127.0.0.41");
+    s.type = 1;
+    std::snprintf(s.media_url, sizeof s.media_url, "rtsp://127.0.0.41/%s/main", id);
+    std::snprintf(s.sub_media_url, sizeof s.sub_media_url, "rtsp://127.0.0.41/%s/sub", id);
+    return s;
+}
+
+// Binds a 1920 x 1080 decoder of model 53 at .host to the matrix.
+bool bindOutput(int matrixId, int host)
+{
+    const QByteArray ip = fakeAddr(host).toLatin1();
+    OutputNode node;
+    std::memset(&node, 0, sizeof node);
+    std::strcpy(node.ip, ip.constData());
+    std::snprintf(node.name, sizeof node.name, "dec%d", host);
+    node.id = 100 + host;
+    node.dev_model = 53;
+    node.width = 1920;
+    node.height = 1080;
+    node.state = 1;
+    node.sort = host;
+    if (SQLiteDB::OutputTable().insertNode(node) != 0)
+        return false;
+    MatrixOutputInfo bind;
+    std::memset(&bind, 0, sizeof bind);
+    bind.id = 100 + host;
+    bind.wall_id = matrixId;
+    std::strcpy(bind.ip, ip.constData());
+    return SQLiteDB::MatrixOutputTable().bindOne(bind) == 0;
+}
+
 } // namespace
 
 class TestPageWalls : public QObject
@@ -104,6 +154,7 @@ private slots:
     void refreshOtherValues();
     void refreshReloadsPreviewStrip();
     void rotationResizesStrips();
+    void audioButtonFollowsTheMatrixOutput();
 
 private:
     QString page(const QByteArray &elements) const;
@@ -526,6 +577,67 @@ void TestPageWalls::rotationResizesStrips()
     QCOMPARE(selector->geometry(), QRect(6, 51, 420, 36));
     QCOMPARE(p.findControl(CtSourceTab)->geometry(), QRect(6, 133, 93, 481));
     QCOMPARE(preview->size(), QSize(93, 481)); // the strip's frame size
+}
+
+// The panel's "Audio on" button shows the current output's audio: on after a drop opens a
+// window (audio mode 0), off as soon as the switch turns that audio off.
+void TestPageWalls::audioButtonFollowsTheMatrixOutput()
+{
+    PlainVideoViews plainViews;
+    const int previews = UIData::instance()->getPreviewVal(1);
+    UIData::instance()->setPreviewVal(1, 0);
+    std::vector<SourceInfo> &known = *DevsMantain::instance()->sources();
+    const std::vector<SourceInfo> saved = known;
+    const SourceInfo source = tinySource("src-1");
+    known = {source};
+    UIData::instance()->setCurrentSource(source);
+    auto restore = qScopeGuard([&] {
+        known = saved;
+        UIData::instance()->setPreviewVal(1, previews);
+        WallCursor::setReader({});
+    });
+    FakeNode decoder(fakeAddr(32));
+    QVERIFY(decoder.listenCommands());
+    int seen = 0;
+    QVERIFY(PageFixtureDb::addMatrix(PageFixtureDb::kMatrixWithOutput, "Matrix M", nullptr));
+    QVERIFY(bindOutput(PageFixtureDb::kMatrixWithOutput, 32));
+    const QByteArray audioControls = R"(,{"type":"AudioButton","name":"a","x":420,"y":10,"w":100,"h":40},)"
+                                     R"({"type":"WallAudioSwitchWidget","name":"s","x":420,"y":60,"w":100,"h":40})";
+    PageWidget p(1, 0, page(kStack + audioControls));
+    MyWallStackedWidget *stack = stackOf(p);
+    QVERIFY(stack);
+    auto *button = qobject_cast<MyStatusButton *>(p.findControl(40));
+    auto *toggle = qobject_cast<MySwitchButton *>(p.findControl(39));
+    QVERIFY(button && toggle);
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    auto *matrix = qobject_cast<Matrix *>(stack->currentWidget());
+    QVERIFY(matrix);
+    QCOMPARE(matrix->cells.size(), 1);
+    MatrixScreen *cell = matrix->cells.first();
+    QTRY_VERIFY(cell->windowsLoaded);
+    QCOMPARE(matrix->currentCell, cell);
+    commandsUntilFence(decoder, &seen);
+
+    const QPoint cursor = cell->mapToGlobal(cell->rect().center());
+    WallCursor::setReader([cursor] { return cursor; });
+    stack->slotOnDragSignalEnd(QRect(0, 0, 100, 60), nullptr, 0);
+    QCOMPARE(cell->windows.size(), 1);
+    QCOMPARE(cell->audioState.status, 1);
+    QCOMPARE(button->status(), 1);
+    QVERIFY(toggle->isChecked());
+    commandsUntilFence(decoder, &seen);
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(!toggle->isChecked());
+    QCOMPARE(cell->audioState.status, 0);
+    QCOMPARE(button->status(), 0);
+    QStringList cmds;
+    for (const QString &text : commandsUntilFence(decoder, &seen))
+        cmds << QJsonDocument::fromJson(text.toUtf8()).object().value("cmd").toString();
+    QCOMPARE(cmds, QStringList{"closeaudio"});
+    p.hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QTEST_MAIN(TestPageWalls)
