@@ -1,5 +1,5 @@
 // The wall stack of a page filled from the database: one canvas per wall, then one page
-// per matrix that has an output; the current wall follows the first page;
+// per matrix (also one without outputs); the current wall follows the first page;
 // refreshes empty and refill it (deleting the canvases they removed); re-layouts give the
 // strips their new sizes; the panel's audio button follows a matrix output. Fake decoders
 // listen on 127.0.77.x.
@@ -154,6 +154,7 @@ private slots:
     void refreshOtherValues();
     void refreshReloadsPreviewStrip();
     void rotationResizesStrips();
+    void matrixWithoutOutputsHasItsPage();
     void audioButtonFollowsTheMatrixOutput();
 
 private:
@@ -185,7 +186,7 @@ QString TestPageWalls::page(const QByteArray &elements) const
     return writeFile(file, "{\"Control\":[" + elements + "]}") ? file : QString();
 }
 
-// Walls first, by sort, then the matrices with an output; names in the local code page.
+// Walls first, by sort, then every matrix; names in the local code page.
 void TestPageWalls::wallsThenMatrices()
 {
     QTextCodec *codec = QTextCodec::codecForLocale();
@@ -199,8 +200,8 @@ void TestPageWalls::wallsThenMatrices()
     PageWidget p(1, 0, page(kStack));
     MyWallStackedWidget *stack = stackOf(p);
     QVERIFY(stack);
-    QCOMPARE(pagesOf(stack), QStringList({"1 7", "1 8", "0 3"}));
-    QCOMPARE(pageListOf(stack), QStringList({"0 1 7", "1 1 8", "2 0 3"}));
+    QCOMPARE(pagesOf(stack), QStringList({"1 7", "1 8", "0 3", "0 4"}));
+    QCOMPARE(pageListOf(stack), QStringList({"0 1 7", "1 1 8", "2 0 3", "3 0 4"}));
     QCOMPARE(p.currentWallType(), 1);
     QCOMPARE(p.currentWallId(), 7);
     // The first page is the one shown.
@@ -229,10 +230,11 @@ void TestPageWalls::matricesOnly()
     QVERIFY(PageFixtureDb::addMatrix(3, "Matrix M", "127.0.0.31"));
     PageWidget p(1, 0, page(kStack));
     MyWallStackedWidget *stack = stackOf(p);
-    QCOMPARE(pagesOf(stack), QStringList{"0 3"});
+    // In table order, the one without an output too.
+    QCOMPARE(pagesOf(stack), QStringList({"0 3", "0 4"}));
     QCOMPARE(p.currentWallType(), 0);
     QCOMPARE(p.currentWallId(), 3);
-    QCOMPARE(pageListOf(stack), QStringList{"0 0 3"});
+    QCOMPARE(pageListOf(stack), QStringList({"0 0 3", "1 0 4"}));
     QCOMPARE(stack->currentWidget(), stack->widget(0));
 }
 
@@ -272,7 +274,7 @@ void TestPageWalls::onlyTheFirstStackIsFilled()
     auto *first = qobject_cast<MyWallStackedWidget *>(p.controls()[0].widget);
     auto *second = qobject_cast<MyWallStackedWidget *>(p.controls()[1].widget);
     QVERIFY(first && second);
-    QCOMPARE(pagesOf(first), QStringList({"1 7", "0 3"}));
+    QCOMPARE(pagesOf(first), QStringList({"1 7", "0 3", "0 4"}));
     QCOMPARE(first->currentWidget(), first->widget(0));
     // The second one has no page to show.
     QCOMPARE(second->count(), 0);
@@ -298,7 +300,7 @@ void TestPageWalls::refreshRefills()
     MyWallStackedWidget *stack = stackOf(p);
     auto *selector = qobject_cast<ScreenButtonListFrame *>(p.findControl(CtScreenButtonGroup));
     QVERIFY(stack && selector);
-    QCOMPARE(pagesOf(stack), QStringList({"1 7", "0 3"}));
+    QCOMPARE(pagesOf(stack), QStringList({"1 7", "0 3", "0 4"}));
     QCOMPARE(selector->entries().size(), 3);
     QVERIFY(PageFixtureDb::addWall(9, "Wall C", -1));
 
@@ -328,18 +330,18 @@ void TestPageWalls::refreshRefills()
     QCOMPARE(selector->listWidget()->count(), 4);
     QCOMPARE(selector->buttonAt(0)->text(), QString("Wall C"));
     // The old pages left the stack, and none of them came back.
-    QCOMPARE(removed.count(), 2);
+    QCOMPARE(removed.count(), 3);
     for (QWidget *old : before)
         QVERIFY(!widgetsOf(stack).contains(old));
     QCOMPARE(reported, QStringList{"1 9 of 1"});
-    QCOMPARE(pageListOf(stack), QStringList({"0 1 9", "1 1 7", "2 0 3"}));
+    QCOMPARE(pageListOf(stack), QStringList({"0 1 9", "1 1 7", "2 0 3", "3 0 4"}));
     QVERIFY(!seen.isEmpty());
     QCOMPARE(seen, QVector<int>(seen.size(), -1));
     QCOMPARE(changes.count(), 1);
     QCOMPARE(changes[0], QVariantList({1, 9}));
     QCOMPARE(p.currentWallType(), 1);
     QCOMPARE(p.currentWallId(), 9);
-    QCOMPARE(pagesOf(stack), QStringList({"1 9", "1 7", "0 3"}));
+    QCOMPARE(pagesOf(stack), QStringList({"1 9", "1 7", "0 3", "0 4"}));
     QCOMPARE(stack->currentIndex(), 0);
 }
 
@@ -437,7 +439,7 @@ void TestPageWalls::refreshDeletesOldMatrix()
     PageWidget p(1, 0, page(kStack));
     MyWallStackedWidget *stack = stackOf(p);
     QVERIFY(stack);
-    QCOMPARE(pagesOf(stack), QStringList({"1 7", "0 3"}));
+    QCOMPARE(pagesOf(stack), QStringList({"1 7", "0 3", "0 4"}));
     QPointer<Matrix> old = qobject_cast<Matrix *>(stack->widget(1));
     QVERIFY(old);
     QCOMPARE(old->cells.size(), 1);
@@ -508,7 +510,7 @@ void TestPageWalls::refreshOtherValues()
     QCOMPARE(reports.count(), 0);
     QCOMPARE(changes.count(), 0);
     QCOMPARE(p.currentWallId(), 7);
-    QCOMPARE(stack->count(), 2);
+    QCOMPARE(stack->count(), 3);
 }
 
 // refresh(1) rebuilds the preview strip's tiles from the source table; the walls stay.
@@ -577,6 +579,110 @@ void TestPageWalls::rotationResizesStrips()
     QCOMPARE(selector->geometry(), QRect(6, 51, 420, 36));
     QCOMPARE(p.findControl(CtSourceTab)->geometry(), QRect(6, 133, 93, 481));
     QCOMPARE(preview->size(), QSize(93, 481)); // the strip's frame size
+}
+
+// A matrix without outputs gets its own page, which asks in red for an output to be
+// bound. Chosen in the selector, it is the page the panel's clear buttons reach: the wall
+// shown before hears nothing and keeps its windows. Once an output is bound, the page the
+// refresh builds shows it.
+void TestPageWalls::matrixWithoutOutputsHasItsPage()
+{
+    PlainVideoViews plainViews;
+    const int previews = UIData::instance()->getPreviewVal(1);
+    UIData::instance()->setPreviewVal(1, 0);
+    std::vector<SourceInfo> &known = *DevsMantain::instance()->sources();
+    const std::vector<SourceInfo> saved = known;
+    known = {tinySource("src-1")};
+    auto restore = qScopeGuard([&] {
+        known = saved;
+        UIData::instance()->setPreviewVal(1, previews);
+    });
+    std::vector<std::unique_ptr<FakeNode>> decoders;
+    int seen[4] = {};
+    for (int host = 11; host <= 14; ++host) {
+        decoders.emplace_back(new FakeNode(fakeAddr(host)));
+        QVERIFY(decoders.back()->listenCommands());
+    }
+    const auto drainDecoders = [&] {
+        QStringList out;
+        for (int i = 0; i < 4; ++i)
+            out << commandsUntilFence(*decoders[size_t(i)], &seen[i]);
+        return out;
+    };
+    constexpr int kWall = 9;
+    WallData wall = wall2x2(kWall, "Wall Z");
+    wall.place_id = 1;
+    QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+    for (int cell = 0; cell < 4; ++cell)
+        QCOMPARE(SQLiteDB::WallNodeTable().addWallNode(kWall, fakeAddr(11 + cell).toLatin1().constData(), cell / 2,
+                                                       cell % 2),
+                 0);
+    for (int id : {0, 1}) {
+        WindowInfo row = windowInfo(id, kWall, id + 1, "src-1");
+        row.left = id * 1920;
+        QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
+    }
+    QVERIFY(PageFixtureDb::addMatrix(PageFixtureDb::kMatrixWithoutOutput, "Matrix N", nullptr));
+    const QByteArray clearButtons = R"(,{"type":"FeatureButton","name":"clear","x":420,"y":10,"w":60,"h":30,)"
+                                    R"("feature_type":11},)"
+                                    R"({"type":"FeatureButton","name":"clearAll","x":420,"y":50,"w":60,"h":30,)"
+                                    R"("feature_type":12})";
+    PageWidget p(1, 0, page(kStack + "," + kSelector + clearButtons));
+    MyWallStackedWidget *stack = stackOf(p);
+    auto *selector = qobject_cast<ScreenButtonListFrame *>(p.findControl(CtScreenButtonGroup));
+    QVERIFY(stack && selector);
+    QCOMPARE(pagesOf(stack), QStringList({"1 9", "0 4"}));
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    auto *screen = qobject_cast<Screen *>(stack->widget(0));
+    QVERIFY(screen);
+    QTRY_COMPARE(screen->restored, 1);
+    QCOMPARE(screen->windows.size(), 2);
+    drainDecoders();
+
+    QTest::mouseClick(selector->buttonAt(1), Qt::LeftButton);
+    QCOMPARE(p.currentWallType(), 0);
+    QCOMPARE(p.currentWallId(), PageFixtureDb::kMatrixWithoutOutput);
+    auto *matrix = qobject_cast<Matrix *>(stack->currentWidget());
+    QVERIFY(matrix);
+    QCOMPARE(matrix->wallId, PageFixtureDb::kMatrixWithoutOutput);
+    QVERIFY(matrix->cells.isEmpty());
+
+    // The notice, red, over the middle of the page.
+    const QImage shot = matrix->grab().toImage();
+    QVERIFY(keepArtifact(shot, QStringLiteral("matrix_without_outputs.png")));
+    int red = 0;
+    const QRect middle(0, shot.height() / 2 - 20, shot.width(), 40);
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+        }
+    QVERIFY2(red > 50, qPrintable(QString::number(red)));
+
+    QStringList pressed;
+    for (const ControlRecord &record : p.controls()) {
+        if (record.name == QLatin1String("clear") || record.name == QLatin1String("clearAll")) {
+            QTest::mouseClick(record.widget, Qt::LeftButton);
+            pressed << record.name;
+        }
+    }
+    QCOMPARE(pressed, QStringList({"clear", "clearAll"}));
+    QCOMPARE(drainDecoders(), QStringList());
+    QCOMPARE(screen->windows.size(), 2);
+    std::vector<WindowInfo> rows;
+    SQLiteDB::WallWindowTable().Get_Windows(kWall, 0, rows);
+    QCOMPARE(int(rows.size()), 2);
+
+    QVERIFY(bindOutput(PageFixtureDb::kMatrixWithoutOutput, 31));
+    p.refresh(0);
+    QCOMPARE(pagesOf(stack), QStringList({"1 9", "0 4"}));
+    auto *fresh = qobject_cast<Matrix *>(stack->widget(1));
+    QVERIFY(fresh);
+    QCOMPARE(fresh->cells.size(), 1);
+    QCOMPARE(fresh->cells.first()->outputIp, fakeAddr(31));
+    p.hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The panel's "Audio on" button shows the current output's audio: on after a drop opens a
