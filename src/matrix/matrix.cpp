@@ -1,6 +1,7 @@
 #include "matrix/matrix.h"
 
 #include "base/helpers.h"
+#include "db/hiddenstate.h"
 #include "db/matrixgridtable.h"
 #include "db/matrixplantable.h"
 #include "db/matrixwindowtable.h"
@@ -119,12 +120,7 @@ void Matrix::setMatrixInfo(MatrixInfo info)
     layoutOutputs();
     inputGuard->raise();
 
-    // The hidden flag lives in memory only: after a restart, a matrix left hidden has no
-    // live windows but a stored hidden set, and the next press must show that set again
-    // rather than save the empty matrix over it.
-    std::vector<WindowInfo> live;
-    SQLiteDB::MatrixWindowTable().Get_Windows(wallId, live);
-    hidden = live.empty() && SQLiteDB::MatrixHideWindowTable().countWindows(wallId) > 0;
+    hidden = SQLiteDB::readHiddenState(0, wallId);
 
     std::vector<PlanInfo> started;
     SQLiteDB::MatrixPlanTable plans;

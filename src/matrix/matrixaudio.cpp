@@ -66,6 +66,12 @@ void MatrixScreen::audioSwitchRefused()
     emit signalMatrixAudioChange(1);
 }
 
+void MatrixScreen::audioSwitchedOff()
+{
+    // The panel's audio controls show the output's state, not the switch's own toggle.
+    emit signalMatrixAudioChange(1);
+}
+
 // --- The page forwards to its current output ---
 
 void Matrix::onAudioChange(int type, int id, int audioEvent, int value)

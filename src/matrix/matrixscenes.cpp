@@ -5,6 +5,7 @@
 #include "base/helpers.h"
 #include "core/globaldata.h"
 #include "core/uidata.h"
+#include "db/hiddenstate.h"
 #include "db/matrixaudiostatetable.h"
 #include "db/matrixplantable.h"
 #include "db/matrixscenetable.h"
@@ -334,6 +335,7 @@ void Matrix::onHideAllScreen(QWidget *w)
             cell->restoreAudio();
         }
     }
+    SQLiteDB::storeHiddenState(0, wallId, hidden);
     busy = false;
 }
 

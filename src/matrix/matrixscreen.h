@@ -269,6 +269,7 @@ private:
     void sendCloseAudioCommand(const QString &url, int windowId) override;
     void sendVolumeCommand(int volume) override;
     void audioSwitchRefused() override;
+    void audioSwitchedOff() override;
     bool showsNode(const QString &ip) const override;
     void nodeStatesChanged() override;
     int windowLimit() const override;

@@ -3,7 +3,6 @@
 #include "pages/controlbuilders.h"
 #include "pages/controltype.h"
 #include "pages/pageenv.h"
-#include "db/matrixoutputtable.h"
 #include "db/matrixtable.h"
 #include "db/walltable.h"
 #include "matrix/matrix.h"
@@ -208,13 +207,10 @@ void PageWidget::loadWalls()
 
 void PageWidget::loadMatrices()
 {
-    std::vector<MatrixInfo> all;
-    SQLiteDB::MatrixTable().getList(m_placeId, all, PageEnv::currentUserId());
-    // A matrix without a bound output has nothing to show.
+    // Every matrix the selector lists gets its page, also one without outputs: choosing
+    // it must not leave another page current, and the page tells the operator to bind one.
     std::vector<MatrixInfo> matrices;
-    for (const MatrixInfo &matrix : all)
-        if (SQLiteDB::MatrixOutputTable().checkOutputExist(matrix.id) == 0)
-            matrices.push_back(matrix);
+    SQLiteDB::MatrixTable().getList(m_placeId, matrices, PageEnv::currentUserId());
     auto *stack = qobject_cast<MyWallStackedWidget *>(findControl(CtVirWall));
     if (!stack)
         return;

@@ -200,6 +200,10 @@ void CanvasScreen::audioFollowed()
 {
 }
 
+void CanvasScreen::audioSwitchedOff()
+{
+}
+
 void CanvasScreen::followAudio(int windowId, const SourceInfo &shown)
 {
     audioState.win_id = windowId;
@@ -245,6 +249,7 @@ void CanvasScreen::applyAudioEvent(int event, int value)
             clearAudioSource();
             storeAudio(AudioStatusColumn);
         }
+        audioSwitchedOff();
         return;
     case AudioVolume:
         if (value == audioState.volume)

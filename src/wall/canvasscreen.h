@@ -107,6 +107,8 @@ protected:
     virtual void audioSwitchRefused() = 0;
     // The audio followed a window or a source.
     virtual void audioFollowed();
+    // The switch turned the audio off (also when it was off already).
+    virtual void audioSwitchedOff();
 
     // --- Window changes other operator PCs made ---
     // Until the first layout a peer's window change does nothing: the link stores its

@@ -1,6 +1,7 @@
 #include "wall/screen.h"
 
 #include "core/globaldata.h"
+#include "db/hiddenstate.h"
 #include "db/wallaudiostatetable.h"
 #include "db/wallwindowtable.h"
 #include "net/devsmantain.h"
@@ -95,6 +96,7 @@ void Screen::setWallInfo(WallData record)
 {
     wallData = record;
     wallId = record.id;
+    windowsHidden = SQLiteDB::readHiddenState(1, wallId);
 
     std::memset(&audioState, 0, sizeof audioState);
     audioState.wall_id = wallId;
@@ -458,11 +460,6 @@ void Screen::restoreWindows()
         return;
     }
     layOutStoredRows();
-    // The hidden flag lives in memory: a wall left hidden before a restart comes back
-    // empty with its windows in the hidden copy, and the next press must show them
-    // rather than save the empty wall over them.
-    if (windows.isEmpty() && SQLiteDB::WallHideWindowTable().countWindows(wallId) > 0)
-        windowsHidden = true;
     loadWallAudio(true);
     if (capacityCheck) {
         resetCellLoads();

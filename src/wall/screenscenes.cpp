@@ -4,6 +4,7 @@
 #include "base/helpers.h"
 #include "core/globaldata.h"
 #include "core/uidata.h"
+#include "db/hiddenstate.h"
 #include "db/sourceplantable.h"
 #include "db/wallaudiostatetable.h"
 #include "db/wallplantable.h"
@@ -297,6 +298,7 @@ void Screen::onHideAllScreen(QWidget *page)
         SQLiteDB::WallHideWindowTable().callWindows(wallId);
         restoreHiddenWindows();
     }
+    SQLiteDB::storeHiddenState(1, wallId, windowsHidden);
     busy = false;
 }
 

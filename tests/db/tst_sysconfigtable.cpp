@@ -1,4 +1,5 @@
 // Settings rows: one row per (group, key), values kept exactly, cut only when read.
+#include "db/hiddenstate.h"
 #include "db/sysconfigtable.h"
 #include "dbtestutil.h"
 #include "stdoutcapture.h"
@@ -214,6 +215,24 @@ private slots:
         QCOMPARE(failures[1], 0);
         QCOMPARE(TempDb::query(m_db->mainPath(), "SELECT count(*) FROM dp_sys_config"), QStringList{"400"});
         QVERIFY(dbMutexFree());
+    }
+
+    // The hidden flag of a wall and of a matrix with the same id are separate rows; a
+    // wall never hidden reads as shown, and storing again updates the one row.
+    void hiddenStatePerWallAndMatrix()
+    {
+        QVERIFY(!SQLiteDB::readHiddenState(1, 3));
+        QCOMPARE(SQLiteDB::storeHiddenState(1, 3, true), 0);
+        QVERIFY(SQLiteDB::readHiddenState(1, 3));
+        QVERIFY(!SQLiteDB::readHiddenState(0, 3));
+        QVERIFY(!SQLiteDB::readHiddenState(1, 4));
+        QCOMPARE(SQLiteDB::storeHiddenState(0, 3, true), 0);
+        QCOMPARE(SQLiteDB::storeHiddenState(1, 3, false), 0);
+        QVERIFY(!SQLiteDB::readHiddenState(1, 3));
+        QVERIFY(SQLiteDB::readHiddenState(0, 3));
+        QCOMPARE(TempDb::query(m_db->mainPath(), "SELECT \"key\" || '=' || value FROM dp_sys_config "
+                                                  "WHERE name = 'hidden_state' ORDER BY rowid"),
+                 (QStringList{"wall_3=0", "matrix_3=1"}));
     }
 };
 

@@ -760,7 +760,10 @@ void TestMatrixAudioPeers::switchOff()
         canvas.windows[0].first->setAudioState(true);
         canvas.audioState.win_id = 0;
     }
+    QSignalSpy changed(&canvas, &MatrixScreen::signalMatrixAudioChange);
     canvas.onAudioChange(0, 0);
+    // The page hears of it at once, so the panel's audio controls show off.
+    QCOMPARE(changed.count(), 1);
     const QList<QJsonObject> got = drain();
     if (windowLess) {
         QCOMPARE(got.size(), 1);

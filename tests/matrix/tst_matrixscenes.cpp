@@ -158,6 +158,8 @@ private slots:
     void hideShowHide();
     void hideOnEmptyMatrixThenShow();
     void hiddenBeforeRestartShowsAgain();
+    void clearedAfterShowStaysClearedAfterRestart_data();
+    void clearedAfterShowStaysClearedAfterRestart();
     void hideIgnoredWhilePlanRuns();
     void clearAndOpenAll();
     void openAllBeforeFirstShow();
@@ -688,6 +690,70 @@ void TestMatrixScenes::hiddenBeforeRestartShowsAgain()
     Matrix third;
     showPage(third);
     QVERIFY(!third.hidden);
+}
+
+// Hidden, shown again, then emptied: a new page must not take the emptied matrix for a
+// hidden one, so its first press brings nothing back and sends no window to any output.
+void TestMatrixScenes::clearedAfterShowStaysClearedAfterRestart_data()
+{
+    QTest::addColumn<bool>("byHand");
+    QTest::newRow("clear all") << false;
+    QTest::newRow("every window closed by hand") << true;
+}
+
+void TestMatrixScenes::clearedAfterShowStaysClearedAfterRestart()
+{
+    QFETCH(bool, byHand);
+    buildMatrix();
+    std::vector<WindowInfo> rows = {liveRow(41, 0, QRect(0, 0, 960, 540), "enc-1"),
+                                    liveRow(42, 1, QRect(0, 0, 960, 540), "enc-2")};
+    // An output off the page can only be emptied by "clear all".
+    if (!byHand)
+        rows.push_back(liveRow(kHiddenHost, 2, QRect(0, 0, 960, 540), "enc-3"));
+    for (const WindowInfo &row : rows)
+        QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&row), 0);
+    {
+        Matrix before;
+        showPage(before);
+        emit before.signalHideAllScreen(&before);
+        QVERIFY(before.hidden);
+        m_now += 800;
+        emit before.signalHideAllScreen(&before);
+        QVERIFY(!before.hidden);
+        QCOMPARE(liveCount(41) + liveCount(42) + liveCount(kHiddenHost), int(rows.size()));
+        if (byHand) {
+            for (MatrixScreen *cell : qAsConst(before.cells))
+                while (!cell->windows.isEmpty())
+                    emit cell->windows.first().first->signalClose();
+        } else {
+            emit before.signalCleanAllScreen(&before);
+        }
+        QCOMPARE(liveCount(41) + liveCount(42) + liveCount(kHiddenHost), 0);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    drain();
+    mirror();
+
+    Matrix after;
+    showPage(after);
+    m_now += 800;
+    emit after.signalHideAllScreen(&after);
+    QCOMPARE(liveCount(41) + liveCount(42) + liveCount(kHiddenHost), 0);
+    for (MatrixScreen *cell : qAsConst(after.cells))
+        QVERIFY(cell->windows.isEmpty());
+    const QMap<int, QStringList> sent = drain();
+    for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
+        const QStringList got = cmds(it.value());
+        QVERIFY2(!got.contains("openwindow") && !got.contains("check") && !got.contains("openaudio"),
+                 qPrintable(QString::number(it.key()) + ": " + got.join(' ')));
+    }
+    for (const QString &mirrored : mirror())
+        QVERIFY2(!mirrored.contains(QLatin1String("\"openwindow\"")), qPrintable(mirrored));
+    // The press hid the empty matrix; a rebuilt page knows that too.
+    QVERIFY(after.hidden);
+    Matrix third;
+    showPage(third);
+    QVERIFY(third.hidden);
 }
 
 void TestMatrixScenes::hideIgnoredWhilePlanRuns()

@@ -1,10 +1,12 @@
 // The wall stack of a page filled from the database: one canvas per wall, then one page
-// per matrix that has an output; the current wall follows the first page; refreshes
-// empty and refill it (deleting the canvases they removed); re-layouts give the strips
-// their new sizes.
+// per matrix (also one without outputs); the current wall follows the first page;
+// refreshes empty and refill it (deleting the canvases they removed); re-layouts give the
+// strips their new sizes; the panel's audio button follows a matrix output. Fake decoders
+// listen on 127.0.77.x.
 #include "core/uidata.h"
 #include "db/matrixtable.h"
 #include "db/matrixwindowtable.h"
+#include "db/outputtable.h"
 #include "db/wallwindowtable.h"
 #include "net/devsmantain.h"
 #include "matrix/matrix.h"
@@ -16,20 +18,27 @@
 #include "pages/panelbuttons.h"
 #include "scenes/scenelistframe.h"
 #include "sources/previewframe.h"
+#include "wall/cursorposition.h"
 #include "wall/mywallstackedwidget.h"
 #include "wall/screen.h"
 #include "wall/screenbuttonlistframe.h"
 #include "wall/unitwindow.h"
 #include "widgets/myqlabel.h"
 #include "widgets/mystatusbutton.h"
+#include "widgets/myswitchbutton.h"
 
 #include "logcapture.h"
+#include "artifacts.h"
+#include "commandfence.h"
 #include "pagefixturedb.h"
+#include "sourcerows.h"
 #include "plainvideoviews.h"
 #include "testenv.h"
 #include "testfiles.h"
 #include "wallrows.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QListWidget>
 #include <QPointer>
 #include <QResizeEvent>
@@ -41,6 +50,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -85,6 +95,46 @@ QList<QWidget *> widgetsOf(const MyWallStackedWidget *stack)
     return out;
 }
 
+QString fakeAddr(int host)
+{
+    return FakeNode::address(FakeNodeBlock::PageWalls, host);
+}
+
+// A known encoder with a tiny decoding load.
+SourceInfo tinySource(const char *id)
+{
+    SourceInfo s = windowSourceInfo(id, 16, 16, 30, 16, 16, 0);
+    std::strcpy(s.ip, "127.0.0.41");
+    s.type = 1;
+    std::snprintf(s.media_url, sizeof s.media_url, "rtsp://127.0.0.41/%s/main", id);
+    std::snprintf(s.sub_media_url, sizeof s.sub_media_url, "rtsp://127.0.0.41/%s/sub", id);
+    return s;
+}
+
+// Binds a 1920 x 1080 decoder of model 53 at .host to the matrix.
+bool bindOutput(int matrixId, int host)
+{
+    const QByteArray ip = fakeAddr(host).toLatin1();
+    OutputNode node;
+    std::memset(&node, 0, sizeof node);
+    std::strcpy(node.ip, ip.constData());
+    std::snprintf(node.name, sizeof node.name, "dec%d", host);
+    node.id = 100 + host;
+    node.dev_model = 53;
+    node.width = 1920;
+    node.height = 1080;
+    node.state = 1;
+    node.sort = host;
+    if (SQLiteDB::OutputTable().insertNode(node) != 0)
+        return false;
+    MatrixOutputInfo bind;
+    std::memset(&bind, 0, sizeof bind);
+    bind.id = 100 + host;
+    bind.wall_id = matrixId;
+    std::strcpy(bind.ip, ip.constData());
+    return SQLiteDB::MatrixOutputTable().bindOne(bind) == 0;
+}
+
 } // namespace
 
 class TestPageWalls : public QObject
@@ -107,6 +157,8 @@ private slots:
     void refreshReloadsPreviewStrip();
     void rotationResizesStrips();
     void pageFileCountsAreCut();
+    void matrixWithoutOutputsHasItsPage();
+    void audioButtonFollowsTheMatrixOutput();
 
 private:
     QString page(const QByteArray &elements) const;
@@ -137,7 +189,7 @@ QString TestPageWalls::page(const QByteArray &elements) const
     return writeFile(file, "{\"Control\":[" + elements + "]}") ? file : QString();
 }
 
-// Walls first, by sort, then the matrices with an output; names in the local code page.
+// Walls first, by sort, then every matrix; names in the local code page.
 void TestPageWalls::wallsThenMatrices()
 {
     QTextCodec *codec = QTextCodec::codecForLocale();
@@ -151,8 +203,8 @@ void TestPageWalls::wallsThenMatrices()
     PageWidget p(1, 0, page(kStack));
     MyWallStackedWidget *stack = stackOf(p);
     QVERIFY(stack);
-    QCOMPARE(pagesOf(stack), QStringList({"1 7", "1 8", "0 3"}));
-    QCOMPARE(pageListOf(stack), QStringList({"0 1 7", "1 1 8", "2 0 3"}));
+    QCOMPARE(pagesOf(stack), QStringList({"1 7", "1 8", "0 3", "0 4"}));
+    QCOMPARE(pageListOf(stack), QStringList({"0 1 7", "1 1 8", "2 0 3", "3 0 4"}));
     QCOMPARE(p.currentWallType(), 1);
     QCOMPARE(p.currentWallId(), 7);
     // The first page is the one shown.
@@ -181,10 +233,11 @@ void TestPageWalls::matricesOnly()
     QVERIFY(PageFixtureDb::addMatrix(3, "Matrix M", "127.0.0.31"));
     PageWidget p(1, 0, page(kStack));
     MyWallStackedWidget *stack = stackOf(p);
-    QCOMPARE(pagesOf(stack), QStringList{"0 3"});
+    // In table order, the one without an output too.
+    QCOMPARE(pagesOf(stack), QStringList({"0 3", "0 4"}));
     QCOMPARE(p.currentWallType(), 0);
     QCOMPARE(p.currentWallId(), 3);
-    QCOMPARE(pageListOf(stack), QStringList{"0 0 3"});
+    QCOMPARE(pageListOf(stack), QStringList({"0 0 3", "1 0 4"}));
     QCOMPARE(stack->currentWidget(), stack->widget(0));
 }
 
@@ -224,7 +277,7 @@ void TestPageWalls::onlyTheFirstStackIsFilled()
     auto *first = qobject_cast<MyWallStackedWidget *>(p.controls()[0].widget);
     auto *second = qobject_cast<MyWallStackedWidget *>(p.controls()[1].widget);
     QVERIFY(first && second);
-    QCOMPARE(pagesOf(first), QStringList({"1 7", "0 3"}));
+    QCOMPARE(pagesOf(first), QStringList({"1 7", "0 3", "0 4"}));
     QCOMPARE(first->currentWidget(), first->widget(0));
     // The second one has no page to show.
     QCOMPARE(second->count(), 0);
@@ -250,7 +303,7 @@ void TestPageWalls::refreshRefills()
     MyWallStackedWidget *stack = stackOf(p);
     auto *selector = qobject_cast<ScreenButtonListFrame *>(p.findControl(CtScreenButtonGroup));
     QVERIFY(stack && selector);
-    QCOMPARE(pagesOf(stack), QStringList({"1 7", "0 3"}));
+    QCOMPARE(pagesOf(stack), QStringList({"1 7", "0 3", "0 4"}));
     QCOMPARE(selector->entries().size(), 3);
     QVERIFY(PageFixtureDb::addWall(9, "Wall C", -1));
 
@@ -280,18 +333,18 @@ void TestPageWalls::refreshRefills()
     QCOMPARE(selector->listWidget()->count(), 4);
     QCOMPARE(selector->buttonAt(0)->text(), QString("Wall C"));
     // The old pages left the stack, and none of them came back.
-    QCOMPARE(removed.count(), 2);
+    QCOMPARE(removed.count(), 3);
     for (QWidget *old : before)
         QVERIFY(!widgetsOf(stack).contains(old));
     QCOMPARE(reported, QStringList{"1 9 of 1"});
-    QCOMPARE(pageListOf(stack), QStringList({"0 1 9", "1 1 7", "2 0 3"}));
+    QCOMPARE(pageListOf(stack), QStringList({"0 1 9", "1 1 7", "2 0 3", "3 0 4"}));
     QVERIFY(!seen.isEmpty());
     QCOMPARE(seen, QVector<int>(seen.size(), -1));
     QCOMPARE(changes.count(), 1);
     QCOMPARE(changes[0], QVariantList({1, 9}));
     QCOMPARE(p.currentWallType(), 1);
     QCOMPARE(p.currentWallId(), 9);
-    QCOMPARE(pagesOf(stack), QStringList({"1 9", "1 7", "0 3"}));
+    QCOMPARE(pagesOf(stack), QStringList({"1 9", "1 7", "0 3", "0 4"}));
     QCOMPARE(stack->currentIndex(), 0);
 }
 
@@ -389,7 +442,7 @@ void TestPageWalls::refreshDeletesOldMatrix()
     PageWidget p(1, 0, page(kStack));
     MyWallStackedWidget *stack = stackOf(p);
     QVERIFY(stack);
-    QCOMPARE(pagesOf(stack), QStringList({"1 7", "0 3"}));
+    QCOMPARE(pagesOf(stack), QStringList({"1 7", "0 3", "0 4"}));
     QPointer<Matrix> old = qobject_cast<Matrix *>(stack->widget(1));
     QVERIFY(old);
     QCOMPARE(old->cells.size(), 1);
@@ -460,7 +513,7 @@ void TestPageWalls::refreshOtherValues()
     QCOMPARE(reports.count(), 0);
     QCOMPARE(changes.count(), 0);
     QCOMPARE(p.currentWallId(), 7);
-    QCOMPARE(stack->count(), 2);
+    QCOMPARE(stack->count(), 3);
 }
 
 // refresh(1) rebuilds the preview strip's tiles from the source table; the walls stay.
@@ -574,6 +627,169 @@ void TestPageWalls::pageFileCountsAreCut()
     QCOMPARE(matrix->cells.size(), 1);
     QCOMPARE(matrix->cells.first()->outputIp, QString("127.0.0.31"));
     QCOMPARE(log.count(QStringLiteral("cut to")), 2);
+// A matrix without outputs gets its own page, which asks in red for an output to be
+// bound. Chosen in the selector, it is the page the panel's clear buttons reach: the wall
+// shown before hears nothing and keeps its windows. Once an output is bound, the page the
+// refresh builds shows it.
+void TestPageWalls::matrixWithoutOutputsHasItsPage()
+{
+    PlainVideoViews plainViews;
+    const int previews = UIData::instance()->getPreviewVal(1);
+    UIData::instance()->setPreviewVal(1, 0);
+    std::vector<SourceInfo> &known = *DevsMantain::instance()->sources();
+    const std::vector<SourceInfo> saved = known;
+    known = {tinySource("src-1")};
+    auto restore = qScopeGuard([&] {
+        known = saved;
+        UIData::instance()->setPreviewVal(1, previews);
+    });
+    std::vector<std::unique_ptr<FakeNode>> decoders;
+    int seen[4] = {};
+    for (int host = 11; host <= 14; ++host) {
+        decoders.emplace_back(new FakeNode(fakeAddr(host)));
+        QVERIFY(decoders.back()->listenCommands());
+    }
+    const auto drainDecoders = [&] {
+        QStringList out;
+        for (int i = 0; i < 4; ++i)
+            out << commandsUntilFence(*decoders[size_t(i)], &seen[i]);
+        return out;
+    };
+    constexpr int kWall = 9;
+    WallData wall = wall2x2(kWall, "Wall Z");
+    wall.place_id = 1;
+    QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+    for (int cell = 0; cell < 4; ++cell)
+        QCOMPARE(SQLiteDB::WallNodeTable().addWallNode(kWall, fakeAddr(11 + cell).toLatin1().constData(), cell / 2,
+                                                       cell % 2),
+                 0);
+    for (int id : {0, 1}) {
+        WindowInfo row = windowInfo(id, kWall, id + 1, "src-1");
+        row.left = id * 1920;
+        QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
+    }
+    QVERIFY(PageFixtureDb::addMatrix(PageFixtureDb::kMatrixWithoutOutput, "Matrix N", nullptr));
+    const QByteArray clearButtons = R"(,{"type":"FeatureButton","name":"clear","x":420,"y":10,"w":60,"h":30,)"
+                                    R"("feature_type":11},)"
+                                    R"({"type":"FeatureButton","name":"clearAll","x":420,"y":50,"w":60,"h":30,)"
+                                    R"("feature_type":12})";
+    PageWidget p(1, 0, page(kStack + "," + kSelector + clearButtons));
+    MyWallStackedWidget *stack = stackOf(p);
+    auto *selector = qobject_cast<ScreenButtonListFrame *>(p.findControl(CtScreenButtonGroup));
+    QVERIFY(stack && selector);
+    QCOMPARE(pagesOf(stack), QStringList({"1 9", "0 4"}));
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    auto *screen = qobject_cast<Screen *>(stack->widget(0));
+    QVERIFY(screen);
+    QTRY_COMPARE(screen->restored, 1);
+    QCOMPARE(screen->windows.size(), 2);
+    drainDecoders();
+
+    QTest::mouseClick(selector->buttonAt(1), Qt::LeftButton);
+    QCOMPARE(p.currentWallType(), 0);
+    QCOMPARE(p.currentWallId(), PageFixtureDb::kMatrixWithoutOutput);
+    auto *matrix = qobject_cast<Matrix *>(stack->currentWidget());
+    QVERIFY(matrix);
+    QCOMPARE(matrix->wallId, PageFixtureDb::kMatrixWithoutOutput);
+    QVERIFY(matrix->cells.isEmpty());
+
+    // The notice, red, over the middle of the page.
+    const QImage shot = matrix->grab().toImage();
+    QVERIFY(keepArtifact(shot, QStringLiteral("matrix_without_outputs.png")));
+    int red = 0;
+    const QRect middle(0, shot.height() / 2 - 20, shot.width(), 40);
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+        }
+    QVERIFY2(red > 50, qPrintable(QString::number(red)));
+
+    QStringList pressed;
+    for (const ControlRecord &record : p.controls()) {
+        if (record.name == QLatin1String("clear") || record.name == QLatin1String("clearAll")) {
+            QTest::mouseClick(record.widget, Qt::LeftButton);
+            pressed << record.name;
+        }
+    }
+    QCOMPARE(pressed, QStringList({"clear", "clearAll"}));
+    QCOMPARE(drainDecoders(), QStringList());
+    QCOMPARE(screen->windows.size(), 2);
+    std::vector<WindowInfo> rows;
+    SQLiteDB::WallWindowTable().Get_Windows(kWall, 0, rows);
+    QCOMPARE(int(rows.size()), 2);
+
+    QVERIFY(bindOutput(PageFixtureDb::kMatrixWithoutOutput, 31));
+    p.refresh(0);
+    QCOMPARE(pagesOf(stack), QStringList({"1 9", "0 4"}));
+    auto *fresh = qobject_cast<Matrix *>(stack->widget(1));
+    QVERIFY(fresh);
+    QCOMPARE(fresh->cells.size(), 1);
+    QCOMPARE(fresh->cells.first()->outputIp, fakeAddr(31));
+    p.hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The panel's "Audio on" button shows the current output's audio: on after a drop opens a
+// window (audio mode 0), off as soon as the switch turns that audio off.
+void TestPageWalls::audioButtonFollowsTheMatrixOutput()
+{
+    PlainVideoViews plainViews;
+    const int previews = UIData::instance()->getPreviewVal(1);
+    UIData::instance()->setPreviewVal(1, 0);
+    std::vector<SourceInfo> &known = *DevsMantain::instance()->sources();
+    const std::vector<SourceInfo> saved = known;
+    const SourceInfo source = tinySource("src-1");
+    known = {source};
+    UIData::instance()->setCurrentSource(source);
+    auto restore = qScopeGuard([&] {
+        known = saved;
+        UIData::instance()->setPreviewVal(1, previews);
+        WallCursor::setReader({});
+    });
+    FakeNode decoder(fakeAddr(32));
+    QVERIFY(decoder.listenCommands());
+    int seen = 0;
+    QVERIFY(PageFixtureDb::addMatrix(PageFixtureDb::kMatrixWithOutput, "Matrix M", nullptr));
+    QVERIFY(bindOutput(PageFixtureDb::kMatrixWithOutput, 32));
+    const QByteArray audioControls = R"(,{"type":"AudioButton","name":"a","x":420,"y":10,"w":100,"h":40},)"
+                                     R"({"type":"WallAudioSwitchWidget","name":"s","x":420,"y":60,"w":100,"h":40})";
+    PageWidget p(1, 0, page(kStack + audioControls));
+    MyWallStackedWidget *stack = stackOf(p);
+    QVERIFY(stack);
+    auto *button = qobject_cast<MyStatusButton *>(p.findControl(40));
+    auto *toggle = qobject_cast<MySwitchButton *>(p.findControl(39));
+    QVERIFY(button && toggle);
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    auto *matrix = qobject_cast<Matrix *>(stack->currentWidget());
+    QVERIFY(matrix);
+    QCOMPARE(matrix->cells.size(), 1);
+    MatrixScreen *cell = matrix->cells.first();
+    QTRY_VERIFY(cell->windowsLoaded);
+    QCOMPARE(matrix->currentCell, cell);
+    commandsUntilFence(decoder, &seen);
+
+    const QPoint cursor = cell->mapToGlobal(cell->rect().center());
+    WallCursor::setReader([cursor] { return cursor; });
+    stack->slotOnDragSignalEnd(QRect(0, 0, 100, 60), nullptr, 0);
+    QCOMPARE(cell->windows.size(), 1);
+    QCOMPARE(cell->audioState.status, 1);
+    QCOMPARE(button->status(), 1);
+    QVERIFY(toggle->isChecked());
+    commandsUntilFence(decoder, &seen);
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(!toggle->isChecked());
+    QCOMPARE(cell->audioState.status, 0);
+    QCOMPARE(button->status(), 0);
+    QStringList cmds;
+    for (const QString &text : commandsUntilFence(decoder, &seen))
+        cmds << QJsonDocument::fromJson(text.toUtf8()).object().value("cmd").toString();
+    QCOMPARE(cmds, QStringList{"closeaudio"});
+    p.hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QTEST_MAIN(TestPageWalls)

@@ -55,6 +55,7 @@ constexpr int ScreenScenes = 74;     // tst_screenscenes
 constexpr int MatrixAudioPeers = 73; // tst_matrixaudiopeers
 constexpr int EditorNodes = 76;      // tst_editornodes (the page fixture's 127.0.0.21-.24, isolated)
 constexpr int MatrixScenes = 75;     // tst_matrixscenes
+constexpr int PageWalls = 77;        // tst_pagewalls
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.

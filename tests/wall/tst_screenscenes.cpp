@@ -127,6 +127,8 @@ private slots:
     void clearAndFullWallWindow();
     void hideThenShow();
     void hiddenBeforeRestart();
+    void clearedAfterShowStaysClearedAfterRestart_data();
+    void clearedAfterShowStaysClearedAfterRestart();
     void hideIgnoredWhilePolling();
     void applyPushesEveryScene();
     void applyKeepsTheGuiAnswering();
@@ -138,6 +140,8 @@ private slots:
 private:
     // The decoder of the first cell is at firstHost, the others at .12 to .14.
     void loadWall(Screen &screen, int firstHost = 11);
+    // The stored wall on a canvas built anew, as after a restart, shown and laid out.
+    void rebuildWall(Screen &screen);
     QList<QStringList> drain();
     QStringList mirror();
     // The canvases mirror through the real link, to the management node.
@@ -230,6 +234,14 @@ void TestScreenScenes::loadWall(Screen &screen, int firstHost)
     QTRY_COMPARE(screen.restored, 1);
     drain();
     mirror();
+}
+
+void TestScreenScenes::rebuildWall(Screen &screen)
+{
+    screen.setWallInfo(wall2x2(kWallId));
+    screen.resize(960, 540);
+    screen.show();
+    QTRY_COMPARE(screen.restored, 1);
 }
 
 QList<QStringList> TestScreenScenes::drain()
@@ -500,10 +512,7 @@ void TestScreenScenes::hiddenBeforeRestart()
     drain();
     mirror();
     Screen screen;
-    screen.setWallInfo(wall2x2(kWallId));
-    screen.resize(960, 540);
-    screen.show();
-    QTRY_COMPARE(screen.restored, 1);
+    rebuildWall(screen);
     QVERIFY(screen.windows.isEmpty());
     drain();
     emit screen.signalHideAllScreen(&screen);
@@ -524,6 +533,66 @@ void TestScreenScenes::hiddenBeforeRestart()
     QVERIFY(other.windowsHidden);
     emit other.signalHideAllScreen(&other);
     QVERIFY(other.windows.isEmpty());
+}
+
+// Hidden, shown again, then emptied: a canvas built anew must not take the emptied wall
+// for a hidden one, so its first press brings nothing back and sends no window.
+void TestScreenScenes::clearedAfterShowStaysClearedAfterRestart_data()
+{
+    QTest::addColumn<bool>("byHand");
+    QTest::newRow("clear all") << false;
+    QTest::newRow("every window closed by hand") << true;
+}
+
+void TestScreenScenes::clearedAfterShowStaysClearedAfterRestart()
+{
+    QFETCH(bool, byHand);
+    {
+        Screen screen;
+        loadWall(screen);
+        for (const WindowInfo &row : {liveRow(0, QRect(0, 0, 1920, 1080), "enc-1", 0),
+                                      liveRow(1, QRect(1920, 0, 1920, 1080), "enc-2", 1)})
+            QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
+        screen.restored = 0;
+        screen.restoreWindows();
+        emit screen.signalHideAllScreen(&screen);
+        QVERIFY(screen.windowsHidden);
+        emit screen.signalHideAllScreen(&screen);
+        QVERIFY(!screen.windowsHidden);
+        QCOMPARE(screen.windows.size(), 2);
+        if (byHand) {
+            while (!screen.windows.isEmpty())
+                emit screen.windows.first().first->signalClose();
+        } else {
+            emit screen.signalCleanAllScreen(&screen);
+        }
+        QVERIFY(screen.windows.isEmpty());
+        QCOMPARE(m_db->mainRows("SELECT COUNT(*) FROM dp_wall_window"), QStringList{"0"});
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    drain();
+    mirror();
+
+    Screen screen;
+    rebuildWall(screen);
+    drain();
+    emit screen.signalHideAllScreen(&screen);
+    QVERIFY(screen.windows.isEmpty());
+    QCOMPARE(m_db->mainRows("SELECT COUNT(*) FROM dp_wall_window"), QStringList{"0"});
+    const QList<QStringList> sent = drain();
+    for (const QStringList &node : sent) {
+        for (const QString &text : node) {
+            const QString cmd = cmdOf(text);
+            QVERIFY2(cmd != "openwindow" && cmd != "check" && cmd != "openaudio", qPrintable(text));
+        }
+    }
+    for (const QString &text : mirror())
+        QVERIFY2(cmdOf(text) != "openwindow", qPrintable(text));
+    // The press hid the empty wall; a canvas built anew knows that too.
+    QVERIFY(screen.windowsHidden);
+    Screen again;
+    again.setWallInfo(wall2x2(kWallId));
+    QVERIFY(again.windowsHidden);
 }
 
 void TestScreenScenes::hideIgnoredWhilePolling()
