@@ -3,6 +3,7 @@
 #include "base/helpers.h"
 #include "preview/videoclientmanager.h"
 #include "preview/videoview.h"
+#include "wall/tapclock.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -178,8 +179,12 @@ bool MatrixUnitWindow::processTouchBegin(QTouchEvent *event)
     event->accept();
     emit signalWindowSelect();
     raise();
-    if (m_nClickedTimes++ == 0)
-        m_clickTimer->start(220);
+    if (m_nClickedTimes == 1 && TapClock::leftMs(m_firstTapMs) == 0)
+        m_nClickedTimes = 0; // the first tap's time is over, though its timer has not run yet
+    if (m_nClickedTimes++ == 0) {
+        m_firstTapMs = TapClock::nowMs();
+        m_clickTimer->start(TapClock::kDoubleTapMs);
+    }
     if (m_nClickedTimes == 2) {
         event->setAccepted(false);
         m_clickTimer->start(10);
@@ -221,6 +226,11 @@ void MatrixUnitWindow::processTouchEnd(QTouchEvent *event)
 void MatrixUnitWindow::onTimer1Out()
 {
     m_clickTimer->stop();
+    const int left = m_nClickedTimes == 1 ? TapClock::leftMs(m_firstTapMs) : 0;
+    if (left > 0) {
+        m_clickTimer->start(left);
+        return;
+    }
     if (m_nClickedTimes == 2)
         emit signalDoubleClicked();
     m_nClickedTimes = 0;

@@ -107,5 +107,6 @@ private:
     int m_gestureMode = 0;
     bool m_touchActive = false;
     int m_nClickedTimes = 0;
+    qint64 m_firstTapMs = 0; // TapClock time of the first tap
     QTimer *m_clickTimer;
 };

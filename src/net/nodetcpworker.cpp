@@ -1,5 +1,6 @@
 #include "net/nodetcpworker.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QTimer>
@@ -45,6 +46,9 @@ void NodeTcpWorker::StartThread()
     m_leaving = false;
     m_running.store(true);
     const quint64 startCount = ++m_startCount;
+    // An owner with an event loop comes back to it, however long its current handler
+    // holds its thread (a GUI thread reading megabytes of files); the run waits for that.
+    m_ownerHasEventLoop = QAbstractEventDispatcher::instance() != nullptr;
     start(QThread::InheritPriority);
     if (m_ownerQueuesAfterStart) {
         // Runs on this object's thread, the owner's, after the owner's current handler.
@@ -126,8 +130,15 @@ void NodeTcpWorker::waitOwnerQueued()
 {
     QDeadlineTimer deadline(kOwnerQueueWaitMs);
     QMutexLocker lock(&m_queueLock);
-    while (m_running.load() && m_ownerQueuedStart != m_startCount && !deadline.hasExpired())
-        m_queueChanged.wait(&m_queueLock, deadline);
+    QThread *owner = thread();
+    // A stop wakes the wait; an owner's thread that ends before its turn stops it too.
+    while (m_running.load() && m_ownerQueuedStart != m_startCount) {
+        if (!m_ownerHasEventLoop && deadline.hasExpired())
+            break;
+        if (m_ownerHasEventLoop && owner->isFinished())
+            break;
+        m_queueChanged.wait(&m_queueLock, m_ownerHasEventLoop ? QDeadlineTimer(kOwnerLoopCheckMs) : deadline);
+    }
 }
 
 bool NodeTcpWorker::connectNode(const QString &ip, int port)

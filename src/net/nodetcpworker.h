@@ -66,11 +66,14 @@ protected:
     // For a worker whose owner must start it before queueing (its queue refuses jobs
     // while it is not running): a finish-when-empty run takes its first look at the
     // queue only once the owner's thread has come back to its event loop after
-    // StartThread, i.e. once the owner has queued its batch, or after
-    // kOwnerQueueWaitMs when that thread runs no event loop. Without it, a run could find
-    // the queue still empty, end, and leave the owner's requests refused.
+    // StartThread, i.e. once the owner has queued its batch, however long that takes; a
+    // stop ends the wait. Only an owner's thread without an event dispatcher gets
+    // kOwnerQueueWaitMs instead. Without it, a run could find the queue still empty, end,
+    // and leave the owner's requests refused.
     void setOwnerQueuesAfterStart(bool on) { m_ownerQueuesAfterStart = on; }
     static constexpr int kOwnerQueueWaitMs = 1000;
+    // How often a run waiting for its owner's turn looks whether that thread has ended.
+    static constexpr int kOwnerLoopCheckMs = 100;
 
     // createSocket and connectWithTimeout; on failure the socket is closed.
     bool connectNode(const QString &ip, int port);
@@ -94,6 +97,8 @@ private:
     QString m_ip;
     int m_port = 0;
     bool m_ownerQueuesAfterStart = false;
+    // Under m_queueLock: whether the thread that called StartThread has an event loop.
+    bool m_ownerHasEventLoop = false;
     // Under m_queueLock: counts the starts; the owner's event loop copies it into
     // m_ownerQueuedStart once the owner has queued after that start.
     quint64 m_startCount = 0;

@@ -1,26 +1,26 @@
 #include "wall/sceneguard.h"
 
 #include "base/helpers.h"
+#include "wall/settableclock.h"
 
 namespace SceneGuard {
 
 namespace {
-Clock &clockSlot()
+SettableClock &clock()
 {
-    static Clock clock;
+    static SettableClock clock([] { return currentMSecsSinceEpoch(); });
     return clock;
 }
 } // namespace
 
 void setClock(Clock clock)
 {
-    clockSlot() = std::move(clock);
+    SceneGuard::clock().set(std::move(clock));
 }
 
 qint64 nowMs()
 {
-    const Clock &clock = clockSlot();
-    return clock ? clock() : currentMSecsSinceEpoch();
+    return clock().now();
 }
 
 bool tooSoon(qint64 last, qint64 now)

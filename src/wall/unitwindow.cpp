@@ -1,5 +1,6 @@
 #include "wall/unitwindow.h"
 
+#include "wall/tapclock.h"
 #include "wall/windowgeometry.h"
 
 #include <QApplication>
@@ -218,8 +219,12 @@ bool UnitWindow::processTouchBegin(QTouchEvent *event)
         m_touchStart = QPoint(int(first.x()), int(first.y()));
     }
     clearPinch();
-    if (m_nClickedTimes++ == 0)
-        m_clickTimer->start(220);
+    if (m_nClickedTimes == 1 && TapClock::leftMs(m_firstTapMs) == 0)
+        m_nClickedTimes = 0; // the first tap's time is over, though its timer has not run yet
+    if (m_nClickedTimes++ == 0) {
+        m_firstTapMs = TapClock::nowMs();
+        m_clickTimer->start(TapClock::kDoubleTapMs);
+    }
     if (m_nClickedTimes == 2) {
         event->setAccepted(false);
         m_clickTimer->start(10);
@@ -287,6 +292,11 @@ void UnitWindow::processTouchEnd(QTouchEvent *event)
 void UnitWindow::onTimer1Out()
 {
     m_clickTimer->stop();
+    const int left = m_nClickedTimes == 1 ? TapClock::leftMs(m_firstTapMs) : 0;
+    if (left > 0) {
+        m_clickTimer->start(left);
+        return;
+    }
     if (m_nClickedTimes == 2)
         emit signalDoubleClicked();
     m_nClickedTimes = 0;

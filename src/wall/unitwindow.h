@@ -102,5 +102,6 @@ private:
     int m_prevX1 = INT_MAX;
     int m_prevY1 = INT_MAX;
     int m_nClickedTimes = 0;
+    qint64 m_firstTapMs = 0; // TapClock time of the first tap
     QTimer *m_clickTimer;
 };

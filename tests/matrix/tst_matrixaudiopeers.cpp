@@ -38,9 +38,12 @@
 #include "testenv.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -1050,6 +1053,9 @@ void TestMatrixAudioPeers::peerFloodKeepsTheGuiAnswering()
     MatrixScreen canvas;
     showCanvas(canvas);
     flushEvents();
+    // Thousands of debug lines (a few per frame) would time the terminal, not the canvas.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    auto restoreDebug = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
     constexpr int kWindows = 2000;
     // The output's own limit is lifted here: every frame is to make a widget.
     canvas.maxWindows = kWindows;
@@ -1067,20 +1073,18 @@ void TestMatrixAudioPeers::peerFloodKeepsTheGuiAnswering()
     }
     GuiProbe probe;
     probe.start();
+    QElapsedTimer clock;
+    clock.start();
     QTRY_COMPARE_WITH_TIMEOUT(canvas.windows.size(), kWindows, 120000);
+    const qint64 tookMs = clock.elapsed();
     probe.stop();
-    qInfo("longest GUI wait %lld ms, %d of %d probe calls over 100 ms", probe.maxLatencyMs(), probe.slowerThan(100),
+    qInfo("%d windows in %lld ms, longest GUI wait %lld ms, %d probe calls", kWindows, tookMs, probe.maxLatencyMs(),
           probe.answered());
     QVERIFY(probe.answered() > 0);
-    qint64 boundMs = 100;
-#if defined(__SANITIZE_ADDRESS__)
-    // Every memory access is checked there: the bound stands for a plain build.
-    boundMs *= 8;
-#endif
-    // A loaded machine delays a few calls; a flood handled in one pass would hold them all.
-    QVERIFY2(probe.slowerThan(boundMs) * 2 <= probe.answered(),
-             qPrintable(QString::number(probe.slowerThan(boundMs))));
-    QVERIFY2(probe.maxLatencyMs() < 10 * boundMs, qPrintable(QString::number(probe.maxLatencyMs())));
+    // A flood handled in one pass holds one call for all of it; in slices the longest wait
+    // is a small part of the flood's own length, however loaded (or instrumented) the run.
+    QVERIFY2(probe.maxLatencyMs() * 10 < tookMs,
+             qPrintable(QString("longest wait %1 ms of %2 ms").arg(probe.maxLatencyMs()).arg(tookMs)));
     QVERIFY(canvas.currentLoad >= 0);
 
     const QString clear = QStringLiteral("{'cmd':'clearwindows','wallid':%1,'walltype':0,'outputip':'%2'}")

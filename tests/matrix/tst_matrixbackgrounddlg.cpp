@@ -13,6 +13,7 @@
 #include "widgets/progressdialog.h"
 
 #include "artifacts.h"
+#include "commandfence.h"
 #include "dbtestutil.h"
 #include "fakenode.h"
 #include "infoprompt.h"
@@ -705,10 +706,12 @@ void TestMatrixBackgroundDlg::clear()
                  QStringList{"3"});
     }
     // Nothing reached the output that was not picked (nor any, with none picked).
-    QTest::qWait(100);
-    QCOMPARE(m_nodes[43]->commands().size(), 0);
-    if (!picked)
-        QCOMPARE(m_nodes[41]->commands().size(), 0);
+    int seen43 = 0;
+    QCOMPARE(commandsUntilFence(*m_nodes[43], &seen43), QStringList());
+    if (!picked) {
+        int seen41 = 0;
+        QCOMPARE(commandsUntilFence(*m_nodes[41], &seen41), QStringList());
+    }
 }
 
 void TestMatrixBackgroundDlg::storedPathsStayInUserFolder_data()

@@ -532,7 +532,8 @@ void TestMatrixScenes::saveDeleteAndPushScenes()
     QCOMPARE(mirrored.last(), QStringLiteral("|{\"cmd\":\"syncscenefinish\"}"));
     // Two scene windows and the audio row of output 50, each mirrored with its address.
     QCOMPARE(mirrored.size(), 3 + 3 + 1);
-    QCOMPARE(m_prompt.shown.size(), 1);
+    // The message is posted to the GUI thread; the fence does not turn its event loop.
+    QTRY_COMPARE(m_prompt.shown.size(), 1);
     QVERIFY(m_prompt.shown.first().contains(QStringLiteral("设置成功")));
 }
 

@@ -9,6 +9,7 @@
 #include "preview/videoview.h"
 
 #include "artifacts.h"
+#include "heldtapclock.h"
 #include "logcapture.h"
 #include "metasignals.h"
 #include "plainvideoviews.h"
@@ -401,8 +402,7 @@ void TestMatrixUnitWindow::twoFingersChangeNothing()
     auto canvas = canvasWidget();
     MatrixUnitWindow *window = placedWindow(canvas.get(), QRect(100, 100, 320, 180));
     SignalLog log(window);
-    QElapsedTimer clock;
-    clock.start();
+    HeldTapClock clock; // no time goes by between the taps, however slow the machine
     // A two-finger touch spread apart: no scale, no move.
     QTest::touchEvent(canvas.get(), m_touch).press(0, QPoint(150, 140), canvas.get()).press(1, QPoint(250, 190),
                                                                                             canvas.get());
@@ -417,8 +417,6 @@ void TestMatrixUnitWindow::twoFingersChangeNothing()
     QCOMPARE(window->geometry(), QRect(100, 100, 320, 180));
     // It was the first tap of a double tap, which the two fingers did not cancel.
     QTest::touchEvent(canvas.get(), m_touch).press(0, QPoint(200, 150), canvas.get());
-    if (clock.elapsed() >= 220)
-        QSKIP("The machine took longer than the 220 ms of a double tap between the two taps");
     QTest::touchEvent(canvas.get(), m_touch).release(0, QPoint(200, 150), canvas.get());
     QTRY_COMPARE_WITH_TIMEOUT(log.outcome(), QStringList{"signalDoubleClicked"}, 2000);
 }

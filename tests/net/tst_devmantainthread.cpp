@@ -426,14 +426,23 @@ private slots:
     }
 
     // An owner that takes its time between StartThread and queueing (in the same
-    // handler) still has its batch sent: the run begins once the owner is done.
+    // handler) still has its batch sent: the run begins once the owner is done, also when
+    // the owner holds its thread for longer than a second (a GUI thread reading megabytes
+    // of caption files, or one on a loaded machine).
+    void slowOwnerQueuesAfterStart_data()
+    {
+        QTest::addColumn<int>("holdMs");
+        QTest::newRow("300 ms") << 300;
+        QTest::newRow("2 s") << 2000;
+    }
     void slowOwnerQueuesAfterStart()
     {
+        QFETCH(int, holdMs);
         Bench bench(14);
         QVERIFY(bench.listen());
         bench.fake.setTcpAnswer(kPort, FakeNode::TcpAnswer::Bytes, QByteArray("ok"));
         bench.start();
-        QThread::msleep(300); // busy owner: no event loop turn
+        QThread::msleep(holdMs); // busy owner: no event loop turn
         bench.add("late-1", 0);
         bench.add("late-2", 0);
         QVERIFY(bench.ended());

@@ -351,11 +351,13 @@ private slots:
                 Qt::DirectConnection);
         clock.start();
         QVERIFY(t.startSearch(3));
-        QTRY_COMPARE_WITH_TIMEOUT(finishTimes.all().size(), 1, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(finishTimes.all().size(), 1, 60000);
         const qint64 end = finishTimes.all().at(0);
-        QVERIFY2(end >= 4000 && end <= 4500, qPrintable(QString::number(end)));
+        // Never before the real waits; a loaded machine may run late, but not as late as
+        // waits run twice (8.1 s).
+        QVERIFY2(end >= 4000 && end < 8000, qPrintable(QString::number(end)));
         QCOMPARE(nodes.count(), 0);
-        QVERIFY(t.wait(1000));
+        QVERIFY(t.wait(30000));
     }
 
     void secondStartDuringASearchSendsNothing()

@@ -734,14 +734,20 @@ private slots:
 
         GuiProbe probe;
         probe.start();
+        QElapsedTimer clock;
+        clock.start();
         const QList<int> results = fetchResults(2, 1, 180000);
+        const qint64 tookMs = clock.elapsed();
         probe.stop();
         QCOMPARE(results, QList<int>{0});
         QVERIFY(node.sentWhole());
         QCOMPARE(m_db->mainRows(kMarker), QStringList{"big"});
         QCOMPARE(QFileInfo(m_db->mainPath()).size(), QFileInfo(big).size());
         QVERIFY(probe.answered() > 0);
-        QVERIFY2(probe.maxLatencyMs() < 100, QByteArray::number(probe.maxLatencyMs()).constData());
+        // Copying or checking the file on the GUI thread holds one call for a large part
+        // of the fetch; the swap alone is a small part of it, however loaded the machine.
+        QVERIFY2(probe.maxLatencyMs() * 10 < tookMs,
+                 qPrintable(QString("longest wait %1 ms of %2 ms").arg(probe.maxLatencyMs()).arg(tookMs)));
         QFile::remove(big);
         QFile::remove(tempFile(kNodeA));
     }

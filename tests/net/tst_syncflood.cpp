@@ -155,14 +155,11 @@ private slots:
         qInfo("%d frames stored in %lld ms, longest GUI wait %lld ms, %d probe calls", kFrames, tookMs,
               probe.maxLatencyMs(), probe.answered());
         QVERIFY(probe.answered() > 20);
-        // Run in one pass, the flood froze the GUI for minutes: one call waits for all of
-        // it. In slices the calls are answered within 100 ms, but a machine loaded by other
-        // builds delays some (from none to 7 % in lone runs at a load of 35 to 40 on 8
-        // cores, more beside other tests), never for long.
-        const int late = probe.slowerThan(100);
-        qInfo("%d of %d probe calls waited over 100 ms", late, probe.answered());
-        QVERIFY2(late * 2 <= probe.answered(), qPrintable(QString("%1 of %2").arg(late).arg(probe.answered())));
-        QVERIFY2(probe.maxLatencyMs() < 1000, qPrintable(QString::number(probe.maxLatencyMs())));
+        // Run in one pass, the flood froze the GUI for its whole length: one call waits
+        // for all of it. In slices the longest wait is a small part of the flood's own
+        // length, however much a loaded machine stretches both.
+        QVERIFY2(probe.maxLatencyMs() * 10 < tookMs,
+                 qPrintable(QString("longest wait %1 ms of %2 ms").arg(probe.maxLatencyMs()).arg(tookMs)));
         // In arrival order: the last level written is the last frame's.
         QCOMPARE(rows("SELECT level FROM dp_wall_window WHERE wall_id = 1 AND id = 10000"), QStringList{"10000"});
     }

@@ -13,11 +13,13 @@
 #include "fakenode.h"
 #include "netns.h"
 #include "popuppage.h"
+#include "quadrantpicture.h"
 #include "wallrows.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -78,10 +80,9 @@ void TestPageBackground::importAndApplyFromThePage()
         nodes[c[0]] = std::move(node);
         QCOMPARE(SQLiteDB::WallNodeTable().addWallNode(kWall, host(c[0]).toLatin1().constData(), c[1], c[2]), 0);
     }
-    QImage image(320, 180, QImage::Format_RGB32);
-    image.fill(QColor(200, 40, 40));
-    const QString file = m_env->homeDir() + "/wallpaper.png";
-    QVERIFY(image.save(file, "PNG"));
+    // Four colours: each cell's piece shows which quarter of the picture it holds.
+    const QString file = QuadrantPicture::file(m_env->homeDir(), 320, 180);
+    QVERIFY(QFileInfo::exists(file));
 
     PopupPage fixture(*m_env);
     PageWidget &page = *fixture.page;
@@ -106,7 +107,7 @@ void TestPageBackground::importAndApplyFromThePage()
         timedOut = true;
         preview->loadingDialog()->hide();
     });
-    dog.start(30000);
+    dog.start(120000); // a hang guard only: apply returns when the uploads end
     frame->layoutWidget()->findChild<QPushButton *>("applyBtn")->click();
     QVERIFY2(!timedOut, "the uploads never reported");
     QCOMPARE(fixture.messages(), QStringList{"提示|设置成功"});
@@ -125,7 +126,13 @@ void TestPageBackground::importAndApplyFromThePage()
         QFile piece(bk + QStringLiteral("/wall_bk_7_%1_%2_.jpg").arg(c[1]).arg(c[2]));
         QVERIFY(piece.open(QIODevice::ReadOnly));
         QCOMPARE(got[0].content, piece.readAll());
-        QCOMPARE(QImage::fromData(got[0].content, "JPG").size(), QSize(1920, 1080));
+        const QImage shown = QImage::fromData(got[0].content, "JPG");
+        QCOMPARE(shown.size(), QSize(1920, 1080));
+        // The node of cell (row, col) holds that quarter of the picture, whole.
+        const QColor expected = QuadrantPicture::kQuadrant[c[1]][c[2]];
+        for (const QPoint &at : {QPoint(960, 540), QPoint(10, 10), QPoint(1910, 1070)})
+            QVERIFY2(QuadrantPicture::near(shown.pixelColor(at), expected),
+                     qPrintable(QStringLiteral("%1 at %2,%3").arg(host(c[0])).arg(at.x()).arg(at.y())));
     }
     QVERIFY(frame->isVisible());
     QDir(GlobalData::instance()->userDir()).removeRecursively();

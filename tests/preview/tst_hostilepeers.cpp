@@ -52,12 +52,19 @@ private slots:
             pictures[i].codec = quint8(other);
         encoder.setPlaylist(pictures);
         encoder.setPaced(true);
+        // Paced pictures would fill the client's ring while its decoder is still opening
+        // on a loaded machine (a full ring drops packets, as designed): the stream starts
+        // once the decoder is open.
+        encoder.setHeld(true);
         StreamSink sink;
         // The third stream starts with the H.264 decoder.
         SinkRegistration reg(&sink, QStringLiteral("codecbyte"), 1, 2, false, encoder.ip());
         VideoClientBase *client = VideoClientManager::instance()->client(reg.key());
         QVERIFY(client);
-        QTRY_COMPARE_WITH_TIMEOUT(sink.count(), clip.md5s.size(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(client->decoderOpens() >= 1, 60000);
+        encoder.setHeld(false);
+        QTRY_COMPARE_WITH_TIMEOUT(sink.count(), clip.md5s.size(), 60000);
+        QCOMPARE(client->droppedPackets(), 0);
         QCOMPARE(sink.md5s(), clip.md5s);
         QCOMPARE(client->decoderOpens(), 1);
         QCOMPARE(client->currentCodecType(), 0);

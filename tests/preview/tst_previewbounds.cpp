@@ -23,6 +23,7 @@
 #include "viewenv.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
 
@@ -98,6 +99,8 @@ private slots:
         QVERIFY(startKb > 0);
         GuiProbe probe;
         probe.start();
+        QElapsedTimer clock;
+        clock.start();
         registry->startVideo(view.get(), encoder.ip(), id, 1, QString(), 2, false);
         SinkRegistration reg(&sink, id, 1, 2, false, encoder.ip());
         auto unregister = qScopeGuard([&] { registry->stopVideo(view.get(), encoder.ip(), id, 1, 2, false); });
@@ -110,10 +113,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(encoder.picturesSent() >= pictures.size(), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(client->ring()->filledCount(), 0, 10000);
         QTest::qWait(100);
+        const qint64 tookMs = clock.elapsed();
         probe.stop();
         const qint64 grownKb = (peak ? peakResidentKb() : residentKb()) - startKb;
         QVERIFY2(grownKb < 50 * 1024, qPrintable(QStringLiteral("grew by %1 kB").arg(grownKb)));
-        QVERIFY2(probe.maxLatencyMs() < 200, qPrintable(QStringLiteral("GUI waited %1 ms").arg(probe.maxLatencyMs())));
+        // A huge picture decoded, converted or held up on the GUI thread stops it for a
+        // large part of the stream; the longest wait stays a small part of the stream's own
+        // length, however loaded the machine.
+        QVERIFY2(probe.maxLatencyMs() * 10 < tookMs,
+                 qPrintable(QStringLiteral("GUI waited %1 ms of %2 ms").arg(probe.maxLatencyMs()).arg(tookMs)));
         QVERIFY(probe.answered() > 0);
         QCOMPARE(sink.count(), 0);
         QVERIFY(!view->frames()->hasPicture());

@@ -12,6 +12,7 @@
 #include "widgets/progressdialog.h"
 
 #include "artifacts.h"
+#include "commandfence.h"
 #include "dbtestutil.h"
 #include "fakenode.h"
 #include "infoprompt.h"
@@ -283,8 +284,7 @@ void TestEncodeSetFontDlg::refusedCaptions()
     QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{message}, 3000);
     QVERIFY(!m_dlg->busyDialog()->isVisible());
     QVERIFY(!QFile::exists("./osd.json") || readFile("./osd.json").trimmed().isEmpty());
-    QTest::qWait(200);
-    QVERIFY(m_node->tcpConnections(EncoderCaption::kUploadPort).isEmpty());
+    QCOMPARE(tcpConnectionsUntilFence(*m_node, EncoderCaption::kUploadPort).size(), 0);
 }
 
 void TestEncodeSetFontDlg::silentEncoderGetsApply()

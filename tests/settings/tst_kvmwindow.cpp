@@ -22,6 +22,7 @@
 #include "sources/previewitemwidget.h"
 
 #include "../pages/popuppage.h"
+#include "commandfence.h"
 #include "dbtestutil.h"
 #include "fakecards.h"
 #include "fakeencoder.h"
@@ -578,10 +579,12 @@ void TestKvmWindow::emptyIpSendsNothing()
     QTest::touchEvent(w, m_touch).press(0, QPoint(100, 300), w);
     QTest::touchEvent(w, m_touch).release(0, QPoint(100, 300), w);
     QCOMPARE(VideoClientManager::instance()->views("src-1_1").size(), 1);
-    QTest::qWait(300);
-    QVERIFY(m_input->commands().isEmpty());
-    QVERIFY(m_binary->commands().isEmpty());
-    QVERIFY(m_binary->binaryRequests().isEmpty());
+    int seenInput = 0;
+    int seenCommands = 0;
+    int seenBinary = 0;
+    QCOMPARE(commandsUntilFence(*m_input, 6001, &seenInput), QStringList());
+    QCOMPARE(commandsUntilFence(*m_binary, &seenCommands), QStringList());
+    QCOMPARE(binaryRequestsUntilFence(*m_binary, &seenBinary), QStringList());
 }
 
 // The offsets button runs the dialog with the current offsets; accepted values apply at

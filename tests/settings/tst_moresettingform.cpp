@@ -15,6 +15,7 @@
 #include "widgets/myswitchbutton.h"
 
 #include "artifacts.h"
+#include "commandfence.h"
 #include "dbtestutil.h"
 #include "dialogprompt.h"
 #include "fakenode.h"
@@ -229,8 +230,8 @@ private slots:
             QCOMPARE(received(*n), (QStringList{R"({"cmd":"setosd2info","devinfostatus":1})",
                                                 R"({"cmd":"setosd2info","devinfostatus":0})"}));
         }
-        QTest::qWait(200);
-        QVERIFY(d6.commands().isEmpty());
+        int seen6 = 0;
+        QCOMPARE(commandsUntilFence(d6, &seen6), QStringList());
         QVERIFY(m_prompt.shown.isEmpty());
     }
 

@@ -23,6 +23,7 @@
 #include "widgets/maskwidget.h"
 
 #include "artifacts.h"
+#include "commandfence.h"
 #include "dbtestutil.h"
 #include "dialogprompt.h"
 #include "fakecards.h"
@@ -506,9 +507,10 @@ private slots:
         QVERIFY(again.wait(3000));
         QVERIFY(d1.waitCommands(2));
         QCOMPARE(received(d1).last(), defaults);
-        QTest::qWait(100);
-        QCOMPARE(d2.commands().size(), 1);
-        QVERIFY(d3.commands().isEmpty());
+        int seen2 = 0;
+        int seen3 = 0;
+        QCOMPARE(commandsUntilFence(d2, &seen2).size(), 1);
+        QCOMPARE(commandsUntilFence(d3, &seen3), QStringList());
     }
 
     // Every selector writes the selected port's record; showing the record writes nothing.
@@ -873,8 +875,8 @@ private slots:
             QCOMPARE(uart.value("parity").toInt(), 2);
             QCOMPARE(uart.value("stopbit").toInt(), 2);
         }
-        QTest::qWait(100);
-        QVERIFY(d3.commands().isEmpty());
+        int seen3 = 0;
+        QCOMPARE(commandsUntilFence(d3, &seen3), QStringList());
         // Leaving the settings closes the pop-up.
         QTest::mouseClick(settings->exitButton(), Qt::LeftButton);
         QVERIFY(settings->isHidden());

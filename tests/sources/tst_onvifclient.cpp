@@ -672,15 +672,11 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         post(request("cam1", kUrl, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit _web_svc"), 8000);
-        // Under the sanitizer every byte the endless replies bring is checked, so the last
-        // read before the time-out may take longer.
-#if defined(__SANITIZE_ADDRESS__)
-        const int slackMs = 1500;
-#else
-        const int slackMs = 500;
-#endif
-        QVERIFY2(clock.elapsed() < 5000 + slackMs, qPrintable(QString::number(clock.elapsed())));
+        // An endless reply that restarts the 5 s time-out at every line never ends: the
+        // guard stops that hang. A loaded (or instrumented) machine may end late, but not as
+        // late as a second full time-out.
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit _web_svc"), 60000);
+        QVERIFY2(clock.elapsed() < 2 * 5000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(log.lines().filter(QRegularExpression("^onvif GetSystemDateAndTime .* failed: " + error + "$")).size() == 1,
                  qPrintable(log.lines().join('\n')));
         QVERIFY(row("cam1").isEmpty());

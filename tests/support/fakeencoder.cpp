@@ -45,6 +45,7 @@ struct FakeEncoder::Private
     QList<QByteArray> requests;
 
     std::atomic<int> sent{0};
+    std::atomic<bool> held{false};
 
     void serve(int fd);
     bool waitReadable(int fd, int ms) { return LoopbackListener::waitReadable(fd, ms); }
@@ -110,6 +111,8 @@ void FakeEncoder::Private::serve(int fd)
         holdUntilClosed(fd);
         return;
     }
+    while (held.load() && !listener.stopping())
+        QThread::msleep(1);
     QElapsedTimer since;
     since.start();
     qint64 dueMs = 0;
@@ -206,6 +209,11 @@ void FakeEncoder::setPaced(bool on)
 {
     QMutexLocker lock(&d->mutex);
     d->paced = on;
+}
+
+void FakeEncoder::setHeld(bool on)
+{
+    d->held.store(on);
 }
 
 void FakeEncoder::setSilent(bool on)

@@ -49,6 +49,10 @@ public:
     void setPaced(bool on);
     // Accepts, reads the request and sends nothing.
     void setSilent(bool on);
+    // While held, every connection waits after its request before the first picture; a
+    // test holds the stream until the client's decoder has opened, so a paced playlist
+    // does not fill the client's ring while its decoder starts. Applies at once.
+    void setHeld(bool on);
     // Headers start with another magic.
     void setWrongMagic(bool on);
     // Headers announce this size whatever the body (negative: the body's own).

@@ -33,7 +33,8 @@ public:
     // True once a socket listens on the address and port (seen in /proc/net/tcp, so no
     // probe connection uses up the one player).
     bool isListening() const;
-    bool waitListening(int timeoutMs);
+    // A hang guard only: a loaded machine may take seconds to start the server.
+    bool waitListening(int timeoutMs = 30000);
 
 private:
     void launch();

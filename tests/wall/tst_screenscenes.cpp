@@ -647,7 +647,8 @@ void TestScreenScenes::applyPushesEveryScene()
     QCOMPARE(mirrored.first(), QStringLiteral("clearscenes"));
     QCOMPARE(mirrored.last(), QStringLiteral("syncscenefinish"));
     QCOMPARE(mirrored.size(), 1 + 2 * (1 + 3 + 1) + 1);
-    QCOMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|设置成功")});
+    // The message is posted to the GUI thread; the fence does not turn its event loop.
+    QTRY_COMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|设置成功")});
 }
 
 // 20 scenes of 16 windows: 340 commands, each followed by 10 ms at the node, go out while

@@ -21,6 +21,7 @@
 #include "lyingpicture.h"
 #include "netns.h"
 #include "residentsize.h"
+#include "quadrantpicture.h"
 #include "testenv.h"
 #include "testfiles.h"
 #include "threadcount.h"
@@ -54,14 +55,8 @@ QString bkDir()
     return GlobalData::instance()->userDir() + "/bk";
 }
 
-// Quadrant colours of the imported picture: top-left, top-right, bottom-left, bottom-right.
-const QColor kQuadrant[2][2] = {{QColor(255, 0, 0), QColor(0, 255, 0)}, {QColor(0, 0, 255), QColor(255, 255, 0)}};
-
-bool near(const QColor &a, const QColor &b, int tolerance = 40)
-{
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
-           qAbs(a.blue() - b.blue()) <= tolerance;
-}
+using QuadrantPicture::kQuadrant;
+using QuadrantPicture::near;
 
 // Counts the times a widget was shown.
 class ShowCounter : public QObject
@@ -192,7 +187,9 @@ bool TestWallVirScreen::guarded(WallVirScreen &s, const std::function<void()> &a
         timedOut = true;
         s.loadingDialog()->hide();
     });
-    dog.start(30000);
+    // The action returns when the uploads end; the watchdog only stops a hang, and a large
+    // wall's pictures take long on a loaded machine.
+    dog.start(120000);
     action();
     return !timedOut;
 }
@@ -223,18 +220,7 @@ QStringList TestWallVirScreen::commands(int n) const
 
 QString TestWallVirScreen::picture(int w, int h)
 {
-    QImage image(w, h, QImage::Format_RGB32);
-    for (int row = 0; row < 2; ++row)
-        for (int col = 0; col < 2; ++col) {
-            const QRect quarter(col * w / 2, row * h / 2, w / 2 + 1, h / 2 + 1);
-            for (int y = quarter.top(); y <= quarter.bottom() && y < h; ++y)
-                for (int x = quarter.left(); x <= quarter.right() && x < w; ++x)
-                    image.setPixelColor(x, y, kQuadrant[row][col]);
-        }
-    const QString path = m_env->homeDir() + QStringLiteral("/import_%1x%2.png").arg(w).arg(h);
-    if (!QFileInfo::exists(path))
-        image.save(path, "PNG");
-    return path;
+    return QuadrantPicture::file(m_env->homeDir(), w, h);
 }
 
 void TestWallVirScreen::widgetAndBoundaries()
