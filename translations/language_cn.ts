@@ -553,6 +553,10 @@
         <source>矩阵删除失败!</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <source>默认矩阵不能删除!</source>
+        <translation type="unfinished" />
+    </message>
 </context>
 <context>
     <name>LogoForm</name>

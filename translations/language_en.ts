@@ -553,6 +553,10 @@
         <source>矩阵删除失败!</source>
         <translation>Could not delete the matrix!</translation>
     </message>
+    <message>
+        <source>默认矩阵不能删除!</source>
+        <translation>The default matrix cannot be deleted!</translation>
+    </message>
 </context>
 <context>
     <name>LogoForm</name>

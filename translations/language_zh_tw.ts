@@ -553,6 +553,10 @@
         <source>矩阵删除失败!</source>
         <translation>矩陣刪除失敗!</translation>
     </message>
+    <message>
+        <source>默认矩阵不能删除!</source>
+        <translation>預設矩陣不能刪除!</translation>
+    </message>
 </context>
 <context>
     <name>LogoForm</name>
