@@ -5,6 +5,7 @@
 #include "core/globaldata.h"
 #include "core/selectednic.h"
 #include "core/uidata.h"
+#include "db/walltable.h"
 #include "db/inputtable.h"
 #include "db/outputtable.h"
 #include "db/sourcetable.h"
@@ -19,6 +20,7 @@
 #include "settings/systemsettingform.h"
 #include "settings/txwidget.h"
 #include "settings/versionwidget.h"
+#include "wallsetup/outputwidget.h"
 #include "widgets/imglabel.h"
 #include "widgets/maskwidget.h"
 
@@ -33,15 +35,19 @@
 #include "settingsfixture.h"
 #include "sourcerows.h"
 #include "testfiles.h"
+#include "wallrows.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QImageReader>
+#include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -49,15 +55,19 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <sys/resource.h>
@@ -176,6 +186,61 @@ NetInterfaceInfo card(const QString &name, const QStringList &ips, bool up = tru
 }
 
 } // namespace
+
+// A click where the operator would click: at the middle of w, delivered to the window
+// that holds it, so whatever lies above w in that window (a mask) takes it instead.
+void clickThroughWindow(QWidget *w)
+{
+    QWidget *top = w->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
+}
+
+// Answers the first dialog found by `find` from inside its modal run, as the operator
+// would, with `act`. A dialog that does not close is ended after a generous time, so a
+// box that takes no input fails the test instead of hanging it.
+class ModalDriver : public QObject
+{
+public:
+    ModalDriver(std::function<QDialog *()> find, std::function<void(QDialog *)> act)
+        : m_find(std::move(find)), m_act(std::move(act))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ModalDriver::step);
+        m_timer.start(10);
+    }
+    // The dialog was answered and is gone.
+    bool done() const { return m_acted && (!m_dialog || !m_dialog->isVisible()); }
+    bool forced() const { return m_forced; }
+
+private:
+    void step()
+    {
+        if (m_busy)
+            return;
+        if (!m_acted) {
+            QDialog *dialog = m_find();
+            if (!dialog || !dialog->isVisible())
+                return;
+            m_busy = true;
+            m_dialog = dialog;
+            m_acted = true;
+            m_since.start();
+            m_act(dialog);
+            m_busy = false;
+        } else if (m_dialog && m_dialog->isVisible() && m_since.elapsed() > 30000) {
+            m_forced = true;
+            m_dialog->reject();
+        }
+    }
+
+    std::function<QDialog *()> m_find;
+    std::function<void(QDialog *)> m_act;
+    QTimer m_timer;
+    QPointer<QDialog> m_dialog;
+    QElapsedTimer m_since;
+    bool m_acted = false;
+    bool m_busy = false;
+    bool m_forced = false;
+};
 
 Q_DECLARE_METATYPE(QList<NetInterfaceInfo>)
 
@@ -386,6 +451,79 @@ private slots:
         QCOMPARE(settings.mask()->geometry(), QRect(0, 0, 900, 600));
         settings.onMaskChange(0);
         QVERIFY(settings.mask()->isHidden());
+    }
+
+    // The rename boxes of the wall list ("编辑": MyInputDlg) and the decoder list ("编辑"),
+    // run for real: the operator's click on the box's button or key in its window answers
+    // it, the name is stored or kept, and no mask is left over the window.
+    void renameBox_data()
+    {
+        QTest::addColumn<int>("tab"); // 0 walls, 1 decoders
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("wall: cancel") << 0 << "cancel" << "W1";
+        QTest::newRow("wall: escape") << 0 << "escape" << "W1";
+        QTest::newRow("wall: typed, OK") << 0 << "type" << "Hall";
+        QTest::newRow("decoder: cancel") << 1 << "cancel" << "D1";
+        QTest::newRow("decoder: typed, OK") << 1 << "type" << "Hall";
+    }
+
+    void renameBox()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, action);
+        QFETCH(QString, stored);
+        WallData wall = wall2x2(5, "W1");
+        QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+        QCOMPARE(storeDecoder(at(1), 11, "D1", 51, 1), 0);
+        // The standard dialogs, modal, as the operator meets them.
+        Prompt::install(nullptr);
+        const auto restore = qScopeGuard([this] { Prompt::install(&m_prompt); });
+        SettingLayout settings;
+        settings.resize(1280, 800);
+        settings.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&settings));
+        QTabBar *bar = settings.tabs()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+        QTableWidget *table = tab == 0 ? settings.wallList()->table() : settings.decoderList()->table();
+        QTRY_VERIFY(table->rowCount() > 0);
+        auto *edit = table->cellWidget(0, tab == 0 ? 3 : 5)->findChild<QPushButton *>("editButton");
+        QVERIFY(edit);
+
+        auto buttonOf = [](QDialog *d, bool ok) -> QPushButton * {
+            if (auto *box = d->findChild<QDialogButtonBox *>())
+                return box->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
+            return d->findChild<QPushButton *>(ok ? "pushButton_2" : "pushButton");
+        };
+        ModalDriver driver(
+            [&settings]() -> QDialog * {
+                for (QDialog *d : settings.findChildren<QDialog *>())
+                    if (d->isVisible())
+                        return d;
+                return nullptr;
+            },
+                           [&](QDialog *d) {
+                               QVERIFY(QTest::qWaitForWindowExposed(d->window()));
+                               QWindow *window = d->window()->windowHandle();
+                               if (action == "cancel") {
+                                   clickThroughWindow(buttonOf(d, false));
+                               } else if (action == "escape") {
+                                   QTest::keyClick(window, Qt::Key_Escape);
+                               } else {
+                                   // Typing goes to the field: focus is there, the old name selected.
+                                   for (const char c : QByteArray("Hall"))
+                                       QTest::keyClick(window, c);
+                                   clickThroughWindow(buttonOf(d, true));
+                               }
+                           });
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.done(), 60000);
+        QVERIFY2(!driver.forced(), "the rename box took neither the click nor the key");
+        const QString sql = tab == 0 ? "SELECT name FROM dp_wall" : "SELECT name FROM dp_output_id";
+        QTRY_COMPARE(m_db->mainRows(sql), QStringList{stored});
+        QCOMPARE(table->item(0, tab == 0 ? 1 : 4)->text(), stored);
+        for (const MaskWidget *mask : settings.findChildren<MaskWidget *>())
+            QVERIFY(!mask->isVisible());
     }
 
     // ---- The version tables ----
