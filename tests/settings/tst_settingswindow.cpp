@@ -9,6 +9,7 @@
 #include "db/inputtable.h"
 #include "db/outputtable.h"
 #include "db/sourcetable.h"
+#include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
 #include "settings/configdlg.h"
 #include "settings/logoform.h"
@@ -597,6 +598,52 @@ private slots:
         settings.encoderList()->onRename("src-3", "Stage");
         tabs->setCurrentIndex(4);
         QCOMPARE(tx->item(0, 3)->text(), QString("Stage"));
+    }
+
+    // A page's settings pop-up lives on after it closes, while the page manager clears
+    // the change flags: a decoder renamed in one opening shows its new name on
+    // "软件管理" in the next.
+    void softwareTabAfterReopening()
+    {
+        QCOMPARE(storeDecoder(at(1), 11, "D1", 51, 1), 0);
+        PageManager manager;
+        auto page = bigPage();
+        QVERIFY(page);
+        manager.addPage(page.get());
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        page->slotOpenSetting();
+        auto *settings = page->findChild<SettingLayout *>();
+        QVERIFY(settings);
+        QTableWidget *versions = settings->software()->decoderVersions()->table();
+        QTabBar *bar = settings->tabs()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
+        QCOMPARE(versions->item(0, 3)->text(), QString("D1"));
+
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        m_prompt.look = [](QDialog *d) {
+            if (auto *input = qobject_cast<QInputDialog *>(d))
+                input->setTextValue("Lobby");
+        };
+        m_prompt.answers = {DialogPrompt::Answer{{}, QString(), true}};
+        QTableWidget *decoders = settings->decoderList()->table();
+        // The pop-up has the page's size: the row's buttons come into view first.
+        decoders->scrollTo(decoders->model()->index(0, 5));
+        auto *edit = decoders->cellWidget(0, 5)->findChild<QPushButton *>("editButton");
+        QVERIFY(edit);
+        QTRY_VERIFY(edit->isVisible());
+        edit->click();
+        QTRY_COMPARE(m_db->mainRows("SELECT name FROM dp_output_id"), QStringList{"Lobby"});
+        m_prompt.look = nullptr;
+        QTest::mouseClick(settings->exitButton(), Qt::LeftButton);
+        QTRY_VERIFY(settings->isHidden());
+        // The page manager has reacted and cleared the flags.
+        QVERIFY(!UIData::instance()->getWallsChanged());
+
+        page->slotOpenSetting();
+        QCOMPARE(page->findChild<SettingLayout *>(), settings);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
+        QCOMPARE(versions->item(0, 3)->text(), QString("Lobby"));
     }
 
     // ---- The serial port page ----
