@@ -2185,4 +2185,15 @@
         <translation type="unfinished" />
     </message>
 </context>
+<context>
+    <name>MySwitchButton</name>
+    <message>
+        <source>on</source>
+        <translation>开</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>关</translation>
+    </message>
+</context>
 </TS>

@@ -2185,4 +2185,15 @@
         <translation>Cleared</translation>
     </message>
 </context>
+<context>
+    <name>MySwitchButton</name>
+    <message>
+        <source>on</source>
+        <translation>on</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>off</translation>
+    </message>
+</context>
 </TS>

@@ -2185,4 +2185,15 @@
         <translation>Очищено</translation>
     </message>
 </context>
+<context>
+    <name>MySwitchButton</name>
+    <message>
+        <source>on</source>
+        <translation>вкл</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>выкл</translation>
+    </message>
+</context>
 </TS>

@@ -2185,4 +2185,15 @@
         <translation>清除成功</translation>
     </message>
 </context>
+<context>
+    <name>MySwitchButton</name>
+    <message>
+        <source>on</source>
+        <translation>開</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>關</translation>
+    </message>
+</context>
 </TS>

@@ -99,6 +99,8 @@ public:
     bool setDbChanged();
     QString getDialogBgColor() const { return m_dialogBgColor; }
     QTranslator *getTranslator() const { return m_translator; }
+    // Qt's own texts in the language; null for English.
+    QTranslator *getQtTranslator() const { return m_qtTranslator; }
 
     // Device models.
     QList<int> getSupportedModels() const { return m_supportedModels; }
@@ -194,6 +196,7 @@ private:
     int m_appWindowMode = 0;
     QString m_managerIp;
     QTranslator *m_translator = nullptr;
+    QTranslator *m_qtTranslator = nullptr;
     QString m_webUrl;
     QString m_dialogBgColor;
     QList<int> m_supportedModels;
