@@ -1,5 +1,7 @@
 #include "widgets/myinputdlg.h"
 
+#include "widgets/lightsurface.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +11,7 @@
 
 MyInputDlg::MyInputDlg(QWidget *parent) : QDialog(parent)
 {
+    markLightSurface(this);
     buildForm();
     // A window of its own: without the dialog type the box would be a child of its parent,
     // drawn under the parent window's mask, where it takes no click and no key.
