@@ -553,6 +553,10 @@
         <source>矩阵删除失败!</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <source>默认矩阵不能删除!</source>
+        <translation type="unfinished" />
+    </message>
 </context>
 <context>
     <name>LogoForm</name>
@@ -2187,6 +2191,17 @@
     <message>
         <source>清除成功</source>
         <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>MySwitchButton</name>
+    <message>
+        <source>on</source>
+        <translation>开</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>关</translation>
     </message>
 </context>
 </TS>

@@ -553,6 +553,10 @@
         <source>矩阵删除失败!</source>
         <translation>Could not delete the matrix!</translation>
     </message>
+    <message>
+        <source>默认矩阵不能删除!</source>
+        <translation>The default matrix cannot be deleted!</translation>
+    </message>
 </context>
 <context>
     <name>LogoForm</name>
@@ -2187,6 +2191,17 @@
     <message>
         <source>清除成功</source>
         <translation>Cleared</translation>
+    </message>
+</context>
+<context>
+    <name>MySwitchButton</name>
+    <message>
+        <source>on</source>
+        <translation>on</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>off</translation>
     </message>
 </context>
 </TS>

@@ -553,6 +553,10 @@
         <source>矩阵删除失败!</source>
         <translation>Не удалось удалить матрицу!</translation>
     </message>
+    <message>
+        <source>默认矩阵不能删除!</source>
+        <translation>Матрицу по умолчанию удалить нельзя!</translation>
+    </message>
 </context>
 <context>
     <name>LogoForm</name>
@@ -2187,6 +2191,17 @@
     <message>
         <source>清除成功</source>
         <translation>Очищено</translation>
+    </message>
+</context>
+<context>
+    <name>MySwitchButton</name>
+    <message>
+        <source>on</source>
+        <translation>вкл</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>выкл</translation>
     </message>
 </context>
 </TS>

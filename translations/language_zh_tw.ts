@@ -553,6 +553,10 @@
         <source>矩阵删除失败!</source>
         <translation>矩陣刪除失敗!</translation>
     </message>
+    <message>
+        <source>默认矩阵不能删除!</source>
+        <translation>預設矩陣不能刪除!</translation>
+    </message>
 </context>
 <context>
     <name>LogoForm</name>
@@ -2187,6 +2191,17 @@
     <message>
         <source>清除成功</source>
         <translation>清除成功</translation>
+    </message>
+</context>
+<context>
+    <name>MySwitchButton</name>
+    <message>
+        <source>on</source>
+        <translation>開</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>關</translation>
     </message>
 </context>
 </TS>

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QMutexLocker>
 #include <QRandomGenerator>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 #include <cstring>
@@ -39,6 +40,23 @@ QString translationFile(int language)
         return QStringLiteral("./Resources/assets/lang/language_ru.qm");
     default:
         return QStringLiteral("./Resources/assets/lang/language_en.qm");
+    }
+}
+
+// Qt's own texts (standard buttons, file dialogs) in the language, from the Qt
+// translations the system installs; English needs none.
+QString qtTranslationFile(int language)
+{
+    const QString dir = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    switch (language) {
+    case 0:
+        return dir + QStringLiteral("/qtbase_zh_CN.qm");
+    case 1:
+        return dir + QStringLiteral("/qtbase_zh_TW.qm");
+    case 3:
+        return dir + QStringLiteral("/qtbase_ru.qm");
+    default:
+        return QString();
     }
 }
 
@@ -329,6 +347,11 @@ QString UIData::getModelName(int model) const
 
 void UIData::removeTranslator()
 {
+    if (m_qtTranslator) {
+        QCoreApplication::removeTranslator(m_qtTranslator);
+        delete m_qtTranslator;
+        m_qtTranslator = nullptr;
+    }
     if (!m_translator)
         return;
     QCoreApplication::removeTranslator(m_translator);
@@ -339,6 +362,14 @@ void UIData::removeTranslator()
 void UIData::loadTranslations()
 {
     removeTranslator();
+    // Installed first, so the program's own file, installed after it, is asked first.
+    const QString qtFile = qtTranslationFile(m_language);
+    if (!qtFile.isEmpty()) {
+        m_qtTranslator = new QTranslator;
+        if (!m_qtTranslator->load(qtFile))
+            qWarning().noquote() << "UIData: no Qt translations in" << qtFile;
+        QCoreApplication::installTranslator(m_qtTranslator);
+    }
     m_translator = new QTranslator;
     // A file that fails to load leaves an empty translator: the source texts show.
     m_translator->load(translationFile(m_language));

@@ -79,13 +79,28 @@ public:
     void setCurrentSource(const SourceInfo &source) { m_currentSource = source; }
     int getCurrentUserId() const { return m_currentUserId; }
     bool getWallsChanged() const { return m_wallsChanged; }
-    void setWallsChanged(bool changed) { m_wallsChanged = changed; }
+    void setWallsChanged(bool changed)
+    {
+        m_wallsChanged = changed;
+        m_wallsChanges += changed ? 1 : 0;
+    }
     bool getSourcesChanged() const { return m_sourcesChanged; }
-    void setSourcesChanged(bool changed) { m_sourcesChanged = changed; }
+    void setSourcesChanged(bool changed)
+    {
+        m_sourcesChanged = changed;
+        m_sourcesChanges += changed ? 1 : 0;
+    }
+    // How often each flag was set since start. The page manager clears the flags when a
+    // settings window closes; a view that outlives that window compares these with what
+    // it saw at its last load to learn of changes made in an earlier opening.
+    quint64 wallsChangeCount() const { return m_wallsChanges; }
+    quint64 sourcesChangeCount() const { return m_sourcesChanges; }
     bool getDbChanged() const { return m_dbChanged; }
     bool setDbChanged();
     QString getDialogBgColor() const { return m_dialogBgColor; }
     QTranslator *getTranslator() const { return m_translator; }
+    // Qt's own texts in the language; null for English.
+    QTranslator *getQtTranslator() const { return m_qtTranslator; }
 
     // Device models.
     QList<int> getSupportedModels() const { return m_supportedModels; }
@@ -168,6 +183,8 @@ private:
     int m_mainwindowHideMode = 0;
     bool m_wallsChanged = false;
     bool m_sourcesChanged = false;
+    quint64 m_wallsChanges = 0;
+    quint64 m_sourcesChanges = 0;
     std::atomic<quint32> m_dbVersion{0};
     int m_initGrid = 0;
     bool m_dbChanged = false;
@@ -179,6 +196,7 @@ private:
     int m_appWindowMode = 0;
     QString m_managerIp;
     QTranslator *m_translator = nullptr;
+    QTranslator *m_qtTranslator = nullptr;
     QString m_webUrl;
     QString m_dialogBgColor;
     QList<int> m_supportedModels;

@@ -22,6 +22,11 @@ int WallNodeTable::addWallNode(int wallId, const char *ip, int row, int col)
         DB_REPORT("insert node table error: %s !\n", update.errorMessage());
         return 4;
     }
+    // A cell the wall lacks matches nothing: the node would then be held by no row.
+    if (sqlite3_changes(op.db()) == 0) {
+        DB_REPORT("no cell %d,%d in wall %d for %s\n", row, col, wallId, ip);
+        return 4;
+    }
     return DB_FINISH(op, 4);
 }
 

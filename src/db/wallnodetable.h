@@ -49,8 +49,8 @@ class WallNodeTable
 public:
     WallNodeTable();
 
-    // Binds the node to the cell (wall, row, col): 0 (also for a cell the wall lacks);
-    // 4 the update failed; 1 no database.
+    // Binds the node to the cell (wall, row, col): 0 when a stored cell took it; 4 the
+    // update failed or the wall has no such cell; 1 no database.
     int addWallNode(int wallId, const char *ip, int row, int col);
     // Appends the wall's cells ordered by row, then col, each with the name of the
     // decoder node of its address: 0 (also for none); 8 no database or not prepared.

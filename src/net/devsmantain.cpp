@@ -39,6 +39,7 @@ void DevsMantain::loadNodeList(int kind)
         m_nodeStates.append(state);
         m_stateProc->addIp(QString::fromLatin1(state.ip));
     }
+    m_lastStates = m_nodeStates;
 }
 
 void DevsMantain::loadEncoderList(int kind)
@@ -59,6 +60,7 @@ void DevsMantain::clearNodeList()
 {
     emit pollOperation(QStringLiteral("clearNodeList"));
     m_nodeStates.clear();
+    m_lastStates.clear();
     m_stateProc->clearIpList();
 }
 
@@ -123,6 +125,7 @@ void DevsMantain::onlineReturn(QString ip)
 
 void DevsMantain::onFinish()
 {
+    m_lastStates = m_nodeStates;
     m_changedStates.clear();
     for (const DevNetState &current : qAsConst(m_nodeStates)) {
         for (const DevNetState &prev : qAsConst(m_prevStates)) {

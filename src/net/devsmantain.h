@@ -36,6 +36,9 @@ public:
     void stopEncoderPoll();
 
     const QVector<DevNetState> &nodeStates() const { return m_nodeStates; }
+    // The states as the last finished cycle left them (all off line before the first);
+    // nodeStates() reads off line for every node while a cycle runs.
+    const QVector<DevNetState> &lastStates() const { return m_lastStates; }
     const QVector<DevNetState> &changedStates() const { return m_changedStates; }
     // Read in place by the views on the GUI thread, which keep the pointer.
     std::vector<SourceInfo> *sources() { return &m_sources; }
@@ -60,6 +63,7 @@ private:
     QVector<DevNetState> m_nodeStates;
     QVector<DevNetState> m_prevStates;
     QVector<DevNetState> m_changedStates;
+    QVector<DevNetState> m_lastStates;
     QTimer m_stateTimer;
     bool m_stateStopped = true;
     bool m_encoderStopped = true;

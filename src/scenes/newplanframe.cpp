@@ -7,6 +7,7 @@
 #include "db/wallplantable.h"
 #include "db/wallscenetable.h"
 #include "scenes/pollmanager.h"
+#include "widgets/lightsurface.h"
 
 #include <QDebug>
 #include <QGridLayout>
@@ -142,6 +143,7 @@ NewPlanFrame::NewPlanFrame(QWidget *parent) : EditorOverlay(parent)
     setFocusPolicy(Qt::StrongFocus);
 
     m_panel = new PlanPanel(this);
+    markLightSurface(m_panel);
     m_panel->setObjectName(QStringLiteral("PopWidget"));
     m_panel->setGeometry(9, 9, 622, 724);
     auto *layout = new QVBoxLayout(m_panel);

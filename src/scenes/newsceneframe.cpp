@@ -6,6 +6,7 @@
 #include "db/matrixscenetable.h"
 #include "db/wallplantable.h"
 #include "db/wallscenetable.h"
+#include "widgets/lightsurface.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -64,6 +65,7 @@ NewSceneFrame::NewSceneFrame(QWidget *parent) : EditorOverlay(parent)
     setFocusPolicy(Qt::StrongFocus);
 
     m_panel = new ScenePanel(this);
+    markLightSurface(m_panel);
     m_panel->setObjectName(QStringLiteral("PopWidget"));
     m_panel->setGeometry(9, 9, 521, 501);
     auto *layout = new QVBoxLayout(m_panel);

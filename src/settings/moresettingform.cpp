@@ -9,6 +9,7 @@
 #include "settings/nodeserialform.h"
 #include "settings/serialcmdonform.h"
 #include "settings/systemsettingform.h"
+#include "widgets/lightsurface.h"
 #include "widgets/myswitchbutton.h"
 
 #include <QBoxLayout>
@@ -224,6 +225,7 @@ void MoreSettingForm::closeSubPages()
 
 NodeSubPage::NodeSubPage(MoreSettingForm *parent, const Texts &texts) : QWidget(parent)
 {
+    markLightSurface(this);
     m_background = QColor(UIData::instance()->getDialogBgColor());
     if (!m_background.isValid())
         m_background = palette().color(QPalette::Window);

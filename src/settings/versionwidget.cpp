@@ -217,14 +217,22 @@ VersionWidget::VersionWidget(QWidget *parent) : QWidget(parent)
     tabs->addTab(m_system, QStringLiteral("App"));
     tabs->addTab(m_tx, QStringLiteral("TX"));
     tabs->addTab(m_rx, QStringLiteral("RX"));
+    m_sourcesSeen = UIData::instance()->sourcesChangeCount();
+    m_wallsSeen = UIData::instance()->wallsChangeCount();
 }
 
 void VersionWidget::refresh()
 {
     // The flags stay set until the page manager has reacted to them, so every visit of
-    // the tab while the settings window is open reloads again.
-    if (UIData::instance()->getSourcesChanged())
+    // the tab while the settings window is open reloads again. A page's settings frame
+    // outlives that reaction: the counts tell of changes made in an earlier opening.
+    UIData *ui = UIData::instance();
+    if (ui->getSourcesChanged() || ui->sourcesChangeCount() != m_sourcesSeen) {
+        m_sourcesSeen = ui->sourcesChangeCount();
         m_tx->refresh();
-    if (UIData::instance()->getWallsChanged())
+    }
+    if (ui->getWallsChanged() || ui->wallsChangeCount() != m_wallsSeen) {
+        m_wallsSeen = ui->wallsChangeCount();
         m_rx->refresh();
+    }
 }

@@ -73,12 +73,14 @@ public:
     SystemSettingForm *systemSettings() const { return m_system; }
     TXInfoWidget *encoderVersions() const { return m_tx; }
     RXInfoWidget *decoderVersions() const { return m_rx; }
-    // Reloads the tables whose nodes changed in the settings window since the page
-    // manager last cleared the change flags.
+    // Reloads the tables whose nodes changed since they were last filled.
     void refresh();
 
 private:
     TXInfoWidget *m_tx = nullptr;
     RXInfoWidget *m_rx = nullptr;
     SystemSettingForm *m_system = nullptr;
+    // The change counts of UIData when each table was last filled.
+    quint64 m_sourcesSeen = 0;
+    quint64 m_wallsSeen = 0;
 };

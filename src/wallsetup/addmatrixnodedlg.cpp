@@ -1,9 +1,11 @@
 #include "wallsetup/addmatrixnodedlg.h"
 
 #include "base/helpers.h"
+#include "net/devsmantain.h"
 #include "widgets/sorttableitems.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
@@ -42,6 +44,7 @@ AddMatrixNodeDlg::AddMatrixNodeDlg(QWidget *parent) : QDialog(parent)
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(header, &QHeaderView::sectionClicked, this, &AddMatrixNodeDlg::onTableWidgetHeadClicked2);
+    connect(DevsMantain::instance(), &DevsMantain::updateDevsState, this, &AddMatrixNodeDlg::onUpdateDevState);
 }
 
 AddMatrixNodeDlg::~AddMatrixNodeDlg()
@@ -56,6 +59,10 @@ void AddMatrixNodeDlg::setMatrixInfo(MatrixInfo info)
     m_outputs.clear();
     // The reader gives the outputs in the nodes' sort order; the table keeps it.
     SQLiteDB::MatrixOutputTable().getList(m_matrixId, m_outputs);
+    // The stored state is what discovery found; the poller knows whether the node answers.
+    QHash<QString, int> polled;
+    for (const DevNetState &state : DevsMantain::instance()->lastStates())
+        polled.insert(fieldText(state.ip), state.state);
     for (const MatrixOutputInfo &output : m_outputs) {
         const int row = m_table->rowCount();
         m_table->insertRow(row);
@@ -65,12 +72,27 @@ void AddMatrixNodeDlg::setMatrixInfo(MatrixInfo info)
         m_table->setItem(row, 0, check);
         m_table->setItem(row, 1, new QTableWidgetItem(QString::number(output.id)));
         m_table->setItem(row, 2, new IPTableWidgetItem(fieldText(output.ip)));
-        const bool online = output.state != 0;
-        auto *state = new QTableWidgetItem(online ? tr("在线") : tr("离线"));
-        state->setForeground(online ? QColor(0, 0, 255, 255) : QColor(255, 0, 0, 255));
-        m_table->setItem(row, 3, state);
+        m_table->setItem(row, 3, new QTableWidgetItem);
+        setRowOnline(row, polled.value(fieldText(output.ip)) != 0);
         m_table->setItem(row, 4, new QTableWidgetItem(QString::asprintf("%dx%d@%d", output.width, output.height,
                                                                          output.hz)));
+    }
+}
+
+void AddMatrixNodeDlg::setRowOnline(int row, bool online)
+{
+    QTableWidgetItem *state = m_table->item(row, 3);
+    state->setText(online ? tr("在线") : tr("离线"));
+    state->setForeground(online ? QColor(0, 0, 255, 255) : QColor(255, 0, 0, 255));
+}
+
+void AddMatrixNodeDlg::onUpdateDevState(QVector<DevNetState> &states)
+{
+    for (const DevNetState &state : qAsConst(states)) {
+        const QString ip = fieldText(state.ip);
+        for (int row = 0; row < m_table->rowCount(); ++row)
+            if (m_table->item(row, 2)->text() == ip)
+                setRowOnline(row, state.state != 0);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "db/matrixoutputtable.h"
 #include "db/matrixtable.h"
+#include "net/noderecords.h"
 
 #include <QDialog>
 
@@ -11,7 +12,8 @@ class QLabel;
 class QTableWidget;
 
 // "查看节点": the outputs of one matrix with their id, address, online state and output
-// resolution, in the nodes' sort order. It changes nothing and sends nothing.
+// resolution, in the nodes' sort order. The state is the node poller's, kept current
+// while the dialog is open. It changes nothing and sends nothing.
 class AddMatrixNodeDlg : public QDialog
 {
     Q_OBJECT
@@ -31,6 +33,9 @@ public slots:
     void onTableWidgetHeadClicked2(int column);
 
 private:
+    void setRowOnline(int row, bool online);
+    void onUpdateDevState(QVector<DevNetState> &states);
+
     int m_matrixId = 0;
     std::vector<MatrixOutputInfo> m_outputs;
     QLabel *m_name = nullptr;

@@ -8,6 +8,7 @@
 #include "wall/cursorposition.h"
 #include "wallsetup/virwall1.h"
 #include "wallsetup/wallsetupresources.h"
+#include "widgets/lightsurface.h"
 #include "widgets/mydraglistwidget.h"
 
 #include <QHBoxLayout>
@@ -31,6 +32,7 @@ BindNodeDlg::BindNodeDlg(QWidget *parent, const BindNodeTiming &timing) : QDialo
 {
     initWallSetupResources();
     setObjectName(QStringLiteral("BindNodeDlg"));
+    markLightSurface(this);
     resize(1167, 716);
     setWindowTitle(tr("绑定节点"));
     setWindowIcon(QIcon(QStringLiteral(":/Resources/Resources/img/appIcon.png")));

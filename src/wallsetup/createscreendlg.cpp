@@ -4,6 +4,7 @@
 #include "core/globaldata.h"
 #include "core/uidata.h"
 #include "wallsetup/wallsetupresources.h"
+#include "widgets/lightsurface.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -66,6 +67,7 @@ void CreateScreenDlg::buildForm()
 {
     initWallSetupResources();
     setObjectName(QStringLiteral("CreateScreenDlg"));
+    markLightSurface(this);
     resize(686, 588);
     setWindowIcon(QIcon(QStringLiteral(":/Resources/Resources/img/appIcon.png")));
     setWindowTitle(tr("新建屏组"));

@@ -296,6 +296,11 @@ void GenMatrixWallDlg::onDelete()
     QListWidgetItem *item = m_list->currentItem();
     if (!item)
         return;
+    // Matrix 0 holds every decoder of no wall; without it they would belong nowhere.
+    if (item->data(RoleId).toUInt() == 0) {
+        showMessage(tr("默认矩阵不能删除!"));
+        return;
+    }
     const int answer = GlobalData::instance()->showMessageBox(tr("提示"), tr("确定删除吗?"),
                                                               QMessageBox::Yes | QMessageBox::Default,
                                                               QMessageBox::No | QMessageBox::Escape);

@@ -9,6 +9,7 @@
 #include "net/nodecommand.h"
 #include "net/uploadbatch.h"
 #include "wallsetup/creattextbmp.h"
+#include "widgets/lightsurface.h"
 #include "widgets/progressdialog.h"
 
 #include <QCheckBox>
@@ -100,6 +101,7 @@ WallOsdWidget::WallOsdWidget(QWidget *parent) : WallOsdWidget(true, parent) {}
 
 WallOsdWidget::WallOsdWidget(bool withScroll, QWidget *parent) : QFrame(parent), m_withScroll(withScroll)
 {
+    markLightSurface(this);
     qRegisterMetaType<QTableWidgetItem *>("QTableWidgetItem*");
     m_batch = new UploadBatch(this);
     connect(m_batch, &UploadBatch::reported, this, &WallOsdWidget::sendFinish);
@@ -415,7 +417,12 @@ void WallOsdWidget::onDelete()
 void WallOsdWidget::setColorButton(QPushButton *button, const QString &text, const QString &styleColor)
 {
     button->setText(text);
-    button->setStyleSheet(QStringLiteral("QPushButton{background-color:") + styleColor + QStringLiteral(";}"));
+    // The button shows its colour's name on that colour: black or white, whichever reads.
+    const QColor shown(styleColor);
+    const QString ink = shown.isValid() && shown.lightnessF() < 0.55 && shown.alpha() > 96 ? QStringLiteral("#ffffff")
+                                                                                           : QStringLiteral("#000000");
+    button->setStyleSheet(QStringLiteral("QPushButton{background-color:") + styleColor + QStringLiteral(";color:") + ink
+                          + QStringLiteral(";}"));
 }
 
 void WallOsdWidget::onCellItemClicked(QTableWidgetItem *item)

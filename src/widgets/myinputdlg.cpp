@@ -1,5 +1,7 @@
 #include "widgets/myinputdlg.h"
 
+#include "widgets/lightsurface.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,8 +11,12 @@
 
 MyInputDlg::MyInputDlg(QWidget *parent) : QDialog(parent)
 {
+    markLightSurface(this);
     buildForm();
-    setWindowFlags(Qt::FramelessWindowHint);
+    // A window of its own: without the dialog type the box would be a child of its parent,
+    // drawn under the parent window's mask, where it takes no click and no key.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setModal(true);
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(QStringLiteral("QDialog#MyInputDlg>#frame{background-color: rgb(239,239,239);border: 1px solid #444444;}"));
     // Queued, so the dialog's modal run ends from the event loop, not inside the click.
@@ -84,6 +90,9 @@ void MyInputDlg::setInputInfo(const QString &title, const QString &prompt, int e
     m_prompt->setText(prompt);
     m_edit->setEchoMode(QLineEdit::EchoMode(echoMode));
     m_edit->setText(text);
+    // The operator types at once; the old name is selected so typing replaces it.
+    m_edit->selectAll();
+    m_edit->setFocus();
 }
 
 QString MyInputDlg::text() const

@@ -24,7 +24,8 @@ bool assignColorName(QColor &member, const QString &name)
 
 } // namespace
 
-MySwitchButton::MySwitchButton(QWidget *parent) : QWidget(parent), m_timer(new QTimer(this))
+MySwitchButton::MySwitchButton(QWidget *parent)
+    : QWidget(parent), m_textOn(tr("on")), m_textOff(tr("off")), m_timer(new QTimer(this))
 {
     m_timer->setInterval(30);
     connect(m_timer, SIGNAL(timeout()), this, SLOT(UpdateValue()));

@@ -77,8 +77,8 @@ private:
     QColor m_sliderColorOff = QColor(255, 255, 255);
     QColor m_textOnColor = QColor(255, 255, 255);
     QColor m_textOffColor = QColor(255, 255, 255);
-    QString m_textOn = QStringLiteral("on");
-    QString m_textOff = QStringLiteral("off");
+    QString m_textOn;
+    QString m_textOff;
     QTimer *m_timer;
     int m_step = 0;
     int m_knobX = 0;

@@ -166,12 +166,14 @@ private slots:
                                                "2|127.0.0.2|0|0", "2||0|1"}));
     }
 
-    void bindingACellTheWallLacksChangesNothing()
+    // No stored cell took the node: a failure, so the caller does not take the node
+    // out of its matrix for a binding no row holds.
+    void bindingACellTheWallLacksFails()
     {
         seedWalls();
         const QStringList before = rows(kCellsSql);
-        QCOMPARE(WallNodeTable().addWallNode(2, "127.0.0.4", 1, 1), 0);
-        QCOMPARE(WallNodeTable().addWallNode(3, "127.0.0.4", 0, 0), 0);
+        QCOMPARE(WallNodeTable().addWallNode(2, "127.0.0.4", 1, 1), 4);
+        QCOMPARE(WallNodeTable().addWallNode(3, "127.0.0.4", 0, 0), 4);
         QCOMPARE(rows(kCellsSql), before);
     }
 

@@ -1,11 +1,13 @@
-// What the operator sees in each of the four languages: page 0 of the shipped pages, the
-// input dialog, a toast and the source tree's menu, grabbed (kept as pictures) and probed
-// so that no button or label text is wider than the room its widget gives it.
+// What the operator sees in each of the four languages: Qt's own button texts and the
+// switches' default texts; page 0 of the shipped pages, the input dialog, a toast and the
+// source tree's menu, grabbed (kept as pictures) and probed so that no button or label
+// text is wider than the room its widget gives it.
 #include "core/globaldata.h"
 #include "core/prompt.h"
 #include "core/uidata.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
+#include "pages/panelbuttons.h"
 #include "scenes/newsceneframe.h"
 #include "sources/srcgrouplistwidget.h"
 #include "widgets/myinputdlg.h"
@@ -16,11 +18,14 @@
 #include "testenv.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -90,6 +95,59 @@ private slots:
         GlobalData::instance()->loadFonts(); // as the start-up does: the fonts decide the fit
     }
     void cleanupTestCase() { UIData::instance()->setLanguage(m_languageBefore); }
+
+    // Qt's own texts follow the language: the buttons of a real confirmation box (the
+    // operator answers "No" with a click) and the switches' default texts.
+    void qtTexts_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("yes");
+        QTest::addColumn<QString>("no");
+        QTest::addColumn<QString>("switchOn");
+        QTest::addColumn<QString>("switchOff");
+        QTest::newRow("cn") << 0 << "是(Y)" << "否(N)" << "开" << "关";
+        QTest::newRow("zh_tw") << 1 << "是(Y)" << "否(N)" << "開" << "關";
+        QTest::newRow("en") << 2 << "Yes" << "No" << "on" << "off";
+        QTest::newRow("ru") << 3 << "Да" << "Нет" << "вкл" << "выкл";
+    }
+
+    void qtTexts()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, yes);
+        QFETCH(QString, no);
+        QFETCH(QString, switchOn);
+        QFETCH(QString, switchOff);
+        UIData::instance()->setLanguage(language);
+
+        QStringList buttons;
+        bool clicked = false;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                answer.stop();
+                for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No})
+                    buttons << box->button(b)->text().remove('&');
+                QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+                clicked = true;
+                return;
+            }
+        });
+        answer.start(10);
+        const int reply = GlobalData::instance()->showMessageBox("?", "?", QMessageBox::Yes | QMessageBox::Default,
+                                                                 QMessageBox::No | QMessageBox::Escape);
+        answer.stop();
+        QVERIFY(clicked);
+        QCOMPARE(reply, int(QMessageBox::No));
+        QCOMPARE(buttons, (QStringList{yes, no}));
+
+        WallAudioSwitchButton audio;
+        QCOMPARE(audio.textOn(), switchOn);
+        QCOMPARE(audio.textOff(), switchOff);
+    }
 
     void screens_data()
     {

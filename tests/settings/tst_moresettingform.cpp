@@ -17,6 +17,7 @@
 #include "artifacts.h"
 #include "commandfence.h"
 #include "dbtestutil.h"
+#include "decoderrows.h"
 #include "dialogprompt.h"
 #include "fakenode.h"
 #include "grabprobe.h"
@@ -42,18 +43,6 @@ namespace {
 QString at(int host)
 {
     return FakeNode::address(FakeNodeBlock::MaintenancePages, host);
-}
-
-int storeDecoder(const QString &ip, int id, const char *name, int sort)
-{
-    OutputNode node{};
-    std::strncpy(node.ip, ip.toUtf8().constData(), sizeof node.ip - 1);
-    std::strncpy(node.name, name, sizeof node.name - 1);
-    node.id = id;
-    node.dev_type = 2;
-    node.dev_model = 51;
-    node.sort = sort;
-    return SQLiteDB::OutputTable().insertNode(node);
 }
 
 int storeSource(const QByteArray &id, const QByteArray &name, const QString &ip, qint64 sort)

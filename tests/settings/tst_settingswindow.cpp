@@ -5,9 +5,11 @@
 #include "core/globaldata.h"
 #include "core/selectednic.h"
 #include "core/uidata.h"
+#include "db/walltable.h"
 #include "db/inputtable.h"
 #include "db/outputtable.h"
 #include "db/sourcetable.h"
+#include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
 #include "settings/configdlg.h"
 #include "settings/logoform.h"
@@ -19,6 +21,7 @@
 #include "settings/systemsettingform.h"
 #include "settings/txwidget.h"
 #include "settings/versionwidget.h"
+#include "wallsetup/outputwidget.h"
 #include "widgets/imglabel.h"
 #include "widgets/maskwidget.h"
 
@@ -36,15 +39,19 @@
 #include "settingsfixture.h"
 #include "sourcerows.h"
 #include "testfiles.h"
+#include "wallrows.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QImageReader>
+#include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -52,15 +59,19 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <sys/resource.h>
@@ -179,6 +190,61 @@ NetInterfaceInfo card(const QString &name, const QStringList &ips, bool up = tru
 }
 
 } // namespace
+
+// A click where the operator would click: at the middle of w, delivered to the window
+// that holds it, so whatever lies above w in that window (a mask) takes it instead.
+void clickThroughWindow(QWidget *w)
+{
+    QWidget *top = w->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
+}
+
+// Answers the first dialog found by `find` from inside its modal run, as the operator
+// would, with `act`. A dialog that does not close is ended after a generous time, so a
+// box that takes no input fails the test instead of hanging it.
+class ModalDriver : public QObject
+{
+public:
+    ModalDriver(std::function<QDialog *()> find, std::function<void(QDialog *)> act)
+        : m_find(std::move(find)), m_act(std::move(act))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ModalDriver::step);
+        m_timer.start(10);
+    }
+    // The dialog was answered and is gone.
+    bool done() const { return m_acted && (!m_dialog || !m_dialog->isVisible()); }
+    bool forced() const { return m_forced; }
+
+private:
+    void step()
+    {
+        if (m_busy)
+            return;
+        if (!m_acted) {
+            QDialog *dialog = m_find();
+            if (!dialog || !dialog->isVisible())
+                return;
+            m_busy = true;
+            m_dialog = dialog;
+            m_acted = true;
+            m_since.start();
+            m_act(dialog);
+            m_busy = false;
+        } else if (m_dialog && m_dialog->isVisible() && m_since.elapsed() > 30000) {
+            m_forced = true;
+            m_dialog->reject();
+        }
+    }
+
+    std::function<QDialog *()> m_find;
+    std::function<void(QDialog *)> m_act;
+    QTimer m_timer;
+    QPointer<QDialog> m_dialog;
+    QElapsedTimer m_since;
+    bool m_acted = false;
+    bool m_busy = false;
+    bool m_forced = false;
+};
 
 Q_DECLARE_METATYPE(QList<NetInterfaceInfo>)
 
@@ -391,6 +457,79 @@ private slots:
         QVERIFY(settings.mask()->isHidden());
     }
 
+    // The rename boxes of the wall list ("编辑": MyInputDlg) and the decoder list ("编辑"),
+    // run for real: the operator's click on the box's button or key in its window answers
+    // it, the name is stored or kept, and no mask is left over the window.
+    void renameBox_data()
+    {
+        QTest::addColumn<int>("tab"); // 0 walls, 1 decoders
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("wall: cancel") << 0 << "cancel" << "W1";
+        QTest::newRow("wall: escape") << 0 << "escape" << "W1";
+        QTest::newRow("wall: typed, OK") << 0 << "type" << "Hall";
+        QTest::newRow("decoder: cancel") << 1 << "cancel" << "D1";
+        QTest::newRow("decoder: typed, OK") << 1 << "type" << "Hall";
+    }
+
+    void renameBox()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, action);
+        QFETCH(QString, stored);
+        WallData wall = wall2x2(5, "W1");
+        QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+        QCOMPARE(storeDecoder(at(1), 11, "D1", 51, 1), 0);
+        // The standard dialogs, modal, as the operator meets them.
+        Prompt::install(nullptr);
+        const auto restore = qScopeGuard([this] { Prompt::install(&m_prompt); });
+        SettingLayout settings;
+        settings.resize(1280, 800);
+        settings.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&settings));
+        QTabBar *bar = settings.tabs()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+        QTableWidget *table = tab == 0 ? settings.wallList()->table() : settings.decoderList()->table();
+        QTRY_VERIFY(table->rowCount() > 0);
+        auto *edit = table->cellWidget(0, tab == 0 ? 3 : 5)->findChild<QPushButton *>("editButton");
+        QVERIFY(edit);
+
+        auto buttonOf = [](QDialog *d, bool ok) -> QPushButton * {
+            if (auto *box = d->findChild<QDialogButtonBox *>())
+                return box->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
+            return d->findChild<QPushButton *>(ok ? "pushButton_2" : "pushButton");
+        };
+        ModalDriver driver(
+            [&settings]() -> QDialog * {
+                for (QDialog *d : settings.findChildren<QDialog *>())
+                    if (d->isVisible())
+                        return d;
+                return nullptr;
+            },
+                           [&](QDialog *d) {
+                               QVERIFY(QTest::qWaitForWindowExposed(d->window()));
+                               QWindow *window = d->window()->windowHandle();
+                               if (action == "cancel") {
+                                   clickThroughWindow(buttonOf(d, false));
+                               } else if (action == "escape") {
+                                   QTest::keyClick(window, Qt::Key_Escape);
+                               } else {
+                                   // Typing goes to the field: focus is there, the old name selected.
+                                   for (const char c : QByteArray("Hall"))
+                                       QTest::keyClick(window, c);
+                                   clickThroughWindow(buttonOf(d, true));
+                               }
+                           });
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.done(), 60000);
+        QVERIFY2(!driver.forced(), "the rename box took neither the click nor the key");
+        const QString sql = tab == 0 ? "SELECT name FROM dp_wall" : "SELECT name FROM dp_output_id";
+        QTRY_COMPARE(m_db->mainRows(sql), QStringList{stored});
+        QCOMPARE(table->item(0, tab == 0 ? 1 : 4)->text(), stored);
+        for (const MaskWidget *mask : settings.findChildren<MaskWidget *>())
+            QVERIFY(!mask->isVisible());
+    }
+
     // ---- The version tables ----
 
     void versionTables()
@@ -462,6 +601,52 @@ private slots:
         settings.encoderList()->onRename("src-3", "Stage");
         tabs->setCurrentIndex(4);
         QCOMPARE(tx->item(0, 3)->text(), QString("Stage"));
+    }
+
+    // A page's settings pop-up lives on after it closes, while the page manager clears
+    // the change flags: a decoder renamed in one opening shows its new name on
+    // "软件管理" in the next.
+    void softwareTabAfterReopening()
+    {
+        QCOMPARE(storeDecoder(at(1), 11, "D1", 51, 1), 0);
+        PageManager manager;
+        auto page = bigPage();
+        QVERIFY(page);
+        manager.addPage(page.get());
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        page->slotOpenSetting();
+        auto *settings = page->findChild<SettingLayout *>();
+        QVERIFY(settings);
+        QTableWidget *versions = settings->software()->decoderVersions()->table();
+        QTabBar *bar = settings->tabs()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
+        QCOMPARE(versions->item(0, 3)->text(), QString("D1"));
+
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        m_prompt.look = [](QDialog *d) {
+            if (auto *input = qobject_cast<QInputDialog *>(d))
+                input->setTextValue("Lobby");
+        };
+        m_prompt.answers = {DialogPrompt::Answer{{}, QString(), true}};
+        QTableWidget *decoders = settings->decoderList()->table();
+        // The pop-up has the page's size: the row's buttons come into view first.
+        decoders->scrollTo(decoders->model()->index(0, 5));
+        auto *edit = decoders->cellWidget(0, 5)->findChild<QPushButton *>("editButton");
+        QVERIFY(edit);
+        QTRY_VERIFY(edit->isVisible());
+        edit->click();
+        QTRY_COMPARE(m_db->mainRows("SELECT name FROM dp_output_id"), QStringList{"Lobby"});
+        m_prompt.look = nullptr;
+        QTest::mouseClick(settings->exitButton(), Qt::LeftButton);
+        QTRY_VERIFY(settings->isHidden());
+        // The page manager has reacted and cleared the flags.
+        QVERIFY(!UIData::instance()->getWallsChanged());
+
+        page->slotOpenSetting();
+        QCOMPARE(page->findChild<SettingLayout *>(), settings);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
+        QCOMPARE(versions->item(0, 3)->text(), QString("Lobby"));
     }
 
     // ---- The serial port page ----

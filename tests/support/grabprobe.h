@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QHash>
 #include <QImage>
 #include <QPalette>
 #include <QRect>
@@ -12,6 +13,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -119,4 +122,64 @@ inline bool writeSolidPicture(const QString &path, const QSize &size, const QCol
 inline QString describePixel(const QImage &image, const QPoint &at)
 {
     return QStringLiteral("%1,%2: %3").arg(at.x()).arg(at.y()).arg(image.pixelColor(at).name());
+}
+
+// The relative luminance of an opaque colour, as WCAG 2 defines it.
+inline double relativeLuminance(const QColor &c)
+{
+    auto channel = [](int value) {
+        const double v = value / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+// The WCAG 2 contrast ratio of two opaque colours: 1 (none) to 21 (black on white).
+inline double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The most frequent colour of the pixels inside rect.
+inline QColor dominantColor(const QImage &image, const QRect &rect)
+{
+    QHash<QRgb, int> counts;
+    const QRect area = rect & image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    return QColor::fromRgb(best);
+}
+
+// How well what is drawn in rect stands out: the background is the most frequent colour
+// there, the ink the pixel of the highest contrast against it (a glyph's or an outline's
+// core, free of edge blending). Returns their contrast ratio.
+inline double inkContrast(const QImage &image, const QRect &rect, QColor *background = nullptr, QColor *ink = nullptr)
+{
+    const QColor back = dominantColor(image, rect);
+    const QRect area = rect & image.rect();
+    double best = 1;
+    QColor bestInk = back;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = QColor::fromRgb(image.pixel(x, y) | 0xff000000u);
+            const double ratio = contrastRatio(c, back);
+            if (ratio > best) {
+                best = ratio;
+                bestInk = c;
+            }
+        }
+    if (background)
+        *background = back;
+    if (ink)
+        *ink = bestInk;
+    return best;
 }

@@ -22,6 +22,8 @@ inline void useSourceTexts()
     UIData::instance()->setLanguage(0);
     if (QTranslator *t = UIData::instance()->getTranslator())
         QCoreApplication::removeTranslator(t);
+    if (QTranslator *t = UIData::instance()->getQtTranslator())
+        QCoreApplication::removeTranslator(t);
 }
 
 struct SettingsFixture

@@ -424,6 +424,27 @@ private slots:
         QCOMPARE(entryLabel(dialog->listWidget(), 1)->textFormat(), Qt::PlainText);
     }
 
+    // A cell the database holds no row for cannot take a node: the drop is refused with
+    // "绑定失败", and the node stays in the list and in the default matrix.
+    void dropOnCellWithoutRow()
+    {
+        fixture();
+        QCOMPARE(m_fx.db->mainExec("DELETE FROM dp_wall_node WHERE wall_id = 7 AND row = 1 AND col = 1"), 0);
+        auto dialog = openDialog();
+        QVERIFY(dialog);
+        QSignalSpy changes(dialog.get(), &BindNodeDlg::signalDataChange);
+        CellFrame *cell = dialog->frame()->cellAt(1, 1);
+        QVERIFY(cell);
+        QVERIFY(dragEntry(*dialog, at(12), cell->mapToGlobal(cell->rect().center())));
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx.prompt->shown, QStringList{"提示|绑定失败"}, 3000);
+        QCOMPARE(cmds(got(12)), (QStringList{"select1", "select0"}));
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(cell->ip().isEmpty());
+        QCOMPARE(entries(dialog->listWidget()), (QStringList{at(12), at(11), at(14)}));
+        QCOMPARE(rows("SELECT wall_id FROM dp_matrix_outputs WHERE ip = '" + at(12) + "'"), QStringList{"0"});
+        QCOMPARE(rows("SELECT count(*) FROM dp_wall_node WHERE ip <> ''"), QStringList{"0"});
+    }
+
     // "清除": No changes nothing; Yes returns every bound node to the list and tells
     // once; Yes on a wall without bound nodes tells nothing.
     void clearAll_data()

@@ -1,7 +1,8 @@
 // The matrix management dialog, the node list dialog and their opener on the wall list:
 // matrices created under the record rules and the place rule, deleted with their plan
-// ended and their outputs (fake decoders on 127.0.85.41-.43, UDP 6004) told by the two
-// binary frames, database failures reported, and the outputs listed with their state.
+// ended and their outputs (fake decoders on 127.0.85.41-.44, UDP 6004) told by the two
+// binary frames, database failures reported, and the outputs listed with the
+// state the node poller found (fake decoders answering its on-line check on UDP 7000).
 #include "core/globaldata.h"
 #include "core/uidata.h"
 #include "db/matrixoutputtable.h"
@@ -9,12 +10,14 @@
 #include "db/outputtable.h"
 #include "db/placetable.h"
 #include "matrix/matrixbackgrounddlg.h"
+#include "net/devsmantain.h"
 #include "scenes/pollmanager.h"
 #include "wallsetup/addmatrixnodedlg.h"
 #include "wallsetup/genmatrixwalldlg.h"
 #include "wallsetup/outputwidget.h"
 
 #include "artifacts.h"
+#include "commandfence.h"
 #include "dbtestutil.h"
 #include "dialogprompt.h"
 #include "fakenode.h"
@@ -125,6 +128,28 @@ class TestGenMatrixWallDlg : public QObject
         QVERIFY(node->listenCommands());
         m_nodes[n] = std::move(node);
     }
+    // One whole cycle of the program's node poller over the stored decoders; fake nodes
+    // on the hosts listed answer its on-line check, the others stay silent.
+    bool pollOnce(std::initializer_list<int> answering)
+    {
+        std::vector<std::unique_ptr<FakeNode>> nodes;
+        for (int host : answering) {
+            nodes.push_back(std::make_unique<FakeNode>(at(host)));
+            if (!nodes.back()->listenBinary())
+                return false;
+            nodes.back()->setBinaryAnswering(true);
+        }
+        DevsMantain *poller = DevsMantain::instance();
+        bool finished = false;
+        const QMetaObject::Connection done =
+            connect(poller, &DevsMantain::updateDevsState, this, [&finished](QVector<DevNetState> &) { finished = true; });
+        poller->loadNodeList(-1);
+        poller->startStatePoll();
+        const bool ok = QTest::qWaitFor([&finished] { return finished; }, 60000);
+        poller->stopStatePoll();
+        disconnect(done);
+        return ok;
+    }
     // Fills the form and creates.
     static void create(GenMatrixWallDlg &dlg, const QString &id, const QString &name)
     {
@@ -146,6 +171,7 @@ private slots:
     }
     void cleanup()
     {
+        DevsMantain::instance()->clearNodeList();
         m_nodes.clear();
         QVERIFY(m_fx.tearDown());
     }
@@ -379,6 +405,36 @@ private slots:
         QVERIFY(messages().isEmpty());
     }
 
+    // The default matrix holds the decoders of no wall: "删除矩阵" on it only tells why,
+    // asks nothing, sends nothing and keeps its rows; another matrix still deletes.
+    void deleteDefaultMatrixRefused()
+    {
+        QCOMPARE(storeMatrix(0, "Matrix"), 0);
+        QCOMPARE(storeMatrix(7, "Gone"), 0);
+        addNode(41);
+        QCOMPARE(storeOutput(0, at(41), 41, 1, 60, 1), 0);
+        QSignalSpy ended(PollManager::instance(), &PollManager::signalEndWallPlan);
+        GenMatrixWallDlg dlg;
+        QCOMPARE(iconNames(dlg), (QStringList{"Matrix", "Gone"}));
+        dlg.listWidget()->setCurrentRow(0);
+        dlg.findChild<QPushButton *>("deleteBtn")->click();
+        QCOMPARE(messages(), QStringList{"提示|默认矩阵不能删除!"});
+        int seen = 0;
+        QCOMPARE(commandsUntilFence(*m_nodes[41], &seen), QStringList());
+        QCOMPARE(iconNames(dlg), (QStringList{"Matrix", "Gone"}));
+        QCOMPARE(ended.count(), 0);
+        QCOMPARE(rows("SELECT id FROM dp_matrix ORDER BY id"), (QStringList{"0", "7"}));
+        QCOMPARE(rows("SELECT wall_id || ' ' || ip FROM dp_matrix_outputs"), QStringList{"0 " + at(41)});
+        QVERIFY(!dlg.changed());
+
+        dlg.listWidget()->setCurrentRow(1);
+        dlg.findChild<QPushButton *>("deleteBtn")->click();
+        QCOMPARE(messages(), QStringList{"提示|确定删除吗?"});
+        QCOMPARE(iconNames(dlg), QStringList{"Matrix"});
+        QCOMPARE(rows("SELECT id FROM dp_matrix"), QStringList{"0"});
+        QVERIFY(dlg.changed());
+    }
+
     // A delete that fails in the database is reported; the icon is listed again from the
     // stored row and the flag stays clear.
     void failedDelete()
@@ -424,8 +480,8 @@ private slots:
         QVERIFY(!dlg.changed());
     }
 
-    // Rows in the nodes' sort order with state colours and resolution; header clicks
-    // change nothing.
+    // Rows in the nodes' sort order with state colours and resolution; the stored state
+    // is not shown (nothing polled yet: both off line); header clicks change nothing.
     void nodeList()
     {
         QCOMPARE(storeMatrix(7, "Two"), 0);
@@ -449,7 +505,7 @@ private slots:
             headers << t->horizontalHeaderItem(c)->text();
         QCOMPARE(headers, (QStringList{"全选", "ID", "IP地址", "状态", "输出分辨率"}));
         QCOMPARE(t->rowCount(), 2);
-        const QStringList expected[] = {{"42", at(42), "在线", "1920x1080@0"}, {"41", at(41), "离线", "1920x1080@60"}};
+        const QStringList expected[] = {{"42", at(42), "离线", "1920x1080@0"}, {"41", at(41), "离线", "1920x1080@60"}};
         auto table = [t] {
             QList<QStringList> out;
             for (int row = 0; row < t->rowCount(); ++row) {
@@ -461,12 +517,50 @@ private slots:
             return out;
         };
         QCOMPARE(table(), (QList<QStringList>{expected[0], expected[1]}));
-        QCOMPARE(t->item(0, 3)->foreground().color(), kOnline);
+        QCOMPARE(t->item(0, 3)->foreground().color(), kOffline);
         QCOMPARE(t->item(1, 3)->foreground().color(), kOffline);
         QCOMPARE(t->item(0, 0)->checkState(), Qt::Unchecked);
         t->horizontalHeader()->sectionClicked(2);
         dlg.onTableWidgetHeadClicked2(1);
         QCOMPARE(table(), (QList<QStringList>{expected[0], expected[1]}));
+    }
+
+    // "绑定节点" lists each output as the node poller last found it, whatever discovery
+    // stored: of two decoders the answering one is on line, the silent one off line; a
+    // later cycle that finds the silent one answering turns its row on line.
+    void nodeListShowsPolledState()
+    {
+        QCOMPARE(storeMatrix(7, "Two"), 0);
+        QCOMPARE(storeOutput(7, at(43), 43, 0, 60, 1), 0);
+        QCOMPARE(storeOutput(7, at(44), 44, 1, 60, 2), 0);
+        QVERIFY(pollOnce({43}));
+        GenMatrixWallDlg dlg;
+        dlg.listWidget()->setCurrentRow(0);
+        QStringList states;
+        QColor answeringColour;
+        m_fx.prompt->look = [&](QDialog *d) {
+            auto *nodes = qobject_cast<AddMatrixNodeDlg *>(d);
+            QVERIFY(nodes);
+            QTableWidget *t = nodes->table();
+            for (int row = 0; row < t->rowCount(); ++row)
+                states << t->item(row, 2)->text() + " " + t->item(row, 3)->text();
+            answeringColour = t->item(0, 3)->foreground().color();
+        };
+        dlg.findChild<QPushButton *>("addNodeBtn")->click();
+        QCOMPARE(m_fx.prompt->dialogs, QStringList{"AddMatrixNodeDlg"});
+        QCOMPARE(states, (QStringList{at(43) + " 在线", at(44) + " 离线"}));
+        QCOMPARE(answeringColour, kOnline);
+
+        // While the list is open it follows the poller.
+        MatrixInfo info;
+        std::memset(&info, 0, sizeof info);
+        info.id = 7;
+        AddMatrixNodeDlg nodes;
+        nodes.setMatrixInfo(info);
+        QCOMPARE(nodes.table()->item(1, 3)->text(), QStringLiteral("离线"));
+        QVERIFY(pollOnce({43, 44}));
+        QCOMPARE(nodes.table()->item(1, 3)->text(), QStringLiteral("在线"));
+        QCOMPARE(nodes.table()->item(1, 3)->foreground().color(), kOnline);
     }
 
     // A matrix without outputs still opens with its name.
@@ -517,6 +611,7 @@ private slots:
         QCOMPARE(storeOutput(7, at(41), 41, 1, 60, 1), 0);
         QCOMPARE(storeOutput(7, at(42), 42, 0, 60, 2), 0);
         QCOMPARE(storeOutput(7, at(43), 43, 1, 50, 3), 0);
+        QVERIFY(pollOnce({41, 43}));
         GenMatrixWallDlg dlg;
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));

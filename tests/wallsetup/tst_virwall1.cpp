@@ -427,8 +427,9 @@ private slots:
         QCOMPARE(commands.at(9), QStringLiteral(R"({"cmd":"setstreamdelay","streamdelay":%1})").arg(delay));
     }
 
-    // A cell the stored wall lacks (a grid larger than the record) runs the unit size.
-    void cellWithoutStoredRowRunsUnitSize()
+    // A cell the stored wall lacks (a grid larger than the record) has no row to hold a
+    // node: the drop is refused with "绑定失败" and the node is told nothing.
+    void cellWithoutStoredRowRefused()
     {
         WallData wall = wall2x2(kWallId);
         wall.timing = 1;
@@ -438,15 +439,12 @@ private slots:
         wallFixture(wall);
         auto grid = shownGrid(2, 3);
         QVERIFY(grid);
+        QSignalSpy bound(grid.get(), &VirWall1::bindNode);
         dropAt(*grid, centreOf(grid->cellAt(0, 2)), at(11), "RX-A");
-        const QJsonObject o = newWallOf(got(11));
-        QCOMPARE(QStringLiteral("%1,%2 %3x%4@%5")
-                     .arg(o.value("row").toInt())
-                     .arg(o.value("col").toInt())
-                     .arg(o.value("w").toInt())
-                     .arg(o.value("h").toInt())
-                     .arg(o.value("hz").toInt()),
-                 QString("0,2 1600x900@30"));
+        QTRY_COMPARE(m_prompt->shown, QStringList{"提示|绑定失败"});
+        QCOMPARE(got(11), QStringList());
+        QCOMPARE(bound.count(), 0);
+        QVERIFY(grid->cellAt(0, 2)->ip().isEmpty());
     }
 
     // Points on an edge belong to nothing: the frame's and those between cells.

@@ -108,9 +108,15 @@ private slots:
         QCOMPARE(dialog.objectName(), QString("MyInputDlg"));
         QCOMPARE(dialog.size(), QSize(753, 321));
         QCOMPARE(dialog.windowTitle(), QString("Dialog"));
-        // Frameless alone: a plain window, no longer a dialog window.
-        QCOMPARE(dialog.windowType(), Qt::Window);
+        // A frameless dialog window, modal; with a parent still a window of its own, so no
+        // mask of the parent's window lies over it.
+        QCOMPARE(dialog.windowType(), Qt::Dialog);
         QCOMPARE(dialog.windowFlags() & ~Qt::WindowType_Mask, Qt::WindowFlags(Qt::FramelessWindowHint));
+        QVERIFY(dialog.isModal());
+        QWidget owner;
+        MyInputDlg owned(&owner);
+        QVERIFY(owned.isWindow());
+        QCOMPARE(owned.windowType(), Qt::Dialog);
         QVERIFY(dialog.testAttribute(Qt::WA_TranslucentBackground));
         QCOMPARE(dialog.isSubmitted(), 1);
         auto *frame = dialog.findChild<QFrame *>("frame");

@@ -1,0 +1,235 @@
+// Dialogs and pages on a light background, as the program's style sheet draws them:
+// "Create wall", the binding dialog, the scene and plan editors, the rename box, a node
+// maintenance page and the subtitle editor. Each is grabbed (kept as a CI artifact) and
+// every text shown in it probed: its contrast against the background under it reaches
+// the 4.5:1 of WCAG. Check boxes, in the dark decoder list and on the light maintenance
+// page, stand out from their background whether checked or not.
+#include "core/globaldata.h"
+#include "core/uidata.h"
+#include "db/outputtable.h"
+#include "scenes/newplanframe.h"
+#include "scenes/newsceneframe.h"
+#include "settings/moresettingform.h"
+#include "settings/rxwidget.h"
+#include "settings/settinglayout.h"
+#include "wallsetup/bindnodedlg.h"
+#include "wallsetup/createscreendlg.h"
+#include "wallsetup/wallosdwidget.h"
+#include "widgets/myinputdlg.h"
+
+#include "artifacts.h"
+#include "dbtestutil.h"
+#include "decoderrows.h"
+#include "grabprobe.h"
+#include "netns.h"
+#include "settingsfixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const double kTextContrast = 4.5; // WCAG 2, normal text
+const double kMarkContrast = 3.0; // WCAG 2, user interface components
+
+// The rectangle of w in the coordinates of its window's grab.
+QRect inWindow(const QWidget *w, const QRect &rect)
+{
+    return QRect(w->mapTo(w->window(), rect.topLeft()), rect.size());
+}
+
+// "class 'text': ratio (ink on background)" for every shown text under root whose
+// contrast falls short. Widgets that set their own colours are their own business.
+QStringList unreadableTexts(const QWidget *root, const QImage &shot)
+{
+    QStringList out;
+    auto probe = [&](const QWidget *w, const QString &text, const QRect &rect) {
+        if (text.trimmed().isEmpty() || !w->isVisible() || !w->styleSheet().isEmpty() || rect.isEmpty())
+            return;
+        QColor back, ink;
+        const double ratio = inkContrast(shot, inWindow(w, rect), &back, &ink);
+        if (ratio < kTextContrast)
+            out << QStringLiteral("%1 '%2': %3 (%4 on %5)")
+                       .arg(w->metaObject()->className(), text)
+                       .arg(ratio, 0, 'f', 2)
+                       .arg(ink.name(), back.name());
+    };
+    for (const QWidget *w : root->findChildren<const QWidget *>()) {
+        if (const auto *label = qobject_cast<const QLabel *>(w))
+            probe(label, label->text(), label->contentsRect());
+        else if (const auto *box = qobject_cast<const QCheckBox *>(w))
+            probe(box, box->text(), box->rect().adjusted(22, 0, 0, 0));
+        else if (const auto *edit = qobject_cast<const QLineEdit *>(w))
+            probe(edit, edit->text(), edit->rect().adjusted(3, 3, -3, -3));
+    }
+    return out;
+}
+
+} // namespace
+
+class TestLightDialogs : public QObject
+{
+    Q_OBJECT
+    SettingsFixture m_fx;
+
+    // The settings window's maintenance tab with its serial page open.
+    NodeSubPage *openSerialPage(SettingLayout &settings)
+    {
+        settings.tabs()->setCurrentIndex(3);
+        QListWidget *menu = settings.maintenance()->menuList();
+        QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(menu->item(1)).center());
+        if (!QTest::qWaitFor([&] { return settings.maintenance()->findChild<NodeSubPage *>() != nullptr; }, 5000))
+            return nullptr;
+        NodeSubPage *page = settings.maintenance()->findChild<NodeSubPage *>();
+        return QTest::qWaitFor([page] { return page->isVisible(); }, 5000) ? page : nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        useSourceTexts();
+    }
+
+    void init()
+    {
+        QVERIFY(m_fx.setUp());
+        // The program's own style sheet, as the start-up loads it.
+        GlobalData::instance()->loadStyleSheet();
+        QVERIFY(!qApp->styleSheet().isEmpty());
+        QCOMPARE(storeDecoder("127.0.0.2", 11, "Lobby", 1), 0);
+        QCOMPARE(storeDecoder("127.0.0.3", 12, "Stage", 2), 0);
+    }
+
+    void cleanup()
+    {
+        qApp->setStyleSheet(QString());
+        QVERIFY(m_fx.tearDown());
+    }
+
+    void textsReadable_data()
+    {
+        QTest::addColumn<QString>("which");
+        for (const char *name : {"create-wall", "bind-dialog", "scene-editor", "plan-editor", "rename-box",
+                                 "maintenance-page", "subtitle-editor"})
+            QTest::newRow(name) << QString(name);
+    }
+
+    void textsReadable()
+    {
+        QFETCH(QString, which);
+        // Dark like the pages the pop-ups lie over.
+        std::unique_ptr<QWidget> holder(makeBackdrop(QColor(31, 35, 48), QSize(1280, 800)));
+        QWidget *root = nullptr;
+        if (which == "create-wall") {
+            auto *dialog = new CreateScreenDlg(holder.get());
+            dialog->setWindowFlags(Qt::Widget);
+            WallData empty;
+            std::memset(&empty, 0, sizeof empty);
+            dialog->setMode(empty, 0);
+            root = dialog;
+        } else if (which == "bind-dialog") {
+            auto *dialog = new BindNodeDlg(holder.get());
+            dialog->setWindowFlags(Qt::Widget);
+            dialog->setWall(7, 56);
+            dialog->setGrid(2, 2, 1920, 1080);
+            root = dialog;
+        } else if (which == "scene-editor") {
+            root = new NewSceneFrame(holder.get());
+        } else if (which == "plan-editor") {
+            root = new NewPlanFrame(holder.get());
+        } else if (which == "rename-box") {
+            auto *dialog = new MyInputDlg(holder.get());
+            dialog->setWindowFlags(Qt::Widget);
+            dialog->setInputInfo(MyInputDlg::tr("重命名"), MyInputDlg::tr("请输入名称"), QLineEdit::Normal, "wall 1");
+            root = dialog;
+        } else if (which == "maintenance-page") {
+            root = new SettingLayout(holder.get());
+        } else if (which == "subtitle-editor") {
+            root = new WallOsdWidget(holder.get());
+        }
+        QVERIFY(root);
+        root->setGeometry(holder->rect());
+        holder->show();
+        QVERIFY(QTest::qWaitForWindowExposed(holder.get()));
+        QWidget *probed = root;
+        if (which == "maintenance-page") {
+            probed = openSerialPage(*static_cast<SettingLayout *>(root));
+            QVERIFY(probed);
+        }
+        flushEvents();
+        const QImage shot = holder->grab().toImage();
+        QVERIFY(keepArtifact(shot, "light-" + which + ".png"));
+        const QStringList unreadable = unreadableTexts(probed, shot);
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join('\n')));
+    }
+
+    // A list's check box stands out from the list's background, unchecked and checked,
+    // and the two states look different.
+    void checkBoxesVisible_data()
+    {
+        QTest::addColumn<bool>("lightPage");
+        QTest::newRow("decoder list") << false;
+        QTest::newRow("maintenance page") << true;
+    }
+
+    void checkBoxesVisible()
+    {
+        QFETCH(bool, lightPage);
+        SettingLayout settings;
+        settings.resize(1280, 800);
+        settings.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&settings));
+        std::function<QRect()> markRect;
+        std::function<void(bool)> setChecked;
+        if (lightPage) {
+            NodeSubPage *page = openSerialPage(settings);
+            QVERIFY(page);
+            QListWidget *list = page->checkList();
+            QVERIFY(list->count() > 0);
+            auto *box = list->itemWidget(list->item(0))->findChild<QCheckBox *>();
+            QVERIFY(box);
+            markRect = [box] { return inWindow(box, QRect(0, 0, std::min(22, box->width()), box->height())); };
+            setChecked = [box](bool on) { box->setChecked(on); };
+        } else {
+            settings.tabs()->setCurrentIndex(1);
+            QTableWidget *table = settings.decoderList()->table();
+            QTRY_VERIFY(table->rowCount() > 0);
+            QTableWidgetItem *item = table->item(0, 0);
+            markRect = [table, item] { return inWindow(table->viewport(), table->visualItemRect(item)); };
+            setChecked = [item](bool on) { item->setCheckState(on ? Qt::Checked : Qt::Unchecked); };
+        }
+        const QString name = lightPage ? "light" : "dark";
+        QColor inks[2];
+        QImage marks[2];
+        for (bool on : {false, true}) {
+            setChecked(on);
+            flushEvents();
+            const QImage shot = settings.grab().toImage();
+            QVERIFY(keepArtifact(shot, QStringLiteral("checkbox-%1-%2.png").arg(name, on ? "on" : "off")));
+            QColor back;
+            const double ratio = inkContrast(shot, markRect(), &back, &inks[on]);
+            marks[on] = shot.copy(markRect());
+            QVERIFY2(ratio >= kMarkContrast, qPrintable(QStringLiteral("%1: %2 on %3, %4").arg(on ? "checked" : "unchecked",
+                                                                         inks[on].name(), back.name()).arg(ratio)));
+        }
+        int changed = 0;
+        for (int y = 0; y < marks[0].height(); ++y)
+            for (int x = 0; x < marks[0].width(); ++x)
+                changed += colorNear(marks[0].pixelColor(x, y), marks[1].pixelColor(x, y), 40) ? 0 : 1;
+        QVERIFY2(changed >= 20, qPrintable(QStringLiteral("%1 pixels change").arg(changed)));
+    }
+};
+
+VELSTRO_ISOLATED_TEST_MAIN(TestLightDialogs, QApplication)
+#include "tst_lightdialogs.moc"
