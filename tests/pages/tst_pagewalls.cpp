@@ -627,6 +627,8 @@ void TestPageWalls::pageFileCountsAreCut()
     QCOMPARE(matrix->cells.size(), 1);
     QCOMPARE(matrix->cells.first()->outputIp, QString("127.0.0.31"));
     QCOMPARE(log.count(QStringLiteral("cut to")), 2);
+}
+
 // A matrix without outputs gets its own page, which asks in red for an output to be
 // bound. Chosen in the selector, it is the page the panel's clear buttons reach: the wall
 // shown before hears nothing and keeps its windows. Once an output is bound, the page the

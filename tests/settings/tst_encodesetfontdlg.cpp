@@ -102,6 +102,18 @@ private:
     QLineEdit *edit(const char *name) const { return m_dlg->findChild<QLineEdit *>(QLatin1String(name)); }
     QPushButton *button(const char *name) const { return m_dlg->findChild<QPushButton *>(QLatin1String(name)); }
     void fill(const QString &text, const QString &x, const QString &y, const QString &w, const QString &h);
+    // Counts the Show events of one widget.
+    struct ShowCounter : QObject {
+        explicit ShowCounter(QWidget *watched) { watched->installEventFilter(this); }
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show)
+                ++shows;
+            return false;
+        }
+        int shows = 0;
+    };
+
     static void settle()
     {
         for (int i = 0; i < 3; ++i) {
@@ -348,10 +360,13 @@ void TestEncodeSetFontDlg::answeringEncoderGetsNoApply()
     open(nodeIp(2));
     // A non-number x counts as 0 and passes.
     fill(QStringLiteral("abc"), "abc", "20", "26", "30");
+    // An answering encoder may end the uploads within the turns of the event loop that
+    // run the submission, so the busy sign is counted when shown, not read afterwards.
+    ShowCounter busyShown(m_dlg->busyDialog());
     button("SubMitBtn")->click();
     settle();
     QVERIFY(m_prompt.shown.isEmpty());
-    QVERIFY(m_dlg->busyDialog()->isVisible());
+    QTRY_COMPARE(busyShown.shows, 1);
     QTRY_VERIFY_WITH_TIMEOUT(!m_dlg->busyDialog()->isVisible(), 15000);
     QCOMPARE(m_node->tcpConnections(EncoderCaption::kUploadPort).size(), 6);
     QVERIFY(readFile("./ch0osdinfo.txt").startsWith("0,20,"));
