@@ -210,6 +210,7 @@ void Matrix::buildPage(int index, int r, int c)
 
 void Matrix::tearDownPage(int r, int c)
 {
+    endOutputReloads();
     for (int i = 0; i < r; ++i)
         for (int j = 0; j < c; ++j) {
             const int index = i * c + j;

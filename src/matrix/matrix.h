@@ -9,12 +9,14 @@
 #include "wall/wallwidget.h"
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QRect>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <vector>
 
 class MatrixScreen;
@@ -141,4 +143,20 @@ private:
     // Every output hears clearwindows and closeaudio, its live rows and audio row are
     // cleared, and the shown canvases are emptied.
     void clearEveryOutput();
+    // The shown canvases brought in line with the live rows after a scene call, one after
+    // the other (reloadWindows, then reloadAudio), a large one in slices between turns of
+    // the event loop; then runs after the last. A canvas deleted meanwhile is passed over.
+    void reloadShownOutputs(std::function<void()> then);
+    void reloadNextOutput();
+    // The page goes (turned or divided anew): the canvases not yet rebuilt are left, the
+    // one rebuilding drops its slices, and the run ends at once.
+    void endOutputReloads();
+
+    QList<QPointer<MatrixScreen>> m_outputsToReload;
+    QPointer<MatrixScreen> m_outputReloading;
+    std::function<void()> m_outputsReloaded;
+    bool m_reloadRunning = false;
+    // A canvas that finished inside reloadWindows asks the loop to take the next one.
+    bool m_reloadLoop = false;
+    bool m_reloadNext = false;
 };

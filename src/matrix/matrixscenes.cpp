@@ -149,26 +149,24 @@ void Matrix::onCallScene(int type, int id, int sceneID)
         (copy.target == MatrixCommands::Target::Output ? toOutputs : toMirror).append(copy);
     MatrixCommands::send(toOutputs, QString(), wallId);
 
-    for (MatrixScreen *cell : qAsConst(cells)) {
-        cell->reloadWindows();
-        cell->reloadAudio();
-    }
-
-    // A decoder that called the scene shows the polling source's stored member; it is
-    // told which member is on now.
-    std::vector<WindowInfo> polled;
-    SQLiteDB::MatrixWindowTable().Get_Source_Plan_Windows(wallId, polled);
-    for (const WindowInfo &row : polled) {
-        SourceInfo member;
-        std::memset(&member, 0, sizeof member);
-        if (PollQueries::getCurrentSource(fieldText(row.source_id), &member) == 0 || member.id[0] == '\0')
-            continue;
-        buildOpenWindowCmd(fieldText(row.ip), row.id, QRect(row.left, row.top, row.width, row.height), member,
-                           row.stream_type, row.protocol, 0);
-    }
-
-    MatrixCommands::send(toMirror, QString(), wallId);
-    busy = false;
+    // The rest follows the rebuild of the shown canvases, which may take many turns of
+    // the event loop; the call stays busy until then.
+    reloadShownOutputs([this, toMirror] {
+        // A decoder that called the scene shows the polling source's stored member; it
+        // is told which member is on now.
+        std::vector<WindowInfo> polled;
+        SQLiteDB::MatrixWindowTable().Get_Source_Plan_Windows(wallId, polled);
+        for (const WindowInfo &row : polled) {
+            SourceInfo member;
+            std::memset(&member, 0, sizeof member);
+            if (PollQueries::getCurrentSource(fieldText(row.source_id), &member) == 0 || member.id[0] == '\0')
+                continue;
+            buildOpenWindowCmd(fieldText(row.ip), row.id, QRect(row.left, row.top, row.width, row.height), member,
+                               row.stream_type, row.protocol, 0);
+        }
+        MatrixCommands::send(toMirror, QString(), wallId);
+        busy = false;
+    });
 }
 
 void Matrix::onCallSceneProcess(QJsonObject &, int type, int id, QString)
@@ -180,12 +178,69 @@ void Matrix::onCallSceneProcess(QJsonObject &, int type, int id, QString)
     PeerSceneCalls::of(this, [this] { return busy; }, [this] { return lastAccepted; })->request([this] {
         busy = true;
         lastAccepted = SceneGuard::nowMs();
-        for (MatrixScreen *cell : qAsConst(cells)) {
-            cell->reloadWindows();
-            cell->reloadAudio();
-        }
-        busy = false;
+        reloadShownOutputs([this] { busy = false; });
     });
+}
+
+void Matrix::reloadShownOutputs(std::function<void()> then)
+{
+    m_outputsToReload.clear();
+    for (MatrixScreen *cell : qAsConst(cells))
+        m_outputsToReload << cell;
+    m_outputsReloaded = std::move(then);
+    m_reloadRunning = true;
+    reloadNextOutput();
+}
+
+void Matrix::reloadNextOutput()
+{
+    // A canvas with little to make finishes inside reloadWindows: the loop below then
+    // takes the next one, rather than going one call deeper per canvas.
+    if (m_reloadLoop) {
+        m_reloadNext = true;
+        return;
+    }
+    if (!m_reloadRunning)
+        return;
+    m_reloadLoop = true;
+    do {
+        m_reloadNext = false;
+        while (!m_outputsToReload.isEmpty() && !m_outputsToReload.first())
+            m_outputsToReload.removeFirst();
+        if (m_outputsToReload.isEmpty()) {
+            m_reloadLoop = false;
+            m_reloadRunning = false;
+            m_outputReloading = nullptr;
+            const std::function<void()> done = std::move(m_outputsReloaded);
+            m_outputsReloaded = nullptr;
+            if (done)
+                done();
+            return;
+        }
+        const QPointer<MatrixScreen> cell = m_outputsToReload.takeFirst();
+        m_outputReloading = cell;
+        cell->reloadWindows([this, cell] {
+            // A canvas whose run was ended by a page turn is going: its audio is not read.
+            if (cell && cell == m_outputReloading)
+                cell->reloadAudio();
+            reloadNextOutput();
+        });
+    } while (m_reloadNext);
+    m_reloadLoop = false;
+}
+
+void Matrix::endOutputReloads()
+{
+    if (!m_reloadRunning)
+        return;
+    m_outputsToReload.clear();
+    const QPointer<MatrixScreen> running = m_outputReloading;
+    m_outputReloading = nullptr;
+    // Its slices go with it; their end ends the run.
+    if (running)
+        running->dropRebuildSlices();
+    // A canvas already gone leaves nothing to wait for.
+    reloadNextOutput();
 }
 
 void Matrix::onSaveScene(int type, int id, int sceneID)
@@ -438,6 +493,8 @@ void MatrixScreen::dropWindow(MatrixUnitWindow *window)
 
 void MatrixScreen::dropAllWindows()
 {
+    // A scene rebuild still making windows would bring them back after the clear.
+    dropRebuildSlices();
     for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
         dropWindow(entry.first);
     windows.clear();
@@ -462,19 +519,27 @@ AudioStateInfo MatrixScreen::readAudioRow() const
     return row;
 }
 
-void MatrixScreen::reloadWindows()
+void MatrixScreen::reloadWindows(std::function<void()> then)
 {
-    if (!windowsLoaded)
+    if (!windowsLoaded) {
+        if (then)
+            then();
         return;
+    }
+    // The load lock is held by each piece of the rebuild, never across a turn of the
+    // event loop between two slices.
     QMutexLocker locker(&m_loadLock);
     std::vector<WindowInfo> stored;
     SQLiteDB::MatrixWindowTable().Get_Windows(matrixId, outputIp.toStdString(), stored);
     std::vector<WindowInfo> rows;
     QSet<int> rowIds;
+    QSet<int> unknownSourceIds;
     for (const WindowInfo &row : stored) {
         SourceInfo probe;
-        if (!findSource(fieldText(row.source_id), &probe))
+        if (!findSource(fieldText(row.source_id), &probe)) {
+            unknownSourceIds.insert(row.id);
             continue;
+        }
         rows.push_back(row);
         rowIds.insert(row.id);
     }
@@ -486,23 +551,27 @@ void MatrixScreen::reloadWindows()
             ++i;
             continue;
         }
-        dropWindow(window);
+        // Only a row of an unknown source is left to delete; a window of no row costs no
+        // write (a scene of hundreds of windows would write once per window).
+        if (unknownSourceIds.contains(window->windowId))
+            dropWindow(window);
+        else
+            discardWindow(window);
         windows.removeAt(i);
     }
 
+    // The windows that stay are brought in line at once; the new ones may come in slices.
+    std::vector<WindowInfo> newRows;
     for (const WindowInfo &row : rows) {
         const auto found =
             std::find_if(windows.begin(), windows.end(),
                          [&row](const QPair<MatrixUnitWindow *, int> &e) { return e.first->windowId == row.id; });
-        const QString rowSource = fieldText(row.source_id);
-        SourceInfo source;
         if (found == windows.end()) {
-            if (!findSource(rowSource, &source))
-                continue;
-            source.stream_type = storedStream(row.stream_type);
-            createWindowFromRow(fieldText(source.name), row, &source, false);
+            newRows.push_back(row);
             continue;
         }
+        const QString rowSource = fieldText(row.source_id);
+        SourceInfo source;
         MatrixUnitWindow *window = found->first;
         const QRect rect(row.left, row.top, row.width, row.height);
         if (window->outputRect != rect) {
@@ -537,9 +606,27 @@ void MatrixScreen::reloadWindows()
         if (found->second != row.level)
             found->second = row.level;
     }
-    // The list stays in level order; the widgets keep their stacking.
-    sortByLevel(windows);
-    recountLoad();
+    locker.unlock();
+
+    const auto create = [this](const WindowInfo &row) {
+        QMutexLocker sliceLocker(&m_loadLock);
+        SourceInfo source;
+        if (!findSource(fieldText(row.source_id), &source))
+            return;
+        source.stream_type = storedStream(row.stream_type);
+        createWindowFromRow(fieldText(source.name), row, &source, false);
+    };
+    const auto finish = [this, then] {
+        {
+            QMutexLocker lastLocker(&m_loadLock);
+            // The list stays in level order; the widgets keep their stacking.
+            sortByLevel(windows);
+            recountLoad();
+        }
+        if (then)
+            then();
+    };
+    createInSlices(newRows, create, finish);
 }
 
 void MatrixScreen::reloadAudio()

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -111,8 +112,10 @@ public:
 
     // --- Bringing the canvas in line with the database (scenes, hide/show, clearing) ---
     // The windows become the output's live rows (rows of unknown sources are deleted);
-    // nothing is sent. Nothing happens before the canvas has loaded its windows.
-    void reloadWindows();
+    // nothing is sent. Nothing happens before the canvas has loaded its windows. Many new
+    // windows are made in slices between turns of the event loop; then runs once all are
+    // made (at once when nothing is to be done, or when a clear drops the rest).
+    void reloadWindows(std::function<void()> then = {});
     // Re-reads the audio row and marks the window that plays it.
     void reloadAudio();
     // "check" and an "openwindow" for every live row again (rows of unknown sources are

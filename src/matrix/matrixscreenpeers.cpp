@@ -143,6 +143,7 @@ void MatrixScreen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wa
 {
     if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, ip, {}))
         return;
+    dropRebuildSlices();
     for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
         discardWindow(entry.first);
     windows.clear();

@@ -8,6 +8,7 @@
 #include "wall/canvaswindow.h"
 #include "wall/cursorposition.h"
 #include "wall/dropdata.h"
+#include "wall/pacedcommands.h"
 #include "wall/wallcanvasmodel.h"
 
 #include <QDebug>
@@ -133,6 +134,44 @@ void CanvasScreen::discardWindow(CanvasWindow *window)
     disconnect(window, nullptr, this, nullptr);
     window->hide();
     window->deleteLater();
+}
+
+// --- Scene rebuilds ---
+
+bool CanvasScreen::hasWindowId(int id) const
+{
+    for (int i = 0; i < canvasWindowCount(); ++i) {
+        if (canvasWindowAt(i)->windowId == id)
+            return true;
+    }
+    return false;
+}
+
+void CanvasScreen::createInSlices(const std::vector<WindowInfo> &rows, std::function<void(const WindowInfo &)> create,
+                                  std::function<void()> finish)
+{
+    const auto make = [this, create](const WindowInfo &row) {
+        if (!hasWindowId(row.id))
+            create(row);
+    };
+    PacedCommands *slices = PacedCommands::of(this, kRebuildSlicesName, 0, kRebuildSliceWindows);
+    if (int(rows.size()) > kRebuildSliceWindows && !slices->isRunning()) {
+        QVector<PacedCommands::Step> steps;
+        steps.reserve(int(rows.size()));
+        for (const WindowInfo &row : rows)
+            steps << [make, row] { make(row); };
+        slices->start(steps, std::move(finish));
+        return;
+    }
+    for (const WindowInfo &row : rows)
+        make(row);
+    if (finish)
+        finish();
+}
+
+void CanvasScreen::dropRebuildSlices()
+{
+    PacedCommands::skipRest(this, kRebuildSlicesName);
 }
 
 // --- First layout ---

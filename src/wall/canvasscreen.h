@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <vector>
 
 class CanvasWindow;
@@ -64,6 +65,10 @@ public:
     // Audio mark on the window record names; send: "openaudio" for record.
     virtual void refreshAudioMarks(AudioStateInfo *record, bool send) = 0;
 
+    // The canvas was cleared (or is going) under a sliced scene rebuild: the rows not yet
+    // made are dropped and the rebuild's finish runs now. Nothing when none is sliced.
+    void dropRebuildSlices();
+
 public slots:
     // Stores the reported on-line state of the canvas's nodes; nodeStatesChanged when one
     // changed.
@@ -89,6 +94,18 @@ protected:
     virtual void deleteLiveRow(const WindowInfo &row) = 0;
     // The stream flag a stored row's window plays on.
     virtual int storedStream(int flag) const;
+
+    // --- Scene rebuilds ---
+    // New windows of a scene rebuild made in one turn of the event loop.
+    static constexpr int kRebuildSliceWindows = 16;
+    // Runs create for every row whose id no window has yet (a peer may open one between
+    // two slices), then finish. More than kRebuildSliceWindows rows are made that many per
+    // turn of the event loop, from the canvas's own queue, and finish follows the last
+    // slice; fewer, or a rebuild while one is still sliced, are made at once.
+    void createInSlices(const std::vector<WindowInfo> &rows, std::function<void(const WindowInfo &)> create,
+                        std::function<void()> finish);
+    // A window of the canvas has that id.
+    bool hasWindowId(int id) const;
 
     // --- Audio ---
     // event 0: value > 0 switches the audio on from the first selected window, else off;

@@ -13,7 +13,6 @@
 #include "preview/videoview.h"
 #include "sources/sourcetreeresources.h"
 #include "wall/canvashelpers.h"
-#include "wall/pacedcommands.h"
 #include "wall/pollqueries.h"
 #include "wall/unitwindow.h"
 
@@ -312,7 +311,7 @@ bool Screen::switchWindowStream(UnitWindow *window, int stream)
 
 void Screen::clearWindows()
 {
-    PacedCommands::skipRest(this, kRebuildSlicesName);
+    dropRebuildSlices();
     sendCopies(WallCommands::buildClearWindowsCmd());
     for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
         discardWindow(entry.first);

@@ -6,7 +6,6 @@
 #include "base/crypto.h"
 #include "base/helpers.h"
 #include "db/wallaudiostatetable.h"
-#include "wall/pacedcommands.h"
 #include "wall/pollqueries.h"
 #include "wall/unitwindow.h"
 
@@ -191,7 +190,7 @@ void Screen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id,
 {
     if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, {}))
         return;
-    PacedCommands::skipRest(this, kRebuildSlicesName);
+    dropRebuildSlices();
     for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
         discardWindow(entry.first);
     windows.clear();

@@ -22,13 +22,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-// New windows of a scene rebuild made in one turn of the event loop.
-constexpr int kRebuildSliceWindows = 16;
-
-} // namespace
-
 bool Screen::callSceneGuarded(int sceneId)
 {
     if (busy || SceneGuard::tooSoon(lastSceneCallMs, SceneGuard::nowMs())) {
@@ -153,13 +146,9 @@ void Screen::reloadWindows(std::function<void()> then)
         windows.removeAt(i);
         i = 0;
     }
-    const auto create = [this](WindowInfo row) {
-        // A peer may have opened the window between two slices.
-        const bool open = std::any_of(windows.cbegin(), windows.cend(), [&row](const QPair<UnitWindow *, int> &e) {
-            return e.first->windowId == row.id;
-        });
+    const auto create = [this](const WindowInfo &row) {
         SourceInfo source;
-        if (open || !findSource(fieldText(row.source_id), &source))
+        if (!findSource(fieldText(row.source_id), &source))
             return;
         source.stream_type = row.stream_type;
         createWindowFromRow(fieldText(source.name), row, &source, false);
@@ -180,17 +169,7 @@ void Screen::reloadWindows(std::function<void()> then)
         if (then)
             then();
     };
-    PacedCommands *slices = PacedCommands::of(this, kRebuildSlicesName, 0, kRebuildSliceWindows);
-    if (int(newRows.size()) > kRebuildSliceWindows && !slices->isRunning()) {
-        QVector<PacedCommands::Step> steps;
-        for (const WindowInfo &row : newRows)
-            steps << [create, row] { create(row); };
-        slices->start(steps, finish);
-        return;
-    }
-    for (const WindowInfo &row : newRows)
-        create(row);
-    finish();
+    createInSlices(newRows, create, finish);
 }
 
 void Screen::reloadAudio()

@@ -18,8 +18,11 @@
 #include "matrix/matrixscreen.h"
 #include "matrix/matrixunitwindow.h"
 #include "net/devsmantain.h"
+#include "net/synctcpjsondataprocmanager.h"
 #include "wall/commandmirror.h"
 #include "wall/mywallstackedwidget.h"
+#include "wall/pacedcommands.h"
+#include "wall/peerscenecalls.h"
 #include "wall/pollqueries.h"
 #include "wall/sceneguard.h"
 #include "wall/wallcommands.h"
@@ -28,7 +31,9 @@
 #include "commandfence.h"
 #include "currentsource.h"
 #include "dbtestutil.h"
+#include "fakemanagementnode.h"
 #include "fakenode.h"
+#include "guiprobe.h"
 #include "infoprompt.h"
 #include "netns.h"
 #include "plainvideoviews.h"
@@ -37,7 +42,11 @@
 #include "testenv.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QPointer>
+#include <QSet>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <cstring>
@@ -51,6 +60,9 @@ constexpr int kFirst = 41;
 constexpr int kLast = 52;
 // The output off the first page that speaks protocol 2.
 constexpr int kHiddenHost = 50;
+// A large scene: this many windows on each of this many outputs.
+constexpr int kLargeWindows = 100;
+constexpr int kLargeOutputs = 4;
 
 QString addr(int host)
 {
@@ -164,9 +176,15 @@ private slots:
     void clearAndOpenAll();
     void openAllBeforeFirstShow();
     void sceneCallEndToEnd();
+    void peerSceneCallsAreCoalesced();
+    void slicedRebuildInterrupted_data();
+    void slicedRebuildInterrupted();
 
 private:
     void buildMatrix();
+    // Scene sceneId holds kLargeWindows windows of ids sceneId * 1000 + n on each of the
+    // first page's first kLargeOutputs outputs, whose canvases may hold that many.
+    void addLargeScene(Matrix &m, int sceneId);
     // A page of 960 x 600 whose shown canvases have loaded their windows; the sends of
     // the loading are drained.
     void showPage(Matrix &m);
@@ -904,6 +922,186 @@ void TestMatrixScenes::sceneCallEndToEnd()
     QCOMPARE(shot.pixelColor(inTwo), shot.pixelColor(inThree));
     QVERIFY(before.pixelColor(inTwo) != before.pixelColor(inThree));
     QVERIFY(shot.pixelColor(inWindow) != shot.pixelColor(inThree));
+}
+
+void TestMatrixScenes::addLargeScene(Matrix &m, int sceneId)
+{
+    QCOMPARE(addMatrixScene(kMatrixId, sceneId, "large"), 0);
+    for (int host = kFirst; host < kFirst + kLargeOutputs; ++host) {
+        MatrixScreen *cell = cellFor(m, host);
+        QVERIFY(cell);
+        // The output's own limit is lifted here: every row is to make a widget.
+        cell->maxWindows = kLargeWindows;
+        const QByteArray ip = addr(host).toLatin1();
+        for (int w = 0; w < kLargeWindows; ++w) {
+            const SceneWindowInfo row = sceneWindow(sceneId * 1000 + w, kMatrixId, sceneId,
+                                                    QRect((w % 10) * 192, (w / 10) * 108, 192, 108), "enc-1",
+                                                    ip.constData(), w);
+            QCOMPARE(SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&row), 0);
+        }
+    }
+}
+
+// Another PC calls two large scenes in turn, ten calls in one read of the link. The
+// calls go through the page's guard: the first is rebuilt at once, output after output
+// in slices between which the GUI answers; the nine that come meanwhile are one, rebuilt
+// once the guard's 500 ms have passed; the last scene called is the one shown.
+void TestMatrixScenes::peerSceneCallsAreCoalesced()
+{
+    buildMatrix();
+    FakeManagementNode management(addr(9));
+    QVERIFY(linkToManagement(management));
+    Matrix m;
+    showPage(m);
+    addLargeScene(m, 1);
+    addLargeScene(m, 2);
+    if (QTest::currentTestFailed())
+        return;
+    QList<MatrixScreen *> large;
+    for (int host = kFirst; host < kFirst + kLargeOutputs; ++host)
+        large << cellFor(m, host);
+    // The last output's audio is read at the end of each rebuild of the page.
+    QSignalSpy rebuilds(large.last(), &MatrixScreen::signalMatrixAudioChange);
+    const QByteArray frames = alternatingSceneCalls(0, kMatrixId, 10);
+    const auto scenesOf = [](const MatrixScreen *cell) {
+        QSet<int> scenes;
+        for (const QPair<MatrixUnitWindow *, int> &e : cell->windows)
+            scenes.insert(e.first->windowId / 1000);
+        return scenes;
+    };
+    const auto shownScenes = [&large, &scenesOf] {
+        QSet<int> scenes;
+        for (const MatrixScreen *cell : qAsConst(large))
+            scenes += scenesOf(cell);
+        return scenes;
+    };
+    const auto everyOutputFull = [&large] {
+        for (const MatrixScreen *cell : qAsConst(large))
+            if (cell->windows.size() != kLargeWindows)
+                return false;
+        return true;
+    };
+    GuiProbe probe;
+    probe.start();
+    QElapsedTimer run;
+    run.start();
+    management.sendRaw(frames);
+    // The first call, scene 1, is rebuilt at once; the GUI answers between its slices.
+    QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 1, 60000);
+    const qint64 firstMs = run.elapsed();
+    QVERIFY(everyOutputFull());
+    // The first output shows the call applied at once; each later one reads its rows
+    // when its turn comes, after the link stored the other nine calls.
+    QCOMPARE(scenesOf(large.first()), QSet<int>{1});
+    QVERIFY(shownScenes().subtract({1, 2}).isEmpty());
+    QVERIFY(probe.answered() > 1);
+    // The others wait for the guard's 500 ms, then are one rebuild of the last call.
+    m_now += 500;
+    QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 2, 60000);
+    probe.stop();
+    QVERIFY(everyOutputFull());
+    QCOMPARE(shownScenes(), QSet<int>{2});
+    QVERIFY(!m.busy);
+    // No call is left waiting for a third.
+    const auto *calls = m.findChild<PeerSceneCalls *>();
+    QVERIFY(calls && !calls->waiting());
+    // A peer's call sends nothing.
+    QVERIFY(drain().isEmpty());
+    qInfo("first rebuild %lld ms, longest GUI wait %lld ms, %d probe calls", firstMs, probe.maxLatencyMs(),
+          probe.answered());
+    // Rebuilt in one piece, the first call held the GUI for all of its length.
+    QVERIFY2(probe.maxLatencyMs() * 2 < firstMs, qPrintable(QString::number(probe.maxLatencyMs())));
+}
+
+// The operator calls a large scene: the first output's windows are made in slices. What
+// happens between two slices: clearing that output drops its slices and the others are
+// still rebuilt; clearing every output ends the call; turning the page deletes the
+// canvases under the rebuild and ends it; a window a peer opens is not made again.
+void TestMatrixScenes::slicedRebuildInterrupted_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("clear the output") << "clear";
+    QTest::newRow("clear every output") << "clear all";
+    QTest::newRow("page turned") << "turn";
+    QTest::newRow("peer opens a window of the scene") << "peer open";
+}
+
+void TestMatrixScenes::slicedRebuildInterrupted()
+{
+    QFETCH(QString, what);
+    buildMatrix();
+    Matrix m;
+    showPage(m);
+    addLargeScene(m, 1);
+    if (QTest::currentTestFailed())
+        return;
+    QList<QPointer<MatrixScreen>> large;
+    for (int host = kFirst; host < kFirst + kLargeOutputs; ++host)
+        large << cellFor(m, host);
+    MatrixScreen *first = large.first();
+    first->setCurrent(true);
+    QCOMPARE(m.currentCell, first);
+
+    emit m.signalCallScene(0, kMatrixId, 1);
+    QVERIFY(m.busy);
+    QVERIFY(!first->windows.isEmpty());
+    QVERIFY(first->windows.size() < kLargeWindows);
+    QCOMPARE(liveCount(kFirst), kLargeWindows);
+    const auto sliced = [](MatrixScreen *cell) {
+        const auto *slices = cell->findChild<PacedCommands *>(kRebuildSlicesName);
+        return slices && slices->isRunning();
+    };
+    QVERIFY(sliced(first));
+
+    if (what == QLatin1String("clear")) {
+        emit m.signalCleanScreen(&m);
+        QVERIFY(first->windows.isEmpty());
+        QVERIFY(!sliced(first));
+        // The other outputs are still brought in line, then the call ends.
+        QTRY_VERIFY_WITH_TIMEOUT(!m.busy, 60000);
+        QVERIFY(first->windows.isEmpty());
+        QCOMPARE(liveCount(kFirst), 0);
+        for (int i = 1; i < kLargeOutputs; ++i)
+            QCOMPARE(large[i]->windows.size(), kLargeWindows);
+    } else if (what == QLatin1String("clear all")) {
+        emit m.signalCleanAllScreen(&m);
+        QVERIFY(!m.busy);
+        for (const QPointer<MatrixScreen> &cell : qAsConst(large)) {
+            QVERIFY(cell->windows.isEmpty());
+            QVERIFY(!sliced(cell));
+        }
+        QCOMPARE(liveCount(kFirst), 0);
+    } else if (what == QLatin1String("turn")) {
+        m.onNextBtnClicked();
+        QVERIFY(!m.busy);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QPointer<MatrixScreen> &cell : qAsConst(large))
+            QVERIFY(!cell);
+        // The new page lays out its outputs; the rows of the scene stay stored.
+        for (MatrixScreen *cell : qAsConst(m.cells))
+            QTRY_VERIFY(cell->windowsLoaded);
+        QCOMPARE(liveCount(kFirst), kLargeWindows);
+        // The guard's pause over, the next call is taken again.
+        m_now += 500;
+        emit m.signalCallScene(0, kMatrixId, 1);
+        QVERIFY(g_toasts.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!m.busy, 60000);
+    } else {
+        // Window 1099, the last of the scene on the first output, comes from a peer first.
+        const QJsonObject open{{"cmd", "openwindow"}, {"id", 1099}, {"x", 0}, {"y", 0}, {"width", 192},
+                               {"height", 108}, {"devid", 30}, {"source_id", "enc-1"},
+                               {"url", "rtsp://10.0.0.7/enc-1/main"}, {"suburl", "rtsp://10.0.0.7/enc-1/sub"},
+                               {"type", 1}, {"level", 99}, {"wallid", kMatrixId}, {"walltype", 0}};
+        QJsonObject obj = open;
+        emit SyncTcpJsonDataProcManager::instance()->signalOpenWindowProcess(obj, 0, kMatrixId, addr(kFirst));
+        QVERIFY(idsOf(first).contains(1099));
+        QTRY_VERIFY_WITH_TIMEOUT(!m.busy, 60000);
+        QCOMPARE(first->windows.size(), kLargeWindows);
+        const QVector<int> ids = idsOf(first);
+        QCOMPARE(QSet<int>(ids.cbegin(), ids.cend()).size(), kLargeWindows);
+        for (int i = 1; i < kLargeOutputs; ++i)
+            QCOMPARE(large[i]->windows.size(), kLargeWindows);
+    }
 }
 
 VELSTRO_ISOLATED_TEST_MAIN(TestMatrixScenes, QApplication)

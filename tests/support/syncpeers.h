@@ -4,6 +4,10 @@
 #include "net/synctcpjsondataproc.h"
 #include "net/synctcpjsondataprocmanager.h"
 
+#include "fakemanagementnode.h"
+#include "wirebytes.h"
+
+#include <QByteArray>
 #include <QList>
 #include <QPointer>
 #include <QTest>
@@ -22,4 +26,33 @@ inline bool endAllSyncPeers(int timeoutMs = 10000)
     return QTest::qWaitFor([&] {
         return std::all_of(peers.begin(), peers.end(), [](const auto &p) { return p.isNull(); });
     }, timeoutMs);
+}
+
+// The link to the fake management node started, with no keep-alive within a test; true
+// once the node took the connection.
+inline bool linkToManagement(FakeManagementNode &management)
+{
+    SyncLinkTiming timing;
+    timing.keepAliveMs = 600000;
+    SyncTcpJsonDataProcManager::instance()->setTiming(timing);
+    SyncTcpJsonDataProcManager::instance()->addManagerIp(management.ip());
+    SyncTcpJsonDataProcManager::instance()->start(0);
+    return management.waitForConnections(1);
+}
+
+// Another PC's "callscene" frames for scenes 1 and 2 in turn, count of them, as one read
+// of the link (wallType 1 a wall, 0 a matrix).
+inline QByteArray alternatingSceneCalls(int wallType, int wallId, int count)
+{
+    QByteArray frames;
+    for (int i = 0; i < count; ++i) {
+        const int scene = i % 2 == 0 ? 1 : 2;
+        frames += WireBytes::framed(0x6300, QStringLiteral("{\"cmd\":\"callscene\",\"id\":%1,\"wallid\":%2,"
+                                                           "\"walltype\":%3}")
+                                                .arg(scene)
+                                                .arg(wallId)
+                                                .arg(wallType)
+                                                .toUtf8());
+    }
+    return frames;
 }

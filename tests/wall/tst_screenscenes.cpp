@@ -33,7 +33,6 @@
 #include "testenv.h"
 #include "timedudpsink.h"
 #include "wallrows.h"
-#include "wirebytes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -262,12 +261,7 @@ QStringList TestScreenScenes::mirror()
 void TestScreenScenes::linkTo(FakeManagementNode &management)
 {
     Screen::setMirrorSender({});
-    SyncLinkTiming timing;
-    timing.keepAliveMs = 600000;
-    SyncTcpJsonDataProcManager::instance()->setTiming(timing);
-    SyncTcpJsonDataProcManager::instance()->addManagerIp(management.ip());
-    SyncTcpJsonDataProcManager::instance()->start(0);
-    QVERIFY(management.waitForConnections(1));
+    QVERIFY(linkToManagement(management));
 }
 
 UnitWindow *TestScreenScenes::windowWithId(Screen &screen, int id)
@@ -811,15 +805,7 @@ void TestScreenScenes::peerSceneCallsAreCoalesced()
         }
     }
     QSignalSpy rebuilds(&screen, &Screen::signalGetAudioData);
-    QByteArray frames;
-    for (int i = 0; i < 10; ++i) {
-        const int scene = i % 2 == 0 ? 1 : 2;
-        frames += WireBytes::framed(0x6300, QStringLiteral("{\"cmd\":\"callscene\",\"id\":%1,\"wallid\":%2,"
-                                                           "\"walltype\":1}")
-                                                .arg(scene)
-                                                .arg(kWallId)
-                                                .toUtf8());
-    }
+    const QByteArray frames = alternatingSceneCalls(1, kWallId, 10);
     const auto shownIds = [&screen] {
         QSet<int> ids;
         for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
