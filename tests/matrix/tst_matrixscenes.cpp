@@ -40,6 +40,7 @@
 #include "scenerows.h"
 #include "syncpeers.h"
 #include "testenv.h"
+#include "turnsampler.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -981,15 +982,28 @@ void TestMatrixScenes::peerSceneCallsAreCoalesced()
                 return false;
         return true;
     };
+    const auto shownWindows = [&large] {
+        int n = 0;
+        for (const MatrixScreen *cell : qAsConst(large))
+            n += int(cell->windows.size());
+        return n;
+    };
     GuiProbe probe;
     probe.start();
+    TurnSampler counts(shownWindows);
     QElapsedTimer run;
     run.start();
     management.sendRaw(frames);
     // The first call, scene 1, is rebuilt at once; the GUI answers between its slices.
     QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 1, 60000);
     const qint64 firstMs = run.elapsed();
+    counts.stop();
     QVERIFY(everyOutputFull());
+    // Rebuilt in one piece, the event loop never turned between the first window and the
+    // last. Counted in turns, not in time: on a loaded machine one turn can last longer
+    // than all the others together.
+    const int allWindows = kLargeOutputs * kLargeWindows;
+    QVERIFY2(counts.between(0, allWindows) >= 5, qPrintable(QString::number(counts.between(0, allWindows))));
     // The first output shows the call applied at once; each later one reads its rows
     // when its turn comes, after the link stored the other nine calls.
     QCOMPARE(scenesOf(large.first()), QSet<int>{1});
@@ -1007,10 +1021,8 @@ void TestMatrixScenes::peerSceneCallsAreCoalesced()
     QVERIFY(calls && !calls->waiting());
     // A peer's call sends nothing.
     QVERIFY(drain().isEmpty());
-    qInfo("first rebuild %lld ms, longest GUI wait %lld ms, %d probe calls", firstMs, probe.maxLatencyMs(),
-          probe.answered());
-    // Rebuilt in one piece, the first call held the GUI for all of its length.
-    QVERIFY2(probe.maxLatencyMs() * 2 < firstMs, qPrintable(QString::number(probe.maxLatencyMs())));
+    qInfo("first rebuild %lld ms in %d turns seen, longest GUI wait %lld ms, %d probe calls", firstMs,
+          int(counts.seen().size()), probe.maxLatencyMs(), probe.answered());
 }
 
 // The operator calls a large scene: the first output's windows are made in slices. What

@@ -32,6 +32,7 @@
 #include "syncpeers.h"
 #include "testenv.h"
 #include "timedudpsink.h"
+#include "turnsampler.h"
 #include "wallrows.h"
 
 #include <QApplication>
@@ -814,15 +815,21 @@ void TestScreenScenes::peerSceneCallsAreCoalesced()
     };
     GuiProbe probe;
     probe.start();
+    TurnSampler counts([&screen] { return int(screen.windows.size()); });
     QElapsedTimer run;
     run.start();
     management.sendRaw(frames);
     // The first call, scene 1, is rebuilt at once; the GUI answers between its slices.
     QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 1, 60000);
     const qint64 firstMs = run.elapsed();
+    counts.stop();
     QCOMPARE(screen.windows.size(), kWindows);
     QCOMPARE(shownIds(), QSet<int>{1});
     QVERIFY(probe.answered() > 1);
+    // Rebuilt in one piece, the event loop never turned between the first window and the
+    // last (the counts seen would be 0 and 400 only). Counted in turns, not in time: on
+    // a loaded machine one turn can last longer than all the others together.
+    QVERIFY2(counts.between(0, kWindows) >= 5, qPrintable(QString::number(counts.between(0, kWindows))));
     // The others wait for the guard's 500 ms, then are one rebuild of the last call.
     m_now += 500;
     QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 2, 60000);
@@ -834,10 +841,8 @@ void TestScreenScenes::peerSceneCallsAreCoalesced()
     // No call is left waiting for a third.
     const auto *calls = screen.findChild<PeerSceneCalls *>();
     QVERIFY(calls && !calls->waiting());
-    qInfo("first rebuild %lld ms, longest GUI wait %lld ms, %d probe calls", firstMs, probe.maxLatencyMs(),
-          probe.answered());
-    // Rebuilt in one piece, the first call held the GUI for all of its length.
-    QVERIFY2(probe.maxLatencyMs() * 2 < firstMs, qPrintable(QString::number(probe.maxLatencyMs())));
+    qInfo("first rebuild %lld ms in %d turns seen, longest GUI wait %lld ms, %d probe calls", firstMs,
+          int(counts.seen().size()), probe.maxLatencyMs(), probe.answered());
     QVERIFY(endAllSyncPeers());
 }
 
