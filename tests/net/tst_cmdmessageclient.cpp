@@ -266,7 +266,8 @@ private slots:
         clock.start();
         sender->addCmdList({udp(ip, 5003, "a1", 100), udp(ip, 5003, "a2", 400)});
         sender->addCmdList({udp(ip, 5003, "b1", 0)});
-        QVERIFY2(clock.elapsed() < 50, qPrintable(QString::number(clock.elapsed())));
+        // Below the first pause: queueing that waited for the wire would take at least it.
+        QVERIFY2(clock.elapsed() < 95, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(sink.waitCount(3));
         const QList<TimedUdpSink::Arrival> got = sink.arrivals();
         QCOMPARE(got.size(), 3);

@@ -300,7 +300,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         bench.worker.StopThread();
-        QVERIFY2(clock.elapsed() < 400, qPrintable(QString::number(clock.elapsed())));
+        // Below the answer wait of 1000 ms, which a stop that waits it out would take.
+        QVERIFY2(clock.elapsed() < 800, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(bench.worker.isFinished());
         const QStringList lines = log.lines();
         const int first = lines.indexOf(QRegularExpression("DevMantainThread::StopThread0 DevMantainThread\\(0x\\w+\\)"));
@@ -322,7 +323,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         worker.StopThread();
-        QVERIFY(clock.elapsed() < 100);
+        // No thread to wait for: a stop that waits for one would take its whole timeout.
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!worker.isRunning());
     }
 

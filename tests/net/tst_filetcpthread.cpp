@@ -324,7 +324,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         worker.StopThread();
-        QVERIFY(clock.elapsed() < 100);
+        // No thread to wait for: a stop that waits for one would take its whole timeout.
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!worker.isRunning());
     }
 

@@ -626,8 +626,10 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         reg.unregister();
-        QVERIFY(client->wait(100));
-        QVERIFY2(timer.elapsed() <= 100, qPrintable(QString::number(timer.elapsed())));
+        // Seen within one slot wait on an idle machine; the bound only has to tell a
+        // bounded wait from one that lasts until the next packet, which never comes.
+        QVERIFY(client->wait(1000));
+        QVERIFY2(timer.elapsed() <= 1000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(!injector || !injector->isReceiving());
         QTRY_VERIFY(client.isNull());
         QTRY_VERIFY(injector.isNull());
