@@ -341,12 +341,14 @@ void PageManager::onViAtrrReturn(ViAttrNode attr)
 void PageManager::onSearchFinish()
 {
     showFirstPageLoading(false, QString());
-    writeSearchResults();
+    const bool matrixCreated = writeSearchResults();
     restartDevsMantain();
     if (!m_encoderRows.isEmpty())
         for (PageWidget *page : qAsConst(m_pages))
             page->refresh(1);
-    if (!m_decoderRows.isEmpty())
+    // A default matrix made by this search (the first start) gets its page and its entry
+    // in the selector now, not at the next start.
+    if (!m_decoderRows.isEmpty() || matrixCreated)
         for (PageWidget *page : qAsConst(m_pages))
             page->refresh(0);
 }
@@ -359,12 +361,13 @@ void PageManager::buildEncoderSourceRow(DataQRM_Source_DevInfo *row, const QStri
     setTextField(row->name, name.toUtf8());
 }
 
-void PageManager::writeSearchResults()
+bool PageManager::writeSearchResults()
 {
     // One transaction for every row of the search: hundreds of nodes would otherwise
     // each cost a sync to disk while the GUI waits.
     SQLiteDB::DbBatch batch;
     MatrixInfo matrix{};
+    bool matrixCreated = false;
     if (SQLiteDB::MatrixTable().getOne(0, matrix) != 0) {
         matrix = MatrixInfo{};
         matrix.id = 0;
@@ -375,7 +378,7 @@ void PageManager::writeSearchResults()
         matrix.place_id = 1;
         matrix.audio_mode = 0;
         matrix.protocol = 0;
-        SQLiteDB::MatrixTable().insertOne(matrix);
+        matrixCreated = SQLiteDB::MatrixTable().insertOne(matrix) == 0;
     }
 
     std::int64_t sourceSort = qMax<std::int64_t>(0, SQLiteDB::SourceTable().getMaxSort());
@@ -421,6 +424,7 @@ void PageManager::writeSearchResults()
             DbMaintenance().updateOutputNodeIp(row.id, stored.ip, row.ip, row.mac);
         }
     }
+    return matrixCreated;
 }
 
 void PageManager::sendUserBoardInfo(const QString &ip, const QString &name)

@@ -55,8 +55,8 @@ public:
     void connectSyncServers();
     void buildEncoderSourceRow(DataQRM_Source_DevInfo *row, const QString &ip, int nodeId, const QString &name);
     // Stores the nodes the search found: new ones with generated names, moved ones
-    // under their new address.
-    void writeSearchResults();
+    // under their new address. True when it had to create the default matrix.
+    bool writeSearchResults();
     void sendUserBoardInfo(const QString &ip, const QString &name);
     void sendUdpData(const QString &ip, const char *data, int length, quint16 port);
 

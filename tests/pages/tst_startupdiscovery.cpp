@@ -641,18 +641,31 @@ private slots:
         QCOMPARE(m_refreshes, (QStringList{"a.json:1", "b.json:1", "a.json:0", "b.json:0"}));
     }
 
+    // The walls and matrices are reloaded when a decoder was stored or the default
+    // matrix was made (its page then comes at once, not at the next start).
     void refreshesFollowTheRowsFound_data()
     {
         QTest::addColumn<int>("devType"); // 0: no reply
+        QTest::addColumn<bool>("matrixStored");
         QTest::addColumn<QStringList>("refreshes");
-        QTest::newRow("nothing found") << 0 << QStringList();
-        QTest::newRow("an encoder") << 1 << QStringList{"a.json:1", "b.json:1"};
-        QTest::newRow("a decoder") << 2 << QStringList{"a.json:0", "b.json:0"};
+        const QStringList walls{"a.json:0", "b.json:0"};
+        const QStringList sources{"a.json:1", "b.json:1"};
+        QTest::newRow("nothing found, first start") << 0 << false << walls;
+        QTest::newRow("nothing found, matrix stored") << 0 << true << QStringList();
+        QTest::newRow("an encoder, first start") << 1 << false << sources + walls;
+        QTest::newRow("an encoder, matrix stored") << 1 << true << sources;
+        QTest::newRow("a decoder") << 2 << false << walls;
+        QTest::newRow("a decoder, matrix stored") << 2 << true << walls;
     }
     void refreshesFollowTheRowsFound()
     {
         QFETCH(int, devType);
+        QFETCH(bool, matrixStored);
         QFETCH(QStringList, refreshes);
+        if (matrixStored)
+            QCOMPARE(m_db->mainExec("INSERT INTO dp_matrix (id, name, sort, row, col, place_id, audio_mode, protocol) "
+                                    "VALUES (0, 'Matrix', 0, 3, 3, 1, 0, 0)"),
+                     0);
         PageManager manager;
         TwoPages pages(manager, &m_refreshes);
         if (devType)
@@ -664,9 +677,10 @@ private slots:
         QCOMPARE(rows("SELECT name || '|' || sort || '|' || row || '|' || col || '|' || place_id || '|' || "
                       "audio_mode || '|' || protocol FROM dp_matrix WHERE id = 0"),
                  QStringList{"Matrix|0|3|3|1|0|0"});
-        QCOMPARE(rows("SELECT u.name FROM dp_user_matrix um JOIN dp_user u ON u.id = um.user_id "
-                      "WHERE um.wall_id = 0"),
-                 QStringList{"admin"});
+        if (!matrixStored)
+            QCOMPARE(rows("SELECT u.name FROM dp_user_matrix um JOIN dp_user u ON u.id = um.user_id "
+                          "WHERE um.wall_id = 0"),
+                     QStringList{"admin"});
     }
 
     void sourcesReachTheTreeAndTheStrip_data()
