@@ -378,6 +378,7 @@ private:
     void sendVolumeCommand(int volume) override;
     void audioSwitchRefused() override;
     void audioFollowed() override;
+    void audioSwitchedOff() override;
     bool showsNode(const QString &ip) const override;
     int windowLimit() const override;
 };

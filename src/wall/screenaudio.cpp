@@ -81,3 +81,9 @@ void Screen::audioFollowed()
 {
     reportAudio(audioState.status);
 }
+
+void Screen::audioSwitchedOff()
+{
+    // The panel's audio controls show the wall's state, not the switch's own toggle.
+    reportAudio(audioState.status);
+}

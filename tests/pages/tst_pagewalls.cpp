@@ -7,6 +7,7 @@
 #include "db/matrixtable.h"
 #include "db/matrixwindowtable.h"
 #include "db/outputtable.h"
+#include "db/wallnodetable.h"
 #include "db/wallwindowtable.h"
 #include "net/devsmantain.h"
 #include "matrix/matrix.h"
@@ -18,6 +19,7 @@
 #include "pages/panelbuttons.h"
 #include "scenes/scenelistframe.h"
 #include "sources/previewframe.h"
+#include "wall/canvasscreen.h"
 #include "wall/cursorposition.h"
 #include "wall/mywallstackedwidget.h"
 #include "wall/screen.h"
@@ -158,7 +160,8 @@ private slots:
     void rotationResizesStrips();
     void pageFileCountsAreCut();
     void matrixWithoutOutputsHasItsPage();
-    void audioButtonFollowsTheMatrixOutput();
+    void audioButtonFollowsTheCanvas_data();
+    void audioButtonFollowsTheCanvas();
 
 private:
     QString page(const QByteArray &elements) const;
@@ -733,16 +736,30 @@ void TestPageWalls::matrixWithoutOutputsHasItsPage()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// The panel's "Audio on" button shows the current output's audio: on after a drop opens a
-// window (audio mode 0), off as soon as the switch turns that audio off.
-void TestPageWalls::audioButtonFollowsTheMatrixOutput()
+// A drop on the canvas turns its audio on; the page's switch turns it off: the node that
+// plays it hears closeaudio and the panel's "Audio on" button shows off at once, on a
+// matrix output as on a wall.
+void TestPageWalls::audioButtonFollowsTheCanvas_data()
 {
+    QTest::addColumn<bool>("wall");
+    QTest::newRow("matrix output") << false;
+    QTest::newRow("wall") << true;
+}
+
+void TestPageWalls::audioButtonFollowsTheCanvas()
+{
+    QFETCH(bool, wall);
     PlainVideoViews plainViews;
     const int previews = UIData::instance()->getPreviewVal(1);
     UIData::instance()->setPreviewVal(1, 0);
     std::vector<SourceInfo> &known = *DevsMantain::instance()->sources();
     const std::vector<SourceInfo> saved = known;
-    const SourceInfo source = tinySource("src-1");
+    // A wall cell takes a source of at least 64 pixels a side.
+    SourceInfo source = tinySource("src-1");
+    if (wall) {
+        source.width = source.sub_width = 1280;
+        source.height = source.sub_height = 720;
+    }
     known = {source};
     UIData::instance()->setCurrentSource(source);
     auto restore = qScopeGuard([&] {
@@ -750,11 +767,21 @@ void TestPageWalls::audioButtonFollowsTheMatrixOutput()
         UIData::instance()->setPreviewVal(1, previews);
         WallCursor::setReader({});
     });
-    FakeNode decoder(fakeAddr(32));
-    QVERIFY(decoder.listenCommands());
+    // The matrix output's decoder plays its audio; a wall's audio goes to its audio node.
+    FakeNode player(fakeAddr(wall ? 33 : 32));
+    QVERIFY(player.listenCommands());
     int seen = 0;
-    QVERIFY(PageFixtureDb::addMatrix(PageFixtureDb::kMatrixWithOutput, "Matrix M", nullptr));
-    QVERIFY(bindOutput(PageFixtureDb::kMatrixWithOutput, 32));
+    if (wall) {
+        QVERIFY(PageFixtureDb::addWall(PageFixtureDb::kWallId, "Wall A"));
+        WallAudioNode audio;
+        std::memset(&audio, 0, sizeof audio);
+        audio.wall_id = PageFixtureDb::kWallId;
+        std::strcpy(audio.ip, player.ip().toLatin1().constData());
+        QCOMPARE(SQLiteDB::WallAudioNodeTable().insertOne(&audio), 0);
+    } else {
+        QVERIFY(PageFixtureDb::addMatrix(PageFixtureDb::kMatrixWithOutput, "Matrix M", nullptr));
+        QVERIFY(bindOutput(PageFixtureDb::kMatrixWithOutput, 32));
+    }
     const QByteArray audioControls = R"(,{"type":"AudioButton","name":"a","x":420,"y":10,"w":100,"h":40},)"
                                      R"({"type":"WallAudioSwitchWidget","name":"s","x":420,"y":60,"w":100,"h":40})";
     PageWidget p(1, 0, page(kStack + audioControls));
@@ -765,29 +792,41 @@ void TestPageWalls::audioButtonFollowsTheMatrixOutput()
     QVERIFY(button && toggle);
     p.show();
     QVERIFY(QTest::qWaitForWindowExposed(&p));
-    auto *matrix = qobject_cast<Matrix *>(stack->currentWidget());
-    QVERIFY(matrix);
-    QCOMPARE(matrix->cells.size(), 1);
-    MatrixScreen *cell = matrix->cells.first();
-    QTRY_VERIFY(cell->windowsLoaded);
-    QCOMPARE(matrix->currentCell, cell);
-    commandsUntilFence(decoder, &seen);
+    CanvasScreen *canvas = nullptr;
+    std::function<int()> windowCount;
+    if (wall) {
+        auto *screen = qobject_cast<Screen *>(stack->currentWidget());
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->restored, 1);
+        canvas = screen;
+        windowCount = [screen] { return int(screen->windows.size()); };
+    } else {
+        auto *matrix = qobject_cast<Matrix *>(stack->currentWidget());
+        QVERIFY(matrix);
+        QCOMPARE(matrix->cells.size(), 1);
+        MatrixScreen *cell = matrix->cells.first();
+        QTRY_VERIFY(cell->windowsLoaded);
+        QCOMPARE(matrix->currentCell, cell);
+        canvas = cell;
+        windowCount = [cell] { return int(cell->windows.size()); };
+    }
+    commandsUntilFence(player, &seen);
 
-    const QPoint cursor = cell->mapToGlobal(cell->rect().center());
+    const QPoint cursor = canvas->mapToGlobal(canvas->rect().center());
     WallCursor::setReader([cursor] { return cursor; });
     stack->slotOnDragSignalEnd(QRect(0, 0, 100, 60), nullptr, 0);
-    QCOMPARE(cell->windows.size(), 1);
-    QCOMPARE(cell->audioState.status, 1);
+    QCOMPARE(windowCount(), 1);
+    QCOMPARE(canvas->audioState.status, 1);
     QCOMPARE(button->status(), 1);
     QVERIFY(toggle->isChecked());
-    commandsUntilFence(decoder, &seen);
+    commandsUntilFence(player, &seen);
 
     QTest::mouseClick(toggle, Qt::LeftButton);
     QVERIFY(!toggle->isChecked());
-    QCOMPARE(cell->audioState.status, 0);
+    QCOMPARE(canvas->audioState.status, 0);
     QCOMPARE(button->status(), 0);
     QStringList cmds;
-    for (const QString &text : commandsUntilFence(decoder, &seen))
+    for (const QString &text : commandsUntilFence(player, &seen))
         cmds << QJsonDocument::fromJson(text.toUtf8()).object().value("cmd").toString();
     QCOMPARE(cmds, QStringList{"closeaudio"});
     p.hide();

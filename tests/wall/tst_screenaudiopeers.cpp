@@ -368,7 +368,7 @@ QVector<qint64> TestScreenAudioPeers::loads(const Screen &screen) const
 // ---- The page's audio controls ----
 
 // On: the selected window's source becomes the wall audio, heard on the audio node and
-// mirrored; a second "on" while on changes nothing. Off closes and clears it.
+// mirrored; a second "on" while on changes nothing. Off closes and clears it, and says so.
 void TestScreenAudioPeers::switchOnAndOff()
 {
     Screen screen;
@@ -405,7 +405,9 @@ void TestScreenAudioPeers::switchOnAndOff()
     QVERIFY(!w1->audioOn);
     QCOMPARE(screen.audioState.source_type, 0);
     QCOMPARE(screen.audioState.win_id, -1);
-    QCOMPARE(reported.size(), 0);
+    // The page's audio controls hear the off at once.
+    QCOMPARE(reported.size(), 1);
+    QCOMPARE(reported[0], (QVariantList{1, kWallId, 0, 0, 100, QString()}));
 }
 
 void TestScreenAudioPeers::switchOnWithoutSelectedWindow()
