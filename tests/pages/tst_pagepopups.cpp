@@ -625,7 +625,9 @@ void TestPagePopups::sourcePreview()
     SinkRegistration registration(&thumbnail, QStringLiteral("src-9"), 1, 1, false);
     LogCapture log;
     m_page->page->slotOnShowSourcePreview(source);
-    QCOMPARE(log.lines().first(), QString("slotOnShowSourcePreview------->"));
+    // Counted, not taken as the first line: a stream thread of an earlier test may still
+    // log its exit meanwhile.
+    QCOMPARE(log.count(QStringLiteral("slotOnShowSourcePreview------->")), 1);
     auto *preview = m_page->popups<KvmPreviewFrame>().value(0);
     QCOMPARE(preview != nullptr, opens);
     QVERIFY(!thumbnail.frozen.load());
