@@ -558,12 +558,14 @@ void TestPagePopups::kvmPausesOtherStreams()
     QCOMPARE(m_page->popups<KvmPreviewFrame>().size(), 1);
 
     LogCapture log;
+    // The page's own lines: a stream thread may log its exit meanwhile.
+    const auto pageLines = [&log] { return log.lines().filter(QStringLiteral("slotOn")); };
     emit kvm->signalHide();
-    QCOMPARE(log.lines(), QStringList{"slotOnScenePreviewClose"});
+    QCOMPARE(pageLines(), QStringList{"slotOnScenePreviewClose"});
     QVERIFY(!thumbnail.frozen.load());
     QVERIFY(!receivers.at(0)->isPaused());
     emit kvm->signalHide(); // cut off already
-    QCOMPARE(log.lines().size(), 1);
+    QCOMPARE(pageLines().size(), 1);
     settle();
     QVERIFY(kvm.isNull());
     // The next one opens again.

@@ -390,7 +390,8 @@ void TestPageScenes::scenePickPreviewsFirst()
     page.slotOnScenePreviewClose();
     log.clear();
     page.slotOnScenePreviewClose();
-    QCOMPARE(log.lines(), QStringList{"slotOnScenePreviewClose end false"});
+    // The page's own lines: a stream thread may log its exit meanwhile.
+    QCOMPARE(log.lines().filter(QStringLiteral("slotOn")), QStringList{"slotOnScenePreviewClose end false"});
 }
 
 void TestPageScenes::syncReports_data()
