@@ -1021,7 +1021,7 @@ void TestMatrixScenes::peerSceneCallsAreCoalesced()
     QVERIFY(calls && !calls->waiting());
     // A peer's call sends nothing.
     QVERIFY(drain().isEmpty());
-    qInfo("first rebuild %lld ms in %d turns seen, longest GUI wait %lld ms, %d probe calls", firstMs,
+    qInfo("first rebuild %lld ms, %d window counts seen, longest GUI wait %lld ms, %d probe calls", firstMs,
           int(counts.seen().size()), probe.maxLatencyMs(), probe.answered());
 }
 

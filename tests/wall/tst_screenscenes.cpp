@@ -841,7 +841,7 @@ void TestScreenScenes::peerSceneCallsAreCoalesced()
     // No call is left waiting for a third.
     const auto *calls = screen.findChild<PeerSceneCalls *>();
     QVERIFY(calls && !calls->waiting());
-    qInfo("first rebuild %lld ms in %d turns seen, longest GUI wait %lld ms, %d probe calls", firstMs,
+    qInfo("first rebuild %lld ms, %d window counts seen, longest GUI wait %lld ms, %d probe calls", firstMs,
           int(counts.seen().size()), probe.maxLatencyMs(), probe.answered());
     QVERIFY(endAllSyncPeers());
 }
