@@ -4,6 +4,7 @@
 #include "base/crypto.h"
 #include "base/hooks.h"
 #include "core/uidata.h"
+#include "preview/videoclientbase.h"
 #include "preview/videoclientmanager.h"
 #include "wall/unitwindow.h"
 
@@ -47,10 +48,12 @@ void TestCaptionHook::fontButtonOpensCaptionDialog()
 
     DialogPrompt prompt;
     QPointer<QDialog> seen;
+    QPointer<VideoClientBase> client;
     QStringList shown;
     prompt.look = [&](QDialog *dialog) {
         seen = dialog;
         const QString key = VideoClientManager::streamKey(md5Hex("127.0.89.9:9705/channel=0/stream=0"), 2);
+        client = VideoClientManager::instance()->client(key);
         shown << QString::number(VideoClientManager::instance()->views(key).size());
         shown << dialog->windowTitle() << QString::number(dialog->parentWidget() == nullptr)
               << dialog->findChild<QComboBox *>(QStringLiteral("comboBox"))->currentText();
@@ -66,6 +69,10 @@ void TestCaptionHook::fontButtonOpensCaptionDialog()
     const QString key = VideoClientManager::streamKey(md5Hex("127.0.89.9:9705/channel=0/stream=0"), 2);
     QVERIFY(VideoClientManager::instance()->views(key).isEmpty());
     AppHooks::setEncoderCaptionDialogOpener({});
+    // Its stream thread ends on its own time; the test does not leave it running into the
+    // program's exit, where it would read the settings Qt is tearing down.
+    QVERIFY(client);
+    QTRY_VERIFY_WITH_TIMEOUT(client.isNull(), 30000);
 }
 
 QTEST_MAIN(TestCaptionHook)
