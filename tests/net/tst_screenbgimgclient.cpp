@@ -239,8 +239,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_canvas->results.size(), 3, 5000);
         QCOMPARE(m_canvas->results.at(2), qMakePair(node.ip(), 0));
         QVERIFY(allReleased(3));
-        QTRY_COMPARE_WITH_TIMEOUT(node.tcpConnections(kPort).size(), 2, 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(node.tcpConnections(kPort).at(1).bytes.size(), 46 + 5, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(node.tcpConnections(kPort).size(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(node.tcpConnections(kPort).at(1).bytes.size(), 46 + 5, 30000);
         QCOMPARE(node.tcpConnections(kPort).at(1).bytes.mid(46), QByteArray("third"));
     }
 

@@ -54,6 +54,23 @@ int threadCount()
     return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
+// The thread count once it holds still for a quarter of a second: threads of an earlier
+// test that are still ending would otherwise leave the count after it was taken.
+int settledThreadCount()
+{
+    QElapsedTimer guard;
+    guard.start();
+    int last = threadCount();
+    int same = 0;
+    while (same < 5 && guard.elapsed() < 10000) {
+        QTest::qWait(50);
+        const int now = threadCount();
+        same = now == last ? same + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
 SyncTcpJsonDataProcManager *manager()
 {
     return SyncTcpJsonDataProcManager::instance();
@@ -542,7 +559,7 @@ private slots:
     {
         // Real timing: the node is down, so the receive loop sits in its reconnect pause.
         manager()->setTiming(SyncLinkTiming());
-        const int before = threadCount();
+        const int before = settledThreadCount();
         manager()->addManagerIp("127.0.0.33");
         manager()->addManagerIp("127.0.0.34");
         QCOMPARE(threadCount(), before + 6);
@@ -561,11 +578,11 @@ private slots:
         QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!kept.isNull());
         // A joined thread leaves the task list a moment after it signalled its end.
-        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), before + 3, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), before + 3, 10000);
         QCOMPARE(manager()->managerIps(), QStringList{"127.0.0.34"});
 
         QVERIFY(endAllSyncPeers());
-        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), before, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), before, 10000);
     }
 
     void keepAliveAtRealTiming()

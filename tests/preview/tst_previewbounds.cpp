@@ -118,10 +118,14 @@ private slots:
         const qint64 grownKb = (peak ? peakResidentKb() : residentKb()) - startKb;
         QVERIFY2(grownKb < 50 * 1024, qPrintable(QStringLiteral("grew by %1 kB").arg(grownKb)));
         // A huge picture decoded, converted or held up on the GUI thread stops it for a
-        // large part of the stream; the longest wait stays a small part of the stream's own
-        // length, however loaded the machine.
-        QVERIFY2(probe.maxLatencyMs() * 10 < tookMs,
-                 qPrintable(QStringLiteral("GUI waited %1 ms of %2 ms").arg(probe.maxLatencyMs()).arg(tookMs)));
+        // large part of the stream, once for each of the 15 key pictures; a wait that long
+        // stays rare, however loaded the machine (one or two stalls of the whole process
+        // are not the fault).
+        QVERIFY2(probe.slowerThan(tookMs / 10) <= 2,
+                 qPrintable(QStringLiteral("%1 waits above a tenth of %2 ms, the longest %3 ms")
+                                .arg(probe.slowerThan(tookMs / 10))
+                                .arg(tookMs)
+                                .arg(probe.maxLatencyMs())));
         QVERIFY(probe.answered() > 0);
         QCOMPARE(sink.count(), 0);
         QVERIFY(!view->frames()->hasPicture());

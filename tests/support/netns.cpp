@@ -6,6 +6,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace LoopbackNamespace {
 
 static QString script()
@@ -49,7 +52,13 @@ bool isInside()
 
 int rerunIsolated()
 {
-    if (isInside() || !available())
+    if (isInside()) {
+        // The run outside waits for this one; should it be killed (a CTest timeout), this
+        // run ends with it rather than live on.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        return -1;
+    }
+    if (!available())
         return -1;
     QStringList args;
     const QString program = wrap(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1), args);
@@ -59,7 +68,9 @@ int rerunIsolated()
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(program, args);
-    if (!child.waitForFinished(280000)) {
+    // The test's own CTest timeout bounds the run (a sanitizer build on a loaded machine
+    // can take many minutes); this bound only ends a run nothing else would.
+    if (!child.waitForFinished(3600 * 1000)) {
         child.kill();
         child.waitForFinished(5000);
         return 1;
