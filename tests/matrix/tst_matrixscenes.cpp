@@ -31,6 +31,7 @@
 #include "commandfence.h"
 #include "currentsource.h"
 #include "dbtestutil.h"
+#include "decoderrows.h"
 #include "fakemanagementnode.h"
 #include "fakenode.h"
 #include "guiprobe.h"
@@ -280,17 +281,7 @@ void TestMatrixScenes::buildMatrix()
     QCOMPARE(SQLiteDB::MatrixTable().insertOne(matrix), 0);
     for (int host = kFirst; host <= kLast; ++host) {
         const QByteArray ip = addr(host).toLatin1();
-        OutputNode node;
-        std::memset(&node, 0, sizeof node);
-        std::strcpy(node.ip, ip.constData());
-        std::snprintf(node.name, sizeof node.name, "dec%d", host);
-        node.id = 100 + host;
-        node.dev_model = 53;
-        node.width = 1920;
-        node.height = 1080;
-        node.state = 1;
-        node.sort = host;
-        QCOMPARE(SQLiteDB::OutputTable().insertNode(node), 0);
+        QCOMPARE(storeOutputDecoder(addr(host), host), 0);
         MatrixOutputInfo bind;
         std::memset(&bind, 0, sizeof bind);
         bind.id = 100 + host;

@@ -32,6 +32,7 @@
 #include "logcapture.h"
 #include "artifacts.h"
 #include "commandfence.h"
+#include "decoderrows.h"
 #include "pagefixturedb.h"
 #include "sourcerows.h"
 #include "plainvideoviews.h"
@@ -117,17 +118,7 @@ SourceInfo tinySource(const char *id)
 bool bindOutput(int matrixId, int host)
 {
     const QByteArray ip = fakeAddr(host).toLatin1();
-    OutputNode node;
-    std::memset(&node, 0, sizeof node);
-    std::strcpy(node.ip, ip.constData());
-    std::snprintf(node.name, sizeof node.name, "dec%d", host);
-    node.id = 100 + host;
-    node.dev_model = 53;
-    node.width = 1920;
-    node.height = 1080;
-    node.state = 1;
-    node.sort = host;
-    if (SQLiteDB::OutputTable().insertNode(node) != 0)
+    if (storeOutputDecoder(fakeAddr(host), host) != 0)
         return false;
     MatrixOutputInfo bind;
     std::memset(&bind, 0, sizeof bind);

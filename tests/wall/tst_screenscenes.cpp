@@ -142,6 +142,9 @@ private:
     void loadWall(Screen &screen, int firstHost = 11);
     // The stored wall on a canvas built anew, as after a restart, shown and laid out.
     void rebuildWall(Screen &screen);
+    // Stores the first count of three windows (ids 0 to 2, "enc-1" to "enc-3", one cell
+    // each, levels 0 to 2) as live rows and lays the canvas out from them again.
+    void restoreWithWindows(Screen &screen, int count);
     QList<QStringList> drain();
     QStringList mirror();
     // The canvases mirror through the real link, to the management node.
@@ -244,6 +247,17 @@ void TestScreenScenes::rebuildWall(Screen &screen)
     QTRY_COMPARE(screen.restored, 1);
 }
 
+void TestScreenScenes::restoreWithWindows(Screen &screen, int count)
+{
+    const WindowInfo rows[] = {liveRow(0, QRect(0, 0, 1920, 1080), "enc-1", 0),
+                               liveRow(1, QRect(1920, 0, 1920, 1080), "enc-2", 1),
+                               liveRow(2, QRect(0, 1080, 1920, 1080), "enc-3", 2)};
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&rows[i]), 0);
+    screen.restored = 0;
+    screen.restoreWindows();
+}
+
 QList<QStringList> TestScreenScenes::drain()
 {
     QList<QStringList> out;
@@ -319,11 +333,7 @@ void TestScreenScenes::rebuildMovesOnly()
 {
     Screen screen;
     loadWall(screen);
-    for (const WindowInfo &row : {liveRow(0, QRect(0, 0, 1920, 1080), "enc-1", 0),
-                                  liveRow(1, QRect(1920, 0, 1920, 1080), "enc-2", 1)})
-        QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
-    screen.restored = 0;
-    screen.restoreWindows();
+    restoreWithWindows(screen, 2);
     QCOMPARE(screen.windows.size(), 2);
     UnitWindow *kept = windowWithId(screen, 0);
     drain();
@@ -353,10 +363,7 @@ void TestScreenScenes::missingSceneChangesNothing()
 {
     Screen screen;
     loadWall(screen);
-    const WindowInfo row = liveRow(0, QRect(0, 0, 1920, 1080), "enc-1", 0);
-    QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
-    screen.restored = 0;
-    screen.restoreWindows();
+    restoreWithWindows(screen, 1);
     drain();
     emit screen.signalCallScene(1, kWallId, 9);
     QCOMPARE(cmdOf(drain()[0].value(0)), QStringLiteral("callscene"));
@@ -377,11 +384,7 @@ void TestScreenScenes::rebuildPollingSourceAndLevels()
     });
     Screen screen;
     loadWall(screen);
-    for (const WindowInfo &row : {liveRow(0, QRect(0, 0, 1920, 1080), "enc-1", 0),
-                                  liveRow(1, QRect(1920, 0, 1920, 1080), "enc-2", 1)})
-        QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
-    screen.restored = 0;
-    screen.restoreWindows();
+    restoreWithWindows(screen, 2);
     drain();
     mirror();
     QCOMPARE(addWallScene(kWallId, 3, "three",
@@ -416,10 +419,7 @@ void TestScreenScenes::clearAndFullWallWindow()
 {
     Screen screen;
     loadWall(screen);
-    const WindowInfo row = liveRow(0, QRect(0, 0, 1920, 1080), "enc-1", 0);
-    QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
-    screen.restored = 0;
-    screen.restoreWindows();
+    restoreWithWindows(screen, 1);
     drain();
     emit screen.signalCleanScreen(&screen);
     QVERIFY(screen.windows.isEmpty());
@@ -452,12 +452,7 @@ void TestScreenScenes::hideThenShow()
 {
     Screen screen;
     loadWall(screen);
-    for (const WindowInfo &row : {liveRow(0, QRect(0, 0, 1920, 1080), "enc-1", 0),
-                                  liveRow(1, QRect(1920, 0, 1920, 1080), "enc-2", 1),
-                                  liveRow(2, QRect(0, 1080, 1920, 1080), "enc-3", 2)})
-        QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
-    screen.restored = 0;
-    screen.restoreWindows();
+    restoreWithWindows(screen, 3);
     drain();
     mirror();
 
@@ -494,12 +489,7 @@ void TestScreenScenes::hiddenBeforeRestart()
     {
         Screen screen;
         loadWall(screen);
-        for (const WindowInfo &row : {liveRow(0, QRect(0, 0, 1920, 1080), "enc-1", 0),
-                                      liveRow(1, QRect(1920, 0, 1920, 1080), "enc-2", 1),
-                                      liveRow(2, QRect(0, 1080, 1920, 1080), "enc-3", 2)})
-            QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
-        screen.restored = 0;
-        screen.restoreWindows();
+        restoreWithWindows(screen, 3);
         emit screen.signalHideAllScreen(&screen);
         QVERIFY(screen.windows.isEmpty());
     }
@@ -545,11 +535,7 @@ void TestScreenScenes::clearedAfterShowStaysClearedAfterRestart()
     {
         Screen screen;
         loadWall(screen);
-        for (const WindowInfo &row : {liveRow(0, QRect(0, 0, 1920, 1080), "enc-1", 0),
-                                      liveRow(1, QRect(1920, 0, 1920, 1080), "enc-2", 1)})
-            QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
-        screen.restored = 0;
-        screen.restoreWindows();
+        restoreWithWindows(screen, 2);
         emit screen.signalHideAllScreen(&screen);
         QVERIFY(screen.windowsHidden);
         emit screen.signalHideAllScreen(&screen);
@@ -594,10 +580,7 @@ void TestScreenScenes::hideIgnoredWhilePolling()
 {
     Screen screen;
     loadWall(screen);
-    const WindowInfo row = liveRow(0, QRect(0, 0, 1920, 1080), "enc-1", 0);
-    QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
-    screen.restored = 0;
-    screen.restoreWindows();
+    restoreWithWindows(screen, 1);
     drain();
     screen.polling = 1;
     emit screen.signalHideAllScreen(&screen);
@@ -885,10 +868,7 @@ void TestScreenScenes::rebuildPollingSourceBeforeItsFirstStep()
     });
     Screen screen;
     loadWall(screen);
-    const WindowInfo row = liveRow(0, QRect(0, 0, 1920, 1080), "enc-1", 0);
-    QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
-    screen.restored = 0;
-    screen.restoreWindows();
+    restoreWithWindows(screen, 1);
     drain();
     mirror();
     QCOMPARE(addWallScene(kWallId, 3, "three", {sceneWindow(0, kWallId, 3, QRect(0, 0, 1920, 1080), "poll", "", 0)}),
