@@ -3,7 +3,6 @@
 #include "base/helpers.h"
 #include "preview/videoclientmanager.h"
 #include "preview/videoview.h"
-#include "wall/tapclock.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -48,8 +47,6 @@ MatrixUnitWindow::MatrixUnitWindow(int id, QString name, QString title, QWidget 
     // One picture load per time-out here: the timer stops first.
     disconnect(m_noSignalTimer, &QTimer::timeout, this, &CanvasWindow::onTimerOut);
     connect(m_noSignalTimer, &QTimer::timeout, this, &MatrixUnitWindow::onTimerOut);
-    m_clickTimer = new QTimer(this);
-    connect(m_clickTimer, &QTimer::timeout, this, &MatrixUnitWindow::onTimer1Out);
 
     std::memset(&sourceInfo, 0, sizeof sourceInfo);
     std::memset(&previewSource, 0, sizeof previewSource);
@@ -62,7 +59,6 @@ MatrixUnitWindow::~MatrixUnitWindow()
 {
     disconnect(VideoClientManager::instance(), &VideoClientManager::signalGotDecodeImage, this,
                &MatrixUnitWindow::fillImage);
-    m_clickTimer->stop();
     // Left here so that the last line below really is the end; the base then finds
     // nothing more to leave.
     unregisterPreview();
@@ -179,16 +175,7 @@ bool MatrixUnitWindow::processTouchBegin(QTouchEvent *event)
     event->accept();
     emit signalWindowSelect();
     raise();
-    if (m_nClickedTimes == 1 && TapClock::leftMs(m_firstTapMs) == 0)
-        m_nClickedTimes = 0; // the first tap's time is over, though its timer has not run yet
-    if (m_nClickedTimes++ == 0) {
-        m_firstTapMs = TapClock::nowMs();
-        m_clickTimer->start(TapClock::kDoubleTapMs);
-    }
-    if (m_nClickedTimes == 2) {
-        event->setAccepted(false);
-        m_clickTimer->start(10);
-    }
+    countTap(event);
     return true;
 }
 
@@ -223,17 +210,9 @@ void MatrixUnitWindow::processTouchEnd(QTouchEvent *event)
     m_gestureMode = 0;
 }
 
-void MatrixUnitWindow::onTimer1Out()
+void MatrixUnitWindow::reportDoubleTap()
 {
-    m_clickTimer->stop();
-    const int left = m_nClickedTimes == 1 ? TapClock::leftMs(m_firstTapMs) : 0;
-    if (left > 0) {
-        m_clickTimer->start(left);
-        return;
-    }
-    if (m_nClickedTimes == 2)
-        emit signalDoubleClicked();
-    m_nClickedTimes = 0;
+    emit signalDoubleClicked();
 }
 
 void MatrixUnitWindow::onTimerOut()

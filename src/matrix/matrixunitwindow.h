@@ -74,7 +74,6 @@ public slots:
     void onAudioBtnClicked();
     void onLowerAction();
     void onRaiseAction();
-    void onTimer1Out();
     void onMenuActionClicked(int indexItem);
     // Stops the no-signal timer, then loads the offline picture.
     void onTimerOut();
@@ -86,6 +85,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void reportDoubleTap() override;
 
 private:
     // The end of a drag at the release point g (global): close or go back.
@@ -106,7 +106,4 @@ private:
     bool m_moved = false;
     int m_gestureMode = 0;
     bool m_touchActive = false;
-    int m_nClickedTimes = 0;
-    qint64 m_firstTapMs = 0; // TapClock time of the first tap
-    QTimer *m_clickTimer;
 };

@@ -1,6 +1,7 @@
 #include "wall/canvaswindow.h"
 
 #include "wall/dropdata.h"
+#include "wall/tapclock.h"
 
 #include "base/hooks.h"
 #include "preview/videoclientmanager.h"
@@ -21,6 +22,7 @@
 #include <QResizeEvent>
 #include <QSpacerItem>
 #include <QTimer>
+#include <QTouchEvent>
 
 #include <cstring>
 
@@ -125,6 +127,8 @@ CanvasWindow::CanvasWindow(int id, QString name, QWidget *parent)
     m_noSignalTimer = new QTimer(this);
     m_noSignalTimer->setObjectName(QStringLiteral("noSignalTimer"));
     connect(m_noSignalTimer, &QTimer::timeout, this, &CanvasWindow::onTimerOut);
+    m_clickTimer = new QTimer(this);
+    connect(m_clickTimer, &QTimer::timeout, this, &CanvasWindow::onTimer1Out);
 
     connect(previewView->frames(), &VideoFrameStore::nosignal, this, &CanvasWindow::showNoSignal);
 }
@@ -136,6 +140,7 @@ CanvasWindow::~CanvasWindow()
     disconnect(previewView->frames(), &VideoFrameStore::nosignal, this, &CanvasWindow::showNoSignal);
     m_noSignalTimer->stop();
     disconnect(m_noSignalTimer, nullptr, this, nullptr);
+    m_clickTimer->stop();
     disconnect(m_fontButton, nullptr, this, nullptr);
     disconnect(m_closeButton, nullptr, this, nullptr);
     unregisterPreview();
@@ -337,6 +342,39 @@ void CanvasWindow::onTimerOut()
     if (!m_offlinePixmap.load(path))
         qDebug() << "load pixmap error: " << path;
     update();
+}
+
+void CanvasWindow::countTap(QTouchEvent *event)
+{
+    if (m_nClickedTimes == 1 && TapClock::leftMs(m_firstTapMs) == 0)
+        m_nClickedTimes = 0; // the first tap's time is over, though its timer has not run yet
+    if (m_nClickedTimes++ == 0) {
+        m_firstTapMs = TapClock::nowMs();
+        m_clickTimer->start(TapClock::kDoubleTapMs);
+    }
+    if (m_nClickedTimes == 2) {
+        event->setAccepted(false);
+        m_clickTimer->start(10);
+    }
+}
+
+void CanvasWindow::cancelTaps()
+{
+    m_clickTimer->stop();
+    m_nClickedTimes = 0;
+}
+
+void CanvasWindow::onTimer1Out()
+{
+    m_clickTimer->stop();
+    const int left = m_nClickedTimes == 1 ? TapClock::leftMs(m_firstTapMs) : 0;
+    if (left > 0) {
+        m_clickTimer->start(left);
+        return;
+    }
+    if (m_nClickedTimes == 2)
+        reportDoubleTap();
+    m_nClickedTimes = 0;
 }
 
 void CanvasWindow::dragEnterEvent(QDragEnterEvent *event)

@@ -15,6 +15,7 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTimer;
+class QTouchEvent;
 class StreamView;
 class VideoView;
 
@@ -101,6 +102,8 @@ public slots:
     void fillImage(QString address, QImage image);
     // Loads the offline picture.
     void onTimerOut();
+    // The tap timer woke: reports a double tap when two taps were counted in time.
+    void onTimer1Out();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -114,6 +117,13 @@ protected:
     void unregisterPreview();
     // Registers previewSource with the preview registry while the preview is on.
     void registerPreview();
+    // Counts a touch begin toward a double tap: the second one within the double-tap
+    // time marks the event not accepted and has the tap timer report it 10 ms later.
+    void countTap(QTouchEvent *event);
+    // Forgets the taps counted so far (a two-finger touch on a wall window).
+    void cancelTaps();
+    // Emits the derived window's double-click signal.
+    virtual void reportDoubleTap() = 0;
 
     QWidget *m_titleWidget;
     QHBoxLayout *m_titleLayout;
@@ -130,6 +140,9 @@ protected:
 private:
     // The stream the view is registered with, so it is left exactly once.
     bool m_previewRegistered = false;
+    int m_nClickedTimes = 0;
+    qint64 m_firstTapMs = 0; // TapClock time of the first tap
+    QTimer *m_clickTimer;
 };
 
 // Registers the window pictures compiled into the wall library (wall.qrc) and the

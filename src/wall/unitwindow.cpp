@@ -1,6 +1,5 @@
 #include "wall/unitwindow.h"
 
-#include "wall/tapclock.h"
 #include "wall/windowgeometry.h"
 
 #include <QApplication>
@@ -9,7 +8,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTimer>
 #include <QTouchEvent>
 
 #include <cmath>
@@ -22,15 +20,8 @@ UnitWindow::UnitWindow(int id, QString name, QWidget *parent)
 {
     setObjectName(QStringLiteral("UnitWindow"));
     connect(m_closeButton, &QPushButton::clicked, this, &UnitWindow::signalClose);
-    m_clickTimer = new QTimer(this);
-    connect(m_clickTimer, &QTimer::timeout, this, &UnitWindow::onTimer1Out);
     // While the window still has its first child size: the mouse band.
     updateEdgeBand();
-}
-
-UnitWindow::~UnitWindow()
-{
-    m_clickTimer->stop();
 }
 
 void UnitWindow::setSource(SourceInfo info)
@@ -219,16 +210,7 @@ bool UnitWindow::processTouchBegin(QTouchEvent *event)
         m_touchStart = QPoint(int(first.x()), int(first.y()));
     }
     clearPinch();
-    if (m_nClickedTimes == 1 && TapClock::leftMs(m_firstTapMs) == 0)
-        m_nClickedTimes = 0; // the first tap's time is over, though its timer has not run yet
-    if (m_nClickedTimes++ == 0) {
-        m_firstTapMs = TapClock::nowMs();
-        m_clickTimer->start(TapClock::kDoubleTapMs);
-    }
-    if (m_nClickedTimes == 2) {
-        event->setAccepted(false);
-        m_clickTimer->start(10);
-    }
+    countTap(event);
     checkEdge(m_touchStart);
     m_pressTopLeft = frameGeometry().topLeft();
     m_pressPoint = m_parent ? mapTo(m_parent, m_touchStart) : mapToParent(m_touchStart);
@@ -255,8 +237,7 @@ void UnitWindow::processOnePoint(QTouchEvent *event)
 
 void UnitWindow::processTwoPoints(QTouchEvent *event)
 {
-    m_clickTimer->stop();
-    m_nClickedTimes = 0;
+    cancelTaps();
     const QPointF p0 = event->touchPoints().first().pos();
     const QPointF p1 = event->touchPoints().last().pos();
     if (m_prevX0 != INT_MAX || m_prevY0 != INT_MAX || m_prevX1 != INT_MAX || m_prevY1 != INT_MAX) {
@@ -289,17 +270,9 @@ void UnitWindow::processTouchEnd(QTouchEvent *event)
     m_moved = false;
 }
 
-void UnitWindow::onTimer1Out()
+void UnitWindow::reportDoubleTap()
 {
-    m_clickTimer->stop();
-    const int left = m_nClickedTimes == 1 ? TapClock::leftMs(m_firstTapMs) : 0;
-    if (left > 0) {
-        m_clickTimer->start(left);
-        return;
-    }
-    if (m_nClickedTimes == 2)
-        emit signalDoubleClicked();
-    m_nClickedTimes = 0;
+    emit signalDoubleClicked();
 }
 
 void UnitWindow::onAudioBtnClicked()

@@ -19,7 +19,6 @@ class UnitWindow : public CanvasWindow
 public:
     // id: the window id, never changed; name: the source's name; parent: the canvas.
     UnitWindow(int id, QString name, QWidget *parent);
-    ~UnitWindow() override;
 
     // Takes a new record for the window. The same source (equal id text) only replaces
     // the stored record, e.g. with another stream flag; another source also takes its
@@ -58,7 +57,6 @@ public slots:
     void onAudioBtnClicked();
     void onLowerAction();
     void onRaiseAction();
-    void onTimer1Out();
     void onMenuActionClicked(int indexItem);
 
 protected:
@@ -68,6 +66,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void reportDoubleTap() override;
 
 private:
     void updateEdgeBand();
@@ -101,7 +100,4 @@ private:
     int m_prevY0 = INT_MAX;
     int m_prevX1 = INT_MAX;
     int m_prevY1 = INT_MAX;
-    int m_nClickedTimes = 0;
-    qint64 m_firstTapMs = 0; // TapClock time of the first tap
-    QTimer *m_clickTimer;
 };
