@@ -1,7 +1,7 @@
 // The window of a matrix output: its children and second title, the drag that either
-// throws it off the output or puts it back, touch, the selection overlay, the attribute
-// text, the decoded-picture signal, the menu slots, the end of its preview, and a
-// screenshot of its title bar.
+// throws it off the output or puts it back, touch and the double tap, the selection
+// overlay, the attribute text, the decoded-picture signal, the menu slots, the end of its
+// preview, and a screenshot of its title bar.
 #include "matrix/matrixunitwindow.h"
 
 #include "core/uidata.h"
@@ -9,7 +9,7 @@
 #include "preview/videoview.h"
 
 #include "artifacts.h"
-#include "heldtapclock.h"
+#include "doubletapcases.h"
 #include "logcapture.h"
 #include "metasignals.h"
 #include "plainvideoviews.h"
@@ -138,6 +138,8 @@ private slots:
     void oneFingerTouchMoves();
     void touchReleasedOffTheCanvasCloses();
     void twoFingersChangeNothing();
+    void doubleTap_data();
+    void doubleTap();
     void doubleClickAndDrop();
     void selectShowsOverlayEveryTime();
     void attributeTextShowsTheOutputRectangle();
@@ -419,6 +421,18 @@ void TestMatrixUnitWindow::twoFingersChangeNothing()
     QTest::touchEvent(canvas.get(), m_touch).press(0, QPoint(200, 150), canvas.get());
     QTest::touchEvent(canvas.get(), m_touch).release(0, QPoint(200, 150), canvas.get());
     QTRY_COMPARE_WITH_TIMEOUT(log.outcome(), QStringList{"signalDoubleClicked"}, 2000);
+}
+
+void TestMatrixUnitWindow::doubleTap_data()
+{
+    addDoubleTapRows();
+}
+
+void TestMatrixUnitWindow::doubleTap()
+{
+    auto canvas = canvasWidget();
+    MatrixUnitWindow *window = placedWindow(canvas.get(), QRect(50, 100, 300, 200));
+    checkDoubleTap(canvas.get(), window, m_touch);
 }
 
 void TestMatrixUnitWindow::doubleClickAndDrop()

@@ -8,7 +8,7 @@
 #include "preview/yuvimage.h"
 
 #include "artifacts.h"
-#include "heldtapclock.h"
+#include "doubletapcases.h"
 #include "metasignals.h"
 #include "plainvideoviews.h"
 #include "testenv.h"
@@ -563,49 +563,16 @@ void TestUnitWindow::touchBand()
 
 void TestUnitWindow::doubleTap_data()
 {
-    QTest::addColumn<int>("gapMs");
-    QTest::addColumn<bool>("timerRuns");
-    QTest::addColumn<bool>("doubled");
-    QTest::newRow("150 ms apart") << 150 << false << true;
-    QTest::newRow("219 ms apart") << 219 << false << true;
-    QTest::newRow("220 ms apart") << 220 << false << false;
-    QTest::newRow("300 ms apart") << 300 << false << false;
-    // The first tap's timer runs out while the double-tap time is not over by the clock
-    // (a timer that came early): the first tap still pairs with the second.
-    QTest::newRow("200 ms apart, the timer ran") << 200 << true << true;
+    addDoubleTapRows();
 }
 
 void TestUnitWindow::doubleTap()
 {
-    QFETCH(int, gapMs);
-    QFETCH(bool, timerRuns);
-    QFETCH(bool, doubled);
-    HeldTapClock clock;
     auto canvas = canvasWidget();
     auto *window = new UnitWindow(1, QStringLiteral("a"), canvas.get());
     window->setGeometry(50, 100, 300, 200);
     window->show();
-    SpyAll spies(window);
-    const QPoint at(200, 200);
-    QTest::touchEvent(canvas.get(), m_touch).press(0, at, canvas.get());
-    QTest::touchEvent(canvas.get(), m_touch).release(0, at, canvas.get());
-    if (timerRuns)
-        QTest::qWait(TapClock::kDoubleTapMs + 100); // real time: the held clock stands still
-    clock.now += gapMs;
-    QTest::touchEvent(canvas.get(), m_touch).press(0, at, canvas.get());
-    // The double tap is reported by the 10 ms timer, not at the touch itself.
-    QCOMPARE(spies.dbl.count(), 0);
-    QTest::touchEvent(canvas.get(), m_touch).release(0, at, canvas.get());
-    if (!doubled) {
-        // Too late for the first tap: the second is a first tap of its own, which a third
-        // tap soon after makes a double tap (with the first counted in, three taps are none).
-        clock.now += 100;
-        QTest::touchEvent(canvas.get(), m_touch).press(0, at, canvas.get());
-        QTest::touchEvent(canvas.get(), m_touch).release(0, at, canvas.get());
-    }
-    QVERIFY(spies.dbl.count() == 1 || spies.dbl.wait(10000));
-    QCOMPARE(spies.dbl.count(), 1);
-    QCOMPARE(spies.select.count(), doubled ? 2 : 3);
+    checkDoubleTap(canvas.get(), window, m_touch);
 }
 
 void TestUnitWindow::touchDragMoves()
