@@ -10,7 +10,6 @@
 #include "db/matrixplantable.h"
 #include "db/matrixscenetable.h"
 #include "db/matrixwindowtable.h"
-#include "db/sourceplantable.h"
 #include "matrix/matrixcommands.h"
 #include "matrix/matrixscreen.h"
 #include "matrix/matrixunitwindow.h"
@@ -23,7 +22,6 @@
 
 #include <QMessageBox>
 #include <QMutexLocker>
-#include <QSet>
 
 #include <algorithm>
 #include <cstring>
@@ -519,114 +517,58 @@ AudioStateInfo MatrixScreen::readAudioRow() const
     return row;
 }
 
-void MatrixScreen::reloadWindows(std::function<void()> then)
+// --- What the scene rebuild asks of the output ---
+
+int MatrixScreen::canvasWindowLevel(int index) const
 {
-    if (!windowsLoaded) {
-        if (then)
-            then();
-        return;
-    }
-    // The load lock is held by each piece of the rebuild, never across a turn of the
-    // event loop between two slices.
-    QMutexLocker locker(&m_loadLock);
-    std::vector<WindowInfo> stored;
-    SQLiteDB::MatrixWindowTable().Get_Windows(matrixId, outputIp.toStdString(), stored);
-    std::vector<WindowInfo> rows;
-    QSet<int> rowIds;
-    QSet<int> unknownSourceIds;
-    for (const WindowInfo &row : stored) {
-        SourceInfo probe;
-        if (!findSource(fieldText(row.source_id), &probe)) {
-            unknownSourceIds.insert(row.id);
-            continue;
-        }
-        rows.push_back(row);
-        rowIds.insert(row.id);
-    }
+    return windows[index].second;
+}
 
-    for (int i = 0; i < windows.size();) {
-        MatrixUnitWindow *window = windows[i].first;
-        window->setAudioState(false);
-        if (rowIds.contains(window->windowId)) {
-            ++i;
-            continue;
-        }
-        // Only a row of an unknown source is left to delete; a window of no row costs no
-        // write (a scene of hundreds of windows would write once per window).
-        if (unknownSourceIds.contains(window->windowId))
-            dropWindow(window);
-        else
-            discardWindow(window);
-        windows.removeAt(i);
-    }
+void MatrixScreen::setCanvasWindowLevel(int index, int level)
+{
+    windows[index].second = level;
+}
 
-    // The windows that stay are brought in line at once; the new ones may come in slices.
-    std::vector<WindowInfo> newRows;
-    for (const WindowInfo &row : rows) {
-        const auto found =
-            std::find_if(windows.begin(), windows.end(),
-                         [&row](const QPair<MatrixUnitWindow *, int> &e) { return e.first->windowId == row.id; });
-        if (found == windows.end()) {
-            newRows.push_back(row);
-            continue;
-        }
-        const QString rowSource = fieldText(row.source_id);
-        SourceInfo source;
-        MatrixUnitWindow *window = found->first;
-        const QRect rect(row.left, row.top, row.width, row.height);
-        if (window->outputRect != rect) {
-            const QRect mapped = toCanvasRect(rect);
-            window->outputRect = rect;
-            window->updateWinAttrInfo();
-            window->setGeometry(mapped);
-            window->canvasRect = mapped;
-        }
-        const bool otherSource = rowSource != fieldText(window->sourceInfo.id)
-                                 || window->sourceInfo.stream_type != storedStream(row.stream_type);
-        if (otherSource && findSource(rowSource, &source)) {
-            source.stream_type = storedStream(row.stream_type);
-            window->replaceSource(source);
-            window->updateWinAttrInfo();
-            window->memberSources.clear();
-            SourceInfo shown = source;
-            if (source.type == 92) {
-                std::vector<SourceInfo> members;
-                SQLiteDB::SourcePlanTable().getList(source.id, members);
-                window->setSourceList(members);
-                SourceInfo member;
-                std::memset(&member, 0, sizeof member);
-                if (PollQueries::getCurrentSource(rowSource, &member) != 0 && member.id[0] != '\0')
-                    shown = member;
-                else if (!members.empty())
-                    shown = members.front();
-                shown.stream_type = source.stream_type;
-            }
-            window->switchPreview(shown);
-        }
-        if (found->second != row.level)
-            found->second = row.level;
-    }
-    locker.unlock();
+void MatrixScreen::takeCanvasWindowAt(int index)
+{
+    windows.removeAt(index);
+}
 
-    const auto create = [this](const WindowInfo &row) {
-        QMutexLocker sliceLocker(&m_loadLock);
-        SourceInfo source;
-        if (!findSource(fieldText(row.source_id), &source))
-            return;
-        source.stream_type = storedStream(row.stream_type);
-        createWindowFromRow(fieldText(source.name), row, &source, false);
-    };
-    const auto finish = [this, then] {
-        {
-            QMutexLocker lastLocker(&m_loadLock);
-            // The list stays in level order; the widgets keep their stacking.
-            sortByLevel(windows);
-            recountLoad();
-        }
-        if (then)
-            then();
-    };
-    createInSlices(newRows, create, finish);
+void MatrixScreen::sortCanvasWindowsByLevel()
+{
+    // The list stays in level order; the widgets keep their stacking.
+    sortByLevel(windows);
+}
+
+void MatrixScreen::moveRebuiltWindow(CanvasWindow *window, QRect rect)
+{
+    auto *output = static_cast<MatrixUnitWindow *>(window);
+    const QRect mapped = toCanvasRect(rect);
+    output->outputRect = rect;
+    output->updateWinAttrInfo();
+    output->setGeometry(mapped);
+    output->canvasRect = mapped;
+}
+
+void MatrixScreen::takeRebuiltSource(CanvasWindow *window, const SourceInfo &source)
+{
+    static_cast<MatrixUnitWindow *>(window)->replaceSource(source);
+    window->updateWinAttrInfo();
+}
+
+bool MatrixScreen::dropsRowsOfUnknownSources() const
+{
+    return true;
+}
+
+void MatrixScreen::recountWindowLoads()
+{
+    recountLoad();
+}
+
+QMutex *MatrixScreen::rebuildLock()
+{
+    return &m_loadLock;
 }
 
 void MatrixScreen::reloadAudio()

@@ -111,11 +111,8 @@ public:
     void loadAudioState(bool resend);
 
     // --- Bringing the canvas in line with the database (scenes, hide/show, clearing) ---
-    // The windows become the output's live rows (rows of unknown sources are deleted);
-    // nothing is sent. Nothing happens before the canvas has loaded its windows. Many new
-    // windows are made in slices between turns of the event loop; then runs once all are
-    // made (at once when nothing is to be done, or when a clear drops the rest).
-    void reloadWindows(std::function<void()> then = {});
+    // (reloadWindows, the shared scene rebuild: a row of an unknown source loses its
+    // window and its row.)
     // Re-reads the audio row and marks the window that plays it.
     void reloadAudio();
     // "check" and an "openwindow" for every live row again (rows of unknown sources are
@@ -276,6 +273,16 @@ private:
     bool showsNode(const QString &ip) const override;
     void nodeStatesChanged() override;
     int windowLimit() const override;
+    // --- What the scene rebuild asks of the output (matrixscenes.cpp) ---
+    int canvasWindowLevel(int index) const override;
+    void setCanvasWindowLevel(int index, int level) override;
+    void takeCanvasWindowAt(int index) override;
+    void sortCanvasWindowsByLevel() override;
+    void moveRebuiltWindow(CanvasWindow *window, QRect rect) override;
+    void takeRebuiltSource(CanvasWindow *window, const SourceInfo &source) override;
+    bool dropsRowsOfUnknownSources() const override;
+    void recountWindowLoads() override;
+    QMutex *rebuildLock() override;
 
     QMutex m_loadLock;
     QString m_refusedPicture;

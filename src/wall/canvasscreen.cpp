@@ -9,6 +9,7 @@
 #include "wall/cursorposition.h"
 #include "wall/dropdata.h"
 #include "wall/pacedcommands.h"
+#include "wall/pollqueries.h"
 #include "wall/wallcanvasmodel.h"
 
 #include <QDebug>
@@ -17,6 +18,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QMutexLocker>
 #include <QPalette>
 #include <QSet>
 
@@ -172,6 +174,131 @@ void CanvasScreen::createInSlices(const std::vector<WindowInfo> &rows, std::func
 void CanvasScreen::dropRebuildSlices()
 {
     PacedCommands::skipRest(this, kRebuildSlicesName);
+}
+
+void CanvasScreen::rebuiltWindowShowsMember(CanvasWindow *, const SourceInfo &, int)
+{
+}
+
+void CanvasScreen::restackFromLevel(int)
+{
+}
+
+QMutex *CanvasScreen::rebuildLock()
+{
+    return nullptr;
+}
+
+void CanvasScreen::reloadWindows(std::function<void()> then)
+{
+    if (!laidOut) {
+        if (then)
+            then();
+        return;
+    }
+    QMutexLocker locker(rebuildLock());
+    const std::vector<WindowInfo> stored = readLiveRows();
+    std::vector<WindowInfo> rows;
+    QSet<int> rowIds;
+    // Rows of an unknown source that the canvas drops, by window id.
+    QHash<int, WindowInfo> unknownRows;
+    for (const WindowInfo &row : stored) {
+        SourceInfo probe;
+        if (dropsRowsOfUnknownSources() && !findSource(fieldText(row.source_id), &probe)) {
+            unknownRows.insert(row.id, row);
+            continue;
+        }
+        rows.push_back(row);
+        rowIds.insert(row.id);
+    }
+
+    // The windows of no row go first, so that the new ones can come in slices. The audio
+    // marks are read again after the rebuild.
+    for (int i = 0; i < canvasWindowCount();) {
+        CanvasWindow *window = canvasWindowAt(i);
+        window->setAudioState(false);
+        if (rowIds.contains(window->windowId)) {
+            ++i;
+            continue;
+        }
+        // Only a row of an unknown source is left to delete; a window of no row costs no
+        // write (a scene of hundreds of windows would write once per window).
+        const auto unknown = unknownRows.constFind(window->windowId);
+        if (unknown != unknownRows.constEnd())
+            deleteLiveRow(*unknown);
+        takeCanvasWindowAt(i);
+        discardWindow(window);
+    }
+
+    // The windows that stay are brought in line at once; the new ones may come in slices.
+    QHash<int, int> indexOfId;
+    for (int i = 0; i < canvasWindowCount(); ++i) {
+        if (!indexOfId.contains(canvasWindowAt(i)->windowId))
+            indexOfId.insert(canvasWindowAt(i)->windowId, i);
+    }
+    std::vector<WindowInfo> newRows;
+    bool relevel = false;
+    int lowest = 0;
+    for (const WindowInfo &row : rows) {
+        const auto found = indexOfId.constFind(row.id);
+        if (found == indexOfId.constEnd()) {
+            newRows.push_back(row);
+            continue;
+        }
+        const int index = *found;
+        CanvasWindow *window = canvasWindowAt(index);
+        const QRect rect(row.left, row.top, row.width, row.height);
+        if (window->wallRect != rect)
+            moveRebuiltWindow(window, rect);
+        const QString rowSource = fieldText(row.source_id);
+        const int stream = storedStream(row.stream_type);
+        SourceInfo source;
+        if ((rowSource != fieldText(window->sourceInfo.id) || window->sourceInfo.stream_type != stream)
+            && findSource(rowSource, &source)) {
+            source.stream_type = stream;
+            takeRebuiltSource(window, source);
+            window->memberSources.clear();
+            SourceInfo shown = source;
+            if (source.type == 92) {
+                std::vector<SourceInfo> members;
+                shown = PollQueries::memberOnShow(source, &members);
+                window->setSourceList(members);
+                shown.stream_type = stream;
+            }
+            window->switchPreview(shown);
+            if (fieldText(shown.id) != rowSource)
+                rebuiltWindowShowsMember(window, shown, canvasWindowLevel(index));
+        }
+        if (canvasWindowLevel(index) != row.level) {
+            if (!relevel) {
+                relevel = true;
+                lowest = row.level;
+            }
+            setCanvasWindowLevel(index, row.level);
+        }
+    }
+    locker.unlock();
+
+    const auto create = [this](const WindowInfo &row) {
+        QMutexLocker sliceLocker(rebuildLock());
+        SourceInfo source;
+        if (!findSource(fieldText(row.source_id), &source))
+            return;
+        source.stream_type = storedStream(row.stream_type);
+        createWindowFromRow(fieldText(source.name), row, &source, false);
+    };
+    const auto finish = [this, relevel, lowest, then] {
+        {
+            QMutexLocker lastLocker(rebuildLock());
+            sortCanvasWindowsByLevel();
+            if (relevel)
+                restackFromLevel(lowest);
+            recountWindowLoads();
+        }
+        if (then)
+            then();
+    };
+    createInSlices(newRows, create, finish);
 }
 
 // --- First layout ---

@@ -20,6 +20,7 @@ class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QLabel;
+class QMutex;
 struct DevNetState;
 
 // What the wall canvas (Screen) and a matrix output's canvas (MatrixScreen) share: the
@@ -69,6 +70,15 @@ public:
     // made are dropped and the rebuild's finish runs now. Nothing when none is sliced.
     void dropRebuildSlices();
 
+    // The window widgets made equal to the live rows after a scene call (nothing before
+    // the first layout): each window of a row is moved, takes the row's source and level;
+    // a window of no row goes; a row of no window makes one. Nothing is sent but what
+    // rebuiltWindowShowsMember sends. A row whose source is not known keeps its window's
+    // source, or, where dropsRowsOfUnknownSources, loses its window and its row. Many new
+    // windows are made in slices between turns of the event loop; then runs once all are
+    // made (at once when nothing is to be done, or when a clear drops the rest).
+    void reloadWindows(std::function<void()> then = {});
+
 public slots:
     // Stores the reported on-line state of the canvas's nodes; nodeStatesChanged when one
     // changed.
@@ -106,6 +116,29 @@ protected:
                         std::function<void()> finish);
     // A window of the canvas has that id.
     bool hasWindowId(int id) const;
+    // What the rebuild asks of the canvas. The window at index in level order: its level,
+    // a new level (the list is sorted at the end), its removal from the list only.
+    virtual int canvasWindowLevel(int index) const = 0;
+    virtual void setCanvasWindowLevel(int index, int level) = 0;
+    virtual void takeCanvasWindowAt(int index) = 0;
+    virtual void sortCanvasWindowsByLevel() = 0;
+    // The window's rectangle (wall or output pixels) becomes rect: its widget follows.
+    virtual void moveRebuiltWindow(CanvasWindow *window, QRect rect) = 0;
+    // The window keeps source as its record from now on (labels and attribute text).
+    virtual void takeRebuiltSource(CanvasWindow *window, const SourceInfo &source) = 0;
+    // The window now shows member of its polling source; level: its level before the
+    // rebuild. Nothing by default.
+    virtual void rebuiltWindowShowsMember(CanvasWindow *window, const SourceInfo &member, int level);
+    // A row of an unknown source loses its window and its row; otherwise the window keeps
+    // its source and a new row of that kind stays stored without a window.
+    virtual bool dropsRowsOfUnknownSources() const = 0;
+    // The levels changed from lowest up: the canvas may restack. Nothing by default.
+    virtual void restackFromLevel(int lowest);
+    // The decode loads counted again from the windows there are.
+    virtual void recountWindowLoads() = 0;
+    // Held by each piece of a rebuild, never across a turn of the event loop; none by
+    // default.
+    virtual QMutex *rebuildLock();
 
     // --- Audio ---
     // event 0: value > 0 switches the audio on from the first selected window, else off;

@@ -71,7 +71,13 @@ void endWallPlan(int wallType, int wallId)
         planEnder()(wallType, wallId);
 }
 
-SourceInfo pollingMember(const SourceInfo &source, std::vector<SourceInfo> *members, bool emptyAnswerIsGroup)
+namespace {
+
+// What a polling source's window plays when the poller answers an empty record (before
+// its first step).
+enum class EmptyAnswer { Kept, Group, FirstStep };
+
+SourceInfo memberFor(const SourceInfo &source, std::vector<SourceInfo> *members, EmptyAnswer empty)
 {
     if (source.type != 92)
         return source;
@@ -79,12 +85,24 @@ SourceInfo pollingMember(const SourceInfo &source, std::vector<SourceInfo> *memb
     SourceInfo current;
     std::memset(&current, 0, sizeof current);
     if (getCurrentSource(fieldText(source.id), &current)) {
-        // The poller answers with a cleared record before its first step.
-        if (emptyAnswerIsGroup && current.id[0] == '\0')
+        if (current.id[0] != '\0' || empty == EmptyAnswer::Kept)
+            return current;
+        if (empty == EmptyAnswer::Group)
             return source;
-        return current;
     }
     return members->empty() ? source : members->front();
+}
+
+} // namespace
+
+SourceInfo pollingMember(const SourceInfo &source, std::vector<SourceInfo> *members, bool emptyAnswerIsGroup)
+{
+    return memberFor(source, members, emptyAnswerIsGroup ? EmptyAnswer::Group : EmptyAnswer::Kept);
+}
+
+SourceInfo memberOnShow(const SourceInfo &source, std::vector<SourceInfo> *members)
+{
+    return memberFor(source, members, EmptyAnswer::FirstStep);
 }
 
 } // namespace PollQueries

@@ -36,6 +36,11 @@ void startWallPlan(int wallType, int wallId, int planId, const std::vector<PlanS
 // itself; emptyAnswerIsGroup keeps the group when the poller has no member on show yet.
 // Any other source plays itself and leaves members as they are.
 SourceInfo pollingMember(const SourceInfo &source, std::vector<SourceInfo> *members, bool emptyAnswerIsGroup);
+// The record a window plays for source after a scene rebuild: a polling source reads its
+// members into members and plays the member the poller shows now, else its first member,
+// else itself; an empty answer (the poller before its first step) is no member, so an
+// empty record is never shown or sent. Any other source plays itself.
+SourceInfo memberOnShow(const SourceInfo &source, std::vector<SourceInfo> *members);
 
 // Stops the plan of that wall or matrix; nothing happens until an ender is registered.
 using PlanEnder = std::function<void(int wallType, int wallId)>;

@@ -460,11 +460,7 @@ void Screen::restoreWindows()
     }
     layOutStoredRows();
     loadWallAudio(true);
-    if (capacityCheck) {
-        resetCellLoads();
-        for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
-            addWindowLoad(&entry.first->sourceInfo, entry.first->windowId, entry.first->wallRect);
-    }
+    recountWindowLoads();
     // A canvas made while its plan already runs heard no start: it covers itself here,
     // as the start would have.
     if (PollQueries::isWallPlanRunning(1, wallId))

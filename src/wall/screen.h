@@ -183,10 +183,6 @@ private:
     // --- Scenes and hide/show (screenscenes.cpp) ---
     // The paced scene call shared by the operator and a running plan; true when accepted.
     bool callSceneGuarded(int sceneId);
-    // The window widgets made equal to the live rows after a scene call, sending nothing
-    // but the "openwindow" of a window that now shows a polling source. Many new windows
-    // are made in slices between turns of the event loop; then runs once all are made.
-    void reloadWindows(std::function<void()> then = {});
     // The audio record re-read from its row, its marks and its report to the page.
     void reloadAudio();
     // The live rows called back from the hidden copy re-created, with "check" first.
@@ -381,4 +377,18 @@ private:
     void audioSwitchedOff() override;
     bool showsNode(const QString &ip) const override;
     int windowLimit() const override;
+    // --- What the scene rebuild asks of the wall (screenscenes.cpp) ---
+    int canvasWindowLevel(int index) const override;
+    void setCanvasWindowLevel(int index, int level) override;
+    void takeCanvasWindowAt(int index) override;
+    void sortCanvasWindowsByLevel() override;
+    void moveRebuiltWindow(CanvasWindow *window, QRect rect) override;
+    void takeRebuiltSource(CanvasWindow *window, const SourceInfo &source) override;
+    // The window's "openwindow" with the member, to the decoders and mirrored.
+    void rebuiltWindowShowsMember(CanvasWindow *window, const SourceInfo &member, int level) override;
+    bool dropsRowsOfUnknownSources() const override;
+    // The windows from that level up are raised again in level order.
+    void restackFromLevel(int lowest) override;
+    // With the capacity check on: the cell loads cleared and every window's added again.
+    void recountWindowLoads() override;
 };

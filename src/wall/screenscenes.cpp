@@ -1,11 +1,11 @@
-// Scenes, plans, clearing, hiding and the full-wall window of the wall canvas.
+// Scenes (and what the shared scene rebuild asks of the wall), plans, clearing, hiding
+// and the full-wall window of the wall canvas.
 #include "wall/screen.h"
 
 #include "base/helpers.h"
 #include "core/globaldata.h"
 #include "core/uidata.h"
 #include "db/hiddenstate.h"
-#include "db/sourceplantable.h"
 #include "db/wallaudiostatetable.h"
 #include "db/wallplantable.h"
 #include "db/wallscenetable.h"
@@ -17,10 +17,6 @@
 #include "wall/unitwindow.h"
 
 #include <QMessageBox>
-#include <QSet>
-
-#include <algorithm>
-#include <cstring>
 
 bool Screen::callSceneGuarded(int sceneId)
 {
@@ -72,104 +68,66 @@ void Screen::onCallSceneProcess(QJsonObject &, int wall_type, int wall_id, QStri
     });
 }
 
-void Screen::reloadWindows(std::function<void()> then)
+// --- What the scene rebuild asks of the wall ---
+
+int Screen::canvasWindowLevel(int index) const
 {
-    if (restored != 1) {
-        if (then)
-            then();
+    return windows[index].second;
+}
+
+void Screen::setCanvasWindowLevel(int index, int level)
+{
+    windows[index].second = level;
+}
+
+void Screen::takeCanvasWindowAt(int index)
+{
+    windows.removeAt(index);
+}
+
+void Screen::sortCanvasWindowsByLevel()
+{
+    sortWindowsByLevel();
+}
+
+void Screen::moveRebuiltWindow(CanvasWindow *window, QRect rect)
+{
+    window->wallRect = rect;
+    window->updateWinAttrInfo();
+    window->setGeometry(toCanvasRect(rect));
+}
+
+void Screen::takeRebuiltSource(CanvasWindow *window, const SourceInfo &source)
+{
+    static_cast<UnitWindow *>(window)->setSource(source);
+}
+
+void Screen::rebuiltWindowShowsMember(CanvasWindow *window, const SourceInfo &member, int level)
+{
+    sendCopies(WallCommands::buildOpenWindowCmd(window->windowId, window->wallRect, member, level, 0, streamProtocol,
+                                                UIData::instance()->getStreamIp()));
+}
+
+bool Screen::dropsRowsOfUnknownSources() const
+{
+    return false;
+}
+
+void Screen::restackFromLevel(int lowest)
+{
+    for (const QPair<UnitWindow *, int> &entry : qAsConst(windows)) {
+        if (entry.second >= lowest)
+            entry.first->raise();
+    }
+}
+
+void Screen::recountWindowLoads()
+{
+    if (!capacityCheck)
         return;
-    }
-    std::vector<WindowInfo> rows;
-    SQLiteDB::WallWindowTable().Get_Windows(wallId, 0, rows);
-    std::vector<WindowInfo> newRows;
-    bool relevel = false;
-    int lowest = 0;
-    QSet<int> rowIds;
-    for (const WindowInfo &row : rows) {
-        rowIds.insert(row.id);
-        const auto found = std::find_if(windows.begin(), windows.end(), [&row](const QPair<UnitWindow *, int> &e) {
-            return e.first->windowId == row.id;
-        });
-        if (found == windows.end()) {
-            newRows.push_back(row);
-            continue;
-        }
-        UnitWindow *window = found->first;
-        const QRect rect(row.left, row.top, row.width, row.height);
-        if (window->wallRect != rect) {
-            window->wallRect = rect;
-            window->updateWinAttrInfo();
-            window->setGeometry(toCanvasRect(rect));
-        }
-        const QString rowSource = fieldText(row.source_id);
-        const bool sameSource = rowSource == fieldText(window->sourceInfo.id);
-        SourceInfo source;
-        if ((!sameSource || window->sourceInfo.stream_type != row.stream_type) && findSource(rowSource, &source)) {
-            source.stream_type = row.stream_type;
-            window->setSource(source);
-            window->memberSources.clear();
-            if (source.type == 92) {
-                std::vector<SourceInfo> steps;
-                // Before the poller's first step it answers an empty record: the group
-                // stands for it then, and nothing is sent for it.
-                SourceInfo member = PollQueries::pollingMember(source, &steps, true);
-                window->setSourceList(steps);
-                if (fieldText(member.id) != fieldText(source.id)) {
-                    member.stream_type = row.stream_type;
-                    window->switchPreview(member);
-                    // The level the window had before this rebuild.
-                    sendCopies(WallCommands::buildOpenWindowCmd(window->windowId, window->wallRect, member,
-                                                                found->second, 0, streamProtocol,
-                                                                UIData::instance()->getStreamIp()));
-                } else {
-                    window->switchPreview(source);
-                }
-            } else {
-                window->switchPreview(source);
-            }
-        }
-        if (found->second != row.level) {
-            if (!relevel) {
-                relevel = true;
-                lowest = row.level;
-            }
-            found->second = row.level;
-        }
-    }
-    // The windows of no row go first, so that the new ones can come in slices.
-    for (int i = 0; i < windows.size();) {
-        if (rowIds.contains(windows[i].first->windowId)) {
-            ++i;
-            continue;
-        }
-        discardWindow(windows[i].first);
-        windows.removeAt(i);
-        i = 0;
-    }
-    const auto create = [this](const WindowInfo &row) {
-        SourceInfo source;
-        if (!findSource(fieldText(row.source_id), &source))
-            return;
-        source.stream_type = row.stream_type;
-        createWindowFromRow(fieldText(source.name), row, &source, false);
-    };
-    const auto finish = [this, relevel, lowest, then] {
-        sortWindowsByLevel();
-        if (relevel) {
-            for (const QPair<UnitWindow *, int> &entry : qAsConst(windows)) {
-                if (entry.second >= lowest)
-                    entry.first->raise();
-            }
-        }
-        if (capacityCheck) {
-            resetCellLoads();
-            for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
-                addWindowLoad(&entry.first->sourceInfo, entry.first->windowId, entry.first->wallRect);
-        }
-        if (then)
-            then();
-    };
-    createInSlices(newRows, create, finish);
+    resetCellLoads();
+    for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
+        addWindowLoad(&entry.first->sourceInfo, entry.first->windowId, entry.first->wallRect);
 }
 
 void Screen::reloadAudio()
@@ -312,11 +270,7 @@ void Screen::restoreHiddenWindows()
         }
     }
     loadWallAudio(true);
-    if (capacityCheck) {
-        resetCellLoads();
-        for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
-            addWindowLoad(&entry.first->sourceInfo, entry.first->windowId, entry.first->wallRect);
-    }
+    recountWindowLoads();
     if (PollQueries::isWallPlanRunning(1, wallId))
         raisePlanOverlay();
 }

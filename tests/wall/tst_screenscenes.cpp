@@ -123,6 +123,7 @@ private slots:
     void rebuildMovesOnly();
     void missingSceneChangesNothing();
     void rebuildPollingSourceAndLevels();
+    void rebuildPollingSourceBeforeItsFirstStep_data();
     void rebuildPollingSourceBeforeItsFirstStep();
     void clearAndFullWallWindow();
     void hideThenShow();
@@ -858,14 +859,31 @@ VELSTRO_ISOLATED_TEST_MAIN(TestScreenScenes, QApplication)
 #include "tst_screenscenes.moc"
 
 // Before the poller's first step it answers an empty record: a window that now shows the
-// polling source shows the group, and no openwindow with empty addresses is sent.
+// polling source shows its first step and the decoders hear that step, or, without
+// steps, the group and nothing but the call; never an openwindow with empty addresses.
+void TestScreenScenes::rebuildPollingSourceBeforeItsFirstStep_data()
+{
+    QTest::addColumn<bool>("withSteps");
+    QTest::newRow("no steps: the group") << false;
+    QTest::newRow("two steps: the first") << true;
+}
+
 void TestScreenScenes::rebuildPollingSourceBeforeItsFirstStep()
 {
+    QFETCH(bool, withSteps);
     *DevsMantain::instance()->sources() = {known("enc-1", 1), known("enc-2", 1), known("poll", 92)};
+    if (withSteps)
+        QCOMPARE(m_db->mainExec(QStringLiteral("INSERT INTO dp_source (id, name, type, media_url) VALUES "
+                                               "('enc-2', 'enc-2', 1, 'rtsp://10.0.0.7/enc-2/main'), "
+                                               "('enc-3', 'enc-3', 1, 'rtsp://10.0.0.7/enc-3/main');"
+                                               "INSERT INTO dp_source_plan (source_id, sub_source_id, time, sort) "
+                                               "VALUES ('poll', 'enc-2', 10, 1), ('poll', 'enc-3', 10, 2)")),
+                 0);
     PollQueries::setCurrentSource([](const QString &, SourceInfo *out) {
         std::memset(out, 0, sizeof *out);
         return 1;
     });
+    auto noPoller = qScopeGuard([] { PollQueries::setCurrentSource({}); });
     Screen screen;
     loadWall(screen);
     restoreWithWindows(screen, 1);
@@ -878,7 +896,17 @@ void TestScreenScenes::rebuildPollingSourceBeforeItsFirstStep()
     QStringList sent;
     for (const QString &t : got[0])
         sent << cmdOf(t);
-    QCOMPARE(sent, QStringList{"callscene"});
-    QCOMPARE(fieldText(windowWithId(screen, 0)->sourceInfo.id), QStringLiteral("poll"));
-    PollQueries::setCurrentSource({});
+    UnitWindow *window = windowWithId(screen, 0);
+    QVERIFY(window);
+    QCOMPARE(fieldText(window->sourceInfo.id), QStringLiteral("poll"));
+    if (!withSteps) {
+        QCOMPARE(sent, QStringList{"callscene"});
+        QCOMPARE(fieldText(window->previewSource.id), QStringLiteral("poll"));
+        return;
+    }
+    QCOMPARE(sent, (QStringList{"callscene", "openwindow"}));
+    const QJsonObject open = QJsonDocument::fromJson(got[0][1].toUtf8()).object();
+    QCOMPARE(open.value("source_id").toString(), QStringLiteral("enc-2"));
+    QCOMPARE(open.value("url").toString(), QStringLiteral("rtsp://10.0.0.7/enc-2/main"));
+    QCOMPARE(fieldText(window->previewSource.id), QStringLiteral("enc-2"));
 }
