@@ -496,14 +496,7 @@ void MatrixScreen::dropAllWindows()
     for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
         dropWindow(entry.first);
     windows.clear();
-    currentLoad = 0;
-}
-
-void MatrixScreen::recountLoad()
-{
-    currentLoad = 0;
-    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
-        currentLoad += windowLoadOf(entry.first->sourceInfo);
+    releaseAllWindowLoads();
 }
 
 AudioStateInfo MatrixScreen::readAudioRow() const
@@ -559,11 +552,6 @@ void MatrixScreen::takeRebuiltSource(CanvasWindow *window, const SourceInfo &sou
 bool MatrixScreen::dropsRowsOfUnknownSources() const
 {
     return true;
-}
-
-void MatrixScreen::recountWindowLoads()
-{
-    recountLoad();
 }
 
 QMutex *MatrixScreen::rebuildLock()

@@ -241,13 +241,6 @@ void MatrixScreen::storeWindowStreamType(int windowId, int streamType)
     SQLiteDB::MatrixWindowTable().Modify_Window_Stream_Type(&row);
 }
 
-void MatrixScreen::releaseWindowLoad(MatrixUnitWindow *window)
-{
-    if (!window)
-        return;
-    currentLoad = std::max<qint64>(0, currentLoad - windowLoadOf(window->sourceInfo));
-}
-
 void MatrixScreen::refuse(const char *message)
 {
     GlobalData::instance()->showInformation(tr("提示"), tr(message), QMessageBox::Ok);
@@ -311,27 +304,9 @@ void MatrixScreen::openWindow(SourceInfo *source, QRect rect, const char *pictur
     }
     const int id = nextWindowId();
 
-    const qint64 load = windowLoadOf(*source);
-    if (windows.size() == 1) {
-        MatrixUnitWindow *first = windows.first().first;
-        SourceInfo firstSource = first->sourceInfo;
-        firstSource.stream_type = 1;
-        const qint64 firstSub = windowLoadOf(firstSource);
-        if (load + firstSub > capacity) {
-            refuse(QT_TR_NOOP("超过开窗能力上限"));
-            return;
-        }
-        // The first window now counts on its sub stream: its row and its record say so,
-        // so that closing it later takes off what it costs now. The decoder is not told.
-        storeWindowStreamType(first->windowId, 1);
-        first->sourceInfo.stream_type = 1;
-        currentLoad = load + firstSub;
-    } else {
-        if (currentLoad + load > capacity) {
-            refuse(QT_TR_NOOP("超过开窗能力上限"));
-            return;
-        }
-        currentLoad += load;
+    if (!bookWindowLoad(*source)) {
+        refuse(QT_TR_NOOP("超过开窗能力上限"));
+        return;
     }
 
     MatrixUnitWindow *window = placeWindow(id, fieldText(source->name), rect);
@@ -414,7 +389,7 @@ void MatrixScreen::createStoredWindows()
 {
     layOutStoredRows();
     loadAudioState(true);
-    recountLoad();
+    recountWindowLoads();
 }
 
 // --- Audio helpers ---

@@ -71,8 +71,22 @@ public:
     bool findSource(QString sourceId, SourceInfo *out) const override;
     // The row's stream type only; nothing is sent.
     void storeWindowStreamType(int windowId, int streamType);
+
+    // --- The decode load booked on the output (matrixscreenload.cpp): the only writers
+    // of currentLoad, each costing a window windowLoadOf its kept record ---
+    // A new window of source (its stream flag chosen): beside exactly one window, that
+    // window now counts on its sub stream (its record and row say so; nothing is sent)
+    // and the load is the two windows'; with any other count source's load is added.
+    // False, with nothing changed, when the total would pass the capacity (a total equal
+    // to it fits).
+    bool bookWindowLoad(const SourceInfo &source);
+    // A window's kept record changes from was to now. False, with nothing changed, when
+    // the new total would pass the capacity. The load stays at 0 or above.
+    bool replaceWindowLoad(const SourceInfo &was, const SourceInfo &now);
     // The window's load leaves the current load, which stays at 0 or above.
     void releaseWindowLoad(MatrixUnitWindow *window);
+    // Every window has gone: the load is 0.
+    void releaseAllWindowLoads();
 
     // --- Sources put on the output (drops, bands, names dropped on windows) ---
     // Puts source into the window under the capacity rule (stream 1 when the output
@@ -153,8 +167,8 @@ public:
     int canvasHeight = 0;
     int maxWindows = 64;
     qint64 capacity = 248832000;
-    // Held in 64 bits: a sum of many large windows passes 2^31.
-    qint64 currentLoad = 0;
+    // Sum of the windows' loads, pixels per second; written only by the booking above.
+    const qint64 &currentLoad = m_currentLoad;
     // Windows in ascending level order; the last pair is the top window.
     QVector<QPair<MatrixUnitWindow *, int>> windows;
 
@@ -248,7 +262,6 @@ private:
     void dropWindow(MatrixUnitWindow *window);
     // Every window goes as dropWindow says, the list is emptied and the load is 0.
     void dropAllWindows();
-    void recountLoad();
     // The output's live rows become windows (a row of an unknown source is deleted), then
     // the audio row is applied and the load recounted. The caller holds the load lock.
     void createStoredWindows();
@@ -281,9 +294,12 @@ private:
     void moveRebuiltWindow(CanvasWindow *window, QRect rect) override;
     void takeRebuiltSource(CanvasWindow *window, const SourceInfo &source) override;
     bool dropsRowsOfUnknownSources() const override;
+    // The load counted again from the windows there are (matrixscreenload.cpp).
     void recountWindowLoads() override;
     QMutex *rebuildLock() override;
 
     QMutex m_loadLock;
     QString m_refusedPicture;
+    // Held in 64 bits: a sum of many large windows passes 2^31.
+    qint64 m_currentLoad = 0;
 };

@@ -59,13 +59,10 @@ void MatrixScreen::replaceWindowSource(SourceInfo *source, MatrixUnitWindow *win
     if (!source || !window)
         return;
     source->stream_type = windows.size() > 1 ? 1 : 0;
-    const qint64 load = windowLoadOf(*source);
-    const qint64 old = windowLoadOf(window->sourceInfo);
-    if (currentLoad - old + load > capacity) {
+    if (!replaceWindowLoad(window->sourceInfo, *source)) {
         refuse(QT_TR_NOOP("超过开窗能力上限"));
         return;
     }
-    currentLoad = currentLoad - old + load;
 
     window->replaceSource(*source);
     window->setSourceList({});

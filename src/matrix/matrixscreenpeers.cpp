@@ -74,7 +74,8 @@ void MatrixScreen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall
         if (!findSource(sourceId, &source))
             return;
         source.stream_type = stream;
-        const qint64 oldLoad = windowLoadOf(window->sourceInfo);
+        // Never refused: the other PC decided; only a load that does not fit is not booked.
+        replaceWindowLoad(window->sourceInfo, source);
         window->replaceSource(source);
         std::vector<SourceInfo> members;
         SourceInfo shown = PollQueries::pollingMember(source, &members, false);
@@ -83,31 +84,15 @@ void MatrixScreen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall
             window->setSourceList(members);
         window->switchPreview(shown);
         selectWindowById(row.id);
-        // Never refused: the other PC decided; only a load that does not fit is not booked.
-        const qint64 changed = currentLoad - oldLoad + windowLoadOf(window->sourceInfo);
-        if (changed <= capacity)
-            currentLoad = std::max<qint64>(0, changed);
         return;
     }
 
     if (!findSource(sourceId, &source) || !admitsPeerWindow())
         return;
     source.stream_type = stream;
-    const qint64 load = windowLoadOf(source);
-    if (windows.size() == 1) {
-        MatrixUnitWindow *first = windows.first().first;
-        SourceInfo firstSub = first->sourceInfo;
-        firstSub.stream_type = 1;
-        const qint64 both = load + windowLoadOf(firstSub);
-        if (both <= capacity) {
-            // The first window now counts on its sub stream; the other PC told the output.
-            first->sourceInfo.stream_type = 1;
-            storeWindowStreamType(first->windowId, 1);
-            currentLoad = both;
-        }
-    } else if (currentLoad + load <= capacity) {
-        currentLoad += load;
-    }
+    // The window comes even when its load does not fit; then nothing is booked. The
+    // other PC told the output of the first window's move to its sub stream.
+    bookWindowLoad(source);
     createWindowFromRow(fieldText(source.name), row, &source, false);
     selectWindowById(row.id);
 }
@@ -147,7 +132,7 @@ void MatrixScreen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wa
     for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
         discardWindow(entry.first);
     windows.clear();
-    currentLoad = 0;
+    releaseAllWindowLoads();
 }
 
 void MatrixScreen::onAdjustAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
