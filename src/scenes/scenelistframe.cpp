@@ -6,18 +6,23 @@
 #include "scenes/scenegeometry.h"
 #include "widgets/myqbutton.h"
 #include "widgets/myqlabel.h"
+#include "widgets/styledpaint.h"
 
 #include <QColor>
 #include <QDebug>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QListWidgetItem>
 #include <QPainter>
 #include <QPen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
+
+constexpr int kNameFontSize = 12; // design pixels
 
 int ceilDiv(int count, int per)
 {
@@ -193,7 +198,10 @@ SceneListFrame::SceneListFrame(QWidget *parent)
     connect(m_prevBtn, &QAbstractButton::clicked, this, &SceneListFrame::onPrevBtnClicked);
     connect(m_nextBtn, &QAbstractButton::clicked, this, &SceneListFrame::onNextBtnClicked);
 
-    m_nameLabelHeight = static_cast<int>(24 * GlobalData::instance()->sizeRatio());
+    // Room for two whole lines of a name: a longer one is wrapped onto two and the rest
+    // elided, never cut by the strip's edge.
+    const int twoLines = 2 * QFontMetrics(StyledPaint::textFont(kNameFontSize, 0)).height();
+    m_nameLabelHeight = std::max(static_cast<int>(24 * GlobalData::instance()->sizeRatio()), twoLines);
 }
 
 SceneListFrame::~SceneListFrame()
@@ -394,7 +402,7 @@ void SceneListFrame::loadScenes()
         thumb->setScene(m_wallType, m_wallId, scene.id);
         thumb->setItemStyle(m_itemBgColor, m_itemPressedBgColor, m_itemImage, m_itemPressedImage);
         auto *label = new MyQLabel(container);
-        label->setTextStyle(sceneName(scene), 12, 0, m_itemColor, m_itemPressedColor);
+        label->setTextStyle(sceneName(scene), kNameFontSize, 0, m_itemColor, m_itemPressedColor);
         label->setFixedHeight(m_nameLabelHeight);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);

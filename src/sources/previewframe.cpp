@@ -257,6 +257,9 @@ void PreviewFrame::loadFirstPage(int n, QString /*text*/)
         label->setFixedHeight(m_nameLabelHeight);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
+        // A name wider than the tile takes the lines the label holds and ends in "...",
+        // whole in the tool tip, instead of being cut at both ends.
+        label->setWrapText(true);
         layout->addWidget(tile, 1);
         layout->addWidget(label, 0);
         assignSlot(tile, label, source);
