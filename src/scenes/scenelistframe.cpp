@@ -161,7 +161,9 @@ SceneListFrame::SceneListFrame(QWidget *parent)
     m_prevBtn->setIconSize(QSize(32, 32));
     m_listWidget->setObjectName(QStringLiteral("listWidget"));
     m_listWidget->setStyleSheet(QStringLiteral(
-        "QListWidget{background:transparent;}"
+        // No border either: the application's style sheet gives every list one, which
+        // would take its width from the items' edges.
+        "QListWidget{background:transparent;border:none;}"
         "QListWidget::item{background:transparent;}"
         "QListWidget::item:selected:active{background:transparent;}"
         "QListWidget::item:selected:!active{background:transparent;}"
@@ -323,16 +325,21 @@ void SceneListFrame::computeSizes()
     const int n = m_showItemNum;
     if (n <= 0)
         return;
+    // Across the flow an item is the list's size less the list's spacing on both sides:
+    // the list places it that far in, and a full-size item would lose its far edge (the
+    // bottom of a scene's name) to the list's edge.
     if (m_vertical) {
-        m_itemWidth = width() - 2 * m_sideMargin;
+        const int listWidth = width() - 2 * m_sideMargin;
         const int listHeight =
             m_frameHeight + 2 * m_allowance - 2 * (m_buttonHeight + m_endMargin + m_layoutSpacing);
-        m_listWidget->setFixedSize(m_itemWidth, listHeight);
+        m_listWidget->setFixedSize(listWidth, listHeight);
+        m_itemWidth = listWidth - 2 * m_listSpacing;
         m_itemHeight = listHeight / n - 1;
     } else {
-        m_itemHeight = height() - 2 * m_endMargin;
+        const int listHeight = height() - 2 * m_endMargin;
         const int listWidth = m_frameWidth + 2 * m_allowance - 2 * (m_buttonWidth + m_sideMargin + m_layoutSpacing);
-        m_listWidget->setFixedSize(listWidth, m_itemHeight);
+        m_listWidget->setFixedSize(listWidth, listHeight);
+        m_itemHeight = listHeight - 2 * m_listSpacing;
         m_itemWidth = listWidth / n - 1;
     }
 }

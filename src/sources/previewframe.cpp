@@ -45,7 +45,9 @@ PreviewFrame::PreviewFrame(QWidget *parent)
     setWindowTitle(tr("Frame"));
     m_listWidget->setObjectName(QStringLiteral("listWidget"));
     m_listWidget->setStyleSheet(QStringLiteral(
-        "QListWidget{background:transparent;}"
+        // No border either: the application's style sheet gives every list one, which
+        // would take its width from the items' edges.
+        "QListWidget{background:transparent;border:none;}"
         "QListWidget::item{background:transparent;}"
         "QListWidget::item:selected:active{background:transparent;}"
         "QListWidget::item:selected:!active{background:transparent;}"

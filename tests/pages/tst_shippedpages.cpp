@@ -548,15 +548,19 @@ void TestShippedPages::longSceneNameWhole_data()
     }
 }
 
-// A long scene name in the scene strip of the shipped main page, grabbed (kept for CI):
-// its lines lie whole inside the name's label, no glyph on the label's edges, more than
-// one line shown; where it is shortened the tool tip holds it whole.
+// A long scene name in the scene strip of the shipped main page, grabbed with the
+// program's style sheet (kept for CI): its lines lie whole inside what the strip's list
+// shows of the name's label, no glyph on its edges, more than one line shown; where it is
+// shortened the tool tip holds it whole.
 void TestShippedPages::longSceneNameWhole()
 {
     QFETCH(QString, lang);
     QFETCH(QString, name);
     FirstPage first(lang);
     QVERIFY(first.page);
+    GlobalData::instance()->loadStyleSheet();
+    const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    QVERIFY(!qApp->styleSheet().isEmpty());
     QCOMPARE(SQLiteDB::WallSceneTable().Create_Scene(PageFixtureDb::kWallId, 3, name.toUtf8().constData(), 0), 0);
     PageWidget &page = *first.page;
     auto *strip = page.findChild<SceneListFrame *>();
@@ -572,7 +576,9 @@ void TestShippedPages::longSceneNameWhole()
     QVERIFY(label && label->isVisible());
     const QImage shot = page.grab().toImage();
     const QString tag = QString(QTest::currentDataTag()).replace(' ', '_');
-    const QRect box(label->mapTo(&page, QPoint(0, 0)), label->size());
+    const QWidget *viewport = strip->listWidget()->viewport();
+    const QRect shown(viewport->mapTo(&page, QPoint(0, 0)), viewport->size());
+    const QRect box = QRect(label->mapTo(&page, QPoint(0, 0)), label->size()) & shown;
     QVERIFY(keepArtifact(shot.copy(strip->geometry()), "scene_strip_long_name_" + tag + ".png"));
     const QColor back = dominantColor(shot, box);
     const QRect ink = inkBounds(shot, [&back](const QColor &c) { return contrastRatio(c, back) > 3; }, box);

@@ -203,10 +203,12 @@ private slots:
         QTest::addColumn<QSize>("frame");
         QTest::addColumn<QSize>("list");
         QTest::addColumn<QSize>("thumb");
-        // Vertical: list height = 500 - 78, thumbnail height = 422 / 5 - 1.
-        QTest::newRow("vertical") << 1 << QSize(200, 500) << QSize(190, 422) << QSize(190, 83);
-        // Horizontal: list width = 1000 - 78, thumbnail width = 922 / 5 - 1.
-        QTest::newRow("horizontal") << 0 << QSize(1000, 150) << QSize(922, 140) << QSize(183, 140);
+        // Vertical: list height = 500 - 78, thumbnail height = 422 / 5 - 1, thumbnail width
+        // the list's less its spacing (2) on both sides.
+        QTest::newRow("vertical") << 1 << QSize(200, 500) << QSize(190, 422) << QSize(186, 83);
+        // Horizontal: list width = 1000 - 78, thumbnail width = 922 / 5 - 1, thumbnail
+        // height the list's less its spacing on both sides.
+        QTest::newRow("horizontal") << 0 << QSize(1000, 150) << QSize(922, 140) << QSize(183, 136);
     }
     void sizes()
     {
