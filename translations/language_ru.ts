@@ -1377,6 +1377,13 @@
     </message>
 </context>
 <context>
+    <name>Prompt</name>
+    <message>
+        <source>Image Files (*.png *.jpeg *.jpg)</source>
+        <translation>Изображения (*.png *.jpeg *.jpg)</translation>
+    </message>
+</context>
+<context>
     <name>RXInfoWidget</name>
     <message>
         <source>序号</source>

@@ -1,5 +1,6 @@
 #include "core/prompt.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMenu>
@@ -50,6 +51,11 @@ QColor Prompt::chooseColor(const QColor &initial, const QString &title, QColorDi
 QString Prompt::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString Prompt::pictureFilter()
+{
+    return QCoreApplication::translate("Prompt", "Image Files (*.png *.jpeg *.jpg)");
 }
 
 Prompt *Prompt::current()

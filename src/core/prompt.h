@@ -41,6 +41,9 @@ public:
     // operator cancelled.
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 
+    // The file dialogs' filter for pictures, in the current language, its patterns kept.
+    static QString pictureFilter();
+
     // The prompt in use; never null.
     static Prompt *current();
     // Installs a prompt (not owned); null restores the standard dialogs.

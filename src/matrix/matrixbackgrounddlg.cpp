@@ -11,6 +11,7 @@
 #include "net/uploadbatch.h"
 #include "widgets/progressdialog.h"
 #include "widgets/sorttableitems.h"
+#include "widgets/statecolors.h"
 
 #include <QDebug>
 #include <QDir>
@@ -35,9 +36,6 @@ constexpr int kBackgroundModel = 53;
 constexpr quint16 kPicturePort = 9720;
 constexpr int kClientWidth = 1280;
 constexpr int kCheckIntervalMs = 3000;
-
-const QColor kOnlineColor(0, 0, 255);
-const QColor kOfflineColor(255, 0, 0);
 
 } // namespace
 
@@ -176,7 +174,7 @@ void MatrixBackgroundDlg::setRowOnline(int row, bool online)
         first->setData(RoleOnline, online ? 1 : 0);
     if (QTableWidgetItem *state = m_table->item(row, 3)) {
         state->setText(online ? tr("在线") : tr("离线"));
-        state->setForeground(online ? kOnlineColor : kOfflineColor);
+        state->setForeground(online ? kOnlineTextColor : kOfflineTextColor);
     }
 }
 
@@ -287,7 +285,7 @@ void MatrixBackgroundDlg::layoutThumbnails()
 void MatrixBackgroundDlg::onImportBtnClicked()
 {
     const QString file = Prompt::current()->openFileName(this, tr("选择图片"), QDir::homePath(),
-                                                         QStringLiteral("Image Files (*.png *.jpeg *.jpg)"));
+                                                         Prompt::pictureFilter());
     if (file.isEmpty())
         return;
     if (!QFileInfo::exists(file)) {

@@ -6,18 +6,23 @@
 #include "scenes/scenegeometry.h"
 #include "widgets/myqbutton.h"
 #include "widgets/myqlabel.h"
+#include "widgets/styledpaint.h"
 
 #include <QColor>
 #include <QDebug>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QListWidgetItem>
 #include <QPainter>
 #include <QPen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
+
+constexpr int kNameFontSize = 12; // design pixels
 
 int ceilDiv(int count, int per)
 {
@@ -156,7 +161,9 @@ SceneListFrame::SceneListFrame(QWidget *parent)
     m_prevBtn->setIconSize(QSize(32, 32));
     m_listWidget->setObjectName(QStringLiteral("listWidget"));
     m_listWidget->setStyleSheet(QStringLiteral(
-        "QListWidget{background:transparent;}"
+        // No border either: the application's style sheet gives every list one, which
+        // would take its width from the items' edges.
+        "QListWidget{background:transparent;border:none;}"
         "QListWidget::item{background:transparent;}"
         "QListWidget::item:selected:active{background:transparent;}"
         "QListWidget::item:selected:!active{background:transparent;}"
@@ -193,7 +200,10 @@ SceneListFrame::SceneListFrame(QWidget *parent)
     connect(m_prevBtn, &QAbstractButton::clicked, this, &SceneListFrame::onPrevBtnClicked);
     connect(m_nextBtn, &QAbstractButton::clicked, this, &SceneListFrame::onNextBtnClicked);
 
-    m_nameLabelHeight = static_cast<int>(24 * GlobalData::instance()->sizeRatio());
+    // Room for two whole lines of a name: a longer one is wrapped onto two and the rest
+    // elided, never cut by the strip's edge.
+    const int twoLines = 2 * QFontMetrics(StyledPaint::textFont(kNameFontSize, 0)).height();
+    m_nameLabelHeight = std::max(static_cast<int>(24 * GlobalData::instance()->sizeRatio()), twoLines);
 }
 
 SceneListFrame::~SceneListFrame()
@@ -315,16 +325,21 @@ void SceneListFrame::computeSizes()
     const int n = m_showItemNum;
     if (n <= 0)
         return;
+    // Across the flow an item is the list's size less the list's spacing on both sides:
+    // the list places it that far in, and a full-size item would lose its far edge (the
+    // bottom of a scene's name) to the list's edge.
     if (m_vertical) {
-        m_itemWidth = width() - 2 * m_sideMargin;
+        const int listWidth = width() - 2 * m_sideMargin;
         const int listHeight =
             m_frameHeight + 2 * m_allowance - 2 * (m_buttonHeight + m_endMargin + m_layoutSpacing);
-        m_listWidget->setFixedSize(m_itemWidth, listHeight);
+        m_listWidget->setFixedSize(listWidth, listHeight);
+        m_itemWidth = listWidth - 2 * m_listSpacing;
         m_itemHeight = listHeight / n - 1;
     } else {
-        m_itemHeight = height() - 2 * m_endMargin;
+        const int listHeight = height() - 2 * m_endMargin;
         const int listWidth = m_frameWidth + 2 * m_allowance - 2 * (m_buttonWidth + m_sideMargin + m_layoutSpacing);
-        m_listWidget->setFixedSize(listWidth, m_itemHeight);
+        m_listWidget->setFixedSize(listWidth, listHeight);
+        m_itemHeight = listHeight - 2 * m_listSpacing;
         m_itemWidth = listWidth / n - 1;
     }
 }
@@ -394,7 +409,7 @@ void SceneListFrame::loadScenes()
         thumb->setScene(m_wallType, m_wallId, scene.id);
         thumb->setItemStyle(m_itemBgColor, m_itemPressedBgColor, m_itemImage, m_itemPressedImage);
         auto *label = new MyQLabel(container);
-        label->setTextStyle(sceneName(scene), 12, 0, m_itemColor, m_itemPressedColor);
+        label->setTextStyle(sceneName(scene), kNameFontSize, 0, m_itemColor, m_itemPressedColor);
         label->setFixedHeight(m_nameLabelHeight);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);

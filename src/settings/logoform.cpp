@@ -57,7 +57,7 @@ QString LogoForm::logoPath()
 void LogoForm::onOpenFile()
 {
     const QString file = Prompt::current()->openFileName(this, tr("选择图片"), QDir::homePath(),
-                                                         QStringLiteral("Image Files (*.png *.jpeg *.jpg)"));
+                                                         Prompt::pictureFilter());
     if (file.isEmpty())
         return;
     QImage chosen;

@@ -45,7 +45,9 @@ PreviewFrame::PreviewFrame(QWidget *parent)
     setWindowTitle(tr("Frame"));
     m_listWidget->setObjectName(QStringLiteral("listWidget"));
     m_listWidget->setStyleSheet(QStringLiteral(
-        "QListWidget{background:transparent;}"
+        // No border either: the application's style sheet gives every list one, which
+        // would take its width from the items' edges.
+        "QListWidget{background:transparent;border:none;}"
         "QListWidget::item{background:transparent;}"
         "QListWidget::item:selected:active{background:transparent;}"
         "QListWidget::item:selected:!active{background:transparent;}"
@@ -257,6 +259,9 @@ void PreviewFrame::loadFirstPage(int n, QString /*text*/)
         label->setFixedHeight(m_nameLabelHeight);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
+        // A name wider than the tile takes the lines the label holds and ends in "...",
+        // whole in the tool tip, instead of being cut at both ends.
+        label->setWrapText(true);
         layout->addWidget(tile, 1);
         layout->addWidget(label, 0);
         assignSlot(tile, label, source);

@@ -3,6 +3,7 @@
 #include "base/helpers.h"
 #include "net/devsmantain.h"
 #include "widgets/sorttableitems.h"
+#include "widgets/statecolors.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -83,7 +84,7 @@ void AddMatrixNodeDlg::setRowOnline(int row, bool online)
 {
     QTableWidgetItem *state = m_table->item(row, 3);
     state->setText(online ? tr("在线") : tr("离线"));
-    state->setForeground(online ? QColor(0, 0, 255, 255) : QColor(255, 0, 0, 255));
+    state->setForeground(online ? kOnlineTextColor : kOfflineTextColor);
 }
 
 void AddMatrixNodeDlg::onUpdateDevState(QVector<DevNetState> &states)

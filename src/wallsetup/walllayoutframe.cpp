@@ -81,7 +81,7 @@ void WallLayout::setWallInfo(int wallType, int wallID, QString text)
 void WallLayout::onImportBtnClicked()
 {
     const QString file = Prompt::current()->openFileName(this, tr("选择图片"), QDir::homePath(),
-                                                         QStringLiteral("Image Files (*.png *.jpeg *.jpg)"));
+                                                         Prompt::pictureFilter());
     if (!file.isEmpty())
         m_preview->setBackgroundImage(file);
 }

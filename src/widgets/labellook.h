@@ -2,9 +2,12 @@
 
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
+class QFont;
 class QPainter;
 class QRect;
+class QWidget;
 
 // The look the self-drawn text labels share: text colour, a background colour or a
 // stretched picture, bold flag and font size in design pixels.
@@ -20,9 +23,17 @@ struct LabelLook
     // The picture stretched over rect; without one, rect filled with the background
     // colour, or with emptyColor when that is empty.
     void drawBackground(QPainter &painter, const QRect &rect, const QString &emptyColor) const;
-    // text in rect, in the text colour and font, with the given alignment: on one line,
-    // or wrapped at word boundaries when the alignment holds Qt::TextWordWrap.
-    void drawText(QPainter &painter, const QRect &rect, const QString &text, int alignment) const;
+    // text in rect, in the text colour (StyledPaint::textColor for owner) and font, with
+    // the given alignment: on one line, or, when the alignment holds Qt::TextWordWrap,
+    // wrapped at word boundaries (anywhere inside a word wider than rect) on as many whole
+    // lines as rect holds, the last one ending in "..." when the text needs more. True
+    // when the text was shortened so.
+    bool drawText(QPainter &painter, const QWidget &owner, const QRect &rect, const QString &text,
+                  int alignment) const;
+
+    // The lines text takes when wrapped into width at most maxLines (at least 1) lines,
+    // the last one elided when it needs more; *elided tells whether it was.
+    static QStringList wrapLines(const QString &text, const QFont &font, int width, int maxLines, bool *elided);
 
     QString textColor = QStringLiteral("#000000");
     QString bgColor;

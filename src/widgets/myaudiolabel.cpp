@@ -43,5 +43,5 @@ void MyAudioLabel::paintEvent(QPaintEvent *)
     const QString &shown = m_audioText.isEmpty() ? m_idleText : m_audioText;
     if (shown.isEmpty())
         return;
-    m_look.drawText(painter, rect(), shown, Qt::AlignLeft | Qt::AlignVCenter);
+    m_look.drawText(painter, *this, rect(), shown, Qt::AlignLeft | Qt::AlignVCenter);
 }

@@ -9,6 +9,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr int kWidth = 753;
+
+} // namespace
+
 MyInputDlg::MyInputDlg(QWidget *parent) : QDialog(parent)
 {
     markLightSurface(this);
@@ -17,8 +23,13 @@ MyInputDlg::MyInputDlg(QWidget *parent) : QDialog(parent)
     // drawn under the parent window's mask, where it takes no click and no key.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // The window is the box itself, opaque to its edges: a see-through margin around it
+    // would show black wherever no compositing manager runs (a plain X server).
     setStyleSheet(QStringLiteral("QDialog#MyInputDlg>#frame{background-color: rgb(239,239,239);border: 1px solid #444444;}"));
+    // 753 wide as the form always was, as high as its contents in the fonts the style
+    // sheets give them.
+    ensurePolished();
+    setFixedSize(kWidth, sizeHint().height());
     // Queued, so the dialog's modal run ends from the event loop, not inside the click.
     connect(m_cancel, &QPushButton::clicked, this, &MyInputDlg::cancelClicked, Qt::QueuedConnection);
     connect(m_ok, &QPushButton::clicked, this, &MyInputDlg::submitClicked, Qt::QueuedConnection);
@@ -27,18 +38,17 @@ MyInputDlg::MyInputDlg(QWidget *parent) : QDialog(parent)
 void MyInputDlg::buildForm()
 {
     setObjectName(QStringLiteral("MyInputDlg"));
-    resize(753, 321);
     setWindowTitle(tr("Dialog"));
 
     auto *outer = new QVBoxLayout(this);
-    outer->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     auto *frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("frame"));
     frame->setMinimumWidth(400);
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setFrameShadow(QFrame::Raised);
     outer->addWidget(frame);
-    outer->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
     auto *frameLayout = new QVBoxLayout(frame);
     frameLayout->setSpacing(0);

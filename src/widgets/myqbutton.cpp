@@ -191,10 +191,11 @@ void MyQButton::paintEvent(QPaintEvent *)
 
     if (m_text.isEmpty())
         return;
+    const QColor ink = StyledPaint::textColor(m_textColor, *this, m_picture.isNull() ? m_background : QString());
     if (m_vertical) {
         const QString column = m_text.split(QString(), Qt::KeepEmptyParts).join(QLatin1Char('\n'));
-        StyledPaint::drawCentredText(painter, area, column, m_textColor, m_fontSize, m_bold, Qt::TextWordWrap);
+        StyledPaint::drawCentredText(painter, area, column, ink, m_fontSize, m_bold, Qt::TextWordWrap);
     } else {
-        StyledPaint::drawCentredText(painter, area, m_text, m_textColor, m_fontSize, m_bold, Qt::TextSingleLine);
+        StyledPaint::drawCentredText(painter, area, m_text, ink, m_fontSize, m_bold, Qt::TextSingleLine);
     }
 }

@@ -27,7 +27,11 @@ void MyQLabel::paintEvent(QPaintEvent *)
     if (text().isEmpty())
         return;
     // In the middle, whatever alignment or word wrap the label was given; a label told to
-    // wrap (the scene strip's names) breaks a long text into lines instead of cutting it.
-    m_look.drawText(painter, rect(), text(), m_wrapText ? Qt::AlignCenter | Qt::TextWordWrap : Qt::AlignCenter);
-    setToolTip(QString());
+    // wrap (the strips' names) breaks a long text into the lines it has room for, and a
+    // text shortened to fit shows whole in the tool tip.
+    const bool elided =
+        m_look.drawText(painter, *this, rect(), text(), m_wrapText ? Qt::AlignCenter | Qt::TextWordWrap : Qt::AlignCenter);
+    const QString tip = elided ? text() : QString();
+    if (toolTip() != tip)
+        setToolTip(tip);
 }

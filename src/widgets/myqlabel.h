@@ -16,7 +16,8 @@ public:
     explicit MyQLabel(QWidget *parent = nullptr);
 
     // Text, font size in design pixels (0 or less: the default size), bold flag and text
-    // colour; repaints. The pressed colour is not used.
+    // colour (empty: the page's readable default, StyledPaint::textColor); repaints. The
+    // pressed colour is not used.
     void setTextStyle(const QString &text, int fontSize, int bold, const QString &color,
                       const QString &pressedColor);
     // Background colour (empty: transparent) and picture; the pressed arguments are not
@@ -25,7 +26,9 @@ public:
                     const QString &pressedImagePath);
 
     const LabelLook &look() const { return m_look; }
-    // Draws a text too wide for one line on several; off by default.
+    // Draws a text too wide for one line on as many whole lines as the label holds, the
+    // last ending in "..." (the whole text in the tool tip) when it needs more; off by
+    // default.
     void setWrapText(bool wrap) { m_wrapText = wrap; }
     bool wrapText() const { return m_wrapText; }
 

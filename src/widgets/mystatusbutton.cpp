@@ -86,5 +86,7 @@ void MyStatusButton::paintEvent(QPaintEvent *)
     else
         painter.drawPixmap(rect(), m_picture);
     if (!m_text.isEmpty())
-        StyledPaint::drawCentredText(painter, rect(), m_text, m_textColor, m_fontSize, m_bold, Qt::TextSingleLine);
+        StyledPaint::drawCentredText(painter, rect(), m_text,
+                                     StyledPaint::textColor(m_textColor, *this, m_picture.isNull() ? m_background : QString()),
+                                     m_fontSize, m_bold, Qt::TextSingleLine);
 }

@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace StyledPaint {
 
@@ -32,24 +36,55 @@ int pixelSize(int fontSize)
     return static_cast<int>(fontSize * GlobalData::instance()->sizeRatio());
 }
 
-void drawAlignedText(QPainter &painter, const QRect &rect, const QString &text, const QString &colorName,
-                     int fontSize, int bold, int flags)
+double contrastRatio(const QColor &a, const QColor &b)
 {
-    painter.setPen(QColor(colorName));
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor textColor(const QString &name, const QWidget &owner, const QString &ownBackground)
+{
+    const QColor named(name);
+    if (named.isValid())
+        return named;
+    const QColor surfaceText = owner.palette().color(owner.foregroundRole());
+    const QColor background(ownBackground);
+    if (!background.isValid() || background.alpha() < 255)
+        return surfaceText;
+    constexpr double kReadable = 4.5; // WCAG 2, normal text
+    if (contrastRatio(surfaceText, background) >= kReadable)
+        return surfaceText;
+    const QColor black(Qt::black), white(Qt::white);
+    return contrastRatio(black, background) >= contrastRatio(white, background) ? black : white;
+}
+
+QFont textFont(int fontSize, int bold)
+{
     QFont font = QApplication::font();
     // Qt ignores a pixel size below 1 with a warning and keeps the font's own; skip it.
     const int pixels = pixelSize(fontSize);
     if (pixels > 0)
         font.setPixelSize(pixels);
     font.setWeight(bold ? 75 : 50);
-    painter.setFont(font);
+    return font;
+}
+
+void drawAlignedText(QPainter &painter, const QRect &rect, const QString &text, const QColor &color,
+                     int fontSize, int bold, int flags)
+{
+    painter.setPen(color);
+    painter.setFont(textFont(fontSize, bold));
     painter.drawText(rect, flags, text);
 }
 
-void drawCentredText(QPainter &painter, const QRect &rect, const QString &text, const QString &colorName,
+void drawCentredText(QPainter &painter, const QRect &rect, const QString &text, const QColor &color,
                      int fontSize, int bold, int flags)
 {
-    drawAlignedText(painter, rect, text, colorName, fontSize, bold, Qt::AlignCenter | flags);
+    drawAlignedText(painter, rect, text, color, fontSize, bold, Qt::AlignCenter | flags);
 }
 
 } // namespace StyledPaint

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QFont>
 #include <QPixmap>
 #include <QString>
 
+class QColor;
 class QPainter;
 class QRect;
+class QWidget;
 
 // The drawing shared by the styled buttons: a rounded background in a colour name (an
 // empty name is transparent) and centred text whose size is given in design pixels.
@@ -22,13 +25,27 @@ void drawRoundedBackground(QPainter &painter, const QRect &rect, const QString &
 // The pixel size of a design size on this screen: fontSize x the size ratio, truncated.
 int pixelSize(int fontSize);
 
-// Sets pen and font (application font, pixel size from the design size, weight 75 for
-// bold, else 50) and draws text in rect with the given alignment and flags.
-void drawAlignedText(QPainter &painter, const QRect &rect, const QString &text, const QString &colorName,
+// The WCAG 2 contrast ratio of two opaque colours: 1 (none) to 21 (black on white).
+double contrastRatio(const QColor &a, const QColor &b);
+
+// The colour a control draws its text in. A colour the control names is used as named.
+// One that names none (or a name that is no colour) gets the page's readable default: the text
+// colour the style sheet gives the control's surface (its palette's foreground; light on
+// the dark panels, dark on light dialogs). When the control fills its own background
+// (ownBackground, a colour name; empty when it has none) and that colour does not read on
+// it, black or white, whichever reads better.
+QColor textColor(const QString &name, const QWidget &owner, const QString &ownBackground = QString());
+
+// The application font at the pixel size of a design size (below 1: left as it is) and
+// weight 75 for bold, else 50.
+QFont textFont(int fontSize, int bold);
+
+// Sets pen and font (textFont) and draws text in rect with the given alignment and flags.
+void drawAlignedText(QPainter &painter, const QRect &rect, const QString &text, const QColor &color,
                      int fontSize, int bold, int flags);
 
 // drawAlignedText centred in rect, with the given extra flags.
-void drawCentredText(QPainter &painter, const QRect &rect, const QString &text, const QString &colorName,
+void drawCentredText(QPainter &painter, const QRect &rect, const QString &text, const QColor &color,
                      int fontSize, int bold, int flags);
 
 } // namespace StyledPaint

@@ -11,11 +11,13 @@
 #include "net/filetcpthread.h"
 #include "net/uploadbatch.h"
 #include "widgets/progressdialog.h"
+#include "widgets/statecolors.h"
 
 #include "artifacts.h"
 #include "commandfence.h"
 #include "dbtestutil.h"
 #include "fakenode.h"
+#include "grabprobe.h"
 #include "infoprompt.h"
 #include "lyingpicture.h"
 #include "netns.h"
@@ -32,6 +34,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -57,8 +60,9 @@ QString bkDir()
 
 const QColor kPictureColor(30, 160, 60);
 const QColor kFill(210, 226, 241);
-const QColor kOnline(0, 0, 255);
-const QColor kOffline(255, 0, 0);
+// The state texts' colours, one pair for every node table.
+const QColor kOnline = kOnlineTextColor;
+const QColor kOffline = kOfflineTextColor;
 
 bool near(const QColor &a, const QColor &b, int tolerance = 40)
 {
@@ -108,6 +112,7 @@ private slots:
     void formAndTable();
     void headerClicks();
     void onlineMarksFollowAnswers();
+    void stateTextsReadable();
     void checkRunsEveryThreeSeconds();
     void grid_data();
     void grid();
@@ -399,6 +404,44 @@ void TestMatrixBackgroundDlg::onlineMarksFollowAnswers()
     QCOMPARE(stateText(dlg, host(42)), QStringLiteral("离线"));
 }
 
+// Under the program's style sheet, kept for CI: .41 answered and shows "在线" in blue,
+// .42 and .43 "离线" in red, each at least 4.5:1 on the dark table.
+void TestMatrixBackgroundDlg::stateTextsReadable()
+{
+    standardOutputs();
+    GlobalData::instance()->loadStyleSheet();
+    const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    QVERIFY(!qApp->styleSheet().isEmpty());
+    MatrixBackgroundDlg dlg(kMatrix);
+    dlg.checkTimer()->stop();
+    dlg.onSignalGetNode(host(41), QString(), 0, 53);
+    QCOMPARE(stateText(dlg, host(41)), QStringLiteral("在线"));
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QTableWidget *t = dlg.table();
+    t->clearSelection();
+    flushEvents();
+    const QImage grab = dlg.grab().toImage();
+    QVERIFY(keepArtifact(grab, "matrixbackgrounddlg-states.png"));
+    for (int n : {41, 42, 43}) {
+        const int row = rowOf(dlg, host(n));
+        QVERIFY(row >= 0);
+        const QRect cell = t->visualItemRect(t->item(row, 3));
+        QColor back, ink;
+        const double ratio =
+            inkContrast(grab, QRect(t->viewport()->mapTo(&dlg, cell.topLeft()), cell.size()), &back, &ink);
+        const QString figure = QStringLiteral("%1 %2: %3 on %4, %5:1")
+                                   .arg(host(n), t->item(row, 3)->text(), ink.name(), back.name())
+                                   .arg(ratio, 0, 'f', 2);
+        qInfo().noquote() << figure;
+        QVERIFY2(ratio >= 4.5, qPrintable(figure));
+        if (n == 41)
+            QVERIFY2(ink.blue() > ink.red() + 60, qPrintable(figure));
+        else
+            QVERIFY2(ink.red() > ink.blue() + 60, qPrintable(figure));
+    }
+}
+
 // The timer at its real timing: a further search to the node about 3 s after the first.
 void TestMatrixBackgroundDlg::checkRunsEveryThreeSeconds()
 {
@@ -515,7 +558,7 @@ void TestMatrixBackgroundDlg::importRefusals()
         QVERIFY2(grownKb < 200 * 1024, qPrintable(QString::number(grownKb)));
     }
     QCOMPARE(m_prompt.fileDialogs,
-             QStringList{"选择图片|" + QDir::homePath() + "|Image Files (*.png *.jpeg *.jpg)"});
+             QStringList{"选择图片|" + QDir::homePath() + "|" + Prompt::pictureFilter()});
     QCOMPARE(messages(), message.isEmpty() ? QStringList() : QStringList{"提示|" + message});
     const bool loaded = file == "good";
     QCOMPARE(!dlg.picture().isNull(), loaded);

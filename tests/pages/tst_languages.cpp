@@ -10,6 +10,7 @@
 #include "pages/panelbuttons.h"
 #include "scenes/newsceneframe.h"
 #include "sources/srcgrouplistwidget.h"
+#include "wallsetup/walllayoutframe.h"
 #include "widgets/myinputdlg.h"
 #include "widgets/notifymanager.h"
 #include "widgets/notifywnd.h"
@@ -74,6 +75,18 @@ public:
     }
     QStringList actions;
     QImage shot;
+};
+
+// Keeps the filter each file dialog is asked for and answers with no file.
+class FilterPrompt : public Prompt
+{
+public:
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &filter) override
+    {
+        filters << filter;
+        return QString();
+    }
+    QStringList filters;
 };
 
 const char *const kLanguages[] = {"cn", "zh_tw", "en", "ru"};
@@ -147,6 +160,32 @@ private slots:
         WallAudioSwitchButton audio;
         QCOMPARE(audio.textOn(), switchOn);
         QCOMPARE(audio.textOff(), switchOff);
+    }
+
+    // The file dialogs' picture filter speaks the language and keeps its patterns, as the
+    // background page asks for it.
+    void pictureFilter_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("cn") << 0 << QStringLiteral("图片文件 (*.png *.jpeg *.jpg)");
+        QTest::newRow("zh_tw") << 1 << QStringLiteral("圖片檔案 (*.png *.jpeg *.jpg)");
+        QTest::newRow("en") << 2 << QStringLiteral("Image Files (*.png *.jpeg *.jpg)");
+        QTest::newRow("ru") << 3 << QStringLiteral("Изображения (*.png *.jpeg *.jpg)");
+    }
+
+    void pictureFilter()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, filter);
+        UIData::instance()->setLanguage(language);
+        FilterPrompt prompt;
+        Prompt::install(&prompt);
+        const auto restore = qScopeGuard([] { Prompt::install(nullptr); });
+        WallLayout background;
+        background.onImportBtnClicked();
+        QCOMPARE(prompt.filters, QStringList{filter});
+        QCOMPARE(Prompt::pictureFilter(), filter);
     }
 
     void screens_data()

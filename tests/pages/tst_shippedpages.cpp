@@ -1,5 +1,7 @@
 // The page files shipped in Resources, as the build lays them out in the run folder, and
 // page 0 of each language built from them.
+#include "core/globaldata.h"
+#include "db/wallscenetable.h"
 #include "pages/controltype.h"
 #include "pages/pagefile.h"
 #include "pages/pagewidget.h"
@@ -7,20 +9,26 @@
 #include "scenes/scenelistframe.h"
 #include "sources/previewframe.h"
 #include "widgets/myqbutton.h"
+#include "widgets/myqlabel.h"
+#include "widgets/styledpaint.h"
 
+#include "artifacts.h"
 #include "grabprobe.h"
 #include "pagefixturedb.h"
 #include "plainvideoviews.h"
 #include "testenv.h"
+#include "testfiles.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QListWidget>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
-#include <cmath>
+#include <functional>
 
 namespace {
 
@@ -74,6 +82,10 @@ private slots:
     void defaultBackground();
     void stripTiles_data();
     void stripTiles();
+    void stripNamesReadable_data();
+    void stripNamesReadable();
+    void longSceneNameWhole_data();
+    void longSceneNameWhole();
     void splitPresetsFollowTheWall_data();
     void splitPresetsFollowTheWall();
 };
@@ -83,13 +95,28 @@ private slots:
 class FirstPage
 {
 public:
-    explicit FirstPage(const QString &lang)
+    // edit, when given, changes each element of the page file first (in the environment's
+    // copy of the run folder's Resources).
+    explicit FirstPage(const QString &lang, const std::function<void(QJsonObject &)> &edit = {})
     {
         const QJsonArray pages = readJson(configDir(lang) + "/project.projectui").value("Page").toArray();
         if (!env.isValid() || !db.fill() || pages.isEmpty())
             return;
-        page.reset(new PageWidget(1, pages[0].toObject().value("MainPage").toInt(),
-                                  configDir(lang) + '/' + pages[0].toObject().value("File").toString()));
+        QString file = configDir(lang) + '/' + pages[0].toObject().value("File").toString();
+        if (edit) {
+            file = env.path("Resources/data/Project/config/" + lang + '/' + pages[0].toObject().value("File").toString());
+            QJsonObject root = readJson(file);
+            QJsonArray elements = root.value("Control").toArray();
+            for (int i = 0; i < elements.size(); ++i) {
+                QJsonObject e = elements[i].toObject();
+                edit(e);
+                elements[i] = e;
+            }
+            root["Control"] = elements;
+            if (!writeFile(file, QJsonDocument(root).toJson()))
+                return;
+        }
+        page.reset(new PageWidget(1, pages[0].toObject().value("MainPage").toInt(), file));
     }
 
     TestEnv env;
@@ -353,14 +380,7 @@ void TestShippedPages::offTextReadable()
 {
     QFETCH(QString, lang);
     QFETCH(QString, file);
-    const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const auto contrast = [&luminance](const QString &a, const QString &b) {
-        const double la = luminance(QColor(a)), lb = luminance(QColor(b));
-        return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-    };
+    const auto contrast = [](const QString &a, const QString &b) { return contrastRatio(QColor(a), QColor(b)); };
     int twoState = 0;
     for (const QJsonObject &e : controls(lang, file)) {
         if (!e.contains("off_text"))
@@ -462,6 +482,117 @@ void TestShippedPages::stripTiles()
             QVERIFY2(!other.intersects(tile), qPrintable(what));
         tiles << tile;
     }
+}
+
+void TestShippedPages::stripNamesReadable_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<bool>("namesColour");
+    for (const char *lang : {"zh_cn", "zh_tw", "en", "ru"}) {
+        QTest::newRow(lang) << QString(lang) << true;
+        QTest::newRow(qPrintable(QString(lang) + " no text colour")) << QString(lang) << false;
+    }
+}
+
+// The source names under the preview tiles of the shipped main page, grabbed with the
+// program's style sheet (kept for CI): each name contrasts at least 4.5:1 with the strip
+// under it, as the page names its colour and where a page names none.
+void TestShippedPages::stripNamesReadable()
+{
+    QFETCH(QString, lang);
+    QFETCH(bool, namesColour);
+    std::function<void(QJsonObject &)> edit;
+    if (!namesColour)
+        edit = [](QJsonObject &e) {
+            if (e.value("type").toString() == "SourceTab")
+                e.remove("normalColor");
+        };
+    FirstPage first(lang, edit);
+    QVERIFY(first.page);
+    GlobalData::instance()->loadStyleSheet();
+    const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    QVERIFY(!qApp->styleSheet().isEmpty());
+    PageWidget &page = *first.page;
+    auto *strip = qobject_cast<PreviewFrame *>(page.findControl(CtPreviewFrame));
+    QVERIFY(strip);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QCOMPARE(strip->tileCount(), 3);
+    auto *list = strip->findChild<QListWidget *>();
+    QTRY_VERIFY_WITH_TIMEOUT(list->visualItemRect(list->item(strip->tileCount() - 1)).isValid(), 5000);
+    flushEvents();
+    const QImage shot = page.grab().toImage();
+    QVERIFY(keepArtifact(shot, QStringLiteral("strip_names_%1%2.png").arg(lang, namesColour ? "" : "_default")));
+    for (int row = 0; row < strip->tileCount(); ++row) {
+        const MyQLabel *label = strip->labelAt(row);
+        QVERIFY(label && label->isVisible() && !label->text().isEmpty());
+        QColor back, ink;
+        const double ratio = inkContrast(shot, QRect(label->mapTo(&page, QPoint(0, 0)), label->size()), &back, &ink);
+        const QString figure = QStringLiteral("%1 '%2': %3 on %4, %5:1")
+                                   .arg(lang, label->text(), ink.name(), back.name())
+                                   .arg(ratio, 0, 'f', 2);
+        qInfo().noquote() << figure;
+        QVERIFY2(ratio >= 4.5, qPrintable(figure));
+    }
+}
+
+void TestShippedPages::longSceneNameWhole_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("name");
+    const QString en = "Morning briefing layout with all cameras and lobby screens 012x";
+    const QString zh = QStringLiteral("早间简报布局包含所有摄像机和大厅屏幕012x");
+    for (const char *lang : {"zh_cn", "en"}) {
+        QTest::newRow(qPrintable(QString(lang) + " en name")) << QString(lang) << en;
+        QTest::newRow(qPrintable(QString(lang) + " zh name")) << QString(lang) << zh;
+    }
+}
+
+// A long scene name in the scene strip of the shipped main page, grabbed with the
+// program's style sheet (kept for CI): its lines lie whole inside what the strip's list
+// shows of the name's label, no glyph on its edges, more than one line shown; where it is
+// shortened the tool tip holds it whole.
+void TestShippedPages::longSceneNameWhole()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, name);
+    FirstPage first(lang);
+    QVERIFY(first.page);
+    GlobalData::instance()->loadStyleSheet();
+    const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    QVERIFY(!qApp->styleSheet().isEmpty());
+    QCOMPARE(SQLiteDB::WallSceneTable().Create_Scene(PageFixtureDb::kWallId, 3, name.toUtf8().constData(), 0), 0);
+    PageWidget &page = *first.page;
+    auto *strip = page.findChild<SceneListFrame *>();
+    QVERIFY(strip);
+    strip->onUpdateScene();
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    flushEvents();
+    const MyQLabel *label = nullptr;
+    for (int row = 0; row < strip->listWidget()->count(); ++row)
+        if (strip->labelAt(row) && strip->labelAt(row)->text() == name)
+            label = strip->labelAt(row);
+    QVERIFY(label && label->isVisible());
+    const QImage shot = page.grab().toImage();
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '_');
+    const QWidget *viewport = strip->listWidget()->viewport();
+    const QRect shown(viewport->mapTo(&page, QPoint(0, 0)), viewport->size());
+    const QRect box = QRect(label->mapTo(&page, QPoint(0, 0)), label->size()) & shown;
+    QVERIFY(keepArtifact(shot.copy(strip->geometry()), "scene_strip_long_name_" + tag + ".png"));
+    const QColor back = dominantColor(shot, box);
+    const QRect ink = inkBounds(shot, [&back](const QColor &c) { return contrastRatio(c, back) > 3; }, box);
+    const QString where = QStringLiteral("ink %1,%2 %3x%4 in %5,%6 %7x%8, tool tip '%9'")
+                              .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())
+                              .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
+                              .arg(label->toolTip());
+    qInfo().noquote() << where;
+    QVERIFY2(!ink.isEmpty(), qPrintable(where));
+    QVERIFY2(ink.left() > box.left() && ink.right() < box.right(), qPrintable(where));
+    QVERIFY2(ink.top() > box.top() && ink.bottom() < box.bottom(), qPrintable(where));
+    const QFontMetrics metrics(StyledPaint::textFont(12, 0));
+    QVERIFY2(ink.height() > metrics.height(), qPrintable(where + QStringLiteral(", line %1").arg(metrics.height())));
+    QVERIFY2(label->toolTip().isEmpty() || label->toolTip() == name, qPrintable(where));
 }
 
 void TestShippedPages::splitPresetsFollowTheWall_data()

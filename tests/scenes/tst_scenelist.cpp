@@ -203,10 +203,12 @@ private slots:
         QTest::addColumn<QSize>("frame");
         QTest::addColumn<QSize>("list");
         QTest::addColumn<QSize>("thumb");
-        // Vertical: list height = 500 - 78, thumbnail height = 422 / 5 - 1.
-        QTest::newRow("vertical") << 1 << QSize(200, 500) << QSize(190, 422) << QSize(190, 83);
-        // Horizontal: list width = 1000 - 78, thumbnail width = 922 / 5 - 1.
-        QTest::newRow("horizontal") << 0 << QSize(1000, 150) << QSize(922, 140) << QSize(183, 140);
+        // Vertical: list height = 500 - 78, thumbnail height = 422 / 5 - 1, thumbnail width
+        // the list's less its spacing (2) on both sides.
+        QTest::newRow("vertical") << 1 << QSize(200, 500) << QSize(190, 422) << QSize(186, 83);
+        // Horizontal: list width = 1000 - 78, thumbnail width = 922 / 5 - 1, thumbnail
+        // height the list's less its spacing on both sides.
+        QTest::newRow("horizontal") << 0 << QSize(1000, 150) << QSize(922, 140) << QSize(183, 136);
     }
     void sizes()
     {
@@ -357,14 +359,31 @@ private slots:
         QCOMPARE(shownNames(*strip).size(), 3);
     }
 
-    // A name longer than its thumbnail is wide wraps onto more lines inside the label, not
-    // cut off at both ends.
+    // A name longer than its thumbnail is wide wraps inside its label onto whole lines, as
+    // many as the label holds (two), never a line cut by the strip's edge; a name that
+    // needs more ends in an elision and shows whole in the tool tip. (The shipped main
+    // page's strip is probed in tst_shippedpages.)
+    void longNameWraps_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("stripWidth");
+        QTest::addColumn<bool>("mustElide");
+        const QString en = "Morning briefing layout with all cameras and lobby screens 012x";
+        const QString zh = QStringLiteral("早间简报布局包含所有摄像机和大厅屏幕012x");
+        QTest::newRow("en two lines") << en << 600 << false;
+        QTest::newRow("zh two lines") << zh << 600 << false;
+        QTest::newRow("en elided") << en << 320 << true;
+        QTest::newRow("zh elided") << zh << 320 << true;
+    }
+
     void longNameWraps()
     {
-        QCOMPARE(addWallScene(7, 1, "Morning briefing with the regional operations centre"), 0);
-        // Narrow thumbnails: the name is wider than one at any screen's size ratio.
-        QScopedPointer<QWidget> backdrop(makeBackdrop(QColor("#101820"), QSize(600, 90)));
-        auto strip = makeStrip(6, 0, QSize(600, 90));
+        QFETCH(QString, name);
+        QFETCH(int, stripWidth);
+        QFETCH(bool, mustElide);
+        QCOMPARE(addWallScene(7, 1, name.toUtf8().constData()), 0);
+        QScopedPointer<QWidget> backdrop(makeBackdrop(QColor("#101820"), QSize(stripWidth, 90)));
+        auto strip = makeStrip(6, 0, QSize(stripWidth, 90));
         strip->setParent(backdrop.data());
         strip->onScreenChange(1, 7);
         backdrop->show();
@@ -372,20 +391,31 @@ private slots:
         flushEvents();
         const MyQLabel *label = strip->labelAt(0);
         QVERIFY(label && label->isVisible());
+        QCOMPARE(label->text(), name);
         const QRect box(label->mapTo(backdrop.data(), QPoint(0, 0)), label->size());
         const QImage image = backdrop->grab().toImage();
-        QVERIFY(keepArtifact(image, "scenelist_long_name.png"));
-        const QRect ink = inkBounds(image, [](const QColor &c) { return c.lightness() > 160; }, box);
+        QVERIFY(keepArtifact(image, QStringLiteral("scenelist_long_name_%1.png").arg(QTest::currentDataTag()).replace(' ', '_')));
+        // Ink: what stands out from the label's background, blended glyph edges included.
+        const QColor back = dominantColor(image, box);
+        const QRect ink = inkBounds(image, [&back](const QColor &c) { return contrastRatio(c, back) > 2; }, box);
         QVERIFY(!ink.isEmpty());
         const QString where = QStringLiteral("ink %1,%2 %3x%4 in %5,%6 %7x%8")
                                   .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())
                                   .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
+        qInfo().noquote() << where;
+        // No glyph touches an edge of the label: no line is cut.
         QVERIFY2(ink.left() > box.left() && ink.right() < box.right(), qPrintable(where));
+        QVERIFY2(ink.top() > box.top() && ink.bottom() < box.bottom(), qPrintable(where));
         QFont font = QApplication::font();
         font.setPixelSize(int(12 * GlobalData::instance()->sizeRatio()));
-        // Taller than one line of the name's font: it wrapped.
+        // Taller than one line of the name's font: two lines are shown.
         QVERIFY2(ink.height() > QFontMetrics(font).height(),
                  qPrintable(where + QStringLiteral(", line %1").arg(QFontMetrics(font).height())));
+        // Shortened or not, nothing of the name is lost to the operator.
+        if (mustElide)
+            QCOMPARE(label->toolTip(), name);
+        else
+            QVERIFY2(label->toolTip().isEmpty() || label->toolTip() == name, qPrintable(label->toolTip()));
     }
 
     // Seven scenes, the first with a window over the wall's right half: its fill shows

@@ -860,7 +860,7 @@ private slots:
         choose->click();
         QTRY_COMPARE(m_prompt.fileDialogs.size(), 1);
         QCOMPARE(m_prompt.fileDialogs.first(),
-                 "选择图片|" + QDir::homePath() + "|Image Files (*.png *.jpeg *.jpg)");
+                 "选择图片|" + QDir::homePath() + "|" + Prompt::pictureFilter());
         QVERIFY(!page->changed());
         QCOMPARE(page->picture().size(), QSize(64, 18));
         apply->click();

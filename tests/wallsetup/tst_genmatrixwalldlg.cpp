@@ -15,12 +15,14 @@
 #include "wallsetup/addmatrixnodedlg.h"
 #include "wallsetup/genmatrixwalldlg.h"
 #include "wallsetup/outputwidget.h"
+#include "widgets/statecolors.h"
 
 #include "artifacts.h"
 #include "commandfence.h"
 #include "dbtestutil.h"
 #include "dialogprompt.h"
 #include "fakenode.h"
+#include "grabprobe.h"
 #include "netns.h"
 #include "settingsfixture.h"
 #include "tempdb.h"
@@ -32,6 +34,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QtTest>
@@ -46,8 +49,9 @@ QString at(int host)
     return FakeNode::address(FakeNodeBlock::MatrixManagement, host);
 }
 
-const QColor kOnline(0, 0, 255);
-const QColor kOffline(255, 0, 0);
+// The state texts' colours, one pair for every node table.
+const QColor kOnline = kOnlineTextColor;
+const QColor kOffline = kOfflineTextColor;
 
 const QByteArray kFrameA = QByteArray::fromHex("F5110001005F");
 const QByteArray kFrameB = QByteArray::fromHex("F5030701005F");
@@ -602,8 +606,9 @@ private slots:
         QCOMPARE(rows("SELECT name FROM dp_matrix"), QStringList{"Six"});
     }
 
-    // Both dialogs with two matrices and three outputs, kept for CI; the status cells'
-    // colours probed in the grab.
+    // Both dialogs with two matrices and three outputs, under the program's style sheet,
+    // kept for CI; the status cells probed in the grab: blue text on line, red off line,
+    // each at least 4.5:1 on the dark table.
     void screenshots()
     {
         QCOMPARE(storeMatrix(3, "Hall"), 0);
@@ -612,6 +617,9 @@ private slots:
         QCOMPARE(storeOutput(7, at(42), 42, 0, 60, 2), 0);
         QCOMPARE(storeOutput(7, at(43), 43, 1, 50, 3), 0);
         QVERIFY(pollOnce({41, 43}));
+        GlobalData::instance()->loadStyleSheet();
+        const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        QVERIFY(!qApp->styleSheet().isEmpty());
         GenMatrixWallDlg dlg;
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -627,27 +635,29 @@ private slots:
         nodes.setMatrixInfo(info);
         nodes.show();
         QVERIFY(QTest::qWaitForWindowExposed(&nodes));
+        QTableWidget *t = nodes.table();
+        t->clearSelection();
+        flushEvents();
         const QImage grab = nodes.grab().toImage();
         QVERIFY(keepArtifact(grab, "addmatrixnodedlg.png"));
-        QTableWidget *t = nodes.table();
-        // Text pixels of the cell close to the colour (the glyph edges are blended).
-        auto colourIn = [&](int row, const QColor &colour) {
+        for (int row = 0; row < 3; ++row) {
+            const bool online = row != 1;
             const QRect cell = t->visualItemRect(t->item(row, 3));
-            const QPoint origin = t->viewport()->mapTo(&nodes, cell.topLeft());
-            int hits = 0;
-            for (int y = origin.y(); y < origin.y() + cell.height(); ++y)
-                for (int x = origin.x(); x < origin.x() + cell.width(); ++x) {
-                    const QColor c = grab.pixelColor(x, y);
-                    hits += qAbs(c.red() - colour.red()) < 60 && qAbs(c.green() - colour.green()) < 60 &&
-                            qAbs(c.blue() - colour.blue()) < 60;
-                }
-            return hits;
-        };
-        QVERIFY(colourIn(0, kOnline) > 10);
-        QCOMPARE(colourIn(0, kOffline), 0);
-        QVERIFY(colourIn(1, kOffline) > 10);
-        QCOMPARE(colourIn(1, kOnline), 0);
-        QVERIFY(colourIn(2, kOnline) > 10);
+            QColor back, ink;
+            const double ratio = inkContrast(grab, QRect(t->viewport()->mapTo(&nodes, cell.topLeft()), cell.size()),
+                                             &back, &ink);
+            const QString figure = QStringLiteral("%1: %2 on %3, %4:1")
+                                       .arg(t->item(row, 3)->text(), ink.name(), back.name())
+                                       .arg(ratio, 0, 'f', 2);
+            qInfo().noquote() << figure;
+            QCOMPARE(t->item(row, 3)->text(), online ? QStringLiteral("在线") : QStringLiteral("离线"));
+            QVERIFY2(ratio >= 4.5, qPrintable(figure));
+            // The meaning stays in the hue: blue on line, red off line.
+            if (online)
+                QVERIFY2(ink.blue() > ink.red() + 60, qPrintable(figure));
+            else
+                QVERIFY2(ink.red() > ink.blue() + 60, qPrintable(figure));
+        }
     }
 };
 

@@ -43,7 +43,6 @@ namespace {
 const int kBlock = FakeNodeBlock::BackgroundPage;
 const int kWall = 7;
 const int kMatrix = 3;
-const QString kFilter = QStringLiteral("Image Files (*.png *.jpeg *.jpg)");
 
 QString host(int n)
 {
@@ -288,7 +287,7 @@ void TestWallLayoutFrame::importAsksForAPicture()
     frame.setWallInfo(1, kWall, QString());
     WallVirScreen *preview = frame.layoutWidget()->preview();
     button(frame, "importBtn")->click();
-    QCOMPARE(m_prompt.fileDialogs, QStringList{"选择图片|" + QDir::homePath() + "|" + kFilter});
+    QCOMPARE(m_prompt.fileDialogs, QStringList{"选择图片|" + QDir::homePath() + "|" + Prompt::pictureFilter()});
     QCOMPARE(QDir::homePath(), m_env->homeDir());
     QVERIFY(preview->sourcePicture().isNull());
     QVERIFY(messages().isEmpty());

@@ -1,8 +1,12 @@
 // The page labels: MyQLabel's background, picture and centred text, ImgLabel's picture,
-// MyAudioLabel's idle and audio texts, left-aligned, and its drop rule.
+// MyAudioLabel's idle and audio texts, left-aligned, and its drop rule; and the readable
+// text colour that labels and buttons naming none draw in.
 #include "widgets/imglabel.h"
 #include "widgets/myaudiolabel.h"
+#include "widgets/lightsurface.h"
+#include "widgets/myqbutton.h"
 #include "widgets/myqlabel.h"
+#include "widgets/mystatusbutton.h"
 #include "widgets/styledpaint.h"
 
 #include "artifacts.h"
@@ -10,7 +14,10 @@
 #include "logcapture.h"
 #include "testenv.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -35,6 +42,8 @@ private slots:
     void labelLooks_data();
     void labelLooks();
     void labelEmptyTextDrawsNoInk();
+    void noTextColourReadable_data();
+    void noTextColourReadable();
     void imgLabelPicture();
     void imgLabelIgnoresStyle();
     void imgLabelSetImage();
@@ -158,6 +167,70 @@ void TestLabels::labelEmptyTextDrawsNoInk()
     QCOMPARE(inkBounds(shot, [](const QColor &c) { return c != QColor("#204080"); }), QRect());
     // The tool tip is cleared only where text is drawn.
     QCOMPARE(stage.widget->toolTip(), QString("tip"));
+}
+
+// A control that names no text colour draws its text readable (4.5:1 or more) where it
+// lies, under the program's style sheet: a label on a dark page or a light dialog takes
+// the text colour the sheet gives that surface; a control with a background of its own
+// that this colour does not read on takes black or white.
+void TestLabels::noTextColourReadable_data()
+{
+    QTest::addColumn<QColor>("surface");
+    QTest::addColumn<bool>("lightSurface");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("background");
+    const QColor dark("#232838"), light("#efefef");
+    QTest::newRow("label on a dark page") << dark << false << "label" << "";
+    QTest::newRow("label on a light dialog") << light << true << "label" << "";
+    QTest::newRow("label with a light background") << dark << false << "label" << "#dfe7f2";
+    QTest::newRow("button, dark background") << dark << false << "button" << "#1d6b43";
+    QTest::newRow("button, light background") << dark << false << "button" << "#dfe7f2";
+    QTest::newRow("two-state button, light background") << dark << false << "status" << "#dfe7f2";
+}
+
+void TestLabels::noTextColourReadable()
+{
+    QFETCH(QColor, surface);
+    QFETCH(bool, lightSurface);
+    QFETCH(QString, control);
+    QFETCH(QString, background);
+    QFile sheet(TestEnv::runDir() + "/Resources/data/assets/qss/silvery.css");
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromLatin1(sheet.readAll()));
+    const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    QScopedPointer<QWidget> backdrop(makeBackdrop(surface, QSize(180, 80)));
+    if (lightSurface)
+        markLightSurface(backdrop.data());
+    QWidget *widget = nullptr;
+    if (control == "label") {
+        auto *label = new MyQLabel(backdrop.data());
+        label->setBkStyle(background, QString(), QString(), QString());
+        label->setTextStyle("Lobby HH", 20, 1, QString(), QString());
+        widget = label;
+    } else if (control == "button") {
+        auto *button = new MyQButton(backdrop.data());
+        button->setBkStyle(background, background, QString(), QString(), 0);
+        button->setTextStyle("Lobby HH", 20, 1, QString(), QString());
+        widget = button;
+    } else {
+        auto *button = new MyStatusButton(backdrop.data());
+        button->setBkStyle(background, background, QString(), QString(), 0);
+        button->setOffTextStyle("Lobby HH", 20, 1, QString());
+        button->setStatus(0);
+        widget = button;
+    }
+    widget->setGeometry(kLabel);
+    backdrop->show();
+    QVERIFY(QTest::qWaitForWindowExposed(backdrop.data()));
+    flushEvents();
+    const QImage shot = backdrop->grab().toImage();
+    QVERIFY(keepArtifact(shot, QStringLiteral("no-text-colour-%1.png").arg(QTest::currentDataTag()).replace(' ', '-')));
+    QColor back, ink;
+    // Inside the corners, which a button rounds off.
+    const double ratio = inkContrast(shot, kLabel.adjusted(6, 6, -6, -6), &back, &ink);
+    const QString figure = QStringLiteral("%1 on %2: %3:1").arg(ink.name(), back.name()).arg(ratio, 0, 'f', 2);
+    qInfo().noquote() << figure;
+    QVERIFY2(ratio >= 4.5, qPrintable(figure));
 }
 
 void TestLabels::imgLabelPicture()

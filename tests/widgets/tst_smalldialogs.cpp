@@ -5,6 +5,7 @@
 #include "widgets/myinputdlg.h"
 
 #include "artifacts.h"
+#include "grabprobe.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -106,7 +107,9 @@ private slots:
     {
         MyInputDlg dialog;
         QCOMPARE(dialog.objectName(), QString("MyInputDlg"));
-        QCOMPARE(dialog.size(), QSize(753, 321));
+        // The window is the box: 753 wide, as high as its contents, nothing see-through.
+        QCOMPARE(dialog.width(), 753);
+        QVERIFY(!dialog.testAttribute(Qt::WA_TranslucentBackground));
         QCOMPARE(dialog.windowTitle(), QString("Dialog"));
         // A frameless dialog window, modal; with a parent still a window of its own, so no
         // mask of the parent's window lies over it.
@@ -117,7 +120,6 @@ private slots:
         MyInputDlg owned(&owner);
         QVERIFY(owned.isWindow());
         QCOMPARE(owned.windowType(), Qt::Dialog);
-        QVERIFY(dialog.testAttribute(Qt::WA_TranslucentBackground));
         QCOMPARE(dialog.isSubmitted(), 1);
         auto *frame = dialog.findChild<QFrame *>("frame");
         QVERIFY(frame);
@@ -186,10 +188,14 @@ private slots:
         const QRect f = frame->geometry();
         QCOMPARE(shot.pixelColor(f.left() + 4, f.bottom() - 4), QColor(239, 239, 239));
         QCOMPARE(shot.pixelColor(f.right() - 4, f.top() + 4), QColor(239, 239, 239));
-        // The border.
-        QCOMPARE(shot.pixelColor(f.left(), f.center().y()), QColor(0x44, 0x44, 0x44));
-        // Outside the frame the dialog is see-through.
-        QCOMPARE(shot.pixelColor(f.left() / 2, 5).alpha(), 0);
+        // The border, on every edge of the window: no band lies beyond the frame.
+        QCOMPARE(f, dialog.rect());
+        const QPoint edges[] = {{0, f.center().y()}, {shot.width() - 1, f.center().y()},
+                                {f.center().x(), 0}, {f.center().x(), shot.height() - 1}};
+        for (const QPoint &at : edges)
+            QVERIFY2(shot.pixelColor(at) == QColor(0x44, 0x44, 0x44), qPrintable(describePixel(shot, at)));
+        // Opaque everywhere.
+        QCOMPARE(inkBounds(shot, [](const QColor &c) { return c.alpha() < 255; }), QRect());
     }
 };
 
