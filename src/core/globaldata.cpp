@@ -3,6 +3,7 @@
 #include "base/helpers.h"
 #include "base/hooks.h"
 #include "base/notifier.h"
+#include "base/picturecheck.h"
 #include "core/prompt.h"
 #include "core/uidata.h"
 #include "db/dbconnection.h"
@@ -17,6 +18,7 @@
 #include <QFontDatabase>
 #include <QMutexLocker>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstring>
@@ -413,8 +415,14 @@ void GlobalData::loadStyleSheet()
     const int zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes.truncate(zero);
+    QString sheet = QString::fromLatin1(bytes);
+    // The sheet's pictures are shown from checked copies in a folder of this run's own.
+    if (sheet.contains(QLatin1String("url("), Qt::CaseInsensitive)) {
+        static QTemporaryDir pictures(QDir::tempPath() + QStringLiteral("/velstro-sheet-XXXXXX"));
+        sheet = checkedStyleSheet(sheet, pictures.isValid() ? pictures.path() : QString());
+    }
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        app->setStyleSheet(QString::fromLatin1(bytes));
+        app->setStyleSheet(sheet);
 }
 
 void GlobalData::loadFonts()

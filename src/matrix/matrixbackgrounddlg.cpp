@@ -6,7 +6,7 @@
 #include "matrix/matrixnodevirscreen.h"
 #include "net/filetcpthread.h"
 #include "net/nodecommand.h"
-#include "net/picturecheck.h"
+#include "base/picturecheck.h"
 #include "net/udpsearchthread.h"
 #include "net/uploadbatch.h"
 #include "widgets/progressdialog.h"

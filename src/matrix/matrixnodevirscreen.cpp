@@ -2,6 +2,7 @@
 
 #include "base/helpers.h"
 #include "base/logtext.h"
+#include "base/picturecheck.h"
 #include "core/globaldata.h"
 #include "net/projectpackage.h"
 
@@ -39,7 +40,7 @@ void MatrixNodeVirScreen::setOutputInfo(const MatrixOutputInfo &output)
                              << escapedForLog(name);
         return;
     }
-    QImage picture(path);
+    const QImage picture = checkedPicture(path);
     if (picture.isNull())
         return;
     m_image = picture;
@@ -48,7 +49,7 @@ void MatrixNodeVirScreen::setOutputInfo(const MatrixOutputInfo &output)
 
 void MatrixNodeVirScreen::setImage(const QString &filePath)
 {
-    m_image.load(filePath);
+    m_image = checkedPicture(filePath);
     update();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/picturecheck.h"
+#include "base/picturecheck.h"
 
 #include <QMutex>
 #include <QString>

@@ -3,6 +3,7 @@
 #include "pages/controlbuilders.h"
 #include "pages/controltype.h"
 #include "pages/pageenv.h"
+#include "base/picturecheck.h"
 #include "db/matrixtable.h"
 #include "db/walltable.h"
 #include "matrix/matrix.h"
@@ -110,7 +111,7 @@ void PageWidget::loadPageFile()
     QVector<QJsonObject> elements;
     m_reader.load(m_pageFile, &elements);
     if (!m_reader.backgroundLoadPath().isEmpty())
-        m_background.load(m_reader.backgroundLoadPath());
+        m_background = checkedPixmap(m_reader.backgroundLoadPath());
     for (const QJsonObject &element : qAsConst(elements)) {
         const QJsonValue type = element.value(QStringLiteral("type"));
         createControl(type.isString() ? type.toString() : QString(), element);

@@ -2,6 +2,7 @@
 #include "pages/controlbuilders.h"
 
 #include "base/helpers.h"
+#include "base/picturecheck.h"
 #include "pages/pagewidget.h"
 #include "pages/panelbuttons.h"
 #include "widgets/audiovolume.h"
@@ -497,10 +498,10 @@ void buildAudioVolumeWidget(PageWidget &page, const QJsonObject &element)
     volume->grooveMarginTop = slider.grooveMarginTop;
     volume->grooveMarginRight = slider.grooveMarginRight;
     volume->grooveMarginBottom = slider.grooveMarginBottom;
-    volume->normalGroovePic = QPixmap(slider.normalGroovePic);
-    volume->activeGroovePic = QPixmap(slider.activeGroovePic);
-    volume->normalThumbPic = QPixmap(slider.normalThumbPic);
-    volume->activeThumbPic = QPixmap(slider.activeThumbPic);
+    volume->normalGroovePic = checkedPixmap(slider.normalGroovePic);
+    volume->activeGroovePic = checkedPixmap(slider.activeGroovePic);
+    volume->normalThumbPic = checkedPixmap(slider.normalThumbPic);
+    volume->activeThumbPic = checkedPixmap(slider.activeThumbPic);
     place(volume, keys);
     volume->show();
     QObject::connect(&page, SIGNAL(signalGetAudioVolumeData(int)), volume, SLOT(slotSetVal(int)));

@@ -1,5 +1,6 @@
 #include "scenes/scenelistframe.h"
 
+#include "base/picturecheck.h"
 #include "core/globaldata.h"
 #include "db/matrixscenetable.h"
 #include "db/wallscenetable.h"
@@ -79,9 +80,7 @@ void MySceneItemWidget::setItemStyle(const QString &bgColor, const QString &, co
 {
     m_bgColor = bgColor;
     m_bgImagePath = image;
-    m_bgImage = QPixmap();
-    if (!image.isEmpty())
-        m_bgImage.load(image);
+    m_bgImage = checkedPixmap(image);
 }
 
 void MySceneItemWidget::updateRects()

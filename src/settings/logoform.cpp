@@ -2,7 +2,7 @@
 
 #include "core/globaldata.h"
 #include "core/prompt.h"
-#include "net/picturecheck.h"
+#include "base/picturecheck.h"
 #include "widgets/imglabel.h"
 
 #include <QBoxLayout>
@@ -43,7 +43,7 @@ LogoForm::LogoForm(MoreSettingForm *parent) : NodeSubPage(parent, {tr("设置log
     controls()->addLayout(column);
 
     m_preview->setBkStyle(QString(), QString(), m_path, QString(), 0);
-    m_picture.load(m_path);
+    m_picture = checkedPicture(m_path);
 
     connect(choose, &QPushButton::clicked, this, &LogoForm::onOpenFile, Qt::QueuedConnection);
     connect(apply, &QPushButton::clicked, this, &NodeSubPage::onSubmit, Qt::QueuedConnection);

@@ -3,6 +3,7 @@
 
 #include "base/helpers.h"
 #include "base/logtext.h"
+#include "base/picturecheck.h"
 #include "core/globaldata.h"
 #include "net/projectpackage.h"
 
@@ -57,7 +58,7 @@ bool loadUserPicture(const QString &clientPicPath, const QString &owner, QImage 
         return false;
     }
     if (out)
-        out->load(path);
+        *out = checkedPicture(path);
     if (resolvedPath)
         *resolvedPath = path;
     return true;

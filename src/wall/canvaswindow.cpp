@@ -4,6 +4,7 @@
 #include "wall/tapclock.h"
 
 #include "base/hooks.h"
+#include "base/picturecheck.h"
 #include "preview/videoclientmanager.h"
 #include "preview/videoview.h"
 #include "preview/videoviewfactory.h"
@@ -339,7 +340,8 @@ void CanvasWindow::fillImage(QString address, QImage image)
 void CanvasWindow::onTimerOut()
 {
     const QString path = QStringLiteral("./Resources/data/assets/img/yuv/offline.yuv");
-    if (!m_offlinePixmap.load(path))
+    m_offlinePixmap = checkedPixmap(path);
+    if (m_offlinePixmap.isNull())
         qDebug() << "load pixmap error: " << path;
     update();
 }

@@ -1,5 +1,6 @@
 #include "wall/mywallstackedwidget.h"
 
+#include "base/picturecheck.h"
 #include "wall/cursorposition.h"
 #include "wall/screen.h"
 #include "wall/wallwidget.h"
@@ -102,9 +103,7 @@ void MyWallStackedWidget::setBackground(const QString &color, const QString &ima
 {
     backgroundColor = color;
     backgroundImage = imagePath;
-    backgroundPixmap = QPixmap();
-    if (!imagePath.isEmpty())
-        backgroundPixmap.load(imagePath);
+    backgroundPixmap = checkedPixmap(imagePath);
     update();
 }
 

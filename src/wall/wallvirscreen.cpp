@@ -5,7 +5,7 @@
 #include "core/globaldata.h"
 #include "net/filetcpthread.h"
 #include "net/nodecommand.h"
-#include "net/picturecheck.h"
+#include "base/picturecheck.h"
 #include "net/projectpackage.h"
 #include "net/replaycommands.h"
 #include "net/uploadbatch.h"
@@ -125,10 +125,10 @@ void WallVirScreen::loadStoredPictures(const char *picPath, const char *clientPi
         QString::fromUtf8(clientPicPath, int(strnlen(clientPicPath, sizeof m_wall.client_pic_path)));
     const QString mainFile = storedPicture(main);
     if (!mainFile.isEmpty())
-        m_source.load(mainFile);
+        m_source = checkedPicture(mainFile);
     const QString clientFile = client.isEmpty() ? QString() : storedPicture(client);
     if (!clientFile.isEmpty())
-        m_shown.load(clientFile);
+        m_shown = checkedPicture(clientFile);
 }
 
 bool WallVirScreen::supportsBackground() const

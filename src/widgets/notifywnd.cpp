@@ -1,5 +1,6 @@
 #include "widgets/notifywnd.h"
 
+#include "base/picturecheck.h"
 #include "widgets/notifymanager.h"
 
 #include <QFrame>
@@ -24,9 +25,9 @@ QPixmap iconPixmap(const QVariant &icon, const QString &fallback)
     else if (icon.userType() == QMetaType::QImage)
         pixmap = QPixmap::fromImage(icon.value<QImage>());
     else if (icon.userType() == QMetaType::QString)
-        pixmap = QPixmap(icon.toString());
+        pixmap = checkedPixmap(icon.toString());
     else
-        pixmap = QPixmap(fallback);
+        pixmap = checkedPixmap(fallback);
     if (pixmap.isNull())
         return pixmap;
     return pixmap.scaled(32, 32, Qt::KeepAspectRatio, Qt::FastTransformation);

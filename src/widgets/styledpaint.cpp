@@ -1,5 +1,6 @@
 #include "widgets/styledpaint.h"
 
+#include "base/picturecheck.h"
 #include "core/globaldata.h"
 
 #include <QApplication>
@@ -18,10 +19,7 @@ QColor colorOf(const QString &name)
 
 QPixmap loadPicture(const QString &path)
 {
-    QPixmap picture;
-    if (!path.isEmpty())
-        picture.load(path);
-    return picture;
+    return checkedPixmap(path);
 }
 
 void drawRoundedBackground(QPainter &painter, const QRect &rect, const QString &colorName, int radius)

@@ -926,6 +926,40 @@ private slots:
         QCOMPARE(page->picture().size(), QSize(64, 18));
     }
 
+    // The stored logo is a file a project package can replace: one whose header claims
+    // 30000 x 30000 is not decoded when the page opens (one log line, though the page and
+    // its preview both read it); the page shows no logo, and a chosen picture still goes.
+    void storedLogoClaimingTooMuch()
+    {
+        const QString logo = QDir::current().absoluteFilePath(LogoForm::logoPath());
+        QVERIFY(QDir().mkpath(QFileInfo(logo).absolutePath()));
+        QVERIFY(writeFile(logo, jpegClaiming(30000, 30000)));
+        const QString picture = m_env->path("small.png");
+        QImage small(32, 9, QImage::Format_RGB32);
+        small.fill(Qt::red);
+        QVERIFY(small.save(picture, "PNG"));
+
+        QScopedPointer<LogCapture> log(new LogCapture);
+        const qint64 residentBefore = residentKb();
+        const bool measured = resetPeakResident();
+        MoreSettingForm form;
+        form.onSetLogoData();
+        auto *page = qobject_cast<LogoForm *>(form.subPage(MoreSettingForm::Logo));
+        QVERIFY(page);
+        const qint64 grownKb = measured ? peakResidentKb() - residentBefore : -1;
+        QVERIFY(page->picture().isNull());
+        QVERIFY(page->preview()->picture().isNull());
+        QCOMPARE(log->count("picture not shown, its header claims 30000 x 30000 pixels:"), 1);
+        log.reset();
+        qInfo("opening the logo page with a stored 30000 x 30000 claim: peak +%lld kB", grownKb);
+        if (grownKb >= 0 && kResidentSizeMeaningful)
+            QVERIFY2(grownKb < 200 * 1024, qPrintable(QString::number(grownKb)));
+        m_prompt.fileAnswer = picture;
+        page->onOpenFile();
+        QVERIFY(page->changed());
+        QCOMPARE(page->picture().size(), QSize(320, 90));
+    }
+
     // A write cut short (here by a file size limit) keeps the old logo whole, and leaves
     // no half-written file behind.
     void logoFailedWriteKeepsOld()

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QImage>
 #include <QSize>
 #include <QString>
+
+class QImage;
+class QPixmap;
 
 // The largest picture the client decodes from a file: 16384 pixels a side and 64 Mpx.
 // A few hundred bytes of header can claim a picture of gigabytes, so a file's size is
@@ -24,3 +26,17 @@ enum class PictureRead { Loaded, Unreadable, TooLarge };
 // left as it was unless the answer is Loaded. A picture whose size its header does not
 // give counts as unreadable: nothing would bound what decoding it costs.
 PictureRead readCheckedPicture(const QString &path, QImage *out);
+
+// The picture a page file, a stored record or a replaceable resource names, decoded for
+// showing after the same check. Null for an empty name and for a file that is missing,
+// unreadable or too large, so the caller draws without it. A refused file is logged once
+// (per name, size, time and claim), not again at every press or redraw that asks for it.
+QImage checkedPicture(const QString &path);
+QPixmap checkedPixmap(const QString &path);
+
+// A style sheet read from a file others can replace names pictures with url(), and Qt
+// decodes those whenever it styles a widget, past any check. So each picture file is
+// copied into copyFolder (the client's own), checked there, and the sheet names the copy;
+// one missing, unreadable or too large is named url(), so it is drawn without it.
+// Qt's compiled-in resources (":/", "qrc:") stay as named.
+QString checkedStyleSheet(const QString &sheet, const QString &copyFolder);

@@ -1,0 +1,343 @@
+// Pictures named by page files, by stored records and by the replaceable style sheet are
+// size-checked before they are decoded: a 765-byte JPEG whose header claims 30000 x 30000
+// costs what a true 16 x 16 picture costs, gives one log line, and its control is drawn
+// without it; a true picture is drawn.
+#include "base/picturecheck.h"
+#include "core/globaldata.h"
+#include "pages/pagewidget.h"
+#include "wall/canvashelpers.h"
+#include "widgets/audiovolume.h"
+#include "widgets/imglabel.h"
+
+#include "logcapture.h"
+#include "lyingpicture.h"
+#include "residentsize.h"
+#include "testenv.h"
+#include "testfiles.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// The colour of the true 16 x 16 picture jpegClaiming() encodes.
+const QColor kPictureColour(30, 90, 128);
+// The controls' own background, shown where no picture is.
+const QColor kControlColour(255, 0, 0);
+const char kRefusal[] = "picture not shown";
+
+bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) <= 12 && qAbs(a.green() - b.green()) <= 12 && qAbs(a.blue() - b.blue()) <= 12;
+}
+
+QString colourText(const QColor &c)
+{
+    return QStringLiteral("(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+// What a place shows: whether it holds a decoded picture, and the colour drawn where the
+// picture goes (invalid where the place draws nothing of its own to probe).
+struct Shown
+{
+    bool held = false;
+    QColor colour;
+};
+
+// Builds the place with the picture file named name (in the folder the place reads) and
+// reports what it shows.
+using Place = std::function<Shown(const TestEnv &env, const QString &name)>;
+
+QString pageWith(const TestEnv &env, const QByteArray &elements)
+{
+    const QString file = env.path("p/page.json");
+    return writeFile(file, "{\"Control\":[" + elements + "]}") ? file : QString();
+}
+
+QColor centreOf(QWidget *widget)
+{
+    const QImage shot = widget->grab().toImage();
+    return shot.pixelColor(shot.width() / 2, shot.height() / 2);
+}
+
+// A page element of type with the picture under key and the control's own colour, built
+// on a page of its own; probe reports what the control shows.
+Shown pageControl(const TestEnv &env, const QByteArray &element, int controlId,
+                  const std::function<Shown(QWidget *)> &probe)
+{
+    PageWidget page(1, 0, pageWith(env, R"({"type":"Page","w":800,"h":576,"normalBkColor":"#000000"},)" + element));
+    QWidget *control = page.findControl(controlId);
+    if (!control)
+        return Shown();
+    return probe(control);
+}
+
+Shown pageBackground(const TestEnv &env, const QString &name)
+{
+    PageWidget page(1, 0, pageWith(env, R"({"type":"Page","w":800,"h":576,"normal_image_path":")" + name.toUtf8() + "\"}"));
+    page.resize(800, 576);
+    return {!page.backgroundPicture().isNull(), centreOf(&page)};
+}
+
+// A page with neither colour nor picture shows the bundled main_bg.jpg, which a project
+// package can replace.
+Shown pageDefaultBackground(const TestEnv &env, const QString &name)
+{
+    const QString bundled = env.path(PageFileReader::kDefaultBackground);
+    QFile::remove(bundled);
+    if (!QDir().mkpath(QFileInfo(bundled).path()) || !QFile::copy(env.path("p/" + name), bundled))
+        return Shown();
+    PageWidget page(1, 0, pageWith(env, R"({"type":"Page","w":800,"h":576})"));
+    page.resize(800, 576);
+    const Shown shown{!page.backgroundPicture().isNull(), centreOf(&page)};
+    QFile::remove(bundled);
+    return shown;
+}
+
+// A control that draws its picture over its own colour: it holds the picture when the
+// picture's colour shows.
+Shown drawnControl(const TestEnv &env, const QByteArray &type, int controlId, const QString &name)
+{
+    return pageControl(env,
+                       R"({"type":")" + type + R"(","name":"c","w":60,"h":40,"normalBkColor":"#ff0000",)"
+                       R"("normal_image_path":")" + name.toUtf8() + "\"}",
+                       controlId, [](QWidget *w) {
+                           const QColor centre = centreOf(w);
+                           return Shown{near(centre, kPictureColour), centre};
+                       });
+}
+
+Shown button(const TestEnv &env, const QString &name)
+{
+    return drawnControl(env, "AudioModeButton", 41, name);
+}
+
+Shown label(const TestEnv &env, const QString &name)
+{
+    return drawnControl(env, "Label", 2, name);
+}
+
+Shown imageLabel(const TestEnv &env, const QString &name)
+{
+    return pageControl(env,
+                       R"({"type":"ImageLabel","name":"i","w":40,"h":40,"normalBkColor":"#ff0000",)"
+                       R"("normal_image_path":")" + name.toUtf8() + "\"}",
+                       1, [](QWidget *w) {
+                           auto *label = qobject_cast<ImgLabel *>(w);
+                           return Shown{label && !label->picture().isNull(), QColor()};
+                       });
+}
+
+Shown slider(const TestEnv &env, const QString &name)
+{
+    return pageControl(env,
+                       R"({"type":"AudioVolumeWidget","name":"v","w":400,"h":60,)"
+                       R"("normal_groove_pic":")" + name.toUtf8() + "\"}",
+                       38, [](QWidget *w) {
+                           auto *volume = qobject_cast<AudioVolume *>(w);
+                           return Shown{volume && !volume->normalGroovePic.isNull(), QColor()};
+                       });
+}
+
+// The stored wall and output backgrounds: a name from the database, read under the user
+// folder by the loader both canvases share.
+Shown storedBackground(const TestEnv &env, const QString &name)
+{
+    const QString bk = GlobalData::instance()->userDir() + "/bk";
+    if (!QDir().mkpath(bk) || !QFile::copy(env.path("p/" + name), bk + '/' + name))
+        return Shown();
+    QImage picture;
+    const bool named = CanvasHelpers::loadUserPicture("bk/" + name, "wall 1", &picture, nullptr);
+    QFile::remove(bk + '/' + name);
+    return {named && !picture.isNull(), picture.isNull() ? QColor() : picture.pixelColor(8, 8)};
+}
+
+// The application style sheet is a data file a package can replace; a picture it names
+// is decoded by Qt whenever a widget is styled.
+Shown styleSheet(const TestEnv &env, const QString &name)
+{
+    const QString sheet = env.path("Resources/data/assets/qss/silvery.css");
+    if (!writeFile(sheet, "QLabel#probe { background: #ff0000; border-image: url(./p/" + name.toUtf8() + ") 0 0 0 0 stretch; }"))
+        return Shown();
+    GlobalData::instance()->loadStyleSheet();
+    Shown shown;
+    {
+        QLabel probe;
+        probe.setObjectName("probe");
+        probe.resize(40, 40);
+        shown.colour = centreOf(&probe);
+    }
+    shown.held = qApp->styleSheet().contains("url(\"");
+    qApp->setStyleSheet(QString());
+    return shown;
+}
+
+struct Build
+{
+    Shown shown;
+    qint64 grownKb = -1; // peak resident growth while building; -1 where unknown
+    qint64 ms = 0;
+};
+
+Build measured(const Place &place, const TestEnv &env, const QString &name)
+{
+    Build build;
+    const qint64 before = residentKb();
+    const bool peak = resetPeakResident();
+    QElapsedTimer timer;
+    timer.start();
+    build.shown = place(env, name);
+    build.ms = timer.elapsed();
+    if (peak && before >= 0)
+        build.grownKb = peakResidentKb() - before;
+    return build;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Place)
+
+class TestPagePictures : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void places_data();
+    void places();
+    void refusalLoggedOncePerFile();
+    void styleSheetKeepsResourcesAndDropsOthers();
+
+private:
+    QScopedPointer<TestEnv> m_env;
+};
+
+void TestPagePictures::initTestCase()
+{
+    // The user folder is read from HOME when GlobalData is made.
+    m_env.reset(new TestEnv);
+    QVERIFY(m_env->isValid());
+    QVERIFY(GlobalData::instance()->userDir().startsWith(m_env->homeDir()));
+    QVERIFY(QDir().mkpath(m_env->path("p")));
+}
+
+void TestPagePictures::cleanupTestCase()
+{
+    m_env.reset();
+}
+
+void TestPagePictures::places_data()
+{
+    QTest::addColumn<Place>("place");
+    QTest::addColumn<bool>("probed"); // the place draws the picture where it can be probed
+    QTest::addColumn<QColor>("without"); // what it draws there without it; invalid: not probed
+    QTest::newRow("page background") << Place(pageBackground) << true << QColor();
+    QTest::newRow("page default main_bg.jpg") << Place(pageDefaultBackground) << true << QColor();
+    QTest::newRow("button picture") << Place(button) << true << kControlColour;
+    QTest::newRow("image label") << Place(imageLabel) << false << QColor();
+    QTest::newRow("label picture") << Place(label) << true << kControlColour;
+    QTest::newRow("slider groove") << Place(slider) << false << QColor();
+    QTest::newRow("stored wall background") << Place(storedBackground) << true << QColor();
+    QTest::newRow("style sheet picture") << Place(styleSheet) << true << kControlColour;
+}
+
+// Each place first with a true 16 x 16 picture (drawn), then with the same bytes whose
+// header claims 30000 x 30000 (not decoded: one log line, the place drawn without it, and
+// the peak resident size near the true picture's, measured in the same run).
+void TestPagePictures::places()
+{
+    QFETCH(Place, place);
+    QFETCH(bool, probed);
+    QFETCH(QColor, without);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_');
+    const QString trueName = tag + "_true.jpg";
+    const QString lyingName = tag + "_lying.jpg";
+    const QByteArray lying = jpegClaiming(30000, 30000);
+    QVERIFY(!lying.isEmpty());
+    QVERIFY(writeFile(m_env->path("p/" + trueName), jpegClaiming(16, 16)));
+    QVERIFY(writeFile(m_env->path("p/" + lyingName), lying));
+    QCOMPARE(QImage(m_env->path("p/" + trueName)).size(), QSize(16, 16));
+
+    // Once before measuring, so the first build's one-time costs count for neither.
+    place(*m_env, trueName);
+    Build good;
+    Build bad;
+    int goodLines = 0;
+    QStringList badLines;
+    {
+        LogCapture log;
+        good = measured(place, *m_env, trueName);
+        goodLines = log.count(kRefusal);
+        log.clear();
+        bad = measured(place, *m_env, lyingName);
+        badLines = log.lines().filter(kRefusal);
+    }
+    qInfo("%s: %d-byte header claiming 30000 x 30000: %lld ms, peak %+lld kB; true 16 x 16: %lld ms, peak %+lld kB",
+          qPrintable(tag), int(lying.size()), bad.ms, bad.grownKb, good.ms, good.grownKb);
+
+    QVERIFY(good.shown.held);
+    if (probed)
+        QVERIFY2(near(good.shown.colour, kPictureColour), qPrintable(colourText(good.shown.colour)));
+    QCOMPARE(goodLines, 0);
+    QVERIFY(!bad.shown.held);
+    if (without.isValid())
+        QVERIFY2(near(bad.shown.colour, without), qPrintable(colourText(bad.shown.colour)));
+    QCOMPARE(badLines.size(), 1);
+    QVERIFY2(badLines[0].contains("30000 x 30000"), qPrintable(badLines[0]));
+    // Decoding the claim would take 3.6 GB; the margin only absorbs the allocator's noise.
+    if (kResidentSizeMeaningful && bad.grownKb >= 0 && good.grownKb >= 0)
+        QVERIFY2(bad.grownKb <= good.grownKb + 32 * 1024,
+                 qPrintable(QString("lying %1 kB, true %2 kB").arg(bad.grownKb).arg(good.grownKb)));
+}
+
+// A control asks for its picture at every press and hover: the refusal is logged once per
+// file, and again only when the file changes.
+void TestPagePictures::refusalLoggedOncePerFile()
+{
+    const QString path = m_env->path("p/again.jpg");
+    QVERIFY(writeFile(path, jpegClaiming(20000, 20000)));
+    LogCapture log;
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(checkedPicture(path).isNull());
+    QCOMPARE(log.count(kRefusal), 1);
+    QVERIFY(writeFile(path, jpegClaiming(20000, 20001)));
+    QVERIFY(checkedPicture(path).isNull());
+    QCOMPARE(log.count(kRefusal), 2);
+    QVERIFY(writeFile(path, jpegClaiming(16, 16)));
+    QCOMPARE(checkedPicture(path).size(), QSize(16, 16));
+    QCOMPARE(log.count(kRefusal), 2);
+}
+
+// The sheet names checked copies in the client's own folder: a compiled-in resource stays,
+// a missing file, a device and a lying picture become url(), the rest of the sheet is kept.
+void TestPagePictures::styleSheetKeepsResourcesAndDropsOthers()
+{
+    QTemporaryDir own;
+    QVERIFY(own.isValid());
+    QVERIFY(writeFile(m_env->path("p/ok.jpg"), jpegClaiming(16, 16)));
+    QVERIFY(writeFile(m_env->path("p/big.jpg"), jpegClaiming(30000, 30000)));
+    const QString sheet = "A { image: url(:/Resources/img/icon/close.png); }\n"
+                          "B { border-image: url( 'p/ok.jpg' ) 1 1 1 1; }\n"
+                          "C { background: URL(p/missing.jpg); }\n"
+                          "D { image: url(/dev/zero); }\n"
+                          "E { image: url(\"p/big.jpg\"); color: red; }";
+    LogCapture log;
+    const QString checked = checkedStyleSheet(sheet, own.path());
+    const QString copy = own.path() + "/sheet_picture_0.jpg";
+    QCOMPARE(checked, "A { image: url(:/Resources/img/icon/close.png); }\n"
+                      "B { border-image: url(\"" + copy + "\") 1 1 1 1; }\n"
+                      "C { background: url(); }\n"
+                      "D { image: url(); }\n"
+                      "E { image: url(); color: red; }");
+    QCOMPARE(QImage(copy).size(), QSize(16, 16));
+    QCOMPARE(log.count("style sheet picture not shown, its header claims 30000 x 30000 pixels: p/big.jpg"), 1);
+    QCOMPARE(QDir(own.path()).entryList(QDir::Files), QStringList{"sheet_picture_0.jpg"});
+}
+
+QTEST_MAIN(TestPagePictures)
+#include "tst_pagepictures.moc"
