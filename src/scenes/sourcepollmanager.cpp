@@ -26,16 +26,12 @@ SourcePollTiming &sharedTiming()
     return timing;
 }
 
-// The rows that show one of the polled sources, by source, each list in the order read.
-QHash<QString, std::vector<WindowInfo>> byPolledSource(const std::vector<WindowInfo> &rows,
-                                                       const QSet<QString> &polled)
+// The window rows by the source they show, each source's in the order read.
+QHash<QString, std::vector<WindowInfo>> bySource(const std::vector<WindowInfo> &rows)
 {
     QHash<QString, std::vector<WindowInfo>> out;
-    for (const WindowInfo &row : rows) {
-        const QString id = fieldText(row.source_id);
-        if (polled.contains(id))
-            out[id].push_back(row);
-    }
+    for (const WindowInfo &row : rows)
+        out[fieldText(row.source_id)].push_back(row);
     return out;
 }
 
@@ -246,13 +242,10 @@ void SourcePollManager::refreshTargets()
     // Each serial is taken before its read: a write that lands after it is seen at the
     // next step. A failed read sends nothing this step and is tried again at the next.
     std::vector<std::string> ids;
-    QSet<QString> polled;
     const auto polledIds = [&]() -> const std::vector<std::string> & {
         if (ids.empty()) {
-            for (const SourcePollEntry &entry : qAsConst(m_plans)) {
+            for (const SourcePollEntry &entry : qAsConst(m_plans))
                 ids.push_back(entry.id.toStdString());
-                polled.insert(entry.id);
-            }
         }
         return ids;
     };
@@ -262,14 +255,14 @@ void SourcePollManager::refreshTargets()
         std::vector<WindowInfo> rows;
         m_targets.wallRead = SQLiteDB::WallWindowTable().Get_Sources_Windows(polledIds(), rows) == 0;
         m_targets.wallSerial = wallSerial;
-        m_targets.wallWindows = byPolledSource(rows, polled);
+        m_targets.wallWindows = bySource(rows);
     }
     const std::uint64_t matrixSerial = SQLiteDB::MatrixWindowTable().writeSerial();
     if (!m_targets.matrixRead || matrixSerial != m_targets.matrixSerial) {
         std::vector<WindowInfo> rows;
         m_targets.matrixRead = SQLiteDB::MatrixWindowTable().Get_Sources_Windows(polledIds(), rows) == 0;
         m_targets.matrixSerial = matrixSerial;
-        m_targets.matrixWindows = byPolledSource(rows, polled);
+        m_targets.matrixWindows = bySource(rows);
     }
     // Only the decoders of walls that show a polled source are kept.
     const std::uint64_t nodeSerial = SQLiteDB::WallNodeTable().writeSerial();
