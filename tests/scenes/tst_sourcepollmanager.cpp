@@ -31,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -612,6 +613,13 @@ private slots:
             SQLiteDB::WallNodeTable().getAllWallNodeList(nodes);
         }
         const qint64 readsPerRoundMs = clock.elapsed() * 10;
+
+        // Two debug lines a step would pass the test log's limit and hide the figure.
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+        struct DebugBack
+        {
+            ~DebugBack() { QLoggingCategory::setFilterRules(QString()); }
+        } debugBack;
 
         SourcePollManager *poller = SourcePollManager::instance();
         QHash<QString, QStringList> stepped; // members in the order the poller announced them
