@@ -1,5 +1,7 @@
 #include "db/dbconnection.h"
 
+#include "db/tablewrites.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +86,7 @@ int openDatabase()
         g_dbMutex.unlock();
         return 1;
     }
+    SQLiteDB::watchTableWrites(g_SqliteDb);
     s_owner.store(std::this_thread::get_id());
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "db/dbfilereplace.h"
 
 #include "db/dbconnection.h"
+#include "db/tablewrites.h"
 
 #include <QDebug>
 #include <QFile>
@@ -144,6 +145,7 @@ int DatabaseReplacement::install(const std::function<void()> &beforeSwap)
         }
         m_copy.clear();
         m_prepared = false;
+        noteWholeFileWritten();
         return 0;
     }
     // The write lock on the old file: no other process is inside a write whose journal,
@@ -161,6 +163,7 @@ int DatabaseReplacement::install(const std::function<void()> &beforeSwap)
         if (std::rename(copyName.constData(), targetName.constData()) == 0) {
             m_copy.clear();
             m_prepared = false;
+            noteWholeFileWritten(); // rows kept in memory are read again
             result = 0;
         } else {
             m_problem = QStringLiteral("rename failed: ") + QString::fromLocal8Bit(std::strerror(errno));

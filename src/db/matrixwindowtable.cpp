@@ -1,6 +1,7 @@
 #include "db/matrixwindowtable.h"
 
 #include "db/dboperation.h"
+#include "db/tablewrites.h"
 
 #include <sqlite3.h>
 
@@ -64,6 +65,16 @@ void MatrixWindowTable::Get_Source_Windows(const std::string &sourceId, std::vec
 {
     readWindowRows(__PRETTY_FUNCTION__, shape(), " WHERE source_id = ? ORDER BY wall_id ASC, ip ASC, rowid ASC",
                    [&sourceId](Statement &query) { query.bindText(sourceId); }, out);
+}
+
+int MatrixWindowTable::Get_Sources_Windows(const std::vector<std::string> &sourceIds, std::vector<WindowInfo> &out)
+{
+    return readWindowRowsOfSources(__PRETTY_FUNCTION__, shape(), sourceIds, "ORDER BY wall_id ASC, ip ASC, rowid ASC", out);
+}
+
+std::uint64_t MatrixWindowTable::writeSerial() const
+{
+    return tableWriteSerial(m_table);
 }
 
 void MatrixWindowTable::Get_Source_Plan_Windows(int matrixId, std::vector<WindowInfo> &out)

@@ -3,6 +3,7 @@
 #include "db/savedcopy.h"
 #include "db/windowrows.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ public:
     void Get_Windows(int matrixId, const std::string &ip, std::vector<WindowInfo> &out);
     // Appends the windows of every matrix that show the source, by matrix id, then address.
     void Get_Source_Windows(const std::string &sourceId, std::vector<WindowInfo> &out);
+    // Appends the windows of every matrix that show one of the sources, each source's in
+    // the order of Get_Source_Windows: 0; 8 not prepared; 1 no database.
+    int Get_Sources_Windows(const std::vector<std::string> &sourceIds, std::vector<WindowInfo> &out);
+    // Equal before and after only when no statement of this process wrote the table in
+    // between (see tableWriteSerial).
+    std::uint64_t writeSerial() const;
     // Appends the matrix's windows that show a polling source, each once, by address.
     void Get_Source_Plan_Windows(int matrixId, std::vector<WindowInfo> &out);
 

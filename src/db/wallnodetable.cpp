@@ -1,7 +1,10 @@
 #include "db/wallnodetable.h"
 
 #include "db/dboperation.h"
+#include "db/tablewrites.h"
+#include "db/windowrows.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -79,6 +82,29 @@ int WallNodeTable::getAllWallNodeList(std::vector<WallNodeInfo> &out)
                      "SELECT wall_id, ip, row, col, width, height FROM " + quoted(m_table) +
                          " ORDER BY wall_id, row, col, rowid",
                      nullptr, false, out);
+}
+
+int WallNodeTable::getBoundCells(const std::vector<int> &wallIds, std::vector<WallNodeInfo> &out)
+{
+    for (std::size_t first = 0; first < wallIds.size(); first += kIdsPerStatement) {
+        const std::size_t count = std::min(kIdsPerStatement, wallIds.size() - first);
+        const int rc = readCells(__PRETTY_FUNCTION__,
+                                 "SELECT wall_id, ip, row, col, width, height FROM " + quoted(m_table) +
+                                     " WHERE ip <> '' AND wall_id" + inList(count) + " ORDER BY wall_id, row, col, rowid",
+                                 [&](Statement &query) {
+                                     for (std::size_t i = first; i < first + count; ++i)
+                                         query.bindInt(wallIds[i]);
+                                 },
+                                 false, out);
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}
+
+std::uint64_t WallNodeTable::writeSerial() const
+{
+    return tableWriteSerial(m_table);
 }
 
 int WallNodeTable::unbind(int wallId, const char *ip)

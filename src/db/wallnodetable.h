@@ -58,6 +58,12 @@ public:
     // Appends every cell of every wall ordered by wall, row, col, names left empty:
     // 0 (also for none); 8 no database or not prepared.
     int getAllWallNodeList(std::vector<WallNodeInfo> &out);
+    // Appends the cells of those walls that have a node bound, ordered by wall, row, col,
+    // names left empty: 0 (also for none); 8 no database or not prepared.
+    int getBoundCells(const std::vector<int> &wallIds, std::vector<WallNodeInfo> &out);
+    // Equal before and after only when no statement of this process wrote the cells in
+    // between (see tableWriteSerial).
+    std::uint64_t writeSerial() const;
     // Empties that address in the wall's cells, then the address of the wall's audio
     // row: 0; 4 the update of the cells failed; 1.
     int unbind(int wallId, const char *ip);

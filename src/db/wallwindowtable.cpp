@@ -2,6 +2,7 @@
 
 #include "db/dboperation.h"
 #include "db/savedcopy.h"
+#include "db/tablewrites.h"
 #include "db/windowrows.h"
 
 #include <sqlite3.h>
@@ -76,6 +77,16 @@ void WallWindowTable::Get_Source_Windows(const std::string &sourceId, std::vecto
 {
     readWindowRows(__PRETTY_FUNCTION__, shape(), " WHERE source_id = ? ORDER BY wall_id ASC, rowid ASC",
                    [&sourceId](Statement &query) { query.bindText(sourceId); }, out);
+}
+
+int WallWindowTable::Get_Sources_Windows(const std::vector<std::string> &sourceIds, std::vector<WindowInfo> &out)
+{
+    return readWindowRowsOfSources(__PRETTY_FUNCTION__, shape(), sourceIds, "ORDER BY wall_id ASC, rowid ASC", out);
+}
+
+std::uint64_t WallWindowTable::writeSerial() const
+{
+    return tableWriteSerial(m_table);
 }
 
 WallHideWindowTable::WallHideWindowTable()

@@ -3,6 +3,7 @@
 #include "db/savedcopy.h"
 #include "db/windowrows.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,12 @@ public:
     void Get_Windows(int wallId, int userId, std::vector<WindowInfo> &out);
     // Appends the windows of every wall that show the source, by ascending wall id.
     void Get_Source_Windows(const std::string &sourceId, std::vector<WindowInfo> &out);
+    // Appends the windows of every wall that show one of the sources, each source's in
+    // the order of Get_Source_Windows: 0; 8 not prepared; 1 no database.
+    int Get_Sources_Windows(const std::vector<std::string> &sourceIds, std::vector<WindowInfo> &out);
+    // Equal before and after only when no statement of this process wrote the table in
+    // between (see tableWriteSerial).
+    std::uint64_t writeSerial() const;
 
 private:
     WindowTableShape shape() const;

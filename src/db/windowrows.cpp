@@ -98,18 +98,19 @@ int deleteWindowRows(const char *function, const std::string &table, const std::
     return op.finish(5, function, __LINE__);
 }
 
-void readWindowRows(const char *function, const WindowTableShape &shape, const std::string &tail, const RowBinder &bind,
-                    std::vector<WindowInfo> &out)
+int readWindowRows(const char *function, const WindowTableShape &shape, const std::string &tail, const RowBinder &bind,
+                   std::vector<WindowInfo> &out)
 {
     DbOperation op;
     if (!op.isOpen())
-        return;
+        return 1;
     Statement query(op.db(), "SELECT " + shape.columns() + " FROM " + quoted(shape.table) + tail);
     if (!query.isPrepared()) {
         report(function, __LINE__, "SQL:%s\n", query.sql());
-        return;
+        return 8;
     }
-    bind(query);
+    if (bind)
+        bind(query);
     while (query.step() == SQLITE_ROW) {
         WindowInfo window;
         std::memset(&window, 0, sizeof window);
@@ -118,6 +119,33 @@ void readWindowRows(const char *function, const WindowTableShape &shape, const s
             query.textValue("ip", window.ip, sizeof window.ip);
         out.push_back(window);
     }
+    return 0;
+}
+
+std::string inList(std::size_t count)
+{
+    std::string list = " IN (";
+    for (std::size_t i = 0; i < count; ++i)
+        list += i == 0 ? "?" : ", ?";
+    return list + ")";
+}
+
+int readWindowRowsOfSources(const char *function, const WindowTableShape &shape,
+                            const std::vector<std::string> &sourceIds, const std::string &order,
+                            std::vector<WindowInfo> &out)
+{
+    for (std::size_t first = 0; first < sourceIds.size(); first += kIdsPerStatement) {
+        const std::size_t count = std::min(kIdsPerStatement, sourceIds.size() - first);
+        const int rc = readWindowRows(function, shape, " WHERE source_id" + inList(count) + " " + order,
+                                      [&](Statement &query) {
+                                          for (std::size_t i = first; i < first + count; ++i)
+                                              query.bindText(sourceIds[i]);
+                                      },
+                                      out);
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
 }
 
 namespace {

@@ -52,10 +52,24 @@ int insertReplacingWindow(DbOperation &op, const char *function, const WindowTab
 int deleteWindowRows(const char *function, const std::string &table, const std::string &condition,
                      const RowBinder &bind, bool clearing, int wallId);
 
-// Appends the rows that `tail` (WHERE and ORDER BY) selects; a query that cannot be
-// prepared is reported with "SQL:%s\n" under `function` and the list stays as it was.
-void readWindowRows(const char *function, const WindowTableShape &shape, const std::string &tail, const RowBinder &bind,
+// Appends the rows that `tail` (WHERE and ORDER BY) selects: 0; a query that cannot be
+// prepared is reported with "SQL:%s\n" under `function`, the list stays as it was and
+// 8 is returned; 1 no database.
+int readWindowRows(const char *function, const WindowTableShape &shape, const std::string &tail, const RowBinder &bind,
                     std::vector<WindowInfo> &out);
+
+// Appends the rows that show one of sourceIds, in statements of at most kIdsPerStatement
+// ids, each ordered by `order` (ORDER BY ...): 0; 8 a statement could not be prepared
+// (reported as readWindowRows does); 1 no database. Nothing is read for no ids.
+int readWindowRowsOfSources(const char *function, const WindowTableShape &shape,
+                            const std::vector<std::string> &sourceIds, const std::string &order,
+                            std::vector<WindowInfo> &out);
+
+// Values bound in one IN (...) list: below every SQLite's limit on bound values.
+constexpr std::size_t kIdsPerStatement = 500;
+
+// " IN (?, ?, ...)" with count placeholders.
+std::string inList(std::size_t count);
 
 // The part of a window that a modify operation sets.
 enum class WindowPart

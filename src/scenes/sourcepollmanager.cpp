@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMutexLocker>
+#include <QSet>
 #include <QTimer>
 
 #include <cstring>
@@ -23,6 +24,15 @@ SourcePollTiming &sharedTiming()
 {
     static SourcePollTiming timing;
     return timing;
+}
+
+// The window rows by the source they show, each source's in the order read.
+QHash<QString, std::vector<WindowInfo>> bySource(const std::vector<WindowInfo> &rows)
+{
+    QHash<QString, std::vector<WindowInfo>> out;
+    for (const WindowInfo &row : rows)
+        out[fieldText(row.source_id)].push_back(row);
+    return out;
 }
 
 } // namespace
@@ -196,6 +206,9 @@ void SourcePollManager::addPlan(const QString &planSourceId, const std::vector<S
             [this, serial](const QString &id, const QString &sub) { onUpdateState(serial, id, sub); });
     worker->startWork();
     m_plans.append({planSourceId, worker, serial});
+    // The windows kept in memory are only those of sources polled when they were read.
+    m_targets.wallRead = false;
+    m_targets.matrixRead = false;
     emit signalStartSourcePlan(planSourceId);
 }
 
@@ -216,6 +229,59 @@ void SourcePollManager::stopAll()
         entry.worker->disconnect(this);
         delete entry.worker;
     }
+    forgetTargets();
+}
+
+void SourcePollManager::forgetTargets()
+{
+    m_targets = Targets();
+}
+
+void SourcePollManager::refreshTargets()
+{
+    // Each serial is taken before its read: a write that lands after it is seen at the
+    // next step. A failed read sends nothing this step and is tried again at the next.
+    std::vector<std::string> ids;
+    const auto polledIds = [&]() -> const std::vector<std::string> & {
+        if (ids.empty()) {
+            for (const SourcePollEntry &entry : qAsConst(m_plans))
+                ids.push_back(entry.id.toStdString());
+        }
+        return ids;
+    };
+    const std::uint64_t wallSerial = SQLiteDB::WallWindowTable().writeSerial();
+    const bool wallStale = !m_targets.wallRead || wallSerial != m_targets.wallSerial;
+    if (wallStale) {
+        std::vector<WindowInfo> rows;
+        m_targets.wallRead = SQLiteDB::WallWindowTable().Get_Sources_Windows(polledIds(), rows) == 0;
+        m_targets.wallSerial = wallSerial;
+        m_targets.wallWindows = bySource(rows);
+    }
+    const std::uint64_t matrixSerial = SQLiteDB::MatrixWindowTable().writeSerial();
+    if (!m_targets.matrixRead || matrixSerial != m_targets.matrixSerial) {
+        std::vector<WindowInfo> rows;
+        m_targets.matrixRead = SQLiteDB::MatrixWindowTable().Get_Sources_Windows(polledIds(), rows) == 0;
+        m_targets.matrixSerial = matrixSerial;
+        m_targets.matrixWindows = bySource(rows);
+    }
+    // Only the decoders of walls that show a polled source are kept.
+    const std::uint64_t nodeSerial = SQLiteDB::WallNodeTable().writeSerial();
+    if (wallStale || !m_targets.nodesRead || nodeSerial != m_targets.nodeSerial) {
+        QSet<int> wallSet;
+        for (const std::vector<WindowInfo> &windows : qAsConst(m_targets.wallWindows)) {
+            for (const WindowInfo &window : windows)
+                wallSet.insert(window.wall_id);
+        }
+        std::vector<int> walls(wallSet.cbegin(), wallSet.cend());
+        std::vector<WallNodeInfo> nodes;
+        m_targets.nodesRead = SQLiteDB::WallNodeTable().getBoundCells(walls, nodes) == 0;
+        m_targets.nodeSerial = nodeSerial;
+        m_targets.wallNodes.clear();
+        if (m_targets.nodesRead) {
+            for (const WallNodeInfo &node : nodes)
+                m_targets.wallNodes[node.wall_id] << fieldText(node.ip);
+        }
+    }
 }
 
 void SourcePollManager::onUpdateState(quint64 serial, const QString &planSourceId, const QString &subSourceId)
@@ -232,27 +298,22 @@ void SourcePollManager::onUpdateState(quint64 serial, const QString &planSourceI
     if (!worker->getCurrentSource(&member))
         std::memset(&member, 0, sizeof member);
 
-    const std::string id = planSourceId.toStdString();
-    std::vector<WindowInfo> wallWindows;
-    std::vector<WindowInfo> matrixWindows;
-    std::vector<WallNodeInfo> nodes;
-    SQLiteDB::WallWindowTable().Get_Source_Windows(id, wallWindows);
-    SQLiteDB::MatrixWindowTable().Get_Source_Windows(id, matrixWindows);
-    if (SQLiteDB::WallNodeTable().getAllWallNodeList(nodes) != 0)
-        nodes.clear();
-
-    for (const WindowInfo &window : wallWindows) {
-        for (const WallNodeInfo &node : nodes) {
-            if (node.ip[0] == '\0' || node.wall_id != window.wall_id)
-                continue;
-            const QString ip = fieldText(node.ip);
-            qDebug().noquote() << QStringLiteral("open video ") + ip << maskUrlCredentials(fieldText(member.media_url))
-                               << fieldText(member.id);
-            sendOpenWindow(&window, member, ip);
+    refreshTargets();
+    const auto wallWindows = m_targets.wallWindows.constFind(planSourceId);
+    if (wallWindows != m_targets.wallWindows.constEnd()) {
+        for (const WindowInfo &window : *wallWindows) {
+            for (const QString &ip : m_targets.wallNodes.value(window.wall_id)) {
+                qDebug().noquote() << QStringLiteral("open video ") + ip
+                                   << maskUrlCredentials(fieldText(member.media_url)) << fieldText(member.id);
+                sendOpenWindow(&window, member, ip);
+            }
         }
     }
-    for (const WindowInfo &window : matrixWindows)
-        sendOpenWindow(&window, member, fieldText(window.ip));
+    const auto matrixWindows = m_targets.matrixWindows.constFind(planSourceId);
+    if (matrixWindows != m_targets.matrixWindows.constEnd()) {
+        for (const WindowInfo &window : *matrixWindows)
+            sendOpenWindow(&window, member, fieldText(window.ip));
+    }
     qDebug().noquote() << QStringLiteral("signalUpdateState ") + planSourceId << subSourceId;
     emit signalUpdateState(planSourceId, subSourceId);
 }

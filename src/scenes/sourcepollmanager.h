@@ -3,15 +3,18 @@
 #include "db/sourceinfo.h"
 #include "db/windowinfo.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QVector>
 #include <QtGlobal>
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 class QTimer;
@@ -72,8 +75,9 @@ private:
 
 // The process-wide source poller: one SourcePollWorker per polling source, read from the
 // database on first use. At every step it sends "openwindow" with the new member to the
-// decoders of every window that shows the polling source. GUI thread only; it is never
-// deleted.
+// decoders of every window that shows the polling source. Those windows and the walls'
+// decoders are kept in memory and read again only after their tables were written, so a
+// step costs the GUI thread no database work. GUI thread only; it is never deleted.
 class SourcePollManager : public QObject
 {
     Q_OBJECT
@@ -119,7 +123,26 @@ private:
 
     void onUpdateState(quint64 serial, const QString &planSourceId, const QString &subSourceId);
 
+    // What the steps send to: the windows of the polled sources and the decoders of each
+    // wall, each part with the write serial of its table when it was read.
+    struct Targets
+    {
+        bool wallRead = false;
+        bool matrixRead = false;
+        bool nodesRead = false;
+        std::uint64_t wallSerial = 0;
+        std::uint64_t matrixSerial = 0;
+        std::uint64_t nodeSerial = 0;
+        QHash<QString, std::vector<WindowInfo>> wallWindows;   // by polling-source id
+        QHash<QString, std::vector<WindowInfo>> matrixWindows; // by polling-source id
+        QHash<int, QStringList> wallNodes; // bound addresses of each wall, by row and column
+    };
+    // Reads again whatever part of m_targets its table's writes made stale.
+    void refreshTargets();
+    void forgetTargets();
+
     QVector<SourcePollEntry> m_plans;
+    Targets m_targets;
     quint64 m_nextSerial = 1;
     bool m_loaded = false;
 };

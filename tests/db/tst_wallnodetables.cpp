@@ -126,6 +126,25 @@ private slots:
         QVERIFY(none.empty());
     }
 
+    // The bound cells of some walls, for more walls than one statement binds.
+    void boundCellsOfSomeWalls()
+    {
+        seedWalls();
+        std::vector<int> walls{2, 1};
+        for (int id = 1000; id < 1600; ++id)
+            walls.push_back(id);
+        std::vector<WallNodeInfo> list;
+        QCOMPARE(WallNodeTable().getBoundCells(walls, list), 0);
+        QCOMPARE(cellTexts(list), (QStringList{"1|127.0.0.3||0|0|3840|2160", "1|127.0.0.2||0|1|1920|1080",
+                                               "1|127.0.0.9||1|0|1280|720", "2|127.0.0.2||0|0|1920|1080"}));
+        std::vector<WallNodeInfo> some;
+        QCOMPARE(WallNodeTable().getBoundCells({2}, some), 0);
+        QCOMPARE(cellTexts(some), QStringList{"2|127.0.0.2||0|0|1920|1080"});
+        std::vector<WallNodeInfo> none;
+        QCOMPARE(WallNodeTable().getBoundCells({}, none), 0);
+        QVERIFY(none.empty());
+    }
+
     void cellListsWithoutDatabaseOrQuery_data()
     {
         QTest::addColumn<bool>("all");

@@ -271,6 +271,44 @@ private slots:
         QCOMPARE(rows("SELECT count(*) FROM dp_wall_window"), QStringList{"4"});
     }
 
+    // The windows of many sources at once: more ids than one statement binds, each
+    // source's windows as Get_Source_Windows lists them, no other source's.
+    void windowsOfManySources()
+    {
+        exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1199) "
+             "INSERT INTO dp_wall_window (id, wall_id, source_id) SELECT i + 1, 3 - i % 3, 's' || i FROM n");
+        create(windowInfo(5000, 1, 0, "s0"));
+        create(windowInfo(5001, 3, 0, "s1199", 1));
+        create(windowInfo(5002, 2, 0, "other"));
+        std::vector<std::string> ids{"missing"};
+        for (int i = 0; i < 1200; ++i)
+            ids.push_back("s" + std::to_string(i));
+        std::vector<WindowInfo> list;
+        QCOMPARE(WallWindowTable().Get_Sources_Windows(ids, list), 0);
+        QCOMPARE(list.size(), size_t(1202));
+        for (const char *id : {"s0", "s1", "s499", "s500", "s1000", "s1199"}) {
+            std::vector<WindowInfo> one;
+            WallWindowTable().Get_Source_Windows(id, one);
+            QStringList expected;
+            for (const WindowInfo &w : one)
+                expected << QStringLiteral("%1/%2").arg(w.wall_id).arg(w.id);
+            QStringList got;
+            for (const WindowInfo &w : list) {
+                if (QString::fromUtf8(w.source_id) == id)
+                    got << QStringLiteral("%1/%2").arg(w.wall_id).arg(w.id);
+            }
+            QCOMPARE(got, expected);
+        }
+        QCOMPARE(list.front().wall_id, 1); // each statement by wall
+        std::vector<WindowInfo> none;
+        QCOMPARE(WallWindowTable().Get_Sources_Windows({}, none), 0);
+        QVERIFY(none.empty());
+        exec("DROP TABLE dp_wall_window");
+        StdoutCapture out;
+        QCOMPARE(WallWindowTable().Get_Sources_Windows(ids, none), 8);
+        QVERIFY(out.text().contains("[SQLiteDB::WallWindowTable::Get_Sources_Windows:"));
+    }
+
     void listsWithoutTheirTableReportAndKeepTheList()
     {
         exec("DROP TABLE dp_wall_window");

@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "core/globaldata.h"
 #include "core/uidata.h"
+#include "db/dbfilereplace.h"
 #include "db/matrixwindowtable.h"
 #include "db/sourceplantable.h"
 #include "db/sourcetable.h"
@@ -19,6 +20,7 @@
 #include "commandfence.h"
 #include "dbtestutil.h"
 #include "fakenode.h"
+#include "guiprobe.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "sourcerows.h"
@@ -29,10 +31,13 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -48,7 +53,9 @@ const char kStreamIp[] = "127.0.0.9";
 constexpr int kScale = 100; // ms per stored dwell second in the scaled tests
 
 // Hosts: 2..5 the 2 x 2 wall 10, 6 the output of matrix 20, 7 the one bound cell of
-// the 1 x 2 wall 11.
+// the 1 x 2 wall 11, 8 spare; 10..13 the one cell of walls 100..103 and 14 the output
+// of matrix 30 in the test of many polling sources.
+const QList<int> kHosts{2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14};
 QString addr(int host)
 {
     return FakeNode::address(kBlock, host);
@@ -109,6 +116,20 @@ private:
             openWindows(entry.first);
     }
 
+    // Encoder "enc-a" (relayed by the stream server, credentials in its address) and
+    // camera "cam-b", the members of every polling source here.
+    void addMembers()
+    {
+        DataQRM_Source_DevInfo a = encoderChannelRow("enc-a", "A", "127.0.0.20");
+        SET_SOURCE_TEXT(a.media_url, "rtsp://op:secret@127.0.0.20/main");
+        QCOMPARE(SQLiteDB::SourceTable().add(&a, 0), 0);
+        DataQRM_Source_DevInfo b = encoderChannelRow("cam-b", "B", "127.0.0.21");
+        b.type = 5;
+        b.b_server = 0;
+        SET_SOURCE_TEXT(b.media_url, "rtsp://127.0.0.21/live");
+        QCOMPARE(SQLiteDB::SourceTable().add(&b, 0), 0);
+    }
+
     // Walls 10 (2 x 2, all four cells bound) and 11 (1 x 2, one cell bound), matrix 20
     // on one output; encoder "enc-a" (5 s, relayed by the stream server, credentials in
     // its address) and camera "cam-b" (8 s) as members of polling source "poll-1",
@@ -129,15 +150,7 @@ private:
         QCOMPARE(SQLiteDB::WallNodeTable().addWallNode(11, addr(7).toLatin1().constData(), 0, 0), 0);
         QCOMPARE(m_db->mainRows("SELECT count(*) FROM dp_wall_node WHERE wall_id = 11 AND ip = ''"), QStringList{"1"});
         QCOMPARE(addMatrix(20, {addr(6).toLatin1().constData()}), 0);
-
-        DataQRM_Source_DevInfo a = encoderChannelRow("enc-a", "A", "127.0.0.20");
-        SET_SOURCE_TEXT(a.media_url, "rtsp://op:secret@127.0.0.20/main");
-        QCOMPARE(SQLiteDB::SourceTable().add(&a, 0), 0);
-        DataQRM_Source_DevInfo b = encoderChannelRow("cam-b", "B", "127.0.0.21");
-        b.type = 5;
-        b.b_server = 0;
-        SET_SOURCE_TEXT(b.media_url, "rtsp://127.0.0.21/live");
-        QCOMPARE(SQLiteDB::SourceTable().add(&b, 0), 0);
+        addMembers();
         // The source table's writer refuses type 92, so the polling source goes in by hand.
         QCOMPARE(m_db->mainExec(QStringLiteral("INSERT INTO dp_source (id, name, type) VALUES ('poll-1', '轮询', 92);"
                                                "INSERT INTO dp_source_plan (source_id, sub_source_id, time, sort) "
@@ -179,7 +192,7 @@ private slots:
             GlobalData::instance();
             UIData::instance()->setVlanMode(0);
         }
-        for (int host = 2; host <= 7; ++host) {
+        for (int host : kHosts) {
             m_nodes[host] = std::make_unique<FakeNode>(addr(host));
             QVERIFY(m_nodes[host]->listenCommands());
             m_seen[host] = 0;
@@ -460,6 +473,215 @@ private slots:
         QCOMPARE(got[1].json().value("source_id").toString(), QString("cam-b"));
         const qint64 gap = got[1].msecs - got[0].msecs;
         QVERIFY2(gap >= 800 && gap < 2500, qPrintable(QString::number(gap)));
+    }
+
+    // A change to the windows or the walls' decoders, made on any road while the poller
+    // runs, shows at its next step. "poll-1" steps to A, then to B 1 s later, then rests:
+    // the change is made right after A's step, before the event loop turns again, so B's
+    // step is the first one after it. Expected: B's datagrams as "host:window id@x".
+    void changesShowAtTheNextStep_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("expected");
+
+        const QStringList wall10{"2:3@100", "3:3@100", "4:3@100", "5:3@100"};
+        const QStringList rest{"6:4@10", "7:1@10"};
+        QTest::newRow("nothing") << "nothing" << wall10 + rest;
+        QTest::newRow("window moved") << "window moved"
+                                      << QStringList{"2:3@300", "3:3@300", "4:3@300", "5:3@300"} + rest;
+        QTest::newRow("window opened") << "window opened" << wall10 + rest + QStringList{"7:9@10"};
+        QTest::newRow("window closed") << "window closed" << rest;
+        QTest::newRow("matrix window shows another source") << "matrix window source" << wall10 + QStringList{"7:1@10"};
+        QTest::newRow("decoder unbound") << "node unbound"
+                                         << QStringList{"3:3@100", "4:3@100", "5:3@100"} + rest;
+        QTest::newRow("decoder bound") << "node bound" << wall10 + rest + QStringList{"8:1@10"};
+        QTest::newRow("database replaced") << "file replaced"
+                                           << QStringList{"2:3@500", "3:3@500", "4:3@500", "5:3@500"} + rest;
+    }
+    void changesShowAtTheNextStep()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, expected);
+
+        buildInstallation(10, 6000);
+        drainAll();
+        scaled();
+        SourcePollManager *poller = SourcePollManager::instance();
+        QSignalSpy updated(poller, &SourcePollManager::signalUpdateState);
+        QVERIFY(updated.wait(10000));
+        QCOMPARE(updated.size(), 1); // A's step only: B is 1 s away
+        QCOMPARE(updated.at(0).at(1).toString(), QString("enc-a"));
+
+        QTemporaryDir peer;
+        const QString peerPath = peer.path() + "/peer.db";
+        if (change == "file replaced") {
+            // Made before A's step returns control: copying is slow, installing is not.
+            QVERIFY(QFile::copy(m_db->mainPath(), peerPath));
+            QCOMPARE(TempDb::exec(peerPath, "UPDATE dp_wall_window SET left = 500 WHERE id = 3 AND wall_id = 10"), 0);
+        }
+        WindowInfo w = windowInfo(3, 10, 2, "poll-1");
+        if (change == "window moved") {
+            w.left = 300;
+            w.top = 200;
+            w.width = 1920;
+            w.height = 1080;
+            QCOMPARE(SQLiteDB::WallWindowTable().Modify_Window_Rect(&w), 0);
+        } else if (change == "window opened") {
+            const WindowInfo opened = windowInfo(9, 11, 2, "poll-1");
+            QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&opened), 0);
+        } else if (change == "window closed") {
+            QCOMPARE(SQLiteDB::WallWindowTable().Delete_Window(3, 10, 0), 0);
+        } else if (change == "matrix window source") {
+            WindowInfo m = windowInfo(4, 20, 3, "enc-a");
+            std::strcpy(m.ip, addr(6).toLatin1().constData());
+            QCOMPARE(SQLiteDB::MatrixWindowTable().Modify_Window_Source(&m), 0);
+        } else if (change == "node unbound") {
+            QCOMPARE(SQLiteDB::WallNodeTable().unbind(addr(2).toLatin1().constData()), 0);
+        } else if (change == "node bound") {
+            QCOMPARE(SQLiteDB::WallNodeTable().addWallNode(11, addr(8).toLatin1().constData(), 0, 1), 0);
+        } else if (change == "file replaced") {
+            SQLiteDB::DatabaseReplacement file(m_db->mainPath(), SQLiteDB::DbSchema::Main);
+            QVERIFY2(file.prepareFrom(peerPath), qPrintable(file.problem()));
+            QCOMPARE(file.install(), 0);
+        }
+        QVERIFY2(updated.size() == 1, "B's step came before the change was made");
+
+        QVERIFY(updated.wait(10000));
+        QCOMPARE(updated.at(1).at(1).toString(), QString("cam-b"));
+        QStringList got;
+        for (int host : kHosts) {
+            for (const QJsonObject &obj : openWindows(host)) {
+                if (obj.value("source_id").toString() == "cam-b")
+                    got << QStringLiteral("%1:%2@%3").arg(host).arg(obj.value("id").toInt()).arg(obj.value("x").toInt());
+            }
+        }
+        got.sort();
+        expected.sort();
+        QCOMPARE(got, expected);
+    }
+
+    // 300 polling sources whose members all dwell 1 s step together, once a second, as
+    // stored: the GUI thread keeps answering within a small part of a step, and every step
+    // of every source reaches each window that shows it, in order. The installation around
+    // them is a large one (20 more walls of 100 screens, 2,000 windows of other sources).
+    void manySourcesKeepTheGuiAnswering()
+    {
+        constexpr int kSources = 300;
+        constexpr int kRounds = 5; // rounds of steps measured
+        const int stepMs = SourcePollManager::timing().msPerDwellSecond;
+        addMembers();
+        QStringList sql;
+        sql << "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 299) "
+               "INSERT INTO dp_source (id, name, type) SELECT printf('pp-%03d', i), printf('p%d', i), 92 FROM n"
+            << "INSERT INTO dp_source_plan (source_id, sub_source_id, time, sort) "
+               "SELECT id, 'enc-a', 1, 1 FROM dp_source WHERE type = 92 UNION ALL "
+               "SELECT id, 'cam-b', 1, 2 FROM dp_source WHERE type = 92"
+            // Source i in window i + 1 of wall 100 + i % 4 (one bound screen each), and every
+            // tenth also in window i + 1 of matrix 30.
+            << QStringLiteral("INSERT INTO dp_wall_node (ip, wall_id, row, col) VALUES ('%1', 100, 0, 0), "
+                              "('%2', 101, 0, 0), ('%3', 102, 0, 0), ('%4', 103, 0, 0)")
+                   .arg(addr(10), addr(11), addr(12), addr(13))
+            << "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 299) "
+               "INSERT INTO dp_wall_window (id, wall_id, user_id, left, top, width, height, level, source_id, "
+               "stream_type) SELECT i + 1, 100 + i % 4, 0, i, 0, 960, 540, 1, printf('pp-%03d', i), 1 FROM n"
+            << QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 10 FROM n WHERE i < 290) "
+                              "INSERT INTO dp_matrix_window (id, wall_id, ip, user_id, left, top, width, height, "
+                              "level, source_id, stream_type) "
+                              "SELECT i + 1, 30, '%1', 0, i, 0, 960, 540, 1, printf('pp-%03d', i), 0 FROM n")
+                   .arg(addr(14))
+            << "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1999) "
+               "INSERT INTO dp_wall_node (ip, wall_id, row, col) SELECT '', 200 + i / 100, (i % 100) / 10, i % 10 FROM n"
+            << "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1999) "
+               "INSERT INTO dp_wall_window (id, wall_id, user_id, left, top, width, height, level, source_id, "
+               "stream_type) SELECT i % 100 + 1, 200 + i / 100, 0, 0, 0, 960, 540, 1, 'enc-a', 1 FROM n";
+        QCOMPARE(m_db->mainExec(sql.join(";\n")), 0);
+        QCOMPARE(addMatrix(30, {addr(14).toLatin1().constData()}), 0);
+        drainAll();
+
+        // What one round of steps read from the database on the GUI thread when each
+        // step read its windows and the decoders itself (taken for every tenth source):
+        // the figure to compare with.
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < kSources; i += 10) {
+            const std::string id = QStringLiteral("pp-%1").arg(i, 3, 10, QLatin1Char('0')).toStdString();
+            std::vector<WindowInfo> wallRows;
+            std::vector<WindowInfo> matrixRows;
+            std::vector<WallNodeInfo> nodes;
+            SQLiteDB::WallWindowTable().Get_Source_Windows(id, wallRows);
+            SQLiteDB::MatrixWindowTable().Get_Source_Windows(id, matrixRows);
+            SQLiteDB::WallNodeTable().getAllWallNodeList(nodes);
+        }
+        const qint64 readsPerRoundMs = clock.elapsed() * 10;
+
+        // Two debug lines a step would pass the test log's limit and hide the figure.
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+        struct DebugBack
+        {
+            ~DebugBack() { QLoggingCategory::setFilterRules(QString()); }
+        } debugBack;
+
+        SourcePollManager *poller = SourcePollManager::instance();
+        QHash<QString, QStringList> stepped; // members in the order the poller announced them
+        connect(poller, &SourcePollManager::signalUpdateState, this,
+                [&stepped](const QString &id, const QString &member) { stepped[id] << member; });
+        const auto fewestSteps = [&stepped] {
+            int fewest = stepped.size() < kSources ? 0 : INT_MAX;
+            for (const QStringList &members : qAsConst(stepped))
+                fewest = std::min(fewest, int(members.size()));
+            return fewest;
+        };
+        // Measured from the end of the first round: the start-up is not a step.
+        QTRY_VERIFY_WITH_TIMEOUT(fewestSteps() >= 1, 120000);
+        QHash<QString, int> startUpSteps; // handled before the measuring began
+        for (auto it = stepped.cbegin(); it != stepped.cend(); ++it)
+            startUpSteps.insert(it.key(), it.value().size());
+        GuiProbe probe;
+        probe.start();
+        QTRY_VERIFY_WITH_TIMEOUT(fewestSteps() >= 1 + kRounds, 120000);
+        probe.stop();
+        const qint64 longestWait = probe.maxLatencyMs();
+        SourcePollManager::resetForTest(); // a step still queued is dropped, not sent
+        QCoreApplication::processEvents();
+        poller->disconnect(this);
+        int steps = 0;
+        for (const QStringList &members : qAsConst(stepped))
+            steps += members.size();
+        qInfo("%d polling sources stepping every %d ms, %d steps: longest GUI wait %lld ms over %d rounds; "
+              "the database reads of one round when each step read for itself: %lld ms",
+              kSources, stepMs, steps, longestWait, kRounds, readsPerRoundMs);
+        QVERIFY2(longestWait * 4 < stepMs,
+                 qPrintable(QStringLiteral("longest GUI wait %1 ms of a %2 ms step").arg(longestWait).arg(stepMs)));
+
+        // Each window's datagrams are its source's steps, one for one.
+        QHash<QString, QStringList> sent; // "host:window id" -> members
+        int datagrams = 0;
+        for (int host : {10, 11, 12, 13, 14}) {
+            for (const QJsonObject &obj : openWindows(host)) {
+                QCOMPARE(obj.value("cmd").toString(), QString("openwindow"));
+                sent[QStringLiteral("%1:%2").arg(host).arg(obj.value("id").toInt())] << obj.value("source_id").toString();
+                ++datagrams;
+            }
+        }
+        int expectedDatagrams = 0;
+        for (int i = 0; i < kSources; ++i) {
+            const QString id = QStringLiteral("pp-%1").arg(i, 3, 10, QLatin1Char('0'));
+            const QStringList members = stepped.value(id);
+            QCOMPARE(members.mid(0, 3), (QStringList{"enc-a", "cam-b", "enc-a"}));
+            QStringList windows{QStringLiteral("%1:%2").arg(10 + i % 4).arg(i + 1)};
+            if (i % 10 == 0)
+                windows << QStringLiteral("14:%1").arg(i + 1);
+            for (const QString &window : qAsConst(windows)) {
+                const QStringList got = sent.value(window);
+                QCOMPARE(got.size(), members.size());
+                // A step sends the member on show when it is handled: steps queued while the
+                // start-up read the polling sources may be handled after the next member came
+                // up; once the GUI thread keeps up, each sends its own.
+                QCOMPARE(got.mid(startUpSteps.value(id)), members.mid(startUpSteps.value(id)));
+                expectedDatagrams += members.size();
+            }
+        }
+        QCOMPARE(datagrams, expectedDatagrams);
     }
 
     // No polling thread outlives the event loop.
