@@ -40,6 +40,18 @@ void DevsMantain::loadNodeList(int kind)
         m_stateProc->addIp(QString::fromLatin1(state.ip));
     }
     m_lastStates = m_nodeStates;
+    indexNodes();
+}
+
+void DevsMantain::indexNodes()
+{
+    m_nodeIndex.clear();
+    m_nodeIndex.reserve(m_nodeStates.size());
+    for (int i = 0; i < m_nodeStates.size(); ++i) {
+        const QByteArray ip(m_nodeStates.at(i).ip);
+        if (!m_nodeIndex.contains(ip))
+            m_nodeIndex.insert(ip, i);
+    }
 }
 
 void DevsMantain::loadEncoderList(int kind)
@@ -51,6 +63,15 @@ void DevsMantain::loadEncoderList(int kind)
     SQLiteDB::SourceTable table;
     table.getAllEncoder(m_encoders);
     table.getAll(m_sources);
+    m_encoderIndex.clear();
+    m_encoderIndex.reserve(int(m_sources.size()));
+    for (size_t i = 0; i < m_sources.size(); ++i) {
+        if (m_sources[i].type != 1)
+            continue;
+        const QByteArray ip(m_sources[i].ip, int(qstrnlen(m_sources[i].ip, sizeof m_sources[i].ip)));
+        if (!m_encoderIndex.contains(ip))
+            m_encoderIndex.insert(ip, i);
+    }
     m_encoderProc->clearIpList();
     for (const SourceInfo &source : m_encoders)
         m_encoderProc->addIp(QString::fromLatin1(source.ip));
@@ -61,6 +82,7 @@ void DevsMantain::clearNodeList()
     emit pollOperation(QStringLiteral("clearNodeList"));
     m_nodeStates.clear();
     m_lastStates.clear();
+    m_nodeIndex.clear();
     m_stateProc->clearIpList();
 }
 
@@ -106,6 +128,7 @@ void DevsMantain::onTimeOut()
 {
     m_stateTimer.stop();
     m_prevStates = m_nodeStates;
+    m_prevIndex = m_nodeIndex;
     for (DevNetState &state : m_nodeStates)
         state.state = 0;
     if (!m_nodeStates.isEmpty())
@@ -114,13 +137,9 @@ void DevsMantain::onTimeOut()
 
 void DevsMantain::onlineReturn(QString ip)
 {
-    const QByteArray text = ip.toLatin1();
-    for (DevNetState &state : m_nodeStates) {
-        if (text == state.ip) {
-            state.state = 1;
-            return;
-        }
-    }
+    const auto found = m_nodeIndex.constFind(ip.toLatin1());
+    if (found != m_nodeIndex.constEnd())
+        m_nodeStates[found.value()].state = 1;
 }
 
 void DevsMantain::onFinish()
@@ -128,13 +147,9 @@ void DevsMantain::onFinish()
     m_lastStates = m_nodeStates;
     m_changedStates.clear();
     for (const DevNetState &current : qAsConst(m_nodeStates)) {
-        for (const DevNetState &prev : qAsConst(m_prevStates)) {
-            if (std::strcmp(prev.ip, current.ip) == 0) {
-                if (prev.state != current.state)
-                    m_changedStates.append(current);
-                break;
-            }
-        }
+        const auto prev = m_prevIndex.constFind(QByteArray::fromRawData(current.ip, int(std::strlen(current.ip))));
+        if (prev != m_prevIndex.constEnd() && m_prevStates.at(prev.value()).state != current.state)
+            m_changedStates.append(current);
     }
     emit updateDevsState(m_changedStates);
     if (!m_stateStopped)
@@ -155,21 +170,20 @@ void DevsMantain::onEncoderSourceAttr(AllVencAttrNode node)
         || node.sub_height == 0 || m_encoderStopped)
         return;
     QMutexLocker lock(&m_mutex);
-    for (SourceInfo &source : m_sources) {
-        if (source.type != 1 || std::strncmp(source.ip, node.ip, sizeof source.ip) != 0)
-            continue;
-        if (source.width != node.width || source.height != node.height || source.sub_width != node.sub_width
-            || source.sub_height != node.sub_height || source.fps != node.fps) {
-            source.width = node.width;
-            source.height = node.height;
-            source.sub_width = node.sub_width;
-            source.sub_height = node.sub_height;
-            source.fps = node.fps;
-            SQLiteDB::SourceTable().updateSourceEncByIP(node.ip, node.width, node.height, node.fps,
-                                                        node.sub_width, node.sub_height);
-        }
+    const auto found = m_encoderIndex.constFind(QByteArray(node.ip, int(qstrnlen(node.ip, sizeof node.ip))));
+    if (found == m_encoderIndex.constEnd())
         return;
-    }
+    SourceInfo &source = m_sources[found.value()];
+    if (source.width == node.width && source.height == node.height && source.sub_width == node.sub_width
+        && source.sub_height == node.sub_height && source.fps == node.fps)
+        return;
+    source.width = node.width;
+    source.height = node.height;
+    source.sub_width = node.sub_width;
+    source.sub_height = node.sub_height;
+    source.fps = node.fps;
+    SQLiteDB::SourceTable().updateSourceEncByIP(node.ip, node.width, node.height, node.fps, node.sub_width,
+                                                node.sub_height);
 }
 
 void DevsMantain::onEncoderSourceAttrFinish()

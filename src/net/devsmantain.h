@@ -4,6 +4,8 @@
 #include "net/devsmantainproc.h"
 #include "net/noderecords.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -60,7 +62,14 @@ public slots:
     void onEncoderTimeOut();
 
 private:
+    void indexNodes();
+
     QVector<DevNetState> m_nodeStates;
+    // Address to the index of its first entry in m_nodeStates, and the same for the list
+    // m_prevStates copied: a reply and a cycle's end look nodes up here instead of
+    // searching the list, so a cycle over 100,000 nodes costs the GUI thread no seconds.
+    QHash<QByteArray, int> m_nodeIndex;
+    QHash<QByteArray, int> m_prevIndex;
     QVector<DevNetState> m_prevStates;
     QVector<DevNetState> m_changedStates;
     QVector<DevNetState> m_lastStates;
@@ -69,6 +78,8 @@ private:
     bool m_encoderStopped = true;
     std::vector<SourceInfo> m_sources;
     std::vector<SourceInfo> m_encoders;
+    // Address to the index of the first encoder (type 1) of m_sources, for the same reason.
+    QHash<QByteArray, size_t> m_encoderIndex;
     QTimer m_encoderTimer;
     QMutex m_mutex;
     DevsMantainProc *m_stateProc;

@@ -1,6 +1,6 @@
 #include "net/nodetcpworker.h"
 
-#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QTimer>
@@ -46,11 +46,16 @@ void NodeTcpWorker::StartThread()
     m_leaving = false;
     m_running.store(true);
     const quint64 startCount = ++m_startCount;
-    // An owner with an event loop comes back to it, however long its current handler
-    // holds its thread (a GUI thread reading megabytes of files); the run waits for that.
-    m_ownerHasEventLoop = QAbstractEventDispatcher::instance() != nullptr;
+    // The application's thread comes back to its loop, however long its current handler
+    // holds it (a GUI thread reading megabytes of files); the run waits for that. The
+    // queued turn below runs on this object's thread, so it must be the caller's.
+    QThread *caller = QThread::currentThread();
+    const QCoreApplication *app = QCoreApplication::instance();
+    m_ownerLoopSure = app && caller == app->thread() && caller == thread();
+    m_ownerThread = caller;
     start(QThread::InheritPriority);
-    if (m_ownerQueuesAfterStart) {
+    // A turn of another thread's loop would say nothing of when the caller has queued.
+    if (m_ownerQueuesAfterStart && caller == thread()) {
         // Runs on this object's thread, the owner's, after the owner's current handler.
         QTimer::singleShot(0, this, [this, startCount] {
             QMutexLocker ownerLock(&m_queueLock);
@@ -130,14 +135,17 @@ void NodeTcpWorker::waitOwnerQueued()
 {
     QDeadlineTimer deadline(kOwnerQueueWaitMs);
     QMutexLocker lock(&m_queueLock);
-    QThread *owner = thread();
     // A stop wakes the wait; an owner's thread that ends before its turn stops it too.
     while (m_running.load() && m_ownerQueuedStart != m_startCount) {
-        if (!m_ownerHasEventLoop && deadline.hasExpired())
-            break;
-        if (m_ownerHasEventLoop && owner->isFinished())
-            break;
-        m_queueChanged.wait(&m_queueLock, m_ownerHasEventLoop ? QDeadlineTimer(kOwnerLoopCheckMs) : deadline);
+        if (m_ownerLoopSure) {
+            if (!m_ownerThread || m_ownerThread->isFinished())
+                break;
+            m_queueChanged.wait(&m_queueLock, QDeadlineTimer(kOwnerLoopCheckMs));
+        } else {
+            if (deadline.hasExpired())
+                break;
+            m_queueChanged.wait(&m_queueLock, deadline);
+        }
     }
 }
 

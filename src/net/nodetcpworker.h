@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QMutex>
+#include <QPointer>
 #include <QString>
 #include <QThread>
 #include <QWaitCondition>
@@ -67,9 +68,12 @@ protected:
     // while it is not running): a finish-when-empty run takes its first look at the
     // queue only once the owner's thread has come back to its event loop after
     // StartThread, i.e. once the owner has queued its batch, however long that takes; a
-    // stop ends the wait. Only an owner's thread without an event dispatcher gets
-    // kOwnerQueueWaitMs instead. Without it, a run could find the queue still empty, end,
-    // and leave the owner's requests refused.
+    // stop ends the wait. The wait is unbounded only when StartThread runs on the
+    // worker's own thread and that is the application's, the one thread sure to turn its
+    // loop; any other caller (a QThread with its own run() has a dispatcher but may never
+    // turn it) gets kOwnerQueueWaitMs, cut short by its loop's turn when it turns one.
+    // Without it, a run could find the queue still empty, end, and leave the owner's
+    // requests refused.
     void setOwnerQueuesAfterStart(bool on) { m_ownerQueuesAfterStart = on; }
     static constexpr int kOwnerQueueWaitMs = 1000;
     // How often a run waiting for its owner's turn looks whether that thread has ended.
@@ -97,8 +101,11 @@ private:
     QString m_ip;
     int m_port = 0;
     bool m_ownerQueuesAfterStart = false;
-    // Under m_queueLock: whether the thread that called StartThread has an event loop.
-    bool m_ownerHasEventLoop = false;
+    // Under m_queueLock: whether the run may wait for the owner's turn without limit
+    // (StartThread ran on the application's thread, which is this object's), and that
+    // thread, which a run watches for its end.
+    bool m_ownerLoopSure = false;
+    QPointer<QThread> m_ownerThread;
     // Under m_queueLock: counts the starts; the owner's event loop copies it into
     // m_ownerQueuedStart once the owner has queued after that start.
     quint64 m_startCount = 0;

@@ -1,11 +1,14 @@
 #include "preview/videoclientmanager.h"
 
+#include "base/helpers.h"
 #include "preview/streamview.h"
 #include "preview/videoclient.h"
 #include "preview/videortspclient.h"
 #include "preview/videowebclient.h"
 #include "preview/viewcount.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QReadLocker>
 #include <QTimer>
 #include <QWriteLocker>
@@ -16,6 +19,12 @@ constexpr int kSourceEncoder = 1;
 constexpr int kSourceCamera = 5;
 
 std::atomic<VideoClientManager *> g_instance{nullptr};
+
+void stopAllAtExit()
+{
+    if (VideoClientManager *registry = g_instance.load())
+        registry->stopAll();
+}
 
 int currentViewCount()
 {
@@ -32,6 +41,10 @@ VideoClientManager *VideoClientManager::instance()
         registry = new VideoClientManager;
         g_instance.store(registry);
         ViewCount::setProvider(&currentViewCount);
+        // No stream thread may outlive the application object.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            connect(app, &QCoreApplication::aboutToQuit, registry, [registry] { registry->stopAll(); });
+        qAddPostRoutine(&stopAllAtExit);
     }
     return registry;
 }
@@ -86,6 +99,7 @@ void VideoClientManager::startVideo(StreamView *view, QString ip, QString id, in
     // Every kind reports the end of its decode thread here, so no entry outlives it.
     connect(client, &VideoClientBase::exitThread, this, &VideoClientManager::videoClientExit);
     client->start();
+    m_live.insert(client);
     m_clients.insert(key, client);
     m_views.insert(client, {view});
     m_viewCount.fetch_add(1);
@@ -190,12 +204,41 @@ void VideoClientManager::videoClientExit()
             m_views.erase(it);
             m_clients.remove(m_clients.key(client));
         }
+        m_live.remove(client);
     }
     // Its receiver must not call into it once it is gone.
     client->stop();
     // The thread's last act was the signal, so this returns at once.
     client->wait();
     client->deleteLater();
+}
+
+void VideoClientManager::stopAll(int waitMs)
+{
+    QList<VideoClientBase *> clients;
+    {
+        QWriteLocker lock(&m_lock);
+        clients = m_live.values();
+        // No picture goes to a view from here on.
+        m_views.clear();
+        m_clients.clear();
+        m_viewCount.store(0);
+    }
+    m_checkTimer->stop();
+    for (VideoClientBase *client : qAsConst(clients))
+        client->stop();
+    // The clients themselves stay until their exit reaches videoClientExit, should the
+    // event loop turn again.
+    const QDeadlineTimer deadline(waitMs);
+    for (VideoClientBase *client : qAsConst(clients)) {
+        PreviewReceiver *receiver = client->receiver();
+        const bool decodeEnded = client->wait(deadline);
+        const bool receiverEnded = !receiver || receiver->wait(deadline);
+        if (!decodeEnded || !receiverEnded) {
+            qWarning().noquote() << "stream" << maskUrlCredentials(client->address()) << client->streamType()
+                                 << (decodeEnded ? "receiver" : "decode") << "thread did not end at quit";
+        }
+    }
 }
 
 VideoClientBase *VideoClientManager::client(const QString &key)

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QObject>
 #include <QReadWriteLock>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -38,6 +39,14 @@ public:
     // View registrations held; read without a lock by the views' thinning.
     int viewCount() const { return m_viewCount.load(std::memory_order_relaxed); }
 
+    // At quit: every client stops and its threads are waited for, so none still reads
+    // settings or files while the application object goes. Runs at aboutToQuit and again
+    // as the application object goes (for an exit without the event loop); a thread that
+    // does not end within waitMs gets one log line and is left. Streams started later
+    // run as usual.
+    void stopAll(int waitMs = kQuitWaitMs);
+    static constexpr int kQuitWaitMs = 3000;
+
     // Which kind of client a source gets.
     static int clientKind(int sourceType, bool viaServer);
     static QString streamKey(const QString &id, int streamType);
@@ -62,6 +71,9 @@ private:
 
     QMap<VideoClientBase *, QVector<StreamView *>> m_views;
     QMap<QString, VideoClientBase *> m_clients;
+    // Every client made and not yet deleted: registered ones and stopped ones whose
+    // threads are still ending.
+    QSet<VideoClientBase *> m_live;
     QReadWriteLock m_lock;
     QTimer *m_checkTimer = nullptr;
     int m_checkInterval = 1000;

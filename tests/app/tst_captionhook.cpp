@@ -69,8 +69,8 @@ void TestCaptionHook::fontButtonOpensCaptionDialog()
     const QString key = VideoClientManager::streamKey(md5Hex("127.0.89.9:9705/channel=0/stream=0"), 2);
     QVERIFY(VideoClientManager::instance()->views(key).isEmpty());
     AppHooks::setEncoderCaptionDialogOpener({});
-    // Its stream thread ends on its own time; the test does not leave it running into the
-    // program's exit, where it would read the settings Qt is tearing down.
+    // The stream the dialog stopped ends on its own time and its client is deleted then,
+    // not left behind in the registry (which would end it at quit anyway).
     QVERIFY(client);
     QTRY_VERIFY_WITH_TIMEOUT(client.isNull(), 30000);
 }

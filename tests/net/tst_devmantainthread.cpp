@@ -9,11 +9,13 @@
 #include "testenv.h"
 #include "threadcount.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -449,6 +451,57 @@ private slots:
         bench.add("late-2", 0);
         QVERIFY(bench.ended());
         QCOMPARE(bench.events.text(), QString("R2,R2,F"));
+    }
+
+    // An owner that is a thread of its own with its own run(), never turning its event
+    // loop, starts the worker and queues its batch: the batch goes out after the short
+    // wait, whether the worker was made on that thread or on the application's. Such a
+    // thread has an event dispatcher from its start, and the run used to wait for its
+    // turn as long as it lived.
+    void threadOwnerWithoutLoop_data()
+    {
+        QTest::addColumn<bool>("madeOnOwner");
+        QTest::newRow("worker made on the owner's thread") << true;
+        QTest::newRow("worker made on the application's thread") << false;
+    }
+    void threadOwnerWithoutLoop()
+    {
+        QFETCH(bool, madeOnOwner);
+        FakeNode fake(FakeNode::address(kBlock, 15));
+        QVERIFY(fake.listenTcp(kPort, FakeNode::TcpMode::Listening));
+        fake.setTcpAnswer(kPort, FakeNode::TcpAnswer::Bytes, QByteArray("ok"));
+        std::unique_ptr<DevMantainThread> madeHere(madeOnOwner ? nullptr : new DevMantainThread);
+        std::atomic<bool> ended{false};
+        std::atomic<int> finals{-1};
+        // The owner lives until its worker has ended or a generous guard runs out, and
+        // looks at nothing else meanwhile.
+        std::unique_ptr<QThread> owner(QThread::create([&] {
+            std::unique_ptr<DevMantainThread> madeThere(madeOnOwner ? new DevMantainThread : nullptr);
+            DevMantainThread &worker = madeOnOwner ? *madeThere : *madeHere;
+            std::atomic<int> seen{0};
+            QObject::connect(&worker, &DevMantainThread::finish, [&](bool ok) {
+                if (!ok)
+                    seen.fetch_add(1);
+            });
+            worker.setFinishWhenEmpty(1);
+            worker.StartThread(fake.ip(), kPort);
+            const QByteArray bytes = request(6, 'q');
+            worker.addData(bytes.constData(), bytes.size(), 0);
+            QDeadlineTimer guard(15000);
+            while (!worker.isFinished() && !guard.hasExpired())
+                QThread::msleep(10);
+            worker.StopThread();
+            finals.store(seen.load());
+            ended.store(true);
+        }));
+        owner->start();
+        QTRY_VERIFY_WITH_TIMEOUT(ended.load(), 20000);
+        QVERIFY(owner->wait(5000));
+        QCOMPARE(finals.load(), 1);
+        QVERIFY(fake.waitTcpClosed(kPort, 1));
+        const QList<FakeTcpConnection> conns = fake.tcpConnections(kPort);
+        QCOMPARE(conns.size(), 1);
+        QCOMPARE(conns.at(0).bytes, request(6, 'q'));
     }
 
     // An owner restarts the worker for every batch as soon as the started flag is clear;

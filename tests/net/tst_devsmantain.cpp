@@ -21,8 +21,11 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -67,6 +70,27 @@ QByteArray onlineAnswer(int size = 20)
     b[4] = char(0x01);
     b[5] = char(0x77);
     return b;
+}
+
+// CPU time of the calling thread: what a cycle costs the GUI thread, unaffected by other
+// work on a loaded machine taking its cores away.
+qint64 threadCpuUs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+qint64 median(QVector<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// The address of stored node i (1-based) in a table of many: all on loopback.
+QString manyNodeIp(int i)
+{
+    return QStringLiteral("127.%1.%2.%3").arg(1 + i / 65536).arg((i / 256) % 256).arg(i % 256);
 }
 
 QString stateText(const QVector<DevNetState> &states)
@@ -206,6 +230,150 @@ private slots:
                                 .arg(probe.maxLatencyMs())
                                 .arg(readMs)
                                 .arg(idleMs)));
+    }
+
+    // One poll cycle's cost on the GUI thread grows with the nodes, not with their square:
+    // the replies of a fake poll (queued from another thread, as the receive worker sends
+    // them) and the cycle's end over 100,000 nodes cost about 100 times a cycle over 1,000
+    // nodes of the same run. Each reply and each node at the end used to be a search of the
+    // whole list: seconds of frozen GUI per cycle.
+    void pollCycleScalesLinearly_data()
+    {
+        QTest::addColumn<bool>("encoders");
+        QTest::newRow("on-line poll of decoders") << false;
+        QTest::newRow("attribute poll of encoders") << true;
+    }
+    void pollCycleScalesLinearly()
+    {
+        QFETCH(bool, encoders);
+        QString failure;
+        const auto fail = [&](const QString &why) -> qint64 {
+            failure = why;
+            return -1;
+        };
+        // The median cycle; a cycle above budgetUs ends the run (a search per node took
+        // a minute per cycle of 100,000).
+        const auto cycleCost = [&](int count, int cycles, qint64 budgetUs) -> qint64 {
+            QVector<qint64> costs;
+            const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                                   "WHERE i < %1) ").arg(count);
+            const QString address = QStringLiteral("'127.' || (1 + i / 65536) || '.' || ((i / 256) % 256) || '.' || "
+                                                   "(i % 256)");
+            if (encoders) {
+                if (m_db->mainExec("DELETE FROM dp_source") != 0
+                    || m_db->mainExec(numbers + "INSERT INTO dp_source (id, name, type, ip, width, height, fps, "
+                                                "sub_width, sub_height) SELECT 'enc-' || i, 'encoder', 1, " + address
+                                      + ", 1920, 1080, 30, 640, 360 FROM n") != 0)
+                    return fail("storing the encoders failed");
+            } else if (m_db->mainExec("DELETE FROM dp_output_id") != 0
+                       || m_db->mainExec(numbers + "INSERT INTO dp_output_id (id, ip, name, sort) SELECT i, " + address
+                                         + ", 'decoder', i FROM n") != 0) {
+                return fail("storing the decoders failed");
+            }
+            // The real cycles the poller starts send to nobody and never end on their own:
+            // the test's replies and cycle ends are the only ones.
+            DevsMantainTiming timing = fastTiming();
+            timing.recvIdleRounds = 1 << 30;
+            timing.encoderIntervalMs = 1 << 30;
+            DevsMantainProc stateProc(timing);
+            DevsMantainJsonProc encoderProc(timing);
+            DevsMantain poller(&stateProc, &encoderProc, timing);
+            qint64 endCpu = 0;
+            int ends = 0;
+            QVector<DevNetState> changed;
+            QObject context;
+            connect(&poller, &DevsMantain::updateDevsState, &context, [&](QVector<DevNetState> &states) {
+                endCpu = threadCpuUs();
+                changed = states;
+                ++ends;
+            });
+            connect(&poller, &DevsMantain::sourceAttrFinish, &context, [&] {
+                endCpu = threadCpuUs();
+                ++ends;
+            });
+            if (encoders) {
+                poller.loadEncoderList(-1);
+                poller.clearEncoderList();
+                poller.startEncoderPoll();
+            } else {
+                poller.loadNodeList(-1);
+                stateProc.clearIpList();
+            }
+            if ((encoders ? int(poller.encoders().size()) : poller.nodeStates().size()) != count)
+                return fail("the list did not load whole");
+            for (int cycle = 0; cycle < cycles; ++cycle) {
+                // Decoders: every other node answers, the other half in the next cycle, so
+                // every cycle after the first reports every node as changed. Encoders: the
+                // stored attributes come back, but for the last encoder, stored once.
+                const int parity = cycle % 2;
+                QThread *feeder = QThread::create([&, parity] {
+                    for (int i = 1; i <= count; ++i) {
+                        if (encoders) {
+                            AllVencAttrNode node;
+                            std::strncpy(node.ip, manyNodeIp(i).toLatin1().constData(), sizeof node.ip - 1);
+                            node.width = 1920;
+                            node.height = 1080;
+                            node.fps = i == count ? 25 : 30;
+                            node.sub_width = 640;
+                            node.sub_height = 360;
+                            emit encoderProc.signalAllEncAttrReturn(node);
+                        } else if (i % 2 == parity) {
+                            emit stateProc.signalOnlineReturn(manyNodeIp(i));
+                        }
+                    }
+                    if (encoders)
+                        emit encoderProc.finish();
+                    else
+                        emit stateProc.finish();
+                });
+                const int endsBefore = ends;
+                const qint64 startCpu = threadCpuUs();
+                if (!encoders)
+                    poller.onTimeOut();
+                feeder->start();
+                const bool ended = QTest::qWaitFor([&] { return ends > endsBefore; }, 120000);
+                feeder->wait();
+                delete feeder;
+                if (!ended)
+                    return fail(QStringLiteral("cycle %1 did not end").arg(cycle));
+                costs << endCpu - startCpu;
+                if (costs.last() > budgetUs)
+                    return costs.last();
+                if (!encoders) {
+                    const int expected = cycle == 0 ? count / 2 : count;
+                    if (changed.size() != expected || changed.last().state != (count % 2 == parity ? 1 : 0)
+                        || QString::fromLatin1(changed.last().ip) != manyNodeIp(count))
+                        return fail(QStringLiteral("cycle %1 reported %2 changes").arg(cycle).arg(changed.size()));
+                }
+            }
+            if (encoders) {
+                const QStringList fps = m_db->mainRows(QStringLiteral("SELECT fps FROM dp_source WHERE ip = '%1' "
+                                                                      "OR ip = '%2' ORDER BY id")
+                                                           .arg(manyNodeIp(1), manyNodeIp(count)));
+                const std::vector<SourceInfo> &sources = *poller.sources();
+                const QByteArray lastIp = manyNodeIp(count).toLatin1();
+                const auto last = std::find_if(sources.begin(), sources.end(),
+                                               [&](const SourceInfo &s) { return lastIp == s.ip; });
+                if (fps != QStringList({"30", "25"}) || last == sources.end() || last->fps != 25)
+                    return fail(QStringLiteral("the changed attributes were not stored: %1, %2")
+                                    .arg(fps.join(QLatin1Char(' ')))
+                                    .arg(last == sources.end() ? -1 : last->fps));
+            }
+            return median(costs);
+        };
+
+        const qint64 small = cycleCost(1000, 5, std::numeric_limits<qint64>::max());
+        QVERIFY2(small >= 0, qPrintable(failure));
+        // 100 times the nodes: about 100 times the cost (a cold cache and a loaded machine
+        // make it up to a few hundred); a search per node makes it 10,000. The bound sits
+        // between the two.
+        const qint64 bound = 1000 * qMax<qint64>(small, 1);
+        const qint64 large = cycleCost(100000, 3, bound);
+        QVERIFY2(large >= 0, qPrintable(failure));
+        qInfo("GUI thread CPU per cycle: 1,000 nodes %.2f ms, 100,000 nodes %.2f ms (x%.0f)", small / 1000.0,
+              large / 1000.0, double(large) / qMax<qint64>(small, 1));
+        QVERIFY2(large < bound,
+                 qPrintable(QStringLiteral("1,000 nodes %1 us, 100,000 nodes %2 us").arg(small).arg(large)));
     }
 
     void addIpKeepsOneOfEach()

@@ -531,7 +531,8 @@ private slots:
         // The server process streams at its own pace: on a loaded machine the client's ring
         // (10 slots) can fill while the decoder is still opening, and the packets that do
         // not fit are dropped and counted, as designed. Pictures are compared in a run
-        // without drops; a run with counted drops is made again.
+        // without drops; a run with counted drops is made again, once it has shown that
+        // the stream goes on after the drop.
         for (int attempt = 0; attempt < 5; ++attempt) {
             RtmpServerProcess server(QStringLiteral("127.0.0.62"), 19350);
             QVERIFY(server.start(m_slowFlv));
@@ -548,14 +549,20 @@ private slots:
                 return;
             }
             // A run with counted drops: the ring waits for the next key picture after a
-            // drop, so what was shown is still decoded right, picture for picture.
+            // drop (one every 10, the clip loops), so pictures keep coming, and what is
+            // shown is still decoded right, picture for picture.
+            const int shownAtDrop = sink.count();
+            QTRY_VERIFY2_WITH_TIMEOUT(sink.count() >= shownAtDrop + 20,
+                                      qPrintable(QStringLiteral("%1 pictures shown in all after %2 dropped packets")
+                                                     .arg(sink.count())
+                                                     .arg(dropped)),
+                                      60000);
             for (const QByteArray &md5 : sink.md5s())
                 QVERIFY2(h264().md5s.contains(md5), "a picture decoded wrong");
             qWarning("attempt %d: %d packets dropped while the decoder started", attempt + 1, dropped);
         }
-        // The machine is too busy for one run without drops: each run's drops were counted
-        // and its pictures checked one by one; the order is compared in a run without drops.
-        qWarning("every run dropped packets while the decoder started");
+        // The pictures' order is compared only in a run without drops.
+        QFAIL("every run dropped packets while the decoder started");
     }
 
     // The filter cannot start: the line is logged, the input closed and opened again.

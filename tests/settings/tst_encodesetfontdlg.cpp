@@ -19,6 +19,7 @@
 #include "netns.h"
 #include "plainvideoviews.h"
 #include "testenv.h"
+#include "threadcount.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -296,6 +297,10 @@ void TestEncodeSetFontDlg::refusedCaptions()
     QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{message}, 3000);
     QVERIFY(!m_dlg->busyDialog()->isVisible());
     QVERIFY(!QFile::exists("./osd.json") || readFile("./osd.json").trimmed().isEmpty());
+    // The upload sender works on a thread of its own: a request it took would reach the
+    // node after a fence sent while that thread still runs. Once no sender thread is
+    // left (counting one just started), whatever it sent came before the fence.
+    QTRY_COMPARE_WITH_TIMEOUT(liveThreadsStartedAs({QStringLiteral("DevMantainThrea")}), 0, 10000);
     QCOMPARE(tcpConnectionsUntilFence(*m_node, EncoderCaption::kUploadPort).size(), 0);
 }
 

@@ -12,6 +12,11 @@
 
 #include <functional>
 
+// A fence proves only what was sent before it: it reaches the node after everything the
+// program had put on the wire when the fence went out, nothing more. A sender on a worker
+// thread or behind a queue (a request worker, a ring, a timer) may still hold a request
+// then and send it after the fence. For such a sender, wait first until it is idle (its
+// thread ended, its queue empty), or send the fence through the same queue.
 namespace CommandFence {
 
 // How long a fence may take to come back: a hang guard, generous for a loaded machine.

@@ -44,6 +44,12 @@ int GuiProbe::slowerThan(qint64 ms) const
     return count;
 }
 
+QVector<qint64> GuiProbe::waits() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_waits;
+}
+
 void GuiProbe::run()
 {
     // One call in flight at a time: the next is posted once the last one ran, so a

@@ -26,6 +26,8 @@ public:
     // exceed a bound that the code keeps; a test of "keeps answering" can then bound how
     // many calls were late besides the longest wait.
     int slowerThan(qint64 ms) const;
+    // Every wait of a call that ran, in ms, in order.
+    QVector<qint64> waits() const;
 
 private:
     void run();

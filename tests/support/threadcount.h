@@ -12,20 +12,14 @@ inline int processThreadCount()
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
-// Stream clients' threads still alive, decode threads and receivers alike. Qt names a
-// thread after its class (cut by the system to 15 characters), so this sees every one
-// however it was started. A thread just started still carries the name of the thread
-// that started it until Qt renames it: those are counted too (the main thread's name,
-// any thread but the main one), or a check made in that moment would read none and
-// the renamed thread would turn up a moment later. A test's cleanup() waits for none to
-// be left before it resets settings those threads read, and before the next test
-// starts new ones.
-inline int liveClientThreads()
+// Threads of this process named one of names (as the system keeps them: cut to 15
+// characters), counting also threads just started. Qt names a thread after its class, but
+// a thread just started still carries the name of the thread that started it until Qt
+// renames it: those are counted too (the main thread's name, any thread but the main
+// one), or a check made in that moment would read none and the renamed thread would turn
+// up a moment later.
+inline int liveThreadsStartedAs(const QStringList &names)
 {
-    static const QStringList names{
-        QStringLiteral("VideoClient"),     QStringLiteral("VideoRtspClient"), QStringLiteral("VideoWebClient"),
-        QStringLiteral("PreviewTcpClien"), QStringLiteral("PreviewRtspClie"), QStringLiteral("WebSocketClient"),
-    };
     const QString tasks = QStringLiteral("/proc/self/task");
     const auto nameOf = [&tasks](const QString &task) {
         QFile comm(tasks + QLatin1Char('/') + task + QStringLiteral("/comm"));
@@ -40,6 +34,17 @@ inline int liveClientThreads()
             ++live;
     }
     return live;
+}
+
+// Stream clients' threads still alive, decode threads and receivers alike, however they
+// were started. A test's cleanup() waits for none to be left before it resets settings
+// those threads read, and before the next test starts new ones.
+inline int liveClientThreads()
+{
+    return liveThreadsStartedAs({
+        QStringLiteral("VideoClient"),     QStringLiteral("VideoRtspClient"), QStringLiteral("VideoWebClient"),
+        QStringLiteral("PreviewTcpClien"), QStringLiteral("PreviewRtspClie"), QStringLiteral("WebSocketClient"),
+    });
 }
 
 // Threads of this process whose name is one of names (as the system keeps it: cut to
