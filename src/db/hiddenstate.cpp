@@ -1,9 +1,12 @@
 #include "db/hiddenstate.h"
 
+#include "db/matrixwindowtable.h"
 #include "db/sysconfigtable.h"
+#include "db/wallwindowtable.h"
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace SQLiteDB {
 
@@ -16,6 +19,18 @@ void keyOf(int wallType, int wallId, char *key, size_t size)
     std::snprintf(key, size, "%s_%d", wallType == 1 ? "wall" : "matrix", wallId);
 }
 
+// How a hidden set looked before the flag was kept: nothing live, a saved copy to show.
+bool looksHidden(int wallType, int wallId)
+{
+    std::vector<WindowInfo> live;
+    if (wallType == 1) {
+        WallWindowTable().Get_Windows(wallId, 0, live);
+        return live.empty() && WallHideWindowTable().countWindows(wallId) > 0;
+    }
+    MatrixWindowTable().Get_Windows(wallId, live);
+    return live.empty() && MatrixHideWindowTable().countWindows(wallId) > 0;
+}
+
 } // namespace
 
 bool readHiddenState(int wallType, int wallId)
@@ -23,8 +38,14 @@ bool readHiddenState(int wallType, int wallId)
     char key[32];
     keyOf(wallType, wallId, key, sizeof key);
     SysConfigInfo row{};
-    // No row: never hidden since the flag was first kept.
-    return SysConfigTable().getOne(kGroup, key, row) == 0 && std::strcmp(row.value, "1") == 0;
+    const int rc = SysConfigTable().getOne(kGroup, key, row);
+    if (rc == 0)
+        return std::strcmp(row.value, "1") == 0;
+    if (rc != 8)
+        return false;
+    const bool hidden = looksHidden(wallType, wallId);
+    storeHiddenState(wallType, wallId, hidden);
+    return hidden;
 }
 
 int storeHiddenState(int wallType, int wallId, bool hidden)
@@ -34,6 +55,13 @@ int storeHiddenState(int wallType, int wallId, bool hidden)
     keyOf(wallType, wallId, row.key, sizeof row.key);
     std::snprintf(row.value, sizeof row.value, "%s", hidden ? "1" : "0");
     return SysConfigTable().insertOne(row);
+}
+
+int deleteHiddenState(DbOperation &op, int wallType, int wallId)
+{
+    char key[32];
+    keyOf(wallType, wallId, key, sizeof key);
+    return SysConfigTable().deleteOne(op, kGroup, key);
 }
 
 } // namespace SQLiteDB

@@ -1,6 +1,7 @@
 #include "db/matrixtable.h"
 
 #include "db/dboperation.h"
+#include "db/hiddenstate.h"
 #include "db/usertable.h"
 
 #include <cstring>
@@ -139,6 +140,7 @@ int MatrixTable::deleteOne(int id)
     };
     for (const std::string *table : dependents)
         Statement(op.db(), "DELETE FROM " + quoted(*table) + " WHERE wall_id = ?").bindInt(id).run();
+    deleteHiddenState(op, 0, id);
     if (Statement(op.db(), "DELETE FROM " + quoted(m_table) + " WHERE " + m_key + " = ?").bindInt(id).run() != SQLITE_OK) {
         // The matrix stays: keep everything that belongs to it.
         op.rollback();

@@ -42,8 +42,8 @@ public:
     // "admin"; when the matrix row cannot be stored nothing changes and that insert's code
     // is returned; 4 the transaction could not be committed; 1.
     int insertOne(const MatrixInfo &matrix);
-    // Deletes the matrix and every row keyed on it: 0 (also for an unknown id); 5 the
-    // matrix row could not be deleted (nothing changes); 1.
+    // Deletes the matrix and every row keyed on it, its hidden flag too: 0 (also for an
+    // unknown id); 5 the matrix row could not be deleted (nothing changes); 1.
     int deleteOne(int id);
     // Sets the rows and columns per page: 0; 4 the update failed; 1.
     int updateDiv(int id, int row, int col);

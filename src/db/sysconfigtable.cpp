@@ -78,4 +78,12 @@ int SysConfigTable::insertOne(const SysConfigInfo &row)
     return DB_FINISH(op, 4);
 }
 
+int SysConfigTable::deleteOne(DbOperation &op, const char *group, const char *key)
+{
+    return Statement(op.db(), "DELETE FROM " + quoted(m_table) + " WHERE name = ? AND \"key\" = ?")
+        .bindText(group)
+        .bindText(key)
+        .run();
+}
+
 } // namespace SQLiteDB

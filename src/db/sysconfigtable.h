@@ -13,6 +13,8 @@ struct SysConfigInfo
 
 namespace SQLiteDB {
 
+class DbOperation;
+
 // The settings rows of dp_sys_config. The (name, key) pair is kept unique by insertOne,
 // not by the table.
 class SysConfigTable
@@ -26,6 +28,9 @@ public:
     int getOne(const char *group, const char *key, SysConfigInfo &out);
     // Updates the value of the record's (name, key) row, or inserts the row: 0, 4, 1.
     int insertOne(const SysConfigInfo &row);
+    // Deletes the (group, key) row on the operation's open transaction, as part of a
+    // larger delete: SQLite's code (0 also when there was no such row).
+    int deleteOne(DbOperation &op, const char *group, const char *key);
 
 private:
     std::string m_table;

@@ -2,6 +2,7 @@
 
 #include "base/helpers.h"
 #include "db/dboperation.h"
+#include "db/hiddenstate.h"
 #include "db/usertable.h"
 #include "db/windowrows.h"
 
@@ -239,6 +240,7 @@ int WallTable::deleteOne(int id)
     };
     for (const std::string *table : dependents)
         Statement(op.db(), "DELETE FROM " + quoted(*table) + " WHERE wall_id = ?").bindInt(id).run();
+    deleteHiddenState(op, 1, id);
     if (Statement(op.db(), "DELETE FROM " + quoted(m_table) + " WHERE id = ?").bindInt(id).run() != SQLITE_OK) {
         // The wall stays: keep everything that belongs to it.
         op.rollback();

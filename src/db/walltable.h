@@ -69,8 +69,8 @@ public:
     // "admin"; when the wall row itself cannot be stored nothing changes and that
     // insert's code is returned. 7 null record; 1.
     int insertOne(const WallData *wall);
-    // Deletes the wall and every row keyed on it: 0 (also for an unknown id); 5 the wall
-    // row could not be deleted (nothing changes); 1.
+    // Deletes the wall and every row keyed on it, its hidden flag too: 0 (also for an
+    // unknown id); 5 the wall row could not be deleted (nothing changes); 1.
     int deleteOne(int id);
 
     // 0; 4 the update failed; 1.

@@ -54,6 +54,7 @@ public:
     QString getCurrentNodeIp() const override;
     int getCurrentNodeModel() const override;
     void getSelectedSourceInfo(SourceInfo *out) override;
+    bool hasOutputs() const override { return !outputs.empty(); }
     // Id of the last selected window (level order) of the current output, or -1.
     int getSelectedWindowId() const;
 

@@ -265,6 +265,8 @@ void buildScreenButtonGroup(PageWidget &page, const QJsonObject &element)
     selector->setPlaceId(page.placeId(), items);
     selector->show();
     QObject::connect(selector, SIGNAL(signalsSelWall(int,int)), &page, SLOT(slotOnWallChange(int,int)));
+    // The entry of the page shown stays marked, whichever way it came to be shown.
+    QObject::connect(&page, SIGNAL(signalWallChange(int,int)), selector, SLOT(onWallShown(int,int)));
     registerControl(page, selector, CtScreenButtonGroup, keys.name, ref);
 }
 

@@ -69,8 +69,7 @@ PageWidget::PageWidget(int placeId, int mainPage, const QString &pageFile, QWidg
     if (!m_built) {
         m_built = true;
         loadPageFile();
-        loadWalls();
-        loadMatrices();
+        loadPages();
         emit signalGetSourceModeData(PageEnv::sourceMode());
         // Shows the dragged source under the cursor while a preview tile is dragged.
         m_dragView = VideoViewFactory::create(this);
@@ -181,13 +180,17 @@ QString PageWidget::resolveImagePath(const QString &text) const
     return m_reader.resolveImagePath(text);
 }
 
-void PageWidget::followFirstPage(const MyWallStackedWidget *stack, int wallType, int wallId)
+void PageWidget::loadPages()
 {
-    if (stack->count() != 1)
+    loadWalls();
+    loadMatrices();
+    auto *stack = qobject_cast<MyWallStackedWidget *>(findControl(CtVirWall));
+    const WallWidget *landing = stack ? stack->landingPage() : nullptr;
+    if (!landing)
         return;
-    m_currentWallId = wallId;
-    m_currentWallType = wallType;
-    emit signalWallChange(wallType, wallId);
+    m_currentWallId = landing->wallId;
+    m_currentWallType = landing->wallType;
+    emit signalWallChange(landing->wallType, landing->wallId);
 }
 
 void PageWidget::loadWalls()
@@ -202,7 +205,6 @@ void PageWidget::loadWalls()
         auto *screen = new Screen;
         screen->setWallInfo(wall);
         stack->addPage(screen, localName(wall.name));
-        followFirstPage(stack, 1, wall.id);
     }
 }
 
@@ -222,7 +224,6 @@ void PageWidget::loadMatrices()
         matrix->color = style.normalColor;
         matrix->setMatrixInfo(info);
         stack->addPage(matrix, localName(info.name));
-        followFirstPage(stack, 0, info.id);
     }
 }
 
@@ -243,8 +244,7 @@ void PageWidget::refresh(int what)
             for (QWidget *page : qAsConst(removed))
                 page->deleteLater();
         }
-        loadWalls();
-        loadMatrices();
+        loadPages();
     } else if (what == 1) {
         if (auto *strip = qobject_cast<PreviewFrame *>(findControl(CtPreviewFrame)))
             strip->refresh();

@@ -252,8 +252,9 @@ protected:
 
 private:
     void loadPageFile();
-    // Makes the first page added to the wall stack the current wall.
-    void followFirstPage(const MyWallStackedWidget *stack, int wallType, int wallId);
+    // Fills the wall stack with the walls, then the matrices, and shows the page it lands
+    // on as the current wall.
+    void loadPages();
     void logGeometry(int portrait, const QRect &rect);
     void resizePage(int width, int height);
     // The KVM action for a source chosen by classification (0: the selected window of

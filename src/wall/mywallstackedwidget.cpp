@@ -99,6 +99,24 @@ SourceInfo MyWallStackedWidget::currentWindowSource() const
     return source;
 }
 
+WallWidget *MyWallStackedWidget::landingPage() const
+{
+    WallWidget *firstWithOutputs = nullptr;
+    WallWidget *first = nullptr;
+    for (int i = 0; i < count(); ++i) {
+        auto *view = qobject_cast<WallWidget *>(widget(i));
+        if (!view)
+            continue;
+        if (view->wallType == 1)
+            return view;
+        if (!firstWithOutputs && view->hasOutputs())
+            firstWithOutputs = view;
+        if (!first)
+            first = view;
+    }
+    return firstWithOutputs ? firstWithOutputs : first;
+}
+
 void MyWallStackedWidget::setBackground(const QString &color, const QString &imagePath)
 {
     backgroundColor = color;

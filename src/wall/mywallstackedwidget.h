@@ -40,6 +40,10 @@ public:
     void setBackground(const QString &color, const QString &imagePath);
     // The source of the selected window of the current page; all zero without one.
     SourceInfo currentWindowSource() const;
+    // The page to show once the pages are added: the first wall, else the first matrix
+    // with outputs, else the first page; null when there is none. A matrix without outputs
+    // only asks for one to be bound, so it is shown when chosen, not landed on.
+    WallWidget *landingPage() const;
 
     // The pages in the order added, with the stack's page count before each was added.
     std::vector<std::pair<QWidget *, int>> pageList;

@@ -287,14 +287,28 @@ void ScreenButtonListFrame::buildList()
     setVisible(n > 1);
 }
 
-// Status 1 shows the normal look, status 0 the selected one; the first row starts selected.
+// Status 1 shows the normal look, status 0 the selected one.
 void ScreenButtonListFrame::styleButton(MyStatusButton *button, const QString &text, int row) const
 {
     button->setOnTextStyle(text, m_style.fontSize, m_style.bold, m_style.normalTextColor);
     button->setOffTextStyle(text, m_style.fontSize, m_style.bold, m_style.selectedTextColor);
     button->setBkStyle(m_style.normalBkColor, m_style.selectedBkColor, m_style.normalBkImage,
                        m_style.selectedBkImage, 0);
-    button->setStatus(row == 0 ? 0 : 1);
+    button->setStatus(row == markedRow() ? 0 : 1);
+}
+
+int ScreenButtonListFrame::markedRow() const
+{
+    const int row = m_currentItem ? m_ui.listWidget->row(m_currentItem) : -1;
+    return row < 0 ? 0 : row;
+}
+
+void ScreenButtonListFrame::markRows()
+{
+    const int marked = markedRow();
+    for (int row = 0; row < m_ui.listWidget->count(); ++row)
+        if (MyStatusButton *button = buttonAt(row))
+            button->setStatus(row == marked ? 0 : 1);
 }
 
 void ScreenButtonListFrame::showPageRows()
@@ -345,17 +359,28 @@ QListWidgetItem *ScreenButtonListFrame::itemOfButton(const QObject *button) cons
 
 void ScreenButtonListFrame::onBtnClicked()
 {
-    QObject *clicked = sender();
-    QListWidgetItem *item = itemOfButton(clicked);
-    for (int row = 0; row < m_ui.listWidget->count(); ++row) {
-        MyStatusButton *button = buttonAt(row);
-        if (button && button != clicked)
-            button->setStatus(1);
+    // The button toggled its own look before this slot: the marks are set again from the
+    // current entry, so a click on the current one leaves it selected.
+    QListWidgetItem *item = itemOfButton(sender());
+    const bool changed = item && item != m_currentItem;
+    if (changed)
+        m_currentItem = item;
+    markRows();
+    if (changed)
+        emit signalsSelWall(item->data(WallTypeRole).toInt(), item->data(IdRole).toInt());
+}
+
+void ScreenButtonListFrame::onWallShown(int wallType, int id)
+{
+    QListWidget *list = m_ui.listWidget;
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem *item = list->item(row);
+        if (item->data(WallTypeRole).toInt() == wallType && item->data(IdRole).toInt() == id) {
+            m_currentItem = item;
+            markRows();
+            return;
+        }
     }
-    if (!item || item == m_currentItem)
-        return;
-    m_currentItem = item;
-    emit signalsSelWall(item->data(WallTypeRole).toInt(), item->data(IdRole).toInt());
 }
 
 void ScreenButtonListFrame::onButtonStatus(int which, int hidden)

@@ -43,7 +43,9 @@ struct ScreenButtonListFrameForm
 
 // The wall selector strip of a page: one two-state button per wall and per matrix of the
 // database, a page of them at a time between a previous and a next arrow. A click on a
-// button that is not the current one reports its wall type and id.
+// button that is not the current one reports its wall type and id. The current entry (the
+// wall or matrix the page shows, or the last one clicked) wears the selected look, and
+// only it; before any is current, the first entry does.
 class ScreenButtonListFrame : public QWidget
 {
     Q_OBJECT
@@ -61,7 +63,7 @@ public:
     void setNextBtnText(const QString &text, const QString &color, const QString &pressedColor);
     void setNextBtnStyle(const QString &bgColor, const QString &pressedBgColor, const QString &image,
                          const QString &pressedImage);
-    // Stores the entry look and restyles the buttons already listed: the first one
+    // Stores the entry look and restyles the buttons already listed: the current one
     // selected, all others normal.
     void setButtonStyle(int fontSize, int bold, const QString &normalTextColor, const QString &selectedTextColor,
                         const QString &normalBkColor, const QString &selectedBkColor, const QString &normalBkImage,
@@ -112,6 +114,9 @@ public slots:
     // which non-zero: the next arrow, else the previous one; hidden non-zero draws nothing.
     void onButtonStatus(int which, int hidden);
     void onListStatus(int visible);
+    // The page shows the wall or matrix (wallType, id): its entry becomes the current one.
+    // Nothing changes when no entry lists it.
+    void onWallShown(int wallType, int id);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -121,6 +126,10 @@ private:
     void buildList();
     void computeItemSize();
     void styleButton(MyStatusButton *button, const QString &text, int row) const;
+    // The row that wears the selected look: the current entry's, else 0.
+    int markedRow() const;
+    // Gives every button the look markedRow says.
+    void markRows();
     void showPageRows();
     QListWidgetItem *itemOfButton(const QObject *button) const;
 

@@ -127,3 +127,8 @@ int WallWidget::getCurrentNodeModel() const
 void WallWidget::getSelectedSourceInfo(SourceInfo *)
 {
 }
+
+bool WallWidget::hasOutputs() const
+{
+    return true;
+}

@@ -46,6 +46,9 @@ public:
     virtual int getCurrentNodeModel() const;
     // The source of the first selected window of the current output; out stays as it is.
     virtual void getSelectedSourceInfo(SourceInfo *out);
+    // Whether the page has outputs to show: false only for a matrix without a bound
+    // output, whose page merely asks for one, so the stack does not land on it.
+    virtual bool hasOutputs() const;
 
     // Puts the plan overlay back on top while it shows, so that a window made during a
     // plan does not lie above it. Nothing while it is hidden.

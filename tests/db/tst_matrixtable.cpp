@@ -1,6 +1,7 @@
 // Matrices: storing with the administrator's grant, the readers, the row/column update,
 // deletion with every dependent row, and matrix writes that a busy file refuses.
 #include "db/dboperation.h"
+#include "db/hiddenstate.h"
 #include "db/matrixaudiostatetable.h"
 #include "db/matrixgridtable.h"
 #include "db/matrixoutputtable.h"
@@ -193,10 +194,17 @@ private slots:
         for (const QString &table : dependents)
             QCOMPARE(exec(QStringLiteral("INSERT INTO %1 (wall_id) VALUES (1), (2), (1)").arg(table)), 0);
 
+        // Hidden flags of both matrices and of the wall that shares the id 1.
+        QCOMPARE(exec("INSERT INTO dp_sys_config (name, \"key\", value) VALUES ('hidden_state', 'matrix_1', '1'), "
+                      "('hidden_state', 'matrix_2', '1'), ('hidden_state', 'wall_1', '1')"),
+                 0);
+
         QCOMPARE(MatrixTable().deleteOne(1), 0);
         for (const QString &table : dependents)
             QCOMPARE(rows(QStringLiteral("SELECT group_concat(wall_id) FROM %1").arg(table)), QStringList{"2"});
         QCOMPARE(rows("SELECT group_concat(id) FROM dp_matrix"), QStringList{"2"});
+        QCOMPARE(rows("SELECT group_concat(\"key\", ' ') FROM dp_sys_config WHERE name = 'hidden_state'"),
+                 QStringList{"matrix_2 wall_1"});
 
         StdoutCapture out;
         QCOMPARE(MatrixTable().deleteOne(9), 0);
@@ -219,8 +227,10 @@ private slots:
         addAdmin();
         QCOMPARE(MatrixTable().insertOne(matrix(1, "m")), 0);
         QCOMPARE(exec("INSERT INTO dp_matrix_outputs (wall_id, ip) VALUES (1, '10.0.0.5'); INSERT INTO dp_matrix_window (wall_id) VALUES (1)"), 0);
+        QCOMPARE(SQLiteDB::storeHiddenState(0, 1, true), 0);
         QVERIFY(TempDb::makeTableFail(m_db->mainPath(), "dp_matrix"));
         QCOMPARE(MatrixTable().deleteOne(1), 5);
+        QVERIFY(SQLiteDB::readHiddenState(0, 1));
         QCOMPARE(rows("SELECT count(*) FROM dp_matrix"), QStringList{"1"});
         QCOMPARE(grants(), QStringList{"0|1"});
         QCOMPARE(rows("SELECT count(*) FROM dp_matrix_outputs"), QStringList{"1"});

@@ -218,7 +218,8 @@ private slots:
     }
 
     // The hidden flag of a wall and of a matrix with the same id are separate rows; a
-    // wall never hidden reads as shown, and storing again updates the one row.
+    // wall never hidden reads as shown (and keeps that answer as its row), and storing
+    // again updates the one row.
     void hiddenStatePerWallAndMatrix()
     {
         QVERIFY(!SQLiteDB::readHiddenState(1, 3));
@@ -232,7 +233,56 @@ private slots:
         QVERIFY(SQLiteDB::readHiddenState(0, 3));
         QCOMPARE(TempDb::query(m_db->mainPath(), "SELECT \"key\" || '=' || value FROM dp_sys_config "
                                                   "WHERE name = 'hidden_state' ORDER BY rowid"),
-                 (QStringList{"wall_3=0", "matrix_3=1"}));
+                 (QStringList{"wall_3=0", "matrix_3=1", "wall_4=0"}));
+    }
+
+    // A wall or matrix without a flag row (stored by a build that kept none) is read from
+    // its tables once: hidden only with no live window and a non-empty hidden copy. The
+    // answer is stored and holds after the tables change.
+    void hiddenStateWithoutRow_data()
+    {
+        QTest::addColumn<int>("wallType");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<bool>("hidden");
+        for (int type : {1, 0}) {
+            const char *kind = type == 1 ? "wall" : "matrix";
+            QTest::addRow("%s: hidden copy only", kind) << type << false << true << true;
+            QTest::addRow("%s: live windows and a copy", kind) << type << true << true << false;
+            QTest::addRow("%s: live windows only", kind) << type << true << false << false;
+            QTest::addRow("%s: nothing", kind) << type << false << false << false;
+        }
+    }
+    void hiddenStateWithoutRow()
+    {
+        QFETCH(int, wallType);
+        QFETCH(bool, live);
+        QFETCH(bool, copy);
+        QFETCH(bool, hidden);
+        const QString prefix = wallType == 1 ? "dp_wall" : "dp_matrix";
+        // Rows of the wall 3, and a hidden copy of wall 4 that must not count.
+        QCOMPARE(m_db->mainExec(QString("INSERT INTO %1_hide_window (id, wall_id, user_id, scene_id) "
+                                        "VALUES (0, 4, 0, 0)").arg(prefix)),
+                 0);
+        if (live)
+            QCOMPARE(m_db->mainExec(QString("INSERT INTO %1_window (id, wall_id, user_id) VALUES (0, 3, 0)").arg(prefix)),
+                     0);
+        if (copy)
+            QCOMPARE(m_db->mainExec(QString("INSERT INTO %1_hide_window (id, wall_id, user_id, scene_id) "
+                                            "VALUES (0, 3, 0, 0), (1, 3, 0, 0)").arg(prefix)),
+                     0);
+        const QString key = QString("%1_3").arg(wallType == 1 ? "wall" : "matrix");
+        const QString flagSql = "SELECT \"key\" || '=' || value FROM dp_sys_config WHERE name = 'hidden_state'";
+
+        QCOMPARE(SQLiteDB::readHiddenState(wallType, 3), hidden);
+        QCOMPARE(TempDb::query(m_db->mainPath(), flagSql), QStringList{key + (hidden ? "=1" : "=0")});
+        // From now on the row answers, whatever the tables hold.
+        QCOMPARE(m_db->mainExec(QString("DELETE FROM %1_window; DELETE FROM %1_hide_window;"
+                                        "INSERT INTO %1_hide_window (id, wall_id, user_id, scene_id) VALUES (5, 3, 0, 0)")
+                                    .arg(prefix)),
+                 0);
+        QCOMPARE(SQLiteDB::readHiddenState(wallType, 3), hidden);
+        QCOMPARE(TempDb::query(m_db->mainPath(), flagSql), QStringList{key + (hidden ? "=1" : "=0")});
     }
 };
 

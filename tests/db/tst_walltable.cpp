@@ -1,6 +1,7 @@
 // Walls: creation with cells, audio rows and grant, the readers, the single-setting
 // updates, deletion with every dependent row, and writes that a busy file refuses.
 #include "db/dboperation.h"
+#include "db/hiddenstate.h"
 #include "db/usertable.h"
 #include "db/wallaudiostatetable.h"
 #include "db/walltable.h"
@@ -331,11 +332,17 @@ private slots:
         for (const QString &table : dependents)
             exec(QStringLiteral("INSERT INTO %1 (wall_id) VALUES (1), (2), (1)").arg(table));
 
+        // Hidden flags of both walls and of the matrix that shares the id 1.
+        exec("INSERT INTO dp_sys_config (name, \"key\", value) VALUES ('hidden_state', 'wall_1', '1'), "
+             "('hidden_state', 'wall_2', '1'), ('hidden_state', 'matrix_1', '1'), ('sys_setting', 'wall_1', 'x')");
+
         QCOMPARE(WallTable().deleteOne(1), 0);
         for (const QString &table : dependents)
             QCOMPARE(TempDb::query(m_db->mainPath(), QStringLiteral("SELECT group_concat(wall_id) FROM %1").arg(table)),
                      QStringList{"2"});
         QCOMPARE(rows("SELECT id FROM dp_wall"), QStringList{"2"});
+        QCOMPARE(rows("SELECT group_concat(name || '/' || \"key\", ' ') FROM dp_sys_config"),
+                 QStringList{"hidden_state/wall_2 hidden_state/matrix_1 sys_setting/wall_1"});
         QCOMPARE(rows("SELECT id FROM dp_wall_layout"), QStringList{"1"});
 
         StdoutCapture out;
@@ -358,9 +365,11 @@ private slots:
         addAdmin();
         const WallData w = wall(1, "w");
         QCOMPARE(WallTable().insertOne(&w), 0);
+        QCOMPARE(SQLiteDB::storeHiddenState(1, 1, true), 0);
         QVERIFY(TempDb::makeTableFail(m_db->mainPath(), "dp_wall"));
         QCOMPARE(WallTable().deleteOne(1), 5);
         QCOMPARE(rows("SELECT count(*) FROM dp_wall"), QStringList{"1"});
+        QVERIFY(SQLiteDB::readHiddenState(1, 1));
         QCOMPARE(rows("SELECT count(*) FROM dp_wall_node"), QStringList{"6"});
         QCOMPARE(rows("SELECT count(*) FROM dp_user_wall"), QStringList{"1"});
         QCOMPARE(rows("SELECT count(*) FROM dp_wall_audiostate"), QStringList{"1"});

@@ -171,7 +171,9 @@ private slots:
     void stopPlan();
     void hideShowHide();
     void hideOnEmptyMatrixThenShow();
+    void hiddenBeforeRestartShowsAgain_data();
     void hiddenBeforeRestartShowsAgain();
+    void deletedHiddenMatrixComesBackShown();
     void clearedAfterShowStaysClearedAfterRestart_data();
     void clearedAfterShowStaysClearedAfterRestart();
     void hideIgnoredWhilePlanRuns();
@@ -190,6 +192,8 @@ private:
     // A page of 960 x 600 whose shown canvases have loaded their windows; the sends of
     // the loading are drained.
     void showPage(Matrix &m);
+    // The stored matrix hidden on a page that then goes, as before a restart.
+    void hideOnAPageThatGoes();
     QMap<int, QStringList> drain();
     QStringList mirror();
     MatrixScreen *cellFor(Matrix &m, int host);
@@ -311,6 +315,17 @@ void TestMatrixScenes::showPage(Matrix &m)
         QTRY_VERIFY(cell->windowsLoaded);
     drain();
     mirror();
+}
+
+void TestMatrixScenes::hideOnAPageThatGoes()
+{
+    {
+        Matrix before;
+        showPage(before);
+        emit before.signalHideAllScreen(&before);
+        QVERIFY(before.hidden);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QMap<int, QStringList> TestMatrixScenes::drain()
@@ -671,22 +686,27 @@ void TestMatrixScenes::hideOnEmptyMatrixThenShow()
                                                           "closeaudio"}));
 }
 
+// Also when the set was hidden by a build that stored no hidden flag.
+void TestMatrixScenes::hiddenBeforeRestartShowsAgain_data()
+{
+    QTest::addColumn<bool>("withoutFlag");
+    QTest::newRow("flag stored") << false;
+    QTest::newRow("hidden by a build without the flag") << true;
+}
+
 void TestMatrixScenes::hiddenBeforeRestartShowsAgain()
 {
+    QFETCH(bool, withoutFlag);
     buildMatrix();
     for (const WindowInfo &row : {liveRow(41, 0, QRect(0, 0, 960, 540), "enc-1"),
                                   liveRow(kHiddenHost, 2, QRect(0, 0, 960, 540), "enc-2")})
         QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&row), 0);
-    {
-        Matrix before;
-        showPage(before);
-        emit before.signalHideAllScreen(&before);
-        QVERIFY(before.hidden);
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    hideOnAPageThatGoes();
     QCOMPARE(liveCount(41) + liveCount(kHiddenHost), 0);
+    if (withoutFlag)
+        QCOMPARE(m_db->mainExec("DELETE FROM dp_sys_config WHERE name = 'hidden_state'"), 0);
 
-    // The program starts again: one press shows the hidden windows.
+    // The program starts again: one press shows the hidden windows, to their outputs too.
     Matrix after;
     showPage(after);
     QVERIFY(after.hidden);
@@ -695,12 +715,36 @@ void TestMatrixScenes::hiddenBeforeRestartShowsAgain()
     QVERIFY(!after.hidden);
     QCOMPARE(idsOf(cellFor(after, 41)), QVector<int>{0});
     QCOMPARE(liveCount(kHiddenHost), 1);
+    const QMap<int, QStringList> sent = drain();
+    for (int host : {41, kHiddenHost})
+        QCOMPARE(cmds(sent.value(host)).count("openwindow"), 1);
+    QCOMPARE(m_db->mainRows("SELECT value FROM dp_sys_config WHERE name = 'hidden_state'"), QStringList{"0"});
     QCOMPARE(SQLiteDB::MatrixHideWindowTable().countWindows(kMatrixId), 2);
 
     // With live windows the flag stays clear after a restart: the press hides.
     Matrix third;
     showPage(third);
     QVERIFY(!third.hidden);
+}
+
+// A hidden matrix deleted, and a matrix made with its id: the new one starts shown, so
+// its first press hides it (an empty matrix: the press stores its empty set).
+void TestMatrixScenes::deletedHiddenMatrixComesBackShown()
+{
+    buildMatrix();
+    const WindowInfo row = liveRow(41, 0, QRect(0, 0, 960, 540), "enc-1");
+    QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&row), 0);
+    hideOnAPageThatGoes();
+    QCOMPARE(SQLiteDB::MatrixTable().deleteOne(kMatrixId), 0);
+    buildMatrix();
+
+    Matrix after;
+    showPage(after);
+    QVERIFY(!after.hidden);
+    m_now += 800;
+    emit after.signalHideAllScreen(&after);
+    QVERIFY(after.hidden);
+    QCOMPARE(m_db->mainRows("SELECT value FROM dp_sys_config WHERE name = 'hidden_state'"), QStringList{"1"});
 }
 
 // Hidden, shown again, then emptied: a new page must not take the emptied matrix for a

@@ -128,6 +128,29 @@ bool bindOutput(int matrixId, int host)
     return SQLiteDB::MatrixOutputTable().bindOne(bind) == 0;
 }
 
+// Strongly red pixels in a band across the middle of the picture: the notice of a matrix
+// without outputs.
+int redInTheMiddle(const QImage &shot)
+{
+    int red = 0;
+    const QRect middle(0, shot.height() / 2 - 20, shot.width(), 40);
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+        }
+    return red;
+}
+
+// The selector's marks, "0" for the selected look, in list order.
+QString marksOf(const ScreenButtonListFrame *selector)
+{
+    QString out;
+    for (int row = 0; row < selector->listWidget()->count(); ++row)
+        out += selector->buttonAt(row) ? QString::number(selector->buttonAt(row)->status()) : QString("?");
+    return out;
+}
+
 } // namespace
 
 class TestPageWalls : public QObject
@@ -138,6 +161,8 @@ private slots:
     void cleanup();
     void wallsThenMatrices();
     void matricesOnly();
+    void landingPage_data();
+    void landingPage();
     void noStackNoPages();
     void stripListsTheShownWall();
     void onlyTheFirstStackIsFilled();
@@ -235,6 +260,69 @@ void TestPageWalls::matricesOnly()
     QCOMPARE(stack->currentWidget(), stack->widget(0));
 }
 
+// The page the stack lands on, at the start and after a data refresh: the first wall,
+// else the first matrix with outputs, else the first page; the selector marks it. A
+// matrix without outputs passed over is shown, with its notice, when chosen.
+void TestPageWalls::landingPage_data()
+{
+    QTest::addColumn<bool>("withWall");
+    QTest::addColumn<QStringList>("matrices"); // "id" without outputs, "id ip" with one
+    QTest::addColumn<QString>("landing");
+    QTest::addColumn<int>("index");
+    QTest::newRow("empty default matrix first") << false << QStringList{"1", "3 127.0.0.31"} << "0 3" << 1;
+    QTest::newRow("no matrix has outputs") << false << QStringList{"1", "4"} << "0 1" << 0;
+    QTest::newRow("every matrix has outputs") << false << QStringList{"1 127.0.0.32", "3 127.0.0.31"} << "0 1" << 0;
+    QTest::newRow("a wall before them") << true << QStringList{"1", "3 127.0.0.31"} << "1 7" << 0;
+}
+
+void TestPageWalls::landingPage()
+{
+    QFETCH(bool, withWall);
+    QFETCH(QStringList, matrices);
+    QFETCH(QString, landing);
+    QFETCH(int, index);
+    if (withWall)
+        QVERIFY(PageFixtureDb::addWall(PageFixtureDb::kWallId, "Wall A"));
+    for (const QString &matrix : matrices) {
+        const QStringList parts = matrix.split(' ');
+        const QByteArray output = parts.value(1).toLatin1();
+        QVERIFY(PageFixtureDb::addMatrix(parts[0].toInt(), "Matrix", parts.size() > 1 ? output.constData() : nullptr));
+    }
+    PageWidget p(1, 0, page(kStack + "," + kSelector));
+    MyWallStackedWidget *stack = stackOf(p);
+    auto *selector = qobject_cast<ScreenButtonListFrame *>(p.findControl(CtScreenButtonGroup));
+    QVERIFY(stack && selector);
+    QString marks(stack->count(), QLatin1Char('1'));
+    marks[index] = QLatin1Char('0');
+
+    for (const bool refreshed : {false, true}) {
+        QSignalSpy changes(&p, &PageWidget::signalWallChange);
+        if (refreshed) {
+            p.refresh(0);
+            QCOMPARE(changes.count(), 1);
+            QCOMPARE(QString("%1 %2").arg(changes[0][0].toInt()).arg(changes[0][1].toInt()), landing);
+        }
+        QCOMPARE(QString("%1 %2").arg(p.currentWallType()).arg(p.currentWallId()), landing);
+        QCOMPARE(stack->currentIndex(), index);
+        QCOMPARE(pagesOf(stack).value(index), landing);
+        QCOMPARE(marksOf(selector), marks);
+    }
+    if (index == 0)
+        return;
+
+    // The first entry chosen: its page, which has no outputs, asks for one.
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    QTest::mouseClick(selector->buttonAt(0), Qt::LeftButton);
+    QCOMPARE(stack->currentIndex(), 0);
+    auto *empty = qobject_cast<Matrix *>(stack->currentWidget());
+    QVERIFY(empty);
+    QVERIFY(empty->cells.isEmpty());
+    QVERIFY(redInTheMiddle(empty->grab().toImage()) > 50);
+    QCOMPARE(marksOf(selector), QString("01"));
+    p.hide();
+}
+
 void TestPageWalls::noStackNoPages()
 {
     QVERIFY(m_db->fill());
@@ -305,8 +393,8 @@ void TestPageWalls::refreshRefills()
     QVector<int> seen; // the page's current wall id whenever the stack changes its page
     const QMetaObject::Connection watch =
         connect(stack, &QStackedWidget::currentChanged, this, [&] { seen.append(p.currentWallId()); });
-    // The stack's pages whenever it reports a current page: the first new page is shown
-    // as soon as it is added, before the others.
+    // The stack's pages whenever it reports a current page: it reports once, when every
+    // page is in and it has chosen the one to land on.
     QStringList reported;
     const QMetaObject::Connection report = connect(stack, &MyWallStackedWidget::signalGetAudioModeData, this,
                                                    [&](int type, int id) {
@@ -330,7 +418,7 @@ void TestPageWalls::refreshRefills()
     QCOMPARE(removed.count(), 3);
     for (QWidget *old : before)
         QVERIFY(!widgetsOf(stack).contains(old));
-    QCOMPARE(reported, QStringList{"1 9 of 1"});
+    QCOMPARE(reported, QStringList{"1 9 of 4"});
     QCOMPARE(pageListOf(stack), QStringList({"0 1 9", "1 1 7", "2 0 3", "3 0 4"}));
     QVERIFY(!seen.isEmpty());
     QCOMPARE(seen, QVector<int>(seen.size(), -1));
@@ -481,10 +569,18 @@ void TestPageWalls::selectorBringsWallToFront()
     QCOMPARE(stack->currentIndex(), 1);
     QCOMPARE(p.currentWallType(), 0);
     QCOMPARE(p.currentWallId(), PageFixtureDb::kMatrixWithOutput);
+    QCOMPARE(marksOf(selector), QString("101"));
+
+    // The current entry clicked again: no page change, and it stays marked.
+    QTest::mouseClick(selector->buttonAt(1), Qt::LeftButton);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(stack->currentIndex(), 1);
+    QCOMPARE(marksOf(selector), QString("101"));
 
     QTest::mouseClick(selector->buttonAt(0), Qt::LeftButton);
     QCOMPARE(stack->currentIndex(), 0);
     QCOMPARE(p.currentWallId(), PageFixtureDb::kWallId);
+    QCOMPARE(marksOf(selector), QString("011"));
 }
 
 void TestPageWalls::refreshOtherValues()
@@ -693,13 +789,7 @@ void TestPageWalls::matrixWithoutOutputsHasItsPage()
     // The notice, red, over the middle of the page.
     const QImage shot = matrix->grab().toImage();
     QVERIFY(keepArtifact(shot, QStringLiteral("matrix_without_outputs.png")));
-    int red = 0;
-    const QRect middle(0, shot.height() / 2 - 20, shot.width(), 40);
-    for (int y = middle.top(); y <= middle.bottom(); ++y)
-        for (int x = middle.left(); x <= middle.right(); ++x) {
-            const QColor c = shot.pixelColor(x, y);
-            red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
-        }
+    const int red = redInTheMiddle(shot);
     QVERIFY2(red > 50, qPrintable(QString::number(red)));
 
     QStringList pressed;

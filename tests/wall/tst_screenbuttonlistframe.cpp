@@ -116,6 +116,7 @@ private slots:
     void selection();
     void buildForgetsSelection();
     void restyleAfterSelection();
+    void shownEntryIsMarked();
     void arrowAndListSlots();
     void screenshot();
 
@@ -430,8 +431,9 @@ void TestScreenButtonListFrame::layouts()
     QCOMPARE(prev.width() + next.width(), 200);
 }
 
-// The first click after a build reports entry 0 and leaves no button selected; a click
-// on the current button reports nothing; another button reports itself.
+// The first click after a build reports entry 0, which stays selected; clicks on the
+// current button report nothing and leave it selected (the button's own toggle is undone);
+// another button reports itself and takes the mark.
 void TestScreenButtonListFrame::selection()
 {
     QVERIFY(storeWall(4, "W4"));
@@ -443,16 +445,21 @@ void TestScreenButtonListFrame::selection()
     QTest::mouseClick(strip->buttonAt(0), Qt::LeftButton);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.takeFirst(), QVariantList({1, 4}));
-    QCOMPARE(statusesOf(*strip), QString("111"));
+    QCOMPARE(statusesOf(*strip), QString("011"));
     QCOMPARE(strip->currentItem(), strip->listWidget()->item(0));
 
-    QTest::mouseClick(strip->buttonAt(0), Qt::LeftButton);
-    QCOMPARE(spy.count(), 0);
-    QCOMPARE(statusesOf(*strip), QString("011")); // its own look toggles
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(strip->buttonAt(0), Qt::LeftButton);
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(statusesOf(*strip), QString("011"));
+    }
 
     QTest::mouseClick(strip->buttonAt(2), Qt::LeftButton);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.takeFirst(), QVariantList({0, 6}));
+    QCOMPARE(statusesOf(*strip), QString("110"));
+    QTest::mouseClick(strip->buttonAt(2), Qt::LeftButton);
+    QCOMPARE(spy.count(), 0);
     QCOMPARE(statusesOf(*strip), QString("110"));
 
     // The selection survives paging.
@@ -477,7 +484,7 @@ void TestScreenButtonListFrame::buildForgetsSelection()
     QCOMPARE(spy.at(1), QVariantList({1, 1}));
 }
 
-// Restyling puts the selected look back on row 0 and keeps the current entry.
+// Restyling keeps the current entry and its selected look.
 void TestScreenButtonListFrame::restyleAfterSelection()
 {
     QVERIFY(storeWalls(3));
@@ -486,12 +493,43 @@ void TestScreenButtonListFrame::restyleAfterSelection()
     QTest::mouseClick(strip->buttonAt(2), Qt::LeftButton);
     QCOMPARE(statusesOf(*strip), QString("110"));
     strip->setButtonStyle(16, 1, "#111111", "#222222", "#333333", "#444444", "", "");
-    QCOMPARE(statusesOf(*strip), QString("011"));
+    QCOMPARE(statusesOf(*strip), QString("110"));
     QCOMPARE(strip->buttonStyle().selectedBkColor, QString("#444444"));
     QCOMPARE(strip->buttonAt(1)->text(), QString("W2"));
     QCOMPARE(strip->currentItem(), strip->listWidget()->item(2));
     QTest::mouseClick(strip->buttonAt(2), Qt::LeftButton);
     QCOMPARE(spy.count(), 1); // still current: nothing new
+}
+
+// The page tells the strip what it shows: that entry is current and marked (a wall and a
+// matrix of the same id are told apart), a click on it reports nothing and leaves the
+// mark; an entry the strip does not list changes nothing.
+void TestScreenButtonListFrame::shownEntryIsMarked()
+{
+    QVERIFY(storeWall(4, "W4"));
+    QVERIFY(storeMatrix(2, "M2"));
+    QVERIFY(storeMatrix(4, "M4"));
+    ScreenButtonListFrame *strip = buildStrip(600, 40, 5);
+    QSignalSpy spy(strip, &ScreenButtonListFrame::signalsSelWall);
+    QCOMPARE(statusesOf(*strip), QString("011"));
+
+    strip->onWallShown(0, 4);
+    QCOMPARE(statusesOf(*strip), QString("110"));
+    QCOMPARE(strip->currentItem(), strip->listWidget()->item(2));
+    QTest::mouseClick(strip->buttonAt(2), Qt::LeftButton);
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(statusesOf(*strip), QString("110"));
+
+    strip->onWallShown(1, 2);
+    QCOMPARE(statusesOf(*strip), QString("110"));
+    QCOMPARE(strip->currentItem(), strip->listWidget()->item(2));
+
+    strip->onWallShown(1, 4);
+    QCOMPARE(statusesOf(*strip), QString("011"));
+    QTest::mouseClick(strip->buttonAt(1), Qt::LeftButton);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.takeFirst(), QVariantList({0, 2}));
+    QCOMPARE(statusesOf(*strip), QString("101"));
 }
 
 void TestScreenButtonListFrame::arrowAndListSlots()

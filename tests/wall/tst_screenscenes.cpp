@@ -127,7 +127,9 @@ private slots:
     void rebuildPollingSourceBeforeItsFirstStep();
     void clearAndFullWallWindow();
     void hideThenShow();
+    void hiddenBeforeRestart_data();
     void hiddenBeforeRestart();
+    void deletedHiddenWallComesBackShown();
     void clearedAfterShowStaysClearedAfterRestart_data();
     void clearedAfterShowStaysClearedAfterRestart();
     void hideIgnoredWhilePolling();
@@ -484,9 +486,18 @@ void TestScreenScenes::hideThenShow()
 }
 
 // Hidden before a restart: the new canvas starts empty, and one press shows them again
-// instead of storing the empty wall over the hidden set.
+// (to the decoders too) instead of storing the empty wall over the hidden set; also when
+// the set was hidden by a build that stored no hidden flag.
+void TestScreenScenes::hiddenBeforeRestart_data()
+{
+    QTest::addColumn<bool>("withoutFlag");
+    QTest::newRow("flag stored") << false;
+    QTest::newRow("hidden by a build without the flag") << true;
+}
+
 void TestScreenScenes::hiddenBeforeRestart()
 {
+    QFETCH(bool, withoutFlag);
     {
         Screen screen;
         loadWall(screen);
@@ -495,15 +506,24 @@ void TestScreenScenes::hiddenBeforeRestart()
         QVERIFY(screen.windows.isEmpty());
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (withoutFlag)
+        QCOMPARE(m_db->mainExec("DELETE FROM dp_sys_config WHERE name = 'hidden_state'"), 0);
     drain();
     mirror();
     Screen screen;
     rebuildWall(screen);
     QVERIFY(screen.windows.isEmpty());
+    QVERIFY(screen.windowsHidden);
     drain();
     emit screen.signalHideAllScreen(&screen);
     QCOMPARE(screen.windows.size(), 3);
     QCOMPARE(m_db->mainRows("SELECT COUNT(*) FROM dp_wall_hide_window"), QStringList{"3"});
+    const QList<QStringList> got = drain();
+    QStringList sent;
+    for (const QString &text : got[0])
+        sent << cmdOf(text);
+    QCOMPARE(sent, (QStringList{"clearwindows", "check", "openwindow", "openwindow", "openwindow"}));
+    QCOMPARE(m_db->mainRows("SELECT value FROM dp_sys_config WHERE name = 'hidden_state'"), QStringList{"0"});
 
     // An empty wall never hidden stores an empty set; the next press shows nothing.
     QCOMPARE(m_db->mainExec("DELETE FROM dp_wall_hide_window"), 0);
@@ -575,6 +595,31 @@ void TestScreenScenes::clearedAfterShowStaysClearedAfterRestart()
     Screen again;
     again.setWallInfo(wall2x2(kWallId));
     QVERIFY(again.windowsHidden);
+}
+
+// A hidden wall deleted, and a wall made with its id: the new wall starts shown, so its
+// first press hides it (an empty wall: the press stores its empty set).
+void TestScreenScenes::deletedHiddenWallComesBackShown()
+{
+    {
+        Screen screen;
+        loadWall(screen);
+        restoreWithWindows(screen, 2);
+        emit screen.signalHideAllScreen(&screen);
+        QVERIFY(screen.windowsHidden);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(SQLiteDB::WallTable().deleteOne(kWallId), 0);
+    drain();
+    mirror();
+
+    Screen screen;
+    loadWall(screen);
+    QVERIFY(!screen.windowsHidden);
+    emit screen.signalHideAllScreen(&screen);
+    QVERIFY(screen.windowsHidden);
+    QVERIFY(screen.windows.isEmpty());
+    QCOMPARE(m_db->mainRows("SELECT value FROM dp_sys_config WHERE name = 'hidden_state'"), QStringList{"1"});
 }
 
 void TestScreenScenes::hideIgnoredWhilePolling()
