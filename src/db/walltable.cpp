@@ -6,7 +6,10 @@
 #include "db/usertable.h"
 #include "db/windowrows.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -53,6 +56,12 @@ void readWall(const Statement &row, bool withPlace, WallData &out)
     row.textValue("client_pic_path", out.client_pic_path, sizeof out.client_pic_path);
 }
 
+// Below 1 the smallest, above the top the top.
+std::int32_t boundSize(std::int32_t value, std::int32_t smallest, std::int32_t top)
+{
+    return value < 1 ? smallest : std::min(value, top);
+}
+
 // One cell's extent: the unit size, or what remains of the shared size for the last one.
 std::int64_t cellExtent(int unit, int total, int index)
 {
@@ -60,6 +69,25 @@ std::int64_t cellExtent(int unit, int total, int index)
 }
 
 } // namespace
+
+bool boundWallSizes(WallData &wall)
+{
+    const std::int32_t stored[] = {wall.rows, wall.cols, wall.unitw, wall.unith, wall.ledw, wall.ledh};
+    wall.rows = boundSize(wall.rows, 1, kMaxWallScreens);
+    wall.cols = boundSize(wall.cols, 1, kMaxWallScreens);
+    wall.unitw = boundSize(wall.unitw, kMinWallUnitWidth, kMaxWallUnitWidth);
+    wall.unith = boundSize(wall.unith, kMinWallUnitHeight, kMaxWallUnitHeight);
+    wall.ledw = boundSize(wall.ledw, kMinWallUnitWidth, kMaxWallScreens * kMaxWallUnitWidth);
+    wall.ledh = boundSize(wall.ledh, kMinWallUnitHeight, kMaxWallScreens * kMaxWallUnitHeight);
+    const std::int32_t read[] = {wall.rows, wall.cols, wall.unitw, wall.unith, wall.ledw, wall.ledh};
+    if (std::equal(std::begin(stored), std::end(stored), std::begin(read)))
+        return true;
+    qWarning("wall %d: stored sizes %d x %d screens of %d x %d, %d x %d pixels, read as %d x %d screens of %d x %d, "
+             "%d x %d pixels",
+             wall.id, stored[0], stored[1], stored[2], stored[3], stored[4], stored[5], read[0], read[1], read[2],
+             read[3], read[4], read[5]);
+    return false;
+}
 
 WallTable::WallTable()
     : m_table("dp_wall"), m_sceneTable("dp_wall_scene"), m_sceneWindowTable("dp_wall_scene_window"),
@@ -91,6 +119,8 @@ int WallTable::readList(const char *function, std::vector<WallData> &out, bool w
         WallData wall;
         std::memset(&wall, 0, sizeof wall);
         readWall(query, withPlace, wall);
+        // Another PC's or a fetched file's row may hold any size; cut for this load only.
+        boundWallSizes(wall);
         out.push_back(wall);
         ++found;
     }

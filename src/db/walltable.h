@@ -46,6 +46,23 @@ namespace SQLiteDB {
 
 class Statement;
 
+// What the wall creation dialog can make, and so what a wall's own sizes are read as.
+// Screens a side, 1 to 20: keeps out stored counts for which a canvas, a preview or the
+// binding dialog would build a band, a line or a cell each.
+constexpr int kMaxWallScreens = 20;
+// Unit screens from 1024 x 720 (its smallest width and height) to 3840 x 2160: keeps out
+// stored sizes of 0 or below (divisors, std::gcd of INT_MIN) and of billions of pixels.
+constexpr int kMinWallUnitWidth = 1024;
+constexpr int kMinWallUnitHeight = 720;
+constexpr int kMaxWallUnitWidth = 3840;
+constexpr int kMaxWallUnitHeight = 2160;
+
+// Bounds the wall's rows, cols, unitw, unith, ledw and ledh to the sizes above (ledw and
+// ledh to as many unit screens as a side holds); a size of 0 or below reads as the
+// smallest one. One log line naming the stored and the read sizes when any was cut;
+// true when nothing was. Every wall the table reads passes here.
+bool boundWallSizes(WallData &wall);
+
 // dp_wall and the life of a wall: created with its cells, audio rows and the
 // administrator's grant, deleted with every row keyed on it.
 class WallTable

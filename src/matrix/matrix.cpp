@@ -27,7 +27,21 @@
 
 namespace {
 const Qt::ConnectionType kOnce = Qt::UniqueConnection;
+
+int pageSide(int division)
+{
+    return std::clamp(division, 1, kMaxPageSide);
 }
+
+// One log line when a division has more outputs a side than a page shows.
+void notePageBound(int matrixId, int row, int col)
+{
+    if (row <= kMaxPageSide && col <= kMaxPageSide)
+        return;
+    qWarning("matrix %d: division %d x %d shows %d x %d outputs a page", matrixId, row, col, pageSide(row),
+             pageSide(col));
+}
+} // namespace
 
 Matrix::Matrix(QWidget *parent) : WallWidget(parent)
 {
@@ -101,17 +115,18 @@ Matrix::~Matrix()
 
 int Matrix::rows() const
 {
-    return matrixInfo.row < 1 ? 1 : matrixInfo.row;
+    return pageSide(matrixInfo.row);
 }
 
 int Matrix::cols() const
 {
-    return matrixInfo.col < 1 ? 1 : matrixInfo.col;
+    return pageSide(matrixInfo.col);
 }
 
 void Matrix::setMatrixInfo(MatrixInfo info)
 {
     boundGridSides(&info.row, &info.col, QStringLiteral("stored division of matrix %1").arg(info.id));
+    notePageBound(info.id, info.row, info.col);
     matrixInfo = info;
     wallId = info.id;
     std::memset(&audio, 0, sizeof audio);
@@ -285,6 +300,7 @@ void Matrix::onSetMatrixDiv(int type, int id, int row, int col)
     if (!isMine(type, id) || row < 1 || col < 1)
         return;
     boundGridSides(&row, &col, QStringLiteral("division of matrix %1").arg(wallId));
+    notePageBound(wallId, row, col);
     const QString ip = currentCell ? currentCell->outputIp : QString();
     dropCurrent();
     const int oldRows = rows();
@@ -294,19 +310,21 @@ void Matrix::onSetMatrixDiv(int type, int id, int row, int col)
         gridLayout->setRowStretch(i, 0);
     for (int i = 0; i < oldCols; ++i)
         gridLayout->setColumnStretch(i, 0);
-    for (int i = 0; i < row; ++i)
+    const int pageRows = pageSide(row);
+    const int pageCols = pageSide(col);
+    for (int i = 0; i < pageRows; ++i)
         gridLayout->setRowStretch(i, 1);
-    for (int i = 0; i < col; ++i)
+    for (int i = 0; i < pageCols; ++i)
         gridLayout->setColumnStretch(i, 1);
 
     page = 0;
     if (!ip.isEmpty())
         for (size_t k = 0; k < outputs.size(); ++k)
             if (fieldText(outputs[k].ip) == ip) {
-                page = int(qint64(k) / (qint64(row) * col));
+                page = int(qint64(k) / (qint64(pageRows) * pageCols));
                 break;
             }
-    buildPage(page, row, col);
+    buildPage(page, pageRows, pageCols);
 
     matrixInfo.row = row;
     matrixInfo.col = col;

@@ -27,6 +27,11 @@ class QPaintEvent;
 class QPushButton;
 class QVBoxLayout;
 
+// The most outputs a page shows a side, whatever the division (up to 999 a side): keeps
+// out a page that builds thousands of output canvases at once; the page buttons reach
+// the rest.
+constexpr int kMaxPageSide = 16;
+
 // The matrix page of the wall stack: the outputs of one matrix as canvases, rows x cols
 // per page, one of them the current output that the panel's audio and node controls
 // follow. GUI thread only.
@@ -128,7 +133,7 @@ protected:
 
 private:
     bool isMine(int type, int id) const { return type == wallType && id == wallId; }
-    // The division, each at least 1.
+    // The division, each at least 1 and at most kMaxPageSide: the sides of a page.
     int rows() const;
     int cols() const;
     void buildCell(const MatrixOutputInfo &output, int row, int col);

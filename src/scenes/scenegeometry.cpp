@@ -9,7 +9,7 @@ namespace {
 
 int ceilDiv(int count, int per)
 {
-    return per > 0 ? (count + per - 1) / per : 0;
+    return per > 0 ? static_cast<int>((static_cast<qint64>(count) + per - 1) / per) : 0;
 }
 
 // 64-bit products: a large wall times a large widget stays exact.

@@ -11,6 +11,7 @@
 #include "preview/videoview.h"
 #include "scenes/scenegeometry.h"
 #include "sources/previewitemwidget.h"
+#include "wall/wallcanvasmodel.h"
 
 #include <QDebug>
 #include <QFocusEvent>
@@ -203,7 +204,11 @@ void ScenesLayout::showMatrixScene(int matrixID, int sceneID, int previewVal, QS
     const int n = static_cast<int>(outputs.size());
     if (n == 0)
         return;
-    const SceneGeometry::Grid grid = SceneGeometry::previewGrid(n, matrix.col);
+    // The stored division is cut as the matrix page cuts it: the grid draws a line a column.
+    int divisionRows = matrix.row;
+    int divisionCols = matrix.col;
+    boundGridSides(&divisionRows, &divisionCols, QStringLiteral("stored division of matrix %1").arg(matrixID));
+    const SceneGeometry::Grid grid = SceneGeometry::previewGrid(n, divisionCols);
     const QSize space(grid.cols * SceneGeometry::kCellWidth, grid.rows * SceneGeometry::kCellHeight);
     m_area->setGrid(grid.rows, grid.cols);
     m_area->setWallSize(space.width(), space.height());

@@ -93,6 +93,8 @@ Screen::~Screen()
 
 void Screen::setWallInfo(WallData record)
 {
+    // The table's readers bound it already; a record from anywhere else is bounded here.
+    SQLiteDB::boundWallSizes(record);
     wallData = record;
     wallId = record.id;
     windowsHidden = SQLiteDB::readHiddenState(1, wallId);

@@ -111,7 +111,8 @@ void CreateScreenDlg::buildForm()
 
     m_rows = makeChoice("rowComboBox");
     m_cols = makeChoice("colComboBox");
-    for (int i = 1; i <= 20; ++i) {
+    // The wall table reads a wall's sizes bounded to what this dialog can make.
+    for (int i = 1; i <= SQLiteDB::kMaxWallScreens; ++i) {
         m_rows->addItem(QString::number(i));
         m_cols->addItem(QString::number(i));
     }

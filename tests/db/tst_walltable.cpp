@@ -7,10 +7,12 @@
 #include "db/walltable.h"
 #include "db/wallwindowtable.h"
 #include "dbtestutil.h"
+#include "logcapture.h"
 #include "stdoutcapture.h"
 #include "tempdb.h"
 
 #include <QtTest>
+#include <climits>
 #include <functional>
 #include <sqlite3.h>
 
@@ -259,6 +261,86 @@ private slots:
         QCOMPARE(all[0].place_id, 8);
         QCOMPARE(all[2].id, 3);
         QCOMPARE(all[2].place_id, 9);
+    }
+
+    // A stored wall's own sizes read as what the creation dialog can make (1 to 20
+    // screens a side of 1024 x 720 to 3840 x 2160; 0 or below the smallest), through
+    // every reader, with one log line per read that cut; the other fields as stored.
+    void storedSizesReadBounded_data()
+    {
+        QTest::addColumn<QVector<int>>("stored"); // rows, cols, unitw, unith, ledw, ledh
+        QTest::addColumn<QVector<int>>("read");
+        const QVector<int> largest{20, 20, 3840, 2160, 76800, 43200};
+        QTest::newRow("largest the dialog makes") << largest << largest;
+        QTest::newRow("smallest the dialog makes") << QVector<int>{1, 1, 1024, 720, 1024, 720}
+                                                   << QVector<int>{1, 1, 1024, 720, 1024, 720};
+        QTest::newRow("small sizes no dialog makes stay") << QVector<int>{1, 2, 100, 50, 200, 50}
+                                                          << QVector<int>{1, 2, 100, 50, 200, 50};
+        QTest::newRow("rows and ledh INT_MAX") << QVector<int>{INT_MAX, 2, 3840, 2160, 7680, INT_MAX}
+                                               << QVector<int>{20, 2, 3840, 2160, 7680, 43200};
+        QTest::newRow("one above each") << QVector<int>{21, 21, 3841, 2161, 76801, 43201} << largest;
+        QTest::newRow("ledw INT_MIN") << QVector<int>{2, 2, 1920, 1080, INT_MIN, 2160}
+                                      << QVector<int>{2, 2, 1920, 1080, 1024, 2160};
+        QTest::newRow("zeros") << QVector<int>{0, 0, 0, 0, 0, 0} << QVector<int>{1, 1, 1024, 720, 1024, 720};
+        QTest::newRow("negatives") << QVector<int>{-1, INT_MIN, -1920, INT_MIN, -1, -5}
+                                   << QVector<int>{1, 1, 1024, 720, 1024, 720};
+    }
+    void storedSizesReadBounded()
+    {
+        QFETCH(QVector<int>, stored);
+        QFETCH(QVector<int>, read);
+        WallData w = fullWall();
+        QCOMPARE(WallTable().insertOne(&w), 0);
+        exec(QStringLiteral("UPDATE dp_wall SET rows = %1, cols = %2, unitw = %3, unith = %4, ledw = %5, ledh = %6")
+                 .arg(stored[0])
+                 .arg(stored[1])
+                 .arg(stored[2])
+                 .arg(stored[3])
+                 .arg(stored[4])
+                 .arg(stored[5]));
+        const bool cut = stored != read;
+        const auto sizes = [](const WallData &x) {
+            return QVector<int>{x.rows, x.cols, x.unitw, x.unith, x.ledw, x.ledh};
+        };
+        // Everything else reads as stored.
+        const auto restOf = [&](WallData x) {
+            x.rows = w.rows, x.cols = w.cols, x.unitw = w.unitw, x.unith = w.unith, x.ledw = w.ledw, x.ledh = w.ledh;
+            x.place_id = w.place_id;
+            return x;
+        };
+
+        LogCapture log;
+        WallData one;
+        QCOMPARE(WallTable().getOne(7, one), 0);
+        QCOMPARE(sizes(one), read);
+        QVERIFY(sameWall(restOf(one), w));
+        std::vector<WallData> list;
+        QCOMPARE(WallTable().getList(list), 0);
+        QCOMPARE(sizes(list.at(0)), read);
+        std::vector<WallData> all;
+        QCOMPARE(WallTable().getAll(all), 0);
+        QCOMPARE(sizes(all.at(0)), read);
+        QVERIFY(sameWall(restOf(all.at(0)), w));
+        QCOMPARE(log.count(QStringLiteral("wall 7: stored sizes")), cut ? 3 : 0);
+        if (cut)
+            qInfo().noquote() << log.lines().first();
+        // Nothing stored changed.
+        QCOMPARE(rows("SELECT rows || ' ' || cols || ' ' || unitw || ' ' || unith || ' ' || ledw || ' ' || ledh "
+                      "FROM dp_wall"),
+                 QStringList{QStringLiteral("%1 %2 %3 %4 %5 %6")
+                                 .arg(stored[0])
+                                 .arg(stored[1])
+                                 .arg(stored[2])
+                                 .arg(stored[3])
+                                 .arg(stored[4])
+                                 .arg(stored[5])});
+
+        // A record handed over whole passes the same bound.
+        WallData given = w;
+        given.rows = stored[0], given.cols = stored[1], given.unitw = stored[2], given.unith = stored[3];
+        given.ledw = stored[4], given.ledh = stored[5];
+        QCOMPARE(boundWallSizes(given), !cut);
+        QCOMPARE(sizes(given), read);
     }
 
     void readersOfAnEmptyTable()

@@ -36,6 +36,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QHBoxLayout>
@@ -109,6 +110,7 @@ private slots:
     void divisionKeepsThePageOfTheCurrentOutput();
     void hugeDivisionsAreCut_data();
     void hugeDivisionsAreCut();
+    void pageHoldsABoundedNumberOfOutputs();
     void zeroRowsCountAsOneAndEmptyNameShowsAddress();
     void currentOutputReportsInOrder();
     void splitGridOfTheCurrentOutput();
@@ -359,6 +361,85 @@ void TestMatrix::hugeDivisionsAreCut()
     QCOMPARE(ipsOf(m), QStringList{addr(41)});
     QCoreApplication::processEvents();
     QVERIFY(m.cells.first()->isVisible());
+}
+
+// A page shows at most 16 x 16 outputs whatever the division: 5,000 outputs under a
+// stored 999 x 999 division once built a canvas for each at start. The first page now
+// costs about what it costs under a 16 x 16 division (same run), with one log line;
+// the page turns reach the rest, and a division received above the bound is shown the
+// same way and stored as received.
+void TestMatrix::pageHoldsABoundedNumberOfOutputs()
+{
+    constexpr int kOutputs = 5000;
+    addMatrix(16, 16);
+    // Loopback addresses nothing listens on, sorted in their order.
+    const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ")
+                                .arg(kOutputs - 1);
+    const QString ip = QStringLiteral("'127.73.' || (i / 250) || '.' || (i % 250 + 1)");
+    QCOMPARE(m_db->mainExec(numbers + "INSERT INTO dp_output_id (id, ip, name, dev_type, dev_model, width, height, "
+                                      "state, sort) SELECT 1000 + i, " + ip + ", 'out' || i, 2, 12, 1920, 1080, 1, i "
+                                      "FROM n"),
+             0);
+    QCOMPARE(m_db->mainExec(numbers + "INSERT INTO dp_matrix_outputs (wall_id, ip, grid_standard, grid_row, grid_col) "
+                                      "SELECT 6, " + ip + ", 1, 1, 1 FROM n"),
+             0);
+    const auto outputIps = [](int from, int count) {
+        QStringList out;
+        for (int i = from; i < from + count; ++i)
+            out << QStringLiteral("127.73.%1.%2").arg(i / 250).arg(i % 250 + 1);
+        return out;
+    };
+    struct Built
+    {
+        qint64 ms;
+        QStringList ips;
+        int pageLines;
+    };
+    const auto build = [&](Matrix &m, int rows, int cols) {
+        if (m_db->mainExec(QStringLiteral("UPDATE dp_matrix SET row = %1, col = %2").arg(rows).arg(cols)) != 0)
+            return Built{-1, {}, -1};
+        LogCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        m.setMatrixInfo(matrixRow());
+        show(m);
+        return Built{clock.elapsed(), ipsOf(m), log.count(QStringLiteral("outputs a page"))};
+    };
+
+    Matrix bounded;
+    const Built own = build(bounded, 16, 16);
+    Matrix m;
+    const Built stored = build(m, 999, 999);
+    qInfo("first page of %d outputs: %lld ms under a 16 x 16 division, %lld ms under a stored 999 x 999 one",
+          kOutputs, own.ms, stored.ms);
+    QCOMPARE(own.ips, outputIps(0, 256));
+    QCOMPARE(own.pageLines, 0);
+    QCOMPARE(stored.ips, own.ips);
+    QCOMPARE(stored.pageLines, 1);
+    QCOMPARE(m.matrixInfo.row, 999);
+    QCOMPARE(m.matrixInfo.col, 999);
+    // About the same cost (uncut: a canvas per output); the factor leaves room for a
+    // loaded machine.
+    QVERIFY2(stored.ms <= 10 * std::max<qint64>(own.ms, 1),
+             qPrintable(QStringLiteral("%1 ms against %2 ms").arg(stored.ms).arg(own.ms)));
+
+    m.onSetMatrixNext(0, kMatrixId, 1);
+    QCOMPARE(m.page, 1);
+    QCOMPARE(ipsOf(m), outputIps(256, 256));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // A received division above the bound: pages of 16 of its 20 rows, and the one shown
+    // holds the current output (511); the division is stored as received.
+    LogCapture log;
+    m.cells.last()->setCurrent(true);
+    m.onSetMatrixDiv(0, kMatrixId, 20, 3);
+    QCOMPARE(log.count(QStringLiteral("outputs a page")), 1);
+    QCOMPARE(m.page, 511 / 48);
+    QCOMPARE(ipsOf(m), outputIps(511 / 48 * 48, 48));
+    QCOMPARE(matrixRow().row, 20);
+    QCOMPARE(matrixRow().col, 3);
+    QCOMPARE(m.matrixInfo.row, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestMatrix::zeroRowsCountAsOneAndEmptyNameShowsAddress()

@@ -887,22 +887,25 @@ private slots:
         QVERIFY(!QFile::exists(m_picDir + "/bk/wall_bk_3_0_0_.jpg"));
     }
 
-    // ledw 0 would divide by zero: that wall's pictures are skipped, the matrices' still go.
+    // A stored ledw of 0 no longer divides: it reads as the smallest width the creation
+    // dialog makes, 1024, and the wall's part is cut on that size; the matrices' go too.
     void zeroWallSize()
     {
         QVERIFY(savePicture("pics/m.jpg", blockPicture(64, 32)));
         QCOMPARE(addMatrix(1, {}), 0);
         QVERIFY(addPictureOutput(1, 2, "pics/m.jpg"));
-        QVERIFY(storeWall(wallData(4, 1, 1, 1920, 1080, 0, 1080), {3}, "pics/m.jpg"));
+        QVERIFY(storeWall(wallData(4, 1, 1, 1920, 1080, 1920, 1080), {3}, "pics/m.jpg"));
         PictureNodes nodes;
         QVERIFY(nodes.listen({2, 3}));
+        QCOMPARE(m_db->mainExec("UPDATE dp_wall SET ledw = 0 WHERE id = 4"), 0);
         LogCapture log;
         SettingsPage settings;
         QVERIFY(settings.run());
         QCOMPARE(settings.finishes, 1);
         QCOMPARE(nodes.files(2).size(), 1);
-        QCOMPARE(nodes.connections(3), 0);
-        QVERIFY(log.contains("wall 4: background picture not cut"));
+        QCOMPARE(nodes.files(3).size(), 1);
+        QVERIFY(log.contains("wall 4: stored sizes 1 x 1 screens of 1920 x 1080, 0 x 1080 pixels"));
+        QVERIFY(!log.contains("background picture not cut"));
     }
 
     // A cell list with a missing row leaves later rows without an offset: those cells
@@ -923,8 +926,10 @@ private slots:
         QVERIFY(log.contains("wall 10: cell (2, 0) lies outside"));
     }
 
-    // Offsets times picture size beyond 32 bits: cell (0, 19) starts at 285000 of 300000,
-    // so it is the last twentieth of a 16384-pixel picture (285000 * 16384 > 2^32).
+    // Offsets times picture size beyond 32 bits: cell (0, 19) starts at 285000
+    // (285000 * 16384 > 2^32). The wall's stored 300000 pixels read as the 76800 the
+    // creation dialog makes at most, so the cell lies past the picture's right edge and
+    // its part is black; a product wrapped in 32 bits would land in the red.
     void largeWallProducts()
     {
         QImage picture(16384, 2, QImage::Format_RGB888);
@@ -939,12 +944,15 @@ private slots:
         QVERIFY(storeWall(wall, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4}, "pics/long.jpg"));
         PictureNodes nodes;
         QVERIFY(nodes.listen({4}));
+        LogCapture log;
         SettingsPage settings;
         QVERIFY(settings.run());
+        QVERIFY(log.contains("wall 11: stored sizes 1 x 20 screens of 15000 x 2, 300000 x 2 pixels, read as 1 x 20 "
+                             "screens of 3840 x 2, 76800 x 2 pixels"));
         const QImage part = nodes.picture(4);
         QCOMPARE(part.size(), QSize(15000, 2));
         for (int x : {100, 7500, 14900})
-            QVERIFY2(near(part.pixelColor(x, 1), 10, 10, 250), qPrintable(colorText(part.pixelColor(x, 1))));
+            QVERIFY2(near(part.pixelColor(x, 1), 0, 0, 0), qPrintable(colorText(part.pixelColor(x, 1))));
     }
 
     // A picture's header is read before anything is decoded: a 16 x 16 JPEG claiming

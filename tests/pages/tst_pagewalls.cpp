@@ -40,6 +40,7 @@
 #include "testfiles.h"
 #include "wallrows.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
@@ -175,6 +176,7 @@ private slots:
     void refreshReloadsPreviewStrip();
     void rotationResizesStrips();
     void pageFileCountsAreCut();
+    void storedWallSizesCostWhatTheLargestWallDoes();
     void matrixWithoutOutputsHasItsPage();
     void audioButtonFollowsTheCanvas_data();
     void audioButtonFollowsTheCanvas();
@@ -717,6 +719,79 @@ void TestPageWalls::pageFileCountsAreCut()
     QCOMPARE(matrix->cells.size(), 1);
     QCOMPARE(matrix->cells.first()->outputIp, QString("127.0.0.31"));
     QCOMPARE(log.count(QStringLiteral("cut to")), 2);
+}
+
+namespace {
+
+// The largest wall the creation dialog makes, split 999 x 999 on every screen.
+WallData largestWall(int id)
+{
+    WallData wall = largestDialogWall(id, "Largest");
+    wall.grid_mode = 1;
+    wall.grid_row = wall.grid_col = 999;
+    return wall;
+}
+
+struct WallPageBuild
+{
+    qint64 ms = -1;
+    int rowLines = 0;
+    int columnLines = 0;
+    QSize wallSize;
+    int sizeLines = 0; // log lines of the cut stored sizes
+};
+
+} // namespace
+
+// A stored wall of 2^31 - 1 rows and pixels high, split 999 x 999 on every screen, once
+// built 2^31 split bands at every start. Its page now costs about what the page of the
+// largest wall the creation dialog makes does (measured in the same run), with one log
+// line, and that wall's page is as before.
+void TestPageWalls::storedWallSizesCostWhatTheLargestWallDoes()
+{
+    constexpr int kWall = 12;
+    WallData wall = largestWall(kWall);
+    QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+    const auto build = [this] {
+        WallPageBuild out;
+        LogCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        PageWidget p(1, 0, page(kStack));
+        MyWallStackedWidget *stack = stackOf(p);
+        auto *screen = stack ? qobject_cast<Screen *>(stack->widget(0)) : nullptr;
+        if (!screen)
+            return out;
+        p.show();
+        // A hang guard only: the largest wall's page takes under a second.
+        if (!QTest::qWaitFor([screen] { return !screen->splitColumnLines.isEmpty(); }, 240000))
+            return out;
+        out.ms = clock.elapsed();
+        out.rowLines = screen->splitRowLines.size();
+        out.columnLines = screen->splitColumnLines.size();
+        out.wallSize = QSize(screen->wallWidth, screen->wallHeight);
+        out.sizeLines = log.count(QStringLiteral("wall 12: stored sizes"));
+        return out;
+    };
+
+    const WallPageBuild largest = build();
+    QVERIFY(largest.ms >= 0);
+    QCOMPARE(largest.wallSize, QSize(76800, 43200));
+    QCOMPARE(largest.sizeLines, 0);
+    // 20 x 999 bands, every 2 pixels high; those near a screen border meet on it.
+    QVERIFY2(largest.rowLines > 10000 && largest.rowLines <= 20 * 999 + 1, qPrintable(QString::number(largest.rowLines)));
+
+    QVERIFY(m_db->mainExec("UPDATE dp_wall SET rows = 2147483647, ledh = 2147483647 WHERE id = 12") == 0);
+    const WallPageBuild stored = build();
+    QVERIFY(stored.ms >= 0);
+    qInfo("largest dialog-made wall page: %lld ms; stored rows and height 2^31 - 1: %lld ms", largest.ms, stored.ms);
+    QCOMPARE(stored.sizeLines, 1);
+    QCOMPARE(stored.wallSize, largest.wallSize);
+    QCOMPARE(stored.rowLines, largest.rowLines);
+    QCOMPARE(stored.columnLines, largest.columnLines);
+    // About the same cost (uncut: minutes); the factor leaves room for a loaded machine.
+    QVERIFY2(stored.ms <= 10 * std::max<qint64>(largest.ms, 1),
+             qPrintable(QStringLiteral("%1 ms against %2 ms").arg(stored.ms).arg(largest.ms)));
 }
 
 // A matrix without outputs gets its own page, which asks in red for an output to be

@@ -13,6 +13,7 @@
 #include "sources/previewitemwidget.h"
 
 #include "artifacts.h"
+#include "logcapture.h"
 #include "plainvideoviews.h"
 #include "scenerows.h"
 #include "viewenv.h"
@@ -21,9 +22,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <climits>
 #include <memory>
 
 using namespace SceneGeometry;
@@ -186,21 +189,24 @@ private slots:
         QTest::addColumn<int>("wallId");
         QTest::addColumn<int>("ledw");
         QTest::addColumn<QString>("title");
-        QTest::newRow("wall missing") << 9 << 3840 << "TextLabel";
-        QTest::newRow("ledw 0") << 7 << 0 << "调用场景: s";
+        QTest::addColumn<QList<QRect>>("tiles");
+        QTest::newRow("wall missing") << 9 << 3840 << "TextLabel" << QList<QRect>();
+        // A stored width of 0 reads as the smallest the creation dialog makes, 1024.
+        QTest::newRow("ledw 0") << 7 << 0 << "调用场景: s" << QList<QRect>{QRect(750, 0, 750, 150)};
     }
     void wallFailures()
     {
         QFETCH(int, wallId);
         QFETCH(int, ledw);
         QFETCH(QString, title);
+        QFETCH(QList<QRect>, tiles);
         QCOMPARE(addWallScene(7, 3, "s", {sceneWindow(1, 7, 3, {1920, 0, 1920, 1080}, "enc-1")}), 0);
         m_db->mainExec(QString("UPDATE dp_wall SET ledw = %1").arg(ledw));
         ScenePreviewFrame frame;
         frame.resize(800, 600);
         frame.showScene(1, wallId, 3);
         QCOMPARE(frame.panel()->titleLabel()->text(), title);
-        QVERIFY(frame.panel()->tiles().isEmpty());
+        QCOMPARE(tileRects(*frame.panel()), tiles);
         // The call still goes out.
         QSignalSpy call(&frame, &ScenePreviewFrame::callScene);
         frame.panel()->submitButton()->click();
@@ -265,6 +271,98 @@ private slots:
         QCOMPARE(p->previewArea()->wallSize(), QSize(cols * 1920, rows * 1080));
         QCOMPARE(tileRects(*p), tiles);
         QCOMPARE(registered("enc-1_2"), tiles.size());
+    }
+
+    // A stored wall of 2^31 - 1 rows and pixels high drew a grid line a row. Its preview
+    // now costs about what the preview of the largest wall the creation dialog makes
+    // does (20 x 20 screens of 3840 x 2160; same run), with one log line.
+    void storedWallSizesCostWhatTheLargestWallDoes()
+    {
+        const WallData wall = largestDialogWall(8);
+        QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+        QCOMPARE(addWallScene(8, 3, "s", {sceneWindow(1, 8, 3, {3840, 2160, 3840, 2160}, "enc-1")}), 0);
+        struct Shown
+        {
+            qint64 ms;
+            int rows;
+            int cols;
+            QSize space;
+            QList<QRect> tiles;
+            int sizeLines;
+        };
+        const auto show = [] {
+            LogCapture log;
+            QElapsedTimer clock;
+            clock.start();
+            ScenePreviewFrame frame;
+            frame.resize(800, 600);
+            frame.showScene(1, 8, 3);
+            // Drawn once: the grid's lines are the cost.
+            frame.panel()->previewArea()->grab();
+            return Shown{clock.elapsed(), frame.panel()->previewArea()->rows(), frame.panel()->previewArea()->cols(),
+                         frame.panel()->previewArea()->wallSize(), tileRects(*frame.panel()),
+                         log.count(QStringLiteral("wall 8: stored sizes"))};
+        };
+        const Shown largest = show();
+        QCOMPARE(largest.sizeLines, 0);
+        QCOMPARE(largest.rows, 20);
+        QCOMPARE(largest.space, QSize(76800, 43200));
+        QCOMPARE(largest.tiles.size(), 1);
+
+        QCOMPARE(m_db->mainExec("UPDATE dp_wall SET rows = 2147483647, ledh = 2147483647 WHERE id = 8"), 0);
+        const Shown stored = show();
+        qInfo("preview of the largest dialog-made wall: %lld ms; of stored rows and height 2^31 - 1: %lld ms",
+              largest.ms, stored.ms);
+        QCOMPARE(stored.sizeLines, 1);
+        QCOMPARE(stored.rows, largest.rows);
+        QCOMPARE(stored.cols, largest.cols);
+        QCOMPARE(stored.space, largest.space);
+        QCOMPARE(stored.tiles, largest.tiles);
+        // About the same cost (uncut: 40 s); the factor leaves room for a loaded machine.
+        QVERIFY2(stored.ms <= 10 * std::max<qint64>(largest.ms, 1),
+                 qPrintable(QStringLiteral("%1 ms against %2 ms").arg(stored.ms).arg(largest.ms)));
+    }
+
+    // A matrix's stored division is cut to 999 a side for its preview as for its page
+    // (one log line): the grid of three outputs draws 999 columns, not 2^31 - 1, and its
+    // virtual space is 999 x 1920 wide, which fits an int.
+    void storedMatrixDivisionIsCut_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<int>("cutLines");
+        QTest::newRow("999") << 999 << 999 << 0;
+        QTest::newRow("1000") << 1000 << 999 << 1;
+        QTest::newRow("INT_MAX") << INT_MAX << 999 << 1;
+    }
+    void storedMatrixDivisionIsCut()
+    {
+        QFETCH(int, col);
+        QFETCH(int, cols);
+        QFETCH(int, cutLines);
+        QCOMPARE(addMatrix(4, {}), 0);
+        QCOMPARE(m_db->mainExec(QString("UPDATE dp_matrix SET col = %1 WHERE id = 4").arg(col)), 0);
+        for (const char *ip : {"127.0.0.31", "127.0.0.32", "127.0.0.33"}) {
+            MatrixOutputInfo output;
+            std::memset(&output, 0, sizeof output);
+            output.wall_id = 4;
+            std::strncpy(output.ip, ip, sizeof output.ip - 1);
+            QCOMPARE(SQLiteDB::MatrixOutputTable().bindOne(output), 0);
+            QCOMPARE(addDecoder(ip, 1920, 1080), 0);
+            const SceneWindowInfo w = sceneWindow(int(ip[9] - '0'), 4, 1, {0, 0, 1920, 1080}, "enc-1", ip);
+            QCOMPARE(SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&w), 0);
+        }
+        QCOMPARE(addMatrixScene(4, 1, "m"), 0);
+        LogCapture log;
+        auto p = panel();
+        p->showScene(0, 4, 1);
+        p->previewArea()->grab();
+        QCOMPARE(log.count(QStringLiteral("stored division of matrix 4")), cutLines);
+        QCOMPARE(p->previewArea()->rows(), 1);
+        QCOMPARE(p->previewArea()->cols(), cols);
+        QCOMPARE(p->previewArea()->wallSize(), QSize(cols * 1920, 1080));
+        // A tile for each output's window, in the first three of the 999 columns.
+        QCOMPARE(tileRects(*p).size(), 3);
     }
 
     // "确定" calls, then closes; "取消" and a press outside only close.

@@ -46,6 +46,20 @@ inline WallData wall2x2(int id, const char *name = "wall")
     return wall;
 }
 
+// The largest wall the creation dialog makes: 20 x 20 screens of 3840 x 2160, split 20 x
+// 20; the other fields as wall2x2 leaves them.
+inline WallData largestDialogWall(int id, const char *name = "wall")
+{
+    WallData wall = wall2x2(id, name);
+    wall.rows = wall.cols = 20;
+    wall.unitw = 3840;
+    wall.unith = 2160;
+    wall.ledw = 20 * 3840;
+    wall.ledh = 20 * 2160;
+    wall.grid_row = wall.grid_col = 20;
+    return wall;
+}
+
 // Creates wall `id` with no cells and its audio row (ip empty, volume 100): 0 when stored.
 inline int addWall(int id)
 {

@@ -148,6 +148,8 @@ private slots:
     void applyGridSetting();
     void gridCountsAreCut_data();
     void gridCountsAreCut();
+    void recordSizesAreBounded_data();
+    void recordSizesAreBounded();
 
 private:
     // Adds a window to the canvas's list.
@@ -384,10 +386,12 @@ void TestScreen::resize_data()
 
     QTest::newRow("known geometry") << 2 << 2 << 3840 << 2160 << QSize(960, 540) << 4;
     QTest::newRow("one pixel canvas") << 2 << 2 << 3840 << 2160 << QSize(1, 1) << 4;
-    QTest::newRow("no rows") << 0 << 2 << 3840 << 2160 << QSize(960, 540) << 0;
-    QTest::newRow("no columns") << 2 << 0 << 3840 << 2160 << QSize(960, 540) << 0;
-    QTest::newRow("no wall width") << 2 << 2 << 0 << 2160 << QSize(960, 540) << 0;
-    QTest::newRow("no wall height") << 2 << 2 << 3840 << 0 << QSize(960, 540) << 0;
+    // A size of 0 reads as the smallest the creation dialog makes (1 screen, 1024 x 720
+    // pixels), so the stored cells are built.
+    QTest::newRow("no rows") << 0 << 2 << 3840 << 2160 << QSize(960, 540) << 4;
+    QTest::newRow("no columns") << 2 << 0 << 3840 << 2160 << QSize(960, 540) << 4;
+    QTest::newRow("no wall width") << 2 << 2 << 0 << 2160 << QSize(960, 540) << 4;
+    QTest::newRow("no wall height") << 2 << 2 << 3840 << 0 << QSize(960, 540) << 4;
     QTest::newRow("to 0 x 0") << 2 << 2 << 3840 << 2160 << QSize(0, 0) << 0;
     QTest::newRow("to 0 height") << 2 << 2 << 3840 << 2160 << QSize(960, 0) << 0;
 }
@@ -1021,6 +1025,61 @@ void TestScreen::gridCountsAreCut()
     QVERIFY(screen.splitRowLines.size() <= std::min(rows + 1, 2160 / 2 + 1));
     QVERIFY(screen.splitColumnLines.size() <= std::min(cols + 1, 3840 / 2 + 1));
     QVERIFY(screen.splitRowLines.size() >= 3);
+}
+
+// A record handed to the canvas whole (not read from the table) has its sizes bounded
+// as the table's readers bound them, with one log line: a width of INT_MIN no longer
+// reaches std::gcd, and 2^31 - 1 rows split on every screen give 20 x 999 bands. The
+// canvas is 960 x 540; the wall keeps 2 x 2 cells of 1920 x 1080 stored.
+void TestScreen::recordSizesAreBounded_data()
+{
+    QTest::addColumn<QVector<int>>("stored"); // rows, cols, ledw, ledh
+    QTest::addColumn<QVector<int>>("read");
+    QTest::addColumn<int>("sizeLines");
+    QTest::newRow("as made") << QVector<int>{2, 2, 3840, 2160} << QVector<int>{2, 2, 3840, 2160} << 0;
+    QTest::newRow("rows and ledh INT_MAX") << QVector<int>{INT_MAX, 2, 3840, INT_MAX}
+                                           << QVector<int>{20, 2, 3840, 43200} << 1;
+    QTest::newRow("ledw INT_MIN") << QVector<int>{2, 2, INT_MIN, 2160} << QVector<int>{2, 2, 1024, 2160} << 1;
+    QTest::newRow("ledh INT_MIN, rows 0") << QVector<int>{0, 2, 3840, INT_MIN} << QVector<int>{1, 2, 3840, 720} << 1;
+}
+
+void TestScreen::recordSizesAreBounded()
+{
+    QFETCH(QVector<int>, stored);
+    QFETCH(QVector<int>, read);
+    QFETCH(int, sizeLines);
+
+    WallData wall = wallRecord(2, 2, 3840, 2160);
+    QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+    wall.grid_mode = 1;
+    wall.grid_row = wall.grid_col = 999;
+    const auto withSizes = [wall](const QVector<int> &sizes) {
+        WallData out = wall;
+        out.rows = sizes[0];
+        out.cols = sizes[1];
+        out.ledw = sizes[2];
+        out.ledh = sizes[3];
+        return out;
+    };
+    LogCapture log;
+    Screen screen;
+    screen.setWallInfo(withSizes(stored));
+    sendResize(&screen, QSize(960, 540), QSize(0, 0));
+    QCOMPARE(log.count(QStringLiteral("wall 3: stored sizes")), sizeLines);
+    QCOMPARE((QVector<int>{screen.wallRows, screen.wallCols, screen.wallWidth, screen.wallHeight}), read);
+    QCOMPARE((QVector<int>{screen.wallData.rows, screen.wallData.cols, screen.wallData.ledw, screen.wallData.ledh}),
+             read);
+    QVERIFY(screen.splitRowLines.size() <= read[0] * 999 + 1);
+
+    // The canvas is the one a record of the read sizes gives.
+    Screen same;
+    same.setWallInfo(withSizes(read));
+    sendResize(&same, QSize(960, 540), QSize(0, 0));
+    QCOMPARE(log.count(QStringLiteral("wall 3: stored sizes")), sizeLines);
+    QCOMPARE(screen.splitRowLines, same.splitRowLines);
+    QCOMPARE(screen.splitColumnLines, same.splitColumnLines);
+    QCOMPARE(screen.splitRowLinesView, same.splitRowLinesView);
+    QCOMPARE(screen.aspectGcd, same.aspectGcd);
 }
 
 QTEST_MAIN(TestScreen)

@@ -11,6 +11,7 @@
 #include "artifacts.h"
 #include "dbtestutil.h"
 #include "dialogprompt.h"
+#include "logcapture.h"
 #include "settingsfixture.h"
 #include "testenv.h"
 #include "wallrows.h"
@@ -168,6 +169,37 @@ private slots:
         for (int index : boards)
             dialog.findChild<QComboBox *>("nodeMode")->setCurrentIndex(index);
         QCOMPARE(enabledResolutions(dialog), enabled);
+    }
+
+    // Every wall the dialog can make, from 1 x 1 to 20 x 20 screens of each resolution,
+    // reads back as stored: the bound on a stored wall's sizes cuts none of them.
+    void everyWallItMakesReadsBack()
+    {
+        LogCapture log;
+        auto *probe = new CreateScreenDlg;
+        const int resolutions = probe->findChild<QComboBox *>("strResolution")->count();
+        const int sides = probe->findChild<QComboBox *>("rowComboBox")->count();
+        QCOMPARE(probe->findChild<QComboBox *>("colComboBox")->count(), sides);
+        delete probe;
+        for (int resolution = 0; resolution < resolutions; ++resolution) {
+            for (int side : {0, sides - 1}) {
+                CreateScreenDlg dialog;
+                dialog.setMode(WallData{}, 0);
+                dialog.findChild<QComboBox *>("rowComboBox")->setCurrentIndex(side);
+                dialog.findChild<QComboBox *>("colComboBox")->setCurrentIndex(side);
+                dialog.findChild<QComboBox *>("strResolution")->setCurrentIndex(resolution);
+                dialog.onAdd();
+                QVERIFY(dialog.stored());
+                const WallData made = dialog.wallData();
+                WallData read;
+                QCOMPARE(SQLiteDB::WallTable().getOne(made.id, read), 0);
+                const auto sizes = [](const WallData &w) {
+                    return QVector<int>{w.rows, w.cols, w.unitw, w.unith, w.ledw, w.ledh};
+                };
+                QCOMPARE(sizes(read), sizes(made));
+            }
+        }
+        QCOMPARE(log.count(QStringLiteral("stored sizes")), 0);
     }
 
     // The record "保存" stores, through the page (empty wall table, so id 1), and the

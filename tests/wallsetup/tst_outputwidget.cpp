@@ -8,16 +8,20 @@
 #include "net/nodecommand.h"
 #include "scenes/pollmanager.h"
 #include "wallsetup/bindnodedlg.h"
+#include "wallsetup/cellframe.h"
+#include "wallsetup/virwall1.h"
 #include "wallsetup/outputwidget.h"
 
 #include "dbtestutil.h"
 #include "dialogprompt.h"
+#include "logcapture.h"
 #include "fakenode.h"
 #include "netns.h"
 #include "settingsfixture.h"
 #include "testenv.h"
 #include "wallrows.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QPushButton>
@@ -256,6 +260,62 @@ private slots:
         QCOMPARE(given, QStringLiteral("4|53|2|2|1920|1080|绑定节点|取消|%1").arg(w * 8 / 10));
         QCOMPARE(m_fx.prompt->dialogs, QStringList{"BindNodeDlg"});
         QVERIFY(UIData::instance()->getWallsChanged());
+    }
+
+    // A stored wall of 2^31 - 1 rows made the binding dialog build a cell per row and
+    // column. The dialog now costs about what it costs for the largest wall the creation
+    // dialog makes (20 x 20 screens of 3840 x 2160; same run), with one log line.
+    void bindingDialogOfStoredSizes()
+    {
+        const WallData wall = largestDialogWall(4, "Hall");
+        QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+        struct Opened
+        {
+            qint64 ms = -1;
+            QString given;
+            int cells = 0;
+            int sizeLines = 0;
+        };
+        const auto open = [this] {
+            Opened out;
+            OutputWidget page;
+            QElapsedTimer clock;
+            m_fx.prompt->look = [&](QDialog *d) {
+                auto *bind = qobject_cast<BindNodeDlg *>(d);
+                if (!bind)
+                    return;
+                out.ms = clock.elapsed();
+                out.given = QStringLiteral("%1 x %2 of %3 x %4")
+                                .arg(bind->rows())
+                                .arg(bind->cols())
+                                .arg(bind->unitWidth())
+                                .arg(bind->unitHeight());
+                out.cells = bind->frame()->findChildren<CellFrame *>().size();
+            };
+            m_fx.prompt->answers = {DialogPrompt::Answer{{}, "pushButton", true}};
+            LogCapture log;
+            clock.start();
+            clickRowButton(page, 0, "bindButton");
+            out.sizeLines = log.count(QStringLiteral("wall 4: stored sizes"));
+            return out;
+        };
+        const Opened largest = open();
+        QCOMPARE(largest.given, QString("20 x 20 of 3840 x 2160"));
+        QCOMPARE(largest.cells, 400);
+        QCOMPARE(largest.sizeLines, 0);
+
+        QCOMPARE(m_fx.db->mainExec("UPDATE dp_wall SET rows = 2147483647, ledh = 2147483647, unith = -1"), 0);
+        const Opened stored = open();
+        qInfo("binding dialog of the largest dialog-made wall: %lld ms; of stored rows and height 2^31 - 1: %lld ms",
+              largest.ms, stored.ms);
+        QVERIFY(stored.ms >= 0);
+        QCOMPARE(stored.given, QString("20 x 20 of 3840 x 720"));
+        QCOMPARE(stored.cells, largest.cells);
+        QCOMPARE(stored.sizeLines, 1);
+        // About the same cost (uncut: a cell for each of 2^31 rows); the factor leaves
+        // room for a loaded machine.
+        QVERIFY2(stored.ms <= 10 * std::max<qint64>(largest.ms, 1),
+                 qPrintable(QStringLiteral("%1 ms against %2 ms").arg(stored.ms).arg(largest.ms)));
     }
 
     // Deleting the wall of three decoders: "deletewall" to each as cell and as audio

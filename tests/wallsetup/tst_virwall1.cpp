@@ -516,12 +516,12 @@ private slots:
         QCOMPARE(rows("SELECT wall_id || '|' || ip FROM dp_matrix_outputs"), QStringList{"0|127.0.79.11"});
     }
 
-    // A wall record without rows binds nothing and says so.
+    // A wall the table does not hold reads as a record without rows: it binds nothing and
+    // says so. (A stored wall of 0 rows reads as 1 row, the fewest the creation dialog makes.)
     void wallWithoutRows()
     {
-        WallData wall = wall2x2(kWallId);
-        wall.rows = 0;
-        wallFixture(wall);
+        wallFixture(wall2x2(kWallId));
+        QCOMPARE(m_db->mainExec("DELETE FROM dp_wall"), 0);
         auto grid = shownGrid();
         QVERIFY(grid);
         QSignalSpy bound(grid.get(), &VirWall1::bindNode);
