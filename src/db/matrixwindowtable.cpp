@@ -61,6 +61,12 @@ void MatrixWindowTable::Get_Windows(int matrixId, const std::string &ip, std::ve
                    [&](Statement &query) { query.bindInt(matrixId).bindText(ip); }, out);
 }
 
+void MatrixWindowTable::Get_Window(int matrixId, const std::string &ip, int id, std::vector<WindowInfo> &out)
+{
+    readWindowRows(__PRETTY_FUNCTION__, shape(), " WHERE wall_id = ? AND ip = ? AND id = ? ORDER BY rowid ASC",
+                   [&](Statement &query) { query.bindInt(matrixId).bindText(ip).bindInt(id); }, out);
+}
+
 void MatrixWindowTable::Get_Source_Windows(const std::string &sourceId, std::vector<WindowInfo> &out)
 {
     readWindowRows(__PRETTY_FUNCTION__, shape(), " WHERE source_id = ? ORDER BY wall_id ASC, ip ASC, rowid ASC",

@@ -29,6 +29,8 @@ public:
     // Appends the windows (all users) of the matrix, or of one output, by ascending level.
     void Get_Windows(int matrixId, std::vector<WindowInfo> &out);
     void Get_Windows(int matrixId, const std::string &ip, std::vector<WindowInfo> &out);
+    // Appends the window id of the output, when there is one.
+    void Get_Window(int matrixId, const std::string &ip, int id, std::vector<WindowInfo> &out);
     // Appends the windows of every matrix that show the source, by matrix id, then address.
     void Get_Source_Windows(const std::string &sourceId, std::vector<WindowInfo> &out);
     // Appends the windows of every matrix that show one of the sources, each source's in

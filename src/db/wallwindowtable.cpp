@@ -73,6 +73,12 @@ void WallWindowTable::Get_Windows(int wallId, int /*userId*/, std::vector<Window
                    [wallId](Statement &query) { query.bindInt(wallId); }, out);
 }
 
+void WallWindowTable::Get_Window(int wallId, int id, std::vector<WindowInfo> &out)
+{
+    readWindowRows(__PRETTY_FUNCTION__, shape(), " WHERE wall_id = ? AND user_id = 0 AND id = ? ORDER BY rowid ASC",
+                   [wallId, id](Statement &query) { query.bindInt(wallId).bindInt(id); }, out);
+}
+
 void WallWindowTable::Get_Source_Windows(const std::string &sourceId, std::vector<WindowInfo> &out)
 {
     readWindowRows(__PRETTY_FUNCTION__, shape(), " WHERE source_id = ? ORDER BY wall_id ASC, rowid ASC",

@@ -33,6 +33,8 @@ public:
     // Appends the user-0 windows of the wall by ascending level (the last one is on top);
     // userId is not used: windows always belong to user 0.
     void Get_Windows(int wallId, int userId, std::vector<WindowInfo> &out);
+    // Appends the user-0 window id of the wall, when there is one.
+    void Get_Window(int wallId, int id, std::vector<WindowInfo> &out);
     // Appends the windows of every wall that show the source, by ascending wall id.
     void Get_Source_Windows(const std::string &sourceId, std::vector<WindowInfo> &out);
     // Appends the windows of every wall that show one of the sources, each source's in

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr qint64 kSceneCallPaceMs = 500;
 constexpr qint64 kHidePaceMs = 800;
 
 std::string ipOf(const MatrixOutputInfo &output)
@@ -134,22 +133,20 @@ void Matrix::onCallScene(int type, int id, int sceneID)
     if (!isMine(type, id))
         return;
     const qint64 now = SceneGuard::nowMs();
-    if (paceRefuses(now, kSceneCallPaceMs))
+    if (paceRefuses(now, SceneGuard::kCallPaceMs))
         return;
     busy = true;
     lastAccepted = now;
 
     SQLiteDB::MatrixSceneTable().Call_Scene(wallId, sceneID, 0);
-    // The outputs call the scene they hold; the other operator PCs hear it once, last.
-    MatrixCommands::Copies toOutputs;
-    MatrixCommands::Copies toMirror;
-    for (const MatrixCommands::Copy &copy : MatrixCommands::buildCallSceneCmd(outputIps(), sceneID))
-        (copy.target == MatrixCommands::Target::Output ? toOutputs : toMirror).append(copy);
-    MatrixCommands::send(toOutputs, QString(), wallId);
+    // The outputs call the scene they hold; the other operator PCs hear it once, before
+    // the rebuild: a command given while the rebuild is sliced (a clear) must reach them
+    // after the call, as it reaches the outputs.
+    MatrixCommands::send(MatrixCommands::buildCallSceneCmd(outputIps(), sceneID), QString(), wallId);
 
     // The rest follows the rebuild of the shown canvases, which may take many turns of
     // the event loop; the call stays busy until then.
-    reloadShownOutputs([this, toMirror] {
+    reloadShownOutputs([this] {
         // A decoder that called the scene shows the polling source's stored member; it
         // is told which member is on now.
         std::vector<WindowInfo> polled;
@@ -162,7 +159,6 @@ void Matrix::onCallScene(int type, int id, int sceneID)
             buildOpenWindowCmd(fieldText(row.ip), row.id, QRect(row.left, row.top, row.width, row.height), member,
                                row.stream_type, row.protocol, 0);
         }
-        MatrixCommands::send(toMirror, QString(), wallId);
         busy = false;
     });
 }

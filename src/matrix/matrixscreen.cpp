@@ -282,6 +282,7 @@ void MatrixScreen::openWindow(SourceInfo *source, QRect rect, const char *pictur
 {
     if (!source)
         return;
+    completeRebuild();
     if (windows.size() >= maxWindows) {
         refuse(QT_TR_NOOP("开窗数量超过上限"));
         return;
@@ -748,6 +749,16 @@ std::vector<WindowInfo> MatrixScreen::readLiveRows() const
     std::vector<WindowInfo> rows;
     SQLiteDB::MatrixWindowTable().Get_Windows(matrixId, outputIp.toStdString(), rows);
     return rows;
+}
+
+bool MatrixScreen::readLiveRow(int id, WindowInfo *out) const
+{
+    std::vector<WindowInfo> rows;
+    SQLiteDB::MatrixWindowTable().Get_Window(matrixId, outputIp.toStdString(), id, rows);
+    if (rows.empty())
+        return false;
+    *out = rows.front();
+    return true;
 }
 
 void MatrixScreen::sendCheckRows(const std::vector<WindowInfo> &rows)

@@ -61,6 +61,7 @@ public:
     // Opens a window of source at rect (output pixels) under the count, overlap and
     // capacity limits, or refuses with a message. Writes the chosen stream into source.
     // picture (may be null) is the dragged tile's picture, shown until the stream plays.
+    // A sliced scene rebuild is completed first, so that the limits see every window.
     void openWindow(SourceInfo *source, QRect rect, const char *picture, int pictureSize);
     // The widget of a stored row, without any limit, row or audio change; send: its
     // "openwindow" (level 1) goes to the output and is mirrored.
@@ -275,6 +276,7 @@ private:
     int canvasWindowCount() const override;
     CanvasWindow *canvasWindowAt(int index) const override;
     std::vector<WindowInfo> readLiveRows() const override;
+    bool readLiveRow(int id, WindowInfo *out) const override;
     void sendCheckRows(const std::vector<WindowInfo> &rows) override;
     void deleteLiveRow(const WindowInfo &row) override;
     int storedStream(int flag) const override;

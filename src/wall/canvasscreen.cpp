@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -152,23 +153,42 @@ bool CanvasScreen::hasWindowId(int id) const
 void CanvasScreen::createInSlices(const std::vector<WindowInfo> &rows, std::function<void(const WindowInfo &)> create,
                                   std::function<void()> finish)
 {
-    const auto make = [this, create](const WindowInfo &row) {
-        if (!hasWindowId(row.id))
-            create(row);
+    // A scene stored by a peer may hold more rows than the canvas may show.
+    const auto beyondLimit = std::make_shared<int>(0);
+    const auto make = [this, create, beyondLimit](const WindowInfo &row) {
+        if (hasWindowId(row.id))
+            return;
+        if (canvasWindowCount() >= windowLimit()) {
+            ++*beyondLimit;
+            return;
+        }
+        create(row);
+    };
+    const auto done = [this, beyondLimit, finish] {
+        if (*beyondLimit > 0)
+            qWarning().noquote() << objectName() << wallId << "scene windows beyond the window limit of"
+                                 << windowLimit() << "stay stored, not shown:" << *beyondLimit;
+        if (finish)
+            finish();
     };
     PacedCommands *slices = PacedCommands::of(this, kRebuildSlicesName, 0, kRebuildSliceWindows);
     if (int(rows.size()) > kRebuildSliceWindows && !slices->isRunning()) {
         QVector<PacedCommands::Step> steps;
         steps.reserve(int(rows.size()));
-        for (const WindowInfo &row : rows)
-            steps << [make, row] { make(row); };
-        slices->start(steps, std::move(finish));
+        for (const WindowInfo &row : rows) {
+            const int id = row.id;
+            steps << [this, make, id] {
+                WindowInfo now;
+                if (readLiveRow(id, &now))
+                    make(now);
+            };
+        }
+        slices->start(steps, done);
         return;
     }
     for (const WindowInfo &row : rows)
         make(row);
-    if (finish)
-        finish();
+    done();
 }
 
 void CanvasScreen::dropRebuildSlices()
@@ -182,6 +202,11 @@ void CanvasScreen::rebuiltWindowShowsMember(CanvasWindow *, const SourceInfo &, 
 
 void CanvasScreen::restackFromLevel(int)
 {
+}
+
+void CanvasScreen::completeRebuild()
+{
+    PacedCommands::runRest(this, kRebuildSlicesName);
 }
 
 QMutex *CanvasScreen::rebuildLock()

@@ -69,6 +69,10 @@ public:
     // The canvas was cleared (or is going) under a sliced scene rebuild: the rows not yet
     // made are dropped and the rebuild's finish runs now. Nothing when none is sliced.
     void dropRebuildSlices();
+    // Before a local open: the rows of a sliced scene rebuild not yet made are made now
+    // and its finish runs, so that the canvas's rules and window ids see every window.
+    // Nothing when none is sliced.
+    void completeRebuild();
 
     // The window widgets made equal to the live rows after a scene call (nothing before
     // the first layout): each window of a row is moved, takes the row's source and level;
@@ -109,11 +113,16 @@ protected:
     // New windows of a scene rebuild made in one turn of the event loop.
     static constexpr int kRebuildSliceWindows = 16;
     // Runs create for every row whose id no window has yet (a peer may open one between
-    // two slices), then finish. More than kRebuildSliceWindows rows are made that many per
-    // turn of the event loop, from the canvas's own queue, and finish follows the last
-    // slice; fewer, or a rebuild while one is still sliced, are made at once.
+    // two slices) while the canvas holds fewer windows than its limit, then finish; the
+    // rows beyond the limit stay stored, with one log line. More than kRebuildSliceWindows
+    // rows are made that many per turn of the event loop, from the canvas's own queue,
+    // each as its row stands when its turn comes (a peer may have closed or moved it
+    // meanwhile), and finish follows the last slice; fewer, or a rebuild while one is
+    // still sliced, are made at once.
     void createInSlices(const std::vector<WindowInfo> &rows, std::function<void(const WindowInfo &)> create,
                         std::function<void()> finish);
+    // The live row of window id as stored now; false when there is none.
+    virtual bool readLiveRow(int id, WindowInfo *out) const = 0;
     // A window of the canvas has that id.
     bool hasWindowId(int id) const;
     // What the rebuild asks of the canvas. The window at index in level order: its level,

@@ -41,6 +41,19 @@ void PacedCommands::skipRest(QObject *owner, const QString &name)
     queue->runNext();
 }
 
+void PacedCommands::runRest(QObject *owner, const QString &name)
+{
+    PacedCommands *queue = owner->findChild<PacedCommands *>(name, Qt::FindDirectChildrenOnly);
+    if (!queue || !queue->m_running)
+        return;
+    queue->m_timer.stop();
+    while (queue->m_next < queue->m_steps.size()) {
+        const Step step = queue->m_steps[queue->m_next++];
+        step();
+    }
+    queue->runNext();
+}
+
 void PacedCommands::runNext()
 {
     if (m_next < m_steps.size()) {

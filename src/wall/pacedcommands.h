@@ -33,6 +33,9 @@ public:
     // Drops the steps not yet run and runs done at once (the canvas was cleared under a
     // rebuild); nothing when the named queue of owner is not running.
     static void skipRest(QObject *owner, const QString &name);
+    // Runs the steps not yet run at once, then done (a local change needs every step
+    // made first); nothing when the named queue of owner is not running.
+    static void runRest(QObject *owner, const QString &name);
 
 private:
     void runNext();

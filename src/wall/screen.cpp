@@ -513,6 +513,7 @@ void Screen::refuse(const char *message)
 
 void Screen::openWindow(SourceInfo &source, QRect rect, const char *firstFrame, int firstFrameSize)
 {
+    completeRebuild();
     // Tested before the new window is added, so the wall holds one more than the limit.
     if (windows.size() > maxWindows) {
         refuse(QT_TR_NOOP("开窗数量超过上限"));
@@ -551,19 +552,22 @@ void Screen::openWindow(SourceInfo &source, QRect rect, const char *firstFrame, 
         }
     }
 
-    UnitWindow *window = placeWindow(id, fieldText(source.name), rect, UIData::instance()->getPreviewVal(1) != 0);
-    if (firstFrame && firstFrameSize != 0) {
-        qDebug() << "fill stream size:" << firstFrameSize;
-        window->fillPicture(firstFrame, firstFrameSize);
-    }
-    window->show();
     const int level = windows.isEmpty() ? 0 : windows.last().second + 1;
-    windows.append(qMakePair(window, level));
-
     shown.stream_type = source.stream_type;
-    window->setSourceList(members);
-    window->setSourceInfo(source, false);
-    window->startPreview(shown);
+    // A canvas not laid out yet (open-all on a wall never shown) makes no widget: its
+    // first layout makes the one window from the row stored below.
+    if (laidOut) {
+        UnitWindow *window = placeWindow(id, fieldText(source.name), rect, UIData::instance()->getPreviewVal(1) != 0);
+        if (firstFrame && firstFrameSize != 0) {
+            qDebug() << "fill stream size:" << firstFrameSize;
+            window->fillPicture(firstFrame, firstFrameSize);
+        }
+        window->show();
+        windows.append(qMakePair(window, level));
+        window->setSourceList(members);
+        window->setSourceInfo(source, false);
+        window->startPreview(shown);
+    }
     if (shown.type != 91)
         sendCopies(WallCommands::buildOpenWindowCmd(id, rect, shown, level, 0, streamProtocol,
                                                     UIData::instance()->getStreamIp()));
@@ -805,6 +809,16 @@ std::vector<WindowInfo> Screen::readLiveRows() const
     std::vector<WindowInfo> rows;
     SQLiteDB::WallWindowTable().Get_Windows(wallId, 0, rows);
     return rows;
+}
+
+bool Screen::readLiveRow(int id, WindowInfo *out) const
+{
+    std::vector<WindowInfo> rows;
+    SQLiteDB::WallWindowTable().Get_Window(wallId, id, rows);
+    if (rows.empty())
+        return false;
+    *out = rows.front();
+    return true;
 }
 
 void Screen::sendCheckRows(const std::vector<WindowInfo> &rows)

@@ -90,7 +90,9 @@ public:
     // --- Windows: opening, replacing, restoring, levels and audio marks ---
     // Opens a window for source at rect (wall pixels) with every rule of the canvas, or
     // refuses with a message; writes the chosen stream into source. firstFrame, when not
-    // null, is the dragged preview tile's picture, shown until the stream delivers.
+    // null, is the dragged preview tile's picture, shown until the stream delivers. Before
+    // the first layout only the commands, the row and the audio are made; the layout then
+    // makes the widget. A sliced scene rebuild is completed first.
     void openWindow(SourceInfo &source, QRect rect, const char *firstFrame, int firstFrameSize);
     // Puts source into window; true when the window now shows it. level: the window's
     // current level; flag is not used.
@@ -367,6 +369,7 @@ private:
     int canvasWindowCount() const override;
     CanvasWindow *canvasWindowAt(int index) const override;
     std::vector<WindowInfo> readLiveRows() const override;
+    bool readLiveRow(int id, WindowInfo *out) const override;
     void sendCheckRows(const std::vector<WindowInfo> &rows) override;
     void deleteLiveRow(const WindowInfo &row) override;
     void storeAudio(AudioColumn column) override;

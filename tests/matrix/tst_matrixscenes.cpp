@@ -36,6 +36,7 @@
 #include "fakenode.h"
 #include "guiprobe.h"
 #include "infoprompt.h"
+#include "logcapture.h"
 #include "netns.h"
 #include "plainvideoviews.h"
 #include "scenerows.h"
@@ -47,6 +48,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
@@ -183,6 +185,8 @@ private slots:
     void peerSceneCallsAreCoalesced();
     void slicedRebuildInterrupted_data();
     void slicedRebuildInterrupted();
+    void sceneBeyondTheWindowLimit_data();
+    void sceneBeyondTheWindowLimit();
 
 private:
     void buildMatrix();
@@ -474,9 +478,10 @@ void TestMatrixScenes::sceneCallTellsEveryOutputAndRebuildsShownOnes()
     const QStringList mirrored = mirror();
     QCOMPARE(sent.value(43).size(), 2);
     QCOMPARE(mirrored.size(), 3);
-    QCOMPARE(mirrored[0], addr(43) + "|" + sent.value(43)[1]);
-    QCOMPARE(mirrored[1], addr(kHiddenHost) + "|" + sent.value(kHiddenHost)[1]);
-    QCOMPARE(mirrored[2], QStringLiteral("|") + call);
+    // The call first, as the outputs heard it; then the members on show.
+    QCOMPARE(mirrored[0], QStringLiteral("|") + call);
+    QCOMPARE(mirrored[1], addr(43) + "|" + sent.value(43)[1]);
+    QCOMPARE(mirrored[2], addr(kHiddenHost) + "|" + sent.value(kHiddenHost)[1]);
 
     // Output 41: the kept window only moved; the window of the deleted source is gone
     // from the view and from the live table.
@@ -979,9 +984,10 @@ void TestMatrixScenes::addLargeScene(Matrix &m, int sceneId)
 }
 
 // Another PC calls two large scenes in turn, ten calls in one read of the link. The
-// calls go through the page's guard: the first is rebuilt at once, output after output
-// in slices between which the GUI answers; the nine that come meanwhile are one, rebuilt
-// once the guard's 500 ms have passed; the last scene called is the one shown.
+// calls go through the page's guard: the first is rebuilt at once, output after output,
+// each row as it stands when its slice runs; the nine that come meanwhile are one,
+// rebuilt in slices between which the GUI answers once the guard's 500 ms have passed;
+// the last scene called is the one shown.
 void TestMatrixScenes::peerSceneCallsAreCoalesced()
 {
     buildMatrix();
@@ -1029,25 +1035,29 @@ void TestMatrixScenes::peerSceneCallsAreCoalesced()
     QElapsedTimer run;
     run.start();
     management.sendRaw(frames);
-    // The first call, scene 1, is rebuilt at once; the GUI answers between its slices.
+    // The first call, scene 1, is rebuilt at once. The first output shows the call
+    // applied at once, as far as its rows still stand when their slice runs; each later
+    // one reads its rows when its turn comes, after the link stored the other nine calls.
     QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 1, 60000);
     const qint64 firstMs = run.elapsed();
     counts.stop();
-    QVERIFY(everyOutputFull());
-    // Rebuilt in one piece, the event loop never turned between the first window and the
-    // last. Counted in turns, not in time: on a loaded machine one turn can last longer
-    // than all the others together.
-    const int allWindows = kLargeOutputs * kLargeWindows;
-    QVERIFY2(counts.between(0, allWindows) >= 5, qPrintable(QString::number(counts.between(0, allWindows))));
-    // The first output shows the call applied at once; each later one reads its rows
-    // when its turn comes, after the link stored the other nine calls.
+    QVERIFY(!large.first()->windows.isEmpty());
     QCOMPARE(scenesOf(large.first()), QSet<int>{1});
     QVERIFY(shownScenes().subtract({1, 2}).isEmpty());
-    QVERIFY(probe.answered() > 1);
-    // The others wait for the guard's 500 ms, then are one rebuild of the last call.
+    // The others wait for the guard's 500 ms, then are one rebuild of the last call; the
+    // GUI answers between its slices.
+    TurnSampler secondCounts(shownWindows);
     m_now += 500;
     QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 2, 60000);
+    secondCounts.stop();
     probe.stop();
+    QVERIFY(probe.answered() > 1);
+    // Rebuilt in one piece, the event loop never turned between the first new window and
+    // the last. Counted in turns, not in time: on a loaded machine one turn can last
+    // longer than all the others together.
+    const int allWindows = kLargeOutputs * kLargeWindows;
+    QVERIFY2(secondCounts.between(0, allWindows) >= 5,
+             qPrintable(QString::number(secondCounts.between(0, allWindows))));
     QVERIFY(everyOutputFull());
     QCOMPARE(shownScenes(), QSet<int>{2});
     QVERIFY(!m.busy);
@@ -1056,14 +1066,17 @@ void TestMatrixScenes::peerSceneCallsAreCoalesced()
     QVERIFY(calls && !calls->waiting());
     // A peer's call sends nothing.
     QVERIFY(drain().isEmpty());
-    qInfo("first rebuild %lld ms, %d window counts seen, longest GUI wait %lld ms, %d probe calls", firstMs,
-          int(counts.seen().size()), probe.maxLatencyMs(), probe.answered());
+    qInfo("first rebuild %lld ms, %d and %d window counts seen, longest GUI wait %lld ms, %d probe calls", firstMs,
+          int(counts.seen().size()), int(secondCounts.seen().size()), probe.maxLatencyMs(), probe.answered());
 }
 
 // The operator calls a large scene: the first output's windows are made in slices. What
 // happens between two slices: clearing that output drops its slices and the others are
-// still rebuilt; clearing every output ends the call; turning the page deletes the
-// canvases under the rebuild and ends it; a window a peer opens is not made again.
+// still rebuilt, and the other operator PCs hear the call before the clear; clearing
+// every output ends the call; turning the page deletes the canvases under the rebuild
+// and ends it; a window a peer opens is not made again; a peer's close or move of a
+// window not made yet is what the output shows at the end; a drop on the cell of a window
+// not made yet is checked against every window of the scene.
 void TestMatrixScenes::slicedRebuildInterrupted_data()
 {
     QTest::addColumn<QString>("what");
@@ -1071,6 +1084,9 @@ void TestMatrixScenes::slicedRebuildInterrupted_data()
     QTest::newRow("clear every output") << "clear all";
     QTest::newRow("page turned") << "turn";
     QTest::newRow("peer opens a window of the scene") << "peer open";
+    QTest::newRow("peer closes a queued window") << "peer close";
+    QTest::newRow("peer moves a queued window") << "peer move";
+    QTest::newRow("drop on a queued window's cell") << "drop";
 }
 
 void TestMatrixScenes::slicedRebuildInterrupted()
@@ -1110,6 +1126,12 @@ void TestMatrixScenes::slicedRebuildInterrupted()
         QCOMPARE(liveCount(kFirst), 0);
         for (int i = 1; i < kLargeOutputs; ++i)
             QCOMPARE(large[i]->windows.size(), kLargeWindows);
+        // The other operator PCs hear the call before the clear that followed it.
+        const QStringList mirrored = cmds(mirror().replaceInStrings(QRegularExpression("^[^|]*\\|"), QString()));
+        QCOMPARE(mirrored.count(QStringLiteral("callscene")), 1);
+        QCOMPARE(mirrored.count(QStringLiteral("clearwindows")), 1);
+        QVERIFY2(mirrored.indexOf(QStringLiteral("callscene")) < mirrored.indexOf(QStringLiteral("clearwindows")),
+                 qPrintable(mirrored.join(QLatin1Char(' '))));
     } else if (what == QLatin1String("clear all")) {
         emit m.signalCleanAllScreen(&m);
         QVERIFY(!m.busy);
@@ -1133,6 +1155,49 @@ void TestMatrixScenes::slicedRebuildInterrupted()
         emit m.signalCallScene(0, kMatrixId, 1);
         QVERIFY(g_toasts.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!m.busy, 60000);
+    } else if (what == QLatin1String("peer close") || what == QLatin1String("peer move")) {
+        // Window 1099, the last of the scene on the first output, is closed or moved by a
+        // peer before its slice.
+        const bool close = what == QLatin1String("peer close");
+        QJsonObject command{{"cmd", close ? "closewindow" : "changewindow"}, {"id", 1099}, {"wallid", kMatrixId},
+                            {"walltype", 0}, {"outputip", addr(kFirst)}};
+        if (!close) {
+            command.insert("x", 0);
+            command.insert("y", 540);
+            command.insert("width", 960);
+            command.insert("height", 540);
+        }
+        commandFromPeer(addr(9), command);
+        QTRY_VERIFY_WITH_TIMEOUT(!m.busy, 60000);
+        if (close) {
+            QCOMPARE(first->windows.size(), kLargeWindows - 1);
+            QVERIFY(!idsOf(first).contains(1099));
+            QCOMPARE(liveCount(kFirst), kLargeWindows - 1);
+        } else {
+            QCOMPARE(first->windows.size(), kLargeWindows);
+            const int index = idsOf(first).indexOf(1099);
+            QVERIFY(index >= 0);
+            QCOMPARE(first->windows[index].first->outputRect, QRect(0, 540, 960, 540));
+        }
+        for (int i = 1; i < kLargeOutputs; ++i)
+            QCOMPARE(large[i]->windows.size(), kLargeWindows);
+    } else if (what == QLatin1String("drop")) {
+        // Four cells; the windows made so far lie in the top rows of the first one. The
+        // output may take one more window than the scene holds.
+        first->setGridInfo(1, 0, 2, 2, 1920, 1080, {});
+        QCOMPARE(first->cells.size(), 4);
+        first->maxWindows = kLargeWindows + 1;
+        CurrentSourceGuard current;
+        current.set(known("enc-2"));
+        // On the last window of the scene, in the bottom right cell.
+        const QPoint at = first->toCanvasRect(QRect(1728, 972, 192, 108)).center();
+        first->dropSource(QRect(), nullptr, 0, first->mapToGlobal(at));
+        QTRY_COMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|禁止叠加")});
+        QTRY_VERIFY_WITH_TIMEOUT(!m.busy, 60000);
+        QCOMPARE(first->windows.size(), kLargeWindows);
+        for (const QPair<MatrixUnitWindow *, int> &e : qAsConst(first->windows))
+            QCOMPARE(fieldText(e.first->sourceInfo.id), QStringLiteral("enc-1"));
+        QCOMPARE(liveCount(kFirst), kLargeWindows);
     } else {
         // Window 1099, the last of the scene on the first output, comes from a peer first.
         const QJsonObject open{{"cmd", "openwindow"}, {"id", 1099}, {"x", 0}, {"y", 0}, {"width", 192},
@@ -1149,6 +1214,44 @@ void TestMatrixScenes::slicedRebuildInterrupted()
         for (int i = 1; i < kLargeOutputs; ++i)
             QCOMPARE(large[i]->windows.size(), kLargeWindows);
     }
+}
+
+// A scene holding more windows than the output's model may show (a peer's scene): the
+// rebuild stops at the limit, the rows beyond stay stored, one line says so. A scene
+// within the limit is made whole, without that line.
+void TestMatrixScenes::sceneBeyondTheWindowLimit_data()
+{
+    QTest::addColumn<int>("beyond");
+    QTest::newRow("limit + 100") << 100;
+    QTest::newRow("below the limit") << -1;
+}
+
+void TestMatrixScenes::sceneBeyondTheWindowLimit()
+{
+    QFETCH(int, beyond);
+    buildMatrix();
+    Matrix m;
+    showPage(m);
+    MatrixScreen *cell = cellFor(m, kFirst);
+    QVERIFY(cell);
+    const int limit = cell->maxWindows;
+    QVERIFY(limit > 0);
+    const int rows = limit + beyond;
+    QCOMPARE(addMatrixScene(kMatrixId, 1, "large"), 0);
+    const QByteArray ip = addr(kFirst).toLatin1();
+    for (int w = 0; w < rows; ++w) {
+        const SceneWindowInfo row = sceneWindow(w, kMatrixId, 1, QRect((w % 10) * 192, (w / 10 % 10) * 108, 192, 108),
+                                                "enc-1", ip.constData(), w);
+        QCOMPARE(SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&row), 0);
+    }
+    LogCapture log;
+    emit m.signalCallScene(0, kMatrixId, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy, 60000);
+    QCOMPARE(cell->windows.size(), qMin(rows, limit));
+    QCOMPARE(log.count(QStringLiteral("beyond the window limit")), beyond > 0 ? 1 : 0);
+    if (beyond > 0)
+        QVERIFY(log.contains(QStringLiteral("stay stored, not shown: %1").arg(beyond)));
+    QCOMPARE(liveCount(kFirst), rows);
 }
 
 VELSTRO_ISOLATED_TEST_MAIN(TestMatrixScenes, QApplication)

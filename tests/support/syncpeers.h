@@ -8,6 +8,8 @@
 #include "wirebytes.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QTest>
@@ -55,4 +57,12 @@ inline QByteArray alternatingSceneCalls(int wallType, int wallId, int count)
                                                 .toUtf8());
     }
     return frames;
+}
+
+// A peer's command as the link reads it from the management node at from, handled at
+// once by the link's own code (its stored rows and its signals to the canvases).
+inline void commandFromPeer(const QString &from, const QJsonObject &command)
+{
+    const QByteArray frame = WireBytes::framed(0x6300, QJsonDocument(command).toJson(QJsonDocument::Compact));
+    SyncTcpJsonDataProcManager::instance()->onProcessData(from, frame, frame.size());
 }

@@ -12,6 +12,7 @@
 #include "db/wallwindowtable.h"
 #include "net/devsmantain.h"
 #include "net/synctcpjsondataprocmanager.h"
+#include "wall/cursorposition.h"
 #include "wall/mywallstackedwidget.h"
 #include "wall/pacedcommands.h"
 #include "wall/peerscenecalls.h"
@@ -26,6 +27,7 @@
 #include "fakenode.h"
 #include "guiprobe.h"
 #include "infoprompt.h"
+#include "logcapture.h"
 #include "netns.h"
 #include "plainvideoviews.h"
 #include "scenerows.h"
@@ -103,6 +105,12 @@ WindowInfo liveRow(int id, QRect r, const char *sourceId, int level)
     return row;
 }
 
+// The canvas point in the middle of a wall rectangle.
+QPoint toCanvasCenter(const Screen &screen, QRect wallRect)
+{
+    return screen.toCanvasRect(wallRect).center();
+}
+
 QString cmdOf(const QString &text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object().value("cmd").toString();
@@ -138,11 +146,19 @@ private slots:
     void stopPlan();
     void sceneCallEndToEnd();
     void peerSceneCallsAreCoalesced();
-    void clearingStopsASlicedRebuild();
+    void slicedRebuildInterrupted_data();
+    void slicedRebuildInterrupted();
+    void sceneBeyondTheWindowLimit_data();
+    void sceneBeyondTheWindowLimit();
+    void openAllBeforeFirstShow();
 
 private:
-    // The decoder of the first cell is at firstHost, the others at .12 to .14.
-    void loadWall(Screen &screen, int firstHost = 11);
+    // The decoder of the first cell is at firstHost, the others at .12 to .14; show: the
+    // canvas is shown and laid out.
+    void loadWall(Screen &screen, int firstHost = 11, bool show = true);
+    // Scene sceneId of count windows (ids 0 up, "enc-1", a 20-column grid of 192 x 108,
+    // levels 0 up).
+    void addGridScene(int sceneId, int count);
     // The stored wall on a canvas built anew, as after a restart, shown and laid out.
     void rebuildWall(Screen &screen);
     // Stores the first count of three windows (ids 0 to 2, "enc-1" to "enc-3", one cell
@@ -222,7 +238,7 @@ void TestScreenScenes::cleanup()
     QVERIFY(endAllSyncPeers());
 }
 
-void TestScreenScenes::loadWall(Screen &screen, int firstHost)
+void TestScreenScenes::loadWall(Screen &screen, int firstHost, bool show)
 {
     WallData wall = wall2x2(kWallId);
     QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
@@ -236,10 +252,22 @@ void TestScreenScenes::loadWall(Screen &screen, int firstHost)
     QCOMPARE(SQLiteDB::WallAudioNodeTable().insertOne(&audio), 0);
     screen.setWallInfo(wall);
     screen.resize(960, 540);
-    screen.show();
-    QTRY_COMPARE(screen.restored, 1);
+    if (show) {
+        screen.show();
+        QTRY_COMPARE(screen.restored, 1);
+    }
     drain();
     mirror();
+}
+
+void TestScreenScenes::addGridScene(int sceneId, int count)
+{
+    QCOMPARE(addWallScene(kWallId, sceneId, "s"), 0);
+    for (int w = 0; w < count; ++w) {
+        const SceneWindowInfo row =
+            sceneWindow(w, kWallId, sceneId, QRect((w % 20) * 192, (w / 20) * 108, 192, 108), "enc-1", "", w);
+        QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
+    }
 }
 
 void TestScreenScenes::rebuildWall(Screen &screen)
@@ -812,9 +840,10 @@ void TestScreenScenes::sceneCallEndToEnd()
 }
 
 // Another PC calls two large scenes in turn, ten calls in one read of the link. The
-// calls go through the canvas's guard: the first is rebuilt at once, in slices between
-// which the GUI answers, the nine that come meanwhile are one, rebuilt once the guard's
-// 500 ms have passed; the last scene called is the one shown.
+// calls go through the canvas's guard: the first is rebuilt at once (as far as its rows
+// still stand), the nine that come meanwhile are one, rebuilt in slices between which
+// the GUI answers once the guard's 500 ms have passed; the last scene called is the one
+// shown.
 void TestScreenScenes::peerSceneCallsAreCoalesced()
 {
     FakeManagementNode management(addr(9));
@@ -848,21 +877,27 @@ void TestScreenScenes::peerSceneCallsAreCoalesced()
     QElapsedTimer run;
     run.start();
     management.sendRaw(frames);
-    // The first call, scene 1, is rebuilt at once; the GUI answers between its slices.
+    // The first call, scene 1, is rebuilt at once. Its rows not made yet when the link
+    // stores the later calls are gone from the live table, and are not made.
     QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 1, 60000);
     const qint64 firstMs = run.elapsed();
     counts.stop();
-    QCOMPARE(screen.windows.size(), kWindows);
+    QVERIFY(!screen.windows.isEmpty());
+    QVERIFY(screen.windows.size() <= kWindows);
     QCOMPARE(shownIds(), QSet<int>{1});
-    QVERIFY(probe.answered() > 1);
-    // Rebuilt in one piece, the event loop never turned between the first window and the
-    // last (the counts seen would be 0 and 400 only). Counted in turns, not in time: on
-    // a loaded machine one turn can last longer than all the others together.
-    QVERIFY2(counts.between(0, kWindows) >= 5, qPrintable(QString::number(counts.between(0, kWindows))));
-    // The others wait for the guard's 500 ms, then are one rebuild of the last call.
+    // The others wait for the guard's 500 ms, then are one rebuild of the last call,
+    // which replaces every window; the GUI answers between its slices.
+    TurnSampler secondCounts([&screen] { return int(screen.windows.size()); });
     m_now += 500;
     QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 2, 60000);
+    secondCounts.stop();
     probe.stop();
+    QVERIFY(probe.answered() > 1);
+    // Rebuilt in one piece, the event loop never turned between the first new window and
+    // the last (the counts seen would be 0 and 400 only). Counted in turns, not in time:
+    // on a loaded machine one turn can last longer than all the others together.
+    QVERIFY2(secondCounts.between(0, kWindows) >= 5,
+             qPrintable(QString::number(secondCounts.between(0, kWindows))));
     QCOMPARE(screen.windows.size(), kWindows);
     QCOMPARE(shownIds(), QSet<int>{2});
     QCOMPARE(fieldText(screen.windows.first().first->sourceInfo.id), QStringLiteral("enc-1"));
@@ -870,34 +905,176 @@ void TestScreenScenes::peerSceneCallsAreCoalesced()
     // No call is left waiting for a third.
     const auto *calls = screen.findChild<PeerSceneCalls *>();
     QVERIFY(calls && !calls->waiting());
-    qInfo("first rebuild %lld ms, %d window counts seen, longest GUI wait %lld ms, %d probe calls", firstMs,
-          int(counts.seen().size()), probe.maxLatencyMs(), probe.answered());
+    qInfo("first rebuild %lld ms, %d and %d window counts seen, longest GUI wait %lld ms, %d probe calls", firstMs,
+          int(counts.seen().size()), int(secondCounts.seen().size()), probe.maxLatencyMs(), probe.answered());
     QVERIFY(endAllSyncPeers());
 }
 
-// A scene of 400 new windows is made in slices; clearing the wall between two slices
-// drops the rest, and the call ends there.
-void TestScreenScenes::clearingStopsASlicedRebuild()
+// A scene of 400 new windows is made in slices. Between two slices: clearing the wall
+// drops the rest and the call ends there; a peer's close or move of a window not made
+// yet is what the wall shows at the end; a drop where a window not made yet will be is
+// checked against every window of the scene, and no window of the scene is lost.
+void TestScreenScenes::slicedRebuildInterrupted_data()
 {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("clear the wall") << "clear";
+    QTest::newRow("peer closes a queued window") << "peer close";
+    QTest::newRow("peer moves a queued window") << "peer move";
+    QTest::newRow("drop on a queued window's cell") << "drop";
+}
+
+void TestScreenScenes::slicedRebuildInterrupted()
+{
+    QFETCH(QString, what);
+    constexpr int kWindows = 400;
+    constexpr int kLast = kWindows - 1;
     Screen screen;
     loadWall(screen);
-    QCOMPARE(addWallScene(kWallId, 1, "s"), 0);
-    for (int w = 0; w < 400; ++w) {
-        const SceneWindowInfo row =
-            sceneWindow(w, kWallId, 1, QRect((w % 20) * 192, (w / 20) * 108, 192, 108), "enc-1", "", w);
-        QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
-    }
+    addGridScene(1, kWindows);
+    if (QTest::currentTestFailed())
+        return;
+    const auto liveRows = [this] {
+        return m_db->mainRows(QStringLiteral("SELECT count(*) FROM dp_wall_window WHERE wall_id = %1").arg(kWallId));
+    };
     emit screen.signalCallScene(1, kWallId, 1);
     QVERIFY(screen.busy);
     QVERIFY(!screen.windows.isEmpty());
-    QVERIFY(screen.windows.size() < 400);
-    emit screen.signalCleanScreen(&screen);
-    QVERIFY(screen.windows.isEmpty());
-    QVERIFY(!screen.busy);
+    QVERIFY(screen.windows.size() < kWindows);
+    QVERIFY(!windowWithId(screen, kLast));
     const auto *slices = screen.findChild<PacedCommands *>(kRebuildSlicesName);
-    QVERIFY(slices && !slices->isRunning());
+    QVERIFY(slices && slices->isRunning());
+
+    if (what == QLatin1String("clear")) {
+        emit screen.signalCleanScreen(&screen);
+        QVERIFY(screen.windows.isEmpty());
+        QVERIFY(!screen.busy);
+        QVERIFY(!slices->isRunning());
+        QCOMPARE(liveRows(), QStringList{"0"});
+        return;
+    }
+    if (what == QLatin1String("drop")) {
+        CurrentSourceGuard current;
+        current.set(known("enc-2", 1));
+        // The cursor on the middle of the last window of the scene, on the canvas.
+        const QPoint cursor = screen.mapToGlobal(toCanvasCenter(screen, QRect(3648, 2052, 192, 108)));
+        WallCursor::setReader([cursor] { return cursor; });
+        screen.onDragSignalDrop(QRect(0, 0, 48, 27), nullptr, 0);
+        WallCursor::setReader({});
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, 60000);
+        QTRY_COMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|禁止叠加")});
+        QCOMPARE(screen.windows.size(), kWindows);
+        for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
+            QCOMPARE(fieldText(entry.first->sourceInfo.id), QStringLiteral("enc-1"));
+        QCOMPARE(liveRows(), QStringList{QString::number(kWindows)});
+        return;
+    }
+    const bool close = what == QLatin1String("peer close");
+    QJsonObject command{{"cmd", close ? "closewindow" : "changewindow"}, {"id", kLast}, {"wallid", kWallId},
+                        {"walltype", 1}};
+    if (!close) {
+        command.insert("x", 0);
+        command.insert("y", 1080);
+        command.insert("width", 960);
+        command.insert("height", 540);
+    }
+    commandFromPeer(addr(9), command);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, 60000);
+    if (close) {
+        QCOMPARE(screen.windows.size(), kLast);
+        QVERIFY(!windowWithId(screen, kLast));
+        QCOMPARE(liveRows(), QStringList{QString::number(kLast)});
+    } else {
+        QCOMPARE(screen.windows.size(), kWindows);
+        UnitWindow *moved = windowWithId(screen, kLast);
+        QVERIFY(moved);
+        QCOMPARE(moved->wallRect, QRect(0, 1080, 960, 540));
+        QCOMPARE(moved->geometry(), QRect(0, 270, 240, 135));
+    }
+}
+
+// A scene holding more windows than the wall may show (a peer's scene): the rebuild
+// stops at the limit, the rows beyond stay stored, one line says so. A scene within the
+// limit is made whole, without that line.
+void TestScreenScenes::sceneBeyondTheWindowLimit_data()
+{
+    QTest::addColumn<int>("beyond");
+    QTest::newRow("limit + 100") << 100;
+    QTest::newRow("below the limit") << -1;
+}
+
+void TestScreenScenes::sceneBeyondTheWindowLimit()
+{
+    QFETCH(int, beyond);
+    Screen screen;
+    loadWall(screen);
+    // A lower limit than the wall's own keeps the scene small; the rule is the same.
+    screen.maxWindows = 40;
+    const int rows = screen.maxWindows + beyond;
+    addGridScene(1, rows);
+    if (QTest::currentTestFailed())
+        return;
+    LogCapture log;
+    emit screen.signalCallScene(1, kWallId, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, 60000);
+    QCOMPARE(screen.windows.size(), qMin(rows, screen.maxWindows));
+    QCOMPARE(log.count(QStringLiteral("beyond the window limit")), beyond > 0 ? 1 : 0);
+    if (beyond > 0)
+        QVERIFY(log.contains(QStringLiteral("stay stored, not shown: %1").arg(beyond)));
     QCOMPARE(m_db->mainRows(QStringLiteral("SELECT count(*) FROM dp_wall_window WHERE wall_id = %1").arg(kWallId)),
-             QStringList{"0"});
+             QStringList{QString::number(rows)});
+}
+
+// Open-all on a wall never shown stores the row and sends the commands only; its first
+// show makes the one window 0: one preview, its load booked once, and closing it leaves
+// no window behind.
+void TestScreenScenes::openAllBeforeFirstShow()
+{
+    int previewStarts = 0;
+    UnitWindow::setPreviewRegistry({[&previewStarts](StreamView *, QString, QString, int, QString, int, bool) {
+                                        ++previewStarts;
+                                    },
+                                    [](StreamView *, QString, QString, int, int, bool) {}});
+    Screen screen;
+    loadWall(screen, 11, false);
+    QCOMPARE(screen.restored, 0);
+    {
+        CurrentSourceGuard current;
+        current.set(known("enc-2", 1));
+        emit screen.signalOpenAllScreen(&screen);
+    }
+    QVERIFY(screen.windows.isEmpty());
+    QVERIFY(screen.findChildren<UnitWindow *>().isEmpty());
+    const QList<QStringList> got = drain();
+    QStringList sent;
+    for (const QString &t : got[0])
+        sent << cmdOf(t);
+    QCOMPARE(sent, (QStringList{"clearwindows", "openwindow"}));
+    const auto liveRows = [this] {
+        return m_db->mainRows(QStringLiteral("SELECT id FROM dp_wall_window WHERE wall_id = %1").arg(kWallId));
+    };
+    QCOMPARE(liveRows(), QStringList{"0"});
+
+    screen.show();
+    QTRY_COMPARE(screen.restored, 1);
+    QCOMPARE(screen.windows.size(), 1);
+    UnitWindow *only = screen.windows[0].first;
+    QCOMPARE(only->windowId, 0);
+    QCOMPARE(only->wallRect, QRect(0, 0, 3840, 2160));
+    QCOMPARE(screen.findChildren<UnitWindow *>().size(), 1);
+    QCOMPARE(previewStarts, 1);
+    const qint64 load = WallCanvasModel::windowLoad(only->sourceInfo);
+    QVERIFY(load > 0);
+    QCOMPARE(screen.cellLoads.size(), 4);
+    for (qint64 cellLoad : qAsConst(screen.cellLoads))
+        QCOMPARE(cellLoad, load);
+
+    emit only->signalClose();
+    QVERIFY(screen.windows.isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(screen.findChildren<UnitWindow *>().isEmpty());
+    QVERIFY(liveRows().isEmpty());
+    for (qint64 cellLoad : qAsConst(screen.cellLoads))
+        QCOMPARE(cellLoad, 0);
 }
 
 VELSTRO_ISOLATED_TEST_MAIN(TestScreenScenes, QApplication)
