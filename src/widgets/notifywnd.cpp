@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -16,6 +18,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int kMargin = 3;
+constexpr int kRadius = 4;
 
 QPixmap iconPixmap(const QVariant &icon, const QString &fallback)
 {
@@ -40,9 +45,13 @@ ArrangedWnd::ArrangedWnd(NotifyManager *manager, QWidget *parent) : QWidget(pare
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     // Toasts never take the focus from the page.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(manager->notifySize());
+    // Opaque and cut to its panel rather than see-through around it: a translucent window
+    // shows black wherever no compositing manager runs (a plain X server), while a cut
+    // window shows what lies under it on every server.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(panelRect()), kRadius, kRadius);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
     connect(manager, &QObject::destroyed, this, &QObject::deleteLater);
 }
 
@@ -82,6 +91,11 @@ void ArrangedWnd::showArranged(int index)
     });
 }
 
+QRect ArrangedWnd::panelRect() const
+{
+    return rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
+}
+
 void ArrangedWnd::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
@@ -94,7 +108,7 @@ NotifyWnd::NotifyWnd(NotifyManager *manager, QWidget *parent) : ArrangedWnd(mana
 {
     auto *frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("notify-background"));
-    frame->setGeometry(3, 3, width() - 6, height() - 6);
+    frame->setGeometry(panelRect());
 
     auto *row = new QHBoxLayout(frame);
     row->setSpacing(6);
@@ -183,10 +197,14 @@ NotifyCountWnd::NotifyCountWnd(NotifyManager *manager, QWidget *parent) : Arrang
     m_count->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(m_count);
 
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setOffset(2, 2);
-    shadow->setBlurRadius(5);
-    setGraphicsEffect(shadow);
+    // The icon and the number cast the shadow, not the window: a shadow of the whole
+    // panel would fall inside the window as a dark band along its edges.
+    for (QWidget *part : {static_cast<QWidget *>(m_icon), static_cast<QWidget *>(m_count)}) {
+        auto *shadow = new QGraphicsDropShadowEffect(part);
+        shadow->setOffset(2, 2);
+        shadow->setBlurRadius(5);
+        part->setGraphicsEffect(shadow);
+    }
     setStyleSheet(QStringLiteral("#notify-count {font: 20px Verdana;color: #dd424d;}"));
 
     m_blink = new QPropertyAnimation(this, "windowOpacity", this);
@@ -202,6 +220,13 @@ NotifyCountWnd::NotifyCountWnd(NotifyManager *manager, QWidget *parent) : Arrang
         else
             m_blink->stop();
     });
+}
+
+// The counter stands in the toasts' column on a panel like a toast's.
+void NotifyCountWnd::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
 }
 
 void NotifyCountWnd::setNum(int n)

@@ -26,6 +26,9 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    // The part of the window that shows: the window less a 3 px margin, corners rounded
+    // by 4 px. The window is cut to it.
+    QRect panelRect() const;
 
     NotifyManager *m_manager;
 
@@ -64,6 +67,9 @@ public:
     void setNum(int n);
     QString numText() const;
     bool isBlinking() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QLabel *m_icon;

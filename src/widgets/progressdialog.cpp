@@ -12,7 +12,8 @@ ProgressDialog::ProgressDialog(QWidget *parent) : QDialog(parent)
     m_cancel = BusyParts::makeCancelButton(this, tr("取消"));
     connect(m_cancel, &QPushButton::clicked, this, &ProgressDialog::slotOnCancelClick);
     m_wheel = BusyParts::makeWheel(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Opaque: a see-through window shows black wherever no compositing manager runs (a
+    // plain X server), so the wheel sits on a light panel of its own.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     m_tip = BusyParts::makeTip(this);
     QPalette palette = m_tip->palette();
@@ -62,11 +63,11 @@ void ProgressDialog::slotOnCancelClick()
     emit signalOnCancel();
 }
 
-// Clear on purpose: only the children show.
+// The same light panel as the page's busy overlay, opaque to the window's edges.
 void ProgressDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(20, 90, 200, 0));
+    p.fillRect(rect(), QColor(255, 255, 255));
 }
 
 void ProgressDialog::resizeEvent(QResizeEvent *event)

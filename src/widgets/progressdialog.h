@@ -6,8 +6,8 @@ class QLabel;
 class QProgressIndicator;
 class QPushButton;
 
-// The busy panel as a frameless dialog of its own: only the wheel, the tip and the
-// optional cancel button are visible.
+// The busy panel as a frameless dialog of its own: the wheel, the tip and the optional
+// cancel button on an opaque light panel.
 class ProgressDialog : public QDialog
 {
     Q_OBJECT

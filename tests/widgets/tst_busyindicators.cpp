@@ -229,7 +229,7 @@ private slots:
         ProgressDialog dialog;
         QCOMPARE(dialog.windowFlags() & (Qt::WindowType_Mask | Qt::FramelessWindowHint),
                  Qt::WindowFlags(Qt::Dialog | Qt::FramelessWindowHint));
-        QVERIFY(dialog.testAttribute(Qt::WA_TranslucentBackground));
+        QVERIFY(!dialog.testAttribute(Qt::WA_TranslucentBackground));
         auto *cancel = dialog.findChild<QPushButton *>("cancelBtn");
         QVERIFY(cancel && cancel->isHidden());
         QCOMPARE(cancel->text(), QString("取消"));

@@ -306,7 +306,12 @@ private slots:
         auto *frame = shown.at(0)->findChild<QWidget *>("notify-background");
         QVERIFY(frame);
         QCOMPARE(frame->geometry(), QRect(3, 3, 314, 74));
-        QVERIFY(shown.at(0)->testAttribute(Qt::WA_TranslucentBackground));
+        QVERIFY(!shown.at(0)->testAttribute(Qt::WA_TranslucentBackground));
+        // Cut to the frame, round corners and all; the 3 px margin is not the window's.
+        const QRegion cut = shown.at(0)->mask();
+        QCOMPARE(cut.boundingRect(), frame->geometry());
+        QVERIFY(cut.contains(QPoint(160, 3)) && cut.contains(QPoint(3, 40)));
+        QVERIFY(!cut.contains(QPoint(3, 3)) && !cut.contains(QPoint(316, 76)));
         QVERIFY(shown.at(0)->windowFlags() & Qt::Tool);
         QVERIFY(shown.at(0)->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(shown.at(0)->windowFlags() & Qt::FramelessWindowHint);
@@ -367,8 +372,9 @@ private slots:
         // Inside the frame, below the icon and left of the body text.
         QCOMPARE(shot.pixelColor(8, 70), QColor(Qt::black));
         QCOMPARE(shot.pixelColor(300, 70), QColor(Qt::black));
-        // Outside the frame the toast is see-through.
-        QCOMPARE(shot.pixelColor(1, 1).alpha(), 0);
+        // Outside the frame the window is cut away.
+        QVERIFY(!toast->mask().contains(QPoint(1, 1)));
+        QVERIFY(toast->mask().contains(QPoint(8, 70)));
     }
 };
 
