@@ -666,7 +666,9 @@ void TestPageWalls::rotationResizesStrips()
     // The strip's frame size and the thumbnail size computed from it (a column: width
     // 360 - 2 * 5, height (67 + 2 - 70) / 5 - 1).
     QCOMPARE(strip->frameSize(), QSize(360, 67));
-    QCOMPARE(strip->thumbSize(), strip->direction() ? QSize(350, -1) : QSize((360 - 78) / 5 - 1, 57));
+    // Across the flow an item is the list's height less the list's 2 px item inset on
+    // each side.
+    QCOMPARE(strip->thumbSize(), strip->direction() ? QSize(350, -1) : QSize((360 - 78) / 5 - 1, 57 - 2 * 2));
     // The selector's new size and the entry size computed from it: (420 - 2 * 5 - 40) / 5 - 1.
     QCOMPARE(QSize(selector->stripWidth(), selector->stripHeight()), QSize(420, 36));
     QCOMPARE(QSize(selector->itemWidth(), selector->itemHeight()), QSize(73, 36));

@@ -394,30 +394,38 @@ void TestWallVirScreen::failedUploadIsReported()
     QVERIFY(messages().isEmpty());
 }
 
-// A wall 40960 wide: the picture is stored at 20480 x half the height, the pieces are cut
-// at half the coordinates and scaled back up to the cell size.
+// A wall wider than 30720 (nine screens of 3840, as the creation dialog makes it): the
+// picture is stored at half the width and height, the pieces are cut at half the
+// coordinates and scaled back up to the cell size.
 void TestWallVirScreen::largeWallIsHalved()
 {
     addNode(11);
     addNode(12);
-    QCOMPARE(m_db->mainExec("UPDATE dp_wall SET rows = 1, ledw = 40960, ledh = 1080, unitw = 20480 WHERE id = 7;"
-                            "DELETE FROM dp_wall_node WHERE wall_id = 7 AND row = 1;"
-                            "UPDATE dp_wall_node SET width = 20480, height = 1080 WHERE wall_id = 7"),
-             0);
+    QString sql = "UPDATE dp_wall SET rows = 1, cols = 9, ledw = 34560, ledh = 1080, unitw = 3840, unith = 1080"
+                  " WHERE id = 7;"
+                  "DELETE FROM dp_wall_node WHERE wall_id = 7;";
+    for (int col = 0; col < 9; ++col)
+        sql += QStringLiteral("INSERT INTO dp_wall_node (ip, wall_id, row, col, width, height)"
+                              " VALUES ('', 7, 0, %1, 3840, 1080);")
+                   .arg(col);
+    QCOMPARE(m_db->mainExec(sql), 0);
     bind(kWall, 11, 0, 0);
-    bind(kWall, 12, 0, 1);
+    bind(kWall, 12, 0, 8);
     auto s = screen();
-    QCOMPARE(s->columnBoundaries(), (QList<int>{0, 20480, 40960}));
+    QCOMPARE(s->columnBoundaries().size(), 10);
+    QCOMPARE(s->columnBoundaries().last(), 34560);
     s->setBackgroundImage(picture());
     QVERIFY(guarded(*s, [&] { s->applyBackground(); }));
     QCOMPARE(messages(), QStringList{"提示|设置成功"});
-    QCOMPARE(QImage(bkDir() + "/wall_bk_7_.jpg").size(), QSize(20480, 540));
-    for (int col = 0; col < 2; ++col) {
-        const QImage piece(bkDir() + QStringLiteral("/wall_bk_7_0_%1_.jpg").arg(col));
-        QCOMPARE(piece.size(), QSize(20480, 1080));
+    QCOMPARE(QImage(bkDir() + "/wall_bk_7_.jpg").size(), QSize(17280, 540));
+    // The first screen lies in the picture's left half, the last in its right half.
+    const int cols[] = {0, 8};
+    for (int half = 0; half < 2; ++half) {
+        const QImage piece(bkDir() + QStringLiteral("/wall_bk_7_0_%1_.jpg").arg(cols[half]));
+        QCOMPARE(piece.size(), QSize(3840, 1080));
         // The upper quarter of the piece is the picture's top row, the lower its bottom row.
-        QVERIFY(near(piece.pixelColor(10240, 200), kQuadrant[0][col]));
-        QVERIFY(near(piece.pixelColor(10240, 880), kQuadrant[1][col]));
+        QVERIFY(near(piece.pixelColor(1920, 200), kQuadrant[0][half]));
+        QVERIFY(near(piece.pixelColor(1920, 880), kQuadrant[1][half]));
     }
 }
 
