@@ -314,7 +314,10 @@ void NodeSubPage::addNodeRow(const QString &name, const QString &ip, bool unique
     row->setSpacing(20);
     row->setContentsMargins(5, 3, 5, 3);
     row->addWidget(new QCheckBox);
-    row->addWidget(new QLabel(name));
+    auto *nameLabel = new QLabel(name);
+    // Shows a stored name: never taken as markup (which would load the <img> files it names).
+    nameLabel->setTextFormat(Qt::PlainText);
+    row->addWidget(nameLabel);
     row->addStretch(1);
     m_checkList->setItemWidget(item, rowWidget);
 }
