@@ -9,7 +9,7 @@
 #include "settings/kvmcontrolform.h"
 #include "sources/previewitemwidget.h"
 #include "sources/srcgrouplistwidget.h"
-#include "wall/canvaswindow.h"
+#include "wall/unitwindow.h"
 #include "widgets/myqlabel.h"
 
 #include "db/sourcetable.h"
@@ -179,7 +179,7 @@ private slots:
         });
         QTest::newRow("wall window title") << Place([](const QString &n) {
             QWidget parent;
-            auto *window = new CanvasWindow(7, n, &parent);
+            auto *window = new UnitWindow(7, n, &parent);
             parent.show();
             auto *label = window->findChild<QLabel *>(QStringLiteral("wintitle"));
             return label ? render(label).section(QLatin1Char('-'), 1) : QString();
