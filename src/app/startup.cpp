@@ -16,6 +16,7 @@
 #include "scenes/sourcepollmanager.h"
 #include "settings/encodesetfontdlg.h"
 #include "wall/pollqueries.h"
+#include "widgets/focusreturn.h"
 #include "widgets/notifymanager.h"
 
 extern "C" {
@@ -98,8 +99,12 @@ int readStartupConfig()
     if (readIntSetting(config, QStringLiteral("/log/on")) == 1)
         installLogHandler();
     const QString language = readStringSetting(config, QStringLiteral("/log/langauge"));
+    // Each of the four languages can be named, so an operator can return to Simplified
+    // Chinese after another language was stored (a stored choice beats the locale).
     int index = -1;
-    if (language == QLatin1String("en"))
+    if (language == QLatin1String("zh_cn"))
+        index = 0;
+    else if (language == QLatin1String("en"))
         index = 2;
     else if (language == QLatin1String("zh_tw"))
         index = 1;
@@ -224,6 +229,7 @@ int runApplication(int argc, char *argv[], std::function<void()> afterStart)
         app.quit();
         return -1;
     }
+    installFocusReturn(&app);
 
     const int configLanguage = readStartupConfig();
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("utf-8"));

@@ -1,5 +1,6 @@
 #include "scenes/newplanframe.h"
 
+#include "base/plaintext.h"
 #include "core/globaldata.h"
 #include "core/uidata.h"
 #include "db/matrixplantable.h"
@@ -46,6 +47,14 @@ QTableWidgetItem *readOnlyItem(const QString &text)
     return item;
 }
 
+// A scene or plan name: elided where its column is too narrow, whole and literal on hover.
+QTableWidgetItem *nameItem(const QString &name)
+{
+    QTableWidgetItem *item = readOnlyItem(name);
+    item->setToolTip(plainToolTip(name));
+    return item;
+}
+
 QTableWidgetItem *checkItem(const NewPlanCheckBoxUserData &data, bool checked)
 {
     auto *item = new QTableWidgetItem;
@@ -62,12 +71,19 @@ QTableWidgetItem *dwellItem(int time)
     return item;
 }
 
-QTableWidget *makeTable(QWidget *parent, const char *name, const QStringList &headers)
+// The names column takes the room the others leave: numbers and dwells are a few digits
+// wide, names are what an operator reads.
+QTableWidget *makeTable(QWidget *parent, const char *name, const QStringList &headers, int nameColumn)
 {
     auto *table = new QTableWidget(0, headers.size(), parent);
     table->setObjectName(QString::fromLatin1(name));
     table->setHorizontalHeaderLabels(headers);
-    table->horizontalHeader()->setStretchLastSection(true);
+    QHeaderView *header = table->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(40);
+    for (int col = 0; col < headers.size(); ++col)
+        header->setSectionResizeMode(col, col == nameColumn ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    table->setTextElideMode(Qt::ElideRight);
     table->verticalHeader()->hide();
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     return table;
@@ -161,11 +177,11 @@ NewPlanFrame::NewPlanFrame(QWidget *parent) : EditorOverlay(parent)
     auto *build = new QGridLayout;
     auto *sceneLabel = new QLabel(tr("所有场景"), m_panel);
     sceneLabel->setObjectName(QStringLiteral("label_3"));
-    m_scenesTable = makeTable(m_panel, "scenesTable", {tr("全选"), tr("编号"), tr("名称")});
+    m_scenesTable = makeTable(m_panel, "scenesTable", {tr("全选"), tr("编号"), tr("名称")}, 2);
     m_scenesTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto *stepLabel = new QLabel(tr("轮询场景"), m_panel);
     stepLabel->setObjectName(QStringLiteral("label_8"));
-    m_selScensTable = makeTable(m_panel, "selScensTable", {tr("全选"), tr("编号"), tr("名称"), tr("场景时间(s)")});
+    m_selScensTable = makeTable(m_panel, "selScensTable", {tr("全选"), tr("编号"), tr("名称"), tr("场景时间(s)")}, 2);
     m_selScensTable->setEditTriggers(QAbstractItemView::DoubleClicked);
     m_addBtn = new QPushButton(tr("添加>>"), m_panel);
     m_addBtn->setObjectName(QStringLiteral("pushButton"));
@@ -183,6 +199,10 @@ NewPlanFrame::NewPlanFrame(QWidget *parent) : EditorOverlay(parent)
     build->addWidget(m_scenesTable, 1, 0);
     build->addLayout(middle, 1, 1);
     build->addWidget(m_selScensTable, 1, 2);
+    // The steps table has a dwell column more than the scenes table: it gets the room for
+    // it, so both names columns are about as wide.
+    build->setColumnStretch(0, 2);
+    build->setColumnStretch(2, 3);
     layout->addLayout(build, 1);
 
     // Number, name, dwell and save.
@@ -214,14 +234,15 @@ NewPlanFrame::NewPlanFrame(QWidget *parent) : EditorOverlay(parent)
     auto *stored = new QGridLayout;
     auto *planLabel = new QLabel(tr("轮询列表"), m_panel);
     planLabel->setObjectName(QStringLiteral("label_9"));
-    m_pollTable = makeTable(m_panel, "pollTable", {tr("编号"), tr("名称"), tr("操作")});
+    m_pollTable = makeTable(m_panel, "pollTable", {tr("编号"), tr("名称"), tr("操作")}, 1);
     m_pollTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pollTable->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pollTable->verticalHeader()->setDefaultSectionSize(30);
+    m_pollTable->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
     m_pollTable->setColumnWidth(2, 130);
     auto *planStepLabel = new QLabel(tr("选中轮询场景"), m_panel);
     planStepLabel->setObjectName(QStringLiteral("label_10"));
-    m_pollScensTable = makeTable(m_panel, "pollScensTable", {tr("编号"), tr("名称"), tr("场景时间(s)")});
+    m_pollScensTable = makeTable(m_panel, "pollScensTable", {tr("编号"), tr("名称"), tr("场景时间(s)")}, 1);
     m_pollScensTable->setProperty(kPollIdProperty, -1);
     stored->addWidget(planLabel, 0, 0);
     stored->addWidget(planStepLabel, 0, 1);
@@ -243,8 +264,10 @@ NewPlanFrame::NewPlanFrame(QWidget *parent) : EditorOverlay(parent)
     layout->addLayout(bottom);
     m_applyBtn->hide();
 
-    for (QTableWidget *table : {m_scenesTable, m_selScensTable, m_pollTable})
+    for (QTableWidget *table : {m_scenesTable, m_selScensTable, m_pollTable}) {
+        table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
         table->setColumnWidth(0, 50);
+    }
 
     m_numberEdit->setValidator(
         new QRegExpValidator(QRegExp(QStringLiteral("^(0|[1-9]{1}[0-9]{0,1})$")), m_numberEdit));
@@ -289,7 +312,7 @@ void NewPlanFrame::setWall(int wallType, int wallID)
         const QString name = fixedText(scene.name, sizeof scene.name);
         m_scenesTable->setItem(row, 0, checkItem({name, 0, scene.id}, false));
         m_scenesTable->setItem(row, 1, readOnlyItem(QString::number(scene.id)));
-        m_scenesTable->setItem(row, 2, readOnlyItem(name));
+        m_scenesTable->setItem(row, 2, nameItem(name));
     }
 }
 
@@ -318,7 +341,7 @@ void NewPlanFrame::fillPollTable()
         const int row = m_pollTable->rowCount();
         m_pollTable->insertRow(row);
         m_pollTable->setItem(row, 0, readOnlyItem(QString::number(plan.id)));
-        m_pollTable->setItem(row, 1, readOnlyItem(fixedText(plan.name, sizeof plan.name)));
+        m_pollTable->setItem(row, 1, nameItem(fixedText(plan.name, sizeof plan.name)));
         auto *ops = new PollOpsWidget;
         ops->setPlanId(plan.id);
         ops->setState(plan.status);
@@ -366,7 +389,7 @@ void NewPlanFrame::addPlanScene(int scene_id, int time, QString name)
     m_selScensTable->insertRow(row);
     m_selScensTable->setItem(row, 0, checkItem({QString(), time, scene_id}, false));
     m_selScensTable->setItem(row, 1, readOnlyItem(QString::number(scene_id)));
-    m_selScensTable->setItem(row, 2, readOnlyItem(name));
+    m_selScensTable->setItem(row, 2, nameItem(name));
     m_selScensTable->setItem(row, 3, dwellItem(time));
 }
 
@@ -505,7 +528,7 @@ void NewPlanFrame::onPlanItemClicked(QTableWidgetItem *item)
         const int row = m_pollScensTable->rowCount();
         m_pollScensTable->insertRow(row);
         m_pollScensTable->setItem(row, 0, readOnlyItem(QString::number(step.scene_id)));
-        m_pollScensTable->setItem(row, 1, readOnlyItem(fixedText(step.name, sizeof step.name)));
+        m_pollScensTable->setItem(row, 1, nameItem(fixedText(step.name, sizeof step.name)));
         m_pollScensTable->setItem(row, 2, dwellItem(step.time));
     }
     if (!steps.empty())

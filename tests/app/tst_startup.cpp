@@ -268,21 +268,34 @@ private slots:
     void languageFromConfig_data()
     {
         QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("storedLanguage");
         QTest::addColumn<int>("expected");
-        // The locale is Simplified Chinese (0), so an ignored value stays 0.
-        QTest::newRow("en") << "en" << 2;
-        QTest::newRow("zh_tw") << "zh_tw" << 1;
-        QTest::newRow("ru") << "ru" << 3;
-        QTest::newRow("EN is not en") << "EN" << 0;
-        QTest::newRow("zh_cn is not a choice") << "zh_cn" << 0;
+        // The locale is Simplified Chinese (0), so an ignored value stays 0 unless a
+        // language is stored, which beats the locale.
+        QTest::newRow("en") << "en" << QString() << 2;
+        QTest::newRow("zh_tw") << "zh_tw" << QString() << 1;
+        QTest::newRow("ru") << "ru" << QString() << 3;
+        QTest::newRow("EN is not en") << "EN" << QString() << 0;
+        QTest::newRow("zh_cn") << "zh_cn" << QString() << 0;
+        QTest::newRow("zh_cn after a stored index 1") << "zh_cn" << "1" << 0;
+        QTest::newRow("ZH_CN is not zh_cn") << "ZH_CN" << "1" << 1;
+        QTest::newRow("no value keeps the stored index") << "" << "3" << 3;
     }
     void languageFromConfig()
     {
         QFETCH(QString, language);
+        QFETCH(QString, storedLanguage);
         QFETCH(int, expected);
         RunFolder folder(STARTUP_DRIVER);
         QVERIFY(folder.ok());
         folder.writeConfig(0, language);
+        if (!storedLanguage.isNull()) {
+            const QString db = folder.path("Resources/data/database/Velstro.db");
+            QCOMPARE(TempDb::exec(db, "DELETE FROM dp_sys_config WHERE name = 'config' AND \"key\" = 'language';"
+                                      "INSERT INTO dp_sys_config (name, \"key\", value) VALUES ('config', 'language', '"
+                                          + storedLanguage + "')"),
+                     0);
+        }
         IpcTmp ipc;
         Program p(folder, ipc.path(), {{"VELSTRO_DRIVER_ACTION", "report"}, {"LC_ALL", "zh_CN.UTF-8"}});
         QVERIFY(p.waitForFinished());

@@ -12,7 +12,12 @@
 #include "scenerows.h"
 #include "viewenv.h"
 
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -36,6 +41,32 @@ QStringList storedPlans(int wallId)
                          QString("SELECT id || ':' || name || ':' || status FROM dp_wall_plan WHERE wall_id = %1 "
                                  "ORDER BY id")
                              .arg(wallId));
+}
+
+// What an operator reads of a name cell: the text as the view elides it into its column.
+QString shownText(const QTableWidget *table, int row, int col)
+{
+    const QString text = table->item(row, col)->text();
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    return table->fontMetrics().elidedText(text, table->textElideMode(), table->columnWidth(col) - 2 * margin);
+}
+
+// The tool tip of a cell after the mouse rested on it, as its label shows it to a person.
+QString hoverText(QTableWidget *table, int row, int col)
+{
+    QToolTip::hideText();
+    const QRect cell = table->visualRect(table->model()->index(row, col));
+    QHelpEvent event(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(table->viewport(), &event);
+    if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000))
+        return QString();
+    const QString tip = QToolTip::text();
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    return shown.toPlainText();
 }
 
 } // namespace
@@ -203,6 +234,50 @@ private slots:
         enterName(editor.nameEdit(), typed);
         QTRY_COMPARE_WITH_TIMEOUT(editor.nameEdit()->text(), kept, 5000);
         QCOMPARE(editor.nameEdit()->cursorPosition(), kept.size());
+    }
+
+    // Long scene names in the editor: the names column takes the room the other columns
+    // leave (the dwell column no longer takes it), the name starts readable and ends in "…",
+    // and the mouse shows it whole and literally.
+    void longNamesReadable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("readable");
+        QTest::newRow("21-character Chinese") << QString("大厅早间简报场景第一号大屏幕全景显示模式啊") << 5;
+        QTest::newRow("34-character Russian") << QString("Утренний брифинг в главном зале №1") << 8;
+        QTest::newRow("markup shown literally") << QString("<b>Morning</b><img src=x.png> briefing hall") << 8;
+    }
+    void longNamesReadable()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, readable);
+        QCOMPARE(addWallScene(1, 4, name.toUtf8().constData()), 0);
+        NewPlanFrame editor;
+        editor.setWall(1, 1);
+        editor.addPlanScene(4, 10, name);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QTableWidget *scenes = editor.scenesTable();
+        QCOMPARE(scenes->item(3, 1)->text(), QString("4"));
+        for (QTableWidget *table : {scenes, editor.selScensTable()}) {
+            const int row = table->rowCount() - 1;
+            QCOMPARE(table->item(row, 2)->text(), name);
+            int others = 0;
+            for (int col = 0; col < table->columnCount(); ++col)
+                others += col == 2 ? 0 : table->columnWidth(col);
+            QVERIFY2(qAbs(table->columnWidth(2) - (table->viewport()->width() - others)) <= 1,
+                     qPrintable(QString("%1: names %2 of %3 px, other columns %4 px")
+                                    .arg(table->objectName())
+                                    .arg(table->columnWidth(2))
+                                    .arg(table->viewport()->width())
+                                    .arg(others)));
+            const QString shown = shownText(table, row, 2);
+            QVERIFY2(shown.size() > readable && shown.startsWith(name.left(readable)),
+                     qPrintable(table->objectName() + ": " + shown));
+            QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+            QCOMPARE(hoverText(table, row, 2), name);
+        }
+        QToolTip::hideText();
     }
 
     void saveStoresStopped()
