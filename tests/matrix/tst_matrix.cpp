@@ -486,8 +486,9 @@ void TestMatrix::shownOutputsCoverThePage()
     const int shownRows = std::min(rows, 16);
     const int shownCols = std::min(cols, 16);
     QCOMPARE(m.cells.size(), shownRows * shownCols);
-    QTRY_VERIFY(!m.gridLayout->geometry().isEmpty());
-    QCoreApplication::processEvents();
+    // The new canvases show from the event loop; then the page is laid out with them.
+    QTRY_VERIFY(std::all_of(m.cells.cbegin(), m.cells.cend(), [](const MatrixScreen *cell) { return cell->isVisible(); }));
+    m.layout()->activate();
 
     // Each output with its caption is one box of the grid.
     const auto box = [&m](int row, int col, int cols) {
