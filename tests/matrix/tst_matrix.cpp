@@ -111,6 +111,8 @@ private slots:
     void hugeDivisionsAreCut_data();
     void hugeDivisionsAreCut();
     void pageHoldsABoundedNumberOfOutputs();
+    void shownOutputsCoverThePage_data();
+    void shownOutputsCoverThePage();
     void zeroRowsCountAsOneAndEmptyNameShowsAddress();
     void currentOutputReportsInOrder();
     void splitGridOfTheCurrentOutput();
@@ -128,6 +130,9 @@ private:
     void addMatrix(int rows, int cols);
     // Binds output .host; its node sorts by sortValue.
     void addOutput(int host, int sortValue, const char *name = "dec");
+    // Binds count outputs at loopback addresses nothing listens on, net.(i / 250).(i % 250
+    // + 1) for output i, sorted in that order.
+    void addOutputsAt(const QString &net, int count);
     // A shown page of 960 x 600.
     void show(Matrix &m);
     // What output .host received since the last call, in order.
@@ -226,6 +231,20 @@ void TestMatrix::addOutput(int host, int sortValue, const char *name)
     QCOMPARE(SQLiteDB::MatrixOutputTable().bindOne(bind), 0);
     // One split cell covering the output.
     QCOMPARE(SQLiteDB::MatrixOutputTable().updateGrid(ip.toStdString(), 1, 0, 1, 1, 1920, 1080), 0);
+}
+
+void TestMatrix::addOutputsAt(const QString &net, int count)
+{
+    const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ")
+                                .arg(count - 1);
+    const QString ip = QStringLiteral("'%1.' || (i / 250) || '.' || (i % 250 + 1)").arg(net);
+    QCOMPARE(m_db->mainExec(numbers + "INSERT INTO dp_output_id (id, ip, name, dev_type, dev_model, width, height, "
+                                      "state, sort) SELECT 1000 + i, " + ip + ", 'out' || i, 2, 12, 1920, 1080, 1, i "
+                                      "FROM n"),
+             0);
+    QCOMPARE(m_db->mainExec(numbers + "INSERT INTO dp_matrix_outputs (wall_id, ip, grid_standard, grid_row, grid_col) "
+                                      "SELECT 6, " + ip + ", 1, 1, 1 FROM n"),
+             0);
 }
 
 void TestMatrix::show(Matrix &m)
@@ -372,17 +391,9 @@ void TestMatrix::pageHoldsABoundedNumberOfOutputs()
 {
     constexpr int kOutputs = 5000;
     addMatrix(16, 16);
-    // Loopback addresses nothing listens on, sorted in their order.
-    const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ")
-                                .arg(kOutputs - 1);
-    const QString ip = QStringLiteral("'127.73.' || (i / 250) || '.' || (i % 250 + 1)");
-    QCOMPARE(m_db->mainExec(numbers + "INSERT INTO dp_output_id (id, ip, name, dev_type, dev_model, width, height, "
-                                      "state, sort) SELECT 1000 + i, " + ip + ", 'out' || i, 2, 12, 1920, 1080, 1, i "
-                                      "FROM n"),
-             0);
-    QCOMPARE(m_db->mainExec(numbers + "INSERT INTO dp_matrix_outputs (wall_id, ip, grid_standard, grid_row, grid_col) "
-                                      "SELECT 6, " + ip + ", 1, 1, 1 FROM n"),
-             0);
+    addOutputsAt(QStringLiteral("127.73"), kOutputs);
+    if (QTest::currentTestFailed())
+        return;
     const auto outputIps = [](int from, int count) {
         QStringList out;
         for (int i = from; i < from + count; ++i)
@@ -439,6 +450,72 @@ void TestMatrix::pageHoldsABoundedNumberOfOutputs()
     QCOMPARE(matrixRow().row, 20);
     QCOMPARE(matrixRow().col, 3);
     QCOMPARE(m.matrixInfo.row, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The outputs a page shows share the whole page between them, however many a side the
+// division has: a division above 16 a side shows 16 of them, spread over the page as a
+// 16 x 16 one is (no rows or columns kept empty for the outputs off the page).
+void TestMatrix::shownOutputsCoverThePage_data()
+{
+    QTest::addColumn<bool>("received");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("cols");
+    QTest::newRow("received 16 x 16") << true << 16 << 16;
+    QTest::newRow("received 20 x 20") << true << 20 << 20;
+    QTest::newRow("received 20 x 3") << true << 20 << 3;
+    QTest::newRow("stored 20 x 20") << false << 20 << 20;
+}
+
+void TestMatrix::shownOutputsCoverThePage()
+{
+    QFETCH(bool, received);
+    QFETCH(int, rows);
+    QFETCH(int, cols);
+    addMatrix(received ? 2 : rows, received ? 2 : cols);
+    addOutputsAt(QStringLiteral("127.74"), 400);
+    if (QTest::currentTestFailed())
+        return;
+    Matrix m;
+    m.setMatrixInfo(matrixRow());
+    m.resize(1920, 1080);
+    m.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m));
+    if (received)
+        m.onSetMatrixDiv(0, kMatrixId, rows, cols);
+    const int shownRows = std::min(rows, 16);
+    const int shownCols = std::min(cols, 16);
+    QCOMPARE(m.cells.size(), shownRows * shownCols);
+    // The new canvases show from the event loop; then the page is laid out with them.
+    QTRY_VERIFY(std::all_of(m.cells.cbegin(), m.cells.cend(), [](const MatrixScreen *cell) { return cell->isVisible(); }));
+    m.layout()->activate();
+
+    // Each output with its caption is one box of the grid.
+    const auto box = [&m](int row, int col, int cols) {
+        const int k = row * cols + col;
+        return m.cells[k]->geometry().united(m.captions[k]->geometry());
+    };
+    QRect covered;
+    for (int r = 0; r < shownRows; ++r)
+        for (int c = 0; c < shownCols; ++c)
+            covered = covered.united(box(r, c, shownCols));
+    const QRect page = m.gridLayout->contentsRect();
+    const auto near = [](int a, int b) { return qAbs(a - b) <= 1; };
+    QVERIFY2(near(covered.left(), page.left()) && near(covered.top(), page.top())
+                 && near(covered.right(), page.right()) && near(covered.bottom(), page.bottom()),
+             qPrintable(QStringLiteral("outputs over (%1,%2 %3x%4), page (%5,%6 %7x%8)")
+                            .arg(covered.x()).arg(covered.y()).arg(covered.width()).arg(covered.height())
+                            .arg(page.x()).arg(page.y()).arg(page.width()).arg(page.height())));
+    // No gaps: the boxes follow each other at the grid's spacing, in equal shares.
+    const int spacing = m.gridLayout->spacing();
+    for (int c = 1; c < shownCols; ++c) {
+        QCOMPARE(box(0, c, shownCols).left(), box(0, c - 1, shownCols).right() + 1 + spacing);
+        QVERIFY(near(box(0, c, shownCols).width(), box(0, 0, shownCols).width()));
+    }
+    for (int r = 1; r < shownRows; ++r) {
+        QCOMPARE(box(r, 0, shownCols).top(), box(r - 1, 0, shownCols).bottom() + 1 + spacing);
+        QVERIFY(near(box(r, 0, shownCols).height(), box(0, 0, shownCols).height()));
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -256,7 +256,9 @@ void TestMatrixAudioPeers::init()
     std::strncpy(hashed.id, md5Hex(QString::fromLatin1(kHashedUrl)).toLatin1().constData(), sizeof hashed.id - 1);
     std::strcpy(hashed.media_url, kHashedUrl);
     *DevsMantain::instance()->sources() = {sourceRecord("enc-1"), sourceRecord("enc-2"),
-                                           sourceRecord("big", 1, 3840, 2160, 60), relayed, hashed,
+                                           sourceRecord("big", 1, 3840, 2160, 60),
+                                           sourceRecord("full", 1, 1920, 1080, 60),
+                                           sourceRecord("over", 1, 1921, 1080, 60), relayed, hashed,
                                            sourceRecord("t91", 91), sourceRecord("poll", 92)};
     drain(41);
     drain(42);
@@ -487,6 +489,11 @@ void TestMatrixAudioPeers::peerOpenOnAnExistingWindow_data()
     QTest::newRow("another source") << "enc-2" << 0 << "enc-2" << 0 << kMain << true << "enc-2" << "start enc-2";
     QTest::newRow("past the capacity: replaced, load kept") << "big" << 0 << "big" << 0 << kMain << true << "big"
                                                             << "start big";
+    // Model 49: 124,416,000 = 1920 x 1080 x 60.
+    QTest::newRow("exactly the capacity: booked") << "full" << 0 << "full" << 0 << qint64(124416000) << true << "full"
+                                                  << "start full";
+    QTest::newRow("one column past the capacity: replaced, load kept")
+        << "over" << 0 << "over" << 0 << kMain << true << "over" << "start over";
     QTest::newRow("unknown source") << "nobody" << 0 << "enc-1" << 0 << kMain << false << "enc-1" << QString();
     QTest::newRow("polling source shows its first member") << "poll" << 0 << "poll" << 0 << kMain << true << "m-1"
                                                              << "start m-1";

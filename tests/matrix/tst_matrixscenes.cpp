@@ -40,6 +40,7 @@
 #include "netns.h"
 #include "plainvideoviews.h"
 #include "scenerows.h"
+#include "streamchangecases.h"
 #include "syncpeers.h"
 #include "testenv.h"
 #include "turnsampler.h"
@@ -169,6 +170,8 @@ private slots:
     void paceOfSceneCallsAndHideShow_data();
     void paceOfSceneCallsAndHideShow();
     void sceneCallTellsEveryOutputAndRebuildsShownOnes();
+    void sceneChangesOnlyTheStream_data();
+    void sceneChangesOnlyTheStream();
     void saveDeleteAndPushScenes();
     void stopPlan();
     void hideShowHide();
@@ -512,6 +515,68 @@ void TestMatrixScenes::sceneCallTellsEveryOutputAndRebuildsShownOnes()
     QTRY_COMPARE(idsOf(cellFor(m, 42)), QVector<int>{4});
     QVERIFY(drain().isEmpty());
     QVERIFY(mirror().isEmpty());
+}
+
+// A scene that differs from the output only in a window's stream (main 0, sub 1): the
+// same window takes the scene's stream and the output books that stream's load; a window
+// of a polling source tells its output the member on show, on the scene's stream.
+void TestMatrixScenes::sceneChangesOnlyTheStream_data()
+{
+    addStreamChangeRows("poll-1");
+}
+
+void TestMatrixScenes::sceneChangesOnlyTheStream()
+{
+    QFETCH(QString, sourceId);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    // 1920 x 1080 x 30 on the main stream, 640 x 360 x 30 on the sub stream.
+    const qint64 loads[2] = {62208000, 6912000};
+    constexpr int kHost = 41;
+    buildMatrix();
+    QCOMPARE(m_db->mainExec(QStringLiteral("INSERT INTO dp_source (id, name, type) VALUES ('enc-2', 'enc-2', 1);"
+                                           "INSERT INTO dp_source_plan (source_id, sub_source_id, time, sort) "
+                                           "VALUES ('poll-1', 'enc-2', 10, 1)")),
+             0);
+    PollQueries::setCurrentSource([](const QString &id, SourceInfo *out) {
+        if (id != QLatin1String("poll-1"))
+            return 0;
+        *out = known("enc-2");
+        return 1;
+    });
+    const QByteArray id = sourceId.toLatin1();
+    const QRect rect(0, 0, 1920, 1080);
+    WindowInfo live = liveRow(kHost, 0, rect, id.constData());
+    live.stream_type = from;
+    QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&live), 0);
+    SceneWindowInfo saved = sceneWindow(0, kMatrixId, 5, rect, id.constData(), ipOf(kHost).c_str(), 0);
+    saved.stream_type = to;
+    QCOMPARE(addMatrixScene(kMatrixId, 5, "stream", {saved}), 0);
+
+    Matrix m;
+    showPage(m);
+    MatrixScreen *cell = cellFor(m, kHost);
+    QVERIFY(cell);
+    QCOMPARE(cell->windows.size(), 1);
+    MatrixUnitWindow *window = cell->windows[0].first;
+    QCOMPARE(window->sourceInfo.stream_type, from);
+    QCOMPARE(cell->currentLoad, loads[from]);
+
+    emit m.signalCallScene(0, kMatrixId, 5);
+    QTRY_VERIFY(!m.busy);
+    QCOMPARE(cell->windows.size(), 1);
+    QCOMPARE(cell->windows[0].first, window);
+    QCOMPARE(fieldText(window->sourceInfo.id), sourceId);
+    QCOMPARE(window->sourceInfo.stream_type, to);
+    QCOMPARE(cell->currentLoad, loads[to]);
+    const QStringList sent = drain().value(kHost);
+    QCOMPARE(sent.value(0), QStringLiteral("{\"cmd\":\"callscene\",\"id\":5}"));
+    if (sourceId == QLatin1String("poll-1")) {
+        QCOMPARE(sent.size(), 2);
+        checkMemberOpen(json(sent[1]), to);
+    } else {
+        QCOMPARE(sent.size(), 1);
+    }
 }
 
 void TestMatrixScenes::saveDeleteAndPushScenes()

@@ -121,6 +121,8 @@ private slots:
     void bandWithoutCurrentSource();
     void pressOnAWindowDrawsNothing();
     void replacementOverCapacity();
+    void replacementAtTheCapacity_data();
+    void replacementAtTheCapacity();
     void replacementOnTwoWindows();
     void replacementFollowsTheAudio();
     void nameDroppedOnAWindow();
@@ -569,6 +571,47 @@ void TestMatrixScreenDrops::replacementOverCapacity()
     QCOMPARE(drain(), QList<QJsonObject>());
     QCOMPARE(m_mirror, QStringList());
     QCOMPARE(rowText(0).section('|', 4, 4), QStringLiteral("enc-1"));
+}
+
+// A replacement whose load is exactly the output's capacity fits; one column more does
+// not. Model 49: 124,416,000 = 1920 x 1080 x 60.
+void TestMatrixScreenDrops::replacementAtTheCapacity_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("exactly the capacity") << 1920 << true;
+    QTest::newRow("one column more") << 1921 << false;
+}
+
+void TestMatrixScreenDrops::replacementAtTheCapacity()
+{
+    QFETCH(int, width);
+    QFETCH(bool, fits);
+    MatrixScreen canvas;
+    showCanvas(canvas, QSize(480, 270), 49);
+    SourceInfo first = sourceRecord("enc-1");
+    canvas.openWindow(&first, QRect(0, 0, 960, 540), nullptr, 0);
+    const qint64 before = canvas.currentLoad;
+    drain();
+    m_mirror.clear();
+    SourceInfo full = sourceRecord("full", 1, width, 1080, 60);
+    canvas.replaceWindowSource(&full, canvas.windows[0].first);
+    const QList<QJsonObject> got = drain();
+    if (fits) {
+        QCOMPARE(prompts(), QStringList());
+        QCOMPARE(canvas.currentLoad, qint64(124416000));
+        QCOMPARE(fieldText(canvas.windows[0].first->sourceInfo.id), QStringLiteral("full"));
+        QCOMPARE(got.value(0)["cmd"].toString(), QStringLiteral("openwindow"));
+        QCOMPARE(got.value(0)["source_id"].toString(), QStringLiteral("full"));
+        QCOMPARE(rowText(0).section('|', 4, 4), QStringLiteral("full"));
+    } else {
+        QCOMPARE(prompts(), QStringList{"提示|超过开窗能力上限"});
+        QCOMPARE(canvas.currentLoad, before);
+        QCOMPARE(fieldText(canvas.windows[0].first->sourceInfo.id), QStringLiteral("enc-1"));
+        QCOMPARE(got, QList<QJsonObject>());
+        QCOMPARE(m_mirror, QStringList());
+        QCOMPARE(rowText(0).section('|', 4, 4), QStringLiteral("enc-1"));
+    }
 }
 
 void TestMatrixScreenDrops::replacementOnTwoWindows()

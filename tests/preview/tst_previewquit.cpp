@@ -1,4 +1,5 @@
-// A program that quits while a preview stream is still opening: the stream registry ends
+// A program that quits while a preview stream is still opening, or just after the last
+// view of a stream left while its threads are still ending: the stream registry ends
 // every stream thread before the application object goes, so none reads settings or
 // files while Qt tears them down. Each run is a child process of this test (the same
 // binary), quitting at a different moment of the stream's start.
@@ -23,6 +24,8 @@
 namespace {
 
 const char kChildArgument[] = "--quit-while-opening";
+// The child's view leaves its stream in the same turn of the event loop as the quit.
+const char kLeaveArgument[] = "--quit-after-last-view";
 
 // Log lines written once the application object had gone: a stream thread still at work.
 std::atomic<bool> g_applicationGone{false};
@@ -37,10 +40,11 @@ void noteLateLines(QtMsgType type, const QMessageLogContext &context, const QStr
 }
 
 // The child: one stream from the encoder at ip, a quit after delayMs from the event
-// loop, as the program quits. Exit code 0 when no stream thread was at work once the
-// application object had gone (its decode and receive threads log as they end), 3 when
-// one was.
-int quitWhileOpening(int argc, char *argv[])
+// loop, as the program quits; with leave, the stream's only view leaves just before the
+// quit, so its threads are still ending when the quit comes. Exit code 0 when no stream
+// thread was at work once the application object had gone (its decode and receive
+// threads log as they end), 3 when one was.
+int quitWhileOpening(int argc, char *argv[], bool leave)
 {
     const QString ip = QString::fromLatin1(argv[2]);
     const int delayMs = std::atoi(argv[3]);
@@ -49,7 +53,11 @@ int quitWhileOpening(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         StreamSink sink(false);
         SinkRegistration registration(&sink, QStringLiteral("quit"), 1, 2, false, ip);
-        QTimer::singleShot(delayMs, &app, &QCoreApplication::quit);
+        QTimer::singleShot(delayMs, &app, [&app, &registration, leave] {
+            if (leave)
+                registration.unregister();
+            app.quit();
+        });
         app.exec();
     }
     g_applicationGone.store(true);
@@ -70,14 +78,25 @@ class TestPreviewQuit : public QObject
 {
     Q_OBJECT
 private slots:
+    void quitWhileStreamOpens_data();
     void quitWhileStreamOpens();
 };
+
+void TestPreviewQuit::quitWhileStreamOpens_data()
+{
+    QTest::addColumn<QString>("childArgument");
+    QTest::addColumn<int>("runs");
+    QTest::newRow("the stream's view stays") << QString::fromLatin1(kChildArgument) << 40;
+    QTest::newRow("the last view leaves just before") << QString::fromLatin1(kLeaveArgument) << 20;
+}
 
 // Many starts, each quitting 0 to 30 ms after its stream began (the encoder holds every
 // stream before its first picture): each child ends normally with no stream thread left,
 // and no sanitizer report.
 void TestPreviewQuit::quitWhileStreamOpens()
 {
+    QFETCH(QString, childArgument);
+    QFETCH(int, runs);
     TestEnv env; // the children's working folder, with the settings their streams read
     QVERIFY(env.isValid());
     FakeEncoder encoder(QStringLiteral("127.0.0.47"));
@@ -86,15 +105,14 @@ void TestPreviewQuit::quitWhileStreamOpens()
     encoder.setPaced(true);
     encoder.setHeld(true);
 
-    constexpr int kRuns = 40;
     QElapsedTimer clock;
     clock.start();
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         const int delayMs = (run % 7) * 5;
         QProcess child;
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QString::fromLatin1(kChildArgument), encoder.ip(), QString::number(delayMs)});
+                    {childArgument, encoder.ip(), QString::number(delayMs)});
         QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
         if (!child.waitForFinished(60000)) {
             child.kill();
@@ -111,13 +129,15 @@ void TestPreviewQuit::quitWhileStreamOpens()
     }
     // The streams did reach the encoder: the quits came while they were opening.
     QVERIFY(encoder.connections() > 0);
-    qInfo("%d starts, %d streams connected, %lld ms", kRuns, encoder.connections(), clock.elapsed());
+    qInfo("%d starts, %d streams connected, %lld ms", runs, encoder.connections(), clock.elapsed());
 }
 
 int main(int argc, char *argv[])
 {
     if (argc == 4 && std::strcmp(argv[1], kChildArgument) == 0)
-        return quitWhileOpening(argc, argv);
+        return quitWhileOpening(argc, argv, false);
+    if (argc == 4 && std::strcmp(argv[1], kLeaveArgument) == 0)
+        return quitWhileOpening(argc, argv, true);
     QCoreApplication app(argc, argv);
     TestPreviewQuit test;
     QTEST_SET_MAIN_SOURCE_PATH

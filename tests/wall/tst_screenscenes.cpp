@@ -31,6 +31,7 @@
 #include "netns.h"
 #include "plainvideoviews.h"
 #include "scenerows.h"
+#include "streamchangecases.h"
 #include "syncpeers.h"
 #include "testenv.h"
 #include "timedudpsink.h"
@@ -131,6 +132,8 @@ private slots:
     void rebuildMovesOnly();
     void missingSceneChangesNothing();
     void rebuildPollingSourceAndLevels();
+    void sceneChangesOnlyTheStream_data();
+    void sceneChangesOnlyTheStream();
     void rebuildPollingSourceBeforeItsFirstStep_data();
     void rebuildPollingSourceBeforeItsFirstStep();
     void clearAndFullWallWindow();
@@ -442,6 +445,72 @@ void TestScreenScenes::rebuildPollingSourceAndLevels()
     const QObjectList children = screen.children();
     QVERIFY(children.indexOf(windowWithId(screen, 1)) < children.indexOf(w0));
     PollQueries::setCurrentSource({});
+}
+
+// A scene that differs from the wall only in a window's stream (main 0, sub 1): the
+// same window takes the scene's stream, so a later switch back to the old stream reaches
+// the decoders; a window of a polling source tells them its member on the new stream.
+void TestScreenScenes::sceneChangesOnlyTheStream_data()
+{
+    addStreamChangeRows("poll");
+}
+
+void TestScreenScenes::sceneChangesOnlyTheStream()
+{
+    QFETCH(QString, sourceId);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    *DevsMantain::instance()->sources() = {known("enc-1", 1), known("enc-2", 1), known("poll", 92)};
+    PollQueries::setCurrentSource([](const QString &id, SourceInfo *out) {
+        if (id != QLatin1String("poll"))
+            return 0;
+        *out = known("enc-2", 1);
+        return 1;
+    });
+    const auto resetPoll = qScopeGuard([] { PollQueries::setCurrentSource({}); });
+    const QByteArray id = sourceId.toLatin1();
+    const QRect rect(0, 0, 1920, 1080);
+    Screen screen;
+    loadWall(screen);
+    WindowInfo live = liveRow(0, rect, id.constData(), 0);
+    live.stream_type = from;
+    QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&live), 0);
+    screen.restored = 0;
+    screen.restoreWindows();
+    QCOMPARE(screen.windows.size(), 1);
+    UnitWindow *window = windowWithId(screen, 0);
+    QVERIFY(window);
+    QCOMPARE(window->sourceInfo.stream_type, from);
+    drain();
+    mirror();
+    SceneWindowInfo saved = sceneWindow(0, kWallId, 5, rect, id.constData(), "", 0);
+    saved.stream_type = to;
+    QCOMPARE(addWallScene(kWallId, 5, "stream", {saved}), 0);
+
+    emit screen.signalCallScene(1, kWallId, 5);
+    QTRY_VERIFY(!screen.busy);
+    QCOMPARE(screen.windows.size(), 1);
+    QCOMPARE(windowWithId(screen, 0), window);
+    QCOMPARE(window->sourceInfo.stream_type, to);
+    QCOMPARE(fieldText(window->sourceInfo.id), sourceId);
+    const QStringList sent = drain()[0];
+    QCOMPARE(cmdOf(sent.value(0)), QStringLiteral("callscene"));
+    if (sourceId == QLatin1String("poll")) {
+        // The decoder called the scene and shows the stored member; it hears the one on
+        // show now, on the scene's stream.
+        QCOMPARE(sent.size(), 2);
+        checkMemberOpen(QJsonDocument::fromJson(sent[1].toUtf8()).object(), to);
+    } else {
+        QCOMPARE(sent.size(), 1);
+    }
+
+    // The operator switches back to the old stream: the decoders are told.
+    QVERIFY(screen.switchWindowStream(window, from));
+    const QStringList switched = drain()[0];
+    QCOMPARE(switched.size(), 1);
+    const QJsonObject back = QJsonDocument::fromJson(switched[0].toUtf8()).object();
+    QCOMPARE(back.value("cmd").toString(), QStringLiteral("switchvideo"));
+    QCOMPARE(back.value("stream").toInt(), from);
 }
 
 // Clear empties the wall and closes its audio; the full-wall window opens the current

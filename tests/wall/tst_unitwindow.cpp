@@ -44,6 +44,7 @@ private slots:
     void touchBand();
     void doubleTap_data();
     void doubleTap();
+    void twoFingersEndAPendingTap();
     void touchDragMoves();
     void pinchScalesWithoutDividingByZero();
     void drops_data();
@@ -573,6 +574,39 @@ void TestUnitWindow::doubleTap()
     window->setGeometry(50, 100, 300, 200);
     window->show();
     checkDoubleTap(canvas.get(), window, m_touch);
+}
+
+// A two-finger touch, then a tap within the double-tap time of the touch's begin: the
+// two fingers ended the tap their touch began, so the tap is a first tap of its own and
+// no double tap (the canvas's zoom) comes of the pair; a further tap makes one.
+void TestUnitWindow::twoFingersEndAPendingTap()
+{
+    auto canvas = canvasWidget();
+    auto *window = new UnitWindow(1, QStringLiteral("a"), canvas.get());
+    window->setGeometry(50, 100, 300, 200);
+    window->show();
+    HeldTapClock clock;
+    SpyAll spies(window);
+    const QPoint at = window->geometry().center();
+    const QPoint left = at - QPoint(20, 0);
+    const QPoint right = at + QPoint(20, 0);
+    QTest::touchEvent(canvas.get(), m_touch).press(0, left, canvas.get()).press(1, right, canvas.get());
+    QTest::touchEvent(canvas.get(), m_touch).move(0, left - QPoint(1, 0), canvas.get()).move(1, right, canvas.get());
+    QTest::touchEvent(canvas.get(), m_touch).release(0, left - QPoint(1, 0), canvas.get()).release(1, right,
+                                                                                                  canvas.get());
+    clock.now += 100;
+    QTest::touchEvent(canvas.get(), m_touch).press(0, at, canvas.get());
+    QTest::touchEvent(canvas.get(), m_touch).release(0, at, canvas.get());
+    // Real time: a double tap would be reported by the click timer's 10 ms run.
+    QTest::qWait(TapClock::kDoubleTapMs + 100);
+    QCOMPARE(spies.dbl.count(), 0);
+
+    clock.now += 50;
+    QTest::touchEvent(canvas.get(), m_touch).press(0, at, canvas.get());
+    QTest::touchEvent(canvas.get(), m_touch).release(0, at, canvas.get());
+    QVERIFY(spies.dbl.count() == 1 || spies.dbl.wait(10000));
+    QCOMPARE(spies.dbl.count(), 1);
+    QCOMPARE(spies.select.count(), 3);
 }
 
 void TestUnitWindow::touchDragMoves()
