@@ -181,10 +181,11 @@ public:
     void logCut() const
     {
         if (m_cut > 0)
-            qWarning().noquote() << QStringLiteral("style sheet pictures not shown, past the %1 bytes one sheet may copy: %2, the first")
-                                        .arg(StyleSheetLimits::kMaxPictureBytes)
-                                        .arg(m_cut)
-                                 << escapedForLog(m_firstCut.toUtf8());
+            qWarning().noquote()
+                << QStringLiteral("style sheet pictures not shown, past the %1 bytes one sheet may copy: %2, the first")
+                       .arg(StyleSheetLimits::kMaxPictureBytes)
+                       .arg(m_cut)
+                << escapedForLog(m_firstCut.toUtf8());
     }
 
 private:
@@ -248,8 +249,8 @@ QString checkedStyleSheet(const QString &sheet, const QString &copyFolder)
         const QRegularExpressionMatch match =
             url.match(sheet, at, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
         if (!match.hasMatch()) {
-            qWarning().noquote() << QStringLiteral("style sheet not applied, it holds a url( not read here at character %1")
-                                        .arg(at);
+            qWarning().noquote()
+                << QStringLiteral("style sheet not applied, it holds a url( not read here at character %1").arg(at);
             return QString();
         }
         out += sheet.midRef(from, at - from);
