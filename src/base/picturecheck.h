@@ -35,8 +35,17 @@ QImage checkedPicture(const QString &path);
 QPixmap checkedPixmap(const QString &path);
 
 // A style sheet read from a file others can replace names pictures with url(), and Qt
-// decodes those whenever it styles a widget, past any check. So each picture file is
-// copied into copyFolder (the client's own), checked there, and the sheet names the copy;
-// one missing, unreadable or too large is named url(), so it is drawn without it.
-// Qt's compiled-in resources (":/", "qrc:") stay as named.
+// decodes those whenever it styles a widget, past any check. So each distinct picture file
+// is copied once into copyFolder (the client's own), checked there, and the sheet names the
+// copy; one missing, unreadable or too large is named url(), so it is drawn without it, and
+// so is every picture past the bytes one sheet may copy (one log line). Qt's compiled-in
+// resources (":/") stay as named. Qt decodes CSS escapes before it looks for url( and sets
+// any widget property a "qproperty-" declaration names (rich text included), so a sheet
+// holding a backslash, a qproperty- declaration or a url( this check cannot read is not
+// applied at all: the answer is then a null string, with one log line saying why.
 QString checkedStyleSheet(const QString &sheet, const QString &copyFolder);
+
+namespace StyleSheetLimits {
+// The bytes of picture copies one style sheet may make in all.
+constexpr qint64 kMaxPictureBytes = 64 * 1024 * 1024;
+} // namespace StyleSheetLimits

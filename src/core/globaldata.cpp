@@ -18,7 +18,6 @@
 #include <QFontDatabase>
 #include <QMutexLocker>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstring>
@@ -33,6 +32,7 @@ const char kDataDir[] = "./Resources/data";
 const char kImageDir[] = "./Resources/data/assets/img";
 const char kPageRoot[] = "./Resources/data/Project/config";
 const char kStyleSheet[] = "./Resources/data/assets/qss/silvery.css";
+const char kSheetPictureDir[] = "./sheet_pictures";
 const char kFontDir[] = "./Resources/assets/font/";
 
 const char kNotifySheet[] =
@@ -415,12 +415,14 @@ void GlobalData::loadStyleSheet()
     const int zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes.truncate(zero);
-    QString sheet = QString::fromLatin1(bytes);
-    // The sheet's pictures are shown from checked copies in a folder of this run's own.
-    if (sheet.contains(QLatin1String("url("), Qt::CaseInsensitive)) {
-        static QTemporaryDir pictures(QDir::tempPath() + QStringLiteral("/velstro-sheet-XXXXXX"));
-        sheet = checkedStyleSheet(sheet, pictures.isValid() ? pictures.path() : QString());
-    }
+    // The sheet's pictures are shown from checked copies in one folder of the run folder,
+    // which no package writes; each start empties it, so copies a stop left never add up.
+    const QString pictures = QDir(QString::fromLatin1(kSheetPictureDir)).absolutePath();
+    const bool ready = (!QFileInfo::exists(pictures) || clearDirectory(pictures)) && QDir().mkpath(pictures)
+                       && QFileInfo(pictures).isDir() && !QFileInfo(pictures).isSymLink();
+    const QString sheet = checkedStyleSheet(QString::fromLatin1(bytes), ready ? pictures : QString());
+    if (sheet.isNull())
+        return;
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
         app->setStyleSheet(sheet);
 }

@@ -97,6 +97,8 @@ public:
     // Replaces <user folder>/Resources/data with a copy of <program folder>/Resources/data.
     bool initDefaultPorfile();
     bool copyDirRecursively(const QString &fromDir, const QString &toDir, bool overwrite);
+    // Applies the style sheet file as checkedStyleSheet answers for it, its picture copies
+    // in the run folder's sheet_pictures, which each call empties first.
     void loadStyleSheet();
     void loadFonts();
 

@@ -218,8 +218,8 @@ void WallOsdWidget::buildForm()
     m_colorBtn->setObjectName(QStringLiteral("pushButton_2"));
     m_bgColorBtn = new QPushButton(m_itemGroup);
     m_bgColorBtn->setObjectName(QStringLiteral("pushButton_3"));
-    setColorButton(m_colorBtn, QStringLiteral("#FFFFFFFF"), QStringLiteral("#FFFFFFFF"));
-    setColorButton(m_bgColorBtn, QStringLiteral("#FF0000FF"), QStringLiteral("#FF0000FF"));
+    setColorButton(m_colorBtn, QStringLiteral("#FFFFFFFF"), QColor(QStringLiteral("#FFFFFFFF")));
+    setColorButton(m_bgColorBtn, QStringLiteral("#FF0000FF"), QColor(QStringLiteral("#FF0000FF")));
     addPair(tr("字体颜色"), m_colorBtn, tr("背景色"), m_bgColorBtn);
     m_opacityBox = new QCheckBox(tr("透明"), m_itemGroup);
     m_opacityBox->setObjectName(QStringLiteral("checkBox"));
@@ -414,14 +414,21 @@ void WallOsdWidget::onDelete()
     refreshTable();
 }
 
-void WallOsdWidget::setColorButton(QPushButton *button, const QString &text, const QString &styleColor)
+void WallOsdWidget::setColorButton(QPushButton *button, const QString &text, const QColor &shown)
 {
     button->setText(text);
     // The button shows its colour's name on that colour: black or white, whichever reads.
-    const QColor shown(styleColor);
+    // A stored colour reaches the sheet only as the numbers of a colour, so no stored text
+    // can add a declaration of its own.
     const QString ink = shown.isValid() && shown.lightnessF() < 0.55 && shown.alpha() > 96 ? QStringLiteral("#ffffff")
                                                                                            : QStringLiteral("#000000");
-    button->setStyleSheet(QStringLiteral("QPushButton{background-color:") + styleColor + QStringLiteral(";color:") + ink
+    const QString background = shown.isValid() ? QStringLiteral("background-color:rgba(%1, %2, %3, %4);")
+                                                     .arg(shown.red())
+                                                     .arg(shown.green())
+                                                     .arg(shown.blue())
+                                                     .arg(shown.alpha())
+                                               : QString();
+    button->setStyleSheet(QStringLiteral("QPushButton{") + background + QStringLiteral("color:") + ink
                           + QStringLiteral(";}"));
 }
 
@@ -444,8 +451,8 @@ void WallOsdWidget::onCellItemClicked(QTableWidgetItem *item)
     m_fontEdit->setText(QString::number(info.font_size));
     const QString color = textOf(info.color, sizeof info.color);
     const QString bgColor = textOf(info.bg_color, sizeof info.bg_color);
-    setColorButton(m_colorBtn, color, color);
-    setColorButton(m_bgColorBtn, bgColor, bgColor);
+    setColorButton(m_colorBtn, color, QColor(color));
+    setColorButton(m_bgColorBtn, bgColor, QColor(bgColor));
     if (m_withScroll) {
         m_directionBox->setCurrentIndex(info.direction);
         // A different speed moves the slider, whose change tells the decoders.
@@ -463,12 +470,7 @@ void WallOsdWidget::onColorBtnClicked1()
 
 void WallOsdWidget::onColorSelected1(QColor color)
 {
-    setColorButton(m_bgColorBtn, colorToHexText(color, true),
-                   QStringLiteral("rgba(%1, %2, %3, %4)")
-                       .arg(color.red())
-                       .arg(color.green())
-                       .arg(color.blue())
-                       .arg(color.alpha()));
+    setColorButton(m_bgColorBtn, colorToHexText(color, true), color);
 }
 
 void WallOsdWidget::onColorBtnClicked()
@@ -481,8 +483,7 @@ void WallOsdWidget::onColorBtnClicked()
 
 void WallOsdWidget::onColorSelected(QColor color)
 {
-    const QString text = colorToHexText(color, true);
-    setColorButton(m_colorBtn, text, text);
+    setColorButton(m_colorBtn, colorToHexText(color, true), color);
 }
 
 void WallOsdWidget::onSpeedChanged(int value)

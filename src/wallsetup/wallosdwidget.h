@@ -115,7 +115,7 @@ private:
     std::vector<int> rowHeights() const;
     // Sends the command to every cell with a valid address.
     void sendToValidCells(const QJsonObject &command) const;
-    void setColorButton(QPushButton *button, const QString &text, const QString &styleColor);
+    void setColorButton(QPushButton *button, const QString &text, const QColor &shown);
 
     const bool m_withScroll;
     int m_wallType = -1;

@@ -118,6 +118,7 @@ private slots:
     void applyNeedsASelection();
     void speedHideAndShow();
     void colours();
+    void storedColoursAreReadAsColours();
     void logoEditor();
     void fontFiles_data();
     void fontFiles();
@@ -629,6 +630,23 @@ void TestWallOsdWidget::colours()
     QVERIFY(background->styleSheet().contains("rgba(16, 32, 48, 64)"));
     e->onAdd();
     QCOMPARE(m_db->mainRows("SELECT color || '|' || bg_color FROM dp_wall_osd"), QStringList{"#40102030|#40102030"});
+}
+
+// A stored colour reaches the button's style sheet as a colour's numbers: text that is no
+// colour adds no declaration of its own (the buttons' sheets take no other stored text).
+void TestWallOsdWidget::storedColoursAreReadAsColours()
+{
+    OSDInfo osd = item(1, 0, 0, 400, 100);
+    std::strcpy(osd.color, "#0f0;}*{a:b");
+    std::strcpy(osd.bg_color, "#FF0000FF");
+    QVERIFY(store(osd));
+    auto e = editor();
+    e->onCellItemClicked(e->findChild<QTableWidget *>("osdTable")->item(0, 0));
+    auto *text = e->findChild<QPushButton *>("pushButton_2");
+    auto *background = e->findChild<QPushButton *>("pushButton_3");
+    QCOMPARE(text->text(), QStringLiteral("#0f0;}*{a:b"));
+    QCOMPARE(text->styleSheet(), QStringLiteral("QPushButton{color:#000000;}"));
+    QCOMPARE(background->styleSheet(), QStringLiteral("QPushButton{background-color:rgba(0, 0, 255, 255);color:#ffffff;}"));
 }
 
 // The corner-logo editor: its own defaults and no scroll controls; it applies an item of
