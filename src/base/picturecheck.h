@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 class QImage;
+class QImageReader;
 class QPixmap;
 
 // The largest picture the client decodes from a file: 16384 pixels a side and 64 Mpx.
@@ -12,25 +16,56 @@ class QPixmap;
 namespace PictureLimits {
 constexpr int kMaxSide = 16384;
 constexpr qint64 kMaxPixels = 64 * 1024 * 1024;
+// A picture file is read whole before it is checked: a true picture of the largest size
+// takes at most 4 bytes a pixel (a 32-bit BMP) and some header, so a larger file is no
+// picture the client reads.
+constexpr qint64 kMaxFileBytes = 4 * kMaxPixels + 1024 * 1024;
 } // namespace PictureLimits
 
-// A picture file's size as its header tells it, without decoding it. Invalid when the
-// file is no picture Qt can read, when its header gives no size, or when the size passes
-// the limits: then *tooLarge (when given) is set and one log line, opening with refusal,
-// names the claimed size and the file.
+// A picture file read once into memory and checked by its content: a PNG, JPEG or BMP by
+// its opening bytes, whatever its name, of a size within the limits as that decoder reads
+// it, and a JPEG of no more scans than a real encoder writes; a PNG's text chunks are left
+// out. Decoding uses the bytes checked, with that decoder only, so a file replaced on disk
+// meanwhile changes nothing.
+class CheckedPictureFile
+{
+public:
+    bool isValid() const { return m_size.isValid(); }
+    QSize size() const { return m_size; }
+    QByteArray format() const { return m_format; }
+    QByteArray bytes() const { return m_bytes; }
+    // Decodes the checked bytes; prepare may set a clip, a scaled size or a quality on the
+    // reader first. Null when invalid.
+    QImage decode(const std::function<void(QImageReader &)> &prepare = nullptr) const;
+
+private:
+    friend class PictureFileCheck;
+    QByteArray m_bytes;
+    QByteArray m_format;
+    QSize m_size;
+};
+
+// Reads and checks a picture file. Invalid when the file is missing or no plain file, when
+// its header gives no size, or when it is refused: a file above kMaxFileBytes, any kind but
+// PNG, JPEG and BMP, a size past the limits, a JPEG of too many scans. A refusal gives one
+// log line, opening with refusal, that names why and the file; *tooLarge (when given) is
+// set when decoding would cost too much (the file's, the picture's or the scans' number).
+CheckedPictureFile checkedPictureFile(const QString &path, const QString &refusal, bool *tooLarge = nullptr);
+
+// A picture file's size after the checks of checkedPictureFile, without decoding it.
 QSize checkedPictureSize(const QString &path, const QString &refusal, bool *tooLarge = nullptr);
 
 enum class PictureRead { Loaded, Unreadable, TooLarge };
 
-// Reads a picture an operator chose into *out, its header's size checked first; *out is
-// left as it was unless the answer is Loaded. A picture whose size its header does not
-// give counts as unreadable: nothing would bound what decoding it costs.
+// Reads a picture an operator chose into *out, checked first; *out is left as it was
+// unless the answer is Loaded. A picture whose size its header does not give, or of a
+// kind the client does not read, counts as unreadable.
 PictureRead readCheckedPicture(const QString &path, QImage *out);
 
 // The picture a page file, a stored record or a replaceable resource names, decoded for
 // showing after the same check. Null for an empty name and for a file that is missing,
-// unreadable or too large, so the caller draws without it. A refused file is logged once
-// (per name, size, time and claim), not again at every press or redraw that asks for it.
+// unreadable or refused, so the caller draws without it. A refused file is logged once
+// (per name, size, time and reason), not again at every press or redraw that asks for it.
 QImage checkedPicture(const QString &path);
 QPixmap checkedPixmap(const QString &path);
 

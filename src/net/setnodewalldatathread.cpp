@@ -65,22 +65,22 @@ struct WallOffsets
     }
 };
 
-// Decodes only the cut of the picture, scaled to size: the whole picture is never held.
-// What of the cut lies outside the picture stays black. Null when nothing can be read.
-QImage readPart(const QString &path, const QSize &pictureSize, const QRect &cut, const QSize &size)
+// Decodes only the cut of the checked picture, scaled to size: the whole picture is never
+// held. What of the cut lies outside the picture stays black. Null when nothing can be read.
+QImage readPart(const CheckedPictureFile &picture, const QRect &cut, const QSize &size)
 {
     if (cut.isEmpty() || size.isEmpty())
         return QImage();
-    const QRect inside = cut.intersected(QRect(QPoint(0, 0), pictureSize));
+    const QRect inside = cut.intersected(QRect(QPoint(0, 0), picture.size()));
     // A low quality asks the readers for the fast scaling the parts always had; the smooth
     // one would also start threads of Qt's global pool that outlive the replay.
     constexpr int kFastScaling = 25;
     if (inside == cut) {
-        QImageReader reader(path);
-        reader.setQuality(kFastScaling);
-        reader.setClipRect(cut);
-        reader.setScaledSize(size);
-        return reader.read();
+        return picture.decode([&](QImageReader &reader) {
+            reader.setQuality(kFastScaling);
+            reader.setClipRect(cut);
+            reader.setScaledSize(size);
+        });
     }
     QImage part(size, QImage::Format_RGB32);
     if (part.isNull())
@@ -96,11 +96,11 @@ QImage readPart(const QString &path, const QSize &pictureSize, const QRect &cut,
                        scale(inside.height(), size.height(), cut.height()));
     if (target.isEmpty())
         return part;
-    QImageReader reader(path);
-    reader.setQuality(kFastScaling);
-    reader.setClipRect(inside);
-    reader.setScaledSize(target.size());
-    const QImage piece = reader.read();
+    const QImage piece = picture.decode([&](QImageReader &reader) {
+        reader.setQuality(kFastScaling);
+        reader.setClipRect(inside);
+        reader.setScaledSize(target.size());
+    });
     if (piece.isNull())
         return QImage();
     QPainter painter(&part);
@@ -335,8 +335,8 @@ void SetNodeWallDataThread::prepareMatrixPictures()
             if (ip.isEmpty() || output.pic_path[0] == '\0')
                 continue;
             const QString path = picturePath(fieldText(output.pic_path));
-            // Only its header is read, to prove it is a picture of a sane size: the stored
-            // file goes as it is.
+            // Checked, never decoded here, to prove it is a picture the client would read:
+            // the stored file goes as it is.
             if (path.isEmpty() || !checkedPictureSize(path, QStringLiteral("background picture skipped")).isValid())
                 continue;
             addUpload(ip, path);
@@ -359,9 +359,11 @@ void SetNodeWallDataThread::prepareWallPicture(const WallData &wall)
     const QString path = picturePath(fieldText(wall.pic_path));
     if (path.isEmpty())
         return;
-    const QSize pictureSize = checkedPictureSize(path, QStringLiteral("background picture skipped"));
-    if (!pictureSize.isValid())
+    // Read and checked once: every part is decoded from these bytes.
+    const CheckedPictureFile picture = checkedPictureFile(path, QStringLiteral("background picture skipped"));
+    if (!picture.isValid())
         return;
+    const QSize pictureSize = picture.size();
     if (wall.ledw == 0 || wall.ledh == 0) {
         qWarning("wall %d: background picture not cut, the wall's size is %d x %d", wall.id, wall.ledw, wall.ledh);
         return;
@@ -394,7 +396,7 @@ void SetNodeWallDataThread::prepareWallPicture(const WallData &wall)
                      cell.col, w, h);
             continue;
         }
-        const QImage part = readPart(path, pictureSize, cut, QSize(w, h));
+        const QImage part = readPart(picture, cut, QSize(w, h));
         if (part.isNull())
             continue;
 

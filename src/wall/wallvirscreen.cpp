@@ -11,7 +11,9 @@
 #include "net/uploadbatch.h"
 #include "widgets/progressdialog.h"
 
+#include <QBuffer>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QMessageBox>
@@ -33,6 +35,12 @@ constexpr int kClientWidth = 1280;
 const QColor kFrameColor(100, 100, 100);
 const QColor kFillColor(210, 226, 241);
 const QColor kGridColor(170, 255, 255);
+
+bool writeMainPicture(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
 
 } // namespace
 
@@ -203,22 +211,26 @@ void WallVirScreen::applyBackground()
     const QString clientFile = bkDir + QLatin1Char('/') + clientName;
     // A main picture that cannot be written counts as missing: an older file of that name
     // must not go out in its place.
-    const bool mainSaved = scaled.save(mainFile, "JPG");
+    // The wall's parts are cut from these bytes as written, never from the file read back.
+    QByteArray mainJpeg;
+    QBuffer mainBuffer(&mainJpeg);
+    const bool mainSaved = mainBuffer.open(QIODevice::WriteOnly) && scaled.save(&mainBuffer, "JPG")
+                           && writeMainPicture(mainFile, mainJpeg);
     scaled.scaledToWidth(kClientWidth, Qt::FastTransformation).save(clientFile, "JPG");
     if (!mainSaved) {
         showMessage(tr("文件不存在"));
         return;
     }
     if (m_wallType == 1)
-        applyToWall(bkDir, mainFile, clientFile);
+        applyToWall(bkDir, mainFile, clientFile, QImage::fromData(mainJpeg, "JPG"));
     else
         applyToOutput(mainFile, clientFile, bkName + QLatin1Char('/') + mainName,
                       bkName + QLatin1Char('/') + clientName);
 }
 
-void WallVirScreen::applyToWall(const QString &bkDir, const QString &mainFile, const QString &clientFile)
+void WallVirScreen::applyToWall(const QString &bkDir, const QString &mainFile, const QString &clientFile,
+                                const QImage &loaded)
 {
-    const QImage loaded(mainFile);
     if (loaded.isNull()) {
         showMessage(tr("文件不存在"));
         return;

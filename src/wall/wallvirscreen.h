@@ -67,7 +67,7 @@ private:
     QString storedPicture(const QString &relative) const;
     void loadStoredPictures(const char *picPath, const char *clientPicPath);
     void computeBoundaries();
-    void applyToWall(const QString &bkDir, const QString &mainFile, const QString &clientFile);
+    void applyToWall(const QString &bkDir, const QString &mainFile, const QString &clientFile, const QImage &loaded);
     void applyToOutput(const QString &mainFile, const QString &clientFile, const QString &relMain,
                        const QString &relClient);
 

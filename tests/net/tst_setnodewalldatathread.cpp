@@ -955,14 +955,27 @@ private slots:
             QVERIFY2(near(part.pixelColor(x, 1), 0, 0, 0), qPrintable(colorText(part.pixelColor(x, 1))));
     }
 
-    // A picture's header is read before anything is decoded: a 16 x 16 JPEG claiming
-    // 30000 x 30000 (3.6 GB decoded) is skipped, once as a matrix picture and once as a
-    // wall picture, like a picture that does not load, and the replay stays small.
-    void absurdPictureSizeSkipped()
+    // A picture is checked by its content before anything is decoded: a 16 x 16 JPEG
+    // claiming 30000 x 30000 (3.6 GB decoded), an icon whose directory says 256 x 256 but
+    // holds a PNG of 20000 x 20000, a JPEG of 2,000 scans and a GIF are each skipped, once as
+    // a matrix picture and once as a wall picture, like a picture that does not load, and
+    // the replay stays small.
+    void refusedPictureSkipped_data()
     {
-        const QByteArray bytes = jpegClaiming(30000, 30000);
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("lying jpeg") << jpegClaiming(30000, 30000) << "its header claims 30000 x 30000 pixels";
+        QTest::newRow("icon holding a 20000 x 20000 png")
+            << icoHolding(pngClaiming(20000, 20000)) << "it holds no PNG, JPEG or BMP picture";
+        QTest::newRow("jpeg of 2,000 scans") << jpegWithScans(QSize(64, 64), 2000)
+                                             << "its JPEG data holds 2000 scans, more than 100";
+        QTest::newRow("gif") << smallGif() << "it holds no PNG, JPEG or BMP picture";
+    }
+    void refusedPictureSkipped()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, line);
         QVERIFY(!bytes.isEmpty());
-        QVERIFY(bytes.size() < 2048);
         QFile file(picPath("pics/huge.jpg"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(bytes), qint64(bytes.size()));
@@ -979,7 +992,7 @@ private slots:
         QCOMPARE(settings.finishes, 1);
         QCOMPARE(nodes.connections(2), 0);
         QCOMPARE(nodes.connections(3), 0);
-        QCOMPARE(log.count("background picture skipped, its header claims 30000 x 30000 pixels"), 2);
+        QCOMPARE(log.count("background picture skipped, " + line), 2);
         QVERIFY(!QFile::exists(m_picDir + "/bk/wall_bk_13_0_0_.jpg"));
         if (measured && kResidentSizeMeaningful) {
             const qint64 peakKb = peakResidentKb();

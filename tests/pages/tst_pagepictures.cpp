@@ -1,10 +1,13 @@
-// Pictures named by page files, by stored records and by the replaceable style sheet are
-// size-checked before they are decoded: a 765-byte JPEG whose header claims 30000 x 30000
-// costs what a true 16 x 16 picture costs, gives one log line, and its control is drawn
-// without it; a true picture is drawn.
+// Pictures named by page files, by stored records, by the scene strip and by the
+// replaceable style sheet are checked by their content before they are decoded: a 765-byte
+// JPEG whose header claims 30000 x 30000, an icon whose directory says 256 x 256 but holds a
+// PNG of 20000 x 20000, a JPEG of 2,000 scans and a GIF each cost what a true 16 x 16
+// picture costs, give one log line, and their control is drawn without them; true PNG, BMP
+// and progressive JPEG pictures, and a JPEG named .png, are drawn.
 #include "base/picturecheck.h"
 #include "core/globaldata.h"
 #include "pages/pagewidget.h"
+#include "scenes/scenelistframe.h"
 #include "wall/canvashelpers.h"
 #include "widgets/audiovolume.h"
 #include "widgets/imglabel.h"
@@ -19,14 +22,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <functional>
 
 namespace {
 
-// The colour of the true 16 x 16 picture jpegClaiming() encodes.
-const QColor kPictureColour(30, 90, 128);
+// The colour of the true pictures jpegClaiming() and encodedPicture() encode.
+const QColor kPictureColour = pictureColour();
 // The controls' own background, shown where no picture is.
 const QColor kControlColour(255, 0, 0);
 const char kRefusal[] = "picture not shown";
@@ -157,6 +161,16 @@ Shown storedBackground(const TestEnv &env, const QString &name)
     return {named && !picture.isNull(), picture.isNull() ? QColor() : picture.pixelColor(8, 8)};
 }
 
+// The scene strip's item: the picture its page names, drawn over the item's colour.
+Shown sceneStripItem(const TestEnv &env, const QString &name)
+{
+    MySceneItemWidget item;
+    item.setItemStyle("#ff0000", QString(), env.path("p/" + name), QString());
+    item.resize(60, 40);
+    const QColor centre = centreOf(&item);
+    return Shown{near(centre, kPictureColour), centre};
+}
+
 // The application style sheet is a data file a package can replace; a picture it names
 // is decoded by Qt whenever a widget is styled.
 Shown styleSheet(const TestEnv &env, const QString &name)
@@ -231,68 +245,122 @@ void TestPagePictures::cleanupTestCase()
     m_env.reset();
 }
 
+// The files each place meets: refused ones (line: what their one refusal line says) and
+// true ones, shown.
+struct Picture
+{
+    const char *name;
+    const char *suffix;
+    std::function<QByteArray()> bytes;
+    const char *line; // empty: shown
+};
+
+const Picture kPictures[] = {
+    {"lying jpeg", "jpg", [] { return jpegClaiming(30000, 30000); }, "its header claims 30000 x 30000 pixels"},
+    {"icon holding a 20000 x 20000 png", "png", [] { return icoHolding(pngClaiming(20000, 20000)); },
+     "it holds no PNG, JPEG or BMP picture"},
+    {"jpeg of 2,000 scans", "jpg", [] { return jpegWithScans(QSize(64, 64), 2000); },
+     "its JPEG data holds 2000 scans"},
+    {"gif", "gif", [] { return smallGif(); }, "it holds no PNG, JPEG or BMP picture"},
+    {"progressive jpeg", "jpg", [] { return encodedPicture(QSize(16, 16), "jpeg", true); }, ""},
+    {"jpeg named .png", "png", [] { return encodedPicture(QSize(16, 16), "jpeg"); }, ""},
+    {"png", "png", [] { return encodedPicture(QSize(16, 16), "png"); }, ""},
+    {"bmp", "bmp", [] { return encodedPicture(QSize(16, 16), "bmp"); }, ""},
+};
+
 void TestPagePictures::places_data()
 {
     QTest::addColumn<Place>("place");
     QTest::addColumn<bool>("probed"); // the place draws the picture where it can be probed
     QTest::addColumn<QColor>("without"); // what it draws there without it; invalid: not probed
-    QTest::newRow("page background") << Place(pageBackground) << true << QColor();
-    QTest::newRow("page default main_bg.jpg") << Place(pageDefaultBackground) << true << QColor();
-    QTest::newRow("button picture") << Place(button) << true << kControlColour;
-    QTest::newRow("image label") << Place(imageLabel) << false << QColor();
-    QTest::newRow("label picture") << Place(label) << true << kControlColour;
-    QTest::newRow("slider groove") << Place(slider) << false << QColor();
-    QTest::newRow("stored wall background") << Place(storedBackground) << true << QColor();
-    QTest::newRow("style sheet picture") << Place(styleSheet) << true << kControlColour;
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("line"); // empty: the picture is shown
+    struct Where
+    {
+        const char *name;
+        Place place;
+        bool probed;
+        QColor without;
+    };
+    const Where places[] = {
+        {"page background", pageBackground, true, QColor()},
+        {"page default main_bg.jpg", pageDefaultBackground, true, QColor()},
+        {"button picture", button, true, kControlColour},
+        {"image label", imageLabel, false, QColor()},
+        {"label picture", label, true, kControlColour},
+        {"slider groove", slider, false, QColor()},
+        {"stored wall background", storedBackground, true, QColor()},
+        {"scene strip item", sceneStripItem, true, kControlColour},
+        {"style sheet picture", styleSheet, true, kControlColour},
+    };
+    for (const Where &where : places) {
+        for (const Picture &picture : kPictures) {
+            QTest::addRow("%s, %s", where.name, picture.name)
+                << where.place << where.probed << where.without << QString::fromLatin1(picture.suffix)
+                << picture.bytes() << QString::fromLatin1(picture.line);
+        }
+    }
 }
 
-// Each place first with a true 16 x 16 picture (drawn), then with the same bytes whose
-// header claims 30000 x 30000 (not decoded: one log line, the place drawn without it, and
-// the peak resident size near the true picture's, measured in the same run).
+// Each place first with a true 16 x 16 JPEG (drawn), then with the row's picture: a true
+// one is drawn like it; a refused one is not decoded: one log line, the place drawn
+// without it, and the peak resident size near the true picture's, measured in the same run.
 void TestPagePictures::places()
 {
     QFETCH(Place, place);
     QFETCH(bool, probed);
     QFETCH(QColor, without);
-    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_');
+    QFETCH(QString, suffix);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, line);
+    const bool shown = line.isEmpty();
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "_");
     const QString trueName = tag + "_true.jpg";
-    const QString lyingName = tag + "_lying.jpg";
-    const QByteArray lying = jpegClaiming(30000, 30000);
-    QVERIFY(!lying.isEmpty());
+    const QString rowName = tag + "_row." + suffix;
+    QVERIFY(!bytes.isEmpty());
     QVERIFY(writeFile(m_env->path("p/" + trueName), jpegClaiming(16, 16)));
-    QVERIFY(writeFile(m_env->path("p/" + lyingName), lying));
+    QVERIFY(writeFile(m_env->path("p/" + rowName), bytes));
     QCOMPARE(QImage(m_env->path("p/" + trueName)).size(), QSize(16, 16));
 
     // Once before measuring, so the first build's one-time costs count for neither.
     place(*m_env, trueName);
     Build good;
-    Build bad;
+    Build row;
     int goodLines = 0;
-    QStringList badLines;
+    QStringList rowLines;
     {
         LogCapture log;
         good = measured(place, *m_env, trueName);
         goodLines = log.count(kRefusal);
         log.clear();
-        bad = measured(place, *m_env, lyingName);
-        badLines = log.lines().filter(kRefusal);
+        row = measured(place, *m_env, rowName);
+        rowLines = log.lines().filter(kRefusal);
     }
-    qInfo("%s: %d-byte header claiming 30000 x 30000: %lld ms, peak %+lld kB; true 16 x 16: %lld ms, peak %+lld kB",
-          qPrintable(tag), int(lying.size()), bad.ms, bad.grownKb, good.ms, good.grownKb);
+    qInfo("%s: %d bytes: %lld ms, peak %+lld kB; true 16 x 16: %lld ms, peak %+lld kB", qPrintable(tag),
+          int(bytes.size()), row.ms, row.grownKb, good.ms, good.grownKb);
 
     QVERIFY(good.shown.held);
     if (probed)
         QVERIFY2(near(good.shown.colour, kPictureColour), qPrintable(colourText(good.shown.colour)));
     QCOMPARE(goodLines, 0);
-    QVERIFY(!bad.shown.held);
+    if (shown) {
+        QVERIFY(row.shown.held);
+        if (probed)
+            QVERIFY2(near(row.shown.colour, kPictureColour), qPrintable(colourText(row.shown.colour)));
+        QCOMPARE(rowLines.size(), 0);
+        return;
+    }
+    QVERIFY(!row.shown.held);
     if (without.isValid())
-        QVERIFY2(near(bad.shown.colour, without), qPrintable(colourText(bad.shown.colour)));
-    QCOMPARE(badLines.size(), 1);
-    QVERIFY2(badLines[0].contains("30000 x 30000"), qPrintable(badLines[0]));
-    // Decoding the claim would take 3.6 GB; the margin only absorbs the allocator's noise.
-    if (kResidentSizeMeaningful && bad.grownKb >= 0 && good.grownKb >= 0)
-        QVERIFY2(bad.grownKb <= good.grownKb + 32 * 1024,
-                 qPrintable(QString("lying %1 kB, true %2 kB").arg(bad.grownKb).arg(good.grownKb)));
+        QVERIFY2(near(row.shown.colour, without), qPrintable(colourText(row.shown.colour)));
+    QCOMPARE(rowLines.size(), 1);
+    QVERIFY2(rowLines[0].contains(line), qPrintable(rowLines[0]));
+    // Decoding the lying claims would take 1.6 to 3.6 GB; the margin only absorbs the
+    // allocator's noise.
+    if (kResidentSizeMeaningful && row.grownKb >= 0 && good.grownKb >= 0)
+        QVERIFY2(row.grownKb <= good.grownKb + 32 * 1024,
+                 qPrintable(QString("refused %1 kB, true %2 kB").arg(row.grownKb).arg(good.grownKb)));
 }
 
 // A control asks for its picture at every press and hover: the refusal is logged once per
