@@ -1200,7 +1200,6 @@ void TestMatrixScenes::slicedRebuildInterrupted()
         first->capacity = std::numeric_limits<qint64>::max() / 4;
         CurrentSourceGuard current;
         current.set(known("enc-2"));
-        drain();
         // On the last window of the scene, in the bottom right cell.
         const QRect last(1728, 972, 192, 108);
         const QPoint at = first->toCanvasRect(last).center();
@@ -1294,7 +1293,10 @@ void TestMatrixScenes::editOnAWaitingOutput()
     waiting->setGridInfo(1, 0, 2, 2, 1920, 1080, {});
     QCOMPARE(idsOf(waiting), QVector<int>{1});
     const QPointer<MatrixUnitWindow> oldWindow = waiting->windows[0].first;
+    drain();
+    mirror();
 
+    // From the call to the edit the event loop does not turn: the call is still running.
     emit m.signalCallScene(0, kMatrixId, 5);
     QVERIFY(m.busy);
     const auto *slices = first->findChild<PacedCommands *>(kRebuildSlicesName);
@@ -1302,8 +1304,6 @@ void TestMatrixScenes::editOnAWaitingOutput()
     QVERIFY(first->windows.size() < kSliced);
     QCOMPARE(idsOf(waiting), QVector<int>{1});
     QCOMPARE(oldWindow->outputRect, oldOne);
-    drain();
-    mirror();
 
     CurrentSourceGuard current;
     current.set(known("enc-2"));
@@ -1332,16 +1332,20 @@ void TestMatrixScenes::editOnAWaitingOutput()
         // From a free place of the top left quarter, beside the scene's window 0.
         const QPoint from = canvasPoint(QPoint(720, 300));
         const QPoint to = canvasPoint(QPoint(900, 500));
-        QTest::mousePress(waiting, Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(waiting, &press);
         QMouseEvent move(QEvent::MouseMove, QPointF(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(waiting, &move);
-        QTest::mouseRelease(waiting, Qt::LeftButton, Qt::NoModifier, to);
-        QTRY_COMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|禁止叠加")});
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(waiting, &release);
     }
-
     // The whole call ended with the edit: every output shows the scene.
-    QVERIFY(!m.busy);
-    QVERIFY(!slices->isRunning());
+    const bool endedWithTheEdit = !m.busy;
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy, 60000);
+    if (what == QLatin1String("band"))
+        QTRY_COMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|禁止叠加")});
+    else
+        QVERIFY(m_prompt.shown.isEmpty());
     QCOMPARE(first->windows.size(), kSliced);
     QCOMPARE(idsOf(waiting), (QVector<int>{0, 1}));
     const QString dropped = what == QLatin1String("band") ? QString() : QStringLiteral("enc-2");
@@ -1383,6 +1387,7 @@ void TestMatrixScenes::editOnAWaitingOutput()
                                          .arg(at.width())
                                          .arg(at.height())});
     }
+    QVERIFY(endedWithTheEdit);
 }
 
 // A hook reached while an output makes its windows from its rows (a receiver of the

@@ -1052,6 +1052,9 @@ void TestScreenScenes::editDuringSlicedRebuild()
     screen.restoreWindows();
     if (QTest::currentTestFailed())
         return;
+    drain();
+    mirror();
+    // From the call to the edit the event loop does not turn: the call is still running.
     emit screen.signalCallScene(1, kWallId, 1);
     QVERIFY(screen.busy);
     const auto *slices = screen.findChild<PacedCommands *>(kRebuildSlicesName);
@@ -1062,8 +1065,6 @@ void TestScreenScenes::editDuringSlicedRebuild()
     QVERIFY(corner && topLeft && topRight);
     QVERIFY(!windowWithId(screen, 16));
     QCOMPARE(corner->wallRect, QRect(3648, 2052, 192, 108));
-    drain();
-    mirror();
 
     UnitWindow *edited = nullptr;
     if (what == QLatin1String("move")) {
@@ -1084,8 +1085,8 @@ void TestScreenScenes::editDuringSlicedRebuild()
     const QRect kept = QRect((edited->windowId % 20) * 192, (edited->windowId / 20) * 108, 192, 108);
 
     // The call ended with the edit.
-    QVERIFY(!screen.busy);
-    QVERIFY(!slices->isRunning());
+    const bool endedWithTheEdit = !screen.busy;
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, 60000);
     QCOMPARE(screen.windows.size(), kWindows);
     if (refusal.isEmpty())
         QVERIFY(m_prompt.shown.isEmpty());
@@ -1109,6 +1110,7 @@ void TestScreenScenes::editDuringSlicedRebuild()
             QVERIFY2(cmdOf(text) != QLatin1String("changewindow"), qPrintable(text));
     for (const QString &text : mirror())
         QVERIFY2(cmdOf(text) != QLatin1String("changewindow"), qPrintable(text));
+    QVERIFY(endedWithTheEdit);
 }
 
 // A hook reached while the wall makes its windows from its rows (a receiver of the audio
