@@ -142,7 +142,7 @@ private:
     void turnPage(bool next);
     void dropCurrent();
     // Scene calls and hide/show: refused (with the toast) while busy or when the last
-    // accepted one was less than limitMs ago; a clock set back is no reason to refuse.
+    // accepted one is too recent by SceneGuard::tooSoon at a pace of limitMs.
     bool paceRefuses(qint64 now, qint64 limitMs);
     MatrixScreen *cellOf(const QString &ip) const;
     QStringList outputIps() const;
@@ -157,6 +157,11 @@ private:
     // The page goes (turned or divided anew): the canvases not yet rebuilt are left, the
     // one rebuilding drops its slices, and the run ends at once.
     void endOutputReloads();
+    // The gate of every operator edit on the page's canvases (their bringToScene): the
+    // running scene call is finished at once, the rebuilding output's remaining slices
+    // and the outputs still waiting their turn, so that the edit sees the scene on
+    // every output. Nothing when no call runs.
+    void finishOutputReloads();
 
     QList<QPointer<MatrixScreen>> m_outputsToReload;
     QPointer<MatrixScreen> m_outputReloading;

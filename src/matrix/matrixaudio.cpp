@@ -36,6 +36,7 @@ void MatrixScreen::onOpenAudio()
     // Polling sources and groups carry no audio of their own.
     if (source.type == 91 || source.type == 92)
         return;
+    bringToScene();
     followAudio(-1, source);
     emit signalMatrixAudioChange(1);
 }

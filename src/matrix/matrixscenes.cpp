@@ -21,7 +21,6 @@
 #include "wall/wallcanvasmodel.h"
 
 #include <QMessageBox>
-#include <QMutexLocker>
 
 #include <algorithm>
 #include <cstring>
@@ -103,8 +102,7 @@ void Matrix::buildSyncSceneAudioCmd(const QString &ip, const AudioStateInfo &row
 
 bool Matrix::paceRefuses(qint64 now, qint64 limitMs)
 {
-    const qint64 gap = now - lastAccepted;
-    if (!busy && (gap < 0 || gap >= limitMs))
+    if (!busy && !SceneGuard::tooSoon(lastAccepted, now, limitMs))
         return false;
     GlobalData::instance()->notify(tr("提示"), tr("操作过快"), 1, 1000);
     return true;
@@ -235,6 +233,21 @@ void Matrix::endOutputReloads()
         running->dropRebuildSlices();
     // A canvas already gone leaves nothing to wait for.
     reloadNextOutput();
+}
+
+void Matrix::finishOutputReloads()
+{
+    // Each output finished starts the next one's rebuild, which may be sliced in turn.
+    // Inside the loop of reloadNextOutput the run goes on by itself.
+    while (m_reloadRunning && !m_reloadLoop) {
+        const QPointer<MatrixScreen> running = m_outputReloading;
+        if (!running)
+            return;
+        running->completeRebuild();
+        // A rebuild that did not move on is not waited for again.
+        if (m_outputReloading == running)
+            return;
+    }
 }
 
 void Matrix::onSaveScene(int type, int id, int sceneID)
@@ -424,6 +437,7 @@ void Matrix::onOpenllScreen(QWidget *w)
     SourceInfo source = UIData::instance()->getCurrentSource();
     if (source.id[0] == '\0')
         return;
+    finishOutputReloads();
     const int stream = UIData::instance()->getSourceMode();
 
     for (const MatrixOutputInfo &output : outputs) {
@@ -550,11 +564,6 @@ bool MatrixScreen::dropsRowsOfUnknownSources() const
     return true;
 }
 
-QMutex *MatrixScreen::rebuildLock()
-{
-    return &m_loadLock;
-}
-
 void MatrixScreen::reloadAudio()
 {
     if (!windowsLoaded)
@@ -570,7 +579,9 @@ void MatrixScreen::restoreWindows()
 {
     if (!windowsLoaded)
         return;
-    QMutexLocker locker(&m_loadLock);
+    const RebuildScope scope(this, "restore");
+    if (!scope.entered())
+        return;
     createStoredWindows();
 }
 

@@ -22,7 +22,6 @@
 #include <QPalette>
 #include <QDebug>
 #include <QMessageBox>
-#include <QMutexLocker>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -282,7 +281,7 @@ void MatrixScreen::openWindow(SourceInfo *source, QRect rect, const char *pictur
 {
     if (!source)
         return;
-    completeRebuild();
+    bringToScene();
     if (windows.size() >= maxWindows) {
         refuse(QT_TR_NOOP("开窗数量超过上限"));
         return;
@@ -379,8 +378,10 @@ void MatrixScreen::createWindowFromRow(QString sourceName, WindowInfo row, Sourc
 
 void MatrixScreen::loadWindows()
 {
-    QMutexLocker locker(&m_loadLock);
     if (windowsLoaded)
+        return;
+    const RebuildScope scope(this, "first layout");
+    if (!scope.entered())
         return;
     createStoredWindows();
     laidOut = 1;

@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QLine>
-#include <QMutex>
 #include <QPair>
 #include <QPixmap>
 #include <QPoint>
@@ -264,7 +263,7 @@ private:
     // Every window goes as dropWindow says, the list is emptied and the load is 0.
     void dropAllWindows();
     // The output's live rows become windows (a row of an unknown source is deleted), then
-    // the audio row is applied and the load recounted. The caller holds the load lock.
+    // the audio row is applied and the load recounted. The caller holds a RebuildScope.
     void createStoredWindows();
     // The audio row of the output as stored, over a record naming no window.
     AudioStateInfo readAudioRow() const;
@@ -298,9 +297,7 @@ private:
     bool dropsRowsOfUnknownSources() const override;
     // The load counted again from the windows there are (matrixscreenload.cpp).
     void recountWindowLoads() override;
-    QMutex *rebuildLock() override;
 
-    QMutex m_loadLock;
     QString m_refusedPicture;
     // Held in 64 bits: a sum of many large windows passes 2^31.
     qint64 m_currentLoad = 0;

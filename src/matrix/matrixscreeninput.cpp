@@ -101,6 +101,9 @@ void MatrixScreen::dropSource(QRect cellRect, const char *picture, int pictureSi
     SourceInfo source = UIData::instance()->getCurrentSource();
     if (fieldText(source.id).isEmpty())
         return;
+    // Where the tile lands (a window or a free cell) is read from the scene's windows: an
+    // output still waiting its turn in a scene call shows the scene before.
+    bringToScene();
     const QPoint p = mapFromGlobal(globalPos);
     int x = 0;
     int y = 0;
@@ -181,6 +184,8 @@ void MatrixScreen::mouseReleaseEvent(QMouseEvent *)
 void MatrixScreen::onWinSwitchSrc(QString name)
 {
     auto *window = qobject_cast<MatrixUnitWindow *>(sender());
+    // The window as the scene has it (moved, or gone), before its source is replaced.
+    bringToScene();
     SourceInfo source;
     std::memset(&source, 0, sizeof source);
     if (!CanvasHelpers::findSourceByName(DevsMantain::instance()->sources(), name, &source))

@@ -162,6 +162,7 @@ void MatrixScreen::onCloseAudioProcess(QJsonObject &obj, int wall_type, int wall
 void MatrixScreen::onCloseOneWin()
 {
     auto *window = qobject_cast<MatrixUnitWindow *>(sender());
+    bringToScene();
     int index = -1;
     for (int i = 0; i < windows.size() && index < 0; ++i) {
         if (windows[i].first == window)

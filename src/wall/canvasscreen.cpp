@@ -18,7 +18,6 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
-#include <QMutexLocker>
 #include <QPalette>
 #include <QSet>
 
@@ -209,9 +208,38 @@ void CanvasScreen::completeRebuild()
     PacedCommands::runRest(this, kRebuildSlicesName);
 }
 
-QMutex *CanvasScreen::rebuildLock()
+void CanvasScreen::bringToScene()
 {
-    return nullptr;
+    if (m_sceneCallFinisher)
+        m_sceneCallFinisher();
+    completeRebuild();
+}
+
+void CanvasScreen::setSceneCallFinisher(std::function<void()> finish)
+{
+    m_sceneCallFinisher = std::move(finish);
+}
+
+CanvasScreen::RebuildScope::RebuildScope(CanvasScreen *canvas, const char *what)
+    : m_canvas(canvas), m_entered(!canvas->m_rebuilding)
+{
+    if (m_entered)
+        canvas->m_rebuilding = true;
+    else
+        qWarning().noquote() << canvas->objectName() << canvas->wallId << what
+                             << "refused: the canvas is already making its windows from its rows";
+}
+
+CanvasScreen::RebuildScope::~RebuildScope()
+{
+    leave();
+}
+
+void CanvasScreen::RebuildScope::leave()
+{
+    if (m_entered)
+        m_canvas->m_rebuilding = false;
+    m_entered = false;
 }
 
 void CanvasScreen::reloadWindows(std::function<void()> then)
@@ -221,7 +249,13 @@ void CanvasScreen::reloadWindows(std::function<void()> then)
             then();
         return;
     }
-    QMutexLocker locker(rebuildLock());
+    RebuildScope scope(this, "scene rebuild");
+    if (!scope.entered()) {
+        // The caller is not left waiting.
+        if (then)
+            then();
+        return;
+    }
     const std::vector<WindowInfo> stored = readLiveRows();
     std::vector<WindowInfo> rows;
     QSet<int> rowIds;
@@ -302,10 +336,12 @@ void CanvasScreen::reloadWindows(std::function<void()> then)
             setCanvasWindowLevel(index, row.level);
         }
     }
-    locker.unlock();
+    scope.leave();
 
     const auto create = [this](const WindowInfo &row) {
-        QMutexLocker sliceLocker(rebuildLock());
+        const RebuildScope slice(this, "scene rebuild slice");
+        if (!slice.entered())
+            return;
         SourceInfo source;
         if (!findSource(fieldText(row.source_id), &source))
             return;
@@ -313,13 +349,10 @@ void CanvasScreen::reloadWindows(std::function<void()> then)
         createWindowFromRow(fieldText(source.name), row, &source, false);
     };
     const auto finish = [this, relevel, lowest, then] {
-        {
-            QMutexLocker lastLocker(rebuildLock());
-            sortCanvasWindowsByLevel();
-            if (relevel)
-                restackFromLevel(lowest);
-            recountWindowLoads();
-        }
+        sortCanvasWindowsByLevel();
+        if (relevel)
+            restackFromLevel(lowest);
+        recountWindowLoads();
         if (then)
             then();
     };
@@ -411,6 +444,7 @@ void CanvasScreen::followAudio(int windowId, const SourceInfo &shown)
 
 void CanvasScreen::applyAudioEvent(int event, int value)
 {
+    bringToScene();
     switch (event) {
     case AudioSwitch:
         if (value > 0) {
@@ -475,6 +509,7 @@ void CanvasScreen::onAudioBtnClicked(bool on)
 {
     if (!on)
         return;
+    bringToScene();
     // The button only marks the window meant; the switch turns the audio on.
     QObject *clicked = sender();
     for (int i = 0; i < canvasWindowCount(); ++i) {
@@ -574,6 +609,8 @@ void CanvasScreen::dropEvent(QDropEvent *event)
 {
     if (polling)
         return;
+    // Where the drop lands (a window or a free cell) is read from the scene's windows.
+    bringToScene();
     const QStringList sourceIds = DropData::droppedSourceIds(event->mimeData(), QStringLiteral("Screen::dropEvent "));
     for (const QString &sourceId : sourceIds) {
         SourceInfo source;

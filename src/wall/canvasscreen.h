@@ -20,7 +20,6 @@ class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QLabel;
-class QMutex;
 struct DevNetState;
 
 // What the wall canvas (Screen) and a matrix output's canvas (MatrixScreen) share: the
@@ -69,10 +68,19 @@ public:
     // The canvas was cleared (or is going) under a sliced scene rebuild: the rows not yet
     // made are dropped and the rebuild's finish runs now. Nothing when none is sliced.
     void dropRebuildSlices();
-    // Before a local open: the rows of a sliced scene rebuild not yet made are made now
-    // and its finish runs, so that the canvas's rules and window ids see every window.
-    // Nothing when none is sliced.
+    // The rows of the canvas's own sliced scene rebuild not yet made are made now and its
+    // finish runs. Nothing when none is sliced.
     void completeRebuild();
+    // The one step every operator edit passes before it is checked (open, drops, band,
+    // open-all, replace, move, resize, zoom, stacking, close, audio): a scene call still
+    // being rebuilt is brought to its end at once, so that the edit's rules, window ids,
+    // stored rows and commands see the windows the scene shows, not the ones made so far
+    // or the ones of the scene before. The page's finisher runs first (a matrix page
+    // finishes every output of its call, also those still waiting their turn), then the
+    // canvas's own rebuild. Nothing when no call is being rebuilt.
+    void bringToScene();
+    // What the page holding the canvas finishes at bringToScene; empty: nothing more.
+    void setSceneCallFinisher(std::function<void()> finish);
 
     // The window widgets made equal to the live rows after a scene call (nothing before
     // the first layout): each window of a row is moved, takes the row's source and level;
@@ -145,9 +153,26 @@ protected:
     virtual void restackFromLevel(int lowest);
     // The decode loads counted again from the windows there are.
     virtual void recountWindowLoads() = 0;
-    // Held by each piece of a rebuild, never across a turn of the event loop; none by
-    // default.
-    virtual QMutex *rebuildLock();
+    // Held while the canvas makes its windows from its rows (the first layout, a restore,
+    // each piece of a scene rebuild). The canvases live on the GUI thread, so nothing
+    // runs beside it; but a hook reached meanwhile (a signal emitted while the audio is
+    // read back) that makes windows from the rows again would make them twice: that
+    // second entry is refused, with a log line naming what, and entered() is false.
+    class RebuildScope
+    {
+    public:
+        RebuildScope(CanvasScreen *canvas, const char *what);
+        ~RebuildScope();
+        RebuildScope(const RebuildScope &) = delete;
+        RebuildScope &operator=(const RebuildScope &) = delete;
+        bool entered() const { return m_entered; }
+        // Left before the end of the block (entered() is false from now on).
+        void leave();
+
+    private:
+        CanvasScreen *m_canvas;
+        bool m_entered;
+    };
 
     // --- Audio ---
     // event 0: value > 0 switches the audio on from the first selected window, else off;
@@ -219,4 +244,7 @@ private:
     // ignored since.
     QElapsedTimer m_peerLimitLogged;
     int m_peerWindowsIgnored = 0;
+    std::function<void()> m_sceneCallFinisher;
+    // A RebuildScope is entered.
+    bool m_rebuilding = false;
 };

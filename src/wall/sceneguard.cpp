@@ -23,10 +23,10 @@ qint64 nowMs()
     return clock().now();
 }
 
-bool tooSoon(qint64 last, qint64 now)
+bool tooSoon(qint64 last, qint64 now, qint64 paceMs)
 {
     const qint64 gap = now - last;
-    return gap >= 0 && gap < kCallPaceMs;
+    return gap >= 0 && gap < paceMs;
 }
 
 } // namespace SceneGuard

@@ -460,6 +460,9 @@ void Screen::restoreWindows()
             entry.first->setGeometry(toCanvasRect(entry.first->wallRect));
         return;
     }
+    const RebuildScope scope(this, "first layout");
+    if (!scope.entered())
+        return;
     layOutStoredRows();
     loadWallAudio(true);
     recountWindowLoads();
@@ -513,7 +516,7 @@ void Screen::refuse(const char *message)
 
 void Screen::openWindow(SourceInfo &source, QRect rect, const char *firstFrame, int firstFrameSize)
 {
-    completeRebuild();
+    bringToScene();
     // Tested before the new window is added, so the wall holds one more than the limit.
     if (windows.size() > maxWindows) {
         refuse(QT_TR_NOOP("开窗数量超过上限"));

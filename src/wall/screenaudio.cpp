@@ -41,6 +41,7 @@ void Screen::onOpenAudio(int wallType, int wallID)
     // Polling sources and groups carry no audio of their own.
     if (source.type == 91 || source.type == 92)
         return;
+    bringToScene();
     followAudio(-1, source);
 }
 

@@ -51,6 +51,8 @@ void Screen::onWinRectChange(int resized)
     auto *window = qobject_cast<UnitWindow *>(sender());
     if (!window)
         return;
+    // Checked against every window of a scene still being made.
+    bringToScene();
     const QRect geo = window->geometry();
     const QRect stored = window->wallRect;
     const QRect storedView = toCanvasRect(stored);
@@ -114,6 +116,7 @@ void Screen::onWinDoubleClicked()
     auto *window = qobject_cast<UnitWindow *>(sender());
     if (!window)
         return;
+    bringToScene();
     const int state = window->zoomState;
     if (indexOf(windows, window) < 0) {
         refuse(QT_TR_NOOP("窗口不存在"));
@@ -167,6 +170,8 @@ void Screen::onWinDoubleClicked()
 void Screen::onSelectWindow()
 {
     auto *window = qobject_cast<UnitWindow *>(sender());
+    // Selecting raises: the levels are those of the scene.
+    bringToScene();
     if (!window || indexOf(windows, window) < 0)
         return;
     auto markSelection = [this, window] {
@@ -196,6 +201,7 @@ void Screen::onSelectWindow()
 void Screen::onWinLayerChanged(bool raise)
 {
     auto *window = qobject_cast<UnitWindow *>(sender());
+    bringToScene();
     if (!window || indexOf(windows, window) < 0)
         return;
     restack(*this, window, raise);
@@ -207,6 +213,7 @@ void Screen::onToTop(QWidget *page, int raise)
     // windows never do.
     if (page != this || !overlapAllowed)
         return;
+    bringToScene();
     UnitWindow *selected = nullptr;
     for (const QPair<UnitWindow *, int> &entry : qAsConst(windows)) {
         if (entry.first->selected)
@@ -224,6 +231,7 @@ void Screen::onToTop(QWidget *page, int raise)
 void Screen::onCloseOneWin()
 {
     auto *window = qobject_cast<UnitWindow *>(sender());
+    bringToScene();
     const int index = indexOf(windows, window);
     if (index < 0)
         return;
@@ -241,6 +249,7 @@ void Screen::onCloseOneWin()
 void Screen::onWinSwitchSrc(QString name)
 {
     auto *window = qobject_cast<UnitWindow *>(sender());
+    bringToScene();
     const int index = indexOf(windows, window);
     if (index < 0 || !encoderSources)
         return;

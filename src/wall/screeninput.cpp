@@ -113,6 +113,8 @@ void Screen::onDragSignalDrop(QRect rect, char *fillStream, int size)
     SourceInfo source = UIData::instance()->getCurrentSource();
     if (idText(source).isEmpty())
         return;
+    // Where the tile lands (a window or a free place) is read from the scene's windows.
+    bringToScene();
 
     if (UnitWindow *window = windowAt(mapFromGlobal(WallCursor::globalPos()), false)) {
         dropOnWindow(source, window);

@@ -243,6 +243,9 @@ void Screen::restoreHiddenWindows()
 {
     if (restored != 1)
         return;
+    const RebuildScope scope(this, "restore");
+    if (!scope.entered())
+        return;
     std::vector<WindowInfo> rows;
     SQLiteDB::WallWindowTable().Get_Windows(wallId, 0, rows);
     sendCheck(rows);
@@ -282,6 +285,7 @@ void Screen::onOpenllScreen(QWidget *page)
     SourceInfo source = UIData::instance()->getCurrentSource();
     if (source.id[0] == '\0')
         return;
+    bringToScene();
     clearWindows();
     openWindow(source, QRect(0, 0, wallWidth, wallHeight), nullptr, 0);
 }

@@ -20,6 +20,7 @@
 #include "net/devsmantain.h"
 #include "net/synctcpjsondataprocmanager.h"
 #include "wall/commandmirror.h"
+#include "wall/cursorposition.h"
 #include "wall/mywallstackedwidget.h"
 #include "wall/pacedcommands.h"
 #include "wall/peerscenecalls.h"
@@ -46,8 +47,12 @@
 #include "turnsampler.h"
 
 #include <QApplication>
+#include <QDataStream>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
@@ -55,6 +60,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -188,6 +194,9 @@ private slots:
     void peerSceneCallsAreCoalesced();
     void slicedRebuildInterrupted_data();
     void slicedRebuildInterrupted();
+    void editOnAWaitingOutput_data();
+    void editOnAWaitingOutput();
+    void layoutIsNotEnteredTwice();
     void sceneBeyondTheWindowLimit_data();
     void sceneBeyondTheWindowLimit();
 
@@ -1140,8 +1149,8 @@ void TestMatrixScenes::peerSceneCallsAreCoalesced()
 // still rebuilt, and the other operator PCs hear the call before the clear; clearing
 // every output ends the call; turning the page deletes the canvases under the rebuild
 // and ends it; a window a peer opens is not made again; a peer's close or move of a
-// window not made yet is what the output shows at the end; a drop on the cell of a window
-// not made yet is checked against every window of the scene.
+// window not made yet is what the output shows at the end; a drop on the place of a
+// window not made yet brings the call to its end first and lands on that window.
 void TestMatrixScenes::slicedRebuildInterrupted_data()
 {
     QTest::addColumn<QString>("what");
@@ -1252,17 +1261,35 @@ void TestMatrixScenes::slicedRebuildInterrupted()
         first->setGridInfo(1, 0, 2, 2, 1920, 1080, {});
         QCOMPARE(first->cells.size(), 4);
         first->maxWindows = kLargeWindows + 1;
+        // What the output's decode capacity allows is not this row's question.
+        first->capacity = std::numeric_limits<qint64>::max() / 4;
         CurrentSourceGuard current;
         current.set(known("enc-2"));
         // On the last window of the scene, in the bottom right cell.
-        const QPoint at = first->toCanvasRect(QRect(1728, 972, 192, 108)).center();
+        const QRect last(1728, 972, 192, 108);
+        const QPoint at = first->toCanvasRect(last).center();
         first->dropSource(QRect(), nullptr, 0, first->mapToGlobal(at));
-        QTRY_COMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|禁止叠加")});
-        QTRY_VERIFY_WITH_TIMEOUT(!m.busy, 60000);
+        // The call was brought to its end first: the drop landed on that window.
+        QVERIFY(!m.busy);
+        QVERIFY(m_prompt.shown.isEmpty());
         QCOMPARE(first->windows.size(), kLargeWindows);
         for (const QPair<MatrixUnitWindow *, int> &e : qAsConst(first->windows))
-            QCOMPARE(fieldText(e.first->sourceInfo.id), QStringLiteral("enc-1"));
+            QCOMPARE(fieldText(e.first->sourceInfo.id),
+                     e.first->windowId == 1099 ? QStringLiteral("enc-2") : QStringLiteral("enc-1"));
         QCOMPARE(liveCount(kFirst), kLargeWindows);
+        std::vector<WindowInfo> row;
+        SQLiteDB::MatrixWindowTable().Get_Window(kMatrixId, ipOf(kFirst), 1099, row);
+        QCOMPARE(int(row.size()), 1);
+        QCOMPARE(fieldText(row.front().source_id), QStringLiteral("enc-2"));
+        QCOMPARE(QRect(row.front().left, row.front().top, row.front().width, row.front().height), last);
+        QJsonObject opened;
+        for (const QString &text : drain().value(kFirst))
+            if (json(text).value("cmd").toString() == QLatin1String("openwindow"))
+                opened = json(text);
+        QCOMPARE(opened.value("id").toInt(), 1099);
+        QCOMPARE(QRect(opened.value("x").toInt(), opened.value("y").toInt(), opened.value("width").toInt(),
+                       opened.value("height").toInt()),
+                 last);
     } else {
         // Window 1099, the last of the scene on the first output, comes from a peer first.
         const QJsonObject open{{"cmd", "openwindow"}, {"id", 1099}, {"x", 0}, {"y", 0}, {"width", 192},
@@ -1279,6 +1306,178 @@ void TestMatrixScenes::slicedRebuildInterrupted()
         for (int i = 1; i < kLargeOutputs; ++i)
             QCOMPARE(large[i]->windows.size(), kLargeWindows);
     }
+}
+
+// An operator's edit while a scene call is being rebuilt output after output: output 41
+// is made in slices, output 42 still waits its turn and shows the scene before (window 1
+// in the bottom left quarter). Every edit on 42 brings the whole page to the scene first,
+// at once: a drop (preview strip or source tree) lands on the scene's window 0 there and
+// replaces its source, a name dropped on the old window 1 replaces the source of window 1
+// where the scene puts it, a band over the scene's window 0 is refused. The canvas, the
+// stored rows and what the decoder heard agree.
+void TestMatrixScenes::editOnAWaitingOutput_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("drop on a waiting output") << "strip drop";
+    QTest::newRow("tree drop on a waiting output") << "tree drop";
+    QTest::newRow("replace on a waiting output") << "replace";
+    QTest::newRow("band on a waiting output") << "band";
+}
+
+void TestMatrixScenes::editOnAWaitingOutput()
+{
+    QFETCH(QString, what);
+    constexpr int kSliced = 40;
+    constexpr int kWaiting = kFirst + 1;
+    buildMatrix();
+    Matrix m;
+    showPage(m);
+    MatrixScreen *first = cellFor(m, kFirst);
+    MatrixScreen *waiting = cellFor(m, kWaiting);
+    QVERIFY(first && waiting);
+    // Scene 5: 40 windows on output 41; on output 42 two windows, each a quarter of a cell.
+    QCOMPARE(addMatrixScene(kMatrixId, 5, "five"), 0);
+    const QByteArray firstIp = addr(kFirst).toLatin1();
+    for (int w = 0; w < kSliced; ++w) {
+        const SceneWindowInfo row = sceneWindow(100 + w, kMatrixId, 5, QRect((w % 10) * 192, (w / 10) * 108, 192, 108),
+                                                "enc-1", firstIp.constData(), w);
+        QCOMPARE(SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&row), 0);
+    }
+    const QByteArray waitingIp = addr(kWaiting).toLatin1();
+    const QRect sceneZero(0, 0, 480, 270);
+    const QRect sceneOne(960, 0, 480, 270);
+    const SceneWindowInfo zero = sceneWindow(0, kMatrixId, 5, sceneZero, "enc-1", waitingIp.constData(), 0);
+    const SceneWindowInfo one = sceneWindow(1, kMatrixId, 5, sceneOne, "enc-1", waitingIp.constData(), 1);
+    QCOMPARE(SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&zero), 0);
+    QCOMPARE(SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&one), 0);
+    // Before the call output 42 shows window 1 in the bottom left quarter.
+    const QRect oldOne(0, 540, 960, 540);
+    const WindowInfo old = liveRow(kWaiting, 1, oldOne, "enc-3");
+    QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&old), 0);
+    waiting->restoreWindows();
+    waiting->setGridInfo(1, 0, 2, 2, 1920, 1080, {});
+    QCOMPARE(idsOf(waiting), QVector<int>{1});
+    const QPointer<MatrixUnitWindow> oldWindow = waiting->windows[0].first;
+    drain();
+    mirror();
+
+    // From the call to the edit the event loop does not turn: the call is still running.
+    emit m.signalCallScene(0, kMatrixId, 5);
+    QVERIFY(m.busy);
+    const auto *slices = first->findChild<PacedCommands *>(kRebuildSlicesName);
+    QVERIFY(slices && slices->isRunning());
+    QVERIFY(first->windows.size() < kSliced);
+    QCOMPARE(idsOf(waiting), QVector<int>{1});
+    QCOMPARE(oldWindow->outputRect, oldOne);
+
+    CurrentSourceGuard current;
+    current.set(known("enc-2"));
+    const auto canvasPoint = [waiting](QPoint outputPoint) {
+        return waiting->toCanvasRect(QRect(outputPoint, QSize(2, 2))).topLeft();
+    };
+    if (what == QLatin1String("strip drop")) {
+        waiting->dropSource(QRect(), nullptr, 0, waiting->mapToGlobal(canvasPoint(sceneZero.center())));
+    } else if (what == QLatin1String("tree drop")) {
+        const QPoint at = canvasPoint(sceneZero.center());
+        const QPoint global = waiting->mapToGlobal(at);
+        WallCursor::setReader([global] { return global; });
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << 0 << 0 << QMap<int, QVariant>{{0, QStringLiteral("enc-2")}, {256, QStringLiteral("enc-2")}};
+        QMimeData mime;
+        mime.setData(QStringLiteral("application/x-qabstractitemmodeldatalist"), bytes);
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(waiting, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(waiting, &drop);
+        WallCursor::setReader({});
+    } else if (what == QLatin1String("replace")) {
+        emit oldWindow->signalSwitchSource(QStringLiteral("enc-2"));
+    } else {
+        // From a free place of the top left quarter, beside the scene's window 0.
+        const QPoint from = canvasPoint(QPoint(720, 300));
+        const QPoint to = canvasPoint(QPoint(900, 500));
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(waiting, &press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(waiting, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(waiting, &release);
+    }
+    // The whole call ended with the edit: every output shows the scene.
+    const bool endedWithTheEdit = !m.busy;
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy, 60000);
+    if (what == QLatin1String("band"))
+        QTRY_COMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|禁止叠加")});
+    else
+        QVERIFY(m_prompt.shown.isEmpty());
+    QCOMPARE(first->windows.size(), kSliced);
+    QCOMPARE(idsOf(waiting), (QVector<int>{0, 1}));
+    const QString dropped = what == QLatin1String("band") ? QString() : QStringLiteral("enc-2");
+    const int replacedId = what == QLatin1String("replace") ? 1 : 0;
+    std::vector<WindowInfo> rows;
+    SQLiteDB::MatrixWindowTable().Get_Windows(kMatrixId, ipOf(kWaiting), rows);
+    QCOMPARE(int(rows.size()), 2);
+    for (const WindowInfo &row : rows) {
+        const MatrixUnitWindow *window = waiting->windows[idsOf(waiting).indexOf(row.id)].first;
+        const QRect rect(row.left, row.top, row.width, row.height);
+        QCOMPARE(rect, row.id == 0 ? sceneZero : sceneOne);
+        QCOMPARE(window->outputRect, rect);
+        const QString shown = row.id == replacedId && !dropped.isEmpty() ? dropped : QStringLiteral("enc-1");
+        QCOMPARE(fieldText(row.source_id), shown);
+        QCOMPARE(fieldText(window->sourceInfo.id), shown);
+    }
+    // The decoder heard the source put into the window it shows, at the scene's place.
+    QStringList opened;
+    for (const QString &text : drain().value(kWaiting)) {
+        const QJsonObject command = json(text);
+        if (command.value("cmd").toString() != QLatin1String("openwindow"))
+            continue;
+        opened << QStringLiteral("%1 %2,%3 %4x%5 %6")
+                      .arg(command.value("id").toInt())
+                      .arg(command.value("x").toInt())
+                      .arg(command.value("y").toInt())
+                      .arg(command.value("width").toInt())
+                      .arg(command.value("height").toInt())
+                      .arg(command.value("source_id").toString());
+    }
+    if (dropped.isEmpty()) {
+        QVERIFY2(opened.isEmpty(), qPrintable(opened.join(QLatin1String("; "))));
+    } else {
+        const QRect at = replacedId == 0 ? sceneZero : sceneOne;
+        QCOMPARE(opened, QStringList{QStringLiteral("%1 %2,%3 %4x%5 enc-2")
+                                         .arg(replacedId)
+                                         .arg(at.x())
+                                         .arg(at.y())
+                                         .arg(at.width())
+                                         .arg(at.height())});
+    }
+    QVERIFY(endedWithTheEdit);
+}
+
+// A hook reached while an output makes its windows from its rows (a receiver of the
+// audio report that asks for them again) is refused with one log line: every window is
+// made once, and nothing waits on a lock held by the same thread.
+void TestMatrixScenes::layoutIsNotEnteredTwice()
+{
+    int hooks = 0;
+    buildMatrix();
+    Matrix m;
+    showPage(m);
+    MatrixScreen *cell = cellFor(m, kFirst);
+    QVERIFY(cell);
+    const WindowInfo rows[] = {liveRow(kFirst, 0, QRect(0, 0, 960, 540), "enc-1"),
+                               liveRow(kFirst, 1, QRect(960, 0, 960, 540), "enc-2", 1)};
+    for (const WindowInfo &row : rows)
+        QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&row), 0);
+    connect(cell, &MatrixScreen::signalMatrixAudioChange, cell, [cell, &hooks] {
+        if (hooks++ == 0)
+            cell->restoreWindows();
+    });
+    LogCapture log;
+    cell->restoreWindows();
+    QCOMPARE(idsOf(cell), (QVector<int>{0, 1}));
+    QCOMPARE(log.count(QStringLiteral("refused: the canvas is already making its windows from its rows")), 1);
 }
 
 // A scene holding more windows than the output's model may show (a peer's scene): the

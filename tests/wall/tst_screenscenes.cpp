@@ -112,6 +112,11 @@ QPoint toCanvasCenter(const Screen &screen, QRect wallRect)
     return screen.toCanvasRect(wallRect).center();
 }
 
+QString rectText(QRect r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 QString cmdOf(const QString &text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object().value("cmd").toString();
@@ -151,6 +156,9 @@ private slots:
     void peerSceneCallsAreCoalesced();
     void slicedRebuildInterrupted_data();
     void slicedRebuildInterrupted();
+    void editDuringSlicedRebuild_data();
+    void editDuringSlicedRebuild();
+    void layoutIsNotEnteredTwice();
     void sceneBeyondTheWindowLimit_data();
     void sceneBeyondTheWindowLimit();
     void openAllBeforeFirstShow();
@@ -322,7 +330,7 @@ UnitWindow *TestScreenScenes::windowWithId(Screen &screen, int id)
     return nullptr;
 }
 
-// Calls at 0, 300 and 600 ms: accepted, refused with the toast, accepted. A plan step
+// Calls at 0, 300 and 500 ms: accepted, refused with the toast, accepted. A plan step
 // 200 ms after an operator's call is refused, and the overlay is raised anyway.
 void TestScreenScenes::guardPacesCalls()
 {
@@ -344,7 +352,7 @@ void TestScreenScenes::guardPacesCalls()
     QCOMPARE(g_toasts, QStringList{QStringLiteral("提示|操作过快|1|1000")});
     QCOMPARE(drain(), (QList<QStringList>{{}, {}, {}, {}, {}}));
 
-    m_now += 300;
+    m_now += 200;
     emit screen.signalCallScene(1, kWallId, 1);
     QCOMPARE(drain(), (QList<QStringList>{{call}, {call}, {call}, {call}, {audioCall}}));
     QCOMPARE(g_toasts.size(), 1);
@@ -981,8 +989,8 @@ void TestScreenScenes::peerSceneCallsAreCoalesced()
 
 // A scene of 400 new windows is made in slices. Between two slices: clearing the wall
 // drops the rest and the call ends there; a peer's close or move of a window not made
-// yet is what the wall shows at the end; a drop where a window not made yet will be is
-// checked against every window of the scene, and no window of the scene is lost.
+// yet is what the wall shows at the end; a drop where a window not made yet will be
+// brings the rebuild to its end first and lands on that window of the scene.
 void TestScreenScenes::slicedRebuildInterrupted_data()
 {
     QTest::addColumn<QString>("what");
@@ -1022,19 +1030,39 @@ void TestScreenScenes::slicedRebuildInterrupted()
         return;
     }
     if (what == QLatin1String("drop")) {
+        // What the wall's decode capacity allows is not this row's question.
+        screen.capacityCheck = false;
         CurrentSourceGuard current;
         current.set(known("enc-2", 1));
         // The cursor on the middle of the last window of the scene, on the canvas.
-        const QPoint cursor = screen.mapToGlobal(toCanvasCenter(screen, QRect(3648, 2052, 192, 108)));
+        const QRect last(3648, 2052, 192, 108);
+        const QPoint cursor = screen.mapToGlobal(toCanvasCenter(screen, last));
         WallCursor::setReader([cursor] { return cursor; });
+        mirror();
         screen.onDragSignalDrop(QRect(0, 0, 48, 27), nullptr, 0);
         WallCursor::setReader({});
-        QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, 60000);
-        QTRY_COMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|禁止叠加")});
+        // The rebuild was brought to its end first: the drop landed on that window.
+        QVERIFY(!screen.busy);
+        QVERIFY(m_prompt.shown.isEmpty());
         QCOMPARE(screen.windows.size(), kWindows);
         for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
-            QCOMPARE(fieldText(entry.first->sourceInfo.id), QStringLiteral("enc-1"));
+            QCOMPARE(fieldText(entry.first->sourceInfo.id),
+                     entry.first->windowId == kLast ? QStringLiteral("enc-2") : QStringLiteral("enc-1"));
         QCOMPARE(liveRows(), QStringList{QString::number(kWindows)});
+        QCOMPARE(m_db->mainRows(QStringLiteral("SELECT source_id FROM dp_wall_window WHERE wall_id = %1 AND id = %2")
+                                    .arg(kWallId)
+                                    .arg(kLast)),
+                 QStringList{QStringLiteral("enc-2")});
+        QStringList opened;
+        for (const QString &text : mirror()) {
+            const QJsonObject command = QJsonDocument::fromJson(text.toUtf8()).object();
+            if (command.value("cmd").toString() == QLatin1String("openwindow"))
+                opened << QStringLiteral("%1 %2")
+                              .arg(command.value("id").toInt())
+                              .arg(rectText(QRect(command.value("x").toInt(), command.value("y").toInt(),
+                                                  command.value("width").toInt(), command.value("height").toInt())));
+        }
+        QCOMPARE(opened, QStringList{QStringLiteral("%1 %2").arg(kLast).arg(rectText(last))});
         return;
     }
     const bool close = what == QLatin1String("peer close");
@@ -1059,6 +1087,118 @@ void TestScreenScenes::slicedRebuildInterrupted()
         QCOMPARE(moved->wallRect, QRect(0, 1080, 960, 540));
         QCOMPARE(moved->geometry(), QRect(0, 270, 240, 135));
     }
+}
+
+// A scene of 400 windows is made in slices; window 399, on the wall before the call,
+// already stands at its place in the scene (the bottom right corner), the first slice's
+// windows along the top. An edit before the last slice is checked against every window
+// of the scene, the rebuild brought to its end first: a window moved onto a queued
+// window's place, one resized over queued windows and window 399 zoomed over the queued
+// windows of its quarter are refused, nothing is sent, and the windows, their rows and
+// the nodes agree.
+void TestScreenScenes::editDuringSlicedRebuild_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("move onto a queued window") << "move" << QStringLiteral("提示|无法叠加！");
+    // A resize that keeps the top left corner snaps back without a message.
+    QTest::newRow("resize over queued windows") << "resize" << QString();
+    QTest::newRow("zoom over queued windows")
+        << "zoom" << QStringLiteral("提示|窗口无法叠加，请先关闭其他窗口再进行双击放大!");
+}
+
+void TestScreenScenes::editDuringSlicedRebuild()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, refusal);
+    constexpr int kWindows = 400;
+    Screen screen;
+    loadWall(screen);
+    addGridScene(1, kWindows);
+    const WindowInfo before = liveRow(kWindows - 1, QRect(0, 1080, 1920, 1080), "enc-2", 0);
+    QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&before), 0);
+    screen.restored = 0;
+    screen.restoreWindows();
+    if (QTest::currentTestFailed())
+        return;
+    drain();
+    mirror();
+    // From the call to the edit the event loop does not turn: the call is still running.
+    emit screen.signalCallScene(1, kWallId, 1);
+    QVERIFY(screen.busy);
+    const auto *slices = screen.findChild<PacedCommands *>(kRebuildSlicesName);
+    QVERIFY(slices && slices->isRunning());
+    UnitWindow *corner = windowWithId(screen, kWindows - 1);
+    UnitWindow *topLeft = windowWithId(screen, 0);
+    UnitWindow *topRight = windowWithId(screen, 15);
+    QVERIFY(corner && topLeft && topRight);
+    QVERIFY(!windowWithId(screen, 16));
+    QCOMPARE(corner->wallRect, QRect(3648, 2052, 192, 108));
+
+    UnitWindow *edited = nullptr;
+    if (what == QLatin1String("move")) {
+        // Onto the place of window 398, not made yet.
+        edited = topLeft;
+        edited->setGeometry(screen.toCanvasRect(QRect(3456, 2052, 192, 108)));
+        emit edited->windowRectChange(0);
+    } else if (what == QLatin1String("resize")) {
+        // Three windows wide: over windows 16 and 17, not made yet.
+        edited = topRight;
+        edited->setGeometry(screen.toCanvasRect(QRect(2880, 0, 576, 108)));
+        emit edited->windowRectChange(1);
+    } else {
+        // Its quarter holds 99 windows not made yet.
+        edited = corner;
+        emit edited->signalDoubleClicked();
+    }
+    const QRect kept = QRect((edited->windowId % 20) * 192, (edited->windowId / 20) * 108, 192, 108);
+
+    // The call ended with the edit.
+    const bool endedWithTheEdit = !screen.busy;
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, 60000);
+    QCOMPARE(screen.windows.size(), kWindows);
+    if (refusal.isEmpty())
+        QVERIFY(m_prompt.shown.isEmpty());
+    else
+        QTRY_COMPARE(m_prompt.shown, QStringList{refusal});
+    QCOMPARE(edited->wallRect, kept);
+    QCOMPARE(edited->geometry(), screen.toCanvasRect(kept));
+    std::vector<WindowInfo> rows;
+    SQLiteDB::WallWindowTable().Get_Windows(kWallId, 0, rows);
+    QCOMPARE(int(rows.size()), kWindows);
+    for (const WindowInfo &row : rows) {
+        const UnitWindow *window = windowWithId(screen, row.id);
+        QVERIFY(window);
+        QCOMPARE(window->wallRect, QRect(row.left, row.top, row.width, row.height));
+    }
+    for (int i = 0; i < screen.windows.size(); ++i)
+        for (int j = i + 1; j < screen.windows.size(); ++j)
+            QVERIFY(!screen.windows[i].first->wallRect.intersects(screen.windows[j].first->wallRect));
+    for (const QStringList &sent : drain())
+        for (const QString &text : sent)
+            QVERIFY2(cmdOf(text) != QLatin1String("changewindow"), qPrintable(text));
+    for (const QString &text : mirror())
+        QVERIFY2(cmdOf(text) != QLatin1String("changewindow"), qPrintable(text));
+    QVERIFY(endedWithTheEdit);
+}
+
+// A hook reached while the wall makes its windows from its rows (a receiver of the audio
+// report that lays the canvas out again) is refused with one log line: every window is
+// made once.
+void TestScreenScenes::layoutIsNotEnteredTwice()
+{
+    int hooks = 0;
+    Screen screen;
+    loadWall(screen);
+    connect(&screen, &Screen::signalGetAudioData, &screen, [&screen, &hooks] {
+        if (hooks++ == 0)
+            screen.restoreWindows();
+    });
+    LogCapture log;
+    restoreWithWindows(screen, 3);
+    QCOMPARE(screen.windows.size(), 3);
+    QCOMPARE(screen.restored, 1);
+    QCOMPARE(log.count(QStringLiteral("refused: the canvas is already making its windows from its rows")), 1);
 }
 
 // A scene holding more windows than the wall may show (a peer's scene): the rebuild
