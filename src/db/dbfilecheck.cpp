@@ -3,6 +3,7 @@
 #include "db/dbfilecheck.h"
 
 #include "base/logtext.h"
+#include "db/dbguard.h"
 
 #include <QFile>
 #include <QHash>
@@ -179,18 +180,12 @@ QString quickCheckProblem(sqlite3 *db)
 
 sqlite3 *openPeerDatabase(const QString &path)
 {
-    sqlite3 *db = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
+    sqlite3 *db = openGuardedDatabase(QFile::encodeName(path), SQLITE_OPEN_READONLY);
+    if (!db)
         return nullptr;
-    }
     int on = -1;
-    const bool guarded = sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, &on) == SQLITE_OK && on == 1
-                         && sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &on) == SQLITE_OK && on == 0
-                         && sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &on) == SQLITE_OK && on == 0
-                         && sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &on) == SQLITE_OK && on == 0
-                         && sqlite3_exec(db, "PRAGMA trusted_schema=OFF", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool guarded = sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &on) == SQLITE_OK && on == 0
+                         && sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &on) == SQLITE_OK && on == 0;
     if (!guarded) {
         sqlite3_close(db);
         return nullptr;
