@@ -1,6 +1,8 @@
 // How the program opens its database files, and the files SQLite keeps beside them.
 #include "db/dbguard.h"
 
+#include "db/sqlname.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,10 +32,10 @@ sqlite3 *openGuardedDatabase(const QByteArray &path, int flags)
 
 QString companionDatabaseName(const QString &fileName)
 {
-    static const QRegularExpression companion(QStringLiteral("^(.+)-(journal|wal|shm|mj[0-9a-f]+)$"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = companion.match(fileName);
-    return match.hasMatch() ? match.captured(1) : QString();
+    // Matched with ASCII letters folded, as every name rule of the database layer is.
+    static const QRegularExpression companion(QStringLiteral("^(.+)-(journal|wal|shm|mj[0-9a-f]+)$"));
+    const QRegularExpressionMatch match = companion.match(sqlNameKey(fileName));
+    return match.hasMatch() ? fileName.left(match.capturedLength(1)) : QString();
 }
 
 bool removeCompanionFiles(const QString &path)

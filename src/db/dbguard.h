@@ -15,7 +15,7 @@ sqlite3 *openGuardedDatabase(const QByteArray &path, int flags);
 
 // The file name of the database that fileName would be a companion of, as SQLite names
 // them beside a database: "<db>-journal", "<db>-wal", "<db>-shm" and the super-journal
-// "<db>-mj<hex>", suffixes in any case. Empty when fileName is no such name.
+// "<db>-mj<hex>", suffixes in any ASCII case. Empty when fileName is no such name.
 QString companionDatabaseName(const QString &fileName);
 
 // Removes the companion files (as above, SQLite's own spelling) beside the database

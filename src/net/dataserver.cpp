@@ -7,6 +7,7 @@
 #include "db/dbconnection.h"
 #include "db/dbfilereplace.h"
 #include "db/dbguard.h"
+#include "db/sqlname.h"
 
 #include <QDebug>
 #include <QFile>
@@ -63,7 +64,7 @@ QString companionOfLiveDatabase(const QByteArray &entryName)
         const QFileInfo file(path);
         // SQLite names the companions after the file a link leads to.
         for (const QString &name : {file.fileName(), QFileInfo(file.canonicalFilePath()).fileName()}) {
-            if (!name.isEmpty() && name.compare(database, Qt::CaseInsensitive) == 0)
+            if (!name.isEmpty() && SQLiteDB::sqlNameKey(name) == SQLiteDB::sqlNameKey(database))
                 return name;
         }
     }

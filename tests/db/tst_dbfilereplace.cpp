@@ -124,6 +124,18 @@ private slots:
             << "DROP TABLE dp_user; CREATE VIRTUAL TABLE dp_user USING fts5(id, name, pwd, token, gen_time, "
                "login_time, last_login_time, login_cnt);"
             << 3 << "it holds the virtual table \"dp_user\"";
+        // Names as SQLite matches them: ASCII letters in any case, nothing more.
+        QTest::newRow("window table in upper case")
+            << MainSchema
+            << PeerDbFiles::shapeSql(PeerDbFiles::Sound)
+                   + "ALTER TABLE dp_wall_window RENAME TO spelled; ALTER TABLE spelled RENAME TO DP_WALL_WINDOW;"
+            << 0 << QString();
+        QTest::newRow("a table spelled with the Kelvin sign")
+            << MainSchema << QString::fromUtf8("ALTER TABLE dp_grid_mark RENAME TO \"dp_grid_mar\u212A\";") << 3
+            << "the table \"dp_grid_mark\" is missing";
+        QTest::newRow("a column spelled with the Kelvin sign")
+            << MainSchema << QString::fromUtf8("ALTER TABLE dp_sys_config RENAME COLUMN \"key\" TO \"\u212Aey\";") << 3
+            << "the table \"dp_sys_config\" lacks the column \"key\"";
         QTest::newRow("write-ahead log") << MainSchema << "PRAGMA journal_mode=WAL;" << 3 << "write-ahead";
         QTest::newRow("the log database") << LogSchema << QString() << 3 << "is missing";
         QTest::newRow("header over garbage") << Garbage << QString() << 3 << "its schema cannot be read";
