@@ -70,9 +70,8 @@ Schema loadSchema(const char *resource)
     if (!file.open(QIODevice::ReadOnly))
         return schema;
     const QByteArray sql = file.readAll();
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK
-        || sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3 *db = openGuardedDatabase(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!db || sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return schema;
     }

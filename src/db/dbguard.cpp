@@ -45,8 +45,7 @@ bool removeCompanionFiles(const QString &path)
     const QString name = file.fileName();
     bool clean = true;
     // Listed, not guessed: a super-journal's name ends in a random number.
-    const QStringList beside = folder.entryList({name + QStringLiteral("-*")},
-                                                QDir::Files | QDir::System | QDir::Hidden | QDir::CaseSensitive);
+    const QStringList beside = folder.entryList(QDir::Files | QDir::System | QDir::Hidden);
     for (const QString &other : beside) {
         if (companionDatabaseName(other) == name && !folder.remove(other))
             clean = false;

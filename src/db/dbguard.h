@@ -18,8 +18,8 @@ sqlite3 *openGuardedDatabase(const QByteArray &path, int flags);
 // "<db>-mj<hex>", suffixes in any ASCII case. Empty when fileName is no such name.
 QString companionDatabaseName(const QString &fileName);
 
-// Removes the companion files (as above, SQLite's own spelling) beside the database
-// file at path; true when none is left. Only for a file no connection is writing.
+// Removes the companion files (named as above) beside the database file at path; true
+// when none is left. Only for a file no connection is writing.
 bool removeCompanionFiles(const QString &path);
 
 } // namespace SQLiteDB
