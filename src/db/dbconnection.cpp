@@ -1,6 +1,9 @@
 #include "db/dbconnection.h"
 
+#include "db/dbguard.h"
 #include "db/tablewrites.h"
+
+#include <QByteArray>
 
 #include <atomic>
 #include <cstdio>
@@ -47,12 +50,11 @@ bool batchOfThisThread()
 int openFile(const char (&path)[256], sqlite3 **handle)
 {
     *handle = nullptr;
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open(bufferText(path).c_str(), &db);
-    if (rc != SQLITE_OK) {
-        sqlite3_close(db); // sqlite3_open hands out a handle even when it fails
+    const std::string name = bufferText(path);
+    sqlite3 *db = SQLiteDB::openGuardedDatabase(QByteArray(name.data(), int(name.size())),
+                                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!db)
         return 1;
-    }
     // A short wait instead of an instant SQLITE_BUSY while another process (an operator's
     // sqlite3 shell, a backup) holds a read transaction on the file.
     sqlite3_busy_timeout(db, kBusyTimeoutMs);

@@ -3,6 +3,8 @@
 #include "db/dbfilecheck.h"
 
 #include "base/logtext.h"
+#include "db/dbguard.h"
+#include "db/sqlname.h"
 
 #include <QFile>
 #include <QHash>
@@ -27,7 +29,7 @@ constexpr char kMagic[] = "SQLite format 3"; // with its terminator: 16 bytes
 struct TableColumns
 {
     QString name;
-    QStringList columns; // lower case
+    QStringList columns; // filed under sqlNameKey
 };
 using Schema = QVector<TableColumns>;
 
@@ -42,7 +44,7 @@ QString forLog(const QString &name)
     return escapedForLog(name.toUtf8(), 128);
 }
 
-// Column names of one ordinary table, lower case; false when they cannot be read.
+// Column names of one ordinary table, under sqlNameKey; false when they cannot be read.
 bool columnsOf(sqlite3 *db, const QString &table, QStringList &out)
 {
     out.clear();
@@ -53,7 +55,7 @@ bool columnsOf(sqlite3 *db, const QString &table, QStringList &out)
     sqlite3_bind_text(stmt, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        out << text(stmt, 0).toLower();
+        out << sqlNameKey(text(stmt, 0));
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE;
 }
@@ -68,9 +70,8 @@ Schema loadSchema(const char *resource)
     if (!file.open(QIODevice::ReadOnly))
         return schema;
     const QByteArray sql = file.readAll();
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK
-        || sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3 *db = openGuardedDatabase(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!db || sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return schema;
     }
@@ -122,7 +123,7 @@ QString schemaProblem(sqlite3 *db, const Schema &expected)
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master", -1, &stmt, nullptr) != SQLITE_OK)
         return QStringLiteral("its schema cannot be read: ") + QString::fromUtf8(sqlite3_errmsg(db));
-    QSet<QString> tables; // ordinary tables, lower case
+    QSet<QString> tables; // ordinary tables, under sqlNameKey
     QString problem;
     int rc = SQLITE_DONE;
     while (problem.isEmpty() && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -134,7 +135,7 @@ QString schemaProblem(sqlite3 *db, const Schema &expected)
             if (text(stmt, 2).trimmed().startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
                 problem = QStringLiteral("it holds the virtual table \"%1\"").arg(forLog(name));
             else
-                tables.insert(name.toLower());
+                tables.insert(sqlNameKey(name));
         }
     }
     if (problem.isEmpty() && rc != SQLITE_DONE)
@@ -144,7 +145,7 @@ QString schemaProblem(sqlite3 *db, const Schema &expected)
         return problem;
 
     for (const TableColumns &table : expected) {
-        if (!tables.contains(table.name.toLower()))
+        if (!tables.contains(sqlNameKey(table.name)))
             return QStringLiteral("the table \"%1\" is missing").arg(table.name);
         QStringList have;
         if (!columnsOf(db, table.name, have))
@@ -179,18 +180,12 @@ QString quickCheckProblem(sqlite3 *db)
 
 sqlite3 *openPeerDatabase(const QString &path)
 {
-    sqlite3 *db = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
+    sqlite3 *db = openGuardedDatabase(QFile::encodeName(path), SQLITE_OPEN_READONLY);
+    if (!db)
         return nullptr;
-    }
     int on = -1;
-    const bool guarded = sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, &on) == SQLITE_OK && on == 1
-                         && sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &on) == SQLITE_OK && on == 0
-                         && sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &on) == SQLITE_OK && on == 0
-                         && sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &on) == SQLITE_OK && on == 0
-                         && sqlite3_exec(db, "PRAGMA trusted_schema=OFF", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool guarded = sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &on) == SQLITE_OK && on == 0
+                         && sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &on) == SQLITE_OK && on == 0;
     if (!guarded) {
         sqlite3_close(db);
         return nullptr;

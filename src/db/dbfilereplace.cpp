@@ -1,6 +1,7 @@
 #include "db/dbfilereplace.h"
 
 #include "db/dbconnection.h"
+#include "db/dbguard.h"
 #include "db/tablewrites.h"
 
 #include <QDebug>
@@ -99,8 +100,10 @@ bool DatabaseReplacement::prepareWith(const std::function<bool(int fd)> &write)
     if (target.exists())
         copy.setPermissions(target.permissions());
     copy.close();
-    // The copy is what gets installed, so the copy is what is checked.
-    m_problem = peerDatabaseProblem(m_copy, m_schema);
+    // The copy is what gets installed, so the copy is what is checked, and SQLite reads
+    // it with whatever lies beside it under its name.
+    m_problem = removeCompanionFiles(m_copy) ? peerDatabaseProblem(m_copy, m_schema)
+                                             : QStringLiteral("files beside the copy cannot be removed");
     if (!m_problem.isEmpty()) {
         discard();
         return false;
@@ -139,6 +142,10 @@ int DatabaseReplacement::install(const std::function<void()> &beforeSwap)
     const QByteArray copyName = QFile::encodeName(m_copy);
     const QByteArray targetName = QFile::encodeName(m_target);
     if (!QFileInfo::exists(m_target)) {
+        if (!removeCompanionFiles(m_target)) {
+            m_problem = QStringLiteral("files beside the target cannot be removed");
+            return 3;
+        }
         if (std::rename(copyName.constData(), targetName.constData()) != 0) {
             m_problem = QStringLiteral("rename failed: ") + QString::fromLocal8Bit(std::strerror(errno));
             return 3;
@@ -151,16 +158,20 @@ int DatabaseReplacement::install(const std::function<void()> &beforeSwap)
     // The write lock on the old file: no other process is inside a write whose journal,
     // named after the path, would later be rolled back into the new file. Readers keep
     // the old file open and are not disturbed.
-    sqlite3 *old = nullptr;
-    if (sqlite3_open_v2(targetName.constData(), &old, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(old);
+    sqlite3 *old = openGuardedDatabase(targetName, SQLITE_OPEN_READWRITE);
+    if (!old) {
         m_problem = QStringLiteral("the old file cannot be opened");
         return 3;
     }
     sqlite3_busy_timeout(old, kLockWaitMs);
     int result = 3;
     if (sqlite3_exec(old, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
-        if (std::rename(copyName.constData(), targetName.constData()) == 0) {
+        // Taking the lock played a hot journal into the old file; with the lock held no
+        // writer has a journal of its own, so whatever still lies beside the name is stale
+        // and would be read into the new file at its first open.
+        if (!removeCompanionFiles(m_target)) {
+            m_problem = QStringLiteral("files beside the old file cannot be removed");
+        } else if (std::rename(copyName.constData(), targetName.constData()) == 0) {
             m_copy.clear();
             m_prepared = false;
             noteWholeFileWritten(); // rows kept in memory are read again

@@ -3,6 +3,7 @@
 #include "db/tablewrites.h"
 
 #include "db/dbconnection.h"
+#include "db/sqlname.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,7 +61,8 @@ int noteWrites(void *, int action, const char *first, const char *second, const 
     if (table) {
         WriteSerials &s = serials();
         std::lock_guard<std::mutex> lock(s.mutex);
-        s.tables[table] = ++s.last;
+        // Filed under SQLite's spelling rule: the readers' names and the file's schema may differ in case.
+        s.tables[sqlNameKey(std::string(table))] = ++s.last;
     }
     return SQLITE_OK;
 }
@@ -72,7 +74,7 @@ std::uint64_t tableWriteSerial(const std::string &table)
     WriteSerials &s = serials();
     std::lock_guard<std::mutex> lock(s.mutex);
     notePath(s);
-    const auto it = s.tables.find(table);
+    const auto it = s.tables.find(sqlNameKey(table));
     return std::max(it == s.tables.end() ? 0 : it->second, s.wholeFile);
 }
 

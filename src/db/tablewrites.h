@@ -13,7 +13,7 @@ struct sqlite3;
 namespace SQLiteDB {
 
 // A number that grows whenever the table may have been written; equal numbers mean the
-// table was not written in between.
+// table was not written in between. The name in any ASCII case, as SQLite matches it.
 std::uint64_t tableWriteSerial(const std::string &table);
 
 // Called by the connection code: watches the statements prepared on db.

@@ -6,9 +6,12 @@
 #include "core/globaldata.h"
 #include "db/dbconnection.h"
 #include "db/dbfilereplace.h"
+#include "db/dbguard.h"
+#include "db/sqlname.h"
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -43,6 +46,29 @@ LiveDb liveDatabase(const QString &path)
     if (matches(QString::fromLocal8Bit(g_logDbFilePath)) || matches(GlobalData::getLogDbPath()))
         return LiveDb::Log;
     return LiveDb::None;
+}
+
+// The live database whose companion file SQLite would take entryName for, wherever in
+// the package's folder it lies and however it is spelled; empty when none. Such a file
+// beside a live database is read into it at its next open, past every check.
+QString companionOfLiveDatabase(const QByteArray &entryName)
+{
+    const QString database = SQLiteDB::companionDatabaseName(QString::fromUtf8(entryName).section(QLatin1Char('/'), -1));
+    if (database.isEmpty())
+        return QString();
+    const QStringList live{QString::fromLocal8Bit(g_dbFilePath), GlobalData::getDbPath(),
+                           QString::fromLocal8Bit(g_logDbFilePath), GlobalData::getLogDbPath()};
+    for (const QString &path : live) {
+        if (path.isEmpty())
+            continue;
+        const QFileInfo file(path);
+        // SQLite names the companions after the file a link leads to.
+        for (const QString &name : {file.fileName(), QFileInfo(file.canonicalFilePath()).fileName()}) {
+            if (!name.isEmpty() && SQLiteDB::sqlNameKey(name) == SQLiteDB::sqlNameKey(database))
+                return name;
+        }
+    }
+    return QString();
 }
 
 } // namespace
@@ -238,6 +264,14 @@ void DataServer::writePackage(const PackProjectName &header, const QByteArray &p
 
     for (const PackageEntry &entry : qAsConst(entries)) {
         const QString name = QString::fromUtf8(entry.name);
+        const QString companionOf = companionOfLiveDatabase(entry.name);
+        if (!companionOf.isEmpty()) {
+            // Only this entry is left out, as one that cannot be opened is; the rest is written.
+            qWarning().noquote() << QStringLiteral("DataServer: entry \"%1\" refused: SQLite would read it as part of %2")
+                                        .arg(escapedForLog(entry.name), companionOf);
+            emit writeDataError(tr("Open file failed: ") + name);
+            continue;
+        }
         QString path;
         // Page files are plain names; pictures and data files may name sub-folders.
         const EntryPath where = resolvePackageEntry(folder, entry.name, header.type != 2, &path);

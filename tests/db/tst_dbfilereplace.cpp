@@ -4,6 +4,7 @@
 #include "db/dbfilereplace.h"
 
 #include "dbtestutil.h"
+#include "hotjournal.h"
 #include "logcapture.h"
 #include "peerdbfiles.h"
 #include "tempdb.h"
@@ -123,6 +124,18 @@ private slots:
             << "DROP TABLE dp_user; CREATE VIRTUAL TABLE dp_user USING fts5(id, name, pwd, token, gen_time, "
                "login_time, last_login_time, login_cnt);"
             << 3 << "it holds the virtual table \"dp_user\"";
+        // Names as SQLite matches them: ASCII letters in any case, nothing more.
+        QTest::newRow("window table in upper case")
+            << MainSchema
+            << PeerDbFiles::shapeSql(PeerDbFiles::Sound)
+                   + "ALTER TABLE dp_wall_window RENAME TO spelled; ALTER TABLE spelled RENAME TO DP_WALL_WINDOW;"
+            << 0 << QString();
+        QTest::newRow("a table spelled with the Kelvin sign")
+            << MainSchema << QString::fromUtf8("ALTER TABLE dp_grid_mark RENAME TO \"dp_grid_mar\u212A\";") << 3
+            << "the table \"dp_grid_mark\" is missing";
+        QTest::newRow("a column spelled with the Kelvin sign")
+            << MainSchema << QString::fromUtf8("ALTER TABLE dp_sys_config RENAME COLUMN \"key\" TO \"\u212Aey\";") << 3
+            << "the table \"dp_sys_config\" lacks the column \"key\"";
         QTest::newRow("write-ahead log") << MainSchema << "PRAGMA journal_mode=WAL;" << 3 << "write-ahead";
         QTest::newRow("the log database") << LogSchema << QString() << 3 << "is missing";
         QTest::newRow("header over garbage") << Garbage << QString() << 3 << "its schema cannot be read";
@@ -223,6 +236,72 @@ private slots:
         sqlite3_close(db);
         QVERIFY(rc != SQLITE_OK && rc != SQLITE_ROW);
         QVERIFY(clock.elapsed() < 5000);
+    }
+
+    // Every connection of the program to its files runs defensive with the schema
+    // untrusted: the schema itself cannot be written through it.
+    void liveConnectionsAreGuarded_data()
+    {
+        QTest::addColumn<bool>("log");
+        QTest::newRow("main") << false;
+        QTest::newRow("log") << true;
+    }
+    void liveConnectionsAreGuarded()
+    {
+        QFETCH(bool, log);
+        FreshDb files;
+        QCOMPARE(log ? openLogDatabase() : openDatabase(), 0);
+        sqlite3 *db = log ? g_SqliteLogDb : g_SqliteDb;
+        int defensive = -1, trusted = -1;
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &trusted);
+        const int rc = sqlite3_exec(db, "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = sql", nullptr, nullptr, nullptr);
+        if (log)
+            closeLogDatabase();
+        else
+            closeDatabase();
+        QCOMPARE(defensive, 1);
+        QCOMPARE(trusted, 0);
+        QVERIFY(rc != SQLITE_OK);
+    }
+
+    // Files SQLite would read beside the replaced file as part of the new one are gone
+    // after the swap, whether the old file is still there or not: a hot journal of the
+    // old file never plays into the new one.
+    void staleFilesBesideTheTarget_data()
+    {
+        QTest::addColumn<bool>("targetThere");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("hot journal, old file there") << true << "-journal";
+        QTest::newRow("hot journal, no old file") << false << "-journal";
+        QTest::newRow("write-ahead log and index") << false << "-wal";
+        QTest::newRow("super-journal") << false << "-mj0A1B2C9D3";
+    }
+    void staleFilesBesideTheTarget()
+    {
+        QFETCH(bool, targetThere);
+        QFETCH(QString, suffix);
+        FreshDb db;
+        QCOMPARE(db.mainExec("INSERT INTO dp_wall (id, name) VALUES (1, 'hall')"), 0);
+        QString why;
+        const QByteArray journal = HotJournal::make(db.mainPath(), &why);
+        QVERIFY2(!journal.isEmpty(), qPrintable(why));
+        // The same file comes back: the one whose pages the journal fits.
+        QFile::remove(peerPath());
+        QVERIFY(QFile::copy(db.mainPath(), peerPath()));
+        if (!targetThere)
+            QVERIFY(QFile::remove(db.mainPath()));
+        QVERIFY(writeAll(db.mainPath() + suffix, suffix == "-journal" ? journal : QByteArray(4096, '\x5a')));
+        if (suffix == "-wal")
+            QVERIFY(writeAll(db.mainPath() + "-shm", QByteArray(32768, '\0')));
+
+        DatabaseReplacement file(db.mainPath(), DbSchema::Main);
+        QVERIFY2(file.prepareFrom(peerPath()), qPrintable(file.problem()));
+        QCOMPARE(file.install(), 0);
+        const QStringList beside = leftovers(db.files.dir());
+        QCOMPARE(HotJournal::plantedState(db.mainPath()), QString("|hall|0"));
+        QCOMPARE(db.mainRows("PRAGMA quick_check"), QStringList{"ok"});
+        QCOMPARE(beside, QStringList());
     }
 };
 

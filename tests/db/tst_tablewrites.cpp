@@ -155,6 +155,43 @@ private slots:
         QVERIFY(WallWindowTable().writeSerial() >= wall);
     }
 
+    // A file whose schema spells a table in upper case (which SQLite and the checked
+    // replacement both accept) still moves the serial the readers ask for, whatever the
+    // writing statement's own spelling.
+    void tableSpelling_data()
+    {
+        QTest::addColumn<QString>("fileSpelling");
+        QTest::addColumn<QString>("close");
+
+        QTest::newRow("file DP_WALL_WINDOW, the client's statement") << "DP_WALL_WINDOW" << "client";
+        QTest::newRow("file DP_WALL_WINDOW, statement Dp_Wall_Window") << "DP_WALL_WINDOW" << "DELETE FROM Dp_Wall_Window WHERE id = 1";
+        QTest::newRow("file dp_wall_window, statement DP_WALL_WINDOW") << "dp_wall_window" << "DELETE FROM DP_WALL_WINDOW WHERE id = 1";
+    }
+    void tableSpelling()
+    {
+        QFETCH(QString, fileSpelling);
+        QFETCH(QString, close);
+
+        const QString peer = m_peer.path() + "/spelled.db";
+        QFile::remove(peer);
+        QVERIFY(QFile::copy(m_db->mainPath(), peer));
+        if (fileSpelling != "dp_wall_window")
+            QCOMPARE(TempDb::exec(peer, "ALTER TABLE dp_wall_window RENAME TO spelled_tmp;"
+                                        "ALTER TABLE spelled_tmp RENAME TO " + fileSpelling),
+                     0);
+        DatabaseReplacement file(mainDatabasePath(), DbSchema::Main);
+        QVERIFY2(file.prepareFrom(peer), qPrintable(file.problem()));
+        QCOMPARE(file.install(), 0);
+        QCOMPARE(m_db->mainRows("SELECT name FROM sqlite_master WHERE name LIKE 'dp_wall_window'"), QStringList{fileSpelling});
+
+        const std::uint64_t wall = WallWindowTable().writeSerial();
+        const std::uint64_t nodes = WallNodeTable().writeSerial();
+        QVERIFY(close == "client" ? WallWindowTable().Delete_Window(1, 1, 0) == 0 : runOnMain(close.toStdString()));
+        QCOMPARE(m_db->mainRows("SELECT count(*) FROM dp_wall_window WHERE id = 1"), QStringList{"0"});
+        QVERIFY(WallWindowTable().writeSerial() > wall);
+        QCOMPARE(WallNodeTable().writeSerial(), nodes);
+    }
+
     // Another main file moves every serial, even before anything opens it.
     void otherMainFile()
     {

@@ -7,6 +7,7 @@
 
 #include "logcapture.h"
 #include "packagebuilder.h"
+#include "packagepush.h"
 #include "peerdbfiles.h"
 #include "piececlient.h"
 #include "stdoutcapture.h"
@@ -18,7 +19,6 @@
 
 #include <QDir>
 #include <QDeadlineTimer>
-#include <QDirIterator>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSet>
@@ -39,15 +39,9 @@ const char kImg[] = "Resources/data/assets/img";
 const char kPages[] = "Resources/data/Project/config/en";
 const char kConf[] = "Resources/assets/etc/conf.ini";
 
-// Every file, folder and link below root, relative to it; links are listed, not entered.
 QSet<QString> tree(const QString &root)
 {
-    QSet<QString> out;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out.insert(QDir(root).relativeFilePath(it.next()));
-    return out;
+    return fileTree(root);
 }
 
 QStringList sorted(const QSet<QString> &set)
@@ -80,14 +74,7 @@ private:
 
     // Sends bytes from a fresh client; true once the server has let the client go. When
     // the package completed, its files are written by then.
-    bool push(const QByteArray &bytes)
-    {
-        QSignalSpy gone(m_server.get(), &DataServer::disconnected);
-        PieceClient client;
-        if (!client.connectTo(m_port) || !client.send(bytes))
-            return false;
-        return QTest::qWaitFor([&] { return !gone.isEmpty(); }, 5000);
-    }
+    bool push(const QByteArray &bytes) { return pushPackage(*m_server, m_port, bytes); }
 
     // Files and folders that appeared anywhere in the working folder or outside it.
     struct Snapshot

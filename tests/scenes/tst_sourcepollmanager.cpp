@@ -497,6 +497,12 @@ private slots:
         QTest::newRow("decoder bound") << "node bound" << wall10 + rest + QStringList{"8:1@10"};
         QTest::newRow("database replaced") << "file replaced"
                                            << QStringList{"2:3@500", "3:3@500", "4:3@500", "5:3@500"} + rest;
+        // Wall 12's decoder was bound before the poller started, and the wall showed no
+        // polled source, so its decoders were not among those kept.
+        QTest::newRow("window opened on a wall that showed none") << "window on wall 12" << wall10 + rest + QStringList{"8:2@10"};
+        // The running file, replaced before the poller started, spells the window table
+        // as SQLite and the replacement check accept it.
+        QTest::newRow("window closed, table spelled DP_WALL_WINDOW") << "window closed, upper case" << rest;
     }
     void changesShowAtTheNextStep()
     {
@@ -504,6 +510,23 @@ private slots:
         QFETCH(QStringList, expected);
 
         buildInstallation(10, 6000);
+        if (change == "window on wall 12") {
+            WallData wall = wall2x2(12);
+            wall.rows = 1;
+            wall.cols = 1;
+            QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
+            QCOMPARE(SQLiteDB::WallNodeTable().addWallNode(12, addr(8).toLatin1().constData(), 0, 0), 0);
+        } else if (change == "window closed, upper case") {
+            QTemporaryDir spelled;
+            const QString path = spelled.path() + "/spelled.db";
+            QVERIFY(QFile::copy(m_db->mainPath(), path));
+            QCOMPARE(TempDb::exec(path, "ALTER TABLE dp_wall_window RENAME TO spelled_tmp;"
+                                        "ALTER TABLE spelled_tmp RENAME TO DP_WALL_WINDOW"),
+                     0);
+            SQLiteDB::DatabaseReplacement file(m_db->mainPath(), SQLiteDB::DbSchema::Main);
+            QVERIFY2(file.prepareFrom(path), qPrintable(file.problem()));
+            QCOMPARE(file.install(), 0);
+        }
         drainAll();
         scaled();
         SourcePollManager *poller = SourcePollManager::instance();
@@ -529,7 +552,10 @@ private slots:
         } else if (change == "window opened") {
             const WindowInfo opened = windowInfo(9, 11, 2, "poll-1");
             QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&opened), 0);
-        } else if (change == "window closed") {
+        } else if (change == "window on wall 12") {
+            const WindowInfo opened = windowInfo(2, 12, 1, "poll-1");
+            QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&opened), 0);
+        } else if (change == "window closed" || change == "window closed, upper case") {
             QCOMPARE(SQLiteDB::WallWindowTable().Delete_Window(3, 10, 0), 0);
         } else if (change == "matrix window source") {
             WindowInfo m = windowInfo(4, 20, 3, "enc-a");

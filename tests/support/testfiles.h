@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 // Writes bytes to a file, making its folder first and replacing what it held; true when
@@ -10,3 +11,6 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // A file's bytes, or "<missing>" when it cannot be opened, so a missing file never
 // passes for an empty one.
 QByteArray readFile(const QString &path);
+
+// Every file, folder and link below root, relative to it; links are listed, not entered.
+QSet<QString> fileTree(const QString &root);

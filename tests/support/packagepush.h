@@ -1,0 +1,20 @@
+#pragma once
+
+#include "piececlient.h"
+
+#include <QByteArray>
+#include <QSignalSpy>
+#include <QTest>
+
+// Sends a project package to the receiver at port from a fresh loopback client; true
+// once the receiver has let the client go, by when a complete package's files are
+// written. Receiver is the package receiver's class (kept out of this library's links).
+template <class Receiver>
+bool pushPackage(Receiver &receiver, quint16 port, const QByteArray &bytes)
+{
+    QSignalSpy gone(&receiver, &Receiver::disconnected);
+    PieceClient client;
+    if (!client.connectTo(port) || !client.send(bytes))
+        return false;
+    return QTest::qWaitFor([&] { return !gone.isEmpty(); }, 5000);
+}
