@@ -74,10 +74,15 @@ GuiHoldFigures GuiHoldCheck::measure(const std::function<void(int attempt)> &wor
         probe.stop();
         if (QTest::currentTestFailed())
             return GuiHoldFigures();
-        const QVector<qint64> waits = probe.waits();
-        for (qint64 wait : waits)
+        // A call still waiting when the work ended (a hold to its end) counts with the rest.
+        QVector<qint64> waits = probe.waits();
+        const qint64 longestRan = waits.isEmpty() ? -1 : *std::max_element(waits.constBegin(), waits.constEnd());
+        if (probe.maxLatencyMs() > longestRan)
+            waits.append(probe.maxLatencyMs());
+        for (qint64 wait : waits) {
             figures.heldMs += wait > figures.longWaitMs ? wait : 0;
-        figures.veryLong = probe.slowerThan(figures.runMs / 10);
+            figures.veryLong += wait > figures.runMs / 10 ? 1 : 0;
+        }
         figures.longestMs = probe.maxLatencyMs();
         figures.answered = probe.answered();
         figures.medianMs = percentile(waits, 0.5);
