@@ -1,6 +1,7 @@
 #include "db/outputtable.h"
 
 #include "db/dboperation.h"
+#include "db/tablewrites.h"
 
 #include <cstring>
 #include <sqlite3.h>
@@ -66,6 +67,11 @@ int OutputTable::getTableList(std::vector<OutputNode> &out)
         ++found;
     }
     return found > 0 ? 0 : 8;
+}
+
+std::uint64_t OutputTable::writeSerial() const
+{
+    return tableWriteSerial(m_table);
 }
 
 int OutputTable::readOne(const char *function, const std::string &keyColumn, const Binder &bind, OutputNode &out)

@@ -36,6 +36,9 @@ public:
     // Appends every node ordered by sort (mac is not read): 0 at least one; 8 none or
     // not prepared; 1 no database.
     int getTableList(std::vector<OutputNode> &out);
+    // Equal before and after only when no statement of this process wrote the nodes in
+    // between (see tableWriteSerial).
+    std::uint64_t writeSerial() const;
     // Fill id, ip, name, dev_type, dev_model, width, height, state and hz of the first
     // node with that address (or id) and leave the other fields: 0; 8 not found or not
     // prepared (out untouched); 1.

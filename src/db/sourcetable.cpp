@@ -2,6 +2,7 @@
 
 #include "base/helpers.h"
 #include "db/dboperation.h"
+#include "db/tablewrites.h"
 #include "db/usertable.h"
 
 #include <cstring>
@@ -85,12 +86,14 @@ SourceTable::SourceTable()
 {
 }
 
-int SourceTable::readList(const char *function, std::vector<SourceInfo> &out, const std::string &tail, const Binder &bind)
+int SourceTable::readList(const char *function, std::vector<SourceInfo> &out, const std::string &tail, const Binder &bind,
+                          std::vector<std::int64_t> *tableOrder)
 {
     DbOperation op;
     if (!op.isOpen())
         return 1;
-    Statement query(op.db(), std::string("SELECT ") + kSourceInfoColumns + " FROM " + quoted(m_table) + tail);
+    Statement query(op.db(), std::string("SELECT ") + (tableOrder ? "rowid AS table_order, " : "") +
+                                 kSourceInfoColumns + " FROM " + quoted(m_table) + tail);
     if (!query.isPrepared()) {
         reportPrepareError(function, __LINE__, query);
         return 8;
@@ -102,6 +105,8 @@ int SourceTable::readList(const char *function, std::vector<SourceInfo> &out, co
         std::memset(&info, 0, sizeof info);
         readSourceInfo(query, info);
         out.push_back(info);
+        if (tableOrder)
+            tableOrder->push_back(query.int64Value("table_order"));
     }
     return 0;
 }
@@ -116,6 +121,11 @@ int SourceTable::getAll(std::vector<SourceInfo> &out, const QString &text)
     const QByteArray pattern = '%' + text.toUtf8() + '%';
     return readList(__PRETTY_FUNCTION__, out, " WHERE name LIKE ? ORDER BY sort ASC, name ASC",
                     [&](Statement &query) { query.bindText(pattern.constData()); });
+}
+
+int SourceTable::getAll(std::vector<SourceInfo> &out, std::vector<std::int64_t> &tableOrder)
+{
+    return readList(__PRETTY_FUNCTION__, out, " ORDER BY sort ASC, name ASC", nullptr, &tableOrder);
 }
 
 int SourceTable::getAllEncoder(std::vector<SourceInfo> &out)
@@ -391,6 +401,11 @@ int SourceTable::updateSourceEncMainByIP(const char *ip, int width, int height, 
     }
     return updateByIp(__PRETTY_FUNCTION__, ip, "width = ?, height = ?, fps = ?",
                       [&](Statement &update) { update.bindInt(width).bindInt(height).bindInt(fps); });
+}
+
+std::uint64_t SourceTable::writeSerial() const
+{
+    return tableWriteSerial(m_table);
 }
 
 } // namespace SQLiteDB

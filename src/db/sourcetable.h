@@ -29,6 +29,9 @@ public:
     int getAll(std::vector<SourceInfo> &out);
     // Sources whose name contains text; "%" and "_" inside it act as LIKE wildcards.
     int getAll(std::vector<SourceInfo> &out, const QString &text);
+    // The same rows as getAll(out), and for each its place in table order (rowid): one
+    // read for a caller that also needs the encoders in table order.
+    int getAll(std::vector<SourceInfo> &out, std::vector<std::int64_t> &tableOrder);
     // Encoder channels (type 1), in table order.
     int getAllEncoder(std::vector<SourceInfo> &out);
     // Sources of one type, in table order.
@@ -53,10 +56,15 @@ public:
     int updateSourceNameByIP(const char *ip, const char *name);
     int updateSourceEncByIP(const char *ip, int width, int height, int fps, int subWidth, int subHeight);
     int updateSourceEncMainByIP(const char *ip, int width, int height, int fps);
+    // Equal before and after only when no statement of this process wrote the sources in
+    // between (see tableWriteSerial).
+    std::uint64_t writeSerial() const;
 
 private:
     using Binder = std::function<void(Statement &)>;
-    int readList(const char *function, std::vector<SourceInfo> &out, const std::string &tail, const Binder &bind);
+    // With tableOrder, each row's rowid is appended to it as well.
+    int readList(const char *function, std::vector<SourceInfo> &out, const std::string &tail, const Binder &bind,
+                 std::vector<std::int64_t> *tableOrder = nullptr);
     int readOne(const std::string &tail, const Binder &bind, SourceInfo &out);
     int updateById(const char *function, const std::string &assignments, const Binder &bind);
     int updateByIp(const char *function, const char *ip, const std::string &assignments, const Binder &bind);

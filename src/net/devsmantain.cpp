@@ -5,6 +5,7 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cstring>
 
 DevsMantain *DevsMantain::instance()
@@ -28,29 +29,40 @@ DevsMantain::DevsMantain(DevsMantainProc *stateProc, DevsMantainJsonProc *encode
 void DevsMantain::loadNodeList(int kind)
 {
     emit pollOperation(QStringLiteral("loadNodeList(%1)").arg(kind));
-    m_nodeStates.clear();
-    m_stateProc->clearIpList();
-    std::vector<OutputNode> nodes;
-    SQLiteDB::OutputTable().getTableList(nodes);
-    for (const OutputNode &node : nodes) {
-        DevNetState state;
-        std::strncpy(state.ip, node.ip, sizeof state.ip - 1);
-        state.state = 0;
-        m_nodeStates.append(state);
-        m_stateProc->addIp(QString::fromLatin1(state.ip));
+    // The serial is taken before the read: a write that lands after it is read next time.
+    const std::uint64_t serial = SQLiteDB::OutputTable().writeSerial();
+    if (!m_nodesRead || serial != m_nodeSerial) {
+        std::vector<OutputNode> nodes;
+        m_nodesRead = SQLiteDB::OutputTable().getTableList(nodes) == 0;
+        m_nodeSerial = serial;
+        m_readStates.clear();
+        m_readStates.reserve(int(nodes.size()));
+        for (const OutputNode &node : nodes) {
+            DevNetState state;
+            std::strncpy(state.ip, node.ip, sizeof state.ip - 1);
+            state.state = 0;
+            m_readStates.append(state);
+        }
+        indexNodes();
+        m_stateProc->clearIpList();
+        for (const DevNetState &state : qAsConst(m_readStates))
+            m_stateProc->addIp(QString::fromLatin1(state.ip));
+        m_readNodeTargets = m_stateProc->targets();
     }
+    m_nodeStates = m_readStates;
     m_lastStates = m_nodeStates;
-    indexNodes();
+    m_nodeIndex = m_readIndex;
+    m_stateProc->setTargets(m_readNodeTargets);
 }
 
 void DevsMantain::indexNodes()
 {
-    m_nodeIndex.clear();
-    m_nodeIndex.reserve(m_nodeStates.size());
-    for (int i = 0; i < m_nodeStates.size(); ++i) {
-        const QByteArray ip(m_nodeStates.at(i).ip);
-        if (!m_nodeIndex.contains(ip))
-            m_nodeIndex.insert(ip, i);
+    m_readIndex.clear();
+    m_readIndex.reserve(m_readStates.size());
+    for (int i = 0; i < m_readStates.size(); ++i) {
+        const QByteArray ip(m_readStates.at(i).ip);
+        if (!m_readIndex.contains(ip))
+            m_readIndex.insert(ip, i);
     }
 }
 
@@ -58,11 +70,36 @@ void DevsMantain::loadEncoderList(int kind)
 {
     emit pollOperation(QStringLiteral("loadEncoderList(%1)").arg(kind));
     QMutexLocker lock(&m_mutex);
-    m_encoders.clear();
-    m_sources.clear();
-    SQLiteDB::SourceTable table;
-    table.getAllEncoder(m_encoders);
-    table.getAll(m_sources);
+    const std::uint64_t serial = SQLiteDB::SourceTable().writeSerial();
+    if (!m_sourcesRead || serial != m_sourceSerial) {
+        m_encoders.clear();
+        m_sources.clear();
+        // One read: every source in its list order, the encoders among them in table
+        // order, the order the poll sends in.
+        std::vector<std::int64_t> tableOrder;
+        m_sourcesRead = SQLiteDB::SourceTable().getAll(m_sources, tableOrder) == 0;
+        m_sourceSerial = serial;
+        std::vector<size_t> encoders;
+        for (size_t i = 0; i < m_sources.size(); ++i) {
+            if (m_sources[i].type == 1)
+                encoders.push_back(i);
+        }
+        std::sort(encoders.begin(), encoders.end(),
+                  [&tableOrder](size_t a, size_t b) { return tableOrder[a] < tableOrder[b]; });
+        m_encoders.reserve(encoders.size());
+        for (size_t i : encoders)
+            m_encoders.push_back(m_sources[i]);
+        indexEncoders();
+        m_encoderProc->clearIpList();
+        for (const SourceInfo &source : m_encoders)
+            m_encoderProc->addIp(QString::fromLatin1(source.ip));
+        m_readEncoderTargets = m_encoderProc->targets();
+    }
+    m_encoderProc->setTargets(m_readEncoderTargets);
+}
+
+void DevsMantain::indexEncoders()
+{
     m_encoderIndex.clear();
     m_encoderIndex.reserve(int(m_sources.size()));
     for (size_t i = 0; i < m_sources.size(); ++i) {
@@ -72,9 +109,6 @@ void DevsMantain::loadEncoderList(int kind)
         if (!m_encoderIndex.contains(ip))
             m_encoderIndex.insert(ip, i);
     }
-    m_encoderProc->clearIpList();
-    for (const SourceInfo &source : m_encoders)
-        m_encoderProc->addIp(QString::fromLatin1(source.ip));
 }
 
 void DevsMantain::clearNodeList()

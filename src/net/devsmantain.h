@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVector>
 
+#include <cstdint>
 #include <vector>
 
 // Keeps the on-line state of the decoder nodes and the encoding attributes of the
@@ -27,7 +28,10 @@ public:
     DevsMantain(DevsMantainProc *stateProc, DevsMantainJsonProc *encoderProc,
                 const DevsMantainTiming &timing = DevsMantainTiming(), QObject *parent = nullptr);
 
-    // The page manager passes which nodes to load; every list is loaded whole.
+    // The page manager passes which nodes to load; every list is loaded whole. A list
+    // whose table no statement of this process wrote since the last load is taken as it
+    // was read then (see tableWriteSerial): a restart of the polls after a search that
+    // stored nothing new reads no row. Each table is read once per load.
     void loadEncoderList(int kind = -1);
     void loadNodeList(int kind = -1);
     void clearNodeList();
@@ -63,6 +67,7 @@ public slots:
 
 private:
     void indexNodes();
+    void indexEncoders();
 
     QVector<DevNetState> m_nodeStates;
     // Address to the index of its first entry in m_nodeStates, and the same for the list
@@ -73,6 +78,17 @@ private:
     QVector<DevNetState> m_prevStates;
     QVector<DevNetState> m_changedStates;
     QVector<DevNetState> m_lastStates;
+    // The node list, its index and both target lists as the last read of each table left
+    // them, and the table's write serial taken before that read; the source lists stay
+    // between loads.
+    QVector<DevNetState> m_readStates;
+    QHash<QByteArray, int> m_readIndex;
+    UdpPollProc::Targets m_readNodeTargets;
+    UdpPollProc::Targets m_readEncoderTargets;
+    bool m_nodesRead = false;
+    std::uint64_t m_nodeSerial = 0;
+    bool m_sourcesRead = false;
+    std::uint64_t m_sourceSerial = 0;
     QTimer m_stateTimer;
     bool m_stateStopped = true;
     bool m_encoderStopped = true;

@@ -137,6 +137,19 @@ std::vector<QString> UdpPollProc::ipList()
     return m_ipList;
 }
 
+UdpPollProc::Targets UdpPollProc::targets()
+{
+    QMutexLocker lock(&m_sendWork->mutex());
+    return {m_ipList, m_ipSet};
+}
+
+void UdpPollProc::setTargets(const Targets &targets)
+{
+    QMutexLocker lock(&m_sendWork->mutex());
+    m_ipList = targets.list;
+    m_ipSet = targets.set;
+}
+
 void UdpPollProc::runCycle(const QByteArray &message, quint32 flag)
 {
     if (message.size() > TMsgBuf::kCapacity)

@@ -155,6 +155,15 @@ public:
     void addIp(const QString &ip);
     void clearIpList();
     std::vector<QString> ipList();
+    // The target list as it stands, and the same handed back whole: a caller that keeps a
+    // loaded list puts it back without adding 100,000 addresses one by one.
+    struct Targets
+    {
+        std::vector<QString> list;
+        QSet<QString> set;
+    };
+    Targets targets();
+    void setTargets(const Targets &targets);
 
 signals:
     void signalOnlineReturn(QString ip);

@@ -28,7 +28,7 @@
 #include "fakemanagementnode.h"
 #include "fakenode.h"
 #include "grabprobe.h"
-#include "guiprobe.h"
+#include "guihold.h"
 #include "infoprompt.h"
 #include "loadcycles.h"
 #include "logcapture.h"
@@ -1066,38 +1066,41 @@ void TestMatrixAudioPeers::peerFloodKeepsTheGuiAnswering()
     constexpr int kWindows = 2000;
     // The output's own limit is lifted here: every frame is to make a widget.
     canvas.maxWindows = kWindows;
-    for (int id = 100; id < 100 + kWindows; ++id) {
-        const QString open = QStringLiteral(
-                                 "{'cmd':'openwindow','id':%3,'x':0,'y':0,'width':960,'height':540,'devid':30,"
-                                 "'source_id':'enc-1','url':'rtsp://10.0.0.7/enc-1/main',"
-                                 "'suburl':'rtsp://10.0.0.7/enc-1/sub','type':0,'stream':1,'level':%3,'protocol':0,"
-                                 "'wallid':%1,'walltype':0,'outputip':'%2'}")
-                                 .arg(kMatrixId)
-                                 .arg(addr(41))
-                                 .arg(id)
-                                 .replace('\'', '"');
-        management.sendFrame(0x6300, open.toUtf8());
-    }
-    GuiProbe probe;
-    probe.start();
-    QElapsedTimer clock;
-    clock.start();
-    QTRY_COMPARE_WITH_TIMEOUT(canvas.windows.size(), kWindows, 120000);
-    const qint64 tookMs = clock.elapsed();
-    probe.stop();
-    qInfo("%d windows in %lld ms, longest GUI wait %lld ms, %d probe calls", kWindows, tookMs, probe.maxLatencyMs(),
-          probe.answered());
-    QVERIFY(probe.answered() > 0);
-    // A flood handled in one pass holds one call for all of it; in slices the longest wait
-    // is a small part of the flood's own length, however loaded (or instrumented) the run.
-    QVERIFY2(probe.maxLatencyMs() * 10 < tookMs,
-             qPrintable(QString("longest wait %1 ms of %2 ms").arg(probe.maxLatencyMs()).arg(tookMs)));
-    QVERIFY(canvas.currentLoad >= 0);
-
     const QString clear = QStringLiteral("{'cmd':'clearwindows','wallid':%1,'walltype':0,'outputip':'%2'}")
                               .arg(kMatrixId)
                               .arg(addr(41))
                               .replace('\'', '"');
+    // A flood handled in one pass holds one call for all of it. In slices the GUI thread
+    // is busy most of the flood too, each wait a slice and the canvas's work for it (some
+    // tens to a few hundred times an idle wait, the more the busier the machine); a wait
+    // above a hundred idle ones is a hold.
+    GuiHoldCheck hold(100);
+    const GuiHoldFigures figures = hold.measure(
+        [&](int) { QTRY_COMPARE_WITH_TIMEOUT(canvas.windows.size(), kWindows, 120000); },
+        [&](int attempt) {
+            if (attempt > 0) {
+                management.sendFrame(0x6300, clear.toUtf8());
+                QTRY_COMPARE_WITH_TIMEOUT(canvas.windows.size(), 0, 20000);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            for (int id = 100; id < 100 + kWindows; ++id) {
+                const QString open = QStringLiteral(
+                                         "{'cmd':'openwindow','id':%3,'x':0,'y':0,'width':960,'height':540,'devid':30,"
+                                         "'source_id':'enc-1','url':'rtsp://10.0.0.7/enc-1/main',"
+                                         "'suburl':'rtsp://10.0.0.7/enc-1/sub','type':0,'stream':1,'level':%3,"
+                                         "'protocol':0,'wallid':%1,'walltype':0,'outputip':'%2'}")
+                                         .arg(kMatrixId)
+                                         .arg(addr(41))
+                                         .arg(id)
+                                         .replace('\'', '"');
+                management.sendFrame(0x6300, open.toUtf8());
+            }
+        });
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(!figures.held(), qPrintable(figures.text()));
+    QVERIFY(canvas.currentLoad >= 0);
+
     management.sendFrame(0x6300, clear.toUtf8());
     QTRY_COMPARE_WITH_TIMEOUT(canvas.windows.size(), 0, 20000);
     QCOMPARE(canvas.currentLoad, 0);

@@ -232,6 +232,84 @@ private slots:
                                 .arg(idleMs)));
     }
 
+    // A reload reads a table only when a statement of this process wrote it since the last
+    // load: rows slipped in by another connection (which the program's write serials do
+    // not see) come with the next read, so they show exactly in the lists that were read
+    // again. The one read of the sources gives them in list order (sort, then name) and
+    // the encoders in table order, as the poll has always sent to them.
+    void reloadReadsOnlyWrittenTables_data()
+    {
+        QTest::addColumn<bool>("decodersWritten");
+        QTest::addColumn<bool>("encodersWritten");
+        QTest::newRow("nothing written") << false << false;
+        QTest::newRow("decoders written") << true << false;
+        QTest::newRow("encoders written") << false << true;
+        QTest::newRow("both written") << true << true;
+    }
+    void reloadReadsOnlyWrittenTables()
+    {
+        QFETCH(bool, decodersWritten);
+        QFETCH(bool, encodersWritten);
+        addDecoder(nodeIp(11), 2);
+        addDecoder(nodeIp(12), 1);
+        const DataQRM_Source_DevInfo zeta = encoderChannelRow("enc-z", "zeta", nodeIp(21).toLatin1());
+        const DataQRM_Source_DevInfo alpha = encoderChannelRow("enc-a", "alpha", nodeIp(22).toLatin1());
+        QCOMPARE(SQLiteDB::SourceTable().add(&zeta, 0), 0);
+        QCOMPARE(SQLiteDB::SourceTable().add(&alpha, 0), 0);
+        DevsMantainProc stateProc(fastTiming());
+        DevsMantainJsonProc encoderProc(fastTiming());
+        DevsMantain poller(&stateProc, &encoderProc, fastTiming());
+        const auto names = [&poller] {
+            QStringList out;
+            for (const SourceInfo &source : *poller.sources())
+                out << QString::fromLatin1(source.name);
+            return out;
+        };
+        const auto ips = [](UdpPollProc &proc) {
+            const std::vector<QString> list = proc.ipList();
+            return QStringList(list.begin(), list.end());
+        };
+        poller.loadEncoderList(-1);
+        poller.loadNodeList(-1);
+        QCOMPARE(names(), (QStringList{"alpha", "zeta"}));
+        QCOMPARE(ips(encoderProc), (QStringList{nodeIp(21), nodeIp(22)}));
+        QCOMPARE(ips(stateProc), (QStringList{nodeIp(12), nodeIp(11)}));
+
+        QCOMPARE(m_db->mainExec(QStringLiteral("INSERT INTO dp_output_id (id, ip, name, sort) VALUES "
+                                               "(300, '%1', 'slipped', 3);"
+                                               "INSERT INTO dp_source (id, name, type, ip, sort) VALUES "
+                                               "('enc-s', 'slipped', 1, '%2', 1)")
+                                    .arg(nodeIp(13), nodeIp(23))),
+                 0);
+        QStringList decoders{nodeIp(12), nodeIp(11)};
+        QStringList encoders{nodeIp(21), nodeIp(22)};
+        QStringList sources{"alpha", "zeta"};
+        if (decodersWritten) {
+            addDecoder(nodeIp(14), 4);
+            decoders << nodeIp(13) << nodeIp(14);
+        }
+        if (encodersWritten) {
+            addEncoder("enc-w", nodeIp(24));
+            encoders << nodeIp(23) << nodeIp(24);
+            sources = QStringList{"alpha", "encoder", "slipped", "zeta"};
+        }
+        // The restart of the polls.
+        poller.clearNodeList();
+        poller.clearEncoderList();
+        QVERIFY(poller.nodeStates().isEmpty());
+        QVERIFY(stateProc.ipList().empty());
+        QVERIFY(encoderProc.ipList().empty());
+        poller.loadEncoderList(-1);
+        poller.loadNodeList(-1);
+        QCOMPARE(ips(stateProc), decoders);
+        QCOMPARE(stateText(poller.nodeStates()), stateText(poller.lastStates()));
+        QCOMPARE(poller.nodeStates().size(), decoders.size());
+        QCOMPARE(QString::fromLatin1(poller.nodeStates().last().ip), decoders.last());
+        QCOMPARE(ips(encoderProc), encoders);
+        QCOMPARE(int(poller.encoders().size()), encoders.size());
+        QCOMPARE(names(), sources);
+    }
+
     // One poll cycle's cost on the GUI thread grows with the nodes, not with their square:
     // the replies of a fake poll (queued from another thread, as the receive worker sends
     // them) and the cycle's end over 100,000 nodes cost about 100 times a cycle over 1,000

@@ -799,6 +799,70 @@ private slots:
         QVERIFY(setupBeforeMarker(manager, stay).isEmpty());
     }
 
+    // The polling restart after the search reads the decoders and the encoders again only
+    // when the search wrote their table: rows slipped in by another connection (which the
+    // program's write serials do not see) come with the next read, so they show in the
+    // polled lists exactly when their table was read again. A search that stored nothing
+    // reads nothing.
+    void restartReadsWhatTheSearchWrote_data()
+    {
+        QTest::addColumn<QList<SearchNode>>("answered");
+        QTest::addColumn<bool>("decodersRead");
+        QTest::addColumn<bool>("encodersRead");
+        const SearchNode storedDecoder = FakeSearchWorker::node(at(20), kMacD, 2, kDecoderModel, 20);
+        const SearchNode storedEncoder = FakeSearchWorker::node(at(21), kMacE, 1, kEncoderModel, 21);
+        QTest::newRow("nothing answered") << QList<SearchNode>() << false << false;
+        QTest::newRow("stored nodes at their addresses") << QList<SearchNode>{storedDecoder, storedEncoder} << false
+                                                         << false;
+        QTest::newRow("a new decoder")
+            << QList<SearchNode>{storedEncoder, FakeSearchWorker::node(at(30), kMacD, 2, kDecoderModel, 30)} << true
+            << false;
+        QTest::newRow("a new encoder")
+            << QList<SearchNode>{storedDecoder, FakeSearchWorker::node(at(31), kMacE, 1, kEncoderModel, 31)} << false
+            << true;
+    }
+    void restartReadsWhatTheSearchWrote()
+    {
+        QFETCH(QList<SearchNode>, answered);
+        QFETCH(bool, decodersRead);
+        QFETCH(bool, encodersRead);
+        QCOMPARE(m_db->mainExec(QStringLiteral("INSERT INTO dp_output_id (id, ip, name, sort) VALUES (20, '%1', 'D', 1);"
+                                               "INSERT INTO dp_source (id, dev_id, name, type, ip, media_url, sort) VALUES "
+                                               "('e21', 21, 'E', 1, '%2', '%2:9705/channel=0/stream=0', 1);"
+                                               "INSERT INTO dp_user_source (user_id, source_id) VALUES (0, 'e21')")
+                                    .arg(at(20), at(21))),
+                 0);
+        PageManager manager;
+        manager.startDevsMantain();
+        QCOMPARE(m_db->mainExec(QStringLiteral("INSERT INTO dp_output_id (id, ip, name, sort) VALUES (22, '%1', 'S', 2);"
+                                               "INSERT INTO dp_source (id, dev_id, name, type, ip, media_url, sort) VALUES "
+                                               "('e23', 23, 'S', 1, '%2', '%2:9705/channel=0/stream=0', 2)")
+                                    .arg(at(22), at(23))),
+                 0);
+        for (const SearchNode &node : answered)
+            m_worker->reply(node);
+        m_pollCalls.clear();
+        m_worker->finish();
+        QCOMPARE(m_pollCalls, kPollRestart);
+
+        QStringList decoders{at(20)};
+        if (decodersRead)
+            decoders << at(22) << at(30);
+        QStringList encoders{at(21)};
+        if (encodersRead)
+            encoders << at(23) << at(31);
+        DevsMantain *poller = DevsMantain::instance();
+        QStringList polled;
+        for (const DevNetState &state : poller->nodeStates())
+            polled << QString::fromLatin1(state.ip);
+        QCOMPARE(polled, decoders);
+        polled.clear();
+        for (const SourceInfo &source : poller->encoders())
+            polled << QString::fromLatin1(source.ip);
+        QCOMPARE(polled, encoders);
+        QCOMPARE(int(poller->sources()->size()), encoders.size());
+    }
+
     // A failed write is not reported and the other rows are still stored.
     void failedWriteLeavesTheRest()
     {

@@ -14,7 +14,7 @@
 #include "log/logtap.h"
 
 #include "fakeencoder.h"
-#include "guiprobe.h"
+#include "guihold.h"
 #include "residentsize.h"
 #include "netns.h"
 #include "refdecode.h"
@@ -29,19 +29,6 @@
 
 #include <algorithm>
 #include <memory>
-
-namespace {
-
-// The value below which the share p of values lie.
-qint64 percentile(QVector<qint64> values, double p)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(qMin(values.size() - 1, int(p * values.size())));
-}
-
-} // namespace
 
 class TestPreviewBounds : public QObject
 {
@@ -105,41 +92,21 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         QTest::qWait(50);
 
-        // The GUI thread's waits with nothing streaming, through the same probe: what a
-        // wait is on this machine right now.
-        qint64 idleWait = 0;
-        {
-            GuiProbe idle;
-            idle.start();
-            QTRY_VERIFY_WITH_TIMEOUT(idle.answered() >= 100, 30000);
-            idle.stop();
-            idleWait = percentile(idle.waits(), 0.9);
-        }
-
         VideoClientManager *registry = VideoClientManager::instance();
         const QString id = QStringLiteral("hugepicture");
         StreamSink sink;
         const bool peak = resetPeakResident();
         const qint64 startKb = residentKb();
         QVERIFY(startKb > 0);
-        // Waits well above the idle ones (their 90th percentile, so one stall of the
-        // baseline does not loosen it) count as holds of the GUI thread.
-        const qint64 longWait = 10 * qMax<qint64>(idleWait, 1);
         std::unique_ptr<SinkRegistration> reg;
         auto unregister = qScopeGuard([&] { registry->stopVideo(view.get(), encoder.ip(), id, 1, 2, false); });
         VideoClientBase *client = nullptr;
-        qint64 tookMs = 0;
-        qint64 heldMs = 0;
-        int veryLong = 0;
-        QString figures;
-        // A stall of the whole process on a loaded machine can hold the GUI thread in one
-        // run; the stream is played once more on a new connection of the same client
-        // before the figures count as the fault's, which holds it in every run.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            GuiProbe probe;
-            probe.start();
-            QElapsedTimer clock;
-            clock.start();
+        // A huge picture decoded, converted or held up on the GUI thread stops it for a
+        // large part of the stream, once for each of the 15 key pictures; a shorter hold
+        // once per refused picture still takes a good part of the run together. A second
+        // run plays the stream once more on a new connection of the same client.
+        GuiHoldCheck hold;
+        const GuiHoldFigures figures = hold.measure([&](int attempt) {
             if (attempt == 0) {
                 registry->startVideo(view.get(), encoder.ip(), id, 1, QString(), 2, false);
                 reg.reset(new SinkRegistration(&sink, id, 1, 2, false, encoder.ip()));
@@ -156,34 +123,14 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(encoder.picturesSent() >= (attempt + 1) * pictures.size(), 30000);
             QTRY_COMPARE_WITH_TIMEOUT(client->ring()->filledCount(), 0, 10000);
             QTest::qWait(100);
-            tookMs = clock.elapsed();
-            probe.stop();
-            QVERIFY(probe.answered() > 0);
             if (attempt == 0) {
                 const qint64 grownKb = (peak ? peakResidentKb() : residentKb()) - startKb;
                 QVERIFY2(grownKb < 50 * 1024, qPrintable(QStringLiteral("grew by %1 kB").arg(grownKb)));
             }
-            // A huge picture decoded, converted or held up on the GUI thread stops it for
-            // a large part of the stream, once for each of the 15 key pictures: a wait that
-            // long stays rare. A shorter hold once per refused picture lengthens the run it
-            // is compared with; together such holds still take a good part of the run.
-            veryLong = probe.slowerThan(tookMs / 10);
-            heldMs = 0;
-            for (qint64 wait : probe.waits())
-                heldMs += wait > longWait ? wait : 0;
-            figures = QStringLiteral("run %1 ms; GUI waits above %2 ms (10 x the idle 90th percentile) %3 ms in all; "
-                                     "%4 waits above a tenth of the run, the longest %5 ms")
-                          .arg(tookMs)
-                          .arg(longWait)
-                          .arg(heldMs)
-                          .arg(veryLong)
-                          .arg(probe.maxLatencyMs());
-            qInfo("attempt %d: %s", attempt + 1, qPrintable(figures));
-            if (veryLong <= 2 && heldMs < tookMs / 5)
-                break;
-        }
-        QVERIFY2(veryLong <= 2, qPrintable(figures));
-        QVERIFY2(heldMs < tookMs / 5, qPrintable(figures));
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(!figures.held(), qPrintable(figures.text()));
         QCOMPARE(sink.count(), 0);
         QVERIFY(!view->frames()->hasPicture());
         QVERIFY(client->skippedPackets() > 0);

@@ -25,6 +25,7 @@
 #include "dbtestutil.h"
 #include "fakemanagementnode.h"
 #include "fakenode.h"
+#include "guihold.h"
 #include "guiprobe.h"
 #include "infoprompt.h"
 #include "logcapture.h"
@@ -799,23 +800,35 @@ void TestScreenScenes::applyKeepsTheGuiAnswering()
             QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
         }
     }
-    GuiProbe probe;
-    probe.start();
-    QElapsedTimer push;
-    push.start();
-    emit screen.signalApplyScene(1, kWallId, 0);
-    emit screen.signalApplyScene(1, kWallId, 0);
-    QCOMPARE(g_toasts, QStringList{QStringLiteral("提示|操作过快|1|1000")});
-    QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{QStringLiteral("提示|设置成功")}, 120000);
-    const qint64 pushMs = push.elapsed();
-    probe.stop();
+    // Sleeping between the commands held the GUI for the whole push; paced by a timer,
+    // its waits stay near the idle ones. A second push, when the first was held, starts
+    // at the next datagram.
+    int pushedFrom = 0;
+    GuiHoldCheck hold;
+    const GuiHoldFigures figures = hold.measure(
+        [&](int) {
+            emit screen.signalApplyScene(1, kWallId, 0);
+            emit screen.signalApplyScene(1, kWallId, 0);
+            QCOMPARE(g_toasts, QStringList{QStringLiteral("提示|操作过快|1|1000")});
+            QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{QStringLiteral("提示|设置成功")}, 120000);
+        },
+        [&](int attempt) {
+            if (attempt > 0) {
+                m_now += 60000;
+                g_toasts.clear();
+                m_prompt.shown.clear();
+            }
+            pushedFrom = sink.arrivals().size();
+        });
+    if (QTest::currentTestFailed())
+        return;
 
     // clearscenes, then per scene one syncscene and its 16 windows, each 10 ms apart.
     // What the wall sent the node when it loaded comes before.
     constexpr int kPaced = kScenes * (1 + kWindows);
-    const auto firstPushed = [&sink] {
+    const auto firstPushed = [&sink, &pushedFrom] {
         const QList<TimedUdpSink::Arrival> got = sink.arrivals();
-        for (int i = 0; i < got.size(); ++i) {
+        for (int i = pushedFrom; i < got.size(); ++i) {
             if (cmdOf(QString::fromUtf8(got[i].bytes)) == QLatin1String("clearscenes"))
                 return i;
         }
@@ -838,11 +851,7 @@ void TestScreenScenes::applyKeepsTheGuiAnswering()
     QVERIFY2(shortest >= 10.0, qPrintable(QString::number(shortest)));
     QCOMPARE(cmdOf(mirror().last()), QStringLiteral("syncscenefinish"));
 
-    // Sleeping between the commands held the GUI for the whole push; paced by a timer,
-    // its longest wait is a small part of it.
-    qInfo("push %lld ms, longest GUI wait %lld ms, %d probe calls", pushMs, probe.maxLatencyMs(), probe.answered());
-    QVERIFY(probe.answered() > 0);
-    QVERIFY2(probe.maxLatencyMs() * 10 < pushMs, qPrintable(QString::number(probe.maxLatencyMs())));
+    QVERIFY2(!figures.held(), qPrintable(figures.text()));
 }
 
 void TestScreenScenes::stopPlan()
