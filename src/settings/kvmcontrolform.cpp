@@ -1,7 +1,5 @@
 #include "settings/kvmcontrolform.h"
 
-#include "wallsetup/wallsetupresources.h"
-
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -34,6 +32,21 @@ QIcon offsetsIcon()
     return QIcon(drawn);
 }
 
+// The close cross, light like the offsets picture: the bar's buttons are dark blue, on
+// which the grey cross of the set-up dialogs' light cells does not read.
+QIcon closeIcon()
+{
+    QPixmap drawn(60, 60);
+    drawn.fill(Qt::transparent);
+    QPainter p(&drawn);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPoint(14, 14), QPoint(46, 46));
+    p.drawLine(QPoint(14, 46), QPoint(46, 14));
+    p.end();
+    return QIcon(drawn);
+}
+
 QToolButton *makeButton(QWidget *parent, const char *name, const QIcon &icon)
 {
     auto *button = new QToolButton(parent);
@@ -50,8 +63,6 @@ QToolButton *makeButton(QWidget *parent, const char *name, const QIcon &icon)
 
 KvmControlForm::KvmControlForm(QWidget *parent) : QWidget(parent)
 {
-    // The close picture is built into the set-up library.
-    initWallSetupResources();
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     resize(400, 63);
     setMaximumHeight(63);
@@ -78,7 +89,7 @@ KvmControlForm::KvmControlForm(QWidget *parent) : QWidget(parent)
     layout->addWidget(label_2, 1);
     toolButton_2 = makeButton(this, "toolButton_2", offsetsIcon());
     layout->addWidget(toolButton_2);
-    toolButton = makeButton(this, "toolButton", QIcon(QStringLiteral(":/Resources/img/icon/sys-close-1.png")));
+    toolButton = makeButton(this, "toolButton", closeIcon());
     layout->addWidget(toolButton);
 
     connect(toolButton, &QToolButton::clicked, this, &KvmControlForm::signalHide);
