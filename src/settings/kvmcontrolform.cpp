@@ -1,5 +1,7 @@
 #include "settings/kvmcontrolform.h"
 
+#include "widgets/closecross.h"
+
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -28,21 +30,6 @@ QIcon offsetsIcon()
     p.drawPolyline(QPolygon({QPoint(23, 46), QPoint(30, 53), QPoint(37, 46)}));
     p.drawPolyline(QPolygon({QPoint(14, 23), QPoint(7, 30), QPoint(14, 37)}));
     p.drawPolyline(QPolygon({QPoint(46, 23), QPoint(53, 30), QPoint(46, 37)}));
-    p.end();
-    return QIcon(drawn);
-}
-
-// The close cross, light like the offsets picture: the bar's buttons are dark blue, on
-// which the grey cross of the set-up dialogs' light cells does not read.
-QIcon closeIcon()
-{
-    QPixmap drawn(60, 60);
-    drawn.fill(Qt::transparent);
-    QPainter p(&drawn);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPoint(14, 14), QPoint(46, 46));
-    p.drawLine(QPoint(14, 46), QPoint(46, 14));
     p.end();
     return QIcon(drawn);
 }
@@ -89,7 +76,8 @@ KvmControlForm::KvmControlForm(QWidget *parent) : QWidget(parent)
     layout->addWidget(label_2, 1);
     toolButton_2 = makeButton(this, "toolButton_2", offsetsIcon());
     layout->addWidget(toolButton_2);
-    toolButton = makeButton(this, "toolButton", closeIcon());
+    // The cross for the buttons' blue (the style sheet's #336699): a light one.
+    toolButton = makeButton(this, "toolButton", closeCrossIcon(QColor(0x33, 0x66, 0x99)));
     layout->addWidget(toolButton);
 
     connect(toolButton, &QToolButton::clicked, this, &KvmControlForm::signalHide);
