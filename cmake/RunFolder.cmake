@@ -36,7 +36,8 @@ set(_pagepics)
 set(_pagedirs)
 foreach(_lang ${_pagelangs})
   list(APPEND _pagedirs ${_pagedir}/${_lang})
-  list(APPEND _pagepics ${_pagedir}/${_lang}/logo.png)
+  list(APPEND _pagepics ${_pagedir}/${_lang}/logo.png ${_pagedir}/${_lang}/sound_on.png
+                        ${_pagedir}/${_lang}/sound_muted.png)
 endforeach()
 set(_main_bg "${VELSTRO_GEN_RES_DIR}/data/assets/img/main_bg.jpg")
 add_custom_command(OUTPUT ${_main_bg} ${_pagepics}

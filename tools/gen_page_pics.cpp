@@ -106,6 +106,42 @@ QImage thumb(QColor fill)
     return img;
 }
 
+// The wall-audio mute button in one state: the whole button (a picture replaces its
+// colour), the state's fill from the shipped pages with a white speaker, sounding or
+// crossed out. Drawn at twice the design size of 160 x 45, so it stays sharp when scaled.
+QImage speakerButton(QColor fill, bool muted)
+{
+    QImage img = canvas(320, 90);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(0, 0, 320, 90), 8, 8);
+    const QColor ink(Qt::white);
+    const double cx = 155; // the glyph reaches from cx - 35 to cx + 45
+    p.setBrush(ink);
+    QPainterPath speaker;
+    speaker.moveTo(cx - 35, 34);
+    speaker.lineTo(cx - 21, 34);
+    speaker.lineTo(cx - 3, 18);
+    speaker.lineTo(cx - 3, 72);
+    speaker.lineTo(cx - 21, 56);
+    speaker.lineTo(cx - 35, 56);
+    speaker.closeSubpath();
+    p.drawPath(speaker);
+    p.setBrush(Qt::NoBrush);
+    if (muted) {
+        p.setPen(QPen(ink, 7, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(cx + 11, 31), QPointF(cx + 39, 59));
+        p.drawLine(QPointF(cx + 11, 59), QPointF(cx + 39, 31));
+    } else {
+        p.setPen(QPen(ink, 6, Qt::SolidLine, Qt::RoundCap));
+        for (double r : {14.0, 27.0, 40.0})
+            p.drawArc(QRectF(cx - 3 - r, 45 - r, 2 * r, 2 * r), -45 * 16, 90 * 16);
+    }
+    return img;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -134,6 +170,9 @@ int main(int argc, char **argv)
         {"groove_active.png", groove(active)},
         {"thumb_normal.png", thumb(QColor("#c8d0e0"))},
         {"thumb_active.png", thumb(active)},
+        // The mute button: status 1 ("normalBkColor") is sound on, status 0 muted.
+        {"sound_on.png", speakerButton(QColor("#47519e"), false)},
+        {"sound_muted.png", speakerButton(QColor("#3d6fd1"), true)},
     };
     for (int i = 2; i < argc; ++i) {
         const QString dir = QString::fromLocal8Bit(argv[i]);

@@ -8,6 +8,7 @@
 #include "db/wallplantable.h"
 #include "db/wallscenetable.h"
 #include "scenes/pollmanager.h"
+#include "widgets/closecross.h"
 #include "widgets/lightsurface.h"
 
 #include <QDebug>
@@ -169,7 +170,8 @@ NewPlanFrame::NewPlanFrame(QWidget *parent) : EditorOverlay(parent)
     m_closeBtn = new QToolButton(m_panel);
     m_closeBtn->setObjectName(QStringLiteral("newSFrameExBtn"));
     m_closeBtn->setFixedSize(28, 28);
-    m_closeBtn->setIcon(QIcon(QStringLiteral(":/Resources/img/icon/close.png")));
+    // The panel is near white: the light grey close picture of the dark pop-ups does not read on it.
+    m_closeBtn->setIcon(closeCrossIcon(QColor(250, 250, 250)));
     top->addWidget(m_closeBtn);
     layout->addLayout(top);
 

@@ -6,6 +6,7 @@
 #include "db/matrixscenetable.h"
 #include "db/wallplantable.h"
 #include "db/wallscenetable.h"
+#include "widgets/closecross.h"
 #include "widgets/lightsurface.h"
 
 #include <QCheckBox>
@@ -83,7 +84,8 @@ NewSceneFrame::NewSceneFrame(QWidget *parent) : EditorOverlay(parent)
     m_closeBtn = new QToolButton(m_panel);
     m_closeBtn->setObjectName(QStringLiteral("newSFrameExBtn"));
     m_closeBtn->setMinimumSize(48, 48);
-    m_closeBtn->setIcon(QIcon(QStringLiteral(":/Resources/img/icon/close.png")));
+    // The panel is near white: the light grey close picture of the dark pop-ups does not read on it.
+    m_closeBtn->setIcon(closeCrossIcon(QColor(250, 250, 250)));
     first->addWidget(m_numberLabel);
     first->addWidget(m_nameLabel, 1);
     first->addWidget(m_closeBtn);

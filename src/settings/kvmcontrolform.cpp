@@ -1,6 +1,6 @@
 #include "settings/kvmcontrolform.h"
 
-#include "wallsetup/wallsetupresources.h"
+#include "widgets/closecross.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -50,8 +50,6 @@ QToolButton *makeButton(QWidget *parent, const char *name, const QIcon &icon)
 
 KvmControlForm::KvmControlForm(QWidget *parent) : QWidget(parent)
 {
-    // The close picture is built into the set-up library.
-    initWallSetupResources();
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     resize(400, 63);
     setMaximumHeight(63);
@@ -78,7 +76,8 @@ KvmControlForm::KvmControlForm(QWidget *parent) : QWidget(parent)
     layout->addWidget(label_2, 1);
     toolButton_2 = makeButton(this, "toolButton_2", offsetsIcon());
     layout->addWidget(toolButton_2);
-    toolButton = makeButton(this, "toolButton", QIcon(QStringLiteral(":/Resources/img/icon/sys-close-1.png")));
+    // The cross for the buttons' blue (the style sheet's #336699): a light one.
+    toolButton = makeButton(this, "toolButton", closeCrossIcon(QColor(0x33, 0x66, 0x99)));
     layout->addWidget(toolButton);
 
     connect(toolButton, &QToolButton::clicked, this, &KvmControlForm::signalHide);

@@ -10,6 +10,7 @@
 #include "wallsetup/wallsetupresources.h"
 #include "widgets/lightsurface.h"
 #include "widgets/mydraglistwidget.h"
+#include "widgets/statecolors.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -25,6 +26,8 @@
 namespace {
 
 const char *const kEntryStyle = "background-color: rgb(61,71,131);color:#ffffff;";
+// The navy of the list entries (kEntryStyle), under their state colours.
+const QColor kEntryBackground(61, 71, 131);
 
 } // namespace
 
@@ -156,13 +159,13 @@ void BindNodeDlg::sendSelect(const QString &ip, int flag)
 void BindNodeDlg::markEntry(int index, bool online)
 {
     QListWidgetItem *entry = m_list->item(index);
-    const QColor colour = online ? QColor(0, 255, 0) : QColor(255, 0, 0);
+    const QColor colour = readableShade(online ? kDecoderOnlineHue : kDecoderOfflineHue, kEntryBackground);
     entry->setData(Qt::UserRole, online ? 1 : 0);
     entry->setForeground(colour);
     // The entry's label covers the item's own text, so the label carries the colour
     // too; otherwise the operator would never see it.
     if (auto *label = qobject_cast<QLabel *>(m_list->itemWidget(entry)))
-        label->setStyleSheet(QStringLiteral("background-color: rgb(61,71,131);color:%1;").arg(colour.name()));
+        label->setStyleSheet(QStringLiteral("background-color: %1;color:%2;").arg(kEntryBackground.name(), colour.name()));
 }
 
 void BindNodeDlg::onTimeOut()

@@ -1,7 +1,9 @@
 #include "wallsetup/cellframe.h"
 
+#include "core/uidata.h"
 #include "wallsetup/celllabel.h"
 #include "wallsetup/wallsetupresources.h"
+#include "widgets/statecolors.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -9,6 +11,18 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+
+namespace {
+
+// A label's text colour in the state's hue, the shade that reads on the dialog colour
+// the binding dialog fills the cells' labels with.
+QString boundTextStyle(const QColor &hue)
+{
+    const QColor shade = readableShade(hue, QColor(UIData::instance()->getDialogBgColor()));
+    return QStringLiteral("color: %1;").arg(shade.name());
+}
+
+} // namespace
 
 CellFrame::CellFrame(QWidget *parent) : QFrame(parent)
 {
@@ -40,13 +54,13 @@ CellFrame::CellFrame(QWidget *parent) : QFrame(parent)
     m_resolutionLabel = new CellLabel(this);
     m_resolutionLabel->setObjectName(QStringLiteral("label_3"));
     m_resolutionLabel->setMinimumHeight(25);
-    m_resolutionLabel->setStyleSheet(QStringLiteral("color: rgb(255, 0, 255);"));
+    m_resolutionLabel->setStyleSheet(boundTextStyle(kBoundResolutionHue));
     m_resolutionLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_resolutionLabel);
 
     m_nodeLabel = new CellLabel(this);
     m_nodeLabel->setObjectName(QStringLiteral("label_2"));
-    m_nodeLabel->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+    m_nodeLabel->setStyleSheet(boundTextStyle(kBoundNodeHue));
     m_nodeLabel->setAlignment(Qt::AlignCenter);
     m_nodeLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout->addWidget(m_nodeLabel);

@@ -9,6 +9,7 @@
 #include "net/nodecommand.h"
 #include "net/uploadbatch.h"
 #include "wallsetup/creattextbmp.h"
+#include "widgets/closecross.h"
 #include "widgets/lightsurface.h"
 #include "widgets/progressdialog.h"
 
@@ -128,7 +129,8 @@ void WallOsdWidget::buildForm()
     auto *outer = new QVBoxLayout(this);
     m_closeBtn = new QToolButton(this);
     m_closeBtn->setObjectName(QStringLiteral("newSFrameExBtn"));
-    m_closeBtn->setIcon(QIcon(QStringLiteral(":/Resources/img/icon/close.png")));
+    // The panel is near white: the light grey close picture of the dark pop-ups does not read on it.
+    m_closeBtn->setIcon(closeCrossIcon(QColor(250, 250, 250)));
     m_closeBtn->setFixedSize(28, 28);
     connect(m_closeBtn, &QToolButton::clicked, this, &WallOsdWidget::signalExit, Qt::QueuedConnection);
     auto *top = new QHBoxLayout;

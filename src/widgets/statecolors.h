@@ -6,3 +6,19 @@
 // line, light enough to read on the style sheet's dark table rows (at least 4.5:1).
 inline const QColor kOnlineTextColor{0x6e, 0xa8, 0xff};
 inline const QColor kOfflineTextColor{0xff, 0x80, 0x80};
+
+// The hues of the binding dialog's states: a decoder that answers the search (green),
+// one that fell silent (red), and a bound cell's node (red) and resolution (magenta).
+// They are drawn in the shade of readableShade for the background under them.
+inline const QColor kDecoderOnlineHue{0, 255, 0};
+inline const QColor kDecoderOfflineHue{255, 0, 0};
+inline const QColor kBoundNodeHue{255, 0, 0};
+inline const QColor kBoundResolutionHue{255, 0, 255};
+
+// The contrast normal text needs against its background (WCAG 2).
+constexpr double kReadableTextRatio = 4.5;
+
+// The shade of hue that reads on background: hue itself when it reaches ratio against
+// it; otherwise hue mixed with white on a dark background, with black on a light one,
+// the least that reaches ratio (white or black themselves at the most).
+QColor readableShade(const QColor &hue, const QColor &background, double ratio = kReadableTextRatio);

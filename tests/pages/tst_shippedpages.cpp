@@ -88,6 +88,8 @@ private slots:
     void longSceneNameWhole();
     void splitPresetsFollowTheWall_data();
     void splitPresetsFollowTheWall();
+    void muteButtonStates_data();
+    void muteButtonStates();
 };
 
 // Page 0 of a language's index, built on the page fixture database (a 2 x 2 wall, which
@@ -625,6 +627,63 @@ void TestShippedPages::splitPresetsFollowTheWall()
     page.slotOnWallChange(1, PageFixtureDb::kWallId);
     for (GridSettingButton *preset : presets)
         QVERIFY2(!preset->isHidden(), qPrintable(preset->objectName()));
+}
+
+void TestShippedPages::muteButtonStates_data()
+{
+    index_data();
+}
+
+// The wall-audio mute button of the shipped main page, grabbed in both states as the
+// wall's audio state sets them (kept for CI): each shows a mark (the speaker) that
+// contrasts at least 3:1 with the button's colour under it, over a good part of the
+// button, and the two marks differ in shape, not only in tint.
+void TestShippedPages::muteButtonStates()
+{
+    QFETCH(QString, lang);
+    FirstPage first(lang);
+    QVERIFY(first.page);
+    PageWidget &page = *first.page;
+    auto *mute = page.findChild<WallAudioMuteButton *>();
+    QVERIFY(mute);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVector<QImage> marks; // per state: white where the mark is, black elsewhere
+    for (int muted : {0, 1}) {
+        page.slotAudioData(1, PageFixtureDb::kWallId, 1, muted, 50, QString());
+        QCOMPARE(mute->status(), muted ? 0 : 1);
+        flushEvents();
+        const QImage shot = page.grab(mute->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(keepArtifact(shot, QStringLiteral("mute_button_%1_%2.png").arg(lang, muted ? "muted" : "sound")));
+        QColor back, ink;
+        const double ratio = inkContrast(shot, shot.rect(), &back, &ink);
+        QImage mark(shot.size(), QImage::Format_RGB32);
+        int inked = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const bool isInk = contrastRatio(shot.pixelColor(x, y), back) >= 3;
+                inked += isInk;
+                mark.setPixelColor(x, y, isInk ? Qt::white : Qt::black);
+            }
+        const QString figure = QStringLiteral("%1 %2: %3 on %4, %5:1, %6 of %7 px")
+                                   .arg(lang, muted ? "muted" : "sound on", ink.name(), back.name())
+                                   .arg(ratio, 0, 'f', 2).arg(inked).arg(shot.width() * shot.height());
+        qInfo().noquote() << figure;
+        QVERIFY2(ratio >= 3, qPrintable(figure));
+        // A mark, not a stray pixel: at least 4% of the button.
+        QVERIFY2(inked * 25 >= shot.width() * shot.height(), qPrintable(figure));
+        marks << mark;
+    }
+    int differing = 0, either = 0;
+    for (int y = 0; y < marks[0].height(); ++y)
+        for (int x = 0; x < marks[0].width(); ++x) {
+            const bool a = marks[0].pixel(x, y) == 0xffffffffu, b = marks[1].pixel(x, y) == 0xffffffffu;
+            differing += a != b;
+            either += a || b;
+        }
+    const QString shapes = QStringLiteral("%1 of %2 mark pixels differ").arg(differing).arg(either);
+    qInfo().noquote() << lang << shapes;
+    QVERIFY2(differing * 4 >= either, qPrintable(shapes));
 }
 
 QTEST_MAIN(TestShippedPages)

@@ -22,11 +22,13 @@
 #include "sources/previewitemwidget.h"
 
 #include "../pages/popuppage.h"
+#include "artifacts.h"
 #include "commandfence.h"
 #include "dbtestutil.h"
 #include "fakecards.h"
 #include "fakeencoder.h"
 #include "fakenode.h"
+#include "grabprobe.h"
 #include "netns.h"
 #include "plainvideoviews.h"
 #include "sourcerows.h"
@@ -215,6 +217,8 @@ private slots:
     void localAddressAndCard();
     void noAreaSendsNothing();
     void closeButtonHides();
+    void barButtonsRead_data();
+    void barButtonsRead();
     void endToEndFromPage();
     void ownStreamRunsWhileOthersPause();
 
@@ -685,6 +689,41 @@ void TestKvmWindow::closeButtonHides()
     QCOMPARE(hides.count(), 1);
     delete m_frame.data();
     QVERIFY(VideoClientManager::instance()->views("src-1_1").isEmpty());
+}
+
+void TestKvmWindow::barButtonsRead_data()
+{
+    QTest::addColumn<bool>("close");
+    QTest::newRow("close") << true;
+    QTest::newRow("offsets") << false;
+}
+
+// The title bar's buttons as drawn over the preview (kept for CI): the close cross, the
+// only way back to the pages, and the offsets arrows each contrast at least 3:1 with the
+// button's colour under them, over more than a few pixels.
+void TestKvmWindow::barButtonsRead()
+{
+    QFETCH(bool, close);
+    open(encoderRecord(nodeIp(2)));
+    if (QTest::currentTestFailed())
+        return;
+    KvmControlForm *bar = widget()->controlForm();
+    QToolButton *button = close ? bar->closeButton() : bar->offsetsButton();
+    QVERIFY(button->isVisible());
+    flushEvents();
+    const QImage shot = m_page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (close)
+        QVERIFY(keepArtifact(shot.copy(QRect(bar->mapTo(m_page.get(), QPoint(0, 0)), bar->size())), "kvm_bar.png"));
+    const QRect area(button->mapTo(m_page.get(), QPoint(0, 0)), button->size());
+    QColor back, ink;
+    const double ratio = inkContrast(shot, area, &back, &ink);
+    const QRect marked = inkBounds(shot, [&back](const QColor &c) { return contrastRatio(c, back) >= 3; }, area);
+    const QString figure = QStringLiteral("%1: %2 on %3, %4:1, mark %5x%6")
+                               .arg(close ? "close" : "offsets", ink.name(), back.name())
+                               .arg(ratio, 0, 'f', 2).arg(marked.width()).arg(marked.height());
+    qInfo().noquote() << figure;
+    QVERIFY2(ratio >= 3, qPrintable(figure));
+    QVERIFY2(marked.width() >= area.width() / 3 && marked.height() >= area.height() / 3, qPrintable(figure));
 }
 
 // From a page's KVM button to the encoder: the fake answers the size query with 1280 x 720,

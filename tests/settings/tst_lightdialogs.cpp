@@ -3,7 +3,8 @@
 // maintenance page and the subtitle editor. Each is grabbed (kept as a CI artifact) and
 // every text shown in it probed: its contrast against the background under it reaches
 // the 4.5:1 of WCAG. Check boxes, in the dark decoder list and on the light maintenance
-// page, stand out from their background whether checked or not.
+// page, stand out from their background whether checked or not, and so do the light
+// pop-ups' close crosses.
 #include "core/globaldata.h"
 #include "core/uidata.h"
 #include "db/outputtable.h"
@@ -31,6 +32,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QtTest>
 
 #include <algorithm>
@@ -95,6 +97,60 @@ class TestLightDialogs : public QObject
         return QTest::qWaitFor([page] { return page->isVisible(); }, 5000) ? page : nullptr;
     }
 
+    // The pop-up `which` of textsReadable_data, on holder.
+    static QWidget *makePopup(const QString &which, QWidget *holder)
+    {
+        if (which == "create-wall") {
+            auto *dialog = new CreateScreenDlg(holder);
+            dialog->setWindowFlags(Qt::Widget);
+            WallData empty;
+            std::memset(&empty, 0, sizeof empty);
+            dialog->setMode(empty, 0);
+            return dialog;
+        }
+        if (which == "bind-dialog") {
+            auto *dialog = new BindNodeDlg(holder);
+            dialog->setWindowFlags(Qt::Widget);
+            dialog->setWall(7, 56);
+            dialog->setGrid(2, 2, 1920, 1080);
+            return dialog;
+        }
+        if (which == "scene-editor") {
+            return new NewSceneFrame(holder);
+        }
+        if (which == "plan-editor") {
+            return new NewPlanFrame(holder);
+        }
+        if (which == "rename-box") {
+            auto *dialog = new MyInputDlg(holder);
+            dialog->setWindowFlags(Qt::Widget);
+            dialog->setInputInfo(MyInputDlg::tr("重命名"), MyInputDlg::tr("请输入名称"), QLineEdit::Normal, "wall 1");
+            return dialog;
+        }
+        if (which == "maintenance-page") {
+            return new SettingLayout(holder);
+        }
+        if (which == "subtitle-editor") {
+            return new WallOsdWidget(holder);
+        }
+        return nullptr;
+    }
+
+    // The pop-up `which` filling a shown backdrop, dark like the pages the pop-ups lie
+    // over; null when it does not show.
+    static std::unique_ptr<QWidget> shownPopup(const QString &which, QWidget **root)
+    {
+        std::unique_ptr<QWidget> holder(makeBackdrop(QColor(31, 35, 48), QSize(1280, 800)));
+        *root = makePopup(which, holder.get());
+        if (!*root)
+            return nullptr;
+        (*root)->setGeometry(holder->rect());
+        holder->show();
+        if (!QTest::qWaitForWindowExposed(holder.get()))
+            return nullptr;
+        return holder;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -128,40 +184,9 @@ private slots:
     void textsReadable()
     {
         QFETCH(QString, which);
-        // Dark like the pages the pop-ups lie over.
-        std::unique_ptr<QWidget> holder(makeBackdrop(QColor(31, 35, 48), QSize(1280, 800)));
         QWidget *root = nullptr;
-        if (which == "create-wall") {
-            auto *dialog = new CreateScreenDlg(holder.get());
-            dialog->setWindowFlags(Qt::Widget);
-            WallData empty;
-            std::memset(&empty, 0, sizeof empty);
-            dialog->setMode(empty, 0);
-            root = dialog;
-        } else if (which == "bind-dialog") {
-            auto *dialog = new BindNodeDlg(holder.get());
-            dialog->setWindowFlags(Qt::Widget);
-            dialog->setWall(7, 56);
-            dialog->setGrid(2, 2, 1920, 1080);
-            root = dialog;
-        } else if (which == "scene-editor") {
-            root = new NewSceneFrame(holder.get());
-        } else if (which == "plan-editor") {
-            root = new NewPlanFrame(holder.get());
-        } else if (which == "rename-box") {
-            auto *dialog = new MyInputDlg(holder.get());
-            dialog->setWindowFlags(Qt::Widget);
-            dialog->setInputInfo(MyInputDlg::tr("重命名"), MyInputDlg::tr("请输入名称"), QLineEdit::Normal, "wall 1");
-            root = dialog;
-        } else if (which == "maintenance-page") {
-            root = new SettingLayout(holder.get());
-        } else if (which == "subtitle-editor") {
-            root = new WallOsdWidget(holder.get());
-        }
-        QVERIFY(root);
-        root->setGeometry(holder->rect());
-        holder->show();
-        QVERIFY(QTest::qWaitForWindowExposed(holder.get()));
+        const std::unique_ptr<QWidget> holder = shownPopup(which, &root);
+        QVERIFY(holder);
         QWidget *probed = root;
         if (which == "maintenance-page") {
             probed = openSerialPage(*static_cast<SettingLayout *>(root));
@@ -172,6 +197,37 @@ private slots:
         QVERIFY(keepArtifact(shot, "light-" + which + ".png"));
         const QStringList unreadable = unreadableTexts(probed, shot);
         QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join('\n')));
+    }
+
+    // The close cross of each light pop-up, as drawn: it stands out from the button under
+    // it (3:1), a cross of at least 8 x 8 pixels.
+    void closeCrossesRead_data()
+    {
+        QTest::addColumn<QString>("which");
+        for (const char *name : {"scene-editor", "plan-editor", "subtitle-editor"})
+            QTest::newRow(name) << QString(name);
+    }
+
+    void closeCrossesRead()
+    {
+        QFETCH(QString, which);
+        QWidget *root = nullptr;
+        const std::unique_ptr<QWidget> holder = shownPopup(which, &root);
+        QVERIFY(holder);
+        auto *close = root->findChild<QToolButton *>("newSFrameExBtn");
+        QVERIFY(close && close->isVisible());
+        flushEvents();
+        const QImage shot = holder->grab().toImage();
+        const QRect area = inWindow(close, close->rect());
+        QColor back, ink;
+        const double ratio = inkContrast(shot, area, &back, &ink);
+        const QRect marked = inkBounds(shot, [&back](const QColor &c) { return contrastRatio(c, back) >= kMarkContrast; }, area);
+        const QString figure = QStringLiteral("%1 close: %2 on %3, %4:1, mark %5x%6 in %7x%8")
+                                   .arg(which, ink.name(), back.name()).arg(ratio, 0, 'f', 2)
+                                   .arg(marked.width()).arg(marked.height()).arg(area.width()).arg(area.height());
+        qInfo().noquote() << figure;
+        QVERIFY2(ratio >= kMarkContrast, qPrintable(figure));
+        QVERIFY2(marked.width() >= 8 && marked.height() >= 8, qPrintable(figure));
     }
 
     // A list's check box stands out from the list's background, unchecked and checked,

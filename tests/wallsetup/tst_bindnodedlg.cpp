@@ -17,6 +17,7 @@
 #include "artifacts.h"
 #include "commandfence.h"
 #include "fakenode.h"
+#include "grabprobe.h"
 #include "netns.h"
 #include "settingsfixture.h"
 #include "wallrows.h"
@@ -83,8 +84,19 @@ QLabel *entryLabel(const MyDragListWidget *list, int i)
     return qobject_cast<QLabel *>(list->itemWidget(list->item(i)));
 }
 
-// 'G' green, 'R' red, '?' unmarked, for each entry: its mark, its text colour and the
-// colour of its label's text agree, or 'x'.
+// 'G' green, 'R' red, '?' any other hue (a grey has none).
+char hueOf(const QColor &c)
+{
+    const int hue = c.hsvHue();
+    if (hue < 0 || c.hsvSaturation() < 60)
+        return '?';
+    if (hue >= 100 && hue <= 140)
+        return 'G';
+    return hue <= 20 || hue >= 340 ? 'R' : '?';
+}
+
+// 'G' green, 'R' red, '?' unmarked, for each entry: its mark, the hue of its text colour
+// and the colour of its label's text agree, or 'x'.
 QString marks(const MyDragListWidget *list)
 {
     QString out;
@@ -95,14 +107,26 @@ QString marks(const MyDragListWidget *list)
         const QString style = entryLabel(list, i)->styleSheet();
         if (!mark.isValid())
             out += '?';
-        else if (mark.toInt() == 1 && fg == QColor(0, 255, 0) && style.contains("#00ff00"))
+        else if (!style.contains("color:" + fg.name()))
+            out += 'x';
+        else if (mark.toInt() == 1 && hueOf(fg) == 'G')
             out += 'G';
-        else if (mark.toInt() == 0 && fg == QColor(255, 0, 0) && style.contains("#ff0000"))
+        else if (mark.toInt() == 0 && hueOf(fg) == 'R')
             out += 'R';
         else
             out += 'x';
     }
     return out;
+}
+
+// Counts pixels of a picture area of a hue (hueOf).
+int pixelsOfHue(const QImage &picture, const QRect &area, char hue)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += hueOf(picture.pixelColor(x, y)) == hue ? 1 : 0;
+    return n;
 }
 
 void sendMove(QWidget *w, QPoint pos)
@@ -164,6 +188,23 @@ class TestBindNodeDlg : public QObject
         // What the default matrix sent them is not what these tests look at.
         for (const Decoder &d : kDecoders)
             got(d.host);
+    }
+
+    // A 2 x 2 wall with .11 bound to cell 0-1 and a list of .12 on line and .14 off line;
+    // null when it does not come about.
+    std::unique_ptr<BindNodeDlg> openWithStates()
+    {
+        fixture();
+        const QByteArray ip = at(11).toUtf8();
+        if (SQLiteDB::WallNodeTable().addWallNode(kWallId, ip.constData(), 0, 1) != 0
+            || m_fx.db->mainExec("DELETE FROM dp_matrix_outputs WHERE ip = '" + at(11) + "'") != 0)
+            return nullptr;
+        node(14).setBinaryAnswering(false);
+        auto dialog = openDialog();
+        if (!dialog || !QTest::qWaitFor([&dialog] { return marks(dialog->listWidget()) == "GR"; }, 5000))
+            return nullptr;
+        QCoreApplication::processEvents();
+        return dialog;
     }
 
     std::unique_ptr<BindNodeDlg> openDialog(const BindNodeTiming &timing = kManualCycles)
@@ -650,21 +691,55 @@ private slots:
         QVERIFY(!refused.isAccepted());
     }
 
+    // Each state of the drawn dialog in the hue it stands for, as text that reads on what
+    // it is drawn on (4.5:1), and the bound cell's close cross as a mark (3:1): the list's
+    // entries on line and off line on their navy, the bound cell's node and resolution
+    // on the dialog's light grey.
+    void statesRead_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("hue"); // -1: any
+        QTest::addColumn<double>("least");
+        QTest::newRow("decoder on line") << "online" << 120 << 4.5;
+        QTest::newRow("decoder off line") << "offline" << 0 << 4.5;
+        QTest::newRow("bound node") << "node" << 0 << 4.5;
+        QTest::newRow("bound resolution") << "resolution" << 300 << 4.5;
+        QTest::newRow("bound cell's close cross") << "close" << -1 << 3.0;
+    }
+    void statesRead()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, hue);
+        QFETCH(double, least);
+        auto dialog = openWithStates();
+        QVERIFY(dialog);
+        CellFrame *cell = dialog->frame()->cellAt(0, 1);
+        QWidget *probe = nullptr;
+        if (what == "online" || what == "offline")
+            probe = entryLabel(dialog->listWidget(), what == "online" ? 0 : 1);
+        else
+            probe = cell->findChild<QWidget *>(what == "node" ? "label_2" : what == "resolution" ? "label_3" : "pushButton");
+        QVERIFY(probe && probe->isVisible());
+        const QImage picture = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QColor back, ink;
+        const double ratio = inkContrast(picture, QRect(probe->mapTo(dialog.get(), QPoint(0, 0)), probe->size()), &back, &ink);
+        const QString figure = QStringLiteral("%1: %2 on %3, %4:1").arg(what, ink.name(), back.name()).arg(ratio, 0, 'f', 2);
+        qInfo().noquote() << figure;
+        QVERIFY2(ratio >= least, qPrintable(figure));
+        if (hue >= 0) {
+            const int off = qAbs(ink.hsvHue() - hue);
+            QVERIFY2(ink.hsvSaturation() > 60 && qMin(off, 360 - off) <= 15, qPrintable(figure));
+        }
+    }
+
     // The picture kept for CI: a 2 x 2 wall with one bound cell and a list of one
     // online and one offline decoder. Probes: the entries' text colours, and the close
     // button in the bound cell only.
     void screenshot()
     {
-        fixture();
-        const QByteArray ip = at(11).toUtf8();
-        QCOMPARE(SQLiteDB::WallNodeTable().addWallNode(kWallId, ip.constData(), 0, 1), 0);
-        QCOMPARE(m_fx.db->mainExec("DELETE FROM dp_matrix_outputs WHERE ip = '" + at(11) + "'"), 0);
-        node(14).setBinaryAnswering(false);
-        auto dialog = openDialog();
+        auto dialog = openWithStates();
         QVERIFY(dialog);
         MyDragListWidget *list = dialog->listWidget();
-        QTRY_COMPARE_WITH_TIMEOUT(marks(list), QString("GR"), 5000);
-        QCoreApplication::processEvents();
 
         const QImage picture = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QVERIFY(keepArtifact(picture, "bindnodedlg-binding.png"));
@@ -672,8 +747,8 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             QLabel *label = entryLabel(list, i);
             const QRect area(label->mapTo(dialog.get(), QPoint(0, 0)), label->size());
-            entryProbes += pixelsNear(picture, area, QColor(0, 255, 0)) > 5 ? 'G' : '-';
-            entryProbes += pixelsNear(picture, area, QColor(255, 0, 0)) > 5 ? 'R' : '-';
+            entryProbes += pixelsOfHue(picture, area, 'G') > 5 ? 'G' : '-';
+            entryProbes += pixelsOfHue(picture, area, 'R') > 5 ? 'R' : '-';
         }
         QCOMPARE(entryProbes, QString("G--R"));
         QString closeProbes;

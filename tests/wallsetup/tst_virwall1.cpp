@@ -219,7 +219,10 @@ private slots:
         auto *nodeLabel = cell.findChild<QLabel *>("label_2");
         QVERIFY(close && nodeLabel);
         QVERIFY(close->isHidden());
-        QVERIFY(nodeLabel->styleSheet().contains("rgb(255, 0, 0)"));
+        // The node's text is red (the shade that reads on the dialog is the binding dialog's test).
+        const QColor nodeColour(nodeLabel->styleSheet().section(':', 1).remove(';').trimmed());
+        QVERIFY2(nodeColour.isValid() && nodeColour.hsvHue() == 0 && nodeColour.hsvSaturation() > 200,
+                 qPrintable(nodeLabel->styleSheet()));
 
         cell.setNode("10.0.0.5", "");
         QCOMPARE(nodeLabel->text(), QString("10.0.0.5"));
