@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "core/globaldata.h"
+#include "core/plaintextrule.h"
 #include "core/prompt.h"
 #include "base/helpers.h"
 #include "base/hooks.h"
@@ -224,6 +225,8 @@ int runApplication(int argc, char *argv[], std::function<void()> afterStart)
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
 
     QApplication app(argc, argv);
+    // Before any widget: no label or tool tip takes a name from outside as markup.
+    installPlainTextRule();
 
     if (!acquireSingleInstance()) {
         app.quit();

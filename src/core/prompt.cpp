@@ -18,8 +18,6 @@ QMessageBox::StandardButton Prompt::information(const QString &title, const QStr
                                                 QMessageBox::StandardButton escapeButton)
 {
     QMessageBox box(QMessageBox::Information, title, text, buttons);
-    // Messages may quote stored names: shown literally, never as markup that loads files.
-    box.setTextFormat(Qt::PlainText);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     if (escapeButton != QMessageBox::NoButton)

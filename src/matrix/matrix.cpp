@@ -200,10 +200,7 @@ void Matrix::buildCell(const MatrixOutputInfo &output, int row, int col)
     connect(cell, &MatrixScreen::signalMatrixAudioChange, this, &Matrix::onWallAudioChange);
 
     const QString name = fieldText(output.name);
-    QLabel *caption = new QLabel(this);
-    // Shows a stored name: never taken as markup (which would load the <img> files it names).
-    caption->setTextFormat(Qt::PlainText);
-    caption->setText(name.isEmpty() ? fieldText(output.ip) : name);
+    QLabel *caption = new QLabel(name.isEmpty() ? fieldText(output.ip) : name, this);
     caption->setAlignment(Qt::AlignHCenter);
     caption->setStyleSheet(QStringLiteral("color:#c4c4c4;"));
 

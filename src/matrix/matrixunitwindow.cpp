@@ -33,10 +33,7 @@ MatrixUnitWindow::MatrixUnitWindow(int id, QString name, QString title, QWidget 
 {
     setObjectName(QStringLiteral("MatrixUnitWindow"));
 
-    m_outputTitleLabel = new QLabel(m_titleWidget);
-    // Shows a stored name: never taken as markup (which would load the <img> files it names).
-    m_outputTitleLabel->setTextFormat(Qt::PlainText);
-    m_outputTitleLabel->setText(titleText);
+    m_outputTitleLabel = new QLabel(titleText, m_titleWidget);
     m_outputTitleLabel->setObjectName(QStringLiteral("wintitle"));
     m_outputTitleLabel->setFixedHeight(30);
     m_outputTitleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -1,6 +1,5 @@
 #include "scenes/newplanframe.h"
 
-#include "base/plaintext.h"
 #include "core/globaldata.h"
 #include "core/uidata.h"
 #include "db/matrixplantable.h"
@@ -48,11 +47,12 @@ QTableWidgetItem *readOnlyItem(const QString &text)
     return item;
 }
 
-// A scene or plan name: elided where its column is too narrow, whole and literal on hover.
+// A scene or plan name: elided where its column is too narrow, whole on hover (tool tips
+// show plain text by the application's one rule).
 QTableWidgetItem *nameItem(const QString &name)
 {
     QTableWidgetItem *item = readOnlyItem(name);
-    item->setToolTip(plainToolTip(name));
+    item->setToolTip(name);
     return item;
 }
 

@@ -114,8 +114,6 @@ ScenesLayout::ScenesLayout(QWidget *parent)
     resize(715, 480);
     auto *layout = new QVBoxLayout(this);
     m_title = new QLabel(this);
-    // Shows a stored name: never taken as markup (which would load the <img> files it names).
-    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("label"));
     m_title->setFixedHeight(50);
     m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

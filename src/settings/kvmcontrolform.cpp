@@ -66,8 +66,6 @@ KvmControlForm::KvmControlForm(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     label_2 = new QLabel(this);
-    // Shows a stored name: never taken as markup (which would load the <img> files it names).
-    label_2->setTextFormat(Qt::PlainText);
     label_2->setObjectName(QStringLiteral("label_2"));
     label_2->setMinimumWidth(140);
     label_2->setAlignment(Qt::AlignCenter);

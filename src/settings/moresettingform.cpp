@@ -314,10 +314,7 @@ void NodeSubPage::addNodeRow(const QString &name, const QString &ip, bool unique
     row->setSpacing(20);
     row->setContentsMargins(5, 3, 5, 3);
     row->addWidget(new QCheckBox);
-    auto *nameLabel = new QLabel(name);
-    // Shows a stored name: never taken as markup (which would load the <img> files it names).
-    nameLabel->setTextFormat(Qt::PlainText);
-    row->addWidget(nameLabel);
+    row->addWidget(new QLabel(name));
     row->addStretch(1);
     m_checkList->setItemWidget(item, rowWidget);
 }

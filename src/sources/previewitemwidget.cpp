@@ -27,8 +27,6 @@ PreviewItemWidget::PreviewItemWidget(QString text, QWidget *parent)
     titleLayout->setContentsMargins(0, 0, 0, 0);
     titleLayout->setSpacing(0);
     m_titleLabel = new QLabel(m_titleWidget);
-    // Shows a stored name: never taken as markup (which would load the <img> files it names).
-    m_titleLabel->setTextFormat(Qt::PlainText);
     m_titleLabel->setObjectName(QStringLiteral("wintitle"));
     m_titleLabel->setAlignment(Qt::AlignCenter);
     titleLayout->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));

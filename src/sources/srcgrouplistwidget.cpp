@@ -1,6 +1,5 @@
 #include "sources/srcgrouplistwidget.h"
 #include "base/helpers.h"
-#include "base/plaintext.h"
 
 #include "core/globaldata.h"
 #include "core/uidata.h"
@@ -318,7 +317,7 @@ void SrcGroupListWidget::onItemClicked(QTreeWidgetItem *item, int)
 void SrcGroupListWidget::onItemEntered(QTreeWidgetItem *item, int column)
 {
     if (item)
-        item->setToolTip(0, plainToolTip(item->text(0)));
+        item->setToolTip(0, item->text(0));
     qDebug() << "SrcGroupListWidget::onItemEntered" << column;
 }
 

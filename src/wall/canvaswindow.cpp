@@ -61,8 +61,6 @@ QPushButton *titleButton(QWidget *parent, const char *name, const char *icon)
 QLabel *overlayLabel(QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    // The window's details quote stored names and addresses: never taken as markup.
-    label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setMouseTracking(true);
     label->hide();
@@ -98,10 +96,7 @@ CanvasWindow::CanvasWindow(int id, QString name, QWidget *parent)
     m_titleLayout->setSpacing(10);
     m_titleLayout->setContentsMargins(5, 0, 10, 0);
 
-    m_titleLabel = new QLabel(m_titleWidget);
-    // Shows a stored name: never taken as markup (which would load the <img> files it names).
-    m_titleLabel->setTextFormat(Qt::PlainText);
-    m_titleLabel->setText(QString::number(windowId) + QLatin1Char('-') + sourceName);
+    m_titleLabel = new QLabel(QString::number(windowId) + QLatin1Char('-') + sourceName, m_titleWidget);
     m_titleLabel->setObjectName(QStringLiteral("wintitle"));
     m_titleLabel->setFixedHeight(30);
     m_titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -22,8 +22,6 @@ AddMatrixNodeDlg::AddMatrixNodeDlg(QWidget *parent) : QDialog(parent)
     auto *vertical = new QVBoxLayout;
     vertical->setObjectName(QStringLiteral("verticalLayout"));
     m_name = new QLabel(this);
-    // Shows a stored name: never taken as markup (which would load the <img> files it names).
-    m_name->setTextFormat(Qt::PlainText);
     m_name->setObjectName(QStringLiteral("matrixName"));
     m_table = new QTableWidget(this);
     m_table->setObjectName(QStringLiteral("tableWidget_2"));

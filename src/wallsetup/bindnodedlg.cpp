@@ -85,7 +85,6 @@ BindNodeDlg::BindNodeDlg(QWidget *parent, const BindNodeTiming &timing) : QDialo
 
     m_dragLabel = new QLabel(this);
     m_dragLabel->setObjectName(QStringLiteral("dragLabel"));
-    m_dragLabel->setTextFormat(Qt::PlainText);
     m_dragLabel->setAlignment(Qt::AlignCenter);
     m_dragLabel->setStyleSheet(QString::fromLatin1(kEntryStyle));
     m_dragLabel->setGeometry(0, 0, 160, 90);

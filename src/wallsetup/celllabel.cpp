@@ -11,8 +11,6 @@
 
 CellLabel::CellLabel(QWidget *parent) : QLabel(parent)
 {
-    // Node names come from the nodes themselves: never read them as rich text.
-    setTextFormat(Qt::PlainText);
     setAcceptDrops(true);
 }
 

@@ -43,9 +43,6 @@ void MyDragListWidget::mouseReleaseEvent(QMouseEvent *event)
 void MyDragListWidget::onInsertItem(QString ip, QString name)
 {
     auto *label = new QLabel(name.isEmpty() ? ip : name);
-    // Names come from the nodes themselves: shown as the characters they are, never
-    // read as rich text.
-    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("background-color: rgb(61,71,131);color:#ffffff;"));
     auto *item = new QListWidgetItem(this);

@@ -6,8 +6,6 @@ MyQLabel::MyQLabel(QWidget *parent) : QLabel(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setObjectName(QStringLiteral("MyQLabel"));
-    // Shows stored and page-file names: never taken as markup (which loads <img> files).
-    setTextFormat(Qt::PlainText);
 }
 
 void MyQLabel::setTextStyle(const QString &text, int fontSize, int bold, const QString &color, const QString &)

@@ -12,8 +12,10 @@
 #include "scenerows.h"
 #include "viewenv.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
 #include <QTextDocument>
@@ -60,13 +62,19 @@ QString hoverText(QTableWidget *table, int row, int col)
     QCoreApplication::sendEvent(table->viewport(), &event);
     if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000))
         return QString();
-    const QString tip = QToolTip::text();
-    QTextDocument shown;
-    if (Qt::mightBeRichText(tip))
-        shown.setHtml(tip);
-    else
-        shown.setPlainText(tip);
-    return shown.toPlainText();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *tip = qobject_cast<QLabel *>(w);
+        if (!tip || !w->inherits("QTipLabel") || !w->isVisible())
+            continue;
+        const bool rich =
+            tip->textFormat() == Qt::RichText || (tip->textFormat() == Qt::AutoText && Qt::mightBeRichText(tip->text()));
+        if (!rich)
+            return tip->text();
+        QTextDocument shown;
+        shown.setHtml(tip->text());
+        return shown.toPlainText();
+    }
+    return QString();
 }
 
 } // namespace

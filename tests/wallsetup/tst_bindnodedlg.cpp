@@ -665,6 +665,8 @@ private slots:
     {
         CellLabel label;
         QVERIFY(label.acceptDrops());
+        // Node names are plain text once Qt polishes the label, as showing it does.
+        label.ensurePolished();
         QCOMPARE(label.textFormat(), Qt::PlainText);
         QSignalSpy dropped(&label, &CellLabel::signalDrop);
         QMimeData text;
