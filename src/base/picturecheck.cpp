@@ -53,6 +53,16 @@ enum class FileRead { Read, NoFile, TooLarge };
 // so a device or a pipe put in its place meanwhile is refused, never waited on.
 FileRead readWhole(const QString &path, QByteArray *out)
 {
+    // A picture compiled into the program lies in its own memory, not in a file.
+    if (path.startsWith(QLatin1String(":/"))) {
+        QFile resource(path);
+        if (!resource.open(QIODevice::ReadOnly))
+            return FileRead::NoFile;
+        if (resource.size() > PictureLimits::kMaxFileBytes)
+            return FileRead::TooLarge;
+        *out = resource.readAll();
+        return FileRead::Read;
+    }
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return FileRead::NoFile;
