@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -44,8 +45,13 @@ private:
         else
             m_openers.remove(dialog);
         // A dialog destroyed while shown never hides: forget it with the object.
-        connect(dialog, &QObject::destroyed, this, [this, dialog] { m_openers.remove(dialog); },
-                Qt::UniqueConnection);
+        if (!m_watched.contains(dialog)) {
+            m_watched.insert(dialog);
+            connect(dialog, &QObject::destroyed, this, [this, dialog] {
+                m_openers.remove(dialog);
+                m_watched.remove(dialog);
+            });
+        }
     }
 
     void giveBack(QDialog *dialog)
@@ -67,6 +73,7 @@ private:
     }
 
     QHash<QDialog *, QPointer<QWidget>> m_openers;
+    QSet<QDialog *> m_watched; // dialogs whose end is already followed
 };
 
 } // namespace
