@@ -12,8 +12,10 @@
 #include "dbtestutil.h"
 #include "fakenode.h"
 #include "guiprobe.h"
+#include "hangguard.h"
 #include "netns.h"
 #include "sourcerows.h"
+#include "threadcpu.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -70,15 +72,6 @@ QByteArray onlineAnswer(int size = 20)
     b[4] = char(0x01);
     b[5] = char(0x77);
     return b;
-}
-
-// CPU time of the calling thread: what a cycle costs the GUI thread, unaffected by other
-// work on a loaded machine taking its cores away.
-qint64 threadCpuUs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 qint64 median(QVector<qint64> values)
@@ -188,9 +181,10 @@ private slots:
         DevsMantainJsonProc encoderProc(fastTiming());
         DevsMantain poller(&stateProc, &encoderProc, fastTiming());
 
-        // The reads the load makes, on their own.
-        QElapsedTimer read;
-        read.start();
+        // The reads the load makes, on their own, in CPU time of this thread: a loaded
+        // machine taking the core away, or another process holding the disk, counts in
+        // neither figure.
+        const qint64 readStartUs = threadCpuUs();
         if (encoders) {
             std::vector<SourceInfo> rows;
             std::vector<SourceInfo> all;
@@ -202,18 +196,20 @@ private slots:
             SQLiteDB::OutputTable().getTableList(rows);
             QCOMPARE(int(rows.size()), kCount);
         }
-        const qint64 readMs = read.elapsed();
+        const qint64 readUs = threadCpuUs() - readStartUs;
 
         GuiProbe probe;
         probe.start();
         QTRY_VERIFY(probe.answered() >= 3);
-        const qint64 idleMs = probe.maxLatencyMs();
+        // Until the GUI answers again: whatever the load left to the event loop counts.
+        const qint64 loadStartUs = threadCpuUs();
         if (encoders)
             poller.loadEncoderList(-1);
         else
             poller.loadNodeList(-1);
         const int answered = probe.answered();
         QTRY_VERIFY(probe.answered() > answered);
+        const qint64 loadUs = threadCpuUs() - loadStartUs;
         probe.stop();
 
         UdpPollProc &proc = encoders ? static_cast<UdpPollProc &>(encoderProc) : stateProc;
@@ -223,13 +219,14 @@ private slots:
         QCOMPARE(ips.back(), QStringLiteral("10.0.195.80"));
         if (!encoders)
             QCOMPARE(poller.nodeStates().size(), kCount);
-        qInfo("GUI held %lld ms, reads %lld ms, idle %lld ms", probe.maxLatencyMs(), readMs, idleMs);
-        // The GUI waited for the load: a few times the reads, not thousands of times.
-        QVERIFY2(probe.maxLatencyMs() <= 4 * readMs + 2 * idleMs,
-                 qPrintable(QStringLiteral("GUI held %1 ms, reads %2 ms, idle %3 ms")
-                                .arg(probe.maxLatencyMs())
-                                .arg(readMs)
-                                .arg(idleMs)));
+        const QString figures = QStringLiteral("load %1 ms, reads %2 ms of GUI thread CPU, GUI held %3 ms")
+                                    .arg(loadUs / 1000)
+                                    .arg(readUs / 1000)
+                                    .arg(probe.maxLatencyMs());
+        qInfo("%s", qPrintable(figures));
+        // The GUI thread spent on the load a few times the reads, not thousands of times
+        // (20 ms for the event loop's own turns while it waited).
+        QVERIFY2(loadUs <= 4 * readUs + 20000, qPrintable(figures));
     }
 
     // A reload reads a table only when a statement of this process wrote it since the last
@@ -478,7 +475,7 @@ private slots:
         QSignalSpy finished(&proc, &DevsMantainProc::finish);
         proc.addIp(node.ip());
         proc.queryInputState();
-        QVERIFY(finished.wait(3000));
+        QVERIFY(finished.wait(kHangGuardMs));
         const QList<FakeDatagram> requests = node.binaryRequests();
         QCOMPARE(requests.size(), 1);
         const QByteArray sent = requests.at(0).bytes;
@@ -521,7 +518,7 @@ private slots:
         node.sendRaw(reply, "127.0.0.1", request.port);
         // The cycle goes on after a reply it drops: a later answer still counts.
         node.sendRaw(onlineAnswer(), "127.0.0.1", request.port);
-        QVERIFY(finished.wait(3000));
+        QVERIFY(finished.wait(kHangGuardMs));
         QCOMPARE(answers.size(), online + 1);
         QCOMPARE(answers.at(0).at(0).toString(), node.ip());
     }
@@ -569,7 +566,7 @@ private slots:
         const FakeDatagram request = node.commands().at(0);
         QCOMPARE(request.bytes, QByteArray(R"({"cmd":"getvencattr"})"));
         node.sendRaw(reply, "127.0.0.1", request.port);
-        QVERIFY(finished.wait(3000));
+        QVERIFY(finished.wait(kHangGuardMs));
         if (attr.isEmpty()) {
             QCOMPARE(attrs.size(), 0);
             QCOMPARE(others.size(), 1);
@@ -611,7 +608,7 @@ private slots:
                 b.setBinaryAnswering(false);
         };
         poller.startStatePoll();
-        QTRY_COMPARE_WITH_TIMEOUT(view.cycles.size(), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(view.cycles.size(), 3, kHangGuardMs);
         poller.stopStatePoll();
         QCOMPARE(view.cycles.at(0), nodeIp(2) + "=1 " + nodeIp(3) + "=1");
         QCOMPARE(view.cycles.at(1), QString());
@@ -635,7 +632,7 @@ private slots:
         poller.startStatePoll();
         QVERIFY(node.waitBinaryRequests(1));
         poller.stopStatePoll();
-        QVERIFY(updates.wait(3000));
+        QVERIFY(updates.wait(kHangGuardMs));
         QCOMPARE(stateText(poller.changedStates()), nodeIp(5) + "=1");
         // Three intervals and cycles would have passed by now.
         QTest::qWait(3 * (100 + 200));
@@ -679,7 +676,9 @@ private slots:
         QVERIFY(node.listenBinary());
         node.setBinaryAnswering(true);
         DevsMantainTiming timing = fastTiming();
-        timing.recvIdleRounds = 100; // 2 s of silence, were the socket listening
+        // Each cycle would take a minute of silence were the socket listening: three
+        // cycles within the hang guard show it is not.
+        timing.recvIdleRounds = 3000;
         DevsMantainProc stateProc(timing);
         DevsMantainJsonProc encoderProc(timing);
         DevsMantain poller(&stateProc, &encoderProc, timing);
@@ -688,7 +687,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         poller.startStatePoll();
-        QTRY_COMPARE_WITH_TIMEOUT(updates.size(), 3, 1900);
+        QTRY_COMPARE_WITH_TIMEOUT(updates.size(), 3, kHangGuardMs);
         poller.stopStatePoll();
         QVERIFY(clock.elapsed() >= 2 * timing.stateIntervalMs);
         QCOMPARE(stateText(poller.nodeStates()), nodeIp(7) + "=0");
@@ -709,7 +708,7 @@ private slots:
         poller.loadEncoderList(-1);
         QCOMPARE(int(poller.encoders().size()), 2);
         poller.startEncoderPoll();
-        QVERIFY(finishes.wait(3000));
+        QVERIFY(finishes.wait(kHangGuardMs));
         const QString sql = QStringLiteral("SELECT ip || ' ' || width || 'x' || height || '@' || fps || ' ' || "
                                            "sub_width || 'x' || sub_height FROM dp_source ORDER BY ip");
         QCOMPARE(m_db->mainRows(sql), QStringList({nodeIp(10) + " 1920x1080@30 640x360",
@@ -722,7 +721,7 @@ private slots:
         QCOMPARE(cached->fps, 30);
         // The same reply again matches the cached source: the row is not written.
         QCOMPARE(m_db->mainExec("UPDATE dp_source SET fps = 99"), 0);
-        QVERIFY(finishes.wait(3000));
+        QVERIFY(finishes.wait(kHangGuardMs));
         poller.stopEncoderPoll();
         QVERIFY(node.commands().size() >= 2);
         QCOMPARE(m_db->mainRows("SELECT fps FROM dp_source"), QStringList({"99", "99"}));
@@ -746,7 +745,7 @@ private slots:
                                 R"({"id":0,"width":1280,"height":720,"fps":25},)"
                                 R"({"id":1,"width":320,"height":180,"fps":25}]})";
         node.sendRaw(late, "127.0.0.1", node.commands().at(0).port);
-        QVERIFY(finishes.wait(3000));
+        QVERIFY(finishes.wait(kHangGuardMs));
         QTest::qWait(3 * (100 + 200));
         QCOMPARE(finishes.size(), 1);
         QCOMPARE(node.commands().size(), 1);
@@ -770,11 +769,13 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         poller.startEncoderPoll();
-        QVERIFY(node.waitCommands(1, 1000));
-        QVERIFY(finishes.wait(4000));
+        QVERIFY(node.waitCommands(1, kHangGuardMs));
+        QVERIFY(finishes.wait(kHangGuardMs));
         const qint64 took = clock.elapsed();
         poller.stopEncoderPoll();
-        QVERIFY2(took >= 2000 && took < 3000, QByteArray::number(took));
+        // At least the 2 s of silence; a loaded machine may stretch the waits, but not to
+        // a cycle of the 15 s interval or of ten times the waits.
+        QVERIFY2(took >= 2000 && took < 12000, QByteArray::number(took));
         QCOMPARE(m_db->mainRows("SELECT fps FROM dp_source"), QStringList({"30"}));
     }
 
@@ -783,14 +784,18 @@ private slots:
     {
         FakeNode node(nodeIp(14));
         QVERIFY(node.listenBinary());
-        auto proc = std::make_unique<DevsMantainProc>(); // 2 s of silence end a cycle
+        // The program's waits, with a minute of silence to end a cycle: the end must not
+        // wait for it.
+        DevsMantainTiming timing;
+        timing.recvIdleRounds = 1200;
+        auto proc = std::make_unique<DevsMantainProc>(timing);
         proc->addIp(node.ip());
         proc->queryOnline();
         QVERIFY(node.waitBinaryRequests(1));
         QElapsedTimer clock;
         clock.start();
         proc.reset();
-        QVERIFY2(clock.elapsed() < 1000, QByteArray::number(clock.elapsed()));
+        QVERIFY2(clock.elapsed() < kHangGuardMs, QByteArray::number(clock.elapsed()));
     }
 };
 

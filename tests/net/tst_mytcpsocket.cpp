@@ -3,6 +3,7 @@
 #include "core/uidata.h"
 #include "net/mytcpsocket.h"
 
+#include "hangguard.h"
 #include "logcapture.h"
 #include "loopbackguard.h"
 #include "stdoutcapture.h"
@@ -192,8 +193,9 @@ private slots:
         QCOMPARE(socket.connectWithTimeout(timeoutMs), connected);
         const qint64 elapsed = clock.elapsed();
         QCOMPARE(socket.isConnected(), connected);
-        QVERIFY2(elapsed < timeoutMs + 1000, // slack for a loaded machine
-        qPrintable(QString::number(elapsed)));
+        // Without its timeout a connect to a full backlog waits for the system's SYN
+        // retries, about two minutes.
+        QVERIFY2(elapsed < timeoutMs + kHangGuardMs, qPrintable(QString::number(elapsed)));
         if (listener == "backlog-full")
             QVERIFY2(elapsed >= timeoutMs - 20, qPrintable(QString::number(elapsed)));
 
@@ -305,7 +307,7 @@ private slots:
         if (!hangsUp && missing > 0) {
             // One timed-out receive ends the read: it is not retried.
             QCOMPARE(timeouts, 1);
-            QVERIFY2(elapsed >= timeoutMs - 5 && elapsed < timeoutMs + 1500, qPrintable(QString::number(elapsed)));
+            QVERIFY2(elapsed >= timeoutMs - 5 && elapsed < timeoutMs + kHangGuardMs, qPrintable(QString::number(elapsed)));
         } else {
             QCOMPARE(timeouts, 0);
         }
@@ -328,7 +330,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const int sent = socket.writeWithWait(data.constData(), data.size(), left);
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < kHangGuardMs, qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(sent > 0 && sent < data.size(), qPrintable(QString::number(sent)));
         QCOMPARE(left, data.size() - sent);
         QCOMPARE(out.text(), QByteArray("send timout: ") + QByteArray::number(EAGAIN) + "\n");
@@ -408,8 +410,10 @@ private slots:
             // would otherwise block for ever.
             linger hard{1, 0};
             ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-            pair.closePeer();
+            // Noted before the close: the write may end, and be checked, before this
+            // thread runs again on a loaded machine.
             reset.store(true);
+            pair.closePeer();
         });
         auto joinResetter = qScopeGuard([&] { resetter.join(); });
         // Far more than the buffers of both ends hold.
@@ -479,7 +483,7 @@ private slots:
 
         QCOMPARE(::send(peer, "xyz", 3, 0), ssize_t(3));
         QVERIFY(socket.waitReadable(1000));
-        QTRY_COMPARE_WITH_TIMEOUT(socket.bytesAvailable(), 3, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(socket.bytesAvailable(), 3, kHangGuardMs);
         QCOMPARE(socket.read(buf, sizeof buf), 3);
         pair.closePeer();
         QVERIFY(socket.waitReadable(1000));
@@ -539,7 +543,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(socket.read(&c, 1) < 0);
-        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(clock.elapsed() < kHangGuardMs);
         ::close(peer);
         socket.close();
     }

@@ -12,15 +12,15 @@
 
 #include "dbtestutil.h"
 #include "fakemanagementnode.h"
-#include "guiprobe.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "syncpeers.h"
+#include "threadcpu.h"
 #include "wallrows.h"
 #include "wirebytes.h"
 
 #include <QJsonArray>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QMetaMethod>
 #include <QSignalSpy>
@@ -891,21 +891,19 @@ private slots:
 
         // The cost of the line, measured in the same run: the same text as a command no
         // handler knows is parsed and logged only, and with a "code" it is parsed and
-        // dropped unlogged. Each is the best of three GUI waits, so that a first touch of
-        // fresh memory counts in neither. Masking and writing out all 10 MB for the line
-        // took some fifty times the parse; cut first, it costs one more copy of the text.
+        // dropped unlogged. Each is the best of three, in CPU time of this thread (the
+        // handling runs here, within the call), so that neither a first touch of fresh
+        // memory nor a loaded machine taking the core away counts. Masking and writing out
+        // all 10 MB for the line took some fifty times the parse; cut first, it costs one
+        // more copy of the text.
         const auto guiWait = [](const QByteArray &text) {
             qint64 best = std::numeric_limits<qint64>::max();
             for (int i = 0; i < 3; ++i) {
-                GuiProbe probe;
-                probe.start();
+                const qint64 startUs = threadCpuUs();
                 send(text);
-                if (!QTest::qWaitFor([&probe] { return probe.answered() > 0; }, 60000))
-                    return std::numeric_limits<qint64>::max();
-                probe.stop();
-                best = qMin(best, probe.maxLatencyMs());
+                best = qMin(best, threadCpuUs() - startUs);
             }
-            return best;
+            return best / 1000;
         };
         const QByteArray opening = q("{'cmd':'openwindow',");
         QVERIFY(message.startsWith(opening));
@@ -914,7 +912,7 @@ private slots:
         const qint64 logged = guiWait(QByteArray(message).replace(0, opening.size(), q("{'cmd':'nocommand',")));
         QCOMPARE(unknownLog.lines().size(), 3);
         QVERIFY(unknownLog.lines().first().size() < 1100);
-        qInfo("GUI waits: parsed and dropped %lld ms, parsed and logged %lld ms", parsed, logged);
+        qInfo("GUI thread CPU: parsed and dropped %lld ms, parsed and logged %lld ms", parsed, logged);
         QVERIFY2(logged <= 5 * parsed, qPrintable(QString("%1 ms against %2 ms").arg(logged).arg(parsed)));
     }
 
@@ -936,7 +934,7 @@ private slots:
                        7);
         node.sendFrame(0x6301, q("{'cmd':'keepalive','code':0}"));
         node.sendFrame(0x6300, q("{'cmd':'closewindow','id':1,'wallid':1,'walltype':1}"), 25);
-        QTRY_COMPARE_WITH_TIMEOUT(signalNames().size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(signalNames().size(), 2, kHangGuardMs);
         QCOMPARE(signalNames(), (QStringList{"signalOpenWindowProcess", "signalCloseWindowProcess"}));
         QCOMPARE(rows(kWallWindows), (QStringList{"2:2", "3:3", "5:4"}));
         QVERIFY(log.contains("keepalive 127.0.0.43"));

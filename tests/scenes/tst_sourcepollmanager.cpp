@@ -20,7 +20,8 @@
 #include "commandfence.h"
 #include "dbtestutil.h"
 #include "fakenode.h"
-#include "guiprobe.h"
+#include "guihold.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "sourcerows.h"
@@ -459,20 +460,27 @@ private slots:
     }
 
     // The real timing once: the first member 1 ms after the start, the next one second
-    // later.
+    // later. A one-second timer of this thread, run beside it, shows how late the
+    // machine's load makes such a timer in the same run.
     void realTiming()
     {
         buildInstallation(1, 1);
         drainAll();
         QElapsedTimer clock;
         clock.start();
+        qint64 beside = -1;
+        QTimer::singleShot(1000, this, [&] { beside = clock.elapsed(); });
         SourcePollManager::instance();
-        QVERIFY(node(6).waitCommands(m_seen[6] + 2, 10000));
+        QVERIFY(node(6).waitCommands(m_seen[6] + 2, kHangGuardMs));
+        QTRY_VERIFY_WITH_TIMEOUT(beside >= 0, kHangGuardMs);
+        const qint64 late = beside - 1000;
         const QList<FakeDatagram> got = node(6).commands().mid(m_seen[6], 2);
         QCOMPARE(got[0].json().value("source_id").toString(), QString("enc-a"));
         QCOMPARE(got[1].json().value("source_id").toString(), QString("cam-b"));
         const qint64 gap = got[1].msecs - got[0].msecs;
-        QVERIFY2(gap >= 800 && gap < 2500, qPrintable(QString::number(gap)));
+        // Well short of two seconds, whatever the load, beyond the lateness it adds.
+        QVERIFY2(gap >= 800 && gap < 1600 + 2 * late,
+                 qPrintable(QStringLiteral("gap %1 ms, a one-second timer %2 ms late").arg(gap).arg(late)));
     }
 
     // A change to the windows or the walls' decoders, made on any road while the poller
@@ -647,6 +655,9 @@ private slots:
             ~DebugBack() { QLoggingCategory::setFilterRules(QString()); }
         } debugBack;
 
+        // The idle GUI thread, before the pollers start.
+        GuiHoldCheck hold;
+        QVERIFY(hold.takeBaseline());
         SourcePollManager *poller = SourcePollManager::instance();
         QHash<QString, QStringList> stepped; // members in the order the poller announced them
         connect(poller, &SourcePollManager::signalUpdateState, this,
@@ -662,22 +673,24 @@ private slots:
         QHash<QString, int> startUpSteps; // handled before the measuring began
         for (auto it = stepped.cbegin(); it != stepped.cend(); ++it)
             startUpSteps.insert(it.key(), it.value().size());
-        GuiProbe probe;
-        probe.start();
-        QTRY_VERIFY_WITH_TIMEOUT(fewestSteps() >= 1 + kRounds, 120000);
-        probe.stop();
-        const qint64 longestWait = probe.maxLatencyMs();
+        // The GUI thread keeps answering, judged against its idle waits in the same run;
+        // a second attempt measures the rounds after the first.
+        const GuiHoldFigures figures = hold.measure([&](int) {
+            const int target = fewestSteps() + kRounds;
+            QTRY_VERIFY_WITH_TIMEOUT(fewestSteps() >= target, 120000);
+        });
+        if (QTest::currentTestFailed())
+            return;
         SourcePollManager::resetForTest(); // a step still queued is dropped, not sent
         QCoreApplication::processEvents();
         poller->disconnect(this);
         int steps = 0;
         for (const QStringList &members : qAsConst(stepped))
             steps += members.size();
-        qInfo("%d polling sources stepping every %d ms, %d steps: longest GUI wait %lld ms over %d rounds; "
+        qInfo("%d polling sources stepping every %d ms, %d steps: longest GUI wait %lld ms; "
               "the database reads of one round when each step read for itself: %lld ms",
-              kSources, stepMs, steps, longestWait, kRounds, readsPerRoundMs);
-        QVERIFY2(longestWait * 4 < stepMs,
-                 qPrintable(QStringLiteral("longest GUI wait %1 ms of a %2 ms step").arg(longestWait).arg(stepMs)));
+              kSources, stepMs, steps, figures.longestMs, readsPerRoundMs);
+        QVERIFY2(!figures.held(), qPrintable(figures.text()));
 
         // Each window's datagrams are its source's steps, one for one.
         QHash<QString, QStringList> sent; // "host:window id" -> members

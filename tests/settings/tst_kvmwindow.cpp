@@ -29,10 +29,12 @@
 #include "fakeencoder.h"
 #include "fakenode.h"
 #include "grabprobe.h"
+#include "hangguard.h"
 #include "netns.h"
 #include "plainvideoviews.h"
 #include "sourcerows.h"
 #include "streamgen.h"
+#include "threadcount.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -265,6 +267,9 @@ void TestKvmWindow::cleanup()
     m_page.reset();
     m_input.reset();
     m_binary.reset();
+    // The stream threads the row started end within it: one still running would log,
+    // or read settings, after the row.
+    QTRY_COMPARE_WITH_TIMEOUT(liveClientThreads(), 0, kHangGuardMs);
     m_views.reset();
     Prompt::install(nullptr);
     UIData::instance()->setVlanMode(0);

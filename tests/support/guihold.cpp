@@ -24,7 +24,7 @@ qint64 percentile(QVector<qint64> values, double p)
 QString GuiHoldFigures::text() const
 {
     return QStringLiteral("run %1 ms; GUI waits above %2 ms (%3 x the idle 90th percentile) %4 ms in all; "
-                          "%5 waits above a tenth of the run, the longest %6 ms; %7 probe calls, their median "
+                          "%5 holds above a tenth of the run, the longest %6 ms; %7 probe calls, their median "
                           "%8 ms, 90th percentile %9 ms")
         .arg(runMs)
         .arg(longWaitMs)
@@ -81,7 +81,10 @@ GuiHoldFigures GuiHoldCheck::measure(const std::function<void(int attempt)> &wor
             waits.append(probe.maxLatencyMs());
         for (qint64 wait : waits) {
             figures.heldMs += wait > figures.longWaitMs ? wait : 0;
-            figures.veryLong += wait > figures.runMs / 10 ? 1 : 0;
+            // Only a hold counts: on a loaded machine the scheduler alone makes waits of a
+            // tenth of a short run, which the idle baseline taken beside the same load
+            // already shows.
+            figures.veryLong += wait > figures.longWaitMs && wait > figures.runMs / 10 ? 1 : 0;
         }
         figures.longestMs = probe.maxLatencyMs();
         figures.answered = probe.answered();

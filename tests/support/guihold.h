@@ -9,7 +9,7 @@
 // milliseconds. A GuiProbe first times the idle GUI thread: its 90th percentile, so one
 // stall of the baseline does not loosen the bound. While the work runs, a wait above
 // factor times that counts as a hold; the holds must add up to under a fifth of the
-// work's own length, and at most two waits may exceed a tenth of it. A stall of the whole
+// work's own length, and at most two holds may exceed a tenth of it. A stall of the whole
 // process on a loaded machine can hold one run, so a run that fails is played once more
 // before its figures count: a fault that holds the GUI thread holds it in every run.
 struct GuiHoldFigures
@@ -19,7 +19,7 @@ struct GuiHoldFigures
     int factor = 0;
     qint64 longWaitMs = 0; // waits above this are holds
     qint64 heldMs = 0;     // the holds, added up
-    int veryLong = 0;      // waits above a tenth of the run
+    int veryLong = 0;      // holds above a tenth of the run
     qint64 longestMs = 0;
     qint64 medianMs = 0;   // of the waits during the work
     qint64 ninetiethMs = 0;
@@ -42,8 +42,11 @@ public:
     GuiHoldFigures measure(const std::function<void(int attempt)> &work,
                            const std::function<void(int attempt)> &before = {});
 
-private:
+    // Takes the idle baseline now, before a test starts work that goes on by itself (a
+    // running poller) and would otherwise count in it. False when the GUI did not answer.
     bool takeBaseline();
+
+private:
 
     int m_factor;
     qint64 m_idleMs = -1;
