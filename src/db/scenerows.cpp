@@ -166,7 +166,11 @@ int readSceneRows(const char *function, const std::string &sceneTable, int wallI
 {
     const SliceQuery query{sceneTable, "wall_id, id, name", "wall_id = ? AND user_id = 0",
                            [wallId](Statement &statement) { statement.bindInt(wallId); }, {"id"},
-                           "Get user's scene error"};
+                           [](const char *operation, const Statement &statement) {
+                               report(operation, __LINE__, "SQL:%s\n", statement.sql());
+                               report(operation, __LINE__, "Get user's scene error\n");
+                               return statement.prepareResult();
+                           }};
     return readSlice(function, query, after, limit, [&out](const Statement &statement) {
         SceneInfo scene;
         std::memset(&scene, 0, sizeof scene);

@@ -67,9 +67,9 @@ int readSlice(const char *function, const SliceQuery &query, const SliceKey &aft
                                      " FROM " + quoted(query.table) + (where.empty() ? "" : " WHERE " + where) +
                                      " ORDER BY " + orderBy + "rowid ASC" + (limit < 0 ? "" : " LIMIT ?"));
     if (!statement.isPrepared()) {
+        if (query.prepareFailed)
+            return query.prepareFailed(function, statement);
         report(function, __LINE__, "SQL:%s\n", statement.sql());
-        if (query.failureLine)
-            report(function, __LINE__, "%s\n", query.failureLine);
         return statement.prepareResult();
     }
     if (query.bind)

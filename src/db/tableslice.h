@@ -35,14 +35,15 @@ struct SliceQuery
     std::string condition;
     std::function<void(Statement &)> bind;
     std::vector<std::string> order;
-    // What the reader reports after the statement when it cannot be prepared (none: null).
-    const char *failureLine = nullptr;
+    // Reports a statement that could not be prepared, under the reading operation's name,
+    // and gives what the reading returns then. None: "SQL:%s\n" and SQLite's code.
+    std::function<int(const char *function, const Statement &statement)> prepareFailed;
 };
 
 // Takes at most `limit` rows (negative: no limit) that follow `after` in the query's order,
 // calling `row` for each (columns read by name) and appending each row's key to `keys`
-// when given. 0; SQLite's code when the query could not be prepared (its text reported
-// under `function`); 1 no database.
+// when given. 0; what the query's prepareFailed gives when the statement cannot be
+// prepared; 1 no database.
 int readSlice(const char *function, const SliceQuery &query, const SliceKey &after, int limit,
               const std::function<void(const Statement &)> &row, std::vector<SliceKey> *keys = nullptr);
 

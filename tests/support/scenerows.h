@@ -9,14 +9,13 @@
 #include "db/usertable.h"
 #include "db/wallscenetable.h"
 #include "sourcerows.h"
+#include "tempdb.h"
 #include "wallrows.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QRect>
 #include <QString>
 #include <cstring>
-#include <sqlite3.h>
 
 // A saved window of a wall (ip empty) or of a matrix output (ip set) at the given
 // rectangle, showing sourceId.
@@ -57,31 +56,15 @@ inline int addMatrixScene(int matrixId, int sceneId, const char *name,
 }
 
 // Scene rows `first` .. `first + count - 1` of a wall (or matrix) named "Scene <id>",
-// written straight into the file at path in one transaction with one prepared statement,
-// so a million of them take a second: true when all were stored.
+// written straight into the file at path: true when all were stored.
 inline bool storeSceneRows(const QString &path, const char *sceneTable, int wallId, int first, int count)
 {
-    sqlite3 *db = nullptr;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
-        sqlite3_close(db);
-        return false;
-    }
-    sqlite3_stmt *insert = nullptr;
-    const QByteArray sql =
-        QByteArray("INSERT INTO ") + sceneTable + " (id, name, user_id, wall_id) VALUES (?, ?, 0, ?)";
-    bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
-              sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr) == SQLITE_OK;
-    for (int id = first; ok && id < first + count; ++id) {
-        const QByteArray name = "Scene " + QByteArray::number(id);
-        sqlite3_bind_int(insert, 1, id);
-        sqlite3_bind_text(insert, 2, name.constData(), name.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 3, wallId);
-        ok = sqlite3_step(insert) == SQLITE_DONE && sqlite3_reset(insert) == SQLITE_OK;
-    }
-    sqlite3_finalize(insert);
-    ok = sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
-    sqlite3_close(db);
-    return ok;
+    return TempDb::insertNumbered(path,
+                                  QStringLiteral("INSERT INTO %1 (id, name, user_id, wall_id) "
+                                                 "VALUES (?1, 'Scene ' || ?1, 0, %2)")
+                                      .arg(QLatin1String(sceneTable))
+                                      .arg(wallId),
+                                  first, count);
 }
 
 // A decoder row: its output size is what a matrix output bound to ip reads. Its id and
