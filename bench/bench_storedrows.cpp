@@ -4,14 +4,17 @@
 // the build to the GUI thread's first answer (a queued call posted when the build
 // begins), the rows the views took from the database, and the thumbnails or tiles built.
 // The whole reading of each table is timed beside them, for what a view that read it
-// whole would pay before its first answer. Run by hand, for example:
-//   build-tests/bin/bench_storedrows [rows 1000000] [repeats 5]
+// whole would pay before its first answer. With "tree" the source group tree, which still
+// builds an item for every source granted to the user, is timed once at the same count.
+// Run by hand, for example:
+//   build-tests/bin/bench_storedrows [rows 1000000] [repeats 5] [tree]
 #include "db/dboperation.h"
 #include "db/sourcetable.h"
 #include "db/wallscenetable.h"
 #include "db/walltable.h"
 #include "scenes/scenelistframe.h"
 #include "sources/previewframe.h"
+#include "sources/srcgrouplistwidget.h"
 
 #include "benchcommon.h"
 #include "netns.h"
@@ -161,6 +164,18 @@ int main(int argc, char *argv[])
     const qint64 sourceMs = timed([&] { SQLiteDB::SourceTable().getAll(allSources); });
     std::printf("whole readings, for comparison: %zu scenes %lld ms, %zu sources %lld ms\n", allScenes.size(), sceneMs,
                 allSources.size(), sourceMs);
+    if (args.value(3) == QLatin1String("tree")) {
+        TempDb::insertNumbered(env.db.mainPath(),
+                               "INSERT INTO dp_user_source (user_id, source_id) VALUES (0, 'enc-' || ?1)", 1, rows);
+        std::unique_ptr<SrcGroupListWidget> tree;
+        const Answer answer = firstAnswer([&tree] {
+            tree = std::make_unique<SrcGroupListWidget>();
+            tree->show();
+            return 1;
+        });
+        std::printf("source tree    %8d rows stored: first answer %lld ms, %llu rows read (not bounded)\n", rows,
+                    answer.ms, answer.rows);
+    }
     std::printf("machine load average at the end %.2f\n", bench::loadAverage());
     return 0;
 }
