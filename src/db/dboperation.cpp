@@ -3,6 +3,7 @@
 #include "base/helpers.h"
 #include "db/dbconnection.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -116,9 +117,29 @@ Statement &Statement::bindNull()
     return *this;
 }
 
+namespace {
+std::atomic<std::uint64_t> g_rowsStepped{0};
+} // namespace
+
+Statement &Statement::bindValue(const sqlite3_value *value)
+{
+    if (m_stmt)
+        sqlite3_bind_value(m_stmt, m_nextBind, value);
+    ++m_nextBind;
+    return *this;
+}
+
 int Statement::step()
 {
-    return m_stmt ? sqlite3_step(m_stmt) : m_prepareResult;
+    const int rc = m_stmt ? sqlite3_step(m_stmt) : m_prepareResult;
+    if (rc == SQLITE_ROW)
+        g_rowsStepped.fetch_add(1, std::memory_order_relaxed);
+    return rc;
+}
+
+std::uint64_t Statement::rowsStepped()
+{
+    return g_rowsStepped.load(std::memory_order_relaxed);
 }
 
 int Statement::run()

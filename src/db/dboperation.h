@@ -7,6 +7,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 // The pieces every table class is built from: the report line, a prepared statement
 // with bound values and columns read by name, the scoped operation frame and the
@@ -61,9 +62,14 @@ public:
     Statement &bindText(const char *field, std::size_t capacity);
     Statement &bindText(const std::string &text);
     Statement &bindNull();
+    // A value as SQLite holds it (storage class kept), e.g. one read back from a row.
+    Statement &bindValue(const sqlite3_value *value);
 
     // One sqlite3_step: SQLITE_ROW, SQLITE_DONE or an error code.
     int step();
+    // Rows every statement of the process has returned so far: what the readers took
+    // from the tables, for checks that a view reads only what it shows.
+    static std::uint64_t rowsStepped();
     // Runs a statement that returns no rows: 0 on success, otherwise SQLite's code
     // (the preparation's code when it could not be prepared).
     int run();

@@ -26,9 +26,9 @@ int MatrixPlanTable::Get_PlanInfo(int matrixId, std::vector<PlanInfo> &out)
     return readPlans(__PRETTY_FUNCTION__, tables(), "", matrixId, out);
 }
 
-int MatrixPlanTable::Get_StartPlanInfo(int matrixId, std::vector<PlanInfo> &out)
+int MatrixPlanTable::Get_StartPlanInfo(int matrixId, std::vector<PlanInfo> &out, int limit)
 {
-    return readPlans(__PRETTY_FUNCTION__, tables(), " AND status = 1", matrixId, out);
+    return readPlans(__PRETTY_FUNCTION__, tables(), " AND status = 1", matrixId, out, limit);
 }
 
 int MatrixPlanTable::Get_PlanScens(int matrixId, int planId, std::vector<PlanSceneInfo> &out)

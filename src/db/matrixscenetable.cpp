@@ -45,6 +45,12 @@ int MatrixSceneTable::Get_SceneInfo(int matrixId, std::vector<SceneInfo> &out)
     return readSceneInfo(__PRETTY_FUNCTION__, m_table, matrixId, out);
 }
 
+int MatrixSceneTable::Get_ScenePage(int matrixId, const SliceKey &after, int limit, std::vector<SceneInfo> &out,
+                              std::vector<SliceKey> &keys)
+{
+    return readScenePage(__PRETTY_FUNCTION__, m_table, matrixId, after, limit, out, keys);
+}
+
 int MatrixSceneTable::Get_SceneName(int matrixId, int sceneId, char *name)
 {
     return readSceneName(__PRETTY_FUNCTION__, m_table, matrixId, sceneId, name);

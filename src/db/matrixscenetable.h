@@ -32,6 +32,10 @@ public:
     // Empties the list, then lists the matrix's user-0 scenes by id. 0; SQLite's code when
     // the query cannot be prepared; 1.
     int Get_SceneInfo(int matrixId, std::vector<SceneInfo> &out);
+    // The same scenes one page at a time: at most `limit` of them after `after`, appended
+    // with their keys (see PagedRows). 0; SQLite's code when the query cannot be prepared; 1.
+    int Get_ScenePage(int matrixId, const SliceKey &after, int limit, std::vector<SceneInfo> &out,
+                      std::vector<SliceKey> &keys);
     // Copies the user-0 scene's name into a 64-byte buffer. 0, also when there is no such
     // scene (the buffer stays as it was); 8 the query failed; 7 null buffer; 1.
     int Get_SceneName(int matrixId, int sceneId, char *name);

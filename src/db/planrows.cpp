@@ -1,6 +1,7 @@
 #include "db/planrows.h"
 
 #include "db/dboperation.h"
+#include "db/tableslice.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,30 +31,25 @@ int updateStatus(DbOperation &op, const char *function, const PlanTables &tables
 } // namespace
 
 int readPlans(const char *function, const PlanTables &tables, const std::string &condition, int wallId,
-              std::vector<PlanInfo> &out)
+              std::vector<PlanInfo> &out, int limit)
 {
     out.clear();
-    DbOperation op;
-    if (!op.isOpen())
-        return 1;
-    Statement query(op.db(), "SELECT id, name, wall_id, status FROM " + quoted(tables.planTable) +
-                                 " WHERE wall_id = ? AND user_id = 0" + condition + " ORDER BY name ASC, id ASC, rowid ASC");
-    if (!query.isPrepared()) {
-        report(function, __LINE__, "SQL:%s\n", query.sql());
-        report(function, __LINE__, "Get user's plan error\n");
-        return query.prepareResult();
-    }
-    query.bindInt(wallId);
-    while (query.step() == SQLITE_ROW) {
+    const SliceQuery query{tables.planTable, "id, name, wall_id, status", "wall_id = ? AND user_id = 0" + condition,
+                           [wallId](Statement &statement) { statement.bindInt(wallId); }, {"name", "id"},
+                           [](const char *operation, const Statement &statement) {
+                               report(operation, __LINE__, "SQL:%s\n", statement.sql());
+                               report(operation, __LINE__, "Get user's plan error\n");
+                               return statement.prepareResult();
+                           }};
+    return readSlice(function, query, SliceKey(), limit, [&out](const Statement &row) {
         PlanInfo plan;
         std::memset(&plan, 0, sizeof plan);
-        plan.id = query.intValue("id");
-        query.textValue("name", plan.name, sizeof plan.name);
-        plan.wall_id = query.intValue("wall_id");
-        plan.status = query.intValue("status");
+        plan.id = row.intValue("id");
+        row.textValue("name", plan.name, sizeof plan.name);
+        plan.wall_id = row.intValue("wall_id");
+        plan.status = row.intValue("status");
         out.push_back(plan);
-    }
-    return 0;
+    });
 }
 
 int readPlanSteps(const char *function, const PlanTables &tables, int wallId, int planId, std::vector<PlanSceneInfo> &out)
@@ -65,14 +61,21 @@ int readPlanSteps(const char *function, const PlanTables &tables, int wallId, in
     Statement query(op.db(), "SELECT step.scene_id AS scene_id, step.time AS time, scene.name AS name FROM " +
                                  quoted(tables.planSceneTable) + " AS step LEFT JOIN " + quoted(tables.sceneTable) +
                                  " AS scene ON scene.id = step.scene_id AND scene.wall_id = step.wall_id"
-                                 " WHERE step.plan_id = ? AND step.wall_id = ? ORDER BY step.rowid");
+                                 " WHERE step.plan_id = ? AND step.wall_id = ? ORDER BY step.rowid LIMIT ?");
     if (!query.isPrepared()) {
         report(function, __LINE__, "SQL:%s\n", query.sql());
         report(function, __LINE__, "Get user's plan error\n");
         return query.prepareResult();
     }
-    query.bindInt(planId).bindInt(wallId);
+    // The client stores at most kPlanMaxScenes steps a plan; one more tells a file that
+    // holds more, whose steps beyond them are left out.
+    query.bindInt(planId).bindInt(wallId).bindInt(kPlanMaxScenes + 1);
     while (query.step() == SQLITE_ROW) {
+        if (out.size() == static_cast<std::size_t>(kPlanMaxScenes)) {
+            report(function, __LINE__, "plan %d holds more than %d steps: the rest are left out\n", planId,
+                   kPlanMaxScenes);
+            break;
+        }
         PlanSceneInfo step;
         std::memset(&step, 0, sizeof step);
         step.scene_id = query.intValue("scene_id");

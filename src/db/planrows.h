@@ -21,12 +21,13 @@ struct PlanTables
 };
 
 // Empties the list, then lists the wall's user-0 plans that `condition` (" AND ...", or
-// empty) selects, by name, then id, without their steps. 0; SQLite's code when the query
-// cannot be prepared; 1.
+// empty) selects, by name, then id, without their steps: the first `limit` when it is not
+// negative. 0; SQLite's code when the query cannot be prepared; 1.
 int readPlans(const char *function, const PlanTables &tables, const std::string &condition, int wallId,
-              std::vector<PlanInfo> &out);
+              std::vector<PlanInfo> &out, int limit = -1);
 // Empties the list, then lists the plan's steps in stored order with their scene's name
-// (empty once the scene is gone). 0; SQLite's code when not prepared; 1.
+// (empty once the scene is gone), at most kPlanMaxScenes of them (a line for more).
+// 0; SQLite's code when not prepared; 1.
 int readPlanSteps(const char *function, const PlanTables &tables, int wallId, int planId, std::vector<PlanSceneInfo> &out);
 // Whether a step of any plan of the wall names the scene: 0 yes; 11 no; 8 the query
 // failed; 1.

@@ -1,6 +1,7 @@
 #include "db/scenerows.h"
 
 #include "db/dboperation.h"
+#include "db/tableslice.h"
 
 #include <QDebug>
 #include <cstring>
@@ -157,29 +158,41 @@ int deleteAllScenes(const char *function, const SceneTables &tables, int wallId)
     return deleteInOrder(function, deletes);
 }
 
+namespace {
+
+// The wall's user-0 scenes by id, from just after `after`.
+int readSceneRows(const char *function, const std::string &sceneTable, int wallId, const SliceKey &after, int limit,
+                  std::vector<SceneInfo> &out, std::vector<SliceKey> *keys)
+{
+    const SliceQuery query{sceneTable, "wall_id, id, name", "wall_id = ? AND user_id = 0",
+                           [wallId](Statement &statement) { statement.bindInt(wallId); }, {"id"},
+                           [](const char *operation, const Statement &statement) {
+                               report(operation, __LINE__, "SQL:%s\n", statement.sql());
+                               report(operation, __LINE__, "Get user's scene error\n");
+                               return statement.prepareResult();
+                           }};
+    return readSlice(function, query, after, limit, [&out](const Statement &statement) {
+        SceneInfo scene;
+        std::memset(&scene, 0, sizeof scene);
+        scene.wall_id = statement.intValue("wall_id");
+        scene.id = statement.intValue("id");
+        statement.textValue("name", scene.name, sizeof scene.name);
+        out.push_back(scene);
+    }, keys);
+}
+
+} // namespace
+
 int readSceneInfo(const char *function, const std::string &sceneTable, int wallId, std::vector<SceneInfo> &out)
 {
     out.clear();
-    DbOperation op;
-    if (!op.isOpen())
-        return 1;
-    Statement query(op.db(), "SELECT wall_id, id, name FROM " + quoted(sceneTable) +
-                                 " WHERE wall_id = ? AND user_id = 0 ORDER BY id ASC, rowid ASC");
-    if (!query.isPrepared()) {
-        report(function, __LINE__, "SQL:%s\n", query.sql());
-        report(function, __LINE__, "Get user's scene error\n");
-        return query.prepareResult();
-    }
-    query.bindInt(wallId);
-    while (query.step() == SQLITE_ROW) {
-        SceneInfo scene;
-        std::memset(&scene, 0, sizeof scene);
-        scene.wall_id = query.intValue("wall_id");
-        scene.id = query.intValue("id");
-        query.textValue("name", scene.name, sizeof scene.name);
-        out.push_back(scene);
-    }
-    return 0;
+    return readSceneRows(function, sceneTable, wallId, SliceKey(), -1, out, nullptr);
+}
+
+int readScenePage(const char *function, const std::string &sceneTable, int wallId, const SliceKey &after, int limit,
+                  std::vector<SceneInfo> &out, std::vector<SliceKey> &keys)
+{
+    return readSceneRows(function, sceneTable, wallId, after, limit, out, &keys);
 }
 
 int readSceneName(const char *function, const std::string &sceneTable, int wallId, int sceneId, char *name)

@@ -17,6 +17,7 @@ struct sqlite3;
 namespace SQLiteDB {
 
 class Statement;
+struct SliceKey;
 
 // The scene rows of a family and the live and saved window and audio tables behind them.
 struct SceneTables
@@ -48,6 +49,10 @@ int deleteAllScenes(const char *function, const SceneTables &tables, int wallId)
 // Empties the list, then lists the wall's user-0 scenes by id: 0; SQLite's code when the
 // query cannot be prepared; 1.
 int readSceneInfo(const char *function, const std::string &sceneTable, int wallId, std::vector<SceneInfo> &out);
+// The same rows, at most `limit` of them from just after `after`, appended with their keys:
+// 0; SQLite's code when the query cannot be prepared; 1.
+int readScenePage(const char *function, const std::string &sceneTable, int wallId, const SliceKey &after, int limit,
+                  std::vector<SceneInfo> &out, std::vector<SliceKey> &keys);
 // Copies the user-0 scene's name into a 64-byte buffer: 0, also when there is no such
 // scene (the buffer stays as it was); 8 the query failed; 7 null buffer; 1.
 int readSceneName(const char *function, const std::string &sceneTable, int wallId, int sceneId, char *name);

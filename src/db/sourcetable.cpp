@@ -2,6 +2,7 @@
 
 #include "base/helpers.h"
 #include "db/dboperation.h"
+#include "db/tableslice.h"
 #include "db/tablewrites.h"
 #include "db/usertable.h"
 
@@ -111,16 +112,41 @@ int SourceTable::readList(const char *function, std::vector<SourceInfo> &out, co
     return 0;
 }
 
+int SourceTable::readNamed(const char *function, const QString *text, const SliceKey &after, int limit,
+                           std::vector<SourceInfo> &out, std::vector<SliceKey> *keys)
+{
+    const QByteArray pattern = text ? '%' + text->toUtf8() + '%' : QByteArray();
+    SliceQuery query{m_table, kSourceInfoColumns, std::string(), nullptr, {"sort", "name"},
+                     [](const char *operation, const Statement &statement) {
+                         reportPrepareError(operation, __LINE__, statement);
+                         return 8;
+                     }};
+    if (text) {
+        query.condition = "name LIKE ?";
+        query.bind = [&pattern](Statement &statement) { statement.bindText(pattern.constData()); };
+    }
+    return readSlice(function, query, after, limit, [&out](const Statement &row) {
+        SourceInfo info;
+        std::memset(&info, 0, sizeof info);
+        readSourceInfo(row, info);
+        out.push_back(info);
+    }, keys);
+}
+
 int SourceTable::getAll(std::vector<SourceInfo> &out)
 {
-    return readList(__PRETTY_FUNCTION__, out, " ORDER BY sort ASC, name ASC", nullptr);
+    return readNamed(__PRETTY_FUNCTION__, nullptr, SliceKey(), -1, out, nullptr);
 }
 
 int SourceTable::getAll(std::vector<SourceInfo> &out, const QString &text)
 {
-    const QByteArray pattern = '%' + text.toUtf8() + '%';
-    return readList(__PRETTY_FUNCTION__, out, " WHERE name LIKE ? ORDER BY sort ASC, name ASC",
-                    [&](Statement &query) { query.bindText(pattern.constData()); });
+    return readNamed(__PRETTY_FUNCTION__, &text, SliceKey(), -1, out, nullptr);
+}
+
+int SourceTable::getPage(const QString &text, const SliceKey &after, int limit, std::vector<SourceInfo> &out,
+                         std::vector<SliceKey> &keys)
+{
+    return readNamed(__PRETTY_FUNCTION__, text.isEmpty() ? nullptr : &text, after, limit, out, &keys);
 }
 
 int SourceTable::getAll(std::vector<SourceInfo> &out, std::vector<std::int64_t> &tableOrder)

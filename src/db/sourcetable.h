@@ -11,6 +11,7 @@
 namespace SQLiteDB {
 
 class Statement;
+struct SliceKey;
 
 // The dp_source columns that every SourceInfo reader selects, and the reader of one
 // such row (the record must be cleared first).
@@ -29,6 +30,10 @@ public:
     int getAll(std::vector<SourceInfo> &out);
     // Sources whose name contains text; "%" and "_" inside it act as LIKE wildcards.
     int getAll(std::vector<SourceInfo> &out, const QString &text);
+    // The rows of getAll(out, text) (all when text is empty) one page at a time: at most
+    // `limit` of them after `after`, appended with their keys (see PagedRows).
+    int getPage(const QString &text, const SliceKey &after, int limit, std::vector<SourceInfo> &out,
+                std::vector<SliceKey> &keys);
     // The same rows as getAll(out), and for each its place in table order (rowid): one
     // read for a caller that also needs the encoders in table order.
     int getAll(std::vector<SourceInfo> &out, std::vector<std::int64_t> &tableOrder);
@@ -63,6 +68,9 @@ public:
 private:
     using Binder = std::function<void(Statement &)>;
     // With tableOrder, each row's rowid is appended to it as well.
+    // The rows whose name contains *text (all without a text), by sort, then name.
+    int readNamed(const char *function, const QString *text, const SliceKey &after, int limit,
+                  std::vector<SourceInfo> &out, std::vector<SliceKey> *keys);
     int readList(const char *function, std::vector<SourceInfo> &out, const std::string &tail, const Binder &bind,
                  std::vector<std::int64_t> *tableOrder = nullptr);
     int readOne(const std::string &tail, const Binder &bind, SourceInfo &out);

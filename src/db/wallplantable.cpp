@@ -21,9 +21,9 @@ int WallPlanTable::Get_PlanInfo(int wallId, std::vector<PlanInfo> &out)
     return readPlans(__PRETTY_FUNCTION__, tables(), "", wallId, out);
 }
 
-int WallPlanTable::Get_StartPlanInfo(int wallId, std::vector<PlanInfo> &out)
+int WallPlanTable::Get_StartPlanInfo(int wallId, std::vector<PlanInfo> &out, int limit)
 {
-    return readPlans(__PRETTY_FUNCTION__, tables(), " AND status = 1", wallId, out);
+    return readPlans(__PRETTY_FUNCTION__, tables(), " AND status = 1", wallId, out, limit);
 }
 
 int WallPlanTable::Get_PlanScens(int wallId, int planId, std::vector<PlanSceneInfo> &out)

@@ -18,8 +18,9 @@ public:
     // Empty the list, then list the wall's user-0 plans by name, then id, without their
     // steps (scene_count 0). 0; SQLite's code when the query cannot be prepared; 1.
     int Get_PlanInfo(int wallId, std::vector<PlanInfo> &out);
-    // The same for the running plans (status 1) only.
-    int Get_StartPlanInfo(int wallId, std::vector<PlanInfo> &out);
+    // The same for the running plans (status 1) only, the first `limit` of them when
+    // limit is not negative.
+    int Get_StartPlanInfo(int wallId, std::vector<PlanInfo> &out, int limit = -1);
     // Empties the list, then lists the plan's steps in stored order with their scene's name
     // (empty once the scene is gone). 0; SQLite's code when not prepared; 1.
     int Get_PlanScens(int wallId, int planId, std::vector<PlanSceneInfo> &out);

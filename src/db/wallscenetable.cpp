@@ -50,6 +50,12 @@ int WallSceneTable::Get_SceneInfo(int wallId, std::vector<SceneInfo> &out)
     return readSceneInfo(__PRETTY_FUNCTION__, m_table, wallId, out);
 }
 
+int WallSceneTable::Get_ScenePage(int wallId, const SliceKey &after, int limit, std::vector<SceneInfo> &out,
+                              std::vector<SliceKey> &keys)
+{
+    return readScenePage(__PRETTY_FUNCTION__, m_table, wallId, after, limit, out, keys);
+}
+
 int WallSceneTable::Get_SceneName(int wallId, int sceneId, char *name)
 {
     return readSceneName(__PRETTY_FUNCTION__, m_table, wallId, sceneId, name);

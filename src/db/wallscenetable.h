@@ -32,6 +32,10 @@ public:
     // Empties the list, then lists the wall's user-0 scenes by id. 0; SQLite's code when the
     // query cannot be prepared; 1.
     int Get_SceneInfo(int wallId, std::vector<SceneInfo> &out);
+    // The same scenes one page at a time: at most `limit` of them after `after`, appended
+    // with their keys (see PagedRows). 0; SQLite's code when the query cannot be prepared; 1.
+    int Get_ScenePage(int wallId, const SliceKey &after, int limit, std::vector<SceneInfo> &out,
+                      std::vector<SliceKey> &keys);
     // Copies the user-0 scene's name into a buffer of at least 64 bytes, cut to 63. 0, also
     // when there is no such scene (the buffer stays as it was); 8 the query failed; 7 null
     // buffer; 1.

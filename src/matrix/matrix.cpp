@@ -139,7 +139,7 @@ void Matrix::setMatrixInfo(MatrixInfo info)
 
     std::vector<PlanInfo> started;
     SQLiteDB::MatrixPlanTable plans;
-    if (plans.Get_StartPlanInfo(wallId, started) == 0 && !started.empty()) {
+    if (plans.Get_StartPlanInfo(wallId, started, 1) == 0 && !started.empty()) {
         std::vector<PlanSceneInfo> steps;
         plans.Get_PlanScens(wallId, started.front().id, steps);
         PollQueries::startWallPlan(0, wallId, started.front().id, steps);

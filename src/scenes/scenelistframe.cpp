@@ -25,11 +25,6 @@ namespace {
 
 constexpr int kNameFontSize = 12; // design pixels
 
-int ceilDiv(int count, int per)
-{
-    return per > 0 ? (count + per - 1) / per : 0;
-}
-
 template<class T>
 T *fromRole(const QListWidgetItem *item, int role)
 {
@@ -378,23 +373,26 @@ void SceneListFrame::clearItems()
 
 void SceneListFrame::loadScenes()
 {
-    m_scenes.clear();
     m_outputs.clear();
-    if (m_wallType == 1) {
-        SQLiteDB::WallSceneTable().Get_SceneInfo(m_wallId, m_scenes);
-        std::memset(&m_wall, 0, sizeof m_wall);
-        SQLiteDB::WallTable().getOne(m_wallId, m_wall);
-    } else {
-        std::memset(&m_wall, 0, sizeof m_wall);
-        SQLiteDB::MatrixSceneTable().Get_SceneInfo(m_wallId, m_scenes);
-        SQLiteDB::MatrixOutputTable().getList(m_wallId, m_outputs);
-    }
+    std::memset(&m_wall, 0, sizeof m_wall);
+    const int wallType = m_wallType;
+    const int wallId = m_wallId;
+    if (wallType == 1)
+        SQLiteDB::WallTable().getOne(wallId, m_wall);
+    else
+        SQLiteDB::MatrixOutputTable().getList(wallId, m_outputs);
+    m_pages.reset(
+        [wallType, wallId](const SQLiteDB::SliceKey &after, int limit, std::vector<SceneInfo> &rows,
+                           std::vector<SQLiteDB::SliceKey> &keys) {
+            return wallType == 1 ? SQLiteDB::WallSceneTable().Get_ScenePage(wallId, after, limit, rows, keys)
+                                 : SQLiteDB::MatrixSceneTable().Get_ScenePage(wallId, after, limit, rows, keys);
+        },
+        m_showItemNum);
 
     clearItems();
     const QSize size = thumbSize();
-    const int count = static_cast<int>(m_scenes.size());
-    for (int i = 0; i < count && i < m_showItemNum; ++i) {
-        const SceneInfo &scene = m_scenes[static_cast<std::size_t>(i)];
+    const std::vector<SceneInfo> &scenes = m_pages.rows();
+    for (const SceneInfo &scene : scenes) {
         auto *item = new QListWidgetItem;
         auto *container = new QWidget;
         auto *layout = new QVBoxLayout(container);
@@ -425,10 +423,8 @@ void SceneListFrame::loadScenes()
         m_listWidget->addItem(item);
         m_listWidget->setItemWidget(item, container);
     }
-    m_currentPage = 0;
-    m_pageCount = ceilDiv(count, m_showItemNum);
     m_prevBtn->setContentHidden(1);
-    m_nextBtn->setContentHidden(m_pageCount <= 1 ? 1 : 0);
+    m_nextBtn->setContentHidden(m_pages.hasNext() ? 0 : 1);
 }
 
 MySceneItemWidget *SceneListFrame::thumbAt(int row) const
@@ -443,19 +439,19 @@ MyQLabel *SceneListFrame::labelAt(int row) const
 
 void SceneListFrame::showPage()
 {
-    const int count = static_cast<int>(m_scenes.size());
+    const std::vector<SceneInfo> &scenes = m_pages.rows();
     for (int row = 0; row < m_listWidget->count(); ++row) {
         QListWidgetItem *item = m_listWidget->item(row);
         MySceneItemWidget *thumb = thumbAt(row);
         MyQLabel *label = labelAt(row);
-        const int index = m_currentPage * m_showItemNum + row;
-        if (index >= count) {
+        const std::size_t index = static_cast<std::size_t>(row);
+        if (index >= scenes.size()) {
             item->setHidden(true);
             item->setData(kSceneRole, -1);
             label->setText(QString());
             continue;
         }
-        const SceneInfo &scene = m_scenes[static_cast<std::size_t>(index)];
+        const SceneInfo &scene = scenes[index];
         item->setHidden(false);
         if (m_wallType == 1)
             thumb->setWall(m_wallId, m_wall);
@@ -470,25 +466,23 @@ void SceneListFrame::showPage()
 
 void SceneListFrame::onNextBtnClicked()
 {
-    if (m_currentPage >= m_pageCount - 1)
+    if (!m_pages.next())
         return;
-    ++m_currentPage;
     showPage();
-    if (m_currentPage > 0)
+    if (m_pages.page() > 0)
         m_prevBtn->setContentHidden(0);
-    if (m_currentPage == m_pageCount - 1)
+    if (!m_pages.hasNext())
         m_nextBtn->setContentHidden(1);
 }
 
 void SceneListFrame::onPrevBtnClicked()
 {
-    if (m_currentPage <= 0)
+    if (!m_pages.previous())
         return;
-    --m_currentPage;
     showPage();
-    if (m_currentPage == 0)
+    if (m_pages.page() == 0)
         m_prevBtn->setContentHidden(1);
-    if (m_currentPage < m_pageCount - 1)
+    if (m_pages.hasNext())
         m_nextBtn->setContentHidden(0);
 }
 

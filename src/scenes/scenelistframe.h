@@ -2,6 +2,7 @@
 
 #include "db/matrixoutputtable.h"
 #include "db/sceneinfo.h"
+#include "db/tableslice.h"
 #include "db/walltable.h"
 #include "widgets/mybasewidget.h"
 
@@ -76,7 +77,9 @@ protected:
 
 // The paged strip of scene thumbnails of the page's current wall or matrix, between a
 // previous-page and a next-page button; a click asks the page to preview or call the
-// scene. The items of the first page are reused for every page.
+// scene. The items of the first page are reused for every page, and the strip reads the
+// scenes of the page it shows, never all of them: a wall with a million stored scenes
+// costs what one with a page of them does.
 class SceneListFrame : public MyBaseWidget
 {
     Q_OBJECT
@@ -113,8 +116,10 @@ public:
     MySceneItemWidget *thumbAt(int row) const;
     MyQLabel *labelAt(int row) const;
     int showItemNum() const { return m_showItemNum; }
-    int pageCount() const { return m_pageCount; }
-    int currentPage() const { return m_currentPage; }
+    // The pages known from the page shown: those before it, it and the next one when more
+    // scenes follow; 0 without scenes.
+    int pageCount() const { return m_pages.knownPages(); }
+    int currentPage() const { return m_pages.page(); }
     int direction() const { return m_vertical; }
     int wallType() const { return m_wallType; }
     int wallId() const { return m_wallId; }
@@ -154,8 +159,6 @@ private:
                           const QString &image, const QString &pressedImage);
 
     int m_showItemNum = 5;
-    int m_pageCount = 0;
-    int m_currentPage = 0;
     QString m_searchText;
     WallData m_wall{};
     std::vector<MatrixOutputInfo> m_outputs;
@@ -174,7 +177,8 @@ private:
     int m_buttonHeight = 30;
     int m_wallId = -1;
     int m_wallType = -1;
-    std::vector<SceneInfo> m_scenes;
+    // The scenes of the page shown.
+    SQLiteDB::PagedRows<SceneInfo> m_pages;
     QString m_itemColor;
     QString m_itemPressedColor;
     QString m_itemBgColor;

@@ -27,9 +27,13 @@ int streamTypeFor(const SourceInfo &source)
     return source.type == 1 ? 2 : 1;
 }
 
-int ceilDiv(int count, int per)
+// The sources whose name holds text (all for an empty text), a page at a time.
+SQLiteDB::PagedRows<SourceInfo>::Reader sourcesNamed(const QString &text)
 {
-    return per > 0 ? (count + per - 1) / per : 0;
+    return [text](const SQLiteDB::SliceKey &after, int limit, std::vector<SourceInfo> &rows,
+                  std::vector<SQLiteDB::SliceKey> &keys) {
+        return SQLiteDB::SourceTable().getPage(text, after, limit, rows, keys);
+    };
 }
 
 } // namespace
@@ -242,11 +246,9 @@ void PreviewFrame::updateItemSize()
 
 void PreviewFrame::loadFirstPage(int n, QString /*text*/)
 {
-    m_sources.clear();
-    SQLiteDB::SourceTable().getAll(m_sources);
+    m_pages.reset(sourcesNamed(QString()), n);
     const QSize size = tileSize();
-    for (int i = 0; i < static_cast<int>(m_sources.size()) && i < n; ++i) {
-        const SourceInfo &source = m_sources[static_cast<std::size_t>(i)];
+    for (const SourceInfo &source : m_pages.rows()) {
         auto *item = new QListWidgetItem;
         auto *container = new QWidget;
         auto *layout = new QVBoxLayout(container);
@@ -274,8 +276,6 @@ void PreviewFrame::loadFirstPage(int n, QString /*text*/)
         m_listWidget->setSizeIncrement(size);
         m_listWidget->setItemWidget(item, container);
     }
-    m_pageCount = ceilDiv(static_cast<int>(m_sources.size()), n);
-    m_currentPage = 0;
     showPageButtons();
 }
 
@@ -324,33 +324,28 @@ void PreviewFrame::showSlots(int shown)
 {
     const int tiles = tileCount();
     for (int row = 0; row < tiles; ++row) {
-        const std::size_t index = static_cast<std::size_t>(row + tiles * m_currentPage);
-        const bool show = row < shown && index < m_sources.size();
+        const std::size_t index = static_cast<std::size_t>(row);
+        const bool show = row < shown && index < m_pages.rows().size();
         if (show)
-            assignSlot(tileAt(row), labelAt(row), m_sources[index]);
+            assignSlot(tileAt(row), labelAt(row), m_pages.rows()[index]);
         m_listWidget->item(row)->setHidden(!show);
     }
 }
 
 void PreviewFrame::showPageButtons()
 {
-    m_prevBtn->setContentHidden(m_currentPage > 0 ? 0 : 1);
-    m_nextBtn->setContentHidden(m_currentPage < m_pageCount - 1 ? 0 : 1);
+    m_prevBtn->setContentHidden(m_pages.page() > 0 ? 0 : 1);
+    m_nextBtn->setContentHidden(m_pages.hasNext() ? 0 : 1);
 }
 
 void PreviewFrame::searchText(QString text)
 {
-    m_sources.clear();
-    if (text.isEmpty())
-        SQLiteDB::SourceTable().getAll(m_sources);
-    else
-        SQLiteDB::SourceTable().getAll(m_sources, text);
     stopAllPreviews();
-    m_currentPage = 0;
-    showSlots(tileCount());
     // Paged by the tiles the strip holds: a strip loaded while fewer sources existed has
     // fewer tiles than the setting, and paging by the setting would skip sources.
-    m_pageCount = ceilDiv(static_cast<int>(m_sources.size()), tileCount());
+    // A strip without tiles has nothing to page.
+    m_pages.reset(tileCount() > 0 ? sourcesNamed(text) : nullptr, tileCount());
+    showSlots(tileCount());
     showPageButtons();
     startVisiblePreviews();
 }
@@ -382,18 +377,10 @@ void PreviewFrame::onNextBtnClicked()
     if (m_pageGuard)
         return;
     m_pageGuard = 1;
-    const int tiles = tileCount();
-    const int count = static_cast<int>(m_sources.size());
-    if (m_currentPage < m_pageCount - 1) {
-        ++m_currentPage;
+    if (m_pages.next())
         stopAllPreviews();
-    }
-    const int shown = tiles * (m_currentPage + 1) < count ? tiles : count - tiles * m_currentPage;
-    showSlots(shown);
-    if (m_currentPage > 0)
-        m_prevBtn->setContentHidden(0);
-    if (m_currentPage == m_pageCount - 1)
-        m_nextBtn->setContentHidden(1);
+    showSlots(static_cast<int>(m_pages.rows().size()));
+    showPageButtons();
     startVisiblePreviews();
     m_pageGuard = 0;
 }
@@ -403,14 +390,10 @@ void PreviewFrame::onPrevBtnClicked()
     if (m_pageGuard)
         return;
     m_pageGuard = 1;
-    if (m_currentPage > 0) {
-        --m_currentPage;
+    if (m_pages.previous()) {
         stopAllPreviews();
         showSlots(tileCount());
-        if (m_currentPage == 0)
-            m_prevBtn->setContentHidden(1);
-        if (m_currentPage < m_pageCount - 1)
-            m_nextBtn->setContentHidden(0);
+        showPageButtons();
         startVisiblePreviews();
     }
     m_pageGuard = 0;

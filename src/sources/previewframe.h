@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sourceinfo.h"
+#include "db/tableslice.h"
 #include "widgets/mybasewidget.h"
 
 #include <QSize>
@@ -18,7 +19,8 @@ class SiganlListWidget;
 // The preview strip of a source tab: one page of live tiles of the sources, paged with a
 // previous and a next button, searchable; pressing a tile makes its source the current
 // one and dragging it hands out the tile's picture. The tiles of one page are kept and
-// reused for every page and search, so only the visible streams are registered.
+// reused for every page and search, so only the visible streams are registered, and only
+// the sources of the page shown are read.
 class PreviewFrame : public MyBaseWidget
 {
     Q_OBJECT
@@ -57,9 +59,12 @@ public:
     int tileCount() const;
     PreviewItemWidget *tileAt(int row) const;
     MyQLabel *labelAt(int row) const;
-    const std::vector<SourceInfo> &sources() const { return m_sources; }
-    int pageCount() const { return m_pageCount; }
-    int currentPage() const { return m_currentPage; }
+    // The sources of the page shown.
+    const std::vector<SourceInfo> &sources() const { return m_pages.rows(); }
+    // The pages known from the page shown: those before it, it and the next one when more
+    // sources follow; 0 without sources.
+    int pageCount() const { return m_pages.knownPages(); }
+    int currentPage() const { return m_pages.page(); }
     int showItemNum() const { return m_showItemNum; }
     int direction() const { return m_direction; }
     QSize tileSize() const { return QSize(m_itemWidth, m_itemHeight); }
@@ -109,9 +114,7 @@ private:
     QListWidgetItem *m_currentItem = nullptr;
     bool m_clickGuard = false;
     int m_pageGuard = 0;
-    std::vector<SourceInfo> m_sources;
-    int m_pageCount = 0;
-    int m_currentPage = 0;
+    SQLiteDB::PagedRows<SourceInfo> m_pages;
     QTimer *m_startTimer = nullptr;
     int m_showItemNum = 5;
     int m_frameWidth = 0;

@@ -110,7 +110,7 @@ void Screen::resumeStoredPlan()
 {
     SQLiteDB::WallPlanTable plans;
     std::vector<PlanInfo> running;
-    plans.Get_StartPlanInfo(wallId, running);
+    plans.Get_StartPlanInfo(wallId, running, 1); // the first resumes; the others stay stored
     if (running.empty())
         return;
     std::vector<PlanSceneInfo> steps;

@@ -36,6 +36,7 @@ private slots:
     void failedStatusUpdates_data() { cases().failedStatusUpdates_data(); }
     void failedStatusUpdates() { cases().failedStatusUpdates(); }
     void whetherAPlanUsesAScene() { cases().whetherAPlanUsesAScene(); }
+    void storedRowsCostWhatIsUsed() { cases().storedRowsCostWhatIsUsed(); }
     void readersWithoutTheirTables() { cases().readersWithoutTheirTables(); }
     void renamingAndDeleting() { cases().renamingAndDeleting(); }
     void failedRenameAndDelete() { cases().failedRenameAndDelete(); }

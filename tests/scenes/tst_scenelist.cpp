@@ -1,12 +1,14 @@
 // The scene strip against real scene tables: the thumbnail geometry rules by table, the
 // sizes by direction, paging over the items of the first page, the click that names the
 // scene, the search, the reload on a wall change, and a screenshot of a strip of seven
-// scenes whose window fill is probed inside a thumbnail's mapped rectangle.
+// scenes whose window fill is probed inside a thumbnail's mapped rectangle; a wall or
+// matrix with a million stored scenes, whose strip reads and builds only its page.
 #include "scenes/scenegeometry.h"
 #include "scenes/scenelistframe.h"
 
 #include "core/globaldata.h"
 #include "core/uidata.h"
+#include "db/dboperation.h"
 #include "db/walltable.h"
 #include "widgets/myqbutton.h"
 #include "widgets/myqlabel.h"
@@ -82,6 +84,14 @@ std::unique_ptr<SceneListFrame> makeStrip(int perPage, int direction, QSize fram
     strip->setNextBtnText("下一页", "#ffffff", "#00ff00");
     strip->setNextBtnPicture("#607080", "#708090", QString(), QString());
     return strip;
+}
+
+QStringList sceneNames(int first, int count)
+{
+    QStringList names;
+    for (int id = first; id < first + count; ++id)
+        names << QStringLiteral("Scene %1").arg(id);
+    return names;
 }
 
 bool near(QRgb a, QColor b, int tolerance = 3)
@@ -291,6 +301,70 @@ private slots:
         QCOMPARE(shownNames(*strip), QStringList{"late"});
         QCOMPARE(strip->pageCount(), 1);
         QCOMPARE(strip->nextBtn()->contentHidden(), 1);
+    }
+
+    // The strip reads and builds the page it shows: a million stored scenes cost what ten
+    // do (one page of thumbnails, a page of rows and the one after it, which tells whether
+    // a next page follows), and the first pages show the same scenes in the same order.
+    // Paging on and back reads a page again, never the table.
+    void storedScenesCostAPage_data()
+    {
+        QTest::addColumn<int>("wallType");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("wall, none") << 1 << 0;
+        QTest::newRow("wall, ten") << 1 << 10;
+        QTest::newRow("wall, a million") << 1 << 1000000;
+        QTest::newRow("matrix, ten") << 0 << 10;
+        QTest::newRow("matrix, a million") << 0 << 1000000;
+    }
+
+    void storedScenesCostAPage()
+    {
+        QFETCH(int, wallType);
+        QFETCH(int, stored);
+        constexpr int perPage = 5;
+        const int wallId = wallType == 1 ? 7 : 3;
+        if (wallType == 0)
+            QCOMPARE(addMatrix(3, {"127.0.0.31", "127.0.0.32"}), 0);
+        QVERIFY(storeSceneRows(m_db->mainPath(), wallType == 1 ? "dp_wall_scene" : "dp_matrix_scene", wallId, 1,
+                               stored));
+        // What one page may read: its rows and the one after them, the wall's row or the
+        // matrix outputs, and the thumbnails' windows (none stored here).
+        const quint64 pageRows = perPage + 1 + 2;
+        auto strip = makeStrip(perPage, 0, QSize(1000, 150));
+        const auto readBy = [](const std::function<void()> &step) {
+            const quint64 before = SQLiteDB::Statement::rowsStepped();
+            step();
+            return SQLiteDB::Statement::rowsStepped() - before;
+        };
+
+        const quint64 first = readBy([&] { strip->onScreenChange(wallType, wallId); });
+        QVERIFY2(first <= pageRows, qPrintable(QString::number(first)));
+        QCOMPARE(shownNames(*strip), sceneNames(1, std::min(stored, perPage)));
+        QCOMPARE(roleScenes(*strip).size(), std::min(stored, perPage));
+        QCOMPARE(strip->findChildren<MySceneItemWidget *>().size(), std::min(stored, perPage));
+        QCOMPARE(strip->nextBtn()->contentHidden(), stored > perPage ? 0 : 1);
+        if (stored == 0) {
+            QCOMPARE(strip->pageCount(), 0);
+            return;
+        }
+
+        const quint64 second = readBy([&] { strip->nextBtn()->click(); });
+        QVERIFY2(second <= pageRows, qPrintable(QString::number(second)));
+        QCOMPARE(strip->currentPage(), 1);
+        QCOMPARE(shownNames(*strip), sceneNames(6, 5));
+        QCOMPARE(roleScenes(*strip), QList<int>({6, 7, 8, 9, 10}));
+        // Ten scenes end on the second page; a million do not.
+        QCOMPARE(strip->nextBtn()->contentHidden(), stored > 10 ? 0 : 1);
+        QCOMPARE(strip->pageCount(), stored > 10 ? 3 : 2);
+        QCOMPARE(strip->findChildren<MySceneItemWidget *>().size(), perPage);
+
+        const quint64 back = readBy([&] { strip->prevBtn()->click(); });
+        QVERIFY2(back <= pageRows, qPrintable(QString::number(back)));
+        QCOMPARE(strip->currentPage(), 0);
+        QCOMPARE(roleScenes(*strip), QList<int>({1, 2, 3, 4, 5}));
+        QCOMPARE(strip->prevBtn()->contentHidden(), 1);
+        QCOMPARE(strip->nextBtn()->contentHidden(), 0);
     }
 
     // Matrix scenes list from the matrix tables, their thumbnails with the output cells.

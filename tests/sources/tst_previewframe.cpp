@@ -9,6 +9,7 @@
 
 #include "core/globaldata.h"
 #include "core/uidata.h"
+#include "db/dboperation.h"
 #include "db/sourcetable.h"
 #include "db/usertable.h"
 #include "preview/videoclientmanager.h"
@@ -17,6 +18,7 @@
 #include "widgets/myqlabel.h"
 
 #include "artifacts.h"
+#include "dbtestutil.h"
 #include "fakeencoder.h"
 #include "logcapture.h"
 #include "netns.h"
@@ -323,6 +325,57 @@ private slots:
         QCOMPARE(registrations(), 5);
     }
 
+    // The strip reads the page it shows: a million stored sources cost what ten do at the
+    // start, on the next page and in a search, and the first page is the same.
+    void storedSourcesCostAPage_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QStringList>("found"); // the first page of a search for "Source 99999"
+        QTest::newRow("none") << 0 << QStringList();
+        QTest::newRow("ten") << 10 << QStringList();
+        QTest::newRow("a million") << 1000000
+                                   << QStringList{"Source 99999", "Source 999990", "Source 999991",
+                                                  "Source 999992", "Source 999993"};
+    }
+    void storedSourcesCostAPage()
+    {
+        QFETCH(int, stored);
+        QFETCH(QStringList, found);
+        QVERIFY(TempDb::insertNumbered(m_db->mainPath(),
+                                       "INSERT INTO dp_source (id, name, type, ip, media_url, sort) VALUES "
+                                       "('enc-' || ?1, 'Source ' || ?1, 1, '127.0.0.2', 'rtsp://127.0.0.2/main', ?1)",
+                                       1, stored));
+        // A page of five and the row after it.
+        const quint64 pageRows = 6;
+        const auto readBy = [](const std::function<void()> &step) {
+            const quint64 before = SQLiteDB::Statement::rowsStepped();
+            step();
+            return SQLiteDB::Statement::rowsStepped() - before;
+        };
+        std::unique_ptr<PreviewFrame> strip;
+        const quint64 first = readBy([&] { strip = makeStrip(); });
+        QVERIFY2(first <= pageRows, qPrintable(QString::number(first)));
+        QStringList firstPage;
+        for (int number = 1; number <= std::min(stored, 5); ++number)
+            firstPage << QStringLiteral("Source %1").arg(number);
+        QCOMPARE(shownNames(*strip), firstPage);
+        QCOMPARE(strip->tileCount(), firstPage.size());
+        QCOMPARE(strip->nextBtn()->contentHidden(), stored > 5 ? 0 : 1);
+        if (stored == 0)
+            return;
+
+        const quint64 second = readBy([&] { strip->onNextBtnClicked(); });
+        QVERIFY2(second <= pageRows, qPrintable(QString::number(second)));
+        QCOMPARE(shownNames(*strip),
+                 (QStringList{"Source 6", "Source 7", "Source 8", "Source 9", "Source 10"}));
+        QCOMPARE(strip->nextBtn()->contentHidden(), stored > 10 ? 0 : 1);
+
+        const quint64 search = readBy([&] { strip->searchText(QStringLiteral("Source 99999")); });
+        QVERIFY2(search <= pageRows, qPrintable(QString::number(search)));
+        QCOMPARE(shownNames(*strip), found);
+        QCOMPARE(strip->currentPage(), 0);
+    }
+
     void fewSourcesOnePage_data()
     {
         QTest::addColumn<int>("sources");
@@ -392,7 +445,7 @@ private slots:
         QCOMPARE(strip->tileCount(), 3);
         addSources(4, 7);
         strip->searchText(QString());
-        QCOMPARE(strip->pageCount(), 3);
+        QCOMPARE(strip->pageCount(), 2); // this page and the next: the strip reads no further
         QStringList seen = shownNames(*strip);
         for (int page = 1; page < strip->pageCount(); ++page) {
             strip->onNextBtnClicked();

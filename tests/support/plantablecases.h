@@ -3,6 +3,7 @@
 // The checks that wall plans and matrix plans share: both families keep their plans and
 // steps alike, each in its own tables. A test class builds a PlanTableCases for its family
 // and calls one case from each of its slots (and _data slots).
+#include "db/dboperation.h"
 #include "db/sceneinfo.h"
 #include "dbtestutil.h"
 #include "stdoutcapture.h"
@@ -302,6 +303,39 @@ public:
         QCOMPARE(Table().checkPlanSceneExist(2, 3), 0);
     }
 
+    // What a start resumes reads what it uses, however many rows the file holds: the first
+    // of 20,000 started plans (in the list's order), and no more steps than a plan can
+    // hold, with one line for the rest.
+    void storedRowsCostWhatIsUsed() const
+    {
+        addOwners();
+        QVERIFY(TempDb::insertNumbered(db().mainPath(),
+                                       namedText("INSERT INTO $plan (id, name, user_id, wall_id, status) "
+                                                 "VALUES (?1, 'p' || (30000 - ?1), 0, 1, 1)"),
+                                       1, 20000));
+        QVERIFY(TempDb::insertNumbered(db().mainPath(),
+                                       namedText("INSERT INTO $steps (wall_id, plan_id, scene_id, time) "
+                                                 "VALUES (1, 20000, ?1, 10)"),
+                                       1, 20000));
+        std::vector<PlanInfo> started;
+        quint64 before = SQLiteDB::Statement::rowsStepped();
+        QCOMPARE(Table().Get_StartPlanInfo(1, started, 1), 0);
+        QCOMPARE(SQLiteDB::Statement::rowsStepped() - before, quint64(1));
+        QCOMPARE(started.size(), size_t(1));
+        QCOMPARE(started.front().id, 20000); // "p10000", first by name
+        QCOMPARE(Table().Get_StartPlanInfo(1, started), 0);
+        QCOMPARE(started.size(), size_t(20000));
+
+        std::vector<PlanSceneInfo> steps;
+        StdoutCapture out;
+        before = SQLiteDB::Statement::rowsStepped();
+        QCOMPARE(Table().Get_PlanScens(1, 20000, steps), 0);
+        QVERIFY(SQLiteDB::Statement::rowsStepped() - before <= quint64(kPlanMaxScenes + 1));
+        QCOMPARE(steps.size(), size_t(kPlanMaxScenes));
+        QCOMPARE(steps.back().scene_id, kPlanMaxScenes);
+        QCOMPARE(out.text().count("holds more than 100 steps"), 1);
+    }
+
     void readersWithoutTheirTables() const
     {
         execOk("DROP TABLE $steps");
@@ -322,7 +356,7 @@ public:
         QVERIFY(text.contains(named("error:] SQL:SELECT step.scene_id AS scene_id, step.time AS time, scene.name AS name FROM "
                                     "`$steps` AS step LEFT JOIN `$scene` AS scene ON scene.id = step.scene_id AND "
                                     "scene.wall_id = step.wall_id WHERE step.plan_id = ? AND step.wall_id = ? ORDER BY "
-                                    "step.rowid\n")));
+                                    "step.rowid LIMIT ?\n")));
         QVERIFY(text.contains(named("error:] SELECT scene_id FROM `$steps` WHERE wall_id = ? AND scene_id = ? LIMIT 1 \n"
                                     "[SQLiteDB::$class::Get_PlanInfo:")));
         QVERIFY(text.contains(named("error:] SQL:SELECT id, name, wall_id, status FROM `$plan` WHERE wall_id = ? AND "

@@ -9,9 +9,12 @@
 #include "db/usertable.h"
 #include "db/wallscenetable.h"
 #include "sourcerows.h"
+#include "tempdb.h"
 #include "wallrows.h"
 
 #include <QByteArray>
+#include <QRect>
+#include <QString>
 #include <cstring>
 
 // A saved window of a wall (ip empty) or of a matrix output (ip set) at the given
@@ -50,6 +53,18 @@ inline int addMatrixScene(int matrixId, int sceneId, const char *name,
         if (int rc = SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&w))
             return rc;
     return 0;
+}
+
+// Scene rows `first` .. `first + count - 1` of a wall (or matrix) named "Scene <id>",
+// written straight into the file at path: true when all were stored.
+inline bool storeSceneRows(const QString &path, const char *sceneTable, int wallId, int first, int count)
+{
+    return TempDb::insertNumbered(path,
+                                  QStringLiteral("INSERT INTO %1 (id, name, user_id, wall_id) "
+                                                 "VALUES (?1, 'Scene ' || ?1, 0, %2)")
+                                      .arg(QLatin1String(sceneTable))
+                                      .arg(wallId),
+                                  first, count);
 }
 
 // A decoder row: its output size is what a matrix output bound to ip reads. Its id and

@@ -51,6 +51,23 @@ int TempDb::exec(const QString &path, const QString &sql)
     return rc;
 }
 
+bool TempDb::insertNumbered(const QString &path, const QString &insertSql, int first, int count)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *insert = nullptr;
+    bool ok = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db, insertSql.toUtf8().constData(), -1, &insert, nullptr) == SQLITE_OK;
+    for (int number = first; ok && number < first + count; ++number) {
+        sqlite3_bind_int(insert, 1, number);
+        ok = sqlite3_step(insert) == SQLITE_DONE && sqlite3_reset(insert) == SQLITE_OK;
+    }
+    sqlite3_finalize(insert);
+    ok = sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    sqlite3_close(db);
+    return ok;
+}
+
 QStringList TempDb::query(const QString &path, const QString &sql)
 {
     QStringList out;

@@ -24,6 +24,10 @@ public:
 
     // Runs SQL directly on a file, outside the code under test. Returns SQLite's code.
     static int exec(const QString &path, const QString &sql);
+    // Runs insertSql once for each number first .. first + count - 1, bound to ?1, in one
+    // transaction with one prepared statement (a million rows in about a second): true
+    // when all were stored.
+    static bool insertNumbered(const QString &path, const QString &insertSql, int first, int count);
     // First column of every row of a query, as text ("<null>" for NULL).
     static QStringList query(const QString &path, const QString &sql);
     // Makes every INSERT, UPDATE or DELETE on table fail with SQLITE_CONSTRAINT.

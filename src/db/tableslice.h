@@ -1,0 +1,132 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct sqlite3_value;
+
+// Reading a stored table one slice at a time, in a fixed order, from just after the last
+// row of the slice before (keyset paging): a view takes the rows it shows, never the whole
+// table, and a later page costs what the first does, however far into the table it lies.
+
+namespace SQLiteDB {
+
+class Statement;
+
+// Where a row stands in a slice's order: the values of its order columns and its rowid,
+// as SQLite held them (storage class kept). An empty key stands before the first row.
+struct SliceKey
+{
+    bool atStart() const { return values.empty(); }
+
+    std::vector<std::shared_ptr<sqlite3_value>> values; // the order columns, then rowid
+};
+
+// One ordered reading of a table: the columns the reader takes, the rows it takes
+// (`condition` after WHERE, empty for all, with the values `bind` binds) and the columns
+// it orders by, ascending; rowid closes the order, so rows that tie still have one place.
+struct SliceQuery
+{
+    std::string table;
+    std::string columns;
+    std::string condition;
+    std::function<void(Statement &)> bind;
+    std::vector<std::string> order;
+    // Reports a statement that could not be prepared, under the reading operation's name,
+    // and gives what the reading returns then. None: "SQL:%s\n" and SQLite's code.
+    std::function<int(const char *function, const Statement &statement)> prepareFailed;
+};
+
+// Takes at most `limit` rows (negative: no limit) that follow `after` in the query's order,
+// calling `row` for each (columns read by name) and appending each row's key to `keys`
+// when given. 0; what the query's prepareFailed gives when the statement cannot be
+// prepared; 1 no database.
+int readSlice(const char *function, const SliceQuery &query, const SliceKey &after, int limit,
+              const std::function<void(const Statement &)> &row, std::vector<SliceKey> *keys = nullptr);
+
+// The pages of an ordered table that a view shows one at a time: the rows of the current
+// page only, and the key each page visited since the reset starts after, so that paging
+// back shows what was shown before. A page read takes one row more than a page holds, to
+// know whether another page follows.
+template<class Row>
+class PagedRows
+{
+public:
+    // Appends at most `limit` rows following `after` to `rows`, and their keys to `keys`.
+    using Reader = std::function<int(const SliceKey &after, int limit, std::vector<Row> &rows,
+                                     std::vector<SliceKey> &keys)>;
+
+    // Starts again at the first page, `perPage` rows a page (at least 1).
+    void reset(Reader reader, int perPage)
+    {
+        m_reader = std::move(reader);
+        m_perPage = perPage > 0 ? perPage : 1;
+        m_starts.assign(1, SliceKey());
+        m_page = 0;
+        load();
+    }
+    // Moves one page on (false on the last page) or back (false on the first).
+    bool next()
+    {
+        if (!m_hasNext)
+            return false;
+        m_starts.resize(static_cast<std::size_t>(m_page) + 1);
+        m_starts.push_back(m_lastKey);
+        ++m_page;
+        load();
+        return true;
+    }
+    bool previous()
+    {
+        if (m_page <= 0)
+            return false;
+        --m_page;
+        load();
+        return true;
+    }
+
+    const std::vector<Row> &rows() const { return m_rows; }
+    int page() const { return m_page; }
+    bool hasNext() const { return m_hasNext; }
+    // The pages known from where the view stands: those before, this one and the next
+    // when there is one; 0 for an empty table.
+    int knownPages() const { return m_rows.empty() && m_page == 0 ? 0 : m_page + 1 + (m_hasNext ? 1 : 0); }
+
+private:
+    void load()
+    {
+        m_rows.clear();
+        m_hasNext = false;
+        m_lastKey = SliceKey();
+        if (!m_reader)
+            return;
+        std::vector<SliceKey> keys;
+        m_reader(m_starts[static_cast<std::size_t>(m_page)], m_perPage + 1, m_rows, keys);
+        if (m_rows.empty() && m_page > 0) {
+            // The rows of this page went away since: start again.
+            m_starts.assign(1, SliceKey());
+            m_page = 0;
+            load();
+            return;
+        }
+        if (m_rows.size() > static_cast<std::size_t>(m_perPage)) {
+            m_rows.resize(static_cast<std::size_t>(m_perPage));
+            m_hasNext = true;
+        }
+        if (!m_rows.empty() && keys.size() >= m_rows.size())
+            m_lastKey = keys[m_rows.size() - 1];
+    }
+
+    Reader m_reader;
+    int m_perPage = 1;
+    int m_page = 0;
+    bool m_hasNext = false;
+    std::vector<SliceKey> m_starts;
+    SliceKey m_lastKey;
+    std::vector<Row> m_rows;
+};
+
+} // namespace SQLiteDB
