@@ -2,6 +2,8 @@
 
 #include "db/matrixoutputtable.h"
 
+#include "widgets/scaledpicture.h"
+
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -30,5 +32,6 @@ protected:
 private:
     MatrixOutputInfo m_output;
     QImage m_image;
+    ScaledImage m_imageCopy;
     QString m_userDir;
 };

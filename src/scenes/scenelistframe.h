@@ -4,6 +4,7 @@
 #include "db/sceneinfo.h"
 #include "db/walltable.h"
 #include "widgets/mybasewidget.h"
+#include "widgets/scaledpicture.h"
 
 #include <QListWidget>
 #include <QPixmap>
@@ -58,6 +59,7 @@ private:
     QString m_bgColor;
     QString m_bgImagePath;
     QPixmap m_bgImage;
+    ScaledPicture m_bgCopy;
 };
 
 // The strip's list: the plain widget resize, so the strip alone sizes its items.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/scaledpicture.h"
 #include "db/sourceinfo.h"
 
 #include <QFrame>
@@ -47,6 +48,7 @@ private:
     int m_wallWidth = 0;
     int m_wallHeight = 0;
     QImage m_background;
+    ScaledImage m_backgroundCopy;
     QList<QPair<QRect, QPointer<QWidget>>> m_children;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/scaledpicture.h"
 #include "db/gridsettingdata.h"
 #include "db/sourceinfo.h"
 
@@ -51,6 +52,7 @@ public:
     QJsonObject element;
     int classifyIndex = 0;
     QPixmap backgroundPixmap;
+    ScaledPicture backgroundCopy;
     QString backgroundColor;
     QString backgroundImage;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/scaledpicture.h"
 #include "db/gridsettingdata.h"
 #include "db/walltable.h"
 #include "db/wallnodetable.h"
@@ -303,6 +304,7 @@ public:
     ScreenBGImgClientManager *bgImageClient;
     QVector<QString> bgHosts;
     QImage bgImage;
+    ScaledImage bgCopy;
     QString bgImagePath;
     bool windowsHidden = false;
     qint64 lastSceneCallMs = 0;

@@ -4,6 +4,8 @@
 #include "db/wallnodetable.h"
 #include "db/walltable.h"
 
+#include "widgets/scaledpicture.h"
+
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -81,6 +83,7 @@ private:
     QList<int> m_rowBounds;
     QImage m_source;
     QImage m_shown;
+    ScaledImage m_shownCopy;
     UploadBatch *m_uploads;
     ProgressDialog *m_loading;
     bool m_awaitingUploads = false;
