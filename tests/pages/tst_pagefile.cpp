@@ -26,6 +26,7 @@ private slots:
     void sizesCutToTheScreen_data();
     void sizesCutToTheScreen();
     void sliderSizesCutToTheSlider();
+    void searchButtonWidthCutToTheScreen();
     void elementsBounded_data();
     void elementsBounded();
     void commonKeysKeepStartingValues();
@@ -157,6 +158,20 @@ void TestPageFile::sliderSizesCutToTheSlider()
     QCOMPARE((QList<int>{small.thumbW, small.thumbH, small.grooveMarginLeft, small.labelW, small.labelH}),
              (QList<int>{20, 20, 10, 36, 20}));
     QCOMPARE(log.count("slider sizes cut"), 1);
+}
+
+void TestPageFile::searchButtonWidthCutToTheScreen()
+{
+    PageFileReader reader(960, 540);
+    LogCapture log;
+    SearchButtonKeys wide;
+    reader.readSearchButtonKeys(obj(R"({"name":"find","btn_w":100000})"), &wide);
+    QCOMPARE(wide.btnW, 960);
+    QCOMPARE(log.count("control \"find\": button width cut"), 1);
+    SearchButtonKeys ordinary;
+    reader.readSearchButtonKeys(obj(R"({"name":"find","btn_w":960})"), &ordinary);
+    QCOMPARE(ordinary.btnW, 960);
+    QCOMPARE(log.count("button width cut"), 1);
 }
 
 // Each element costs a widget: a page file is read up to a bound far above what the
