@@ -1,7 +1,6 @@
 #pragma once
 
 #include "db/matrixoutputtable.h"
-
 #include "widgets/scaledpicture.h"
 
 #include <QImage>

@@ -5,7 +5,6 @@
 #include "db/windowinfo.h"
 #include "matrix/matrixcommands.h"
 #include "wall/canvasscreen.h"
-
 #include "widgets/scaledpicture.h"
 
 #include <QImage>

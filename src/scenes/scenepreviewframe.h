@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/scaledpicture.h"
 #include "db/sourceinfo.h"
+#include "widgets/scaledpicture.h"
 
 #include <QFrame>
 #include <QImage>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "widgets/scaledpicture.h"
 #include "db/gridsettingdata.h"
 #include "db/sourceinfo.h"
+#include "widgets/scaledpicture.h"
 
 #include <QHash>
 #include <QJsonObject>

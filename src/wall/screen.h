@@ -1,6 +1,5 @@
 #pragma once
 
-#include "widgets/scaledpicture.h"
 #include "db/gridsettingdata.h"
 #include "db/walltable.h"
 #include "db/wallnodetable.h"
@@ -9,6 +8,7 @@
 #include "wall/commandmirror.h"
 #include "wall/wallcanvasmodel.h"
 #include "wall/wallcommands.h"
+#include "widgets/scaledpicture.h"
 
 #include <QHash>
 #include <QImage>

@@ -3,7 +3,6 @@
 #include "db/matrixoutputtable.h"
 #include "db/wallnodetable.h"
 #include "db/walltable.h"
-
 #include "widgets/scaledpicture.h"
 
 #include <QImage>
