@@ -1,6 +1,7 @@
 #include "db/matrixoutputtable.h"
 
 #include "db/dboperation.h"
+#include "db/walltable.h"
 #include "db/windowrows.h"
 
 #include <cstring>
@@ -25,6 +26,8 @@ void readOutput(const Statement &row, MatrixOutputInfo &out)
     row.textValue("ip", out.ip, sizeof out.ip);
     out.width = row.intValue("width");
     out.height = row.intValue("height");
+    // Another PC's or a fetched file's row may hold any size; pictures are scaled to it.
+    boundOutputSize(out.ip, out.width, out.height);
     out.sort = row.intValue("sort");
     out.channel = row.intValue("channel");
     out.grid_standard = row.intValue("grid_standard");

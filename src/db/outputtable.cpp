@@ -2,6 +2,7 @@
 
 #include "db/dboperation.h"
 #include "db/tablewrites.h"
+#include "db/walltable.h"
 
 #include <cstring>
 #include <sqlite3.h>
@@ -24,6 +25,7 @@ void readNode(const Statement &row, OutputNode &out)
     out.dev_model = row.intValue("dev_model");
     out.width = row.intValue("width");
     out.height = row.intValue("height");
+    boundOutputSize(out.ip, out.width, out.height);
     out.state = row.intValue("state");
     out.hz = row.intValue("hz");
 }

@@ -89,6 +89,17 @@ bool boundWallSizes(WallData &wall)
     return false;
 }
 
+bool boundOutputSize(const char *ip, std::int32_t &width, std::int32_t &height)
+{
+    const std::int32_t stored[] = {width, height};
+    width = std::min(width, std::int32_t(kMaxWallUnitWidth));
+    height = std::min(height, std::int32_t(kMaxWallUnitHeight));
+    if (width == stored[0] && height == stored[1])
+        return true;
+    qWarning("output %.20s: size %d x %d read as %d x %d", ip, stored[0], stored[1], width, height);
+    return false;
+}
+
 WallTable::WallTable()
     : m_table("dp_wall"), m_sceneTable("dp_wall_scene"), m_sceneWindowTable("dp_wall_scene_window"),
       m_sceneAudioStateTable("dp_wall_scene_audiostate"), m_hideWindowTable("dp_wall_hide_window"),

@@ -63,6 +63,11 @@ constexpr int kMaxWallUnitHeight = 2160;
 // true when nothing was. Every wall the table reads passes here.
 bool boundWallSizes(WallData &wall);
 
+// A decoder output's resolution, from a node's reply or a stored row, where a picture is
+// scaled to it: each side cut to the largest unit screen above (sizes of 0 or below stay,
+// their readers skip them). One log line naming the output when cut; true when nothing was.
+bool boundOutputSize(const char *ip, std::int32_t &width, std::int32_t &height);
+
 // dp_wall and the life of a wall: created with its cells, audio rows and the
 // administrator's grant, deleted with every row keyed on it.
 class WallTable

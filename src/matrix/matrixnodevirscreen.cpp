@@ -72,7 +72,7 @@ void MatrixNodeVirScreen::paintEvent(QPaintEvent *)
         if (m_image.isNull())
             painter.fillRect(area, kFillColor);
         else
-            painter.drawImage(area, m_image.scaled(area.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            painter.drawImage(area.topLeft(), m_imageCopy.at(m_image, area.size(), Qt::SmoothTransformation));
         QFont font = QApplication::font();
         font.setPointSize(16);
         painter.setFont(font);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/matrixoutputtable.h"
+#include "widgets/scaledpicture.h"
 
 #include <QImage>
 #include <QString>
@@ -30,5 +31,6 @@ protected:
 private:
     MatrixOutputInfo m_output;
     QImage m_image;
+    ScaledImage m_imageCopy;
     QString m_userDir;
 };

@@ -570,7 +570,7 @@ void MatrixScreen::paintEvent(QPaintEvent *)
     if (bgImage.isNull())
         painter.fillRect(canvas, QColor(210, 226, 241, 0));
     else
-        painter.drawImage(canvas, bgImage.scaled(canvas.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        painter.drawImage(canvas.topLeft(), bgCopy.at(bgImage, canvas.size()));
 
     if (!nodeIcon.isNull())
         painter.drawPixmap(QRect(5, 5, 32, 32), nodeIcon);

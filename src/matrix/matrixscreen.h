@@ -5,6 +5,7 @@
 #include "db/windowinfo.h"
 #include "matrix/matrixcommands.h"
 #include "wall/canvasscreen.h"
+#include "widgets/scaledpicture.h"
 
 #include <QImage>
 #include <QJsonObject>
@@ -189,6 +190,7 @@ public:
     QString textColor;
     int fontSize = 0;
     QImage bgImage;
+    ScaledImage bgCopy;
     // The laid-out state under the name the matrix code reads.
     const int &windowsLoaded = laidOut;
     // The band's label under the name the matrix code reads.

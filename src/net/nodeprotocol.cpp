@@ -1,6 +1,7 @@
 #include "net/nodeprotocol.h"
 
 #include "base/helpers.h"
+#include "db/walltable.h"
 #include "net/netmsgheader.h"
 
 #include <QDateTime>
@@ -200,6 +201,8 @@ NodeReply readReply(const QByteArray &d)
     case CmdVoAttrReply:
         if (d.size() >= kVoAttrReplyMin) {
             readAttr(d, r.attr, false);
+            // The output's size is stored and pictures are scaled to it.
+            SQLiteDB::boundOutputSize(r.attr.ip, r.attr.width, r.attr.height);
             r.kind = NodeReply::VoAttr;
         }
         break;

@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <limits>
+
 const char *const PageFileReader::kDefaultBackground = "./Resources/data/assets/img/main_bg.jpg";
 
 PageFileReader::PageFileReader(int availWidth, int availHeight)
@@ -22,6 +24,7 @@ bool PageFileReader::load(const QString &path, QVector<QJsonObject> *elements)
     if (!info.exists() || !info.isFile())
         return false;
     m_pageFolder = info.absolutePath();
+    m_path = path;
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -39,9 +42,16 @@ bool PageFileReader::load(const QString &path, QVector<QJsonObject> *elements)
         return false;
 
     const QJsonArray array = control.toArray();
+    int taken = 0;
     for (const QJsonValue &value : array) {
         if (!value.isObject())
             continue;
+        if (taken == kMaxElements) {
+            qWarning().noquote() << "page file" << path << "holds more than" << kMaxElements
+                                 << "elements: the first" << kMaxElements << "are read";
+            break;
+        }
+        ++taken;
         const QJsonObject element = value.toObject();
         const QJsonValue type = element.value(QStringLiteral("type"));
         if (getControlType(type.isString() ? type.toString() : QString()) == CtPage)
@@ -129,6 +139,16 @@ int PageFileReader::readCommonKeys(const QJsonObject &e, CommonKeys *k) const
     k->w = scaleX(k->w);
     k->y = scaleY(k->y);
     k->h = scaleY(k->h);
+    // A control lies on the screen and is no larger than it; its text fits in its height.
+    const int screenW = screenWidth();
+    const int screenH = screenHeight();
+    bool wasCut = cut(&k->w, 0, screenW);
+    wasCut |= cut(&k->h, 0, screenH);
+    wasCut |= cut(&k->x, -screenW, screenW);
+    wasCut |= cut(&k->y, -screenH, screenH);
+    wasCut |= cut(&k->fontsize, std::numeric_limits<int>::min(), screenH);
+    if (wasCut)
+        reportCut(e, "rectangle or font size");
     k->normalImagePath = resolveImagePath(k->normalImagePath);
     k->pressImagePath = resolveImagePath(k->pressImagePath);
     return 0;
@@ -168,11 +188,13 @@ int PageFileReader::readSearchButtonKeys(const QJsonObject &e, SearchButtonKeys 
     jsonGetInt(e, QStringLiteral("btn_w"), &k->btnW);
     jsonGetString(e, QStringLiteral("ref"), &k->ref);
     jsonGetString(e, QStringLiteral("btn_text"), &k->btnText);
+    if (cut(&k->btnW, std::numeric_limits<int>::min(), screenWidth()))
+        reportCut(e, "button width");
     readStyle(e, QStringLiteral("btn_"), &k->style);
     return 0;
 }
 
-int PageFileReader::readSliderKeys(const QJsonObject &e, SliderKeys *k) const
+int PageFileReader::readSliderKeys(const QJsonObject &e, SliderKeys *k, const QSize &control) const
 {
     jsonGetInt(e, QStringLiteral("label_w"), &k->labelW);
     jsonGetInt(e, QStringLiteral("label_h"), &k->labelH);
@@ -200,11 +222,51 @@ int PageFileReader::readSliderKeys(const QJsonObject &e, SliderKeys *k) const
     k->thumbPressW = scaleX(k->thumbPressW);
     k->thumbH = scaleY(k->thumbH);
     k->thumbPressH = scaleY(k->thumbPressH);
+    // The groove and the thumb are drawn inside the slider, their pictures scaled to
+    // them; the value label floats on the page.
+    const int w = qMax(control.width(), 0);
+    const int h = qMax(control.height(), 0);
+    bool wasCut = false;
+    for (int *value : {&k->grooveMarginLeft, &k->grooveMarginRight, &k->thumbW, &k->thumbPressW})
+        wasCut |= cut(value, 0, w);
+    for (int *value : {&k->grooveMarginTop, &k->grooveMarginBottom, &k->thumbH, &k->thumbPressH})
+        wasCut |= cut(value, 0, h);
+    wasCut |= cut(&k->labelW, 0, screenWidth());
+    wasCut |= cut(&k->labelH, 0, screenHeight());
+    if (wasCut)
+        reportCut(e, "slider sizes");
     k->normalGroovePic = resolveImagePath(k->normalGroovePic);
     k->activeGroovePic = resolveImagePath(k->activeGroovePic);
     k->normalThumbPic = resolveImagePath(k->normalThumbPic);
     k->activeThumbPic = resolveImagePath(k->activeThumbPic);
     return 0;
+}
+
+int PageFileReader::screenWidth() const
+{
+    return m_availW > 0 ? m_availW : 3840;
+}
+
+int PageFileReader::screenHeight() const
+{
+    return m_availH > 0 ? m_availH : 2160;
+}
+
+bool PageFileReader::cut(int *value, int low, int high)
+{
+    const int kept = qBound(low, *value, high);
+    if (kept == *value)
+        return false;
+    *value = kept;
+    return true;
+}
+
+void PageFileReader::reportCut(const QJsonObject &element, const char *what) const
+{
+    const QJsonValue name = element.value(QStringLiteral("name"));
+    qWarning().noquote().nospace() << "page file " << m_path << ", control \""
+                                   << (name.isString() ? name.toString().left(64) : QString()) << "\": " << what
+                                   << " cut to the control or the screen";
 }
 
 int PageFileReader::readCmdLists(const QJsonObject &element, QVector<CmdMessage> *onList,

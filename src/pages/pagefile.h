@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QVector>
 
@@ -80,6 +81,9 @@ class PageFileReader
 public:
     // The background picture used when a page element leaves both colour and picture empty.
     static const char *const kDefaultBackground;
+    // Elements a page file may hold; later ones are not read. The shipped pages hold
+    // a few tens; each element costs a widget and its pictures.
+    static constexpr int kMaxElements = 256;
 
     // availWidth/availHeight: the screen's available area, the height already less the
     // title bar. Until a page element says otherwise the design size equals it.
@@ -115,7 +119,9 @@ public:
     int readNextButtonStyle(const QJsonObject &element, StyleKeys *keys) const;
     int readPrevButtonStyle(const QJsonObject &element, StyleKeys *keys) const;
     int readSearchButtonKeys(const QJsonObject &element, SearchButtonKeys *keys) const;
-    int readSliderKeys(const QJsonObject &element, SliderKeys *keys) const;
+    // control: the slider's own size (its common keys, read first); the groove margins
+    // and the thumb are cut to it, the value label to the screen.
+    int readSliderKeys(const QJsonObject &element, SliderKeys *keys, const QSize &control) const;
     static int readCmdLists(const QJsonObject &element, QVector<CmdMessage> *onList,
                             QVector<CmdMessage> *offList);
     static int readGridLayout(const QJsonObject &element, int *standard, int *gridmode, int *row,
@@ -124,6 +130,16 @@ public:
 
 private:
     int readStyle(const QJsonObject &element, const QString &prefix, StyleKeys *keys) const;
+    // Cuts *value to [low, high]; true when it was outside.
+    static bool cut(int *value, int low, int high);
+    // The screen controls are bounded by: the available area, or the largest screen the
+    // installation drives when that area is not known.
+    int screenWidth() const;
+    int screenHeight() const;
+    // One log line for the sizes of a control that were cut.
+    void reportCut(const QJsonObject &element, const char *what) const;
+
+    QString m_path;
 
     int m_availW;
     int m_availH;

@@ -25,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -52,6 +53,41 @@ QString pageFileInFolder(const QDir &folder, const QString &name)
         return QString();
     return info.absoluteFilePath();
 }
+
+// What the index costs: each page file once, whatever its spelling, and at most
+// PageManager::kMaxPages of them. One log line for what was left out.
+class PageListBound
+{
+public:
+    explicit PageListBound(const QString &indexPath) : m_indexPath(indexPath) {}
+    ~PageListBound()
+    {
+        if (m_repeated > 0 || m_beyond > 0)
+            qWarning().noquote() << "page index" << m_indexPath << ":" << m_repeated << "entries repeat a page,"
+                                 << m_beyond << "lie beyond the" << PageManager::kMaxPages << "pages read";
+    }
+    // True when the page file at path is to be read.
+    bool take(const QString &path)
+    {
+        const QString file = QFileInfo(path).canonicalFilePath();
+        if (m_seen.contains(file)) {
+            ++m_repeated;
+            return false;
+        }
+        if (m_seen.size() == PageManager::kMaxPages) {
+            ++m_beyond;
+            return false;
+        }
+        m_seen.insert(file);
+        return true;
+    }
+
+private:
+    QString m_indexPath;
+    QSet<QString> m_seen;
+    int m_repeated = 0;
+    int m_beyond = 0;
+};
 
 PageManager::SearchWorkerFactory &searchWorkerFactory()
 {
@@ -137,6 +173,7 @@ void PageManager::getPageList(QVector<PageFileInfo> &list)
         return;
 
     const QJsonArray entries = pageMember.toArray();
+    PageListBound bound(indexPath);
     for (const QJsonValue &value : entries) {
         if (!value.isObject())
             continue;
@@ -150,7 +187,7 @@ void PageManager::getPageList(QVector<PageFileInfo> &list)
         const QByteArray utf8 = path.toUtf8();
         PageFileInfo info;
         // The record holds 1023 bytes; a longer path would name another file.
-        if (utf8.size() >= int(sizeof(info.file)))
+        if (utf8.size() >= int(sizeof(info.file)) || !bound.take(path))
             continue;
         std::memcpy(info.file, utf8.constData(), size_t(utf8.size()));
         const QJsonValue mainPage = entry.value(QStringLiteral("MainPage"));

@@ -42,6 +42,9 @@ public:
     using SearchWorkerFactory = std::function<SearchWorker *()>;
     static void setSearchWorkerFactory(SearchWorkerFactory factory);
 
+    // Pages an index may list: each becomes a full-screen page at start. The shipped
+    // index lists 2.
+    static constexpr int kMaxPages = 32;
     void getPageList(QVector<PageFileInfo> &list);
     void addPage(PageWidget *page);
     void openPage(int index);

@@ -170,9 +170,9 @@ int PageWidget::readSearchButtonKeys(const QJsonObject &element, SearchButtonKey
     return m_reader.readSearchButtonKeys(element, keys);
 }
 
-int PageWidget::readSliderKeys(const QJsonObject &element, SliderKeys *keys) const
+int PageWidget::readSliderKeys(const QJsonObject &element, SliderKeys *keys, const QSize &control) const
 {
-    return m_reader.readSliderKeys(element, keys);
+    return m_reader.readSliderKeys(element, keys, control);
 }
 
 QString PageWidget::resolveImagePath(const QString &text) const
@@ -279,7 +279,7 @@ void PageWidget::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     if (!m_background.isNull())
-        painter.drawPixmap(rect(), m_background);
+        painter.drawPixmap(0, 0, m_backgroundCopy.at(m_background, size()));
     else if (!m_reader.backgroundColor().isEmpty())
         painter.fillRect(rect(), QColor(m_reader.backgroundColor()));
     painter.end();

@@ -3,6 +3,7 @@
 #include "db/gridsettingdata.h"
 #include "db/sourceinfo.h"
 #include "pages/pagefile.h"
+#include "widgets/scaledpicture.h"
 
 #include <QJsonObject>
 #include <QPixmap>
@@ -60,7 +61,7 @@ public:
     int readNextButtonStyle(const QJsonObject &element, StyleKeys *keys) const;
     int readPrevButtonStyle(const QJsonObject &element, StyleKeys *keys) const;
     int readSearchButtonKeys(const QJsonObject &element, SearchButtonKeys *keys) const;
-    int readSliderKeys(const QJsonObject &element, SliderKeys *keys) const;
+    int readSliderKeys(const QJsonObject &element, SliderKeys *keys, const QSize &control) const;
     QString resolveImagePath(const QString &text) const;
     // The common keys with the builders' starting values.
     static CommonKeys startingKeys();
@@ -280,6 +281,7 @@ private:
     int m_portrait = 0;
     PageFileReader m_reader;
     QPixmap m_background;
+    ScaledPicture m_backgroundCopy;
     QVector<ControlRecord> m_controls;
     QWidget *m_dragWidget = nullptr;
     Loading *m_loading = nullptr;

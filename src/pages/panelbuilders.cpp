@@ -476,7 +476,7 @@ void buildAudioVolumeWidget(PageWidget &page, const QJsonObject &element)
     slider.thumbH = 20;
     slider.thumbPressW = 10;
     slider.thumbPressH = 20;
-    page.readSliderKeys(element, &slider);
+    page.readSliderKeys(element, &slider, QSize(keys.w, keys.h));
     const int pressW = qMax(slider.thumbPressW, slider.thumbW);
     const int pressH = qMax(slider.thumbPressH, slider.thumbH);
 

@@ -92,7 +92,7 @@ void MySceneItemWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     if (!m_bgImage.isNull())
-        painter.drawPixmap(rect(), m_bgImage);
+        painter.drawPixmap(0, 0, m_bgCopy.at(m_bgImage, size()));
     else
         painter.fillRect(rect(), QColor(m_bgColor.isEmpty() ? QStringLiteral("#00ffffff") : m_bgColor));
     painter.setPen(QPen(QColor(QStringLiteral("#FFFFFF")), 1));

@@ -5,6 +5,7 @@
 #include "db/tableslice.h"
 #include "db/walltable.h"
 #include "widgets/mybasewidget.h"
+#include "widgets/scaledpicture.h"
 
 #include <QListWidget>
 #include <QPixmap>
@@ -59,6 +60,7 @@ private:
     QString m_bgColor;
     QString m_bgImagePath;
     QPixmap m_bgImage;
+    ScaledPicture m_bgCopy;
 };
 
 // The strip's list: the plain widget resize, so the strip alone sizes its items.

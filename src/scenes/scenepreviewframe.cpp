@@ -79,7 +79,7 @@ void ScenePreviewVirScreen::paintEvent(QPaintEvent *event)
     QWidget::paintEvent(event);
     QPainter painter(this);
     if (!m_background.isNull())
-        painter.drawImage(rect(), m_background);
+        painter.drawImage(0, 0, m_backgroundCopy.at(m_background, size()));
     else
         painter.fillRect(rect(), QColor(210, 226, 241, 255));
     if (m_rows == 0 || m_cols == 0)

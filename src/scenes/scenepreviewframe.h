@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sourceinfo.h"
+#include "widgets/scaledpicture.h"
 
 #include <QFrame>
 #include <QImage>
@@ -47,6 +48,7 @@ private:
     int m_wallWidth = 0;
     int m_wallHeight = 0;
     QImage m_background;
+    ScaledImage m_backgroundCopy;
     QList<QPair<QRect, QPointer<QWidget>>> m_children;
 };
 

@@ -130,7 +130,7 @@ void MyWallStackedWidget::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!backgroundImage.isEmpty() && !backgroundPixmap.isNull()) {
-        painter.drawPixmap(rect(), backgroundPixmap);
+        painter.drawPixmap(0, 0, backgroundCopy.at(backgroundPixmap, size(), Qt::SmoothTransformation));
         return;
     }
     painter.setPen(Qt::transparent);

@@ -2,6 +2,7 @@
 
 #include "db/gridsettingdata.h"
 #include "db/sourceinfo.h"
+#include "widgets/scaledpicture.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -51,6 +52,7 @@ public:
     QJsonObject element;
     int classifyIndex = 0;
     QPixmap backgroundPixmap;
+    ScaledPicture backgroundCopy;
     QString backgroundColor;
     QString backgroundImage;
 

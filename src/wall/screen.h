@@ -8,6 +8,7 @@
 #include "wall/commandmirror.h"
 #include "wall/wallcanvasmodel.h"
 #include "wall/wallcommands.h"
+#include "widgets/scaledpicture.h"
 
 #include <QHash>
 #include <QImage>
@@ -303,6 +304,7 @@ public:
     ScreenBGImgClientManager *bgImageClient;
     QVector<QString> bgHosts;
     QImage bgImage;
+    ScaledImage bgCopy;
     QString bgImagePath;
     bool windowsHidden = false;
     qint64 lastSceneCallMs = 0;

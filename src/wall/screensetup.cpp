@@ -307,7 +307,7 @@ void Screen::paintEvent(QPaintEvent *)
     if (bgImage.isNull())
         painter.fillRect(canvas, QColor(210, 226, 241, 0));
     else
-        painter.drawImage(canvas, bgImage);
+        painter.drawImage(canvas.topLeft(), bgCopy.at(bgImage, canvas.size()));
 
     painter.setPen(QPen(QColor(200, 200, 200), 1, Qt::DashLine));
     if (gridStandard == 1) {

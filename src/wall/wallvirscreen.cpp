@@ -364,7 +364,7 @@ void WallVirScreen::paintEvent(QPaintEvent *)
         if (m_shown.isNull())
             painter.fillRect(area, kFillColor);
         else
-            painter.drawImage(area, m_shown.scaled(area.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+            painter.drawImage(area.topLeft(), m_shownCopy.at(m_shown, area.size()));
         if (m_wall.ledw > 0 && m_wall.ledh > 0) {
             painter.setPen(QPen(kGridColor, 1.5, Qt::SolidLine));
             const qint64 w = width();
@@ -382,7 +382,7 @@ void WallVirScreen::paintEvent(QPaintEvent *)
         if (m_shown.isNull())
             painter.fillRect(area, kFillColor);
         else
-            painter.drawImage(area, m_shown.scaled(area.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+            painter.drawImage(area.topLeft(), m_shownCopy.at(m_shown, area.size()));
         QFont font = painter.font();
         font.setPointSize(16);
         painter.setFont(font);

@@ -3,6 +3,7 @@
 #include "db/matrixoutputtable.h"
 #include "db/wallnodetable.h"
 #include "db/walltable.h"
+#include "widgets/scaledpicture.h"
 
 #include <QImage>
 #include <QList>
@@ -81,6 +82,7 @@ private:
     QList<int> m_rowBounds;
     QImage m_source;
     QImage m_shown;
+    ScaledImage m_shownCopy;
     UploadBatch *m_uploads;
     ProgressDialog *m_loading;
     bool m_awaitingUploads = false;

@@ -26,5 +26,5 @@ void ImgLabel::paintEvent(QPaintEvent *)
     if (m_picture.isNull())
         return;
     QPainter painter(this);
-    painter.drawPixmap(rect(), m_picture);
+    painter.drawPixmap(0, 0, m_pictureCopy.at(m_picture, size()));
 }

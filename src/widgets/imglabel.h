@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QString>
 
+#include "widgets/scaledpicture.h"
+
 // The picture label of a page and the logo preview: its picture stretched over the
 // whole label, nothing else.
 class ImgLabel : public QLabel
@@ -30,5 +32,6 @@ protected:
 
 private:
     QPixmap m_picture;
+    ScaledPicture m_pictureCopy;
     QString m_imagePath;
 };

@@ -30,7 +30,7 @@ void LabelLook::setText(int size, int boldFlag, const QString &color)
 void LabelLook::drawBackground(QPainter &painter, const QRect &rect, const QString &emptyColor) const
 {
     if (!picture.isNull())
-        painter.drawPixmap(rect, picture);
+        painter.drawPixmap(rect.topLeft(), pictureCopy.at(picture, rect.size()));
     else
         painter.fillRect(rect, QColor(bgColor.isEmpty() ? emptyColor : bgColor));
 }

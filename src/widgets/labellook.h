@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "widgets/scaledpicture.h"
+
 class QFont;
 class QPainter;
 class QRect;
@@ -39,6 +41,7 @@ struct LabelLook
     QString bgColor;
     QString imagePath;
     QPixmap picture;
+    mutable ScaledPicture pictureCopy;
     int bold = 0;
     int fontSize;
 };

@@ -178,15 +178,12 @@ void MyQButton::paintEvent(QPaintEvent *)
     if (m_picture.isNull()) {
         StyledPaint::drawRoundedBackground(painter, area, m_background, 4);
     } else if (stretchImage) {
-        painter.drawPixmap(area, m_picture);
-    } else if (qint64(m_picture.height()) * area.width() > qint64(m_picture.width()) * area.height()) {
-        m_picture = m_picture.scaledToHeight(area.height(), Qt::FastTransformation);
-        painter.drawPixmap(QRect((area.width() - m_picture.width()) / 2, 0, m_picture.width(), area.height()),
-                           m_picture);
+        painter.drawPixmap(area.topLeft(), m_pictureCopy.at(m_picture, area.size(), Qt::SmoothTransformation));
     } else {
-        m_picture = m_picture.scaledToWidth(area.width(), Qt::FastTransformation);
-        painter.drawPixmap(QRect(0, (area.height() - m_picture.height()) / 2, area.width(), m_picture.height()),
-                           m_picture);
+        // Fitted inside the button with its aspect kept, centred on the free axis.
+        const QSize fitted = m_picture.size().scaled(area.size(), Qt::KeepAspectRatio);
+        painter.drawPixmap((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2,
+                           m_pictureCopy.at(m_picture, fitted));
     }
 
     if (m_text.isEmpty())

@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QString>
 
+#include "widgets/scaledpicture.h"
+
 // The push button of every panel page: draws itself completely (a rounded background in
 // a colour or a picture, and centred text, on one line or one character per line) and
 // has three looks, normal, pressed and selected. While the press look is on, the mouse
@@ -80,6 +82,7 @@ private:
     bool m_pressGuard = false;
     bool m_releaseGuard = false;
     QPixmap m_picture;
+    ScaledPicture m_pictureCopy;
     QString m_background = QStringLiteral("#ffffff");
     QString m_normalBackground = QStringLiteral("#ffffff");
     QString m_pressedBackground = QStringLiteral("#ecf5ff");

@@ -84,7 +84,7 @@ void MyStatusButton::paintEvent(QPaintEvent *)
     if (m_picture.isNull())
         StyledPaint::drawRoundedBackground(painter, rect(), m_background, m_radius);
     else
-        painter.drawPixmap(rect(), m_picture);
+        painter.drawPixmap(0, 0, m_pictureCopy.at(m_picture, size(), Qt::SmoothTransformation));
     if (!m_text.isEmpty())
         StyledPaint::drawCentredText(painter, rect(), m_text,
                                      StyledPaint::textColor(m_textColor, *this, m_picture.isNull() ? m_background : QString()),

@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QString>
 
+#include "widgets/scaledpicture.h"
+
 // A push button with two fully styled states, status 1 ("on") and status 0 ("off"),
 // that toggles on every click and reports the new status. Draws like MyQButton: a
 // rounded background or a picture, and one line of centred text.
@@ -51,6 +53,7 @@ private:
     QString m_offTextColor = QStringLiteral("#409eff");
     QString m_offText;
     QPixmap m_picture;
+    ScaledPicture m_pictureCopy;
     QString m_background = QStringLiteral("#ffffff");
     QString m_textColor;
     QString m_text;

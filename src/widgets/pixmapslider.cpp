@@ -164,12 +164,8 @@ void PixmapSlider::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     updateParts();
-    if (!normalGroovePic.isNull())
-        painter.drawPixmap(m_grooveRect, normalGroovePic);
-    if (!activeGroovePic.isNull())
-        painter.drawPixmap(m_fillRect, activeGroovePic);
+    painter.drawPixmap(m_grooveRect.topLeft(), m_grooveCopy.at(normalGroovePic, m_grooveRect.size()));
+    painter.drawPixmap(m_fillRect.topLeft(), m_fillCopy.at(activeGroovePic, m_fillRect.size()));
     const QPixmap &thumb = m_active ? activeThumbPic : normalThumbPic;
-    if (!thumb.isNull() && !m_thumbRect.isEmpty())
-        painter.drawPixmap(m_thumbRect.topLeft(),
-                           thumb.scaled(m_thumbRect.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    painter.drawPixmap(m_thumbRect.topLeft(), m_thumbCopy.at(thumb, m_thumbRect.size()));
 }

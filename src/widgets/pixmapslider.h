@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include "widgets/scaledpicture.h"
+
 // A slider drawn entirely from four pictures (groove, filled groove, thumb, pressed
 // thumb) in one of four orientations: 0 horizontal with the minimum at the left,
 // 1 vertical with the minimum at the top, 2 horizontal with the minimum at the right,
@@ -50,6 +52,8 @@ public:
     QRect fillRect() const { return m_fillRect; }
     QRect pressRect() const { return m_pressRect; }
     QRect thumbRect() const { return m_thumbRect; }
+    // The size the thumb picture was last scaled to (empty before the first paint).
+    QSize scaledThumbSize() const { return m_thumbCopy.keptSize(); }
 
 signals:
     void sliderClicked();
@@ -86,4 +90,7 @@ private:
     QRect m_fillRect;
     QRect m_pressRect;
     QRect m_thumbRect;
+    ScaledPicture m_grooveCopy;
+    ScaledPicture m_fillCopy;
+    ScaledPicture m_thumbCopy;
 };

@@ -72,6 +72,7 @@ void report()
     std::printf("maxWindowVideoNum=%d\n", UIData::instance()->getMaxWindowVideoNum(3));
     std::printf("languageDir=%s\n", GlobalData::getLanguageConfigDir().toUtf8().constData());
     std::printf("pages=%d\n", int(PageManager::instance()->pages().size()));
+    std::printf("widgets=%d\n", int(QApplication::allWidgets().size()));
     std::printf("visiblePages=%d\n", visible);
     std::printf("maximizedPages=%d\n", maximized);
     std::printf("polling=%d\n", PageManager::instance()->devsMantainStarted() ? 1 : 0);

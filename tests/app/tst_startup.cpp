@@ -389,6 +389,39 @@ private slots:
         QCOMPARE(p.report().value("scale"), QString("[]"));
     }
 
+    // The shipped main page listed 300 times in three spellings (one a link) costs what
+    // the index listing it once costs: one page, as many widgets, one line.
+    void repeatedIndexEntriesBuildOnePage()
+    {
+        QMap<QString, QString> once, repeated;
+        QByteArray repeatedErr;
+        for (int times : {1, 300}) {
+            RunFolder folder(STARTUP_DRIVER);
+            QVERIFY(folder.ok());
+            folder.writeConfig(0, "en");
+            const QString dir = folder.path("Resources/data/Project/config/en");
+            QVERIFY(QFile::link("main.json", dir + "/link.json"));
+            const QStringList spellings{"main.json", "./main.json", "link.json"};
+            QStringList entries;
+            for (int i = 0; i < times; ++i)
+                entries << QString(R"({"File":"%1","MainPage":1,"PlaceId":1})").arg(spellings[i % spellings.size()]);
+            // Read before the shipped project.projectui, first in name order.
+            QVERIFY(writeFile(dir + "/index.projectui", ("{\"Page\":[" + entries.join(',') + "]}").toUtf8()));
+            IpcTmp ipc;
+            Program p(folder, ipc.path(), {{"VELSTRO_DRIVER_ACTION", "report"}});
+            QVERIFY(p.waitForFinished());
+            QCOMPARE(p.process().exitCode(), 0);
+            (times == 1 ? once : repeated) = p.report();
+            if (times > 1)
+                repeatedErr = p.stderrText();
+        }
+        QCOMPARE(once.value("pages"), QString("1"));
+        QCOMPARE(repeated.value("pages"), QString("1"));
+        QVERIFY(once.value("widgets").toInt() > 1);
+        QCOMPARE(repeated.value("widgets"), once.value("widgets"));
+        QCOMPARE(repeatedErr.count("299 entries repeat a page"), 1);
+    }
+
     void onePageShownMaximizedAndClosingItExits()
     {
         RunFolder folder(STARTUP_DRIVER);

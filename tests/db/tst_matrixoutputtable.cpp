@@ -5,6 +5,7 @@
 #include "db/matrixoutputtable.h"
 #include "db/outputtable.h"
 #include "dbtestcase.h"
+#include "logcapture.h"
 #include "stdoutcapture.h"
 #include "tempdb.h"
 #include "wallrows.h"
@@ -276,6 +277,42 @@ private slots:
         one = output(5, "junk");
         QCOMPARE(MatrixOutputTable().getOne("10.0.0.7", one), 0);
         QVERIFY(std::memcmp(&one, &full, sizeof full) == 0);
+    }
+
+    // A decoder output's size is read no larger than the largest unit screen, from the
+    // matrix outputs and from the node table alike, one line a read; pictures are scaled
+    // to it. The stored row keeps its values.
+    void storedOutputSizesReadBounded_data()
+    {
+        QTest::addColumn<QList<int>>("stored"); // width, height
+        QTest::addColumn<QList<int>>("read");
+        QTest::newRow("largest unit screen") << QList<int>{3840, 2160} << QList<int>{3840, 2160};
+        QTest::newRow("ordinary") << QList<int>{1920, 1080} << QList<int>{1920, 1080};
+        QTest::newRow("unknown stays for the readers to skip") << QList<int>{0, -5} << QList<int>{0, -5};
+        QTest::newRow("one above") << QList<int>{3841, 2161} << QList<int>{3840, 2160};
+        QTest::newRow("30000 square") << QList<int>{30000, 30000} << QList<int>{3840, 2160};
+        QTest::newRow("INT_MAX wide") << QList<int>{INT_MAX, 1080} << QList<int>{3840, 1080};
+    }
+    void storedOutputSizesReadBounded()
+    {
+        QFETCH(QList<int>, stored);
+        QFETCH(QList<int>, read);
+        addNode(3, "10.0.0.5", 1);
+        QCOMPARE(MatrixOutputTable().bindOne(output(1, "10.0.0.5")), 0);
+        QCOMPARE(exec(QStringLiteral("UPDATE dp_output_id SET width = %1, height = %2").arg(stored[0]).arg(stored[1])), 0);
+        LogCapture log;
+        MatrixOutputInfo one{};
+        QCOMPARE(MatrixOutputTable().getOne(1, "10.0.0.5", one), 0);
+        QCOMPARE((QList<int>{one.width, one.height}), read);
+        std::vector<MatrixOutputInfo> list;
+        QCOMPARE(MatrixOutputTable().getList(1, list), 0);
+        QCOMPARE((QList<int>{list.at(0).width, list.at(0).height}), read);
+        OutputNode node{};
+        QCOMPARE(OutputTable().getOne("10.0.0.5", node), 0);
+        QCOMPARE((QList<int>{node.width, node.height}), read);
+        QCOMPARE(log.count("output 10.0.0.5: size"), stored == read ? 0 : 3);
+        QCOMPARE(rows("SELECT width || 'x' || height FROM dp_output_id"),
+                 QStringList{QStringLiteral("%1x%2").arg(stored[0]).arg(stored[1])});
     }
 
     void singleReadersOfAMissingOutput()

@@ -201,7 +201,7 @@ int fuzzPageFile(const uint8_t *data, size_t size)
         SearchButtonKeys search;
         reader.readSearchButtonKeys(element, &search);
         SliderKeys slider;
-        reader.readSliderKeys(element, &slider);
+        reader.readSliderKeys(element, &slider, QSize(common.w, common.h));
         QVector<CmdMessage> on;
         QVector<CmdMessage> off;
         PageFileReader::readCmdLists(element, &on, &off);

@@ -123,6 +123,7 @@ private slots:
     void applyWithoutPicture();
     void applyWithNothingPicked();
     void zeroSizeAndUnsafeAddressSkipped();
+    void storedOutputSizeBoundsThePicture();
     void clear_data();
     void clear();
     void storedPathsStayInUserFolder_data();
@@ -703,6 +704,25 @@ void TestMatrixBackgroundDlg::zeroSizeAndUnsafeAddressSkipped()
     QCOMPARE(m_db->mainRows("SELECT ip FROM dp_matrix_outputs WHERE pic_path != ''"), QStringList{host(41)});
     QVERIFY(m_nodes[41]->waitTcpClosed(9720, 1));
     QCOMPARE(m_nodes[42]->tcpConnections(9720).size(), 0);
+}
+
+// An output stored far larger than any screen gets a picture of the largest unit screen;
+// its ordinary twin gets its own size.
+void TestMatrixBackgroundDlg::storedOutputSizeBoundsThePicture()
+{
+    addOutputs({{host(41), 41, 53, 30000, 30000, 1, 60, 1}, {host(42), 42, 53, 1920, 1080, 1, 60, 2}});
+    addNode(41);
+    addNode(42);
+    m_prompt.fileAnswer = picture();
+    MatrixBackgroundDlg dlg(kMatrix);
+    pick(dlg, {host(41), host(42)});
+    dlg.onImportBtnClicked();
+    QVERIFY(guarded(dlg, [&] { dlg.onApplyBtnClicked(); }));
+    QVERIFY(messages().isEmpty());
+    QCOMPARE(QImage(bkDir() + "/matrix_bk_4_" + host(41) + "_.jpg").size(), QSize(3840, 2160));
+    QCOMPARE(QImage(bkDir() + "/matrix_bk_4_" + host(42) + "_.jpg").size(), QSize(1920, 1080));
+    QVERIFY(m_nodes[41]->waitTcpClosed(9720, 1));
+    QVERIFY(m_nodes[42]->waitTcpClosed(9720, 1));
 }
 
 void TestMatrixBackgroundDlg::clear_data()

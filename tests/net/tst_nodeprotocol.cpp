@@ -231,6 +231,11 @@ private slots:
                                           << 0 << 0 << 0;
         QTest::newRow("output 168 bytes, chn always 1")
             << attrReply(0x679D, 168, 3840, 2160, 30, 9) << NodeReply::VoAttr << 3840 << 2160 << 1 << 30;
+        // An output's size is stored and pictures are scaled to it: cut to the largest unit screen.
+        QTest::newRow("output larger than any screen")
+            << attrReply(0x679D, 168, 30000, 0x7fffffff, 30, 9) << NodeReply::VoAttr << 3840 << 2160 << 1 << 30;
+        QTest::newRow("input sizes are not outputs")
+            << attrReply(0x679B, 204, 2, 30000, 30000, 60) << NodeReply::ViAttr << 30000 << 30000 << 2 << 60;
     }
     void attributes()
     {

@@ -23,6 +23,12 @@ class TestPageFile : public QObject
 private slots:
     void scaling_data();
     void scaling();
+    void sizesCutToTheScreen_data();
+    void sizesCutToTheScreen();
+    void sliderSizesCutToTheSlider();
+    void searchButtonWidthCutToTheScreen();
+    void elementsBounded_data();
+    void elementsBounded();
     void commonKeysKeepStartingValues();
     void background_data();
     void background();
@@ -89,6 +95,116 @@ void TestPageFile::scaling()
     CommonKeys keys;
     reader.readCommonKeys(elements.last(), &keys);
     QCOMPARE(QRect(keys.x, keys.y, keys.w, keys.h), expected);
+}
+
+// A 1920 x 1080 design on a 960 x 540 screen: what a control may cover and its text
+// size are cut to the screen, with one line naming the control.
+void TestPageFile::sizesCutToTheScreen_data()
+{
+    QTest::addColumn<QByteArray>("keys");
+    QTest::addColumn<QList<int>>("expected"); // x, y, w, h, fontsize
+    QTest::newRow("the whole screen") << QByteArray(R"("x":0,"y":0,"w":1920,"h":1080,"fontsize":540)")
+                                      << QList<int>{0, 0, 960, 540, 540};
+    QTest::newRow("ordinary") << QByteArray(R"("x":-100,"y":200,"w":300,"h":60,"fontsize":24)")
+                              << QList<int>{-50, 100, 150, 30, 24};
+    QTest::newRow("no font size") << QByteArray(R"("fontsize":-3)") << QList<int>{0, 0, 0, 0, -3};
+    QTest::newRow("absurd rectangle")
+        << QByteArray(R"("x":100000,"y":-100000,"w":30000,"h":2000000000,"fontsize":24)")
+        << QList<int>{960, -540, 960, 540, 24};
+    QTest::newRow("absurd font") << QByteArray(R"("w":300,"h":60,"fontsize":100000)")
+                                 << QList<int>{0, 0, 150, 30, 540};
+    QTest::newRow("negative size") << QByteArray(R"("w":-300,"h":-60)") << QList<int>{0, 0, 0, 0, 0};
+}
+
+void TestPageFile::sizesCutToTheScreen()
+{
+    QFETCH(QByteArray, keys);
+    QFETCH(QList<int>, expected);
+    PageFileReader reader(960, 540);
+    reader.applyPageElement(obj(R"({"w":1920,"h":1080})"));
+    CommonKeys k;
+    const QByteArray element = R"({"name":"big",)" + keys + "}";
+    LogCapture log;
+    reader.readCommonKeys(obj(element.constData()), &k);
+    QCOMPARE((QList<int>{k.x, k.y, k.w, k.h, k.fontsize}), expected);
+    const bool cut = QByteArray(QTest::currentDataTag()).startsWith("absurd")
+                     || QByteArray(QTest::currentDataTag()).startsWith("negative");
+    QCOMPARE(log.count("control \"big\": rectangle or font size cut"), cut ? 1 : 0);
+}
+
+// The groove margins and the thumb lie inside the slider; the value label on the screen.
+void TestPageFile::sliderSizesCutToTheSlider()
+{
+    PageFileReader reader(960, 540);
+    reader.applyPageElement(obj(R"({"w":1920,"h":1080})"));
+    const QJsonObject e = obj(R"({"name":"vol","thumb_w":30000,"thumb_h":30000,"thumb_press_w":-8,
+        "thumb_press_h":40,"groove_margin_left":30000,"groove_margin_right":-4000,"groove_margin_top":8,
+        "groove_margin_bottom":30000,"label_w":30000,"label_h":-1})");
+    SliderKeys slider;
+    LogCapture log;
+    reader.readSliderKeys(e, &slider, QSize(165, 30));
+    QCOMPARE((QList<int>{slider.thumbW, slider.thumbH, slider.thumbPressW, slider.thumbPressH}),
+             (QList<int>{165, 30, 0, 20}));
+    QCOMPARE((QList<int>{slider.grooveMarginLeft, slider.grooveMarginRight, slider.grooveMarginTop,
+                         slider.grooveMarginBottom}),
+             (QList<int>{165, 0, 4, 30}));
+    QCOMPARE((QList<int>{slider.labelW, slider.labelH}), (QList<int>{960, 0}));
+    QCOMPARE(log.count("control \"vol\": slider sizes cut"), 1);
+
+    // Sizes inside the slider are read as written, without a line.
+    const QJsonObject fits = obj(R"({"thumb_w":40,"thumb_h":40,"groove_margin_left":20,"label_w":36,"label_h":20})");
+    SliderKeys small;
+    reader.readSliderKeys(fits, &small, QSize(165, 30));
+    QCOMPARE((QList<int>{small.thumbW, small.thumbH, small.grooveMarginLeft, small.labelW, small.labelH}),
+             (QList<int>{20, 20, 10, 36, 20}));
+    QCOMPARE(log.count("slider sizes cut"), 1);
+}
+
+void TestPageFile::searchButtonWidthCutToTheScreen()
+{
+    PageFileReader reader(960, 540);
+    LogCapture log;
+    SearchButtonKeys wide;
+    reader.readSearchButtonKeys(obj(R"({"name":"find","btn_w":100000})"), &wide);
+    QCOMPARE(wide.btnW, 960);
+    QCOMPARE(log.count("control \"find\": button width cut"), 1);
+    SearchButtonKeys ordinary;
+    reader.readSearchButtonKeys(obj(R"({"name":"find","btn_w":960})"), &ordinary);
+    QCOMPARE(ordinary.btnW, 960);
+    QCOMPARE(log.count("button width cut"), 1);
+}
+
+// Each element costs a widget: a page file is read up to a bound far above what the
+// shipped pages hold (39 and 21), with one line for what is left.
+void TestPageFile::elementsBounded_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("read");
+    QTest::newRow("as shipped") << 39 << 39;
+    QTest::newRow("at the bound") << PageFileReader::kMaxElements << PageFileReader::kMaxElements;
+    QTest::newRow("one more") << PageFileReader::kMaxElements + 1 << PageFileReader::kMaxElements;
+    QTest::newRow("100000") << 100000 << PageFileReader::kMaxElements;
+}
+
+void TestPageFile::elementsBounded()
+{
+    QFETCH(int, count);
+    QFETCH(int, read);
+    QTemporaryDir dir;
+    QByteArray content = R"({"Control":[{"type":"Page","w":1920,"h":1080})";
+    for (int i = 2; i < count; ++i)
+        content += R"(,7,{"type":"Label","name":"l"})"; // non-objects are not counted
+    content += R"(,{"type":"Page","normalBkColor":"#123456"}]})";
+    const QString path = dir.filePath("p.json");
+    QVERIFY(writeFile(path, content));
+    PageFileReader reader(960, 540);
+    QVector<QJsonObject> elements;
+    LogCapture log;
+    QVERIFY(reader.load(path, &elements));
+    QCOMPARE(elements.size(), read);
+    QCOMPARE(log.count("elements: the first"), count > read ? 1 : 0);
+    // An element beyond the bound is not applied either.
+    QCOMPARE(reader.backgroundColor(), count > read ? QString() : QString("#123456"));
 }
 
 void TestPageFile::commonKeysKeepStartingValues()
@@ -328,7 +444,7 @@ void TestPageFile::styleSearchAndSliderKeys()
     QCOMPARE(search.style.pressColor, QString("#333"));
     QCOMPARE(search.style.normalImage, QString("/p/b.png"));
     SliderKeys slider;
-    reader.readSliderKeys(e, &slider);
+    reader.readSliderKeys(e, &slider, QSize(330, 60));
     QCOMPARE(slider.max, 100);
     QCOMPARE(slider.step, 5);
     QCOMPARE(slider.labelW, 40); // unscaled

@@ -137,8 +137,35 @@ void TestPageManager::pageList_data()
     QTest::newRow("main page and place id")
         << "fresh"
         << withIndex(R"({"Page":[{"File":"p1.json","MainPage":1,"PlaceId":4},
-            {"File":"p2.json","MainPage":"1","PlaceId":"2"}, {"File":"p1.json","MainPage":2,"PlaceId":3}]})")
-        << QStringList({before, "p1.json 1 4", "p2.json 0 0", "p1.json 0 3"});
+            {"File":"p2.json","MainPage":"1","PlaceId":"2"}]})")
+        << QStringList({before, "p1.json 1 4", "p2.json 0 0"});
+    QTest::newRow("main page 2") << "fresh" << withIndex(R"({"Page":[{"File":"p2.json","MainPage":2,"PlaceId":3}]})")
+                                 << QStringList({before, "p2.json 0 3"});
+
+    // One page file however often and however spelt: the first entry wins.
+    QString repeats = R"({"File":"p2.json","PlaceId":5})";
+    const QStringList spellings{"p1.json", "./p1.json", "link.json", ".//p1.json", "$DIR/p1.json"};
+    for (int i = 0; i < 300; ++i)
+        repeats += QString(R"(,{"File":"%1","MainPage":1,"PlaceId":%2})").arg(spellings[i % spellings.size()]).arg(i);
+    repeats += R"(,{"File":"p2.json"})";
+    QVariantMap repeated = withIndex(R"({"Page":[)" + repeats + "]}");
+    repeated.insert("link.json", "@p1.json"); // a link to p1.json
+    QTest::newRow("a page listed 300 times") << "fresh" << repeated
+                                             << QStringList({before, "p2.json 0 5", "p1.json 1 0"});
+
+    // More distinct pages than are read: the first ones in index order.
+    QVariantMap many;
+    QString manyEntries;
+    QStringList firstPages{before};
+    for (int i = 0; i < PageManager::kMaxPages + 8; ++i) {
+        const QString name = QString("m%1.json").arg(i, 2, 10, QChar('0'));
+        many.insert(name, "{}");
+        manyEntries += QString(i ? "," : "") + R"({"File":")" + name + R"("})";
+        if (i < PageManager::kMaxPages)
+            firstPages << name + " 0 0";
+    }
+    many.insert("a.projectui", R"({"Page":[)" + manyEntries + "]}");
+    QTest::newRow("more pages than are read") << "fresh" << many << firstPages;
 
     QTest::newRow("no index") << "fresh" << pages << QStringList({before});
     QTest::newRow("index not JSON") << "fresh" << withIndex("{\"Page\":[") << QStringList({before});
@@ -163,6 +190,8 @@ void TestPageManager::pageList()
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         if (it.key().endsWith('/'))
             QVERIFY(QDir().mkpath(dir + '/' + it.key()));
+        else if (it.value().toString().startsWith('@'))
+            QVERIFY(QFile::link(it.value().toString().mid(1), dir + '/' + it.key()));
         else
             QVERIFY(writeFile(dir + '/' + it.key(), it.value().toString().replace("$DIR", dir).toUtf8()));
     }
@@ -172,7 +201,12 @@ void TestPageManager::pageList()
     std::strcpy(list[0].file, "earlier.json");
     list[0].mainPage = 1;
     list[0].placeId = 9;
+    LogCapture log;
     manager.getPageList(list);
+    // One line for what was left out, none when nothing was.
+    const QByteArray tag = QTest::currentDataTag();
+    const bool leftOut = tag == "a page listed 300 times" || tag == "more pages than are read";
+    QCOMPARE(log.count("entries repeat a page"), leftOut ? 1 : 0);
     QStringList entries;
     for (const PageFileInfo &info : qAsConst(list)) {
         QString file = QString::fromUtf8(info.file);

@@ -138,6 +138,9 @@ private slots:
     void audioSwitchDataReachesButtonAndSwitch();
     void volumeSlider_data();
     void volumeSlider();
+    void sliderPicturesScaledOncePerSize();
+    void picturesScaledOnceAtRepaint_data();
+    void picturesScaledOnceAtRepaint();
     void debugLines();
     void allJsonRecords();
 
@@ -625,6 +628,11 @@ void TestPanelBuilders::volumeSlider_data()
         << QList<int>{0, 100, 1, 0, 24, 12, 20, 20, 20, 20, 0, 0, 0, 1};
     QTest::newRow("common direction") << QByteArray(R"(,"direction":1)")
                                       << QList<int>{0, 100, 1, 1, 24, 12, 5, 10, 5, 10, 0, 0, 0, 1};
+    // The slider is 200 x 30 on the page, the screen 800 x 576.
+    QTest::newRow("sizes beyond the slider")
+        << QByteArray(R"(,"label_w":30000,"label_h":30000,"thumb_w":30000,"thumb_h":30000,)"
+                      R"("groove_margin_left":30000,"groove_margin_top":-50)")
+        << QList<int>{0, 100, 1, 0, 800, 576, 200, 30, 200, 30, 200, 0, 0, 1};
 }
 
 void TestPanelBuilders::volumeSlider()
@@ -657,6 +665,71 @@ void TestPanelBuilders::volumeSlider()
     QVERIFY(volume->activeGroovePic.isNull());
     QVERIFY(volume->normalThumbPic.isNull());
     QCOMPARE(volume->activeThumbPic.size(), QSize(4, 4));
+}
+
+// A thumb of 30000 design pixels is drawn at the slider's size, and a repaint scales
+// nothing again; a new size scales once more.
+void TestPanelBuilders::sliderPicturesScaledOncePerSize()
+{
+    QVERIFY(QDir().mkpath(m_env->path("p")));
+    QVERIFY(writeSolidPicture(m_env->path("p/groove.png"), QSize(64, 8), Qt::red));
+    QVERIFY(writeSolidPicture(m_env->path("p/thumb.png"), QSize(64, 64), Qt::blue));
+    const QByteArray elements = R"({"type":"AudioVolumeWidget","name":"vol","x":10,"y":10,"w":300,"h":40,)"
+                                R"("normal_groove_pic":"groove.png","active_groove_pic":"groove.png",)"
+                                R"("normal_thumb_pic":"thumb.png","thumb_w":30000,"thumb_h":30000})";
+    PageWidget page(1, 0, pageWith(*m_env, elements));
+    auto *volume = qobject_cast<AudioVolume *>(page.findControl(38));
+    QVERIFY(volume);
+    volume->setValue(50, false);
+    volume->grab();
+    QVERIFY(!volume->scaledThumbSize().isEmpty());
+    QVERIFY2(QRect(QPoint(), volume->size()).contains(QRect(QPoint(), volume->scaledThumbSize())),
+             qPrintable(QString("thumb scaled to %1 x %2").arg(volume->scaledThumbSize().width())
+                            .arg(volume->scaledThumbSize().height())));
+    const int made = ScaledCopies::made();
+    volume->grab();
+    volume->grab();
+    QCOMPARE(ScaledCopies::made(), made);
+    volume->resize(volume->width() / 2, volume->height());
+    volume->grab();
+    QVERIFY(ScaledCopies::made() > made);
+    const int afterResize = ScaledCopies::made();
+    volume->grab();
+    QCOMPARE(ScaledCopies::made(), afterResize);
+}
+
+// Every control that shows a picture at its own size, and the page's background: the
+// first paint scales, a repaint does not.
+void TestPanelBuilders::picturesScaledOnceAtRepaint_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<int>("id"); // 0: the page itself
+    QTest::newRow("styled button") << QByteArray("CleanButton") << 14;
+    QTest::newRow("image label") << QByteArray("ImageLabel") << 1;
+    QTest::newRow("label") << QByteArray("Label") << 2;
+    QTest::newRow("status button") << QByteArray("AudioButton") << 40;
+    QTest::newRow("page background") << QByteArray("Page") << 0;
+}
+
+void TestPanelBuilders::picturesScaledOnceAtRepaint()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(int, id);
+    QVERIFY(QDir().mkpath(m_env->path("p")));
+    QVERIFY(writeSolidPicture(m_env->path("p/big.png"), QSize(1000, 700), Qt::darkGreen));
+    const QByteArray element = R"({"type":")" + type + R"(","name":"pic","x":0,"y":0,"w":300,"h":40,)"
+                               R"("normal_image_path":"big.png","press_image_path":"big.png"})";
+    PageWidget page(1, 0, pageWith(*m_env, element));
+    QWidget *widget = id ? page.findControl(id) : &page;
+    QVERIFY(widget);
+    const int before = ScaledCopies::made();
+    widget->grab();
+    QVERIFY(ScaledCopies::made() > before);
+    const int made = ScaledCopies::made();
+    widget->grab();
+    widget->update();
+    widget->grab();
+    QCOMPARE(ScaledCopies::made(), made);
 }
 
 // The page button and the source-turn button log their resolved normal picture.

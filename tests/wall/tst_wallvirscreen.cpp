@@ -101,6 +101,7 @@ private slots:
     void storedPathsStayInUserFolder();
     void matrixOutput();
     void matrixOutputWithInvalidAddress();
+    void matrixOutputSizeBounded();
     void drawing();
 
 private:
@@ -608,6 +609,31 @@ void TestWallVirScreen::matrixOutput()
     QCOMPARE(m_db->mainRows("SELECT pic_path || '|' || client_pic_path FROM dp_matrix_outputs"), QStringList{"|"});
     QVERIFY(s->sourcePicture().isNull());
     QVERIFY(s->shownPicture().isNull());
+}
+
+// A stored output size far beyond any screen: the picture is scaled to the largest unit
+// screen, not to the stored size.
+void TestWallVirScreen::matrixOutputSizeBounded()
+{
+    addNode(15);
+    OutputNode node;
+    std::memset(&node, 0, sizeof node);
+    std::strcpy(node.ip, host(15).toLatin1().constData());
+    node.id = 15;
+    node.dev_model = 53;
+    node.width = 40000;
+    node.height = 30000;
+    QCOMPARE(SQLiteDB::OutputTable().insertNode(node), 0);
+    QCOMPARE(addMatrix(kMatrix, {node.ip}), 0);
+    auto s = screen(0, kMatrix, host(15));
+    QCOMPARE(s->output().width, 3840);
+    QCOMPARE(s->output().height, 2160);
+    s->setBackgroundImage(picture());
+    QVERIFY(guarded(*s, [&] { s->applyBackground(); }));
+    QCOMPARE(messages(), QStringList{"提示|设置成功"});
+    const QString main = QStringLiteral("matrix_bk_3_%1_.jpg").arg(host(15));
+    QCOMPARE(QImage(bkDir() + "/" + main).size(), QSize(3840, 2160));
+    QVERIFY(m_nodes[15]->waitTcpClosed(9720, 1));
 }
 
 // An output whose address is not IPv4: apply does nothing and says nothing; clear only
