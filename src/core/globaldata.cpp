@@ -7,6 +7,7 @@
 #include "core/prompt.h"
 #include "core/uidata.h"
 #include "db/dbconnection.h"
+#include "db/dbfilecheck.h"
 
 #include <QAbstractSocket>
 #include <QApplication>
@@ -348,9 +349,16 @@ void GlobalData::notify(const QString &title, const QString &body, int corner, i
 
 bool GlobalData::checkDbFiles()
 {
+    // Each file found is made usable before its first use: a folder or a link planted at
+    // its journal's name, or a trigger an older build let in, would otherwise blind it or
+    // act on every ordinary write.
     if (!fillDbPath(g_dbFilePath, getDbPath()))
         return false;
-    return fillDbPath(g_logDbFilePath, getLogDbPath());
+    SQLiteDB::readyLiveDatabase(QString::fromLocal8Bit(g_dbFilePath), SQLiteDB::DbSchema::Main);
+    if (!fillDbPath(g_logDbFilePath, getLogDbPath()))
+        return false;
+    SQLiteDB::readyLiveDatabase(QString::fromLocal8Bit(g_logDbFilePath), SQLiteDB::DbSchema::Log);
+    return true;
 }
 
 bool GlobalData::initDefaultPorfile()
