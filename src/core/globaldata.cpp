@@ -1,5 +1,6 @@
 #include "core/globaldata.h"
 
+#include "base/fontcheck.h"
 #include "base/helpers.h"
 #include "base/hooks.h"
 #include "base/notifier.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QMutexLocker>
 #include <QScreen>
 #include <QTextStream>
@@ -441,22 +441,16 @@ void GlobalData::loadFonts()
     font.setPointSize(getDefaultFontSize());
     qDebug() << "default fontsize pt" << getDefaultFontSize();
     const QString dir = QString::fromLatin1(kFontDir);
-    const int arialId = QFontDatabase::addApplicationFont(dir + "arial.ttf");
-    if (arialId >= 0) {
-        const QStringList families = QFontDatabase::applicationFontFamilies(arialId);
-        if (!families.isEmpty())
-            font.setFamily(families.first());
-    }
+    const QStringList families = checkedFontFamilies(dir + "arial.ttf");
+    if (!families.isEmpty())
+        font.setFamily(families.first());
     QApplication::setFont(font);
-    const int heiId = QFontDatabase::addApplicationFont(dir + "msyh.ttf");
+    const QStringList hei = checkedFontFamilies(dir + "msyh.ttf");
     for (const char *name : {"simkai.ttf", "stfansong.ttf", "stxingka.ttf"})
-        QFontDatabase::addApplicationFont(dir + QLatin1String(name));
+        checkedFontFamilies(dir + QLatin1String(name));
     // Chinese text in the default font falls back to one font that holds Simplified and
     // Traditional characters alike; left to the system, a Simplified-only font comes
     // first and the glyphs it lacks come from another, so one word mixes two fonts.
-    if (heiId >= 0) {
-        const QStringList hei = QFontDatabase::applicationFontFamilies(heiId);
-        if (!hei.isEmpty())
-            QFont::insertSubstitution(font.family(), hei.first());
-    }
+    if (!hei.isEmpty())
+        QFont::insertSubstitution(font.family(), hei.first());
 }
