@@ -23,9 +23,10 @@ constexpr int kMaxFaces = 16;
 // advance) make one glyph at kSmallestPixelSize larger than screen. Empty when none.
 QString fontDataProblem(const QByteArray &data, const QSize &screen);
 
-// The families of the font file at path, registered from the bytes that were checked
-// (QFontDatabase::addApplicationFontFromData), once per path; empty for a missing file,
-// and, with one log line, for one too large, refused by fontDataProblem against the
-// primary screen, or not read by Qt. Every font file the client registers goes through here.
-// GUI thread only.
+// The families of the font file at path, registered (QFontDatabase::addApplicationFont)
+// once per path after fontDataProblem found nothing against it on the primary screen; the
+// check reads the file's table directories and the tables it looks at, not the whole
+// file. Empty for a missing file or one that is no plain file (the default family, as
+// ever), and, with one log line, for one above kMaxFileBytes, refused, or not read by Qt. Every font file the client
+// registers goes through here. GUI thread only.
 QStringList checkedFontFamilies(const QString &path);

@@ -2,7 +2,6 @@
 // write itself goes through here.
 #include "base/picturecheck.h"
 
-#include "base/filewhole.h"
 #include "base/logtext.h"
 #include "base/picturecontent.h"
 
@@ -48,6 +47,48 @@ bool firstRefusal(const QString &path, const QString &reason)
     return true;
 }
 
+enum class FileRead { Read, NoFile, TooLarge };
+
+// The whole file, read once. Opened without blocking and asked what it is after opening,
+// so a device or a pipe put in its place meanwhile is refused, never waited on.
+FileRead readWhole(const QString &path, QByteArray *out)
+{
+    // A picture compiled into the program lies in its own memory, not in a file.
+    if (path.startsWith(QLatin1String(":/"))) {
+        QFile resource(path);
+        if (!resource.open(QIODevice::ReadOnly))
+            return FileRead::NoFile;
+        if (resource.size() > PictureLimits::kMaxFileBytes)
+            return FileRead::TooLarge;
+        *out = resource.readAll();
+        return FileRead::Read;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return FileRead::NoFile;
+    struct stat st;
+    FileRead result = FileRead::Read;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        result = FileRead::NoFile;
+    else if (st.st_size > PictureLimits::kMaxFileBytes)
+        result = FileRead::TooLarge;
+    if (result == FileRead::Read) {
+        out->resize(int(st.st_size));
+        qint64 got = 0;
+        while (got < out->size()) {
+            const ssize_t n = ::read(fd, out->data() + got, size_t(out->size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        out->resize(int(got)); // a file cut meanwhile is read as far as it goes
+    }
+    ::close(fd);
+    return result;
+}
+
 // A reader of the bytes with the one decoder their content names: no other is tried,
 // whatever the bytes or a name say.
 void useOnly(QImageReader &reader, const QByteArray &format)
@@ -73,7 +114,7 @@ public:
         CheckedPictureFile file;
         if (tooLarge)
             *tooLarge = false;
-        const FileRead read = readWhole(m_path, PictureLimits::kMaxFileBytes, &file.m_bytes);
+        const FileRead read = readWhole(m_path, &file.m_bytes);
         if (read == FileRead::NoFile)
             return CheckedPictureFile();
         if (read == FileRead::TooLarge) {
