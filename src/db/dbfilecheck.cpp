@@ -337,8 +337,9 @@ void readyLiveDatabase(const QString &path, DbSchema which)
         return;
     // No table operation of this process runs meanwhile.
     std::lock_guard<std::mutex> lock(g_dbMutex);
-    moveAsideOddCompanions(path);
-    dropForeignCodeObjects(path, which);
+    // A fifo left at the journal's name would hold the schema read for ever.
+    if (moveAsideOddCompanions(path) >= 0)
+        dropForeignCodeObjects(path, which);
 }
 
 } // namespace SQLiteDB

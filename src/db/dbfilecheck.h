@@ -29,8 +29,8 @@ int dropForeignCodeObjects(const QString &path, DbSchema schema);
 
 // What the start-up does to each live database file before its first use: what lies at a
 // companion name beside it and is no plain file is moved aside (moveAsideOddCompanions),
-// then schema objects the client does not make are dropped (dropForeignCodeObjects).
-// Takes g_dbMutex; nothing when the file does not exist.
+// then, when that succeeded, schema objects the client does not make are dropped
+// (dropForeignCodeObjects). Takes g_dbMutex; nothing when the file does not exist.
 void readyLiveDatabase(const QString &path, DbSchema schema);
 
 } // namespace SQLiteDB
