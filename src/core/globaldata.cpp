@@ -1,5 +1,6 @@
 #include "core/globaldata.h"
 
+#include "base/fontcheck.h"
 #include "base/helpers.h"
 #include "base/hooks.h"
 #include "base/notifier.h"
@@ -7,6 +8,7 @@
 #include "core/prompt.h"
 #include "core/uidata.h"
 #include "db/dbconnection.h"
+#include "db/dbfilecheck.h"
 
 #include <QAbstractSocket>
 #include <QApplication>
@@ -15,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QMutexLocker>
 #include <QScreen>
 #include <QTextStream>
@@ -348,9 +349,16 @@ void GlobalData::notify(const QString &title, const QString &body, int corner, i
 
 bool GlobalData::checkDbFiles()
 {
+    // Each file found is made usable before its first use: a folder or a link planted at
+    // its journal's name, or a trigger an older build let in, would otherwise blind it or
+    // act on every ordinary write.
     if (!fillDbPath(g_dbFilePath, getDbPath()))
         return false;
-    return fillDbPath(g_logDbFilePath, getLogDbPath());
+    SQLiteDB::readyLiveDatabase(QString::fromLocal8Bit(g_dbFilePath), SQLiteDB::DbSchema::Main);
+    if (!fillDbPath(g_logDbFilePath, getLogDbPath()))
+        return false;
+    SQLiteDB::readyLiveDatabase(QString::fromLocal8Bit(g_logDbFilePath), SQLiteDB::DbSchema::Log);
+    return true;
 }
 
 bool GlobalData::initDefaultPorfile()
@@ -433,22 +441,16 @@ void GlobalData::loadFonts()
     font.setPointSize(getDefaultFontSize());
     qDebug() << "default fontsize pt" << getDefaultFontSize();
     const QString dir = QString::fromLatin1(kFontDir);
-    const int arialId = QFontDatabase::addApplicationFont(dir + "arial.ttf");
-    if (arialId >= 0) {
-        const QStringList families = QFontDatabase::applicationFontFamilies(arialId);
-        if (!families.isEmpty())
-            font.setFamily(families.first());
-    }
+    const QStringList families = checkedFontFamilies(dir + "arial.ttf");
+    if (!families.isEmpty())
+        font.setFamily(families.first());
     QApplication::setFont(font);
-    const int heiId = QFontDatabase::addApplicationFont(dir + "msyh.ttf");
+    const QStringList hei = checkedFontFamilies(dir + "msyh.ttf");
     for (const char *name : {"simkai.ttf", "stfansong.ttf", "stxingka.ttf"})
-        QFontDatabase::addApplicationFont(dir + QLatin1String(name));
+        checkedFontFamilies(dir + QLatin1String(name));
     // Chinese text in the default font falls back to one font that holds Simplified and
     // Traditional characters alike; left to the system, a Simplified-only font comes
     // first and the glyphs it lacks come from another, so one word mixes two fonts.
-    if (heiId >= 0) {
-        const QStringList hei = QFontDatabase::applicationFontFamilies(heiId);
-        if (!hei.isEmpty())
-            QFont::insertSubstitution(font.family(), hei.first());
-    }
+    if (!hei.isEmpty())
+        QFont::insertSubstitution(font.family(), hei.first());
 }

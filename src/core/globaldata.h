@@ -92,7 +92,8 @@ public:
     // Sets the notification corner (margins 10, 10) and display time, then queues one.
     void notify(const QString &title, const QString &body, int corner, int displayMs);
 
-    // Fills g_dbFilePath and g_logDbFilePath when still empty; false when a file is missing.
+    // Fills g_dbFilePath and g_logDbFilePath when still empty, and readies each file found
+    // for use (SQLiteDB::readyLiveDatabase); false when a file is missing.
     bool checkDbFiles();
     // Replaces <user folder>/Resources/data with a copy of <program folder>/Resources/data.
     bool initDefaultPorfile();

@@ -3,10 +3,13 @@
 #include "db/dbfilecheck.h"
 
 #include "base/logtext.h"
+#include "db/dbconnection.h"
 #include "db/dbguard.h"
 #include "db/sqlname.h"
 
+#include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -25,13 +28,31 @@ namespace SQLiteDB {
 namespace {
 
 constexpr char kMagic[] = "SQLite format 3"; // with its terminator: 16 bytes
+// How long the start-up clean waits for another process's write on the file.
+constexpr int kLockWaitMs = 1000;
 
 struct TableColumns
 {
     QString name;
     QStringList columns; // filed under sqlNameKey
 };
-using Schema = QVector<TableColumns>;
+
+struct Schema
+{
+    QVector<TableColumns> tables;
+    // The views, triggers and virtual tables the schema file makes itself (none today),
+    // as objectKey gives them.
+    QSet<QString> ownObjects;
+    bool isEmpty() const { return tables.isEmpty(); }
+};
+
+// A schema object that may run or show stored code: what a file from elsewhere must not
+// bring unless the client's own schema makes it.
+struct CodeObject
+{
+    QString kind; // "view", "trigger" or "virtual table"
+    QString name;
+};
 
 QString text(sqlite3_stmt *stmt, int column)
 {
@@ -42,6 +63,55 @@ QString text(sqlite3_stmt *stmt, int column)
 QString forLog(const QString &name)
 {
     return escapedForLog(name.toUtf8(), 128);
+}
+
+QString objectKey(const CodeObject &object)
+{
+    return object.kind + QLatin1Char(':') + sqlNameKey(object.name);
+}
+
+// Walks the schema table of db: the views, triggers and virtual tables into code, the
+// ordinary tables (under sqlNameKey) into tables. False, with error set, when the schema
+// cannot be read.
+bool readSchemaTable(sqlite3 *db, QVector<CodeObject> &code, QSet<QString> *tables, QString &error)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master", -1, &stmt, nullptr) != SQLITE_OK) {
+        error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const QString type = text(stmt, 0);
+        const QString name = text(stmt, 1);
+        if (type == QLatin1String("view") || type == QLatin1String("trigger")) {
+            code.append({type, name});
+        } else if (type == QLatin1String("table")) {
+            if (text(stmt, 2).trimmed().startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
+                code.append({QStringLiteral("virtual table"), name});
+            else if (tables)
+                tables->insert(sqlNameKey(name));
+        }
+    }
+    if (rc != SQLITE_DONE)
+        error = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE;
+}
+
+// The code objects of db that the client's schema does not make.
+bool foreignCodeObjects(sqlite3 *db, const Schema &expected, QVector<CodeObject> &foreign, QSet<QString> *tables,
+                        QString &error)
+{
+    QVector<CodeObject> code;
+    if (!readSchemaTable(db, code, tables, error))
+        return false;
+    foreign.clear();
+    for (const CodeObject &object : qAsConst(code)) {
+        if (!expected.ownObjects.contains(objectKey(object)))
+            foreign.append(object);
+    }
+    return true;
 }
 
 // Column names of one ordinary table, under sqlNameKey; false when they cannot be read.
@@ -78,7 +148,7 @@ Schema loadSchema(const char *resource)
     sqlite3_stmt *stmt = nullptr;
     QStringList names;
     if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                               "ORDER BY name", -1, &stmt, nullptr) == SQLITE_OK) {
+                               "AND sql NOT LIKE 'CREATE VIRTUAL%' ORDER BY name", -1, &stmt, nullptr) == SQLITE_OK) {
         while (sqlite3_step(stmt) == SQLITE_ROW)
             names << text(stmt, 0);
     }
@@ -86,10 +156,18 @@ Schema loadSchema(const char *resource)
     for (const QString &name : qAsConst(names)) {
         TableColumns table{name, {}};
         if (!columnsOf(db, name, table.columns)) {
-            schema.clear();
+            schema.tables.clear();
             break;
         }
-        schema << table;
+        schema.tables << table;
+    }
+    QVector<CodeObject> code;
+    QString error;
+    if (readSchemaTable(db, code, nullptr, error)) {
+        for (const CodeObject &object : qAsConst(code))
+            schema.ownObjects.insert(objectKey(object));
+    } else {
+        schema.tables.clear();
     }
     sqlite3_close(db);
     return schema;
@@ -120,31 +198,15 @@ QString headerProblem(const QString &path)
 // the client's schema it lacks.
 QString schemaProblem(sqlite3 *db, const Schema &expected)
 {
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master", -1, &stmt, nullptr) != SQLITE_OK)
-        return QStringLiteral("its schema cannot be read: ") + QString::fromUtf8(sqlite3_errmsg(db));
+    QVector<CodeObject> foreign;
     QSet<QString> tables; // ordinary tables, under sqlNameKey
-    QString problem;
-    int rc = SQLITE_DONE;
-    while (problem.isEmpty() && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const QString type = text(stmt, 0);
-        const QString name = text(stmt, 1);
-        if (type == QLatin1String("view") || type == QLatin1String("trigger")) {
-            problem = QStringLiteral("it holds the %1 \"%2\"").arg(type, forLog(name));
-        } else if (type == QLatin1String("table")) {
-            if (text(stmt, 2).trimmed().startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
-                problem = QStringLiteral("it holds the virtual table \"%1\"").arg(forLog(name));
-            else
-                tables.insert(sqlNameKey(name));
-        }
-    }
-    if (problem.isEmpty() && rc != SQLITE_DONE)
-        problem = QStringLiteral("its schema cannot be read: ") + QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_finalize(stmt);
-    if (!problem.isEmpty())
-        return problem;
+    QString error;
+    if (!foreignCodeObjects(db, expected, foreign, &tables, error))
+        return QStringLiteral("its schema cannot be read: ") + error;
+    if (!foreign.isEmpty())
+        return QStringLiteral("it holds the %1 \"%2\"").arg(foreign.first().kind, forLog(foreign.first().name));
 
-    for (const TableColumns &table : expected) {
+    for (const TableColumns &table : expected.tables) {
         if (!tables.contains(sqlNameKey(table.name)))
             return QStringLiteral("the table \"%1\" is missing").arg(table.name);
         QStringList have;
@@ -176,11 +238,10 @@ QString quickCheckProblem(sqlite3 *db)
     return problem;
 }
 
-} // namespace
-
-sqlite3 *openPeerDatabase(const QString &path)
+// A connection on which no stored view or trigger runs.
+sqlite3 *openWithoutStoredCode(const QString &path, int flags)
 {
-    sqlite3 *db = openGuardedDatabase(QFile::encodeName(path), SQLITE_OPEN_READONLY);
+    sqlite3 *db = openGuardedDatabase(QFile::encodeName(path), flags);
     if (!db)
         return nullptr;
     int on = -1;
@@ -191,6 +252,13 @@ sqlite3 *openPeerDatabase(const QString &path)
         return nullptr;
     }
     return db;
+}
+
+} // namespace
+
+sqlite3 *openPeerDatabase(const QString &path)
+{
+    return openWithoutStoredCode(path, SQLITE_OPEN_READONLY);
 }
 
 QString peerDatabaseProblem(const QString &path, DbSchema which)
@@ -209,6 +277,69 @@ QString peerDatabaseProblem(const QString &path, DbSchema which)
         problem = quickCheckProblem(db);
     sqlite3_close(db);
     return problem;
+}
+
+int dropForeignCodeObjects(const QString &path, DbSchema which)
+{
+    const Schema &expected = clientSchema(which);
+    if (expected.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("database: %1 not looked at: the client's own schema cannot be read").arg(path);
+        return -1;
+    }
+    sqlite3 *db = openWithoutStoredCode(path, SQLITE_OPEN_READWRITE);
+    if (!db) {
+        qWarning().noquote() << QStringLiteral("database: %1 does not open to be looked at").arg(path);
+        return -1;
+    }
+    sqlite3_busy_timeout(db, kLockWaitMs);
+    QVector<CodeObject> foreign;
+    QString error;
+    int dropped = 0;
+    if (!foreignCodeObjects(db, expected, foreign, nullptr, error)) {
+        qWarning().noquote() << QStringLiteral("database: the schema of %1 cannot be read: %2").arg(path, error);
+        dropped = -1;
+    } else if (!foreign.isEmpty() && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        for (const CodeObject &object : qAsConst(foreign)) {
+            const QString quoted = QLatin1Char('"') + QString(object.name).replace(QLatin1Char('"'), QStringLiteral("\"\""))
+                                   + QLatin1Char('"');
+            const QString kind = object.kind == QLatin1String("virtual table") ? QStringLiteral("TABLE")
+                                                                               : object.kind.toUpper();
+            const QByteArray sql = QStringLiteral("DROP %1 IF EXISTS %2").arg(kind, quoted).toUtf8();
+            if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+                qWarning().noquote() << QStringLiteral("database: the %1 \"%2\" of %3 is not the client's own; dropped")
+                                            .arg(object.kind, forLog(object.name), path);
+                ++dropped;
+            } else {
+                qWarning().noquote() << QStringLiteral("database: the %1 \"%2\" of %3 is not the client's own and "
+                                                       "cannot be dropped: %4")
+                                            .arg(object.kind, forLog(object.name), path,
+                                                 QString::fromUtf8(sqlite3_errmsg(db)));
+            }
+        }
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            qWarning().noquote() << QStringLiteral("database: the drops in %1 are not stored: %2")
+                                        .arg(path, QString::fromUtf8(sqlite3_errmsg(db)));
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            dropped = -1;
+        }
+    } else if (!foreign.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("database: %1 is busy; its schema is not cleaned: %2")
+                                    .arg(path, QString::fromUtf8(sqlite3_errmsg(db)));
+        dropped = -1;
+    }
+    sqlite3_close(db);
+    return dropped;
+}
+
+void readyLiveDatabase(const QString &path, DbSchema which)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    // No table operation of this process runs meanwhile.
+    std::lock_guard<std::mutex> lock(g_dbMutex);
+    // A fifo left at the journal's name would hold the schema read for ever.
+    if (moveAsideOddCompanions(path) >= 0)
+        dropForeignCodeObjects(path, which);
 }
 
 } // namespace SQLiteDB

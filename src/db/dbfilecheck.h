@@ -21,4 +21,16 @@ sqlite3 *openPeerDatabase(const QString &path);
 // PRAGMA quick_check. Otherwise a short reason, one line, for the log.
 QString peerDatabaseProblem(const QString &path, DbSchema schema);
 
+// Drops from the database file at path every view, trigger and virtual table the client's
+// own schema does not make (the rule peerDatabaseProblem holds a file from elsewhere to),
+// one log line each, in one transaction. The number dropped; -1 when the file could not be
+// looked at or the drops not stored. Only while no table operation runs.
+int dropForeignCodeObjects(const QString &path, DbSchema schema);
+
+// What the start-up does to each live database file before its first use: what lies at a
+// companion name beside it and is no plain file is moved aside (moveAsideOddCompanions),
+// then, when that succeeded, schema objects the client does not make are dropped
+// (dropForeignCodeObjects). Takes g_dbMutex; nothing when the file does not exist.
+void readyLiveDatabase(const QString &path, DbSchema schema);
+
 } // namespace SQLiteDB

@@ -141,6 +141,12 @@ int DatabaseReplacement::install(const std::function<void()> &beforeSwap)
     std::lock_guard<std::mutex> lock(g_dbMutex);
     const QByteArray copyName = QFile::encodeName(m_copy);
     const QByteArray targetName = QFile::encodeName(m_target);
+    // A folder or a link at a companion name would fail the old file's lock and every use
+    // of the new one.
+    if (moveAsideOddCompanions(m_target) < 0) {
+        m_problem = QStringLiteral("what lies beside the target cannot be moved aside");
+        return 3;
+    }
     if (!QFileInfo::exists(m_target)) {
         if (!removeCompanionFiles(m_target)) {
             m_problem = QStringLiteral("files beside the target cannot be removed");

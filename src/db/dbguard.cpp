@@ -3,12 +3,19 @@
 
 #include "db/sqlname.h"
 
+#include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace SQLiteDB {
 
@@ -51,6 +58,39 @@ bool removeCompanionFiles(const QString &path)
             clean = false;
     }
     return clean;
+}
+
+int moveAsideOddCompanions(const QString &path)
+{
+    const QFileInfo file(path);
+    const QDir folder = file.absoluteDir();
+    const QString name = file.fileName();
+    int moved = 0;
+    const QStringList beside = folder.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &other : beside) {
+        if (companionDatabaseName(other) != name)
+            continue;
+        const QByteArray from = QFile::encodeName(folder.filePath(other));
+        struct stat st;
+        if (::lstat(from.constData(), &st) != 0 || S_ISREG(st.st_mode))
+            continue;
+        // The new name ends in no companion suffix, so SQLite never looks at it again.
+        const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss"));
+        QString aside = other + QStringLiteral(".aside-") + stamp;
+        for (int n = 1; QFileInfo(folder.filePath(aside)).exists() || QFileInfo(folder.filePath(aside)).isSymLink(); ++n)
+            aside = other + QStringLiteral(".aside-%1-%2").arg(stamp).arg(n);
+        const QString kind = S_ISDIR(st.st_mode) ? QStringLiteral("a folder")
+                             : S_ISLNK(st.st_mode) ? QStringLiteral("a link")
+                                                   : QStringLiteral("no plain file");
+        if (std::rename(from.constData(), QFile::encodeName(folder.filePath(aside)).constData()) != 0) {
+            qWarning().noquote() << QStringLiteral("database: %1 beside %2 is %3 and cannot be moved aside: %4")
+                                        .arg(other, name, kind, QString::fromLocal8Bit(std::strerror(errno)));
+            return -1;
+        }
+        qWarning().noquote() << QStringLiteral("database: %1 beside %2 is %3; moved aside to %4").arg(other, name, kind, aside);
+        ++moved;
+    }
+    return moved;
 }
 
 } // namespace SQLiteDB

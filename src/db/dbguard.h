@@ -22,4 +22,11 @@ QString companionDatabaseName(const QString &fileName);
 // when none is left. Only for a file no connection is writing.
 bool removeCompanionFiles(const QString &path);
 
+// Moves aside, by a rename beside it, whatever lies at a companion name of the database
+// file at path but is not a plain file (a folder, a link, a fifo...): SQLite fails on
+// every use of a database with such a thing beside it. Never deletes; one log line for
+// each. Plain files stay (a hot journal is SQLite's own to play). The number moved; -1
+// when one could not be moved. Only while no connection uses the file.
+int moveAsideOddCompanions(const QString &path);
+
 } // namespace SQLiteDB

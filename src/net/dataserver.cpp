@@ -48,12 +48,11 @@ LiveDb liveDatabase(const QString &path)
     return LiveDb::None;
 }
 
-// The live database whose companion file SQLite would take entryName for, wherever in
-// the package's folder it lies and however it is spelled; empty when none. Such a file
-// beside a live database is read into it at its next open, past every check.
-QString companionOfLiveDatabase(const QByteArray &entryName)
+// The live database whose companion file SQLite would take fileName for, however it is
+// spelled; empty when none.
+QString liveDatabaseOfCompanion(const QString &fileName)
 {
-    const QString database = SQLiteDB::companionDatabaseName(QString::fromUtf8(entryName).section(QLatin1Char('/'), -1));
+    const QString database = SQLiteDB::companionDatabaseName(fileName);
     if (database.isEmpty())
         return QString();
     const QStringList live{QString::fromLocal8Bit(g_dbFilePath), GlobalData::getDbPath(),
@@ -67,6 +66,21 @@ QString companionOfLiveDatabase(const QByteArray &entryName)
             if (!name.isEmpty() && SQLiteDB::sqlNameKey(name) == SQLiteDB::sqlNameKey(database))
                 return name;
         }
+    }
+    return QString();
+}
+
+// The live database of which some part of the relative path is a companion name,
+// wherever in the package's folder it lies; empty when none. A file there is read into
+// the database at its next open, past every check; a folder there (made for a deeper
+// entry) makes SQLite fail on every use of it.
+QString companionOfLiveDatabase(const QString &relativePath)
+{
+    const QStringList parts = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        const QString database = liveDatabaseOfCompanion(part);
+        if (!database.isEmpty())
+            return database;
     }
     return QString();
 }
@@ -262,16 +276,20 @@ void DataServer::writePackage(const PackProjectName &header, const QByteArray &p
     if (header.type == 2)
         clearDirectory(folder);
 
+    const QString root = QFileInfo(folder).canonicalFilePath();
     for (const PackageEntry &entry : qAsConst(entries)) {
         const QString name = QString::fromUtf8(entry.name);
-        const QString companionOf = companionOfLiveDatabase(entry.name);
-        if (!companionOf.isEmpty()) {
-            // Only this entry is left out, as one that cannot be opened is; the rest is written.
+        // Only such an entry is left out, as one that cannot be opened is; the rest is written.
+        const auto refusedAsCompanion = [&](const QString &companionOf) {
+            if (companionOf.isEmpty())
+                return false;
             qWarning().noquote() << QStringLiteral("DataServer: entry \"%1\" refused: SQLite would read it as part of %2")
                                         .arg(escapedForLog(entry.name), companionOf);
             emit writeDataError(tr("Open file failed: ") + name);
+            return true;
+        };
+        if (refusedAsCompanion(companionOfLiveDatabase(name)))
             continue;
-        }
         QString path;
         // Page files are plain names; pictures and data files may name sub-folders.
         const EntryPath where = resolvePackageEntry(folder, entry.name, header.type != 2, &path);
@@ -288,6 +306,9 @@ void DataServer::writePackage(const PackProjectName &header, const QByteArray &p
             emit writeDataError(tr("Open file failed: ") + name);
             continue;
         }
+        // The same for the folders that links in the data tree lead the path through.
+        if (refusedAsCompanion(companionOfLiveDatabase(canonicalFileTarget(path).mid(root.size()))))
+            continue;
         writeEntry(path, entry, package);
     }
 }

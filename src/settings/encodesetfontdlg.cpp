@@ -333,10 +333,13 @@ void EncodeSetFontDlg::onSubmitClicked()
     m_busy->startAnimation();
     m_busy->open();
 
+    // The text is measured against the largest caption before any picture is made: a
+    // font's numbers can make a short text a picture of hundreds of megabytes.
     CreatTextBmp bitmap;
-    bitmap.createTextImage(fontFile, QSize(fontWidth, fontHeight), text, m_textColor, m_bgColor);
+    const bool made = bitmap.createTextImage(fontFile, QSize(fontWidth, fontHeight), text, m_textColor, m_bgColor,
+                                             QSize(kMaxWidth, kMaxHeight));
     const QImage picture = bitmap.image();
-    switch (checkRendered(picture.size(), x, y)) {
+    switch (made ? checkRendered(picture.size(), x, y) : Check::TooLong) {
     case Check::TooLong:
         inform(tr("字幕过长导致无法显示，请字体大小或者文字个数更改！"));
         closeBusy();

@@ -1,12 +1,11 @@
 #include "wallsetup/creattextbmp.h"
 
+#include "base/fontcheck.h"
 #include "core/globaldata.h"
 
 #include <QDebug>
 #include <QFile>
-#include <QFontDatabase>
 #include <QFontMetrics>
-#include <QHash>
 #include <QMessageBox>
 #include <QPainter>
 #include <QVector>
@@ -18,23 +17,23 @@ int roundUpEven(int n)
     return (n + 1) & ~1;
 }
 
-// The font of that file in that pixel size; a file that cannot be loaded keeps the
-// default family. Each file is registered once: registering it again at every
-// rendering would add the same font to the database over and over.
+// The font of that file in that pixel size; a file that cannot be loaded, or is refused
+// by the font check, keeps the default family.
 QFont fontFor(const QString &fontFile, int pixelSize)
 {
-    static QHash<QString, QStringList> families;
-    auto it = families.find(fontFile);
-    if (it == families.end()) {
-        const int id = QFontDatabase::addApplicationFont(fontFile);
-        it = families.insert(fontFile, id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id));
-    }
+    const QStringList families = checkedFontFamilies(fontFile);
     QFont font;
-    if (!it->isEmpty())
-        font.setFamily(it->first());
+    if (!families.isEmpty())
+        font.setFamily(families.first());
     if (pixelSize > 0)
         font.setPixelSize(pixelSize);
     return font;
+}
+
+// The text's rectangle in that font, measured before any picture is made.
+QRect textRect(const QFont &font, const QString &text)
+{
+    return QFontMetrics(font).boundingRect(text);
 }
 
 // Pure black is what the nodes key out; it is painted as (0, 0, 1), opaque.
@@ -66,16 +65,28 @@ int CreatTextBmp::pixelSizeLimit(int boxHeight)
     return static_cast<int>(boxHeight * 0.88);
 }
 
-void CreatTextBmp::createTextImage(const QString &fontFile, const QSize &size, const QString &text,
-                                   const QColor &textColor, const QColor &bgColor)
+bool CreatTextBmp::createTextImage(const QString &fontFile, const QSize &size, const QString &text,
+                                   const QColor &textColor, const QColor &bgColor, const QSize &bound)
 {
     const QFont font = fontFor(fontFile, size.width());
-    const QRect bounds = QFontMetrics(font).boundingRect(text);
-    m_width = roundUpEven(bounds.width() + 8);
-    m_height = roundUpEven(bounds.height());
+    const QRect bounds = textRect(font, text);
+    // 64-bit: a font's numbers may make the rectangle as large as int holds.
+    const qint64 width = (qint64(bounds.width()) + 8 + 1) & ~qint64(1);
+    const qint64 height = (qint64(bounds.height()) + 1) & ~qint64(1);
+    if (width > bound.width() || height > bound.height()) {
+        qWarning().noquote() << QStringLiteral("text picture of %1 x %2 px not made: larger than %3 x %4")
+                                    .arg(width)
+                                    .arg(height)
+                                    .arg(bound.width())
+                                    .arg(bound.height());
+        return false;
+    }
+    m_width = int(width);
+    m_height = int(height);
     m_image = QImage(m_width, m_height, QImage::Format_RGBA8888);
     m_image.fill(bgColor);
     paintText(m_image, font, textColor, text, m_image.rect(), Qt::AlignHCenter | Qt::AlignVCenter);
+    return true;
 }
 
 bool CreatTextBmp::createOsdImage(int boxWidth, int boxHeight, const QString &fontFile, int pixelSize,
@@ -83,7 +94,7 @@ bool CreatTextBmp::createOsdImage(int boxWidth, int boxHeight, const QString &fo
                                   bool transparent, int flags)
 {
     const QFont font = fontFor(fontFile, pixelSize);
-    const QRect bounds = QFontMetrics(font).boundingRect(text);
+    const QRect bounds = textRect(font, text);
     const int limit = pixelSizeLimit(boxHeight);
     if (pixelSize > limit) {
         GlobalData::instance()->showInformation(tr("提示"), tr("字体高度不能超过") + QStringLiteral(" :%1").arg(limit),

@@ -21,9 +21,11 @@ public:
     explicit CreatTextBmp(QObject *parent = nullptr);
 
     // The picture takes the size of the text: bounding width + 8 and bounding height,
-    // each rounded up to even. Only size.width() is used, as the pixel size.
-    void createTextImage(const QString &fontFile, const QSize &size, const QString &text, const QColor &textColor,
-                         const QColor &bgColor);
+    // each rounded up to even. Only size.width() is used, as the pixel size. The size is
+    // measured first: one larger than bound makes no picture (one log line) and false,
+    // the members as they were.
+    bool createTextImage(const QString &fontFile, const QSize &size, const QString &text, const QColor &textColor,
+                         const QColor &bgColor, const QSize &bound);
     // The picture takes the size of the box, rounded up to even. False (the operator
     // told why) when the pixel size passes 88 % of the box height or the text is taller
     // than the box; nothing is rendered then.

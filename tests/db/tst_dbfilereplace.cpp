@@ -12,10 +12,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace SQLiteDB;
 
@@ -302,6 +304,57 @@ private slots:
         QCOMPARE(HotJournal::plantedState(db.mainPath()), QString("|hall|0"));
         QCOMPARE(db.mainRows("PRAGMA quick_check"), QStringList{"ok"});
         QCOMPARE(beside, QStringList());
+    }
+
+    // What is no plain file at a companion name of the target (a folder, a link, a fifo)
+    // fails the old file's lock and every use of the new one: it goes aside, renamed
+    // beside the target with one line, never deleted, and the replacement is installed.
+    void oddThingsBesideTheTarget_data()
+    {
+        QTest::addColumn<bool>("targetThere");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder at the journal's name") << true << "-journal" << "folder";
+        QTest::newRow("folder at the journal's name, no old file") << false << "-journal" << "folder";
+        QTest::newRow("folder at the write-ahead log's name") << true << "-wal" << "folder";
+        QTest::newRow("link to a folder at the journal's name") << true << "-journal" << "link";
+        QTest::newRow("fifo at the journal's name") << true << "-journal" << "fifo";
+    }
+    void oddThingsBesideTheTarget()
+    {
+        QFETCH(bool, targetThere);
+        QFETCH(QString, suffix);
+        QFETCH(QString, kind);
+        FreshDb db;
+        QVERIFY(makePeer(MainSchema, "INSERT INTO dp_wall (id, name) VALUES (1, 'from the peer')"));
+        if (!targetThere)
+            QVERIFY(QFile::remove(db.mainPath()));
+        const QString odd = db.mainPath() + suffix;
+        if (kind == "folder") {
+            QVERIFY(QDir().mkdir(odd));
+            QVERIFY(writeAll(odd + "/x", "kept"));
+        } else if (kind == "link") {
+            QVERIFY(QDir().mkdir(m_peer.path() + "/elsewhere"));
+            QVERIFY(QFile::link(m_peer.path() + "/elsewhere", odd));
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(odd).constData(), 0600), 0);
+        }
+        auto tidy = qScopeGuard([&] { QDir(m_peer.path() + "/elsewhere").removeRecursively(); });
+
+        LogCapture log;
+        DatabaseReplacement file(db.mainPath(), DbSchema::Main);
+        QVERIFY2(file.prepareFrom(peerPath()), qPrintable(file.problem()));
+        QCOMPARE(file.install(), 0);
+        QCOMPARE(db.mainRows("SELECT name FROM dp_wall"), QStringList{"from the peer"});
+        QCOMPARE(db.mainExec("INSERT INTO dp_wall (id, name) VALUES (2, 'written after')"), 0);
+        QVERIFY(!QFileInfo(odd).exists() && !QFileInfo(odd).isSymLink());
+        const QStringList aside = QDir(db.files.dir())
+                                      .entryList({QFileInfo(odd).fileName() + ".aside-*"},
+                                                 QDir::AllEntries | QDir::System | QDir::Hidden);
+        QCOMPARE(aside.size(), 1);
+        if (kind == "folder")
+            QCOMPARE(readAll(db.files.dir() + "/" + aside.first() + "/x"), QByteArray("kept"));
+        QCOMPARE(log.count("moved aside"), 1);
     }
 };
 

@@ -15,7 +15,9 @@
 #include "commandfence.h"
 #include "dbtestutil.h"
 #include "fakenode.h"
+#include "hostilefont.h"
 #include "infoprompt.h"
+#include "logcapture.h"
 #include "netns.h"
 #include "plainvideoviews.h"
 #include "testenv.h"
@@ -30,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtEndian>
 #include <QtTest>
 
@@ -56,6 +59,12 @@ QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 const QString kFormMessage = QStringLiteral("提示|OSD起始坐标或字体宽高不对或文字内容是空的！");
@@ -89,6 +98,7 @@ private slots:
     void fontListFromShippedFile();
     void refusedCaptions_data();
     void refusedCaptions();
+    void packageFontOfHostileMetrics();
     void silentEncoderGetsApply();
     void answeringEncoderGetsNoApply();
     void failedWriteSendsNoStaleFile();
@@ -302,6 +312,37 @@ void TestEncodeSetFontDlg::refusedCaptions()
     // left (counting one just started), whatever it sent came before the fence.
     QTRY_COMPARE_WITH_TIMEOUT(liveThreadsStartedAs({QStringLiteral("DevMantainThrea")}), 0, 10000);
     QCOMPARE(tcpConnectionsUntilFence(*m_node, EncoderCaption::kUploadPort).size(), 0);
+}
+
+// A package replaced a font and its font.ini pair with a font whose head table says 16
+// units per em (each glyph over a hundred times its size): the font is not registered,
+// and the caption is made and sent at the size the default font gives it.
+void TestEncodeSetFontDlg::packageFontOfHostileMetrics()
+{
+    const QString folder = QString::fromLatin1(EncodeSetFontDlg::fontFolder());
+    const QByteArray ini = readFile(folder + "font.ini");
+    auto restore = qScopeGuard([&] {
+        writeFile(folder + "font.ini", ini);
+        QFile::remove(folder + "package.ttf");
+    });
+    QVERIFY(writeFile(folder + "package.ttf",
+                      HostileFont::withUnitsPerEm(readFile(HostileFont::liberationSansPath()), 16)));
+    QVERIFY(writeFile(folder + "font.ini", QStringLiteral("name: 行楷\nfile: package.ttf\n").toUtf8()));
+    LogCapture log;
+    open(nodeIp(2));
+    auto *box = m_dlg->findChild<QComboBox *>(QStringLiteral("m_fontSelBox"));
+    QCOMPARE(box->count(), 1);
+    box->setCurrentIndex(0);
+    fill(QStringLiteral("Lobby 1"), "20", "20", "26", "30");
+    button("SubMitBtn")->click();
+    settle();
+    QCOMPARE(m_prompt.shown, QStringList());
+    QCOMPARE(log.count("not registered"), 1);
+    const QList<QByteArray> info0 = readFile("./ch0osdinfo.txt").split(',');
+    QCOMPARE(info0.size(), 4);
+    // What the default family makes of the text at 26 px: a line, not a screen.
+    QVERIFY2(info0.at(2).toInt() < 26 * 20 && info0.at(3).toInt() < 26 * 3, readFile("./ch0osdinfo.txt").constData());
+    QVERIFY(m_node->waitTcpClosed(EncoderCaption::kUploadPort, 6, 15000));
 }
 
 void TestEncodeSetFontDlg::silentEncoderGetsApply()

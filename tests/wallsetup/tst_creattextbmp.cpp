@@ -6,7 +6,9 @@
 #include "wallsetup/creattextbmp.h"
 
 #include "dbtestutil.h"
+#include "hostilefont.h"
 #include "infoprompt.h"
+#include "logcapture.h"
 #include "testenv.h"
 #include "testfiles.h"
 
@@ -24,6 +26,7 @@ namespace {
 
 const QString kFont = QStringLiteral("./Resources/assets/font/arial.ttf");
 const int kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
+const QSize kCaptionBound(1280, 720);
 
 // The font the renderer uses for a font file, to measure texts the way it does.
 QFont fontOf(const QString &file, int pixelSize)
@@ -68,6 +71,10 @@ private slots:
     void transparentBackground();
     void bmpReadsBack();
     void refusedRenderingWritesNothing();
+    void textPictureBound_data();
+    void textPictureBound();
+    void packageFontOfHostileMetrics_data();
+    void packageFontOfHostileMetrics();
     void rawWords_data();
     void rawWords();
     void rawFile();
@@ -184,7 +191,7 @@ void TestCreatTextBmp::textImageTakesTheTextSize()
     for (const QString &text : {QStringLiteral("Caption"), QStringLiteral("iii"), QStringLiteral("W W W")}) {
         const QRect bounds = QFontMetrics(fontOf(kFont, 33)).boundingRect(text);
         CreatTextBmp bmp;
-        bmp.createTextImage(kFont, QSize(33, 99), text, Qt::white, QColor(0, 0, 255, 128));
+        QVERIFY(bmp.createTextImage(kFont, QSize(33, 99), text, Qt::white, QColor(0, 0, 255, 128), kCaptionBound));
         const QSize expected(((bounds.width() + 8) + 1) & ~1, (bounds.height() + 1) & ~1);
         QCOMPARE(bmp.image().size(), expected);
         QCOMPARE(bmp.image().format(), QImage::Format_RGBA8888);
@@ -268,6 +275,75 @@ void TestCreatTextBmp::refusedRenderingWritesNothing()
     const QString path = m_env->path("refused.bmp");
     QCOMPARE(bmp.saveBmp(path), 0);
     QVERIFY(!QFileInfo::exists(path));
+}
+
+// The text's picture size is measured against the bound before any picture is made: at
+// the bound it is made, one pixel past it in either direction it is not.
+void TestCreatTextBmp::textPictureBound_data()
+{
+    QTest::addColumn<QSize>("slack");
+    QTest::addColumn<bool>("made");
+    QTest::newRow("at the bound") << QSize(0, 0) << true;
+    QTest::newRow("one pixel too wide") << QSize(-1, 0) << false;
+    QTest::newRow("one pixel too tall") << QSize(0, -1) << false;
+}
+
+void TestCreatTextBmp::textPictureBound()
+{
+    QFETCH(QSize, slack);
+    QFETCH(bool, made);
+    const QString text = QStringLiteral("Caption text");
+    const QRect bounds = QFontMetrics(fontOf(kFont, 40)).boundingRect(text);
+    const QSize picture(((bounds.width() + 8) + 1) & ~1, (bounds.height() + 1) & ~1);
+    CreatTextBmp bmp;
+    LogCapture log;
+    QCOMPARE(bmp.createTextImage(kFont, QSize(40, 40), text, Qt::white, Qt::blue, picture + slack), made);
+    QCOMPARE(bmp.image().isNull(), !made);
+    QCOMPARE(bmp.width(), made ? picture.width() : 0);
+    QCOMPARE(log.count("not made"), made ? 0 : 1);
+    const QString path = m_env->path("bound.bmp");
+    QFile::remove(path);
+    bmp.saveBmp(path);
+    QCOMPARE(QFileInfo::exists(path), made);
+    // A long caption in the largest font takes more than the caption bound: no picture.
+    CreatTextBmp longCaption;
+    QVERIFY(!longCaption.createTextImage(kFont, QSize(200, 200), QString(40, QChar(0x5B57)), Qt::white, Qt::blue,
+                                         kCaptionBound));
+    QVERIFY(longCaption.image().isNull());
+}
+
+// A font file a package brought whose head table says 16 units per em draws each glyph
+// over a hundred times its size: it is not registered (one line), and the caption and
+// subtitle pictures are made as with a missing font file, at the size they take.
+void TestCreatTextBmp::packageFontOfHostileMetrics_data()
+{
+    QTest::addColumn<int>("pixelSize");
+    QTest::newRow("26 px, the caption's default") << 26;
+    QTest::newRow("48 px") << 48;
+}
+
+void TestCreatTextBmp::packageFontOfHostileMetrics()
+{
+    QFETCH(int, pixelSize);
+    const QString hostile = m_env->path(QStringLiteral("hostile%1.ttf").arg(pixelSize));
+    QVERIFY(writeFile(hostile, HostileFont::withUnitsPerEm(readFile(HostileFont::liberationSansPath()), 16)));
+    const QString missing = m_env->path("no-such-font.ttf");
+    const QString text = QStringLiteral("Caption 123");
+
+    LogCapture log;
+    CreatTextBmp fromPackage;
+    QVERIFY(fromPackage.createTextImage(hostile, QSize(pixelSize, pixelSize), text, Qt::white, Qt::blue,
+                                        kCaptionBound));
+    QCOMPARE(log.count("not registered"), 1);
+    CreatTextBmp fallback;
+    QVERIFY(fallback.createTextImage(missing, QSize(pixelSize, pixelSize), text, Qt::white, Qt::blue, kCaptionBound));
+    QCOMPARE(fromPackage.image().size(), fallback.image().size());
+
+    CreatTextBmp subtitle;
+    QVERIFY(subtitle.createOsdImage(400, 100, hostile, pixelSize, text, Qt::white, Qt::red, false, kCentre));
+    QCOMPARE(subtitle.image().size(), QSize(400, 100));
+    QCOMPARE(log.count("not registered"), 1);
+    QCOMPARE(m_prompt.shown.size(), 0);
 }
 
 void TestCreatTextBmp::rawWords_data()
