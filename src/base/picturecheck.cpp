@@ -15,7 +15,6 @@
 #include <QHash>
 #include <QMutex>
 #include <QPixmap>
-#include <QRegularExpression>
 #include <QSet>
 #include <QtDebug>
 
@@ -334,7 +333,7 @@ private:
         if (tooLarge && costly)
             *tooLarge = true;
         if (m_logging == Logging::Always || firstRefusal(m_path, reason))
-            qWarning().noquote() << QStringLiteral("%1, %2:").arg(m_refusal, reason) << escapedForLog(m_path.toUtf8());
+            logPictureRefusal(m_refusal, reason, m_path);
     }
 
     const QString m_path;
@@ -390,163 +389,7 @@ QPixmap checkedPixmap(const QString &path)
     return QPixmap::fromImage(checkedPicture(path));
 }
 
-namespace {
-
-// Where Qt could read the sheet otherwise than the check below, or empty. Qt's scanner
-// decodes escapes ("\75rl(", "u\rl(", "\url(") before it looks for url(, so any backslash
-// could spell one; and a qproperty- declaration sets any widget property, rich text that
-// names a picture or a whole nested sheet included. The shipped sheet holds neither.
-QString unreadableBy(const QString &sheet)
+void logPictureRefusal(const QString &refusal, const QString &reason, const QString &path)
 {
-    int at = sheet.indexOf(QLatin1Char('\\'));
-    if (at >= 0)
-        return QStringLiteral("a backslash escape at character %1").arg(at);
-    at = sheet.indexOf(QLatin1String("qproperty-"), 0, Qt::CaseInsensitive);
-    if (at >= 0)
-        return QStringLiteral("a qproperty- declaration at character %1").arg(at);
-    return QString();
-}
-
-// Copies at most limit bytes of from into to (a new file); false, and no copy left, when
-// the file is longer (then *tooLong) or cannot be read or written. The length is counted
-// as read, so a file that grows meanwhile is cut all the same.
-bool copyAtMost(const QString &from, const QString &to, qint64 limit, bool *tooLong)
-{
-    *tooLong = false;
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    if (in.size() > limit) {
-        *tooLong = true;
-        return false;
-    }
-    QFile out(to);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    QByteArray chunk(64 * 1024, Qt::Uninitialized);
-    qint64 total = 0;
-    for (;;) {
-        const qint64 got = in.read(chunk.data(), qMin<qint64>(chunk.size(), limit - total + 1));
-        if (got == 0)
-            break;
-        total += qMax<qint64>(got, 0);
-        if (got < 0 || total > limit || out.write(chunk.constData(), got) != got) {
-            *tooLong = got > 0 && total > limit;
-            out.remove();
-            return false;
-        }
-    }
-    return out.flush();
-}
-
-// The url() a sheet names each distinct picture file by: a checked copy or url(). Each
-// file is looked at once however often the sheet names it.
-class SheetPictures
-{
-public:
-    explicit SheetPictures(const QString &folder) : m_folder(folder) {}
-
-    QString urlFor(const QString &name)
-    {
-        const QFileInfo info(name);
-        const QString key = info.canonicalFilePath().isEmpty() ? name : info.canonicalFilePath();
-        auto known = m_urls.constFind(key);
-        if (known != m_urls.constEnd())
-            return *known;
-        const QString url = copied(name);
-        m_urls.insert(key, url);
-        return url;
-    }
-
-    // One line for the pictures the byte bound left out.
-    void logCut() const
-    {
-        if (m_cut > 0)
-            qWarning().noquote()
-                << QStringLiteral("style sheet pictures not shown, past the %1 bytes one sheet may copy: %2, the first")
-                       .arg(StyleSheetLimits::kMaxPictureBytes)
-                       .arg(m_cut)
-                << escapedForLog(m_firstCut.toUtf8());
-    }
-
-private:
-    QString copied(const QString &name)
-    {
-        const QString none = QStringLiteral("url()");
-        // A name the copy could not be quoted with would not name it.
-        if (m_folder.isEmpty() || m_folder.contains(QRegularExpression(QStringLiteral("[\"\\\\\\n\\r\\f]"))))
-            return none;
-        // The original's header is read first, so no lying picture is copied; then the copy
-        // is checked, so the bytes Qt decodes are those checked. Only plain files: a device
-        // or a pipe would never end.
-        const QString refusal = QStringLiteral("style sheet picture not shown");
-        QString suffix = QFileInfo(name).suffix();
-        if (!QRegularExpression(QStringLiteral("^[A-Za-z0-9]{1,8}$")).match(suffix).hasMatch())
-            suffix = QStringLiteral("img");
-        const QString copy = QDir(m_folder).filePath(QStringLiteral("sheet_picture_%1.%2").arg(m_count++).arg(suffix));
-        QFile::remove(copy);
-        if (!QFileInfo(name).isFile() || !checkedPictureSize(name, refusal).isValid())
-            return none;
-        bool tooLong = false;
-        if (!copyAtMost(name, copy, StyleSheetLimits::kMaxPictureBytes - m_bytes, &tooLong)) {
-            if (tooLong && m_cut++ == 0)
-                m_firstCut = name;
-            return none;
-        }
-        if (!checkedPictureSize(copy, refusal).isValid()) {
-            QFile::remove(copy);
-            return none;
-        }
-        m_bytes += QFileInfo(copy).size();
-        return QStringLiteral("url(\"%1\")").arg(copy);
-    }
-
-    QString m_folder;
-    QHash<QString, QString> m_urls;
-    int m_count = 0;
-    qint64 m_bytes = 0;
-    int m_cut = 0;
-    QString m_firstCut;
-};
-
-} // namespace
-
-QString checkedStyleSheet(const QString &sheet, const QString &copyFolder)
-{
-    const QString unreadable = unreadableBy(sheet);
-    if (!unreadable.isEmpty()) {
-        qWarning().noquote() << QStringLiteral("style sheet not applied, it holds %1").arg(unreadable);
-        return QString();
-    }
-    // Every url( in any case, wherever it stands (a string or a comment too): each is
-    // rewritten, or the sheet is not applied, so Qt never reads a name this did not check.
-    static const QRegularExpression url(QStringLiteral(R"re(url\(\s*(?:"([^"]*)"|'([^']*)'|([^)\s"']*))\s*\))re"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    SheetPictures pictures(copyFolder);
-    QString out = QLatin1String("");
-    int from = 0;
-    for (int at = sheet.indexOf(QLatin1String("url("), 0, Qt::CaseInsensitive); at >= 0;
-         at = sheet.indexOf(QLatin1String("url("), from, Qt::CaseInsensitive)) {
-        const QRegularExpressionMatch match =
-            url.match(sheet, at, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
-        if (!match.hasMatch()) {
-            qWarning().noquote()
-                << QStringLiteral("style sheet not applied, it holds a url( not read here at character %1").arg(at);
-            return QString();
-        }
-        out += sheet.midRef(from, at - from);
-        from = match.capturedEnd();
-        QString name;
-        for (int group = 1; group <= 3 && name.isEmpty(); ++group)
-            name = match.captured(group);
-        if (name.isEmpty())
-            out += QStringLiteral("url()");
-        else if (name.startsWith(QLatin1String(":/")))
-            out += match.captured(0);
-        else
-            out += pictures.urlFor(name);
-    }
-    out += sheet.midRef(from);
-    pictures.logCut();
-    return out;
+    qWarning().noquote() << QStringLiteral("%1, %2:").arg(refusal, reason) << escapedForLog(path.toUtf8());
 }

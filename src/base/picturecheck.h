@@ -76,16 +76,23 @@ PictureRead readCheckedPicture(const QString &path, QImage *out);
 QImage checkedPicture(const QString &path);
 QPixmap checkedPixmap(const QString &path);
 
+// The one line a refused picture gives: "<refusal>, <reason>: <path>".
+void logPictureRefusal(const QString &refusal, const QString &reason, const QString &path);
+
 // A style sheet read from a file others can replace names pictures with url(), and Qt
-// decodes those whenever it styles a widget, past any check. So each distinct picture file
-// is copied once into copyFolder (the client's own), checked there, and the sheet names the
-// copy; one missing, unreadable or too large is named url(), so it is drawn without it, and
-// so is every picture past the bytes one sheet may copy (one log line). Qt's compiled-in
-// resources (":/") stay as named. Qt decodes CSS escapes before it looks for url( and sets
-// any widget property a "qproperty-" declaration names (rich text included), so a sheet
-// holding a backslash, a qproperty- declaration or a url( this check cannot read is not
-// applied at all: the answer is then a null string, with one log line saying why.
-QString checkedStyleSheet(const QString &sheet, const QString &copyFolder);
+// decodes those whenever it styles a widget, once for every widget a rule styles, past any
+// check. So each distinct picture file is checked once, and one of no more pixels than the
+// screen (screen: its size in device pixels) is decoded and written anew, as an 8-bit PNG
+// without any text, into copyFolder (the client's own); the sheet names the copy. One
+// missing, unreadable or refused (a line each) is named url(), so it is drawn without it,
+// and so is every picture past the bytes one sheet may copy (one log line). Qt's
+// compiled-in resources (":/") stay as named. Qt decodes CSS escapes before it looks for
+// url( and sets any widget property a "qproperty-" declaration names (rich text included),
+// and it gives every widget a rule styles the sizes the rule names, so a sheet holding a
+// backslash, a qproperty- declaration, a url( this check cannot read, or a size larger
+// than the screen is not applied at all: the answer is then a null string, with one log
+// line saying why.
+QString checkedStyleSheet(const QString &sheet, const QString &copyFolder, const QSize &screen);
 
 namespace StyleSheetLimits {
 // The bytes of picture copies one style sheet may make in all.

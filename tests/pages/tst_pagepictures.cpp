@@ -408,8 +408,8 @@ void TestPagePictures::styleSheetKeepsResourcesAndDropsOthers()
                           "D { image: url(/dev/zero); }\n"
                           "E { image: url(\"p/big.jpg\"); color: red; }";
     LogCapture log;
-    const QString checked = checkedStyleSheet(sheet, own.path());
-    const QString copy = own.path() + "/sheet_picture_0.jpg";
+    const QString checked = checkedStyleSheet(sheet, own.path(), QSize(1920, 1080));
+    const QString copy = own.path() + "/sheet_picture_0.png";
     QCOMPARE(checked, "A { image: url(:/Resources/img/icon/close.png); }\n"
                       "B { border-image: url(\"" + copy + "\") 1 1 1 1; }\n"
                       "C { background: url(); }\n"
@@ -417,7 +417,7 @@ void TestPagePictures::styleSheetKeepsResourcesAndDropsOthers()
                       "E { image: url(); color: red; }");
     QCOMPARE(QImage(copy).size(), QSize(16, 16));
     QCOMPARE(log.count("style sheet picture not shown, its header claims 30000 x 30000 pixels: p/big.jpg"), 1);
-    QCOMPARE(QDir(own.path()).entryList(QDir::Files), QStringList{"sheet_picture_0.jpg"});
+    QCOMPARE(QDir(own.path()).entryList(QDir::Files), QStringList{"sheet_picture_0.png"});
 }
 
 QTEST_MAIN(TestPagePictures)
