@@ -16,16 +16,20 @@ class QPixmap;
 namespace PictureLimits {
 constexpr int kMaxSide = 16384;
 constexpr qint64 kMaxPixels = 64 * 1024 * 1024;
-// A picture file is read whole before it is checked: a true picture of the largest size
-// takes at most 4 bytes a pixel (a 32-bit BMP) and some header, so a larger file is no
-// picture the client reads.
+// A true picture of the largest size takes at most 4 bytes a pixel in its file (a 32-bit
+// BMP) and some header, so a larger file is no picture the client reads.
 constexpr qint64 kMaxFileBytes = 4 * kMaxPixels + 1024 * 1024;
+// What the decoder may hold for one picture: what an ordinary picture of the largest size
+// takes, 4 bytes a pixel. A 16-bit PNG takes 8 and a progressive JPEG its coefficients
+// besides, so of those a smaller picture reaches the bound.
+constexpr qint64 kMaxDecodedBytes = 4 * kMaxPixels;
 } // namespace PictureLimits
 
 // A picture file read once into memory and checked by its content: a PNG, JPEG or BMP by
-// its opening bytes, whatever its name, of a size within the limits as that decoder reads
-// it, and a JPEG of no more scans than a real encoder writes; a PNG's text chunks are left
-// out. Decoding uses the bytes checked, with that decoder only, so a file replaced on disk
+// its opening bytes, whatever its name, of a size and a decoding cost within the limits as
+// that decoder reads them, and a JPEG of no more scans than a real encoder writes; a PNG's
+// text chunks are left out. Its kind and header are judged on its opening bytes, before
+// the rest is read. Decoding uses the bytes checked, with that decoder only, so a file replaced on disk
 // meanwhile changes nothing.
 class CheckedPictureFile
 {
@@ -47,9 +51,12 @@ private:
 
 // Reads and checks a picture file. Invalid when the file is missing or no plain file, when
 // its header gives no size, or when it is refused: a file above kMaxFileBytes, any kind but
-// PNG, JPEG and BMP, a size past the limits, a JPEG of too many scans. A refusal gives one
-// log line, opening with refusal, that names why and the file; *tooLarge (when given) is
-// set when decoding would cost too much (the file's, the picture's or the scans' number).
+// PNG, JPEG and BMP, a size or a decoder's bytes past the limits, a JPEG of too many scans,
+// headers that disagree. A refusal gives one log line, opening with refusal, that names
+// why and the file; *tooLarge (when given) is set when decoding would cost too much (the
+// file's, the picture's, the decoder's bytes or the scans' number). A refusal that took
+// reading the whole file is remembered until the file changes, so asking again reads
+// only its opening bytes.
 CheckedPictureFile checkedPictureFile(const QString &path, const QString &refusal, bool *tooLarge = nullptr);
 
 // A picture file's size after the checks of checkedPictureFile, without decoding it.
@@ -69,16 +76,23 @@ PictureRead readCheckedPicture(const QString &path, QImage *out);
 QImage checkedPicture(const QString &path);
 QPixmap checkedPixmap(const QString &path);
 
+// The one line a refused picture gives: "<refusal>, <reason>: <path>".
+void logPictureRefusal(const QString &refusal, const QString &reason, const QString &path);
+
 // A style sheet read from a file others can replace names pictures with url(), and Qt
-// decodes those whenever it styles a widget, past any check. So each distinct picture file
-// is copied once into copyFolder (the client's own), checked there, and the sheet names the
-// copy; one missing, unreadable or too large is named url(), so it is drawn without it, and
-// so is every picture past the bytes one sheet may copy (one log line). Qt's compiled-in
-// resources (":/") stay as named. Qt decodes CSS escapes before it looks for url( and sets
-// any widget property a "qproperty-" declaration names (rich text included), so a sheet
-// holding a backslash, a qproperty- declaration or a url( this check cannot read is not
-// applied at all: the answer is then a null string, with one log line saying why.
-QString checkedStyleSheet(const QString &sheet, const QString &copyFolder);
+// decodes those whenever it styles a widget, once for every widget a rule styles, past any
+// check. So each distinct picture file is checked once, and one of no more pixels than the
+// screen (screen: its size in device pixels) is decoded and written anew, as an 8-bit PNG
+// without any text, into copyFolder (the client's own); the sheet names the copy. One
+// missing, unreadable or refused (a line each) is named url(), so it is drawn without it,
+// and so is every picture past the bytes one sheet may copy (one log line). Qt's
+// compiled-in resources (":/") stay as named. Qt decodes CSS escapes before it looks for
+// url( and sets any widget property a "qproperty-" declaration names (rich text included),
+// and it gives every widget a rule styles the sizes the rule names, so a sheet holding a
+// backslash, a qproperty- declaration, a url( this check cannot read, or a size larger
+// than the screen is not applied at all: the answer is then a null string, with one log
+// line saying why.
+QString checkedStyleSheet(const QString &sheet, const QString &copyFolder, const QSize &screen);
 
 namespace StyleSheetLimits {
 // The bytes of picture copies one style sheet may make in all.

@@ -428,7 +428,12 @@ void GlobalData::loadStyleSheet()
     const QString pictures = QDir(QString::fromLatin1(kSheetPictureDir)).absolutePath();
     const bool ready = (!QFileInfo::exists(pictures) || clearDirectory(pictures)) && QDir().mkpath(pictures)
                        && QFileInfo(pictures).isDir() && !QFileInfo(pictures).isSymLink();
-    const QString sheet = checkedStyleSheet(QString::fromLatin1(bytes), ready ? pictures : QString());
+    // What Qt holds for every widget a rule styles is bounded by the screen, in device
+    // pixels; without one, by a common full-HD screen.
+    QSize screen(1920, 1080);
+    if (const QScreen *primary = QGuiApplication::primaryScreen())
+        screen = primary->size() * primary->devicePixelRatio();
+    const QString sheet = checkedStyleSheet(QString::fromLatin1(bytes), ready ? pictures : QString(), screen);
     if (sheet.isNull())
         return;
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))

@@ -6,6 +6,7 @@
 
 #include "logcapture.h"
 #include "lyingpicture.h"
+#include "picturewriters.h"
 #include "residentsize.h"
 #include "testfiles.h"
 
@@ -32,6 +33,33 @@ QByteArray segment(quint8 marker, const QByteArray &payload)
     bytes += char((payload.size() + 2) >> 8);
     bytes += char((payload.size() + 2) & 0xFF);
     return bytes + payload;
+}
+
+QImage flatPicture(const QSize &size)
+{
+    QImage picture(size, QImage::Format_RGB888);
+    picture.fill(pictureColour());
+    return picture;
+}
+
+// A progressive JPEG of noise with a restart marker after every MCU, its last scan repeated
+// to scans scans: after each restart marker come coded bytes, which a walker that took the
+// marker for a segment would read as a length.
+QByteArray restartsInScans(int scans)
+{
+    return jpegScansRepeated(libjpegPicture(noisePicture(QSize(64, 64)), JpegCoding::Progressive, 1), scans);
+}
+
+// Bytes the process has read from files and sockets so far.
+qint64 bytesReadSoFar()
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
 }
 
 // Bytes inserted right after the JPEG's start marker.
@@ -67,7 +95,12 @@ private slots:
     void iconDirectoryLiesToQtsReader();
     void decodesTheBytesChecked();
     void fileAboveTheCapIsNotRead();
+    void pngTextsAreLeftOut_data();
     void pngTextsAreLeftOut();
+    void decoderBytes_data();
+    void decoderBytes();
+    void headerJudgedBeforeTheRest_data();
+    void headerJudgedBeforeTheRest();
     void scanCount_data();
     void scanCount();
 
@@ -109,6 +142,12 @@ void TestPictureCheck::kinds_data()
                                        << "its JPEG data holds 101 scans, more than 100" << true << true;
     QTest::newRow("jpeg of 2,000 scans") << jpegWithScans(QSize(64, 64), 2000) << "s.jpg" << QSize()
                                          << "its JPEG data holds 2000 scans, more than 100" << true << true;
+    QTest::newRow("progressive jpeg with restart markers")
+        << libjpegPicture(flatPicture(QSize(64, 48)), JpegCoding::Progressive, 1) << "r.jpg" << QSize(64, 48) << ""
+        << false << true;
+    QTest::newRow("jpeg of 2,000 scans with restart markers")
+        << restartsInScans(2000) << "r.jpg" << QSize() << "its JPEG data holds 2000 scans, more than 100" << true
+        << true;
     QTest::newRow("jpeg of 2,000 scans behind stray bytes")
         << scansAfterStrayBytes() << "s.jpg" << QSize() << "its JPEG data holds 2000 scans, more than 100" << true
         << true;
@@ -229,18 +268,30 @@ void TestPictureCheck::fileAboveTheCapIsNotRead()
     QCOMPARE(log.count("probe refused"), 0);
 }
 
-// A PNG's compressed texts are never inflated: 20 of 7.9 MB each (Qt would hold them twice,
-// as UTF-16) in a file of 160 kB cost what the plain picture costs, which is drawn.
+// A PNG's texts are never read: 20 compressed ones of 7.9 MB each (Qt would hold them twice,
+// as UTF-16) in a file of 160 kB cost what the plain picture costs, which is drawn; so do
+// plain texts.
+void TestPictureCheck::pngTextsAreLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<int>("textBytes");
+    QTest::newRow("zTXt") << QByteArray("zTXt") << 7900000;
+    QTest::newRow("iTXt") << QByteArray("iTXt") << 7900000;
+    QTest::newRow("tEXt") << QByteArray("tEXt") << 200000;
+}
+
 void TestPictureCheck::pngTextsAreLeftOut()
 {
+    QFETCH(QByteArray, type);
+    QFETCH(int, textBytes);
     const QString plain = m_dir.filePath("plain.png");
     const QString texts = m_dir.filePath("texts.png");
     QVERIFY(writeFile(plain, encodedPicture(QSize(16, 16), "png")));
-    const QByteArray bytes = pngWithTexts(20, 7900000);
+    const QByteArray bytes = pngWithTexts(20, textBytes, type);
     QVERIFY(writeFile(texts, bytes));
-    // The control: Qt's reader inflates and keeps the texts (one small one here).
+    // The control: Qt's reader reads and keeps the texts (one small one here).
     const QString one = m_dir.filePath("one.png");
-    QVERIFY(writeFile(one, pngWithTexts(1, 1000)));
+    QVERIFY(writeFile(one, pngWithTexts(1, 1000, type)));
     QCOMPARE(QImage(one).text("key0").size(), 1000);
     QCOMPARE(checkedPicture(one).text("key0").size(), 0);
 
@@ -254,12 +305,144 @@ void TestPictureCheck::pngTextsAreLeftOut()
     QImage textsPicture;
     const qint64 plainKb = grownKb(plain, &plainPicture);
     const qint64 textsKb = grownKb(texts, &textsPicture);
-    qInfo("%d-byte PNG of 20 texts: peak %+lld kB; plain: %+lld kB", int(bytes.size()), textsKb, plainKb);
+    qInfo("%d-byte PNG of 20 %s texts: peak %+lld kB; plain: %+lld kB", int(bytes.size()), type.constData(), textsKb,
+          plainKb);
     QCOMPARE(textsPicture.size(), QSize(16, 16));
     QVERIFY(near(textsPicture.pixelColor(8, 8), pictureColour()));
     QVERIFY(textsPicture.text().isEmpty());
     if (kResidentSizeMeaningful && plainKb >= 0 && textsKb >= 0)
         QVERIFY2(textsKb <= plainKb + 32 * 1024, qPrintable(QString("texts %1 kB, plain %2 kB").arg(textsKb).arg(plainKb)));
+}
+
+// The bound counts the bytes the decoder holds, from the header alone: an ordinary picture
+// of the largest size takes 4 bytes a pixel; a 16-bit PNG takes 8; a progressive JPEG, or
+// one coded in a scan per component, takes its coefficients besides (2 bytes each, 64 a
+// block; 3 bytes a pixel in all at the 4:2:0 sampling libjpeg writes). The JPEGs of 8192
+// pixels a side are small ones with their frame headers claiming that size, which is what
+// the decoder allocates for; none is decoded here.
+void TestPictureCheck::decoderBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<qint64>("decoded"); // 0: passes
+    const QSize side8k(8192, 8192);
+    const QByteArray progressive = libjpegPicture(noisePicture(QSize(64, 64)), JpegCoding::Progressive, 1);
+    const QByteArray perComponent = libjpegPicture(noisePicture(QSize(64, 64)), JpegCoding::ScanPerComponent, 4);
+    QTest::newRow("8-bit rgba png of 8192 x 8192") << zeroPng(8192, 8192, 8) << side8k << qint64(0);
+    QTest::newRow("16-bit rgba png of 8192 x 8192") << zeroPng(8192, 8192, 16) << side8k << qint64(8) * 8192 * 8192;
+    QTest::newRow("16-bit png of 5792 x 5792, within") << zeroPng(5792, 5792, 16) << QSize(5792, 5792) << qint64(0);
+    QTest::newRow("16-bit png of 5793 x 5793, past") << zeroPng(5793, 5793, 16) << QSize(5793, 5793)
+                                                     << qint64(8) * 5793 * 5793;
+    QTest::newRow("baseline jpeg of 8192 x 8192") << jpegFramed(jpegClaiming(16, 16), 8192, 8192) << side8k
+                                                  << qint64(0);
+    QTest::newRow("progressive jpeg of 8192 x 8192, 100 scans")
+        << jpegFramed(jpegScansRepeated(progressive, 100), 8192, 8192) << side8k << qint64(7) * 8192 * 8192;
+    QTest::newRow("progressive jpeg of 8192 x 8192, 10 scans")
+        << jpegFramed(progressive, 8192, 8192) << side8k << qint64(7) * 8192 * 8192;
+    QTest::newRow("progressive jpeg of 4096 x 4096") << jpegFramed(progressive, 4096, 4096) << QSize(4096, 4096)
+                                                     << qint64(0);
+    QTest::newRow("jpeg in a scan per component, 8192 x 8192")
+        << jpegFramed(perComponent, 8192, 8192) << side8k << qint64(7) * 8192 * 8192;
+}
+
+void TestPictureCheck::decoderBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, size);
+    QFETCH(qint64, decoded);
+    QVERIFY(!bytes.isEmpty());
+    const QString path = m_dir.filePath("cost.pic");
+    QVERIFY(writeFile(path, bytes));
+    // The control: Qt's reader answers the size, within the pixel limit.
+    QCOMPARE(QImageReader(path).size(), size);
+    QVERIFY(qint64(size.width()) * size.height() <= PictureLimits::kMaxPixels);
+    LogCapture log;
+    bool tooLarge = false;
+    const CheckedPictureFile file = checkedPictureFile(path, "probe refused", &tooLarge);
+    if (decoded == 0) {
+        QCOMPARE(file.size(), size);
+        QVERIFY(!tooLarge);
+        QCOMPARE(log.count("probe refused"), 0);
+        return;
+    }
+    QVERIFY(!file.isValid());
+    QVERIFY(tooLarge);
+    QCOMPARE(log.count(QString("probe refused, decoding its %1 x %2 pixels takes %3 bytes, more than %4: ")
+                           .arg(size.width())
+                           .arg(size.height())
+                           .arg(decoded)
+                           .arg(PictureLimits::kMaxDecodedBytes)),
+             1);
+}
+
+// A large file is judged on its opening bytes: one of another kind, or whose header is past
+// the limits, is refused having read a few kilobytes of its 200 MB (its tail is a hole, so
+// reading it would cost time, not disk). One refused for what only its whole length shows
+// is read once, and not again until it changes. The control row, a true picture of that
+// length, is read whole: the probe sees reads.
+void TestPictureCheck::headerJudgedBeforeTheRest_data()
+{
+    QTest::addColumn<QByteArray>("opening");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<QString>("line"); // empty: shown
+    QTest::addColumn<bool>("readWholeOnce");
+    const qint64 large = 200 * 1024 * 1024;
+    QTest::newRow("junk") << QByteArray("not a picture at all") << large << "it holds no PNG, JPEG or BMP picture"
+                          << false;
+    QTest::newRow("16-bit png of 8192 x 8192") << zeroPng(8192, 8192, 16) << large << "decoding its" << false;
+    QTest::newRow("lying jpeg") << jpegClaiming(30000, 30000) << large << "its header claims" << false;
+    QTest::newRow("progressive jpeg of 8192 x 8192")
+        << jpegFramed(encodedPicture(QSize(16, 16), "jpeg", true), 8192, 8192) << large << "decoding its" << false;
+    QTest::newRow("jpeg of 2,000 scans") << jpegWithScans(QSize(64, 64), 2000) << qint64(64 * 1024 * 1024)
+                                         << "its JPEG data holds 2000 scans" << true;
+    QTest::newRow("control: a true jpeg") << encodedPicture(QSize(16, 16), "jpeg") << qint64(64 * 1024 * 1024) << ""
+                                          << true;
+}
+
+void TestPictureCheck::headerJudgedBeforeTheRest()
+{
+    QFETCH(QByteArray, opening);
+    QFETCH(qint64, length);
+    QFETCH(QString, line);
+    QFETCH(bool, readWholeOnce);
+    if (bytesReadSoFar() < 0)
+        QSKIP("/proc/self/io is not readable here");
+    const QString path = m_dir.filePath("large.pic");
+    QVERIFY(!opening.isEmpty());
+    QVERIFY(writeFile(path, opening));
+    QVERIFY(QFile::resize(path, length));
+    const qint64 few = 4 * 1024 * 1024;
+    const auto ask = [&](int *lines) {
+        LogCapture log;
+        const qint64 before = bytesReadSoFar();
+        const QSize size = checkedPictureSize(path, "probe refused");
+        const qint64 read = bytesReadSoFar() - before;
+        *lines = log.lines().filter("probe refused, " + line).size();
+        return qMakePair(size, read);
+    };
+    int lines = 0;
+    const auto first = ask(&lines);
+    qInfo("%s: first ask read %lld bytes of %lld", QTest::currentDataTag(), first.second, length);
+    QCOMPARE(first.first.isValid(), line.isEmpty());
+    QCOMPARE(lines, line.isEmpty() ? 0 : 1);
+    if (!readWholeOnce) {
+        QVERIFY2(first.second < few, qPrintable(QString::number(first.second)));
+        return;
+    }
+    QVERIFY2(first.second >= length, qPrintable(QString::number(first.second)));
+    const auto again = ask(&lines);
+    if (line.isEmpty()) {
+        QVERIFY(again.second >= length); // a shown picture is read to be shown
+        return;
+    }
+    QVERIFY2(again.second < few, qPrintable(QString::number(again.second)));
+    QCOMPARE(lines, 1);
+    // Changed, it is read again.
+    QVERIFY(writeFile(path, opening));
+    QVERIFY(QFile::resize(path, length - 1));
+    const auto changed = ask(&lines);
+    QVERIFY2(changed.second >= length - 1, qPrintable(QString::number(changed.second)));
+    QCOMPARE(lines, 1);
 }
 
 // The scans libjpeg meets, counted by walking the segments as it does.
@@ -287,6 +470,15 @@ void TestPictureCheck::scanCount_data()
     QVERIFY(noise.save(&buffer, "JPG", 100));
     QVERIFY2(coded.indexOf(QByteArray("\xFF\x00", 2)) > 0, "the coded data holds no stuffed 0xFF");
     QTest::newRow("coded 0xFF 0x00 is data") << coded << 1 << true;
+    const QImage noisy = noisePicture(QSize(64, 64));
+    const QByteArray restartsBaseline = libjpegPicture(noisy, JpegCoding::Baseline, 1);
+    QVERIFY(restartsBaseline.contains(QByteArray("\xFF\xD0", 2)) && restartsBaseline.contains(QByteArray("\xFF\x00", 2)));
+    QTest::newRow("restart markers and stuffed bytes, baseline") << restartsBaseline << 1 << true;
+    QTest::newRow("restart markers, progressive")
+        << libjpegPicture(noisy, JpegCoding::Progressive, 1) << 10 << true;
+    QTest::newRow("restart markers, a scan per component")
+        << libjpegPicture(noisy, JpegCoding::ScanPerComponent, 2) << 3 << true;
+    QTest::newRow("restart markers in 2,000 scans") << restartsInScans(2000) << 2000 << true;
     QTest::newRow("no jpeg") << encodedPicture(QSize(16, 16), "png") << 0 << false;
 }
 

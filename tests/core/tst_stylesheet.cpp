@@ -1,13 +1,15 @@
 // The replaceable style sheet is read as Qt's style-sheet parser reads it: Qt decodes CSS
 // escapes before it looks for url(, and sets widget properties a qproperty- declaration
-// names, so a sheet that could name a picture past the check is not applied; the pictures
-// it may name are copied once each, within a byte bound, into one folder of the run folder
-// that each start empties.
+// names, so a sheet that could name a picture past the check is not applied; nor is one
+// that gives widgets sizes past the screen. The pictures it may name, each no larger than
+// the screen, are written anew once each, within a byte bound, into one folder of the run
+// folder that each start empties.
 #include "base/picturecheck.h"
 #include "core/globaldata.h"
 
 #include "logcapture.h"
 #include "lyingpicture.h"
+#include "picturewriters.h"
 #include "residentsize.h"
 #include "testenv.h"
 #include "testfiles.h"
@@ -17,14 +19,18 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QTabBar>
 #include <QtTest>
 
 namespace {
 
 const char kSheet[] = "Resources/data/assets/qss/silvery.css";
 // The colour of the true 16 x 16 picture jpegClaiming() encodes, and the probe's own.
-const QColor kPictureColour(30, 90, 128);
+const QColor kPictureColour = pictureColour();
 const QColor kProbeColour(255, 0, 0);
 
 bool near(const QColor &a, const QColor &b)
@@ -53,14 +59,71 @@ qint64 bytesUnder(const QString &folder)
     return total;
 }
 
-// A true picture file of about bytes bytes (an uncompressed BMP, whose header's size is
-// the picture it holds).
-bool writeLargePicture(const QString &path, qint64 bytes, int shade)
+// The screen the program's sheet is bounded by, in device pixels.
+QSize screenSize()
 {
-    const int width = 2000;
-    QImage picture(width, int(bytes / (width * 3)), QImage::Format_RGB888);
-    picture.fill(QColor(shade, 0, 0));
-    return picture.save(path, "BMP");
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() * screen->devicePixelRatio() : QSize(1920, 1080);
+}
+
+// A PNG of size whose pixels are random, so its copy cannot be compressed below 3 bytes a
+// pixel.
+QByteArray randomPng(const QSize &size, quint32 seed)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < size.height(); ++y)
+        random.fillRange(reinterpret_cast<quint32 *>(picture.scanLine(y)), size.width());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return picture.save(&buffer, "PNG", 0) ? bytes : QByteArray();
+}
+
+// The chunk types of a PNG file, in order.
+QList<QByteArray> pngChunks(const QByteArray &png)
+{
+    QList<QByteArray> types;
+    for (int at = 8; at + 12 <= png.size();) {
+        const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+        types.append(png.mid(at + 4, 4));
+        at += 12 + int(length);
+    }
+    return types;
+}
+
+// What buttonsPeakKb answers when the sheet failed its test before any button was made.
+constexpr qint64 kSheetFailed = -3;
+
+// The peak resident growth while the application sheet is loaded and count push buttons
+// are shown styled by it; *centre gets the middle of the first button. Unless sheetFits
+// holds for the sheet loaded, no button is made (kSheetFailed): a sheet that slipped past
+// its check would cost gigabytes for the buttons.
+qint64 buttonsPeakKb(int count, QColor *centre, const std::function<bool()> &sheetFits = nullptr)
+{
+    const qint64 before = residentKb();
+    const bool peak = resetPeakResident();
+    GlobalData::instance()->loadStyleSheet();
+    if (sheetFits && !sheetFits())
+        return kSheetFailed;
+    {
+        QWidget window;
+        window.resize(400, 400);
+        QVector<QPushButton *> buttons;
+        for (int i = 0; i < count; ++i) {
+            buttons.append(new QPushButton(&window));
+            buttons.last()->setGeometry(10, 10, 40, 40);
+        }
+        const QImage shot = buttons.first()->grab().toImage();
+        *centre = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    }
+    return peak && before >= 0 ? peakResidentKb() - before : qint64(-1);
+}
+
+// The JPEG with a segment put right after its start marker.
+QByteArray afterJpegStart(const QByteArray &jpeg, const QByteArray &segment)
+{
+    return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
 } // namespace
@@ -79,6 +142,12 @@ private slots:
     void copiesBoundedAndFolderEmptiedAtStart();
     void folderLinkIsNotFollowed();
     void shippedSheetAppliedAsWritten();
+    void sizes_data();
+    void sizes();
+    void buttonPictureWithinTheScreen_data();
+    void buttonPictureWithinTheScreen();
+    void copyWrittenWithoutText_data();
+    void copyWrittenWithoutText();
 
 private:
     QString pictureFolder() const { return m_env->path("sheet_pictures"); }
@@ -198,44 +267,55 @@ void TestStyleSheet::escapedLyingPicture()
         QVERIFY2(bad <= good + 32 * 1024, qPrintable(QString("lying %1 kB, true %2 kB").arg(bad).arg(good)));
 }
 
-// Fifty url()s of one 20 MB picture and three more such pictures: each distinct picture is
-// copied once, the copies stay within the bound (the picture past it is left out, one
-// line), and a start after a stop that left copies behind empties the folder first.
+// Fifty url()s of one picture and fifty more pictures of the screen's size: each distinct
+// picture is copied once, the copies stay within the bound (the pictures past it are left
+// out, one line), and a start after a stop that left copies behind empties the folder
+// first.
 void TestStyleSheet::copiesBoundedAndFolderEmptiedAtStart()
 {
-    const qint64 size = 20 * 1024 * 1024;
+    const QSize screen = screenSize();
+    const int pictures = 1 + int(StyleSheetLimits::kMaxPictureBytes / (3 * qint64(screen.width()) * screen.height()));
     QByteArray sheet;
-    for (int i = 0; i < 4; ++i)
-        QVERIFY(writeLargePicture(m_env->path(QString("p/big%1.bmp").arg(i)), size, 40 + i));
+    for (int i = 0; i <= pictures; ++i)
+        QVERIFY(writeFile(m_env->path(QString("p/big%1.png").arg(i)), randomPng(screen, quint32(i + 1))));
     for (int i = 0; i < 50; ++i)
-        sheet += "QLabel#a" + QByteArray::number(i) + " { border-image: url(p/big0.bmp); }\n";
-    for (int i = 1; i < 4; ++i)
-        sheet += "QLabel#b" + QByteArray::number(i) + " { border-image: url(p/big" + QByteArray::number(i) + ".bmp); }\n";
+        sheet += "QLabel#a" + QByteArray::number(i) + " { border-image: url(p/big0.png); }\n";
+    for (int i = 1; i <= pictures; ++i)
+        sheet += "QLabel#b" + QByteArray::number(i) + " { border-image: url(p/big" + QByteArray::number(i) + ".png); }\n";
     QVERIFY(writeFile(m_env->path(kSheet), sheet));
 
     // What a stop by SIGTERM leaves: the copies of the last start.
     QVERIFY(QDir().mkpath(pictureFolder() + "/old"));
     QVERIFY(writeFile(pictureFolder() + "/old/left.bmp", QByteArray(1024 * 1024, 'x')));
-    QVERIFY(writeFile(pictureFolder() + "/sheet_picture_9.jpg", QByteArray(1024 * 1024, 'x')));
+    QVERIFY(writeFile(pictureFolder() + "/sheet_picture_999.png", QByteArray(1024 * 1024, 'x')));
 
     for (int start = 0; start < 2; ++start) {
         LogCapture log;
         GlobalData::instance()->loadStyleSheet();
         const qint64 copied = bytesUnder(pictureFolder());
-        qInfo("start %d: %lld bytes of picture copies", start + 1, copied);
-        QVERIFY2(copied <= StyleSheetLimits::kMaxPictureBytes, qPrintable(QString::number(copied)));
         const QStringList copies = QDir(pictureFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        QCOMPARE(copies, (QStringList{"sheet_picture_0.bmp", "sheet_picture_1.bmp", "sheet_picture_2.bmp"}));
-        QCOMPARE(log.count("style sheet pictures not shown, past the 67108864 bytes one sheet may copy: 1, the first p/big3.bmp"),
+        qInfo("start %d: %d copies, %lld bytes", start + 1, int(copies.size()), copied);
+        QVERIFY2(copied <= StyleSheetLimits::kMaxPictureBytes, qPrintable(QString::number(copied)));
+        QVERIFY2(copied > StyleSheetLimits::kMaxPictureBytes / 2, qPrintable(QString::number(copied)));
+        QStringList expected;
+        for (int i = 0; i < copies.size(); ++i)
+            expected << QString("sheet_picture_%1.png").arg(i);
+        QCOMPARE(QSet<QString>(copies.begin(), copies.end()), QSet<QString>(expected.begin(), expected.end()));
+        const int left = pictures + 1 - int(copies.size());
+        QVERIFY(left >= 1);
+        QCOMPARE(log.count(QString("style sheet pictures not shown, past the 67108864 bytes one sheet may copy: %1, "
+                                   "the first p/big%2.png")
+                               .arg(left)
+                               .arg(copies.size())),
                  1);
         QCOMPARE(log.lines().filter("not shown").size(), 1);
         const QString applied = qApp->styleSheet();
-        QCOMPARE(applied.count(pictureFolder() + "/sheet_picture_0.bmp"), 50);
-        QCOMPARE(applied.count("url()"), 1);
+        QCOMPARE(applied.count(pictureFolder() + "/sheet_picture_0.png\""), 50);
+        QCOMPARE(applied.count("url()"), left);
     }
     QFile::remove(m_env->path(kSheet));
-    for (int i = 0; i < 4; ++i)
-        QFile::remove(m_env->path(QString("p/big%1.bmp").arg(i)));
+    for (int i = 0; i <= pictures; ++i)
+        QFile::remove(m_env->path(QString("p/big%1.png").arg(i)));
 }
 
 // A link where the folder should be loses only the link: the folder it names keeps its
@@ -250,7 +330,7 @@ void TestStyleSheet::folderLinkIsNotFollowed()
     GlobalData::instance()->loadStyleSheet();
     QVERIFY(QFile::exists(m_env->path("elsewhere/keep.txt")));
     QVERIFY(!QFileInfo(pictureFolder()).isSymLink());
-    QCOMPARE(QDir(pictureFolder()).entryList(QDir::Files), QStringList{"sheet_picture_0.jpg"});
+    QCOMPARE(QDir(pictureFolder()).entryList(QDir::Files), QStringList{"sheet_picture_0.png"});
     QCOMPARE(QDir(m_env->path("elsewhere")).entryList(QDir::Files), QStringList{"keep.txt"});
 }
 
@@ -264,6 +344,182 @@ void TestStyleSheet::shippedSheetAppliedAsWritten()
     GlobalData::instance()->loadStyleSheet();
     QCOMPARE(qApp->styleSheet().toLatin1(), shipped);
     QCOMPARE(log.lines().filter("not ").size(), 0);
+}
+
+// Sizes past the screen that Qt gives the styled widgets, in each spelling Qt reads, and
+// their harmless twins. The control applies each declaration itself to a label and to the
+// tabs of a tab bar (width and height size sub-controls): Qt makes one of them larger than
+// the screen where the check does not apply the sheet. A negative margin is judged by its
+// size too, though Qt draws it outwards.
+void TestStyleSheet::sizes_data()
+{
+    QTest::addColumn<QByteArray>("declaration");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<bool>("qtLarger");
+    QTest::newRow("min sizes") << QByteArray("min-width:16000px;min-height:16000px;") << false << true;
+    QTest::newRow("min sizes, small") << QByteArray("min-width:24px;min-height:24px;") << true << false;
+    QTest::newRow("upper case, spaced") << QByteArray("MIN-WIDTH : 16000PX ;") << false << true;
+    QTest::newRow("no unit") << QByteArray("min-height: 16000;") << false << true;
+    QTest::newRow("unit apart") << QByteArray("min-width: 16000 px;") << false << true;
+    QTest::newRow("exponent") << QByteArray("min-width: 1.6e4px;") << false << true;
+    QTest::newRow("exponent, small") << QByteArray("min-width: 1.6e1px;") << true << false;
+    QTest::newRow("width") << QByteArray("width: 16000px;") << false << true;
+    QTest::newRow("a size in a comment") << QByteArray("min-width: 24px /* not 16000px */;") << true << false;
+    QTest::newRow("height split by a comment") << QByteArray("height: /* tall */ 16000px;") << false << true;
+    QTest::newRow("font-size in pt") << QByteArray("font-size: 500pt;") << false << true;
+    QTest::newRow("font-size in pt, small") << QByteArray("font-size: 12pt;") << true << false;
+    QTest::newRow("font shorthand") << QByteArray("font: bold 16000px;") << false << true;
+    QTest::newRow("padding in em") << QByteArray("padding: 0 0 0 500em;") << false << true;
+    QTest::newRow("padding in em, small") << QByteArray("padding: 0 0 0 1em;") << true << false;
+    QTest::newRow("margin") << QByteArray("margin: 16000px;") << false << true;
+    QTest::newRow("margin, negative") << QByteArray("margin: -16000px;") << false << false;
+    QTest::newRow("border width") << QByteArray("border: 16000px solid #123456;") << false << true;
+    QTest::newRow("border, colour digits") << QByteArray("border: 1px solid #990000;") << true << false;
+    QTest::newRow("colours and weights") << QByteArray("color: rgb(255, 250, 240); font-weight: 900;") << true
+                                         << false;
+}
+
+void TestStyleSheet::sizes()
+{
+    QFETCH(QByteArray, declaration);
+    QFETCH(bool, applied);
+    QFETCH(bool, qtLarger);
+    const QSize screen = screenSize();
+    const QByteArray sheet = "QLabel#probe, QTabBar#probe::tab { " + declaration + " }";
+    // The control: the label and the tab bar as Qt styles them.
+    qApp->setStyleSheet(QString::fromLatin1(sheet));
+    {
+        QLabel label("x");
+        label.setObjectName("probe");
+        QTabBar tabs;
+        tabs.setObjectName("probe");
+        tabs.addTab("x");
+        QSize largest;
+        for (QWidget *probe : {static_cast<QWidget *>(&label), static_cast<QWidget *>(&tabs)}) {
+            probe->ensurePolished();
+            largest = largest.expandedTo(probe->minimumSize()).expandedTo(probe->sizeHint());
+        }
+        QCOMPARE(largest.width() > screen.width() || largest.height() > screen.height(), qtLarger);
+    }
+    qApp->setStyleSheet(QString());
+
+    QVERIFY(writeFile(m_env->path(kSheet), sheet));
+    LogCapture log;
+    GlobalData::instance()->loadStyleSheet();
+    if (applied) {
+        QCOMPARE(qApp->styleSheet().toLatin1(), sheet);
+        QCOMPARE(log.lines().filter("not applied").size(), 0);
+        return;
+    }
+    QCOMPARE(qApp->styleSheet(), QString());
+    const QStringList lines = log.lines().filter("style sheet not applied, it holds ");
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].contains(QString("larger than the screen's %1 x %2").arg(screen.width()).arg(screen.height())),
+             qPrintable(lines[0]));
+}
+
+// A picture the sheet names for every push button: one larger than the screen is refused
+// by its header (one line) and never decoded, at what a small picture costs in the same
+// run; one within the screen is drawn on every button.
+void TestStyleSheet::buttonPictureWithinTheScreen_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("line"); // empty: drawn
+    const QSize screen = screenSize();
+    QTest::newRow("8-bit png of 8192 x 8192")
+        << zeroPng(8192, 8192, 8)
+        << QString("style sheet picture not shown, its 8192 x 8192 pixels are more than the screen's %1 x %2: p/button.png")
+               .arg(screen.width())
+               .arg(screen.height());
+    QTest::newRow("png one pixel wider than the screen")
+        << encodedPicture(QSize(screen.width() + 1, screen.height()), "png")
+        << QString("style sheet picture not shown, its %1 x %2 pixels are more than the screen's %3 x %2: p/button.png")
+               .arg(screen.width() + 1)
+               .arg(screen.height())
+               .arg(screen.width());
+    QTest::newRow("png of the screen's size") << encodedPicture(screen, "png") << "";
+}
+
+void TestStyleSheet::buttonPictureWithinTheScreen()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, line);
+    QVERIFY(writeFile(m_env->path("p/small.png"), encodedPicture(QSize(16, 16), "png")));
+    QVERIFY(writeFile(m_env->path("p/button.png"), bytes));
+    const auto sheetFor = [&](const QByteArray &name) {
+        return writeFile(m_env->path(kSheet), "QPushButton { border-image: url(p/" + name + ") 0 0 0 0 stretch; }");
+    };
+    QColor centre;
+    QVERIFY(sheetFor("small.png"));
+    buttonsPeakKb(50, &centre); // the first build's one-time costs count for neither
+    LogCapture log;
+    const qint64 small = buttonsPeakKb(50, &centre);
+    QVERIFY2(near(centre, pictureColour()), qPrintable(centre.name()));
+    QVERIFY(sheetFor("button.png"));
+    const qint64 row = buttonsPeakKb(50, &centre, [&] { return line.isEmpty() || qApp->styleSheet().contains("url()"); });
+    QVERIFY2(row != kSheetFailed, "the picture was not refused");
+    qInfo("%s: 50 buttons, peak %+lld kB; a 16 x 16 picture: %+lld kB", QTest::currentDataTag(), row, small);
+    if (line.isEmpty()) {
+        QCOMPARE(log.lines().filter("not shown").size(), 0);
+        QVERIFY2(near(centre, pictureColour()), qPrintable(centre.name()));
+        return;
+    }
+    QCOMPARE(log.lines().filter("not shown"), QStringList{line});
+    QVERIFY(qApp->styleSheet().contains("url()"));
+    QVERIFY(!near(centre, pictureColour()));
+    if (kResidentSizeMeaningful && row >= 0 && small >= 0)
+        QVERIFY2(row <= small + 32 * 1024, qPrintable(QString("refused %1 kB, small %2 kB").arg(row).arg(small)));
+}
+
+// The copy is written from the picture's pixels: a 1.5 MB PNG of 200 text chunks (and one
+// of the other text kinds) gives a copy with no text, which costs what the same picture
+// without texts costs and is drawn. A JPEG named is copied as a PNG too.
+void TestStyleSheet::copyWrittenWithoutText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("200 zTXt chunks") << pngWithTexts(200, 7900000, "zTXt");
+    QTest::newRow("200 iTXt chunks") << pngWithTexts(200, 7900000, "iTXt");
+    QTest::newRow("20 tEXt chunks") << pngWithTexts(20, 100000, "tEXt");
+    QTest::newRow("jpeg with a comment") << afterJpegStart(encodedPicture(QSize(16, 16), "jpeg"), QByteArray("\xFF\xFE\x00\x06note", 8));
+    QTest::newRow("twin: png without text") << encodedPicture(QSize(16, 16), "png");
+}
+
+void TestStyleSheet::copyWrittenWithoutText()
+{
+    QFETCH(QByteArray, bytes);
+    qInfo("%d bytes", int(bytes.size()));
+    QVERIFY(writeFile(m_env->path("p/plain.png"), encodedPicture(QSize(16, 16), "png")));
+    QVERIFY(writeFile(m_env->path("p/texts.png"), bytes));
+    const QString copyPath = pictureFolder() + "/sheet_picture_0.png";
+    // The copy: a PNG of IHDR, pixel data and IEND, 8 bits a channel, no text.
+    const auto plainCopy = [&] {
+        const QByteArray copy = readFile(copyPath);
+        const QList<QByteArray> chunks = pngChunks(copy);
+        bool plain = !chunks.isEmpty() && chunks.first() == "IHDR" && chunks.last() == "IEND" && copy.size() < 4096
+                     && copy.at(24) == char(8);
+        for (const QByteArray &type : chunks)
+            plain = plain && type != "tEXt" && type != "zTXt" && type != "iTXt";
+        if (!plain)
+            qWarning("copy of %d bytes, chunks %s", int(copy.size()), chunks.join(' ').constData());
+        return plain;
+    };
+    const auto start = [&](const QByteArray &name, QColor *centre) {
+        if (!writeFile(m_env->path(kSheet), "QPushButton { border-image: url(p/" + name + ") 0 0 0 0 stretch; }"))
+            return qint64(-2);
+        return buttonsPeakKb(50, centre, plainCopy);
+    };
+    QColor centre;
+    start("plain.png", &centre);
+    const qint64 plain = start("plain.png", &centre);
+    LogCapture log;
+    const qint64 texts = start("texts.png", &centre);
+    QVERIFY2(texts != kSheetFailed, "the copy is not a plain PNG");
+    qInfo("50 buttons: peak %+lld kB; without texts: %+lld kB", texts, plain);
+    QCOMPARE(log.lines().filter("not ").size(), 0);
+    QVERIFY2(near(centre, pictureColour()), qPrintable(centre.name()));
+    QVERIFY(QImage(copyPath).text().isEmpty());
+    if (kResidentSizeMeaningful && texts >= 0 && plain >= 0)
+        QVERIFY2(texts <= plain + 32 * 1024, qPrintable(QString("texts %1 kB, plain %2 kB").arg(texts).arg(plain)));
 }
 
 QTEST_MAIN(TestStyleSheet)

@@ -14,6 +14,7 @@
 
 #include "logcapture.h"
 #include "lyingpicture.h"
+#include "picturewriters.h"
 #include "residentsize.h"
 #include "testenv.h"
 #include "testfiles.h"
@@ -262,6 +263,18 @@ const Picture kPictures[] = {
     {"jpeg of 2,000 scans", "jpg", [] { return jpegWithScans(QSize(64, 64), 2000); },
      "its JPEG data holds 2000 scans"},
     {"gif", "gif", [] { return smallGif(); }, "it holds no PNG, JPEG or BMP picture"},
+    // Within the pixel limit, but twice the bytes an ordinary picture of that size takes in
+    // its decoder: 8 a pixel, or 4 and the coefficients of every scan (the JPEG claims the
+    // size in its frame header, which is what libjpeg allocates for).
+    {"16-bit png of 8192 x 8192", "png",
+     [] {
+         static const QByteArray png = zeroPng(8192, 8192, 16);
+         return png;
+     },
+     "decoding its 8192 x 8192 pixels takes 536870912 bytes"},
+    {"progressive jpeg of 8192 x 8192, 100 scans", "jpg",
+     [] { return jpegFramed(jpegWithScans(QSize(16, 16), 100), 8192, 8192); },
+     "decoding its 8192 x 8192 pixels takes 469762048 bytes"},
     {"progressive jpeg", "jpg", [] { return encodedPicture(QSize(16, 16), "jpeg", true); }, ""},
     {"jpeg named .png", "png", [] { return encodedPicture(QSize(16, 16), "jpeg"); }, ""},
     {"png", "png", [] { return encodedPicture(QSize(16, 16), "png"); }, ""},
@@ -395,8 +408,8 @@ void TestPagePictures::styleSheetKeepsResourcesAndDropsOthers()
                           "D { image: url(/dev/zero); }\n"
                           "E { image: url(\"p/big.jpg\"); color: red; }";
     LogCapture log;
-    const QString checked = checkedStyleSheet(sheet, own.path());
-    const QString copy = own.path() + "/sheet_picture_0.jpg";
+    const QString checked = checkedStyleSheet(sheet, own.path(), QSize(1920, 1080));
+    const QString copy = own.path() + "/sheet_picture_0.png";
     QCOMPARE(checked, "A { image: url(:/Resources/img/icon/close.png); }\n"
                       "B { border-image: url(\"" + copy + "\") 1 1 1 1; }\n"
                       "C { background: url(); }\n"
@@ -404,7 +417,7 @@ void TestPagePictures::styleSheetKeepsResourcesAndDropsOthers()
                       "E { image: url(); color: red; }");
     QCOMPARE(QImage(copy).size(), QSize(16, 16));
     QCOMPARE(log.count("style sheet picture not shown, its header claims 30000 x 30000 pixels: p/big.jpg"), 1);
-    QCOMPARE(QDir(own.path()).entryList(QDir::Files), QStringList{"sheet_picture_0.jpg"});
+    QCOMPARE(QDir(own.path()).entryList(QDir::Files), QStringList{"sheet_picture_0.png"});
 }
 
 QTEST_MAIN(TestPagePictures)

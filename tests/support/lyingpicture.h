@@ -75,17 +75,27 @@ inline QByteArray pngClaiming(int width, int height)
     return bytes;
 }
 
-// A true 16 x 16 PNG carrying count compressed text chunks (zTXt), each textBytes long once
-// inflated: libpng inflates each (up to 8 MB) and Qt copies them all into the picture's text.
-inline QByteArray pngWithTexts(int count, int textBytes)
+// A true 16 x 16 PNG carrying count text chunks of type (zTXt, iTXt compressed, or tEXt),
+// each textBytes long once inflated: libpng inflates each compressed one (up to 8 MB) and
+// Qt copies every text into the picture's text.
+inline QByteArray pngWithTexts(int count, int textBytes, const QByteArray &type = "zTXt")
 {
     const QByteArray png = encodedPicture(QSize(16, 16), "png");
-    const QByteArray inflated = qCompress(QByteArray(textBytes, 'A'), 9).mid(4); // a zlib stream
+    const QByteArray text(textBytes, 'A');
+    const QByteArray deflated = qCompress(text, 9).mid(4); // a zlib stream
     QByteArray chunks;
     for (int i = 0; i < count; ++i) {
-        const QByteArray body = "zTXt" + QByteArray("key") + QByteArray::number(i) + QByteArray(2, '\0') + inflated;
+        const QByteArray keyword = "key" + QByteArray::number(i);
+        QByteArray data;
+        if (type == "tEXt")
+            data = keyword + QByteArray(1, '\0') + text;
+        else if (type == "iTXt") // keyword, compressed, deflate, no language, no translation
+            data = keyword + QByteArray("\0\1\0\0\0", 5) + deflated;
+        else
+            data = keyword + QByteArray(2, '\0') + deflated;
+        const QByteArray body = type + data;
         QByteArray chunk(4, '\0');
-        qToBigEndian<quint32>(quint32(body.size() - 4), chunk.data());
+        qToBigEndian<quint32>(quint32(data.size()), chunk.data());
         chunk += body;
         QByteArray crc(4, '\0');
         qToBigEndian<quint32>(crc32Of(body), crc.data());
@@ -110,13 +120,11 @@ inline QByteArray icoHolding(const QByteArray &png)
     return ico + png;
 }
 
-// A progressive JPEG of one flat colour whose last scan (with the Huffman tables written
-// just before it) is repeated until the stream holds scans scans: each repeat refines
-// nothing, yet the decoder passes over the whole picture for each. Empty when the encoder
-// wrote no such stream.
-inline QByteArray jpegWithScans(const QSize &size, int scans)
+// The progressive JPEG with its last scan (with the Huffman tables written just before it)
+// repeated until the stream holds scans scans: each repeat refines nothing, yet the decoder
+// passes over the whole picture for each. Empty when the bytes hold no such stream.
+inline QByteArray jpegScansRepeated(const QByteArray &bytes, int scans)
 {
-    const QByteArray bytes = encodedPicture(size, "jpeg", true);
     const auto at = [&](int i) { return i < bytes.size() ? int(quint8(bytes.at(i))) : -1; };
     int count = 0;
     int tables = -1; // where the Huffman tables before the current segment begin
@@ -140,6 +148,30 @@ inline QByteArray jpegWithScans(const QSize &size, int scans)
     if (at(i + 1) != 0xD9 || groupStart < 0 || scans < count)
         return QByteArray();
     return bytes.left(groupEnd) + bytes.mid(groupStart, groupEnd - groupStart).repeated(scans - count) + bytes.mid(groupEnd);
+}
+
+// A progressive JPEG of one flat colour in scans scans (see jpegScansRepeated).
+inline QByteArray jpegWithScans(const QSize &size, int scans)
+{
+    return jpegScansRepeated(encodedPicture(size, "jpeg", true), scans);
+}
+
+// The JPEG with the sizes of its frame header (any SOFn) patched to width x height: the
+// decoder allocates for the sizes claimed, whatever data follows. Empty when it has none.
+inline QByteArray jpegFramed(QByteArray bytes, int width, int height)
+{
+    for (int i = 2; i + 9 <= bytes.size() && quint8(bytes.at(i)) == 0xFF;) {
+        const int marker = quint8(bytes.at(i + 1));
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            bytes[i + 5] = char(height >> 8);
+            bytes[i + 6] = char(height & 0xFF);
+            bytes[i + 7] = char(width >> 8);
+            bytes[i + 8] = char(width & 0xFF);
+            return bytes;
+        }
+        i += 2 + ((quint8(bytes.at(i + 2)) << 8) | quint8(bytes.at(i + 3)));
+    }
+    return QByteArray();
 }
 
 // A GIF of 1 x 1 pixel: a kind the client does not read.
