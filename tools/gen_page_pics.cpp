@@ -157,7 +157,7 @@ int main(int argc, char **argv)
     if (!background().save(bgPath, "JPG", 90))
         return 1;
 
-    const QColor idle("#2a3142"), active("#3d6fd1"), edge("#4a5570");
+    const QColor idle("#2a3142"), active("#3765bd"), edge("#4a5570");
     const QList<QPair<QString, QImage>> pictures = {
         {"logo.png", logo()},
         {"item_normal.png", roundedTile(idle, edge)},
@@ -172,7 +172,7 @@ int main(int argc, char **argv)
         {"thumb_active.png", thumb(active)},
         // The mute button: status 1 ("normalBkColor") is sound on, status 0 muted.
         {"sound_on.png", speakerButton(QColor("#47519e"), false)},
-        {"sound_muted.png", speakerButton(QColor("#3d6fd1"), true)},
+        {"sound_muted.png", speakerButton(active, true)},
     };
     for (int i = 2; i < argc; ++i) {
         const QString dir = QString::fromLocal8Bit(argv[i]);

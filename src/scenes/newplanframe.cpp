@@ -8,6 +8,7 @@
 #include "db/wallscenetable.h"
 #include "scenes/pollmanager.h"
 #include "widgets/closecross.h"
+#include "widgets/surfacecolors.h"
 #include "widgets/lightsurface.h"
 
 #include <QDebug>
@@ -111,7 +112,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(250, 250, 250, 255));
+        painter.fillRect(rect(), kLightPanelColor);
     }
 };
 
@@ -170,8 +171,7 @@ NewPlanFrame::NewPlanFrame(QWidget *parent) : EditorOverlay(parent)
     m_closeBtn = new QToolButton(m_panel);
     m_closeBtn->setObjectName(QStringLiteral("newSFrameExBtn"));
     m_closeBtn->setFixedSize(28, 28);
-    // The panel is near white: the light grey close picture of the dark pop-ups does not read on it.
-    m_closeBtn->setIcon(closeCrossIcon(QColor(250, 250, 250)));
+    setCloseCross(m_closeBtn, kLightPanelColor);
     top->addWidget(m_closeBtn);
     layout->addLayout(top);
 

@@ -8,6 +8,7 @@
 #include "db/wallscenetable.h"
 #include "widgets/closecross.h"
 #include "widgets/lightsurface.h"
+#include "widgets/surfacecolors.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -50,7 +51,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(250, 250, 250, 255));
+        painter.fillRect(rect(), kLightPanelColor);
     }
 };
 
@@ -84,8 +85,7 @@ NewSceneFrame::NewSceneFrame(QWidget *parent) : EditorOverlay(parent)
     m_closeBtn = new QToolButton(m_panel);
     m_closeBtn->setObjectName(QStringLiteral("newSFrameExBtn"));
     m_closeBtn->setMinimumSize(48, 48);
-    // The panel is near white: the light grey close picture of the dark pop-ups does not read on it.
-    m_closeBtn->setIcon(closeCrossIcon(QColor(250, 250, 250)));
+    setCloseCross(m_closeBtn, kLightPanelColor);
     first->addWidget(m_numberLabel);
     first->addWidget(m_nameLabel, 1);
     first->addWidget(m_closeBtn);

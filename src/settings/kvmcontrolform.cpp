@@ -15,6 +15,9 @@
 
 namespace {
 
+// The bar's buttons are this blue; the close cross is drawn for it.
+const QColor kBarButtonColor(0x33, 0x66, 0x99);
+
 // The offsets picture: four arrows pointing out from the centre, the sign of moving the
 // pointer's origin. Drawn, since no picture of it is built in.
 QIcon offsetsIcon()
@@ -56,10 +59,11 @@ KvmControlForm::KvmControlForm(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(QStringLiteral(
         "KvmControlForm { border: none; }"
-        "QToolButton#myToolButton { background-color: #336699; color: #99CC33; outline: none; border: none;"
+        "QToolButton#myToolButton { background-color: %1; color: #99CC33; outline: none; border: none;"
         " font: bold 14pt; }"
-        "QToolButton#myToolButton:pressed { background-color: #336699; }"
-        "QToolButton#myToolButton:hover { background-color: rgba(51, 54, 153, 240); }"));
+        "QToolButton#myToolButton:pressed { background-color: %1; }"
+        "QToolButton#myToolButton:hover { background-color: rgba(51, 54, 153, 240); }")
+                      .arg(kBarButtonColor.name()));
 
     auto *layout = new QHBoxLayout(this);
     layout->setSpacing(0);
@@ -74,8 +78,7 @@ KvmControlForm::KvmControlForm(QWidget *parent) : QWidget(parent)
     layout->addWidget(label_2, 1);
     toolButton_2 = makeButton(this, "toolButton_2", offsetsIcon());
     layout->addWidget(toolButton_2);
-    // The cross for the buttons' blue (the style sheet's #336699): a light one.
-    toolButton = makeButton(this, "toolButton", closeCrossIcon(QColor(0x33, 0x66, 0x99)));
+    toolButton = makeButton(this, "toolButton", closeCrossIcon(kBarButtonColor));
     layout->addWidget(toolButton);
 
     connect(toolButton, &QToolButton::clicked, this, &KvmControlForm::signalHide);

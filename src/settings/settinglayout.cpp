@@ -10,7 +10,8 @@
 #include "wallsetup/outputwidget.h"
 #include "widgets/maskwidget.h"
 #include "widgets/myinputdlg.h"
-#include "widgets/widgetresources.h"
+#include "widgets/closecross.h"
+#include "widgets/surfacecolors.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -87,8 +88,6 @@ void NetWorkDevSelWidget::onCurrentIndexChanged(int index)
 
 SettingLayout::SettingLayout(QWidget *parent) : QFrame(parent)
 {
-    // The close picture is built into the widgets library.
-    initWidgetResources();
     setObjectName(QStringLiteral("SettingLayout"));
     // The style sheet picks the frame's colours by this property.
     setProperty("class", QStringLiteral("SettingLayout"));
@@ -100,7 +99,8 @@ SettingLayout::SettingLayout(QWidget *parent) : QFrame(parent)
     top->addStretch(1);
     m_exit = new QToolButton(this);
     m_exit->setObjectName(QStringLiteral("exitBtn"));
-    m_exit->setIcon(QIcon(QStringLiteral(":/Resources/img/icon/close.png")));
+    // The frame is one of the dark panels; the cross sits on a face of that colour.
+    setCloseCross(m_exit, kDarkPanelColor);
     m_exit->setIconSize(QSize(36, 36));
     const int side = int(48 * GlobalData::instance()->sizeRatio());
     m_exit->setFixedSize(side, side);

@@ -4,7 +4,8 @@
 #include "net/nodecommand.h"
 #include "net/udpclient.h"
 #include "settings/encoderinput.h"
-#include "widgets/widgetresources.h"
+#include "widgets/closecross.h"
+#include "widgets/surfacecolors.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -38,8 +39,6 @@ QJsonObject cropCommand(int x, int y, int width, int height)
 
 SourceCropFrame::SourceCropFrame(QWidget *parent) : QFrame(parent)
 {
-    // The close picture is built into the widgets library.
-    initWidgetResources();
     setupUi();
     // A child over the page: see-through where the inner frame is not.
     setAttribute(Qt::WA_TranslucentBackground);
@@ -70,7 +69,7 @@ void SourceCropFrame::setupUi()
     PopWidget->setObjectName(QStringLiteral("PopWidget"));
     PopWidget->setAutoFillBackground(true);
     QPalette palette = PopWidget->palette();
-    palette.setColor(QPalette::Window, QColor(36, 41, 51));
+    palette.setColor(QPalette::Window, kDarkPanelColor);
     palette.setColor(QPalette::WindowText, Qt::white);
     PopWidget->setPalette(palette);
 
@@ -87,7 +86,7 @@ void SourceCropFrame::setupUi()
     ExBtn = new QPushButton(PopWidget);
     ExBtn->setObjectName(QStringLiteral("ExBtn"));
     ExBtn->setFixedSize(28, 28);
-    ExBtn->setIcon(QIcon(QStringLiteral(":/Resources/img/icon/close.png")));
+    setCloseCross(ExBtn, kDarkPanelColor);
     titleRow->addWidget(ExBtn);
     outer->addLayout(titleRow);
 

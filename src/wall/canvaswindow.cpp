@@ -8,6 +8,7 @@
 #include "preview/videoclientmanager.h"
 #include "preview/videoview.h"
 #include "preview/videoviewfactory.h"
+#include "widgets/closecross.h"
 #include "widgets/widgetresources.h"
 
 #include <QApplication>
@@ -46,12 +47,17 @@ QString textOf(const char *field, std::size_t size)
     return QString::fromUtf8(field, int(strnlen(field, size)));
 }
 
+// The colour of the title bar (the style sheet's, without its see-through).
+const QColor kTitleBarColor(20, 30, 45);
+
+// A button of the title bar; icon, when given, names its picture.
 QPushButton *titleButton(QWidget *parent, const char *name, const char *icon)
 {
     auto *button = new QPushButton(parent);
     button->setObjectName(QLatin1String(name));
     button->setFixedSize(20, 20);
-    button->setIcon(QIcon(QLatin1String(icon)));
+    if (icon)
+        button->setIcon(QIcon(QLatin1String(icon)));
     button->setIconSize(QSize(20, 20));
     button->setAttribute(Qt::WA_AcceptTouchEvents);
     button->hide();
@@ -104,7 +110,10 @@ CanvasWindow::CanvasWindow(int id, QString name, QWidget *parent)
     m_fontButton = titleButton(m_titleWidget, "windowFontBtn", ":/Resources/img/icon/font.png");
     connect(m_fontButton, &QPushButton::clicked, this, &CanvasWindow::onEncoderFontSet);
     m_audioButton = titleButton(m_titleWidget, "windowAudioBtn", ":/Resources/img/icon/audio_1.png");
-    m_closeButton = titleButton(m_titleWidget, "windowCloseBtn", ":/Resources/img/icon/close.png");
+    m_closeButton = titleButton(m_titleWidget, "windowCloseBtn", nullptr);
+    // The bar is see-through over the picture: the cross gets a face of the bar's own
+    // colour, opaque, so it reads over any picture.
+    setCloseCross(m_closeButton, kTitleBarColor);
 
     m_titleLayout->addWidget(m_titleLabel);
     m_titleLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));

@@ -1,6 +1,8 @@
 #include "wallsetup/allgridsettingframe.h"
 
 #include "wallsetup/wallsetupresources.h"
+#include "widgets/closecross.h"
+#include "widgets/surfacecolors.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -131,7 +133,7 @@ void AllGridSettingFrame::setupUi()
     PopWidget->setGeometry(80, 20, 591, 461);
     PopWidget->setAutoFillBackground(true);
     QPalette palette = PopWidget->palette();
-    palette.setColor(QPalette::Window, QColor(36, 41, 51));
+    palette.setColor(QPalette::Window, kDarkPanelColor);
     palette.setColor(QPalette::WindowText, Qt::white);
     PopWidget->setPalette(palette);
 
@@ -144,8 +146,7 @@ void AllGridSettingFrame::setupUi()
     btnExit = new QToolButton(PopWidget);
     btnExit->setObjectName(QStringLiteral("btnExit"));
     btnExit->setFixedSize(28, 28);
-    btnExit->setIcon(QIcon(QStringLiteral(":/Resources/img/icon/sys-close-4.png")));
-    btnExit->setAutoRaise(true);
+    setCloseCross(btnExit, kDarkPanelColor);
     titleRow->addWidget(btnExit);
     outer->addLayout(titleRow);
 

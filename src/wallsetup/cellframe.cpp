@@ -3,6 +3,7 @@
 #include "core/uidata.h"
 #include "wallsetup/celllabel.h"
 #include "wallsetup/wallsetupresources.h"
+#include "widgets/closecross.h"
 #include "widgets/statecolors.h"
 
 #include <QHBoxLayout>
@@ -46,7 +47,7 @@ CellFrame::CellFrame(QWidget *parent) : QFrame(parent)
     m_closeButton->setObjectName(QStringLiteral("pushButton"));
     m_closeButton->setMinimumSize(25, 25);
     m_closeButton->setMaximumSize(25, 30);
-    m_closeButton->setIcon(QIcon(QStringLiteral(":/Resources/img/icon/sys-close-1.png")));
+    setCloseCross(m_closeButton, QColor(UIData::instance()->getDialogBgColor()));
     m_closeButton->hide();
     top->addWidget(m_closeButton);
     layout->addLayout(top);

@@ -2,7 +2,8 @@
 
 #include "core/prompt.h"
 #include "wall/wallvirscreen.h"
-#include "widgets/widgetresources.h"
+#include "widgets/closecross.h"
+#include "widgets/surfacecolors.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -15,7 +16,6 @@
 
 WallLayout::WallLayout(QWidget *parent) : QWidget(parent)
 {
-    initWidgetResources();
     setupUi();
     connect(m_preview, &WallVirScreen::signalSetBackground, this, &WallLayout::signalSetBackground);
     connect(m_preview, &WallVirScreen::signalClearBackground, this, &WallLayout::signalClearBackground);
@@ -31,7 +31,7 @@ void WallLayout::setupUi()
     resize(715, 480);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(36, 41, 51));
+    palette.setColor(QPalette::Window, kDarkPanelColor);
     palette.setColor(QPalette::WindowText, Qt::white);
     setPalette(palette);
 
@@ -41,8 +41,7 @@ void WallLayout::setupUi()
     exitBtn = new QToolButton(this);
     exitBtn->setObjectName(QStringLiteral("exitBtn"));
     exitBtn->setFixedSize(28, 28);
-    exitBtn->setIcon(QIcon(QStringLiteral(":/Resources/img/icon/close.png")));
-    exitBtn->setAutoRaise(true);
+    setCloseCross(exitBtn, kDarkPanelColor);
     topRow->addWidget(exitBtn);
     outer->addLayout(topRow);
 

@@ -1,5 +1,6 @@
 #include "wallsetup/wallosdwidget.h"
 
+#include "base/colorcontrast.h"
 #include "base/helpers.h"
 #include "core/globaldata.h"
 #include "core/prompt.h"
@@ -12,6 +13,7 @@
 #include "widgets/closecross.h"
 #include "widgets/lightsurface.h"
 #include "widgets/progressdialog.h"
+#include "widgets/surfacecolors.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -129,8 +131,7 @@ void WallOsdWidget::buildForm()
     auto *outer = new QVBoxLayout(this);
     m_closeBtn = new QToolButton(this);
     m_closeBtn->setObjectName(QStringLiteral("newSFrameExBtn"));
-    // The panel is near white: the light grey close picture of the dark pop-ups does not read on it.
-    m_closeBtn->setIcon(closeCrossIcon(QColor(250, 250, 250)));
+    setCloseCross(m_closeBtn, kLightPanelColor);
     m_closeBtn->setFixedSize(28, 28);
     connect(m_closeBtn, &QToolButton::clicked, this, &WallOsdWidget::signalExit, Qt::QueuedConnection);
     auto *top = new QHBoxLayout;
@@ -277,7 +278,7 @@ void WallOsdWidget::buildForm()
 void WallOsdWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(250, 250, 250, 255));
+    painter.fillRect(rect(), kLightPanelColor);
 }
 
 void WallOsdWidget::setWallInfo(int wallType, int wallID, QString text)
@@ -419,11 +420,17 @@ void WallOsdWidget::onDelete()
 void WallOsdWidget::setColorButton(QPushButton *button, const QString &text, const QColor &shown)
 {
     button->setText(text);
-    // The button shows its colour's name on that colour: black or white, whichever reads.
-    // A stored colour reaches the sheet only as the numbers of a colour, so no stored text
-    // can add a declaration of its own.
-    const QString ink = shown.isValid() && shown.lightnessF() < 0.55 && shown.alpha() > 96 ? QStringLiteral("#ffffff")
-                                                                                           : QStringLiteral("#000000");
+    // The button shows its colour's name on that colour, laid over the panel: black or
+    // white, whichever reads. A stored colour reaches the sheet only as the numbers of a
+    // colour, so no stored text can add a declaration of its own.
+    QColor drawnOn = kLightPanelColor;
+    if (shown.isValid()) {
+        const double a = shown.alphaF();
+        auto mix = [a](int over, int under) { return qRound(over * a + under * (1 - a)); };
+        drawnOn = QColor(mix(shown.red(), drawnOn.red()), mix(shown.green(), drawnOn.green()),
+                         mix(shown.blue(), drawnOn.blue()));
+    }
+    const QString ink = readableBlackOrWhite(drawnOn).name();
     const QString background = shown.isValid() ? QStringLiteral("background-color:rgba(%1, %2, %3, %4);")
                                                      .arg(shown.red())
                                                      .arg(shown.green())

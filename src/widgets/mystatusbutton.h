@@ -27,6 +27,8 @@ public:
     // Stores the status (any non-zero value counts as 1) and shows its look; emits nothing.
     void setStatus(int status);
     int status() const { return m_status; }
+    // The text of the look shown now.
+    QString shownText() const { return m_text; }
 
 signals:
     void signalStatusChange(int status);

@@ -1,10 +1,11 @@
 #include "widgets/searchwidget.h"
 
 #include "widgets/myqbutton.h"
-#include "widgets/widgetresources.h"
+#include "widgets/closecross.h"
 
 #include <QAction>
 #include <QDebug>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLineEdit>
@@ -12,7 +13,6 @@
 SearchWidget::SearchWidget(QWidget *parent)
     : QWidget(parent), m_lineEdit(new QLineEdit(this)), m_button(new MyQButton(this))
 {
-    initWidgetResources();
     setObjectName(QStringLiteral("SearchWidget"));
     resize(339, 46);
     m_lineEdit->setObjectName(QStringLiteral("lineEdit"));
@@ -22,10 +22,24 @@ SearchWidget::SearchWidget(QWidget *parent)
     m_button->setGeometry(9, 9, 93, 28);
 
     connect(m_lineEdit, SIGNAL(textChanged(const QString &)), this, SLOT(slotTextChanged(QString)));
-    QAction *clear = m_lineEdit->addAction(QIcon(QStringLiteral(":Resources/img/icon/close.png")),
-                                           QLineEdit::TrailingPosition);
-    connect(clear, SIGNAL(triggered(bool)), this, SLOT(slotOperateActTrigged()));
+    m_clear = m_lineEdit->addAction(QIcon(), QLineEdit::TrailingPosition);
+    updateClearCross();
+    // A style sheet gives the field its colour when it is polished, and may change it later.
+    m_lineEdit->installEventFilter(this);
+    connect(m_clear, SIGNAL(triggered(bool)), this, SLOT(slotOperateActTrigged()));
     connect(m_button, SIGNAL(clicked()), this, SLOT(onSearchBtnClicked()));
+}
+
+bool SearchWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_lineEdit && (event->type() == QEvent::Polish || event->type() == QEvent::PaletteChange))
+        updateClearCross();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SearchWidget::updateClearCross()
+{
+    m_clear->setIcon(closeCrossIcon(m_lineEdit->palette().color(m_lineEdit->backgroundRole())));
 }
 
 void SearchWidget::setButtonBkStyle(const QString &bgColor, const QString &pressedBgColor,

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+class QAction;
 class QLineEdit;
 class MyQButton;
 
@@ -38,8 +39,15 @@ public slots:
     void slotTextChanged(QString text);
     void slotOperateActTrigged();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Draws the clear cross for the field's colour as it is now.
+    void updateClearCross();
+
     QLineEdit *m_lineEdit;
+    QAction *m_clear = nullptr;
     MyQButton *m_button;
     int m_side = 0;
 };

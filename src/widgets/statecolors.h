@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/colorcontrast.h"
+
 #include <QColor>
 
 // The colours of a node's on-line state text in the node tables: blue on line, red off
@@ -14,11 +16,3 @@ inline const QColor kDecoderOnlineHue{0, 255, 0};
 inline const QColor kDecoderOfflineHue{255, 0, 0};
 inline const QColor kBoundNodeHue{255, 0, 0};
 inline const QColor kBoundResolutionHue{255, 0, 255};
-
-// The contrast normal text needs against its background (WCAG 2).
-constexpr double kReadableTextRatio = 4.5;
-
-// The shade of hue that reads on background: hue itself when it reaches ratio against
-// it; otherwise hue mixed with white on a dark background, with black on a light one,
-// the least that reaches ratio (white or black themselves at the most).
-QColor readableShade(const QColor &hue, const QColor &background, double ratio = kReadableTextRatio);

@@ -1,14 +1,12 @@
 #include "widgets/styledpaint.h"
 
+#include "base/colorcontrast.h"
 #include "base/picturecheck.h"
 #include "core/globaldata.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QWidget>
-
-#include <algorithm>
-#include <cmath>
 
 namespace StyledPaint {
 
@@ -34,16 +32,6 @@ int pixelSize(int fontSize)
     return static_cast<int>(fontSize * GlobalData::instance()->sizeRatio());
 }
 
-double contrastRatio(const QColor &a, const QColor &b)
-{
-    auto luminance = [](const QColor &c) {
-        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 QColor textColor(const QString &name, const QWidget &owner, const QString &ownBackground)
 {
     const QColor named(name);
@@ -53,11 +41,9 @@ QColor textColor(const QString &name, const QWidget &owner, const QString &ownBa
     const QColor background(ownBackground);
     if (!background.isValid() || background.alpha() < 255)
         return surfaceText;
-    constexpr double kReadable = 4.5; // WCAG 2, normal text
-    if (contrastRatio(surfaceText, background) >= kReadable)
+    if (contrastRatio(surfaceText, background) >= kReadableTextRatio)
         return surfaceText;
-    const QColor black(Qt::black), white(Qt::white);
-    return contrastRatio(black, background) >= contrastRatio(white, background) ? black : white;
+    return readableBlackOrWhite(background);
 }
 
 QFont textFont(int fontSize, int bold)

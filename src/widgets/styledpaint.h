@@ -25,15 +25,12 @@ void drawRoundedBackground(QPainter &painter, const QRect &rect, const QString &
 // The pixel size of a design size on this screen: fontSize x the size ratio, truncated.
 int pixelSize(int fontSize);
 
-// The WCAG 2 contrast ratio of two opaque colours: 1 (none) to 21 (black on white).
-double contrastRatio(const QColor &a, const QColor &b);
-
 // The colour a control draws its text in. A colour the control names is used as named.
 // One that names none (or a name that is no colour) gets the page's readable default: the text
 // colour the style sheet gives the control's surface (its palette's foreground; light on
 // the dark panels, dark on light dialogs). When the control fills its own background
 // (ownBackground, a colour name; empty when it has none) and that colour does not read on
-// it, black or white, whichever reads better.
+// it, black or white, whichever reads better (readableBlackOrWhite).
 QColor textColor(const QString &name, const QWidget &owner, const QString &ownBackground = QString());
 
 // The application font at the pixel size of a design size (below 1: left as it is) and

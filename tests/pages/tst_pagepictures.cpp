@@ -402,7 +402,7 @@ void TestPagePictures::styleSheetKeepsResourcesAndDropsOthers()
     QVERIFY(own.isValid());
     QVERIFY(writeFile(m_env->path("p/ok.jpg"), jpegClaiming(16, 16)));
     QVERIFY(writeFile(m_env->path("p/big.jpg"), jpegClaiming(30000, 30000)));
-    const QString sheet = "A { image: url(:/Resources/img/icon/close.png); }\n"
+    const QString sheet = "A { image: url(:/Resources/img/icon/message_fill-1.png); }\n"
                           "B { border-image: url( 'p/ok.jpg' ) 1 1 1 1; }\n"
                           "C { background: URL(p/missing.jpg); }\n"
                           "D { image: url(/dev/zero); }\n"
@@ -410,7 +410,7 @@ void TestPagePictures::styleSheetKeepsResourcesAndDropsOthers()
     LogCapture log;
     const QString checked = checkedStyleSheet(sheet, own.path(), QSize(1920, 1080));
     const QString copy = own.path() + "/sheet_picture_0.png";
-    QCOMPARE(checked, "A { image: url(:/Resources/img/icon/close.png); }\n"
+    QCOMPARE(checked, "A { image: url(:/Resources/img/icon/message_fill-1.png); }\n"
                       "B { border-image: url(\"" + copy + "\") 1 1 1 1; }\n"
                       "C { background: url(); }\n"
                       "D { image: url(); }\n"

@@ -446,7 +446,7 @@ void TestPageWidget::screenshotOfFirstPage()
     const QRect button = searchBox->button()->geometry().translated(searchBox->pos());
     QVERIFY2(button.left() > edit.right(), qPrintable(QString("%1 / %2").arg(button.left()).arg(edit.right())));
     QCOMPARE(button.width(), 80);
-    QCOMPARE(shot.pixelColor(QPoint(button.left() + 4, button.center().y())).name(), QString("#3d6fd1"));
+    QCOMPARE(shot.pixelColor(QPoint(button.left() + 4, button.center().y())).name(), QString("#3765bd"));
 
     // The source tab shows its preview strip first.
     auto *sourceTab = qobject_cast<SourceStackedWidget *>(page.findControl(CtSourceTab));
@@ -508,14 +508,14 @@ void TestPageWidget::screenshotOfFirstPage()
         const char *name;
         const char *color;
     } buttonLooks[] = {
-        {"clean", "#5f9e47"},      {"totop", "#9e4779"},       {"tobottom", "#47929e"},
-        {"allfull", "#9e9047"},    {"grid2x2", "#76479e"},     {"allgrid", "#479e5d"},
-        {"scenesave", "#9e474a"},  {"plansave", "#47639e"},    {"planstop", "#7c9e47"},
-        {"osd", "#9e4796"},        {"bgimage", "#479e8c"},     {"kvm", "#9e7347"},
-        {"gototools", "#59479e"},  {"settings", "#4d9e47"},    {"srcmode0", "#3d6fd1"},
-        {"srcmode1", "#47809e"},   {"audiomode0", "#999e47"},  {"audiomode1", "#88479e"},
+        {"clean", "#467434"},      {"totop", "#9e4779"},       {"tobottom", "#367079"},
+        {"allfull", "#726833"},    {"grid2x2", "#76479e"},     {"allgrid", "#347444"},
+        {"scenesave", "#9e474a"},  {"plansave", "#47639e"},    {"planstop", "#576f32"},
+        {"osd", "#9e4796"},        {"bgimage", "#337265"},     {"kvm", "#85613c"},
+        {"gototools", "#59479e"},  {"settings", "#397434"},    {"srcmode0", "#3765bd"},
+        {"srcmode1", "#3d6e88"},   {"audiomode0", "#676a30"},  {"audiomode1", "#88479e"},
         {"audiobutton", "#dfe7f2"}, {"audiomute", "#ffffff"},  {"matrixdiv", "#9e4784"},
-        {"matrixdiv3", "#5e479e"}, {"matrixprev", "#479d9e"},  {"matrixnext", "#9e8547"},
+        {"matrixdiv3", "#5e479e"}, {"matrixprev", "#337172"},  {"matrixnext", "#796636"},
         {"cleanallmatrix", "#6b479e"}, {"hideshow", "#2f6f8f"},
     };
     auto controlNamed = [](const PageWidget &p, const QString &name) -> QWidget * {

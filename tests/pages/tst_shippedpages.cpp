@@ -16,6 +16,7 @@
 #include "grabprobe.h"
 #include "pagefixturedb.h"
 #include "plainvideoviews.h"
+#include "shippedpage.h"
 #include "testenv.h"
 #include "testfiles.h"
 
@@ -31,19 +32,6 @@
 #include <functional>
 
 namespace {
-
-QString configDir(const QString &lang)
-{
-    return TestEnv::runDir() + "/Resources/data/Project/config/" + lang;
-}
-
-QJsonObject readJson(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(f.readAll()).object();
-}
 
 QVector<QJsonObject> controls(const QString &lang, const QString &file)
 {
@@ -90,41 +78,6 @@ private slots:
     void splitPresetsFollowTheWall();
     void muteButtonStates_data();
     void muteButtonStates();
-};
-
-// Page 0 of a language's index, built on the page fixture database (a 2 x 2 wall, which
-// is current, and three encoder sources) in a test environment of its own.
-class FirstPage
-{
-public:
-    // edit, when given, changes each element of the page file first (in the environment's
-    // copy of the run folder's Resources).
-    explicit FirstPage(const QString &lang, const std::function<void(QJsonObject &)> &edit = {})
-    {
-        const QJsonArray pages = readJson(configDir(lang) + "/project.projectui").value("Page").toArray();
-        if (!env.isValid() || !db.fill() || pages.isEmpty())
-            return;
-        QString file = configDir(lang) + '/' + pages[0].toObject().value("File").toString();
-        if (edit) {
-            file = env.path("Resources/data/Project/config/" + lang + '/' + pages[0].toObject().value("File").toString());
-            QJsonObject root = readJson(file);
-            QJsonArray elements = root.value("Control").toArray();
-            for (int i = 0; i < elements.size(); ++i) {
-                QJsonObject e = elements[i].toObject();
-                edit(e);
-                elements[i] = e;
-            }
-            root["Control"] = elements;
-            if (!writeFile(file, QJsonDocument(root).toJson()))
-                return;
-        }
-        page.reset(new PageWidget(1, pages[0].toObject().value("MainPage").toInt(), file));
-    }
-
-    TestEnv env;
-    PlainVideoViews plainViews;
-    PageFixtureDb db;
-    QScopedPointer<PageWidget> page;
 };
 
 void TestShippedPages::index_data()
@@ -336,7 +289,7 @@ void TestShippedPages::operatorControls()
         QVERIFY(e.value("feature_type").toInt() != 4081);
 
     // On the built page the strip's paging buttons take the arrow pictures, which load.
-    FirstPage first(lang);
+    ShippedPage first(lang);
     QVERIFY(first.page);
     auto *strip = first.page->findChild<SceneListFrame *>();
     QVERIFY(strip);
@@ -452,7 +405,7 @@ void TestShippedPages::stripTiles_data()
 void TestShippedPages::stripTiles()
 {
     QFETCH(QString, lang);
-    FirstPage first(lang);
+    ShippedPage first(lang);
     QVERIFY(first.page);
     PageWidget &page = *first.page;
     auto *strip = qobject_cast<PreviewFrame *>(page.findControl(CtPreviewFrame));
@@ -509,7 +462,7 @@ void TestShippedPages::stripNamesReadable()
             if (e.value("type").toString() == "SourceTab")
                 e.remove("normalColor");
         };
-    FirstPage first(lang, edit);
+    ShippedPage first(lang, edit);
     QVERIFY(first.page);
     GlobalData::instance()->loadStyleSheet();
     const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
@@ -558,7 +511,7 @@ void TestShippedPages::longSceneNameWhole()
 {
     QFETCH(QString, lang);
     QFETCH(QString, name);
-    FirstPage first(lang);
+    ShippedPage first(lang);
     QVERIFY(first.page);
     GlobalData::instance()->loadStyleSheet();
     const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
@@ -607,7 +560,7 @@ void TestShippedPages::splitPresetsFollowTheWall_data()
 void TestShippedPages::splitPresetsFollowTheWall()
 {
     QFETCH(QString, lang);
-    FirstPage first(lang);
+    ShippedPage first(lang);
     QVERIFY(first.page);
     PageWidget &page = *first.page;
     QCOMPARE(page.currentWallType(), 1);
@@ -641,7 +594,7 @@ void TestShippedPages::muteButtonStates_data()
 void TestShippedPages::muteButtonStates()
 {
     QFETCH(QString, lang);
-    FirstPage first(lang);
+    ShippedPage first(lang);
     QVERIFY(first.page);
     PageWidget &page = *first.page;
     auto *mute = page.findChild<WallAudioMuteButton *>();

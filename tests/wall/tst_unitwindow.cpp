@@ -344,8 +344,8 @@ void TestUnitWindow::childrenInOrder()
     QCOMPARE(layout->itemAt(1)->spacerItem()->sizeHint(), QSize(40, 20));
     QCOMPARE(layout->itemAt(1)->spacerItem()->expandingDirections(), Qt::Horizontal);
     const char *buttons[] = {"windowFontBtn", "windowAudioBtn", "windowCloseBtn"};
-    const char *icons[] = {":/Resources/img/icon/font.png", ":/Resources/img/icon/audio_1.png",
-                           ":/Resources/img/icon/close.png"};
+    // The close button draws its cross (no picture file); the others show their pictures.
+    const char *icons[] = {":/Resources/img/icon/font.png", ":/Resources/img/icon/audio_1.png", nullptr};
     for (int i = 0; i < 3; ++i) {
         auto *button = qobject_cast<QPushButton *>(layout->itemAt(2 + i)->widget());
         QVERIFY(button);
@@ -354,6 +354,9 @@ void TestUnitWindow::childrenInOrder()
         QCOMPARE(button->iconSize(), QSize(20, 20));
         QVERIFY(button->testAttribute(Qt::WA_AcceptTouchEvents));
         QVERIFY(button->isHidden());
+        QVERIFY(!button->icon().pixmap(20, 20).isNull());
+        if (!icons[i])
+            continue;
         // The pictures come from the compiled resources.
         QVERIFY2(QFile::exists(QLatin1String(icons[i])), icons[i]);
         QCOMPARE(button->icon().pixmap(20, 20).toImage(), QIcon(QLatin1String(icons[i])).pixmap(20, 20).toImage());

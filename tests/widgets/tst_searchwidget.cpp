@@ -1,5 +1,5 @@
-// The search box (form, when it searches, the clear action and its icon from the
-// program's resources, button width, layout and style) and the panel stack that passes
+// The search box (form, when it searches, the clear action and its cross drawn for the
+// field it sits in, button width, layout and style) and the panel stack that passes
 // a search to the panel shown.
 #include "widgets/commonstackedwidget.h"
 #include "widgets/mybasewidget.h"
@@ -53,7 +53,8 @@ class TestSearchWidget : public QObject
 private slots:
     void initTestCase();
     void form();
-    void clearIconInResources();
+    void clearCrossReadsOnTheField_data();
+    void clearCrossReadsOnTheField();
     void typingDoesNotSearch();
     void clearActionSearchesTwice();
     void emptyingByHandSearchesOnce();
@@ -94,21 +95,41 @@ void TestSearchWidget::form()
     QVERIFY(!box.layout());
 }
 
-// The clear icon is built into the program, found under both spellings of its path.
-void TestSearchWidget::clearIconInResources()
+void TestSearchWidget::clearCrossReadsOnTheField_data()
 {
-    SearchWidget box;
-    for (const char *path : {":/Resources/img/icon/close.png", ":Resources/img/icon/close.png"}) {
-        const QImage icon(path);
-        QVERIFY2(!icon.isNull(), path);
-        QCOMPARE(icon.size(), QSize(16, 16));
-    }
-    QAction *clear = clearAction(box);
-    QVERIFY(clear);
-    const QImage shown = clear->icon().pixmap(16, 16).toImage();
-    QVERIFY(!shown.isNull());
-    // The grey disc around the white cross.
-    QCOMPARE(shown.pixelColor(3, 8).name(), QString("#c0c4cc"));
+    QTest::addColumn<QString>("field");
+    QTest::newRow("dark field of the pages") << "#262b38";
+    QTest::newRow("white field of a light dialog") << "#ffffff";
+    QTest::newRow("mid grey") << "#777777";
+    QTest::newRow("page's blue") << "#3d6fd1";
+}
+
+// The clear action's cross, as drawn in the field a style sheet colours: it stands out from
+// the field around it (3:1), a cross, not a speck.
+void TestSearchWidget::clearCrossReadsOnTheField()
+{
+    QFETCH(QString, field);
+    QWidget holder;
+    holder.resize(400, 60);
+    SearchWidget box(&holder);
+    box.lineEdit()->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; border: none; }").arg(field));
+    box.lineEdit()->setText(QStringLiteral("abc"));
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+    flushEvents();
+    QLineEdit *edit = box.lineEdit();
+    const QImage shot = edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The trailing action sits at the field's right end, a square of the field's height.
+    const QRect area(edit->width() - edit->height(), 0, edit->height(), edit->height());
+    QColor back, ink;
+    const double ratio = inkContrast(shot, area, &back, &ink);
+    const QRect marked = inkBounds(shot, [&back](const QColor &c) { return contrastRatio(c, back) >= 3; }, area);
+    const QString figure = QStringLiteral("%1 on %2: %3:1, mark %4x%5").arg(ink.name(), back.name())
+                               .arg(ratio, 0, 'f', 2).arg(marked.width()).arg(marked.height());
+    qInfo().noquote() << figure;
+    QCOMPARE(back, QColor(field));
+    QVERIFY2(ratio >= 3, qPrintable(figure));
+    QVERIFY2(marked.width() >= 6 && marked.height() >= 6, qPrintable(figure));
 }
 
 void TestSearchWidget::typingDoesNotSearch()

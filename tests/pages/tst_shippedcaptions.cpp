@@ -1,0 +1,114 @@
+// Every caption of the shipped pages, drawn on a screen of the size the pages are made for
+// (1920 x 1080, under Xvfb), so the glyphs are the operator's: in each language, on the
+// main page and the tools page, the cores of the glyphs against the control under them.
+#include "core/globaldata.h"
+#include "widgets/myqbutton.h"
+#include "widgets/mystatusbutton.h"
+
+#include "artifacts.h"
+#include "grabprobe.h"
+#include "shippedpage.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QtTest>
+
+namespace {
+
+// The radius of a styled button's corners.
+constexpr int kCorner = 4;
+
+} // namespace
+
+class TestShippedCaptions : public QObject
+{
+    Q_OBJECT
+private slots:
+    void captionsReadable_data();
+    void captionsReadable();
+};
+
+void TestShippedCaptions::captionsReadable_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<int>("pageIndex");
+    for (const char *lang : {"zh_cn", "zh_tw", "en", "ru"}) {
+        QTest::addRow("%s main page", lang) << QString(lang) << 0;
+        QTest::addRow("%s tools page", lang) << QString(lang) << 1;
+    }
+}
+
+// Every caption of a shipped page as the page draws it with the program's style sheet,
+// while the wall is current and while the matrix is (each shows controls of its own), in
+// every look it takes (a button normal and selected or pressed, a two-state button on and
+// off), and every label: the glyphs' cores contrast at least 4.5:1 with what lies under
+// them. The grabs are kept for CI.
+void TestShippedCaptions::captionsReadable()
+{
+    QFETCH(QString, lang);
+    QFETCH(int, pageIndex);
+    ShippedPage first(lang, {}, pageIndex);
+    QVERIFY(first.page);
+    GlobalData::instance()->loadStyleSheet();
+    const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    QVERIFY(!qApp->styleSheet().isEmpty());
+    PageWidget &page = *first.page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    QStringList shortOnes;
+    QSet<QString> measured;
+    // inset keeps a button's rounded corners, where the page shows, out of the probe.
+    auto measure = [&](QWidget *w, const QString &caption, const QString &look, int inset) {
+        flushEvents();
+        const QRect box = QRect(w->mapTo(&page, QPoint(0, 0)), w->size()).adjusted(inset, inset, -inset, -inset);
+        const QImage shot = page.grab(box).toImage().convertToFormat(QImage::Format_RGB32);
+        QColor back, ink;
+        const double ratio = inkContrast(shot, shot.rect(), &back, &ink);
+        const QString figure = QStringLiteral("%1 %2 '%3' %4: %5 on %6, %7:1")
+                                   .arg(lang, w->objectName(), caption, look, ink.name(), back.name())
+                                   .arg(ratio, 0, 'f', 2);
+        qInfo().noquote() << figure;
+        measured << w->objectName() + '|' + caption + '|' + look;
+        if (ratio < 4.5)
+            shortOnes << figure;
+    };
+    for (int wallType : {1, 0}) {
+        if (wallType == 0)
+            page.slotOnWallChange(0, PageFixtureDb::kMatrixWithOutput);
+        flushEvents();
+        QVERIFY(keepArtifact(page.grab().toImage(), QStringLiteral("captions_%1_%2_%3.png")
+                                                        .arg(lang).arg(pageIndex).arg(wallType ? "wall" : "matrix")));
+        for (QWidget *w : page.findChildren<QWidget *>()) {
+            if (!w->isVisible())
+                continue;
+            if (auto *button = qobject_cast<MyQButton *>(w)) {
+                if (button->contentHidden() || button->styledText().trimmed().isEmpty())
+                    continue;
+                const bool selected = button->isSelected();
+                measure(button, button->styledText(), selected ? "selected" : "normal", kCorner);
+                button->onSelect(!selected);
+                measure(button, button->styledText(), selected ? "normal" : "selected", kCorner);
+                button->onSelect(selected);
+            } else if (auto *twoState = qobject_cast<MyStatusButton *>(w)) {
+                const int status = twoState->status();
+                for (int look : {status, status ? 0 : 1}) {
+                    twoState->setStatus(look);
+                    if (!twoState->shownText().trimmed().isEmpty())
+                        measure(twoState, twoState->shownText(), look ? "on" : "off", kCorner);
+                }
+                twoState->setStatus(status);
+            } else if (auto *label = qobject_cast<QLabel *>(w)) {
+                if (!label->text().trimmed().isEmpty())
+                    measure(label, label->text(), QStringLiteral("label"), 0);
+            }
+        }
+    }
+    // The page's buttons were found: a page of at least ten captions.
+    QVERIFY2(measured.size() >= 10, qPrintable(QString::number(measured.size())));
+    QVERIFY2(shortOnes.isEmpty(), qPrintable(shortOnes.join('\n')));
+}
+
+QTEST_MAIN(TestShippedCaptions)
+#include "tst_shippedcaptions.moc"
