@@ -41,6 +41,23 @@ QWidget *visibleWindow(const QString &name)
     return nullptr;
 }
 
+// Where the X keyboard is and the stacking, by the windows' object names.
+QString screenState(const XScreen &screen)
+{
+    const auto nameOf = [](quint64 id) {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->testAttribute(Qt::WA_WState_Created) && quint64(w->effectiveWinId()) == id)
+                return w->objectName();
+        }
+        return QString::number(id, 16);
+    };
+    QStringList order;
+    for (quint64 id : screen.stacking())
+        order << nameOf(id);
+    return QStringLiteral("the X keyboard is in %1; stacking bottom to top: %2")
+        .arg(nameOf(screen.inputFocus()), order.join(", "));
+}
+
 // The operator: one step after another, each waiting until its window is the one on top
 // where the hand goes and holds the keyboard, then a real click on a button of it (or a
 // key). A step whose window never gets there is written down; the dialogs still open
@@ -98,20 +115,9 @@ private:
     {
         if (!window)
             return QStringLiteral("step %1: %2 never showed").arg(m_done).arg(step.window);
-        const auto nameOf = [](quint64 id) {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (w->testAttribute(Qt::WA_WState_Created) && quint64(w->effectiveWinId()) == id)
-                    return w->objectName();
-            }
-            return QString::number(id, 16);
-        };
-        QStringList order;
-        for (quint64 id : m_screen.stacking())
-            order << nameOf(id);
-        return QStringLiteral("step %1: %2 is %3the active window, the X keyboard is in %4; stacking bottom to top: %5")
+        return QStringLiteral("step %1: %2 is %3the active window; %4")
             .arg(m_done)
-            .arg(step.window, window->isActiveWindow() ? QString() : QStringLiteral("not "),
-                 nameOf(m_screen.inputFocus()), order.join(", "));
+            .arg(step.window, window->isActiveWindow() ? QString() : QStringLiteral("not "), screenState(m_screen));
     }
 
     void unwind()
@@ -200,7 +206,8 @@ class TestDialogFocus : public QObject
     // closes it.
     void keyboardBackIn(OperatorWindow *window)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow() && m_screen->onTopAt(window), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(window->isActiveWindow() && m_screen->onTopAt(window),
+                                  qPrintable(screenState(*m_screen)), 20000);
         QCOMPARE(m_screen->inputFocus(), quint64(window->effectiveWinId()));
         m_screen->key(kEscape);
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
@@ -254,34 +261,41 @@ private slots:
         QCOMPARE(m_screen->inputFocus(), quint64(page.effectiveWinId()));
     }
 
-    // What opens as the one before it closes, from the operator's window: an ok dialog
-    // ("dialog"), a message box of no parent as the program shows them ("box"), a message
-    // box parented to another window than the operator's ("box elsewhere"), or the same
-    // dialog once more ("again").
+    // What a click in the operator's window opens, each as the one before it closes: an
+    // ok dialog ("dialog"), a message box of no parent as the program shows them ("box"),
+    // a message box parented to another window than the operator's ("box elsewhere"), or
+    // one dialog kept for the window ("again"); the operator clicks so many times.
     void nextOpensOnTop_data()
     {
         QTest::addColumn<QStringList>("chain");
-        QTest::newRow("a dialog, then a message box") << QStringList{"dialog", "box"};
-        QTest::newRow("a chain of three") << QStringList{"dialog", "dialog", "dialog"};
-        QTest::newRow("a message box parented elsewhere") << QStringList{"box elsewhere"};
-        QTest::newRow("a dialog, then a message box parented elsewhere") << QStringList{"dialog", "box elsewhere"};
-        QTest::newRow("a dialog shown again") << QStringList{"again", "again"};
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("a dialog, then a message box") << QStringList{"dialog", "box"} << 1;
+        QTest::newRow("a chain of three") << QStringList{"dialog", "dialog", "dialog"} << 1;
+        QTest::newRow("a message box parented elsewhere") << QStringList{"box elsewhere"} << 1;
+        QTest::newRow("a dialog, then a message box parented elsewhere") << QStringList{"dialog", "box elsewhere"} << 1;
+        QTest::newRow("a dialog shown again as it closes") << QStringList{"again", "again"} << 1;
+        QTest::newRow("a dialog shown again later") << QStringList{"again"} << 2;
     }
     void nextOpensOnTop()
     {
         QFETCH(QStringList, chain);
+        QFETCH(int, clicks);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        // Another window, shown first, to which the stray message box belongs.
-        OperatorWindow other(QStringLiteral("other"), QRect(screen.width() / 2, 60, screen.width() / 2 - 60, 500));
+        // Another window, shown first, to which the stray message box belongs; the
+        // operator's window covers it, and every dialog and box opens over both.
+        OperatorWindow other(QStringLiteral("other"), QRect(screen.center() / 2, screen.size() / 2));
         other.show();
-        OperatorWindow operatorWindow(QStringLiteral("operator"), QRect(60, 60, screen.width() / 2 - 120, 500));
+        OperatorWindow operatorWindow(QStringLiteral("operator"), screen);
         QVERIFY(operatorIn(&operatorWindow));
 
-        QList<OperatorHand::Step> steps{{"operator", "open"}};
-        for (int i = 0; i < chain.size(); ++i) {
-            const bool box = chain.at(i).startsWith("box");
-            steps.append({box ? QStringLiteral("box%1").arg(i) : QStringLiteral("step%1").arg(i),
-                          box ? QStringLiteral("okButton") : QStringLiteral("ok")});
+        QList<OperatorHand::Step> steps;
+        for (int click = 0; click < clicks; ++click) {
+            steps.append(OperatorHand::Step{"operator", "open"});
+            for (int i = 0; i < chain.size(); ++i) {
+                const bool box = chain.at(i).startsWith("box");
+                steps.append({box ? QStringLiteral("box%1").arg(i) : QStringLiteral("step%1").arg(i),
+                              box ? QStringLiteral("okButton") : QStringLiteral("ok")});
+            }
         }
         // Each opens as the one before it closes, as the program's handlers do.
         OkDialog kept(QStringLiteral("kept"), &operatorWindow);
