@@ -560,9 +560,15 @@ void UIData::initDefaultLayouts()
 }
 
 // ---- database access ----
+// Until start-up has checked the database files there is no database to reach: these touch
+// none, as an empty path would open a private temporary database without the tables, where
+// every statement fails and is reported. Start-up loads and stores again once the path is
+// known (loadFromDatabase).
 
 QList<QPair<QByteArray, QByteArray>> UIData::readGroup(const char *group)
 {
+    if (!databasePathKnown())
+        return {};
     std::vector<SysConfigInfo> rows;
     SQLiteDB::SysConfigTable().getList(group, rows);
     QList<QPair<QByteArray, QByteArray>> out;
@@ -574,6 +580,8 @@ QList<QPair<QByteArray, QByteArray>> UIData::readGroup(const char *group)
 
 bool UIData::readSetting(const char *group, const char *key, QByteArray &value)
 {
+    if (!databasePathKnown())
+        return false;
     SysConfigInfo row{};
     if (SQLiteDB::SysConfigTable().getOne(group, key, row) != 0)
         return false;
@@ -583,6 +591,8 @@ bool UIData::readSetting(const char *group, const char *key, QByteArray &value)
 
 void UIData::storeSetting(const char *group, const char *key, const QByteArray &value)
 {
+    if (!databasePathKnown())
+        return;
     SysConfigInfo row{};
     copyCString(row.name, sizeof row.name, group);
     copyCString(row.key, sizeof row.key, key);
@@ -593,6 +603,8 @@ void UIData::storeSetting(const char *group, const char *key, const QByteArray &
 
 void UIData::storeGridLayout(int id, const QString &name, int row, int col)
 {
+    if (!databasePathKnown())
+        return;
     GridSettingData grid{};
     grid.id = id;
     const QByteArray utf8 = name.toUtf8();
@@ -628,8 +640,7 @@ QByteArray initialAdminPassword()
 
 void UIData::ensureAdmin()
 {
-    // Without a path the check finds a private empty database where no account can be
-    // stored; start-up comes back here once the path is known.
+    // No database yet (see above); start-up comes back here once the path is known.
     if (!databasePathKnown())
         return;
     SQLiteDB::UserTable users;

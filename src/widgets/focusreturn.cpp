@@ -1,4 +1,5 @@
-// Hands the keyboard back to the window a dialog was opened from when the dialog closes.
+// Hands the keyboard back to the window a dialog was opened from when the dialog closes,
+// never over a window shown after the dialog.
 #include "widgets/focusreturn.h"
 
 #include <QApplication>
@@ -6,74 +7,178 @@
 #include <QEvent>
 #include <QHash>
 #include <QPointer>
-#include <QSet>
+#include <QSharedPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
+
+// A window that comes up to be worked in: a plain window or a dialog, not a pop-up, tool
+// tip, tool window or a toast shown without taking the keyboard.
+bool takesKeyboard(const QWidget *w)
+{
+    const Qt::WindowType type = w->windowType();
+    return w->isWindow() && (type == Qt::Window || type == Qt::Dialog)
+           && !w->testAttribute(Qt::WA_ShowWithoutActivating)
+           && !w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
+}
 
 class FocusReturn : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit FocusReturn(QObject *parent) : QObject(parent)
+    {
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, &FocusReturn::onFocusWindowChanged);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Expose) {
+            // The window being handed the keyboard is on the screen now: ask once more, as
+            // an earlier request for a window not yet mapped again can be lost.
+            if (m_handingTo && watched == m_handingTo->windowHandle() && m_handingTo->windowHandle()->isExposed()) {
+                askKeyboard(m_handingTo);
+                m_handingTo.clear();
+            }
+            return false;
+        }
         if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
             return false;
-        auto *dialog = qobject_cast<QDialog *>(watched);
-        if (!dialog || !dialog->isWindow())
+        auto *window = qobject_cast<QWidget *>(watched);
+        if (!window || !takesKeyboard(window))
             return false;
-        if (event->type() == QEvent::Show)
-            noteOpener(dialog);
-        else
-            giveBack(dialog);
+        auto *dialog = qobject_cast<QDialog *>(window);
+        if (event->type() == QEvent::Show) {
+            noteShown(window);
+            if (dialog)
+                noteOpener(dialog);
+        } else {
+            if (window == m_handingTo)
+                m_handingTo.clear();
+            if (dialog)
+                giveBack(dialog);
+        }
         return false;
     }
 
 private:
-    // The window active when the dialog opened; else (nothing was active, as before any
-    // click on a screen without a window manager) the window of its parent.
+    void noteShown(QWidget *window)
+    {
+        if (!m_shownAt.contains(window))
+            connect(window, &QObject::destroyed, this, [this, window] {
+                m_shownAt.remove(window);
+                m_openers.remove(window);
+            });
+        m_shownAt.insert(window, ++m_showCount);
+    }
+
+    // The window the operator was in when the dialog opened: the active one; while the
+    // keyboard is between windows (the dialog before this one has just closed), the window
+    // that one hands it back to; else (nothing was active, as before any click on a screen
+    // without a window manager) the window of the dialog's parent.
+    QWidget *operatorWindow(const QDialog *dialog) const
+    {
+        QWidget *active = QApplication::activeWindow();
+        // A closed dialog hands on its own opener; the walk is bounded, as hidden windows
+        // could name each other.
+        for (int hops = 0; active && !active->isVisible() && hops < 16; ++hops)
+            active = m_openers.value(active);
+        if (!active && m_closing)
+            active = m_closing->opener;
+        if (!active || active == dialog || !active->isVisible())
+            active = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+        return active == dialog ? nullptr : active;
+    }
+
     void noteOpener(QDialog *dialog)
     {
-        QWidget *opener = QApplication::activeWindow();
-        if (!opener || opener == dialog)
-            opener = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
-        if (opener && opener != dialog)
-            m_openers.insert(dialog, opener);
-        else
-            m_openers.remove(dialog);
-        // A dialog destroyed while shown never hides: forget it with the object.
-        if (!m_watched.contains(dialog)) {
-            m_watched.insert(dialog);
-            connect(dialog, &QObject::destroyed, this, [this, dialog] {
-                m_openers.remove(dialog);
-                m_watched.remove(dialog);
-            });
-        }
+        m_openers.insert(dialog, operatorWindow(dialog));
+        // Without a window manager a window shown again stays where it lay in the stack,
+        // under whatever was raised since: bring it up as a new one comes up.
+        if (dialog->testAttribute(Qt::WA_WState_Created))
+            dialog->raise();
     }
+
+    // The newest visible window shown after the given count, if any.
+    QWidget *shownSince(quint64 count) const
+    {
+        QWidget *newest = nullptr;
+        quint64 newestAt = count;
+        for (auto it = m_shownAt.constBegin(); it != m_shownAt.constEnd(); ++it) {
+            if (it.value() > newestAt && it.key()->isVisible()) {
+                newest = it.key();
+                newestAt = it.value();
+            }
+        }
+        return newest;
+    }
+
+    struct Closing
+    {
+        QPointer<QWidget> opener;
+    };
 
     void giveBack(QDialog *dialog)
     {
-        const QPointer<QWidget> opener = m_openers.take(dialog);
-        if (!opener)
-            return;
+        auto closing = QSharedPointer<Closing>::create();
+        closing->opener = m_openers.value(dialog);
+        const quint64 shownAt = m_shownAt.value(dialog);
+        m_closing = closing;
         // After the hide has run its course: a dialog that handed the keyboard to another
-        // window of its own (a following dialog) is left as it is.
+        // window of its own is left as it is, and a window shown after this dialog (one
+        // opened as it closed) keeps the top: the keyboard goes there, not to the opener
+        // under it. That window may be shown but not mapped yet, so not active yet.
         const QPointer<QDialog> closed = dialog;
-        QTimer::singleShot(0, opener, [opener, closed] {
+        QTimer::singleShot(0, this, [this, closing, closed, shownAt] {
+            if (m_closing == closing)
+                m_closing.reset();
             QWidget *active = QApplication::activeWindow();
             const bool keyboardLost = !active || !active->isVisible() || active == closed.data();
-            if (opener && opener->isVisible() && keyboardLost) {
-                opener->raise();
-                opener->activateWindow();
-            }
+            if (!keyboardLost)
+                return;
+            QWidget *target = shownSince(shownAt);
+            if (!target)
+                target = closing->opener;
+            if (target && target->isVisible())
+                handTo(target);
         });
     }
 
-    QHash<QDialog *, QPointer<QWidget>> m_openers;
-    QSet<QDialog *> m_watched; // dialogs whose end is already followed
+    // Raises the window and gives it the keyboard, asking again when it comes on the
+    // screen, until it holds the keyboard or another window takes it.
+    void handTo(QWidget *target)
+    {
+        target->raise();
+        m_handingTo = target;
+        askKeyboard(target);
+    }
+
+    static void askKeyboard(QWidget *target)
+    {
+        QWindow *handle = target->windowHandle();
+        if (!handle)
+            return;
+        handle->requestActivate();
+        // Qt forgets a window's activation when it hides but keeps it as the focus window
+        // until the platform says otherwise; shown again before that, it holds the keyboard
+        // without being made the active window again.
+        if (QGuiApplication::focusWindow() == handle && QApplication::activeWindow() != target)
+            QApplication::setActiveWindow(target);
+    }
+
+    void onFocusWindowChanged(QWindow *focus)
+    {
+        if (focus && m_handingTo)
+            m_handingTo.clear();
+    }
+
+    QHash<QWidget *, quint64> m_shownAt;           // windows by the count at their last show
+    quint64 m_showCount = 0;
+    QHash<QWidget *, QPointer<QWidget>> m_openers; // dialogs by the window they were opened from
+    QSharedPointer<Closing> m_closing;             // the last dialog closed, until it hands back
+    QPointer<QWidget> m_handingTo;                 // the window the keyboard is on its way to
 };
 
 } // namespace

@@ -5,6 +5,8 @@ class QApplication;
 // On a screen without a window manager (a kiosk PC) nothing gives the keyboard back to the
 // window a dialog was opened from once the dialog closes: Escape and every other key then
 // reach no window until the operator clicks one. Installed once on the application, this
-// hands the activation back to that window whenever a dialog or message box closes while it
-// held the keyboard, for every dialog of the program.
+// hands the activation back to that window (the one the operator was in when the dialog
+// opened) whenever a dialog or message box closes while it held the keyboard, for every
+// dialog of the program; a window shown after the dialog (one opened as it closed) keeps
+// the top and takes the keyboard instead, and a dialog shown again comes on top.
 void installFocusReturn(QApplication *app);

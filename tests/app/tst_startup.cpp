@@ -113,10 +113,15 @@ public:
         m_err += m_process.readAllStandardError();
         return m_err;
     }
+    QByteArray stdoutText()
+    {
+        m_out += m_process.readAllStandardOutput();
+        return m_out;
+    }
     QMap<QString, QString> report()
     {
         QMap<QString, QString> values;
-        const QList<QByteArray> lines = m_process.readAllStandardOutput().split('\n');
+        const QList<QByteArray> lines = stdoutText().split('\n');
         for (const QByteArray &line : lines) {
             const int eq = line.indexOf('=');
             if (eq > 0)
@@ -132,6 +137,7 @@ public:
 
 private:
     QProcess m_process;
+    QByteArray m_out;
     QByteArray m_err;
 };
 
@@ -302,6 +308,9 @@ private slots:
         QCOMPARE(p.process().exitCode(), 0);
         const auto values = p.report();
         QCOMPARE(values.value("language").toInt(), expected);
+        // No table operation ran before start-up knew the database: not one SQL error.
+        const QByteArray output = p.stdoutText() + p.stderrText();
+        QVERIFY2(!output.contains("error:]") && !output.contains("no such table"), output.constData());
         QVERIFY(!QFile::exists(folder.path("tarvoxen_log"))); // log switch 0: no log file
         QCOMPARE(values.value("logTap"), QString("1")); // the tap runs whatever the switch says
     }

@@ -1,33 +1,226 @@
-// On a plain X server with no window manager, as on a kiosk PC: when a dialog or message
-// box the matrix manager opened closes, the keyboard comes back to the manager, so Escape
-// closes it without a click. The dialogs run for real (no scripted prompt).
+// On a plain X server with no window manager, as on a kiosk PC: a dialog that opens as
+// another closes lies on top and takes the operator's first click, and when the last one
+// closes the keyboard comes back to the window the operator was in. The dialogs run for
+// real (no scripted prompt); the operator's hand is real X input (XTEST), which the
+// server delivers to whatever window is on top, and the stacking is read from the server.
 #include "core/globaldata.h"
 #include "core/prompt.h"
+#include "db/walltable.h"
 #include "wallsetup/genmatrixwalldlg.h"
+#include "wallsetup/outputwidget.h"
 #include "widgets/focusreturn.h"
 
 #include "settingsfixture.h"
 #include "wallrows.h"
+#include "xscreen.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QListWidget>
-#include <QPointer>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr unsigned long kEscape = 0xff1b;
+
+// A shown top-level window by object name or class.
+QWidget *visibleWindow(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && (w->objectName() == name || w->inherits(name.toLatin1().constData())))
+            return w;
+    }
+    return nullptr;
+}
+
+// Where the X keyboard is and the stacking, by the windows' object names.
+QString screenState(const XScreen &screen)
+{
+    const auto nameOf = [](quint64 id) {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->testAttribute(Qt::WA_WState_Created) && quint64(w->effectiveWinId()) == id)
+                return w->objectName();
+        }
+        return QString::number(id, 16);
+    };
+    QStringList order;
+    for (quint64 id : screen.stacking())
+        order << nameOf(id);
+    return QStringLiteral("the X keyboard is in %1; stacking bottom to top: %2")
+        .arg(nameOf(screen.inputFocus()), order.join(", "));
+}
+
+// The operator: one step after another, each waiting until its window is the one on top
+// where the hand goes and holds the keyboard, then a real click on a button of it (or a
+// key). A step whose window never gets there is written down; the dialogs still open
+// are then rejected, so no test hangs in a dialog's loop.
+class OperatorHand : public QObject
+{
+public:
+    struct Step
+    {
+        QString window;  // object name or class of the window expected on top
+        QString button;  // object name of the button clicked in it; empty: the key
+        unsigned long key = kEscape;
+    };
+
+    OperatorHand(XScreen &screen, QList<Step> steps) : m_screen(screen), m_steps(std::move(steps))
+    {
+        connect(&m_tick, &QTimer::timeout, this, &OperatorHand::act);
+    }
+    void start() { m_tick.start(20); }
+    bool over() const { return m_done == m_steps.size() || !m_stuck.isEmpty(); }
+    QString stuck() const { return m_stuck; }
+    int done() const { return m_done; }
+
+private:
+    void act()
+    {
+        if (!m_stuck.isEmpty()) {
+            unwind();
+            return;
+        }
+        if (m_done == m_steps.size()) {
+            m_tick.stop();
+            return;
+        }
+        const Step &step = m_steps.at(m_done);
+        QWidget *window = visibleWindow(step.window);
+        QWidget *button = window && !step.button.isEmpty() ? window->findChild<QPushButton *>(step.button) : nullptr;
+        const bool ready = window && window->isActiveWindow() && (step.button.isEmpty() || button)
+                           && m_screen.onTopAt(window, button);
+        if (!ready) {
+            // A hang guard in turns of the hand, not a time bound.
+            if (++m_idle > 1000)
+                m_stuck = describe(step, window);
+            return;
+        }
+        m_idle = 0;
+        ++m_done;
+        if (button)
+            m_screen.click(button);
+        else
+            m_screen.key(step.key);
+    }
+
+    QString describe(const Step &step, QWidget *window) const
+    {
+        if (!window)
+            return QStringLiteral("step %1: %2 never showed").arg(m_done).arg(step.window);
+        return QStringLiteral("step %1: %2 is %3the active window; %4")
+            .arg(m_done)
+            .arg(step.window, window->isActiveWindow() ? QString() : QStringLiteral("not "), screenState(m_screen));
+    }
+
+    void unwind()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible() && dialog->isModal())
+                dialog->reject();
+        }
+    }
+
+    XScreen &m_screen;
+    QList<Step> m_steps;
+    int m_done = 0;
+    int m_idle = 0;
+    QString m_stuck;
+    QTimer m_tick;
+};
+
+// A small dialog with one button that accepts it.
+class OkDialog : public QDialog
+{
+public:
+    OkDialog(const QString &name, QWidget *parent) : QDialog(parent)
+    {
+        setObjectName(name);
+        setWindowTitle(name);
+        auto *ok = new QPushButton(QStringLiteral("OK"), this);
+        ok->setObjectName(QStringLiteral("ok"));
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        (new QVBoxLayout(this))->addWidget(ok);
+        resize(320, 160);
+    }
+};
+
+// A window the operator works in: a button that starts what the row opens, and Escape
+// closes it (so a real key shows where the keyboard is).
+class OperatorWindow : public QDialog
+{
+public:
+    OperatorWindow(const QString &name, const QRect &geometry)
+    {
+        setObjectName(name);
+        setWindowTitle(name);
+        setModal(false);
+        m_open = new QPushButton(QStringLiteral("open"), this);
+        m_open->setObjectName(QStringLiteral("open"));
+        (new QVBoxLayout(this))->addWidget(m_open);
+        setGeometry(geometry);
+    }
+    QPushButton *openButton() const { return m_open; }
+
+private:
+    QPushButton *m_open;
+};
+
+} // namespace
 
 class TestDialogFocus : public QObject
 {
     Q_OBJECT
     SettingsFixture m_fx;
+    std::unique_ptr<XScreen> m_screen;
+
+    // Shows the operator's window and lets the operator click into it.
+    bool operatorIn(QWidget *window)
+    {
+        window->show();
+        window->activateWindow();
+        return QTest::qWaitFor([&] { return window->isActiveWindow() && m_screen->onTopAt(window); }, 20000);
+    }
+
+    // Runs the hand to its end (it ends itself when a step never comes).
+    QString runHand(OperatorHand &hand)
+    {
+        hand.start();
+        if (!QTest::qWaitFor([&] { return hand.over(); }, 300000))
+            return QStringLiteral("the hand did not end");
+        // Let the dialog loops still open unwind.
+        const bool unwound = QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000);
+        if (!hand.stuck().isEmpty() || unwound)
+            return hand.stuck();
+        return QStringLiteral("a dialog stayed open after the hand's last step");
+    }
+
+    // The window the operator was in is on top and holds the keyboard: a real Escape
+    // closes it.
+    void keyboardBackIn(OperatorWindow *window)
+    {
+        QTRY_VERIFY2_WITH_TIMEOUT(window->isActiveWindow() && m_screen->onTopAt(window),
+                                  qPrintable(screenState(*m_screen)), 20000);
+        QCOMPARE(m_screen->inputFocus(), quint64(window->effectiveWinId()));
+        m_screen->key(kEscape);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
+    }
 
 private slots:
     void initTestCase()
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X server without a window manager (the test runs under xvfb-run)");
+        m_screen = std::make_unique<XScreen>();
+        if (!m_screen->isOpen())
+            QSKIP(qPrintable(m_screen->why()));
         useSourceTexts();
         // The background dialog's on-line check searches from this address.
         GlobalData::instance()->setSelectedLocalIp(QStringLiteral("127.0.0.1"));
@@ -43,60 +236,123 @@ private slots:
         QVERIFY(m_fx.tearDown());
     }
 
+    // Settings, create a wall, save: the binding dialog follows the creation dialog as it
+    // closes, over the full-screen page.
+    void bindingDialogFollowsTheCreation()
+    {
+        QWidget page;
+        page.setObjectName(QStringLiteral("page"));
+        auto *settings = new OutputWidget(&page);
+        (new QVBoxLayout(&page))->addWidget(settings);
+        page.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        QVERIFY(operatorIn(&page));
+
+        OperatorHand hand(*m_screen, {{"page", "wallButton"},
+                                      {"CreateScreenDlg", "m_addBtn"},
+                                      {"BindNodeDlg", "pushButton"}});
+        const QString stuck = runHand(hand);
+        QVERIFY2(stuck.isEmpty(), qPrintable(stuck));
+        std::vector<WallData> walls;
+        QCOMPARE(SQLiteDB::WallTable().getList(walls), 0);
+        QCOMPARE(walls.size(), size_t(1)); // the save went through
+
+        // Back in the page, on top, with the keyboard.
+        QTRY_VERIFY_WITH_TIMEOUT(page.isActiveWindow() && m_screen->onTopAt(&page), 20000);
+        QCOMPARE(m_screen->inputFocus(), quint64(page.effectiveWinId()));
+    }
+
+    // What a click in the operator's window opens, each as the one before it closes: an
+    // ok dialog ("dialog"), a message box of no parent as the program shows them ("box"),
+    // a message box parented to another window than the operator's ("box elsewhere"), or
+    // one dialog kept for the window ("again"); the operator clicks so many times.
+    void nextOpensOnTop_data()
+    {
+        QTest::addColumn<QStringList>("chain");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("a dialog, then a message box") << QStringList{"dialog", "box"} << 1;
+        QTest::newRow("a chain of three") << QStringList{"dialog", "dialog", "dialog"} << 1;
+        QTest::newRow("a message box parented elsewhere") << QStringList{"box elsewhere"} << 1;
+        QTest::newRow("a dialog, then a message box parented elsewhere") << QStringList{"dialog", "box elsewhere"} << 1;
+        QTest::newRow("a dialog shown again as it closes") << QStringList{"again", "again"} << 1;
+        QTest::newRow("a dialog shown again later") << QStringList{"again"} << 2;
+    }
+    void nextOpensOnTop()
+    {
+        QFETCH(QStringList, chain);
+        QFETCH(int, clicks);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        // Another window, shown first, to which the stray message box belongs; the
+        // operator's window covers it, and every dialog and box opens over both.
+        OperatorWindow other(QStringLiteral("other"), QRect(screen.center() / 2, screen.size() / 2));
+        other.show();
+        OperatorWindow operatorWindow(QStringLiteral("operator"), screen);
+        QVERIFY(operatorIn(&operatorWindow));
+
+        QList<OperatorHand::Step> steps;
+        for (int click = 0; click < clicks; ++click) {
+            steps.append(OperatorHand::Step{"operator", "open"});
+            for (int i = 0; i < chain.size(); ++i) {
+                const bool box = chain.at(i).startsWith("box");
+                steps.append({box ? QStringLiteral("box%1").arg(i) : QStringLiteral("step%1").arg(i),
+                              box ? QStringLiteral("okButton") : QStringLiteral("ok")});
+            }
+        }
+        // Each opens as the one before it closes, as the program's handlers do.
+        OkDialog kept(QStringLiteral("kept"), &operatorWindow);
+        connect(operatorWindow.openButton(), &QPushButton::clicked, this, [&] {
+            for (int i = 0; i < chain.size(); ++i) {
+                const QString kind = chain.at(i);
+                if (kind == "dialog") {
+                    OkDialog dialog(QStringLiteral("step%1").arg(i), &operatorWindow);
+                    dialog.exec();
+                } else if (kind == "again") {
+                    kept.setObjectName(QStringLiteral("step%1").arg(i));
+                    kept.exec();
+                } else {
+                    QMessageBox box(QMessageBox::Information, QStringLiteral("box"), QStringLiteral("text"),
+                                    QMessageBox::Ok, kind == "box" ? nullptr : &other);
+                    box.setObjectName(QStringLiteral("box%1").arg(i));
+                    box.button(QMessageBox::Ok)->setObjectName(QStringLiteral("okButton"));
+                    box.exec();
+                }
+            }
+        }, Qt::QueuedConnection);
+
+        OperatorHand hand(*m_screen, steps);
+        const QString stuck = runHand(hand);
+        QVERIFY2(stuck.isEmpty(), qPrintable(stuck));
+        keyboardBackIn(&operatorWindow);
+        QVERIFY(other.isVisible());
+    }
+
+    // The matrix manager's children: each on top while it is open; Escape leaves it, and
+    // the next Escape closes the manager, with no click in between.
     void escapeClosesTheManagerAfterAChild_data()
     {
         QTest::addColumn<QString>("button");
-        QTest::newRow("background dialog") << "backgroundBtn";
-        QTest::newRow("node dialog") << "addNodeBtn";
-        QTest::newRow("delete question") << "deleteBtn";
+        QTest::addColumn<QString>("child");
+        QTest::newRow("background dialog") << "backgroundBtn" << "MatrixBackgroundDlg";
+        QTest::newRow("node dialog") << "addNodeBtn" << "AddMatrixNodeDlg";
+        QTest::newRow("delete question") << "deleteBtn" << "QMessageBox";
     }
     void escapeClosesTheManagerAfterAChild()
     {
         QFETCH(QString, button);
+        QFETCH(QString, child);
         QCOMPARE(addMatrix(7, {"127.0.85.41"}), 0);
+        QWidget page;
+        page.setObjectName(QStringLiteral("page"));
+        page.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        QVERIFY(operatorIn(&page));
         GenMatrixWallDlg manager;
-        manager.show();
-        // The operator's first click into the manager.
-        manager.activateWindow();
-        QTRY_VERIFY(manager.isActiveWindow());
+        manager.setObjectName(QStringLiteral("manager"));
+        QVERIFY(operatorIn(&manager));
         manager.listWidget()->setCurrentRow(manager.listWidget()->count() - 1);
 
-        // The operator clicks into the child and leaves it with Escape; a child that never
-        // shows is rejected after a while so the test cannot hang in its event loop.
-        QPointer<QWidget> child;
-        bool shown = false;
-        int ticks = 0;
-        QTimer operatorHand;
-        connect(&operatorHand, &QTimer::timeout, this, [&] {
-            ++ticks;
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (w != &manager && w->isVisible() && qobject_cast<QDialog *>(w)) {
-                    child = w;
-                    shown = true;
-                }
-            }
-            if (!child || !child->isVisible()) {
-                if (ticks > 500 && child)
-                    static_cast<QDialog *>(child.data())->reject();
-                return;
-            }
-            if (!child->isActiveWindow())
-                child->activateWindow();
-            else
-                QTest::keyClick(child, Qt::Key_Escape);
-        });
-        operatorHand.start(20);
-        manager.findChild<QPushButton *>(button)->click();
-        operatorHand.stop();
-        // The child was a local of the manager's handler: gone by now.
-        QVERIFY2(shown, "no child dialog was shown");
-        QVERIFY(!child || !child->isVisible());
-
-        // No click now: the keyboard must already be the manager's.
-        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&manager));
-        QWidget *keyboard = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-        QTest::keyClick(keyboard, Qt::Key_Escape);
-        QTRY_VERIFY(!manager.isVisible());
+        OperatorHand hand(*m_screen, {{"manager", button}, {child, QString()}, {"manager", QString()}});
+        const QString stuck = runHand(hand);
+        QVERIFY2(stuck.isEmpty(), qPrintable(stuck));
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.isVisible(), 20000);
     }
 };
 
