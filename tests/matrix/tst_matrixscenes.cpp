@@ -44,14 +44,12 @@
 #include "streamchangecases.h"
 #include "syncpeers.h"
 #include "testenv.h"
+#include "treedrop.h"
 #include "turnsampler.h"
 
 #include <QApplication>
-#include <QDataStream>
-#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
@@ -1381,15 +1379,7 @@ void TestMatrixScenes::editOnAWaitingOutput()
         const QPoint at = canvasPoint(sceneZero.center());
         const QPoint global = waiting->mapToGlobal(at);
         WallCursor::setReader([global] { return global; });
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out << 0 << 0 << QMap<int, QVariant>{{0, QStringLiteral("enc-2")}, {256, QStringLiteral("enc-2")}};
-        QMimeData mime;
-        mime.setData(QStringLiteral("application/x-qabstractitemmodeldatalist"), bytes);
-        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(waiting, &enter);
-        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(waiting, &drop);
+        treeDrop(waiting, at, QStringLiteral("enc-2"));
         WallCursor::setReader({});
     } else if (what == QLatin1String("replace")) {
         emit oldWindow->signalSwitchSource(QStringLiteral("enc-2"));

@@ -36,12 +36,15 @@
 #include "syncpeers.h"
 #include "testenv.h"
 #include "timedudpsink.h"
+#include "treedrop.h"
 #include "turnsampler.h"
 #include "wallrows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
@@ -123,6 +126,49 @@ QString cmdOf(const QString &text)
     return QJsonDocument::fromJson(text.toUtf8()).object().value("cmd").toString();
 }
 
+
+// A window of the 2 x 2 wall as the table below writes it: "id place source", the place
+// one cell (TL, TR, BL, BR) or the whole wall (ALL).
+struct CellWindow
+{
+    int id = -1;
+    QRect rect;
+    QString source;
+};
+
+QRect placeRect(const QString &place)
+{
+    if (place == QLatin1String("ALL"))
+        return QRect(0, 0, 3840, 2160);
+    const int x = place.endsWith(QLatin1Char('R')) ? 1920 : 0;
+    const int y = place.startsWith(QLatin1Char('B')) ? 1080 : 0;
+    return QRect(x, y, 1920, 1080);
+}
+
+QString placeOf(QRect r)
+{
+    for (const char *place : {"TL", "TR", "BL", "BR", "ALL"})
+        if (placeRect(QLatin1String(place)) == r)
+            return QLatin1String(place);
+    return rectText(r);
+}
+
+// "0 BL enc-3; 1 TR enc-1": the windows from the bottom level to the top.
+QVector<CellWindow> cellWindows(const QString &text)
+{
+    QVector<CellWindow> out;
+    for (const QString &item : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList parts = item.simplified().split(QLatin1Char(' '));
+        out.append({parts.value(0).toInt(), placeRect(parts.value(1)), parts.value(2)});
+    }
+    return out;
+}
+
+QString cellText(int id, QRect rect, const QString &source)
+{
+    return QStringLiteral("%1 %2 %3").arg(id).arg(placeOf(rect), source);
+}
+
 } // namespace
 
 class TestScreenScenes : public QObject
@@ -159,6 +205,8 @@ private slots:
     void slicedRebuildInterrupted();
     void editDuringSlicedRebuild_data();
     void editDuringSlicedRebuild();
+    void editWhileAPeerCallWaits_data();
+    void editWhileAPeerCallWaits();
     void layoutIsNotEnteredTwice();
     void sceneBeyondTheWindowLimit_data();
     void sceneBeyondTheWindowLimit();
@@ -1189,6 +1237,256 @@ void TestScreenScenes::editDuringSlicedRebuild()
     for (const QString &text : mirror())
         QVERIFY2(cmdOf(text) != QLatin1String("changewindow"), qPrintable(text));
     QVERIFY(endedWithTheEdit);
+}
+
+// Another PC calls a scene while the wall's own call is not 500 ms old: the link stores
+// the scene's rows at once and the canvas's rebuild waits for its pace. Every operator
+// edit road brings that call in first and is checked against the scene; each row runs
+// the same edit while the call waits and, as its control, after it was applied. Either
+// way the wall ends as after: its windows, their stored rows and what the decoders hold
+// (the scene the peer called, then the commands this PC sent) agree, and no two windows
+// overlap.
+void TestScreenScenes::editWhileAPeerCallWaits_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("scene");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<bool>("applied");
+
+    // Before: window 0 alone. The scene keeps window 0 at its place with another source
+    // and adds window 1 on the top right and window 2 on the top left.
+    const QString before = QStringLiteral("0 BL enc-3");
+    const QString scene = QStringLiteral("0 BL enc-1; 1 TR enc-1; 2 TL enc-1");
+    const QString raised = QStringLiteral("1 TR enc-1; 2 TL enc-1; 0 BL enc-1");
+    struct Row
+    {
+        const char *name;
+        const char *edit;
+        QString before;
+        QString scene;
+        QString after;
+        const char *sent;
+        const char *refusal;
+    };
+    const Row rows[] = {
+        {"band over a window of the scene", "band", before, scene, scene, "", "提示|禁止叠加"},
+        {"tree drop on a window of the scene", "tree drop", before, scene,
+         QStringLiteral("0 BL enc-1; 1 TR enc-1; 2 TL enc-2"), "openwindow 2", ""},
+        {"strip drop on a window of the scene", "strip drop", before, scene,
+         QStringLiteral("0 BL enc-1; 1 TR enc-1; 2 TL enc-2"), "openwindow 2", ""},
+        {"open-all", "open all", before, scene, QStringLiteral("0 ALL enc-2"), "clearwindows, openwindow 0", ""},
+        {"move onto a window of the scene", "move", before, scene, scene, "", "提示|无法叠加！"},
+        {"zoom over windows of the scene", "zoom", before, scene, scene, "",
+         "提示|窗口无法叠加，请先关闭其他窗口再进行双击放大!"},
+        {"select raises among the scene", "select", before, scene, raised, "top 0", ""},
+        {"raise among the scene", "raise", before, scene, raised, "top 0", ""},
+        // The scene keeps the windows and changes their order: window 0 goes to the top of
+        // the scene's order, not of the one before.
+        {"to the top of the scene's order", "to top", QStringLiteral("0 BL enc-1; 1 TR enc-1; 2 TL enc-1"),
+         QStringLiteral("0 BL enc-1; 2 TL enc-1; 1 TR enc-1"), QStringLiteral("2 TL enc-1; 1 TR enc-1; 0 BL enc-1"),
+         "top 0", ""},
+        // Gone with the scene: nothing is left to close.
+        {"close a window the scene leaves out", "close", QStringLiteral("0 BL enc-3; 3 BR enc-3"),
+         QStringLiteral("0 BL enc-1; 1 TR enc-1"), QStringLiteral("0 BL enc-1; 1 TR enc-1"), "", ""},
+        // The scene moves window 1: its new source goes to where the scene shows it.
+        {"switch the source of a window the scene moves", "switch", QStringLiteral("0 BL enc-3; 1 BR enc-3"),
+         QStringLiteral("0 BL enc-1; 1 TR enc-1"), QStringLiteral("0 BL enc-1; 1 TR enc-2"), "openwindow 1", ""},
+    };
+    for (const Row &row : rows) {
+        for (bool applied : {false, true})
+            QTest::addRow("%s, %s", row.name, applied ? "after the call (control)" : "while the call waits")
+                << row.edit << row.before << row.scene << row.after << row.sent << QString::fromUtf8(row.refusal)
+                << applied;
+    }
+}
+
+void TestScreenScenes::editWhileAPeerCallWaits()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, before);
+    QFETCH(QString, scene);
+    QFETCH(QString, after);
+    QFETCH(QString, sent);
+    QFETCH(QString, refusal);
+    QFETCH(bool, applied);
+    constexpr int kScene = 2;
+    Screen screen;
+    loadWall(screen);
+    // Which windows may share a place is not these rows' question, nor is the decoders'
+    // capacity; the stacking order is (to the top is offered only where windows overlap).
+    screen.capacityCheck = false;
+    if (edit == QLatin1String("to top"))
+        screen.overlapAllowed = true;
+    int level = 0;
+    for (const CellWindow &w : cellWindows(before)) {
+        const WindowInfo row = liveRow(w.id, w.rect, w.source.toLatin1().constData(), level++);
+        QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
+    }
+    screen.restored = 0;
+    screen.restoreWindows();
+    QCOMPARE(addWallScene(kWallId, kScene, "peer"), 0);
+    const QVector<CellWindow> sceneWindows = cellWindows(scene);
+    level = 0;
+    for (const CellWindow &w : sceneWindows) {
+        const SceneWindowInfo row =
+            sceneWindow(w.id, kWallId, kScene, w.rect, w.source.toLatin1().constData(), "", level++);
+        QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
+    }
+    // The scene's audio, off, belongs to window 0: the call selects that window.
+    QCOMPARE(m_db->mainExec(QStringLiteral("INSERT INTO dp_wall_scene_audiostate (wall_id, scene_id, win_id, status) "
+                                           "VALUES (%1, %2, 0, 0)")
+                                .arg(kWallId)
+                                .arg(kScene)),
+             0);
+    if (QTest::currentTestFailed())
+        return;
+    UnitWindow *zero = windowWithId(screen, 0);
+    QVERIFY(zero);
+    const int editedId = edit == QLatin1String("switch") ? 1 : edit == QLatin1String("close") ? 3 : 0;
+    // The window is taken before the call: the call may move it or let it go.
+    const QPointer<UnitWindow> edited = windowWithId(screen, editedId);
+    QVERIFY(edited);
+
+    // This PC called a scene a moment ago: the peer's call waits for its pace.
+    screen.lastSceneCallMs = m_now;
+    commandFromPeer(addr(9), QJsonObject{{"cmd", "callscene"}, {"id", kScene}, {"wallid", kWallId}, {"walltype", 1}});
+    const auto *calls = screen.findChild<PeerSceneCalls *>();
+    QVERIFY(calls && calls->waiting());
+    QStringList shown;
+    for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
+        shown << cellText(entry.first->windowId, entry.first->wallRect, fieldText(entry.first->sourceInfo.id));
+    QCOMPARE(shown.join(QLatin1String("; ")), before);
+    const auto callDone = [&screen, calls] { return !calls->waiting() && !screen.busy; };
+    if (applied) {
+        m_now += SceneGuard::kCallPaceMs;
+        QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
+    }
+    drain();
+    mirror();
+
+    CurrentSourceGuard current;
+    current.set(known("enc-2", 1));
+    // The middle of the top left cell, on the canvas and on the desktop.
+    const QPoint topLeft = toCanvasCenter(screen, placeRect(QStringLiteral("TL")));
+    const QPoint global = screen.mapToGlobal(topLeft);
+    if (edit == QLatin1String("band")) {
+        // From the free bottom right cell up into the top right one.
+        const QPoint from = toCanvasCenter(screen, placeRect(QStringLiteral("BR"))) + QPoint(-150, 60);
+        const QPoint to = toCanvasCenter(screen, placeRect(QStringLiteral("TR"))) + QPoint(150, -60);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&screen, &press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&screen, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&screen, &release);
+    } else if (edit == QLatin1String("tree drop")) {
+        WallCursor::setReader([global] { return global; });
+        treeDrop(&screen, topLeft, QStringLiteral("enc-2"));
+        WallCursor::setReader({});
+    } else if (edit == QLatin1String("strip drop")) {
+        WallCursor::setReader([global] { return global; });
+        screen.onDragSignalDrop(QRect(0, 0, 48, 27), nullptr, 0);
+        WallCursor::setReader({});
+    } else if (edit == QLatin1String("open all")) {
+        emit screen.signalOpenAllScreen(&screen);
+    } else if (edit == QLatin1String("move")) {
+        zero->setGeometry(screen.toCanvasRect(placeRect(QStringLiteral("TL"))));
+        emit zero->windowRectChange(0);
+    } else if (edit == QLatin1String("zoom")) {
+        emit zero->signalDoubleClicked();
+    } else if (edit == QLatin1String("select")) {
+        emit zero->signalWindowSelect();
+    } else if (edit == QLatin1String("raise")) {
+        emit zero->signalLayerChange(true);
+    } else if (edit == QLatin1String("to top")) {
+        // Window 0 is the one selected.
+        for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
+            entry.first->setSelected(entry.first == edited, false);
+        screen.onToTop(&screen, 1);
+    } else if (edit == QLatin1String("close")) {
+        // After the call the window is no longer on the wall; its widget may still be.
+        if (edited)
+            emit edited->signalClose();
+    } else if (edit == QLatin1String("switch")) {
+        emit edited->signalSwitchSource(QStringLiteral("enc-2"));
+    }
+    // The edit brought the call in: nothing of it is left to come.
+    const bool broughtIn = callDone();
+    m_now += SceneGuard::kCallPaceMs;
+    QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
+    QVERIFY(broughtIn);
+
+    if (refusal.isEmpty())
+        QVERIFY2(m_prompt.shown.isEmpty(), qPrintable(m_prompt.shown.join(QLatin1String("; "))));
+    else
+        QTRY_COMPARE(m_prompt.shown, QStringList{refusal});
+    QStringList canvas;
+    for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
+        canvas << cellText(entry.first->windowId, entry.first->wallRect, fieldText(entry.first->sourceInfo.id));
+    QCOMPARE(canvas.join(QLatin1String("; ")), after);
+    for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
+        QCOMPARE(entry.first->geometry(), screen.toCanvasRect(entry.first->wallRect));
+    // The stored rows, in level order.
+    std::vector<WindowInfo> rows;
+    SQLiteDB::WallWindowTable().Get_Windows(kWallId, 0, rows);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const WindowInfo &a, const WindowInfo &b) { return a.level < b.level; });
+    QStringList stored;
+    for (const WindowInfo &row : rows)
+        stored << cellText(row.id, QRect(row.left, row.top, row.width, row.height), fieldText(row.source_id));
+    QCOMPARE(stored.join(QLatin1String("; ")), after);
+    for (int i = 1; i < screen.windows.size(); ++i)
+        QVERIFY(screen.windows[i - 1].second < screen.windows[i].second);
+
+    // What a decoder holds: the scene the peer called, then what this PC sent it.
+    QVector<CellWindow> held = sceneWindows;
+    const auto heldAt = [&held](int id) {
+        for (int i = 0; i < held.size(); ++i)
+            if (held[i].id == id)
+                return i;
+        return -1;
+    };
+    QStringList commands;
+    const QStringList received = drain().first();
+    for (const QString &text : received) {
+        const QJsonObject command = QJsonDocument::fromJson(text.toUtf8()).object();
+        const QString cmd = command.value("cmd").toString();
+        const int id = command.value("id").toInt();
+        const QRect rect(command.value("x").toInt(), command.value("y").toInt(), command.value("width").toInt(),
+                         command.value("height").toInt());
+        commands << (cmd == QLatin1String("clearwindows") ? cmd : QStringLiteral("%1 %2").arg(cmd).arg(id));
+        const int at = heldAt(id);
+        if (cmd == QLatin1String("clearwindows")) {
+            held.clear();
+        } else if (cmd == QLatin1String("openwindow")) {
+            const CellWindow opened{id, rect, command.value("source_id").toString()};
+            if (at >= 0)
+                held[at] = opened;
+            else
+                held.append(opened);
+        } else if (cmd == QLatin1String("changewindow") && at >= 0) {
+            held[at].rect = rect;
+        } else if (cmd == QLatin1String("closewindow") && at >= 0) {
+            held.remove(at);
+        } else if ((cmd == QLatin1String("top") || cmd == QLatin1String("bottom")) && at >= 0) {
+            const CellWindow moved = held.takeAt(at);
+            if (cmd == QLatin1String("top"))
+                held.append(moved);
+            else
+                held.prepend(moved);
+        }
+    }
+    QCOMPARE(commands.join(QLatin1String(", ")), sent);
+    QStringList decoder;
+    for (const CellWindow &w : qAsConst(held))
+        decoder << cellText(w.id, w.rect, w.source);
+    QCOMPARE(decoder.join(QLatin1String("; ")), after);
+    for (int i = 0; i < screen.windows.size(); ++i)
+        for (int j = i + 1; j < screen.windows.size(); ++j)
+            QVERIFY(!screen.windows[i].first->wallRect.intersects(screen.windows[j].first->wallRect));
 }
 
 // A hook reached while the wall makes its windows from its rows (a receiver of the audio
