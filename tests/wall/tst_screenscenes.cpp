@@ -1417,7 +1417,6 @@ void TestScreenScenes::editWhileAPeerCallWaits()
     const bool broughtIn = callDone();
     m_now += SceneGuard::kCallPaceMs;
     QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
-    QVERIFY(broughtIn);
 
     if (refusal.isEmpty())
         QVERIFY2(m_prompt.shown.isEmpty(), qPrintable(m_prompt.shown.join(QLatin1String("; "))));
@@ -1487,6 +1486,7 @@ void TestScreenScenes::editWhileAPeerCallWaits()
     for (int i = 0; i < screen.windows.size(); ++i)
         for (int j = i + 1; j < screen.windows.size(); ++j)
             QVERIFY(!screen.windows[i].first->wallRect.intersects(screen.windows[j].first->wallRect));
+    QVERIFY(broughtIn);
 }
 
 // A hook reached while the wall makes its windows from its rows (a receiver of the audio
