@@ -1417,6 +1417,8 @@ void TestScreenScenes::editWhileAPeerCallWaits()
     const bool broughtIn = callDone();
     m_now += SceneGuard::kCallPaceMs;
     QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
+    // Waiting for what the nodes received turns the event loop: a refusal shows meanwhile.
+    const QStringList received = drain().first();
 
     if (refusal.isEmpty())
         QVERIFY2(m_prompt.shown.isEmpty(), qPrintable(m_prompt.shown.join(QLatin1String("; "))));
@@ -1449,7 +1451,6 @@ void TestScreenScenes::editWhileAPeerCallWaits()
         return -1;
     };
     QStringList commands;
-    const QStringList received = drain().first();
     for (const QString &text : received) {
         const QJsonObject command = QJsonDocument::fromJson(text.toUtf8()).object();
         const QString cmd = command.value("cmd").toString();
