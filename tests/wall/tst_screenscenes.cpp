@@ -8,6 +8,7 @@
 #include "base/notifier.h"
 #include "core/globaldata.h"
 #include "core/uidata.h"
+#include "db/wallaudiostatetable.h"
 #include "db/wallplantable.h"
 #include "db/wallwindowtable.h"
 #include "net/devsmantain.h"
@@ -1254,6 +1255,10 @@ void TestScreenScenes::editWhileAPeerCallWaits_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<QString>("sent");
     QTest::addColumn<QString>("refusal");
+    // The scene's audio ("status window", empty: off on window 0) and the wall's audio
+    // after ("status window [marked windows]", empty: not looked at).
+    QTest::addColumn<QString>("sceneAudio");
+    QTest::addColumn<QString>("audio");
     QTest::addColumn<bool>("applied");
 
     // Before: window 0 alone. The scene keeps window 0 at its place with another source
@@ -1270,6 +1275,8 @@ void TestScreenScenes::editWhileAPeerCallWaits_data()
         QString after;
         const char *sent;
         const char *refusal;
+        const char *sceneAudio = "";
+        const char *audio = "";
     };
     const Row rows[] = {
         {"band over a window of the scene", "band", before, scene, scene, "", "提示|禁止叠加"},
@@ -1294,12 +1301,17 @@ void TestScreenScenes::editWhileAPeerCallWaits_data()
         // The scene moves window 1: its new source goes to where the scene shows it.
         {"switch the source of a window the scene moves", "switch", QStringLiteral("0 BL enc-3; 1 BR enc-3"),
          QStringLiteral("0 BL enc-1; 1 TR enc-1"), QStringLiteral("0 BL enc-1; 1 TR enc-2"), "openwindow 1", ""},
+        // The scene's audio is on: switching it on again changes nothing.
+        {"audio switch with the scene's audio on", "audio switch", before, scene, scene, "", "", "1 1", "1 1 [1]"},
+        // A window's audio button clears the marks of the others, the scene's mark included.
+        {"audio button with the scene's audio on", "audio button", before, scene, scene, "", "", "1 1", "1 1 []"},
+        {"current source as audio", "open audio", before, scene, scene, "", "", "", "1 -1 []"},
     };
     for (const Row &row : rows) {
         for (bool applied : {false, true})
             QTest::addRow("%s, %s", row.name, applied ? "after the call (control)" : "while the call waits")
                 << row.edit << row.before << row.scene << row.after << row.sent << QString::fromUtf8(row.refusal)
-                << applied;
+                << row.sceneAudio << row.audio << applied;
     }
 }
 
@@ -1311,6 +1323,8 @@ void TestScreenScenes::editWhileAPeerCallWaits()
     QFETCH(QString, after);
     QFETCH(QString, sent);
     QFETCH(QString, refusal);
+    QFETCH(QString, sceneAudio);
+    QFETCH(QString, audio);
     QFETCH(bool, applied);
     constexpr int kScene = 2;
     Screen screen;
@@ -1335,11 +1349,15 @@ void TestScreenScenes::editWhileAPeerCallWaits()
             sceneWindow(w.id, kWallId, kScene, w.rect, w.source.toLatin1().constData(), "", level++);
         QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
     }
-    // The scene's audio, off, belongs to window 0: the call selects that window.
-    QCOMPARE(m_db->mainExec(QStringLiteral("INSERT INTO dp_wall_scene_audiostate (wall_id, scene_id, win_id, status) "
-                                           "VALUES (%1, %2, 0, 0)")
+    // The scene's audio belongs to a window (window 0 when off): the call selects it.
+    const QStringList heard = sceneAudio.isEmpty() ? QStringList{"0", "0"} : sceneAudio.split(QLatin1Char(' '));
+    QCOMPARE(m_db->mainExec(QStringLiteral("INSERT INTO dp_wall_scene_audiostate (wall_id, scene_id, win_id, status, "
+                                           "source_id, source_url) VALUES (%1, %2, %3, %4, 'enc-1', "
+                                           "'rtsp://10.0.0.7/enc-1/main')")
                                 .arg(kWallId)
-                                .arg(kScene)),
+                                .arg(kScene)
+                                .arg(heard.value(1).toInt())
+                                .arg(heard.value(0).toInt())),
              0);
     if (QTest::currentTestFailed())
         return;
@@ -1412,6 +1430,15 @@ void TestScreenScenes::editWhileAPeerCallWaits()
             emit edited->signalClose();
     } else if (edit == QLatin1String("switch")) {
         emit edited->signalSwitchSource(QStringLiteral("enc-2"));
+    } else if (edit == QLatin1String("audio switch")) {
+        // Window 0 is the one selected.
+        for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
+            entry.first->setSelected(entry.first == edited, false);
+        emit screen.signalAudioChange(1, kWallId, 0, 1);
+    } else if (edit == QLatin1String("audio button")) {
+        emit edited->signalAudioClicked(true);
+    } else if (edit == QLatin1String("open audio")) {
+        emit screen.signalOpenAudio(1, kWallId);
     }
     // The edit brought the call in: nothing of it is left to come.
     const bool broughtIn = callDone();
@@ -1487,6 +1514,21 @@ void TestScreenScenes::editWhileAPeerCallWaits()
     for (int i = 0; i < screen.windows.size(); ++i)
         for (int j = i + 1; j < screen.windows.size(); ++j)
             QVERIFY(!screen.windows[i].first->wallRect.intersects(screen.windows[j].first->wallRect));
+    if (!audio.isEmpty()) {
+        QStringList marked;
+        for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
+            if (entry.first->audioOn)
+                marked << QString::number(entry.first->windowId);
+        QCOMPARE(QStringLiteral("%1 %2 [%3]")
+                     .arg(screen.audioState.status)
+                     .arg(screen.audioState.win_id)
+                     .arg(marked.join(QLatin1Char(' '))),
+                 audio);
+        AudioStateInfo row;
+        std::memset(&row, 0, sizeof row);
+        QCOMPARE(SQLiteDB::WallAudioStateTable().getOne(kWallId, row), 0);
+        QCOMPARE(QStringLiteral("%1 %2").arg(row.status).arg(row.win_id), audio.section(QLatin1Char(' '), 0, 1));
+    }
     QVERIFY(broughtIn);
 }
 
