@@ -31,6 +31,7 @@
 #include "infoprompt.h"
 #include "logcapture.h"
 #include "netns.h"
+#include "placedwindows.h"
 #include "plainvideoviews.h"
 #include "scenerows.h"
 #include "streamchangecases.h"
@@ -128,47 +129,8 @@ QString cmdOf(const QString &text)
 }
 
 
-// A window of the 2 x 2 wall as the table below writes it: "id place source", the place
-// one cell (TL, TR, BL, BR) or the whole wall (ALL).
-struct CellWindow
-{
-    int id = -1;
-    QRect rect;
-    QString source;
-};
-
-QRect placeRect(const QString &place)
-{
-    if (place == QLatin1String("ALL"))
-        return QRect(0, 0, 3840, 2160);
-    const int x = place.endsWith(QLatin1Char('R')) ? 1920 : 0;
-    const int y = place.startsWith(QLatin1Char('B')) ? 1080 : 0;
-    return QRect(x, y, 1920, 1080);
-}
-
-QString placeOf(QRect r)
-{
-    for (const char *place : {"TL", "TR", "BL", "BR", "ALL"})
-        if (placeRect(QLatin1String(place)) == r)
-            return QLatin1String(place);
-    return rectText(r);
-}
-
-// "0 BL enc-3; 1 TR enc-1": the windows from the bottom level to the top.
-QVector<CellWindow> cellWindows(const QString &text)
-{
-    QVector<CellWindow> out;
-    for (const QString &item : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QStringList parts = item.simplified().split(QLatin1Char(' '));
-        out.append({parts.value(0).toInt(), placeRect(parts.value(1)), parts.value(2)});
-    }
-    return out;
-}
-
-QString cellText(int id, QRect rect, const QString &source)
-{
-    return QStringLiteral("%1 %2 %3").arg(id).arg(placeOf(rect), source);
-}
+// The wall's size, for the windows of a table written by place.
+const QSize kWall(3840, 2160);
 
 } // namespace
 
@@ -1335,16 +1297,16 @@ void TestScreenScenes::editWhileAPeerCallWaits()
     if (edit == QLatin1String("to top"))
         screen.overlapAllowed = true;
     int level = 0;
-    for (const CellWindow &w : cellWindows(before)) {
+    for (const PlacedWindow &w : placedWindows(before, kWall)) {
         const WindowInfo row = liveRow(w.id, w.rect, w.source.toLatin1().constData(), level++);
         QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
     }
     screen.restored = 0;
     screen.restoreWindows();
     QCOMPARE(addWallScene(kWallId, kScene, "peer"), 0);
-    const QVector<CellWindow> sceneWindows = cellWindows(scene);
+    const QVector<PlacedWindow> sceneWindows = placedWindows(scene, kWall);
     level = 0;
-    for (const CellWindow &w : sceneWindows) {
+    for (const PlacedWindow &w : sceneWindows) {
         const SceneWindowInfo row =
             sceneWindow(w.id, kWallId, kScene, w.rect, w.source.toLatin1().constData(), "", level++);
         QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
@@ -1373,10 +1335,14 @@ void TestScreenScenes::editWhileAPeerCallWaits()
     commandFromPeer(addr(9), QJsonObject{{"cmd", "callscene"}, {"id", kScene}, {"wallid", kWallId}, {"walltype", 1}});
     const auto *calls = screen.findChild<PeerSceneCalls *>();
     QVERIFY(calls && calls->waiting());
-    QStringList shown;
-    for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
-        shown << cellText(entry.first->windowId, entry.first->wallRect, fieldText(entry.first->sourceInfo.id));
-    QCOMPARE(shown.join(QLatin1String("; ")), before);
+    const auto shown = [&screen] {
+        QStringList out;
+        for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
+            out << placedText(entry.first->windowId, entry.first->wallRect, fieldText(entry.first->sourceInfo.id),
+                              kWall);
+        return out.join(QLatin1String("; "));
+    };
+    QCOMPARE(shown(), before);
     const auto callDone = [&screen, calls] { return !calls->waiting() && !screen.busy; };
     if (applied) {
         m_now += SceneGuard::kCallPaceMs;
@@ -1388,12 +1354,12 @@ void TestScreenScenes::editWhileAPeerCallWaits()
     CurrentSourceGuard current;
     current.set(known("enc-2", 1));
     // The middle of the top left cell, on the canvas and on the desktop.
-    const QPoint topLeft = toCanvasCenter(screen, placeRect(QStringLiteral("TL")));
+    const QPoint topLeft = toCanvasCenter(screen, placeRect(QStringLiteral("TL"), kWall));
     const QPoint global = screen.mapToGlobal(topLeft);
     if (edit == QLatin1String("band")) {
         // From the free bottom right cell up into the top right one.
-        const QPoint from = toCanvasCenter(screen, placeRect(QStringLiteral("BR"))) + QPoint(-150, 60);
-        const QPoint to = toCanvasCenter(screen, placeRect(QStringLiteral("TR"))) + QPoint(150, -60);
+        const QPoint from = toCanvasCenter(screen, placeRect(QStringLiteral("BR"), kWall)) + QPoint(-150, 60);
+        const QPoint to = toCanvasCenter(screen, placeRect(QStringLiteral("TR"), kWall)) + QPoint(150, -60);
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&screen, &press);
         QMouseEvent move(QEvent::MouseMove, QPointF(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -1411,7 +1377,7 @@ void TestScreenScenes::editWhileAPeerCallWaits()
     } else if (edit == QLatin1String("open all")) {
         emit screen.signalOpenAllScreen(&screen);
     } else if (edit == QLatin1String("move")) {
-        zero->setGeometry(screen.toCanvasRect(placeRect(QStringLiteral("TL"))));
+        zero->setGeometry(screen.toCanvasRect(placeRect(QStringLiteral("TL"), kWall)));
         emit zero->windowRectChange(0);
     } else if (edit == QLatin1String("zoom")) {
         emit zero->signalDoubleClicked();
@@ -1451,10 +1417,7 @@ void TestScreenScenes::editWhileAPeerCallWaits()
         QVERIFY2(m_prompt.shown.isEmpty(), qPrintable(m_prompt.shown.join(QLatin1String("; "))));
     else
         QTRY_COMPARE(m_prompt.shown, QStringList{refusal});
-    QStringList canvas;
-    for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
-        canvas << cellText(entry.first->windowId, entry.first->wallRect, fieldText(entry.first->sourceInfo.id));
-    QCOMPARE(canvas.join(QLatin1String("; ")), after);
+    QCOMPARE(shown(), after);
     for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
         QCOMPARE(entry.first->geometry(), screen.toCanvasRect(entry.first->wallRect));
     // The stored rows, in level order.
@@ -1464,53 +1427,19 @@ void TestScreenScenes::editWhileAPeerCallWaits()
                      [](const WindowInfo &a, const WindowInfo &b) { return a.level < b.level; });
     QStringList stored;
     for (const WindowInfo &row : rows)
-        stored << cellText(row.id, QRect(row.left, row.top, row.width, row.height), fieldText(row.source_id));
+        stored << placedText(row.id, QRect(row.left, row.top, row.width, row.height), fieldText(row.source_id),
+                             kWall);
     QCOMPARE(stored.join(QLatin1String("; ")), after);
     for (int i = 1; i < screen.windows.size(); ++i)
         QVERIFY(screen.windows[i - 1].second < screen.windows[i].second);
 
     // What a decoder holds: the scene the peer called, then what this PC sent it.
-    QVector<CellWindow> held = sceneWindows;
-    const auto heldAt = [&held](int id) {
-        for (int i = 0; i < held.size(); ++i)
-            if (held[i].id == id)
-                return i;
-        return -1;
-    };
+    QVector<PlacedWindow> held = sceneWindows;
     QStringList commands;
-    for (const QString &text : received) {
-        const QJsonObject command = QJsonDocument::fromJson(text.toUtf8()).object();
-        const QString cmd = command.value("cmd").toString();
-        const int id = command.value("id").toInt();
-        const QRect rect(command.value("x").toInt(), command.value("y").toInt(), command.value("width").toInt(),
-                         command.value("height").toInt());
-        commands << (cmd == QLatin1String("clearwindows") ? cmd : QStringLiteral("%1 %2").arg(cmd).arg(id));
-        const int at = heldAt(id);
-        if (cmd == QLatin1String("clearwindows")) {
-            held.clear();
-        } else if (cmd == QLatin1String("openwindow")) {
-            const CellWindow opened{id, rect, command.value("source_id").toString()};
-            if (at >= 0)
-                held[at] = opened;
-            else
-                held.append(opened);
-        } else if (cmd == QLatin1String("changewindow") && at >= 0) {
-            held[at].rect = rect;
-        } else if (cmd == QLatin1String("closewindow") && at >= 0) {
-            held.remove(at);
-        } else if ((cmd == QLatin1String("top") || cmd == QLatin1String("bottom")) && at >= 0) {
-            const CellWindow moved = held.takeAt(at);
-            if (cmd == QLatin1String("top"))
-                held.append(moved);
-            else
-                held.prepend(moved);
-        }
-    }
+    for (const QString &text : received)
+        commands << applyWindowCommand(&held, QJsonDocument::fromJson(text.toUtf8()).object());
     QCOMPARE(commands.join(QLatin1String(", ")), sent);
-    QStringList decoder;
-    for (const CellWindow &w : qAsConst(held))
-        decoder << cellText(w.id, w.rect, w.source);
-    QCOMPARE(decoder.join(QLatin1String("; ")), after);
+    QCOMPARE(placedList(held, kWall), after);
     for (int i = 0; i < screen.windows.size(); ++i)
         for (int j = i + 1; j < screen.windows.size(); ++j)
             QVERIFY(!screen.windows[i].first->wallRect.intersects(screen.windows[j].first->wallRect));
