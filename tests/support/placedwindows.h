@@ -1,7 +1,8 @@
 #pragma once
 
 // Windows of a canvas split in four, as a test table writes them: "id place source", the
-// place one quarter (TL, TR, BL, BR) or the whole canvas (ALL); a list of them from the
+// place one quarter (TL, TR, BL, BR), the whole canvas (ALL) or any rectangle ("x,y,w,h");
+// a list of them from the
 // bottom level to the top, "0 BL enc-3; 1 TR enc-1". Also what a decoder holds once it
 // has applied the window commands a test received.
 #include <QJsonObject>
@@ -22,6 +23,9 @@ inline QRect placeRect(const QString &place, QSize whole)
 {
     if (place == QLatin1String("ALL"))
         return QRect(QPoint(0, 0), whole);
+    const QStringList sides = place.split(QLatin1Char(','));
+    if (sides.size() == 4)
+        return QRect(sides[0].toInt(), sides[1].toInt(), sides[2].toInt(), sides[3].toInt());
     const int w = whole.width() / 2;
     const int h = whole.height() / 2;
     return QRect(place.endsWith(QLatin1Char('R')) ? w : 0, place.startsWith(QLatin1Char('B')) ? h : 0, w, h);
@@ -29,7 +33,7 @@ inline QRect placeRect(const QString &place, QSize whole)
 
 inline QString placedText(int id, QRect rect, const QString &source, QSize whole)
 {
-    QString place = QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    QString place = QStringLiteral("%1,%2,%3,%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
     for (const char *name : {"TL", "TR", "BL", "BR", "ALL"})
         if (placeRect(QLatin1String(name), whole) == rect)
             place = QLatin1String(name);

@@ -21,6 +21,7 @@
 #include "wall/sceneguard.h"
 #include "wall/unitwindow.h"
 
+#include "canvasgestures.h"
 #include "commandfence.h"
 #include "currentsource.h"
 #include "dbtestutil.h"
@@ -32,20 +33,19 @@
 #include "logcapture.h"
 #include "netns.h"
 #include "placedwindows.h"
+#include "peercalledits.h"
 #include "plainvideoviews.h"
 #include "scenerows.h"
 #include "streamchangecases.h"
 #include "syncpeers.h"
 #include "testenv.h"
 #include "timedudpsink.h"
-#include "treedrop.h"
 #include "turnsampler.h"
 #include "wallrows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QSet>
 #include <QSignalSpy>
@@ -1211,41 +1211,12 @@ void TestScreenScenes::editDuringSlicedRebuild()
 // overlap.
 void TestScreenScenes::editWhileAPeerCallWaits_data()
 {
-    QTest::addColumn<QString>("edit");
-    QTest::addColumn<QString>("before");
-    QTest::addColumn<QString>("scene");
-    QTest::addColumn<QString>("after");
-    QTest::addColumn<QString>("sent");
-    QTest::addColumn<QString>("refusal");
-    // The scene's audio ("status window", empty: off on window 0) and the wall's audio
-    // after ("status window [marked windows]", empty: not looked at).
-    QTest::addColumn<QString>("sceneAudio");
-    QTest::addColumn<QString>("audio");
-    QTest::addColumn<bool>("applied");
-
-    // Before: window 0 alone. The scene keeps window 0 at its place with another source
-    // and adds window 1 on the top right and window 2 on the top left.
-    const QString before = QStringLiteral("0 BL enc-3");
-    const QString scene = QStringLiteral("0 BL enc-1; 1 TR enc-1; 2 TL enc-1");
+    const QString before = windowZeroAlone();
+    const QString scene = sceneOfThree();
     const QString raised = QStringLiteral("1 TR enc-1; 2 TL enc-1; 0 BL enc-1");
-    struct Row
-    {
-        const char *name;
-        const char *edit;
-        QString before;
-        QString scene;
-        QString after;
-        const char *sent;
-        const char *refusal;
-        const char *sceneAudio = "";
-        const char *audio = "";
-    };
-    const Row rows[] = {
+    // With the rows both canvases share.
+    addPeerCallEdits({
         {"band over a window of the scene", "band", before, scene, scene, "", "提示|禁止叠加"},
-        {"tree drop on a window of the scene", "tree drop", before, scene,
-         QStringLiteral("0 BL enc-1; 1 TR enc-1; 2 TL enc-2"), "openwindow 2", ""},
-        {"strip drop on a window of the scene", "strip drop", before, scene,
-         QStringLiteral("0 BL enc-1; 1 TR enc-1; 2 TL enc-2"), "openwindow 2", ""},
         {"open-all", "open all", before, scene, QStringLiteral("0 ALL enc-2"), "clearwindows, openwindow 0", ""},
         {"move onto a window of the scene", "move", before, scene, scene, "", "提示|无法叠加！"},
         {"zoom over windows of the scene", "zoom", before, scene, scene, "",
@@ -1257,37 +1228,12 @@ void TestScreenScenes::editWhileAPeerCallWaits_data()
         {"to the top of the scene's order", "to top", QStringLiteral("0 BL enc-1; 1 TR enc-1; 2 TL enc-1"),
          QStringLiteral("0 BL enc-1; 2 TL enc-1; 1 TR enc-1"), QStringLiteral("2 TL enc-1; 1 TR enc-1; 0 BL enc-1"),
          "top 0", ""},
-        // Gone with the scene: nothing is left to close.
-        {"close a window the scene leaves out", "close", QStringLiteral("0 BL enc-3; 3 BR enc-3"),
-         QStringLiteral("0 BL enc-1; 1 TR enc-1"), QStringLiteral("0 BL enc-1; 1 TR enc-1"), "", ""},
-        // The scene moves window 1: its new source goes to where the scene shows it.
-        {"switch the source of a window the scene moves", "switch", QStringLiteral("0 BL enc-3; 1 BR enc-3"),
-         QStringLiteral("0 BL enc-1; 1 TR enc-1"), QStringLiteral("0 BL enc-1; 1 TR enc-2"), "openwindow 1", ""},
-        // The scene's audio is on: switching it on again changes nothing.
-        {"audio switch with the scene's audio on", "audio switch", before, scene, scene, "", "", "1 1", "1 1 [1]"},
-        // A window's audio button clears the marks of the others, the scene's mark included.
-        {"audio button with the scene's audio on", "audio button", before, scene, scene, "", "", "1 1", "1 1 []"},
-        {"current source as audio", "open audio", before, scene, scene, "", "", "", "1 -1 []"},
-    };
-    for (const Row &row : rows) {
-        for (bool applied : {false, true})
-            QTest::addRow("%s, %s", row.name, applied ? "after the call (control)" : "while the call waits")
-                << row.edit << row.before << row.scene << row.after << row.sent << QString::fromUtf8(row.refusal)
-                << row.sceneAudio << row.audio << applied;
-    }
+    });
 }
 
 void TestScreenScenes::editWhileAPeerCallWaits()
 {
-    QFETCH(QString, edit);
-    QFETCH(QString, before);
-    QFETCH(QString, scene);
-    QFETCH(QString, after);
-    QFETCH(QString, sent);
-    QFETCH(QString, refusal);
-    QFETCH(QString, sceneAudio);
-    QFETCH(QString, audio);
-    QFETCH(bool, applied);
+    const auto [edit, before, scene, after, sent, refusal, sceneAudio, audio, applied] = fetchPeerCallEdit();
     constexpr int kScene = 2;
     Screen screen;
     loadWall(screen);
@@ -1312,7 +1258,7 @@ void TestScreenScenes::editWhileAPeerCallWaits()
         QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
     }
     // The scene's audio belongs to a window (window 0 when off): the call selects it.
-    const QStringList heard = sceneAudio.isEmpty() ? QStringList{"0", "0"} : sceneAudio.split(QLatin1Char(' '));
+    const QStringList heard = sceneAudioOf(sceneAudio);
     QCOMPARE(m_db->mainExec(QStringLiteral("INSERT INTO dp_wall_scene_audiostate (wall_id, scene_id, win_id, status, "
                                            "source_id, source_url) VALUES (%1, %2, %3, %4, 'enc-1', "
                                            "'rtsp://10.0.0.7/enc-1/main')")
@@ -1360,12 +1306,7 @@ void TestScreenScenes::editWhileAPeerCallWaits()
         // From the free bottom right cell up into the top right one.
         const QPoint from = toCanvasCenter(screen, placeRect(QStringLiteral("BR"), kWall)) + QPoint(-150, 60);
         const QPoint to = toCanvasCenter(screen, placeRect(QStringLiteral("TR"), kWall)) + QPoint(150, -60);
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&screen, &press);
-        QMouseEvent move(QEvent::MouseMove, QPointF(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&screen, &move);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(&screen, &release);
+        drawBand(&screen, from, to);
     } else if (edit == QLatin1String("tree drop")) {
         WallCursor::setReader([global] { return global; });
         treeDrop(&screen, topLeft, QStringLiteral("enc-2"));
