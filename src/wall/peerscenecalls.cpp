@@ -36,10 +36,15 @@ bool PeerSceneCalls::applyNow()
     if (!m_apply || m_busy())
         return false;
     m_timer.stop();
+    run();
+    return true;
+}
+
+void PeerSceneCalls::run()
+{
     const Apply apply = std::move(m_apply);
     m_apply = nullptr;
     apply();
-    return true;
 }
 
 bool PeerSceneCalls::applyWaiting(QObject *owner)
@@ -62,7 +67,5 @@ void PeerSceneCalls::tryApply()
         m_timer.start(int(qMax<qint64>(1, SceneGuard::kCallPaceMs - (now - last))));
         return;
     }
-    const Apply apply = std::move(m_apply);
-    m_apply = nullptr;
-    apply();
+    run();
 }

@@ -38,6 +38,8 @@ public:
 
 private:
     void tryApply();
+    // The waiting call, taken first: it may ask for the next one.
+    void run();
 
     Busy m_busy;
     LastCall m_lastCallMs;

@@ -1219,6 +1219,9 @@ void TestScreenScenes::editWhileAPeerCallWaits_data()
         {"band over a window of the scene", "band", before, scene, scene, "", "提示|禁止叠加"},
         {"open-all", "open all", before, scene, QStringLiteral("0 ALL enc-2"), "clearwindows, openwindow 0", ""},
         {"move onto a window of the scene", "move", before, scene, scene, "", "提示|无法叠加！"},
+        // Gone with the scene: the drag is not judged, nothing is refused or sent.
+        {"move a window the scene leaves out", "move gone", QStringLiteral("0 BL enc-3; 3 BR enc-3"),
+         QStringLiteral("0 BL enc-1; 1 TR enc-1"), QStringLiteral("0 BL enc-1; 1 TR enc-1"), "", ""},
         {"zoom over windows of the scene", "zoom", before, scene, scene, "",
          "提示|窗口无法叠加，请先关闭其他窗口再进行双击放大!"},
         {"select raises among the scene", "select", before, scene, raised, "top 0", ""},
@@ -1271,7 +1274,9 @@ void TestScreenScenes::editWhileAPeerCallWaits()
         return;
     UnitWindow *zero = windowWithId(screen, 0);
     QVERIFY(zero);
-    const int editedId = edit == QLatin1String("switch") ? 1 : edit == QLatin1String("close") ? 3 : 0;
+    const int editedId = edit == QLatin1String("switch")                                        ? 1
+                         : edit == QLatin1String("close") || edit == QLatin1String("move gone") ? 3
+                                                                                                : 0;
     // The window is taken before the call: the call may move it or let it go.
     const QPointer<UnitWindow> edited = windowWithId(screen, editedId);
     QVERIFY(edited);
@@ -1320,6 +1325,12 @@ void TestScreenScenes::editWhileAPeerCallWaits()
     } else if (edit == QLatin1String("move")) {
         zero->setGeometry(screen.toCanvasRect(placeRect(QStringLiteral("TL"), kWall)));
         emit zero->windowRectChange(0);
+    } else if (edit == QLatin1String("move gone")) {
+        // Onto the scene's window 1. After the call the window is no longer on the wall.
+        if (edited) {
+            edited->setGeometry(screen.toCanvasRect(placeRect(QStringLiteral("TR"), kWall)));
+            emit edited->windowRectChange(0);
+        }
     } else if (edit == QLatin1String("zoom")) {
         emit zero->signalDoubleClicked();
     } else if (edit == QLatin1String("select")) {
