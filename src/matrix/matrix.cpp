@@ -180,7 +180,7 @@ void Matrix::layoutOutputs()
 void Matrix::buildCell(const MatrixOutputInfo &output, int row, int col)
 {
     MatrixScreen *cell = new MatrixScreen(this);
-    cell->setSceneCallFinisher([this] { finishOutputReloads(); });
+    cell->setSceneCallFinisher([this] { bringOutputsToScene(); });
     cell->setOutputInfo(output);
     cell->setColor(color);
 

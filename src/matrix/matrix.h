@@ -157,11 +157,13 @@ private:
     // The page goes (turned or divided anew): the canvases not yet rebuilt are left, the
     // one rebuilding drops its slices, and the run ends at once.
     void endOutputReloads();
-    // The gate of every operator edit on the page's canvases (their bringToScene): the
-    // running scene call is finished at once, the rebuilding output's remaining slices
+    // The running scene call is finished at once, the rebuilding output's remaining slices
     // and the outputs still waiting their turn, so that the edit sees the scene on
     // every output. Nothing when no call runs.
     void finishOutputReloads();
+    // The gate of every operator edit on the page's canvases: the running call finished,
+    // then a call of another operator PC waiting for its pace applied and finished too.
+    void bringOutputsToScene();
 
     QList<QPointer<MatrixScreen>> m_outputsToReload;
     QPointer<MatrixScreen> m_outputReloading;

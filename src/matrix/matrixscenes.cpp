@@ -250,6 +250,15 @@ void Matrix::finishOutputReloads()
     }
 }
 
+void Matrix::bringOutputsToScene()
+{
+    finishOutputReloads();
+    // Another PC's call waiting for its pace is already in the live rows: it is rebuilt
+    // now, on every shown output.
+    if (PeerSceneCalls::applyWaiting(this))
+        finishOutputReloads();
+}
+
 void Matrix::onSaveScene(int type, int id, int sceneID)
 {
     if (!isMine(type, id))
@@ -437,7 +446,7 @@ void Matrix::onOpenllScreen(QWidget *w)
     SourceInfo source = UIData::instance()->getCurrentSource();
     if (source.id[0] == '\0')
         return;
-    finishOutputReloads();
+    bringOutputsToScene();
     const int stream = UIData::instance()->getSourceMode();
 
     for (const MatrixOutputInfo &output : outputs) {

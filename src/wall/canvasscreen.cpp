@@ -9,6 +9,7 @@
 #include "wall/cursorposition.h"
 #include "wall/dropdata.h"
 #include "wall/pacedcommands.h"
+#include "wall/peerscenecalls.h"
 #include "wall/pollqueries.h"
 #include "wall/wallcanvasmodel.h"
 
@@ -213,6 +214,10 @@ void CanvasScreen::bringToScene()
     if (m_sceneCallFinisher)
         m_sceneCallFinisher();
     completeRebuild();
+    // Another PC's call waiting for its pace is already in the live rows the edit will
+    // change: it is rebuilt now, in full. Not from inside a rebuild, which would refuse it.
+    if (!m_rebuilding && PeerSceneCalls::applyWaiting(this))
+        completeRebuild();
 }
 
 void CanvasScreen::setSceneCallFinisher(std::function<void()> finish)

@@ -77,7 +77,9 @@ public:
     // stored rows and commands see the windows the scene shows, not the ones made so far
     // or the ones of the scene before. The page's finisher runs first (a matrix page
     // finishes every output of its call, also those still waiting their turn), then the
-    // canvas's own rebuild. Nothing when no call is being rebuilt.
+    // canvas's own rebuild; a call of another operator PC still waiting for its pace is
+    // then applied and finished the same way. Nothing when no call is being rebuilt or
+    // waits.
     void bringToScene();
     // What the page holding the canvas finishes at bringToScene; empty: nothing more.
     void setSceneCallFinisher(std::function<void()> finish);

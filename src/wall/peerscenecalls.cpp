@@ -9,13 +9,16 @@ PeerSceneCalls::PeerSceneCalls(Busy busy, LastCall lastCallMs, QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, &PeerSceneCalls::tryApply);
 }
 
+namespace {
+const char kCallsName[] = "peerSceneCalls";
+}
+
 PeerSceneCalls *PeerSceneCalls::of(QObject *owner, Busy busy, LastCall lastCallMs)
 {
-    const QString name = QStringLiteral("peerSceneCalls");
-    PeerSceneCalls *calls = owner->findChild<PeerSceneCalls *>(name, Qt::FindDirectChildrenOnly);
+    PeerSceneCalls *calls = owner->findChild<PeerSceneCalls *>(kCallsName, Qt::FindDirectChildrenOnly);
     if (!calls) {
         calls = new PeerSceneCalls(std::move(busy), std::move(lastCallMs), owner);
-        calls->setObjectName(name);
+        calls->setObjectName(kCallsName);
     }
     return calls;
 }
@@ -26,6 +29,28 @@ void PeerSceneCalls::request(Apply apply)
     m_apply = std::move(apply);
     if (!wasWaiting)
         tryApply();
+}
+
+bool PeerSceneCalls::applyNow()
+{
+    if (!m_apply || m_busy())
+        return false;
+    m_timer.stop();
+    run();
+    return true;
+}
+
+void PeerSceneCalls::run()
+{
+    const Apply apply = std::move(m_apply);
+    m_apply = nullptr;
+    apply();
+}
+
+bool PeerSceneCalls::applyWaiting(QObject *owner)
+{
+    PeerSceneCalls *calls = owner->findChild<PeerSceneCalls *>(kCallsName, Qt::FindDirectChildrenOnly);
+    return calls && calls->applyNow();
 }
 
 void PeerSceneCalls::tryApply()
@@ -42,7 +67,5 @@ void PeerSceneCalls::tryApply()
         m_timer.start(int(qMax<qint64>(1, SceneGuard::kCallPaceMs - (now - last))));
         return;
     }
-    const Apply apply = std::move(m_apply);
-    m_apply = nullptr;
-    apply();
+    run();
 }

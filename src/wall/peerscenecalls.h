@@ -26,12 +26,20 @@ public:
     // replaced by this one.
     void request(Apply apply);
     bool waiting() const { return bool(m_apply); }
+    // An operator edit is about to be checked: the waiting call is applied now, its pace
+    // not waited for (the scene is already in the rows the edit will change). Nothing
+    // while the canvas is busy; true when a call was applied.
+    bool applyNow();
+    // applyNow on the calls of owner, if it has any.
+    static bool applyWaiting(QObject *owner);
 
     // How often a call waiting for a busy canvas looks again.
     static constexpr int kBusyRetryMs = 50;
 
 private:
     void tryApply();
+    // The waiting call, taken first: it may ask for the next one.
+    void run();
 
     Busy m_busy;
     LastCall m_lastCallMs;

@@ -53,6 +53,9 @@ void Screen::onWinRectChange(int resized)
         return;
     // Checked against every window of a scene still being made.
     bringToScene();
+    // A window the scene does not hold is gone with it.
+    if (indexOf(windows, window) < 0)
+        return;
     const QRect geo = window->geometry();
     const QRect stored = window->wallRect;
     const QRect storedView = toCanvasRect(stored);

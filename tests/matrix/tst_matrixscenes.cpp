@@ -29,6 +29,7 @@
 #include "wall/wallcommands.h"
 
 #include "artifacts.h"
+#include "canvasgestures.h"
 #include "commandfence.h"
 #include "currentsource.h"
 #include "dbtestutil.h"
@@ -39,6 +40,8 @@
 #include "infoprompt.h"
 #include "logcapture.h"
 #include "netns.h"
+#include "placedwindows.h"
+#include "peercalledits.h"
 #include "plainvideoviews.h"
 #include "scenerows.h"
 #include "streamchangecases.h"
@@ -47,12 +50,8 @@
 #include "turnsampler.h"
 
 #include <QApplication>
-#include <QDataStream>
-#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
@@ -74,6 +73,8 @@ constexpr int kHiddenHost = 50;
 // A large scene: this many windows on each of this many outputs.
 constexpr int kLargeWindows = 100;
 constexpr int kLargeOutputs = 4;
+// An output's size, for the windows of a table written by place.
+const QSize kOutput(1920, 1080);
 
 QString addr(int host)
 {
@@ -196,6 +197,8 @@ private slots:
     void slicedRebuildInterrupted();
     void editOnAWaitingOutput_data();
     void editOnAWaitingOutput();
+    void editWhileAPeerCallWaits_data();
+    void editWhileAPeerCallWaits();
     void layoutIsNotEnteredTwice();
     void sceneBeyondTheWindowLimit_data();
     void sceneBeyondTheWindowLimit();
@@ -1381,15 +1384,7 @@ void TestMatrixScenes::editOnAWaitingOutput()
         const QPoint at = canvasPoint(sceneZero.center());
         const QPoint global = waiting->mapToGlobal(at);
         WallCursor::setReader([global] { return global; });
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out << 0 << 0 << QMap<int, QVariant>{{0, QStringLiteral("enc-2")}, {256, QStringLiteral("enc-2")}};
-        QMimeData mime;
-        mime.setData(QStringLiteral("application/x-qabstractitemmodeldatalist"), bytes);
-        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(waiting, &enter);
-        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(waiting, &drop);
+        treeDrop(waiting, at, QStringLiteral("enc-2"));
         WallCursor::setReader({});
     } else if (what == QLatin1String("replace")) {
         emit oldWindow->signalSwitchSource(QStringLiteral("enc-2"));
@@ -1397,12 +1392,7 @@ void TestMatrixScenes::editOnAWaitingOutput()
         // From a free place of the top left quarter, beside the scene's window 0.
         const QPoint from = canvasPoint(QPoint(720, 300));
         const QPoint to = canvasPoint(QPoint(900, 500));
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(waiting, &press);
-        QMouseEvent move(QEvent::MouseMove, QPointF(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(waiting, &move);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(waiting, &release);
+        drawBand(waiting, from, to);
     }
     // The whole call ended with the edit: every output shows the scene.
     const bool endedWithTheEdit = !m.busy;
@@ -1453,6 +1443,188 @@ void TestMatrixScenes::editOnAWaitingOutput()
                                          .arg(at.height())});
     }
     QVERIFY(endedWithTheEdit);
+}
+
+// Another PC calls a scene while this page's own call is not 500 ms old: the link stores
+// the scene's rows at once and the page's rebuild waits for its pace. Every operator edit
+// road on an output brings that call in first and is checked against the scene; each row
+// runs the same edit while the call waits and, as its control, after it was applied.
+// Either way output 42 ends as after: its windows, their stored rows and what its decoder
+// holds (the scene the peer called, then the commands this PC sent) agree, and no two
+// windows overlap. (A matrix window is not moved: the replacement of its source is the
+// edit that reads where the window is.)
+void TestMatrixScenes::editWhileAPeerCallWaits_data()
+{
+    const QString before = windowZeroAlone();
+    // Window 2 a quarter of the top left quarter.
+    const QString besideBand = QStringLiteral("0 BL enc-1; 1 TR enc-1; 2 0,0,480,270 enc-1");
+    // With the rows both canvases share.
+    addPeerCallEdits({
+        // A band opens its window on the whole quarter where it starts, beside the scene's
+        // window 2 there.
+        {"band over a window of the scene", "band", before, besideBand, besideBand, "", "提示|禁止叠加"},
+    });
+}
+
+void TestMatrixScenes::editWhileAPeerCallWaits()
+{
+    const auto [edit, before, scene, after, sent, refusal, sceneAudio, audio, applied] = fetchPeerCallEdit();
+    constexpr int kScene = 5;
+    constexpr int kOutputHost = kFirst + 1;
+    buildMatrix();
+    Matrix m;
+    showPage(m);
+    MatrixScreen *cell = cellFor(m, kOutputHost);
+    QVERIFY(cell);
+    // The output is split in four: a band snaps to its quarters.
+    cell->setGridInfo(1, 0, 2, 2, 1920, 1080, {});
+    int level = 0;
+    for (const PlacedWindow &w : placedWindows(before, kOutput)) {
+        const WindowInfo row = liveRow(kOutputHost, w.id, w.rect, w.source.toLatin1().constData(), level++);
+        QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&row), 0);
+    }
+    cell->restoreWindows();
+    QCOMPARE(addMatrixScene(kMatrixId, kScene, "peer"), 0);
+    const QByteArray ip = addr(kOutputHost).toLatin1();
+    const QVector<PlacedWindow> sceneWindows = placedWindows(scene, kOutput);
+    level = 0;
+    for (const PlacedWindow &w : sceneWindows) {
+        const SceneWindowInfo row =
+            sceneWindow(w.id, kMatrixId, kScene, w.rect, w.source.toLatin1().constData(), ip.constData(), level++);
+        QCOMPARE(SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&row), 0);
+    }
+    const QStringList heard = sceneAudioOf(sceneAudio);
+    QCOMPARE(m_db->mainExec(QStringLiteral("INSERT INTO dp_matrix_scene_audiostate (wall_id, scene_id, ip, win_id, "
+                                           "status, source_id, source_url) VALUES (%1, %2, '%3', %4, %5, 'enc-1', "
+                                           "'rtsp://10.0.0.7/enc-1/main')")
+                                .arg(kMatrixId)
+                                .arg(kScene)
+                                .arg(addr(kOutputHost))
+                                .arg(heard.value(1).toInt())
+                                .arg(heard.value(0).toInt())),
+             0);
+    if (QTest::currentTestFailed())
+        return;
+    const auto shown = [cell] {
+        QStringList out;
+        for (const QPair<MatrixUnitWindow *, int> &entry : cell->windows)
+            out << placedText(entry.first->windowId, entry.first->outputRect, fieldText(entry.first->sourceInfo.id),
+                              kOutput);
+        return out.join(QLatin1String("; "));
+    };
+    QCOMPARE(shown(), before);
+    const int editedId = edit == QLatin1String("switch") ? 1 : edit == QLatin1String("close") ? 3 : 0;
+    // The window is taken before the call: the call may move it or let it go.
+    QPointer<MatrixUnitWindow> edited;
+    for (const QPair<MatrixUnitWindow *, int> &entry : cell->windows)
+        if (entry.first->windowId == editedId)
+            edited = entry.first;
+    QVERIFY(edited);
+
+    // This PC called a scene a moment ago: the peer's call waits for its pace.
+    m.lastAccepted = m_now;
+    commandFromPeer(addr(kFirst),
+                    QJsonObject{{"cmd", "callscene"}, {"id", kScene}, {"wallid", kMatrixId}, {"walltype", 0}});
+    const auto *calls = m.findChild<PeerSceneCalls *>();
+    QVERIFY(calls && calls->waiting());
+    QCOMPARE(shown(), before);
+    const auto callDone = [&m, calls] { return !calls->waiting() && !m.busy; };
+    if (applied) {
+        m_now += SceneGuard::kCallPaceMs;
+        QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
+    }
+    drain();
+    mirror();
+
+    CurrentSourceGuard current;
+    current.set(known("enc-2"));
+    const auto canvasPoint = [cell](QPoint outputPoint) {
+        return cell->toCanvasRect(QRect(outputPoint, QSize(2, 2))).topLeft();
+    };
+    const QPoint topLeft = canvasPoint(placeRect(QStringLiteral("TL"), kOutput).center());
+    const QPoint global = cell->mapToGlobal(topLeft);
+    if (edit == QLatin1String("band")) {
+        // From a free place of the top left quarter.
+        const QPoint from = canvasPoint(QPoint(600, 350));
+        const QPoint to = canvasPoint(QPoint(940, 530));
+        drawBand(cell, from, to);
+    } else if (edit == QLatin1String("tree drop")) {
+        WallCursor::setReader([global] { return global; });
+        treeDrop(cell, topLeft, QStringLiteral("enc-2"));
+        WallCursor::setReader({});
+    } else if (edit == QLatin1String("strip drop")) {
+        cell->dropSource(QRect(), nullptr, 0, global);
+    } else if (edit == QLatin1String("switch")) {
+        emit edited->signalSwitchSource(QStringLiteral("enc-2"));
+    } else if (edit == QLatin1String("close")) {
+        // After the call the window is no longer on the output; its widget may still be.
+        if (edited)
+            emit edited->signalClose();
+    } else if (edit == QLatin1String("audio switch")) {
+        // Window 0 is the one selected.
+        for (const QPair<MatrixUnitWindow *, int> &entry : cell->windows)
+            entry.first->setSelected(entry.first == edited);
+        cell->onAudioChange(0, 1);
+    } else if (edit == QLatin1String("audio button")) {
+        emit edited->signalAudioClicked(true);
+    } else if (edit == QLatin1String("open audio")) {
+        cell->onOpenAudio();
+    }
+    // The edit brought the call in: nothing of it is left to come.
+    const bool broughtIn = callDone();
+    m_now += SceneGuard::kCallPaceMs;
+    QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
+    // Waiting for what the nodes received turns the event loop: a refusal shows meanwhile.
+    const QStringList received = drain().value(kOutputHost);
+
+    if (refusal.isEmpty())
+        QVERIFY2(m_prompt.shown.isEmpty(), qPrintable(m_prompt.shown.join(QLatin1String("; "))));
+    else
+        QTRY_COMPARE(m_prompt.shown, QStringList{refusal});
+    QCOMPARE(shown(), after);
+    for (const QPair<MatrixUnitWindow *, int> &entry : cell->windows)
+        QCOMPARE(entry.first->geometry(), cell->toCanvasRect(entry.first->outputRect));
+    // The stored rows, in level order.
+    std::vector<WindowInfo> rows;
+    SQLiteDB::MatrixWindowTable().Get_Windows(kMatrixId, ipOf(kOutputHost), rows);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const WindowInfo &a, const WindowInfo &b) { return a.level < b.level; });
+    QStringList stored;
+    for (const WindowInfo &row : rows)
+        stored << placedText(row.id, QRect(row.left, row.top, row.width, row.height), fieldText(row.source_id),
+                             kOutput);
+    QCOMPARE(stored.join(QLatin1String("; ")), after);
+
+    // What the decoder holds: the scene the peer called, then what this PC sent it.
+    QVector<PlacedWindow> held = sceneWindows;
+    QStringList commands;
+    for (const QString &text : received) {
+        const QString command = applyWindowCommand(&held, json(text));
+        // Audio commands are looked at through the audio column.
+        if (!command.contains(QLatin1String("audio")))
+            commands << command;
+    }
+    QCOMPARE(commands.join(QLatin1String(", ")), sent);
+    QCOMPARE(placedList(held, kOutput), after);
+    for (int i = 0; i < cell->windows.size(); ++i)
+        for (int j = i + 1; j < cell->windows.size(); ++j)
+            QVERIFY(!cell->windows[i].first->outputRect.intersects(cell->windows[j].first->outputRect));
+    if (!audio.isEmpty()) {
+        QStringList marked;
+        for (const QPair<MatrixUnitWindow *, int> &entry : cell->windows)
+            if (entry.first->audioOn)
+                marked << QString::number(entry.first->windowId);
+        QCOMPARE(QStringLiteral("%1 %2 [%3]")
+                     .arg(cell->audioState.status)
+                     .arg(cell->audioState.win_id)
+                     .arg(marked.join(QLatin1Char(' '))),
+                 audio);
+        AudioStateInfo row;
+        std::memset(&row, 0, sizeof row);
+        QCOMPARE(SQLiteDB::MatrixAudioStateTable().getOne(kMatrixId, ipOf(kOutputHost), row), 0);
+        QCOMPARE(QStringLiteral("%1 %2").arg(row.status).arg(row.win_id), audio.section(QLatin1Char(' '), 0, 1));
+    }
+    QVERIFY(broughtIn);
 }
 
 // A hook reached while an output makes its windows from its rows (a receiver of the

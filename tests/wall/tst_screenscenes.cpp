@@ -8,6 +8,7 @@
 #include "base/notifier.h"
 #include "core/globaldata.h"
 #include "core/uidata.h"
+#include "db/wallaudiostatetable.h"
 #include "db/wallplantable.h"
 #include "db/wallwindowtable.h"
 #include "net/devsmantain.h"
@@ -20,6 +21,7 @@
 #include "wall/sceneguard.h"
 #include "wall/unitwindow.h"
 
+#include "canvasgestures.h"
 #include "commandfence.h"
 #include "currentsource.h"
 #include "dbtestutil.h"
@@ -30,6 +32,8 @@
 #include "infoprompt.h"
 #include "logcapture.h"
 #include "netns.h"
+#include "placedwindows.h"
+#include "peercalledits.h"
 #include "plainvideoviews.h"
 #include "scenerows.h"
 #include "streamchangecases.h"
@@ -42,6 +46,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
@@ -123,6 +128,10 @@ QString cmdOf(const QString &text)
     return QJsonDocument::fromJson(text.toUtf8()).object().value("cmd").toString();
 }
 
+
+// The wall's size, for the windows of a table written by place.
+const QSize kWall(3840, 2160);
+
 } // namespace
 
 class TestScreenScenes : public QObject
@@ -159,6 +168,8 @@ private slots:
     void slicedRebuildInterrupted();
     void editDuringSlicedRebuild_data();
     void editDuringSlicedRebuild();
+    void editWhileAPeerCallWaits_data();
+    void editWhileAPeerCallWaits();
     void layoutIsNotEnteredTwice();
     void sceneBeyondTheWindowLimit_data();
     void sceneBeyondTheWindowLimit();
@@ -1189,6 +1200,217 @@ void TestScreenScenes::editDuringSlicedRebuild()
     for (const QString &text : mirror())
         QVERIFY2(cmdOf(text) != QLatin1String("changewindow"), qPrintable(text));
     QVERIFY(endedWithTheEdit);
+}
+
+// Another PC calls a scene while the wall's own call is not 500 ms old: the link stores
+// the scene's rows at once and the canvas's rebuild waits for its pace. Every operator
+// edit road brings that call in first and is checked against the scene; each row runs
+// the same edit while the call waits and, as its control, after it was applied. Either
+// way the wall ends as after: its windows, their stored rows and what the decoders hold
+// (the scene the peer called, then the commands this PC sent) agree, and no two windows
+// overlap.
+void TestScreenScenes::editWhileAPeerCallWaits_data()
+{
+    const QString before = windowZeroAlone();
+    const QString scene = sceneOfThree();
+    const QString raised = QStringLiteral("1 TR enc-1; 2 TL enc-1; 0 BL enc-1");
+    // With the rows both canvases share.
+    addPeerCallEdits({
+        {"band over a window of the scene", "band", before, scene, scene, "", "提示|禁止叠加"},
+        {"open-all", "open all", before, scene, QStringLiteral("0 ALL enc-2"), "clearwindows, openwindow 0", ""},
+        {"move onto a window of the scene", "move", before, scene, scene, "", "提示|无法叠加！"},
+        // Gone with the scene: the drag is not judged, nothing is refused or sent.
+        {"move a window the scene leaves out", "move gone", QStringLiteral("0 BL enc-3; 3 BR enc-3"),
+         QStringLiteral("0 BL enc-1; 1 TR enc-1"), QStringLiteral("0 BL enc-1; 1 TR enc-1"), "", ""},
+        {"zoom over windows of the scene", "zoom", before, scene, scene, "",
+         "提示|窗口无法叠加，请先关闭其他窗口再进行双击放大!"},
+        {"select raises among the scene", "select", before, scene, raised, "top 0", ""},
+        {"raise among the scene", "raise", before, scene, raised, "top 0", ""},
+        // The scene keeps the windows and changes their order: window 0 goes to the top of
+        // the scene's order, not of the one before.
+        {"to the top of the scene's order", "to top", QStringLiteral("0 BL enc-1; 1 TR enc-1; 2 TL enc-1"),
+         QStringLiteral("0 BL enc-1; 2 TL enc-1; 1 TR enc-1"), QStringLiteral("2 TL enc-1; 1 TR enc-1; 0 BL enc-1"),
+         "top 0", ""},
+    });
+}
+
+void TestScreenScenes::editWhileAPeerCallWaits()
+{
+    const auto [edit, before, scene, after, sent, refusal, sceneAudio, audio, applied] = fetchPeerCallEdit();
+    constexpr int kScene = 2;
+    Screen screen;
+    loadWall(screen);
+    // Which windows may share a place is not these rows' question, nor is the decoders'
+    // capacity; the stacking order is (to the top is offered only where windows overlap).
+    screen.capacityCheck = false;
+    if (edit == QLatin1String("to top"))
+        screen.overlapAllowed = true;
+    int level = 0;
+    for (const PlacedWindow &w : placedWindows(before, kWall)) {
+        const WindowInfo row = liveRow(w.id, w.rect, w.source.toLatin1().constData(), level++);
+        QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
+    }
+    screen.restored = 0;
+    screen.restoreWindows();
+    QCOMPARE(addWallScene(kWallId, kScene, "peer"), 0);
+    const QVector<PlacedWindow> sceneWindows = placedWindows(scene, kWall);
+    level = 0;
+    for (const PlacedWindow &w : sceneWindows) {
+        const SceneWindowInfo row =
+            sceneWindow(w.id, kWallId, kScene, w.rect, w.source.toLatin1().constData(), "", level++);
+        QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
+    }
+    // The scene's audio belongs to a window (window 0 when off): the call selects it.
+    const QStringList heard = sceneAudioOf(sceneAudio);
+    QCOMPARE(m_db->mainExec(QStringLiteral("INSERT INTO dp_wall_scene_audiostate (wall_id, scene_id, win_id, status, "
+                                           "source_id, source_url) VALUES (%1, %2, %3, %4, 'enc-1', "
+                                           "'rtsp://10.0.0.7/enc-1/main')")
+                                .arg(kWallId)
+                                .arg(kScene)
+                                .arg(heard.value(1).toInt())
+                                .arg(heard.value(0).toInt())),
+             0);
+    if (QTest::currentTestFailed())
+        return;
+    UnitWindow *zero = windowWithId(screen, 0);
+    QVERIFY(zero);
+    const int editedId = edit == QLatin1String("switch")                                        ? 1
+                         : edit == QLatin1String("close") || edit == QLatin1String("move gone") ? 3
+                                                                                                : 0;
+    // The window is taken before the call: the call may move it or let it go.
+    const QPointer<UnitWindow> edited = windowWithId(screen, editedId);
+    QVERIFY(edited);
+
+    // This PC called a scene a moment ago: the peer's call waits for its pace.
+    screen.lastSceneCallMs = m_now;
+    commandFromPeer(addr(9), QJsonObject{{"cmd", "callscene"}, {"id", kScene}, {"wallid", kWallId}, {"walltype", 1}});
+    const auto *calls = screen.findChild<PeerSceneCalls *>();
+    QVERIFY(calls && calls->waiting());
+    const auto shown = [&screen] {
+        QStringList out;
+        for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
+            out << placedText(entry.first->windowId, entry.first->wallRect, fieldText(entry.first->sourceInfo.id),
+                              kWall);
+        return out.join(QLatin1String("; "));
+    };
+    QCOMPARE(shown(), before);
+    const auto callDone = [&screen, calls] { return !calls->waiting() && !screen.busy; };
+    if (applied) {
+        m_now += SceneGuard::kCallPaceMs;
+        QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
+    }
+    drain();
+    mirror();
+
+    CurrentSourceGuard current;
+    current.set(known("enc-2", 1));
+    // The middle of the top left cell, on the canvas and on the desktop.
+    const QPoint topLeft = toCanvasCenter(screen, placeRect(QStringLiteral("TL"), kWall));
+    const QPoint global = screen.mapToGlobal(topLeft);
+    if (edit == QLatin1String("band")) {
+        // From the free bottom right cell up into the top right one.
+        const QPoint from = toCanvasCenter(screen, placeRect(QStringLiteral("BR"), kWall)) + QPoint(-150, 60);
+        const QPoint to = toCanvasCenter(screen, placeRect(QStringLiteral("TR"), kWall)) + QPoint(150, -60);
+        drawBand(&screen, from, to);
+    } else if (edit == QLatin1String("tree drop")) {
+        WallCursor::setReader([global] { return global; });
+        treeDrop(&screen, topLeft, QStringLiteral("enc-2"));
+        WallCursor::setReader({});
+    } else if (edit == QLatin1String("strip drop")) {
+        WallCursor::setReader([global] { return global; });
+        screen.onDragSignalDrop(QRect(0, 0, 48, 27), nullptr, 0);
+        WallCursor::setReader({});
+    } else if (edit == QLatin1String("open all")) {
+        emit screen.signalOpenAllScreen(&screen);
+    } else if (edit == QLatin1String("move")) {
+        zero->setGeometry(screen.toCanvasRect(placeRect(QStringLiteral("TL"), kWall)));
+        emit zero->windowRectChange(0);
+    } else if (edit == QLatin1String("move gone")) {
+        // Onto the scene's window 1. After the call the window is no longer on the wall.
+        if (edited) {
+            edited->setGeometry(screen.toCanvasRect(placeRect(QStringLiteral("TR"), kWall)));
+            emit edited->windowRectChange(0);
+        }
+    } else if (edit == QLatin1String("zoom")) {
+        emit zero->signalDoubleClicked();
+    } else if (edit == QLatin1String("select")) {
+        emit zero->signalWindowSelect();
+    } else if (edit == QLatin1String("raise")) {
+        emit zero->signalLayerChange(true);
+    } else if (edit == QLatin1String("to top")) {
+        // Window 0 is the one selected.
+        for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
+            entry.first->setSelected(entry.first == edited, false);
+        screen.onToTop(&screen, 1);
+    } else if (edit == QLatin1String("close")) {
+        // After the call the window is no longer on the wall; its widget may still be.
+        if (edited)
+            emit edited->signalClose();
+    } else if (edit == QLatin1String("switch")) {
+        emit edited->signalSwitchSource(QStringLiteral("enc-2"));
+    } else if (edit == QLatin1String("audio switch")) {
+        // Window 0 is the one selected.
+        for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
+            entry.first->setSelected(entry.first == edited, false);
+        emit screen.signalAudioChange(1, kWallId, 0, 1);
+    } else if (edit == QLatin1String("audio button")) {
+        emit edited->signalAudioClicked(true);
+    } else if (edit == QLatin1String("open audio")) {
+        emit screen.signalOpenAudio(1, kWallId);
+    }
+    // The edit brought the call in: nothing of it is left to come.
+    const bool broughtIn = callDone();
+    m_now += SceneGuard::kCallPaceMs;
+    QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
+    // Waiting for what the nodes received turns the event loop: a refusal shows meanwhile.
+    const QStringList received = drain().first();
+
+    if (refusal.isEmpty())
+        QVERIFY2(m_prompt.shown.isEmpty(), qPrintable(m_prompt.shown.join(QLatin1String("; "))));
+    else
+        QTRY_COMPARE(m_prompt.shown, QStringList{refusal});
+    QCOMPARE(shown(), after);
+    for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
+        QCOMPARE(entry.first->geometry(), screen.toCanvasRect(entry.first->wallRect));
+    // The stored rows, in level order.
+    std::vector<WindowInfo> rows;
+    SQLiteDB::WallWindowTable().Get_Windows(kWallId, 0, rows);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const WindowInfo &a, const WindowInfo &b) { return a.level < b.level; });
+    QStringList stored;
+    for (const WindowInfo &row : rows)
+        stored << placedText(row.id, QRect(row.left, row.top, row.width, row.height), fieldText(row.source_id),
+                             kWall);
+    QCOMPARE(stored.join(QLatin1String("; ")), after);
+    for (int i = 1; i < screen.windows.size(); ++i)
+        QVERIFY(screen.windows[i - 1].second < screen.windows[i].second);
+
+    // What a decoder holds: the scene the peer called, then what this PC sent it.
+    QVector<PlacedWindow> held = sceneWindows;
+    QStringList commands;
+    for (const QString &text : received)
+        commands << applyWindowCommand(&held, QJsonDocument::fromJson(text.toUtf8()).object());
+    QCOMPARE(commands.join(QLatin1String(", ")), sent);
+    QCOMPARE(placedList(held, kWall), after);
+    for (int i = 0; i < screen.windows.size(); ++i)
+        for (int j = i + 1; j < screen.windows.size(); ++j)
+            QVERIFY(!screen.windows[i].first->wallRect.intersects(screen.windows[j].first->wallRect));
+    if (!audio.isEmpty()) {
+        QStringList marked;
+        for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
+            if (entry.first->audioOn)
+                marked << QString::number(entry.first->windowId);
+        QCOMPARE(QStringLiteral("%1 %2 [%3]")
+                     .arg(screen.audioState.status)
+                     .arg(screen.audioState.win_id)
+                     .arg(marked.join(QLatin1Char(' '))),
+                 audio);
+        AudioStateInfo row;
+        std::memset(&row, 0, sizeof row);
+        QCOMPARE(SQLiteDB::WallAudioStateTable().getOne(kWallId, row), 0);
+        QCOMPARE(QStringLiteral("%1 %2").arg(row.status).arg(row.win_id), audio.section(QLatin1Char(' '), 0, 1));
+    }
+    QVERIFY(broughtIn);
 }
 
 // A hook reached while the wall makes its windows from its rows (a receiver of the audio

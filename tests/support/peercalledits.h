@@ -1,0 +1,120 @@
+#pragma once
+
+// The table of operator edits made while another PC's scene call waits for its pace, for
+// the wall and the matrix canvases: each edit once while the call waits and once, as its
+// control, after the call was applied.
+#include <QString>
+#include <QtTest>
+
+#include <vector>
+
+struct PeerCallEdit
+{
+    const char *name;
+    const char *edit;
+    // Windows before the call, in the scene, and after the edit (placedwindows.h).
+    QString before;
+    QString scene;
+    QString after;
+    // The window commands the edit sends, in short ("openwindow 2"), and its refusal.
+    const char *sent;
+    const char *refusal;
+    // The scene's audio ("status window", empty: off on window 0) and the canvas's audio
+    // after ("status window [marked windows]", empty: not looked at).
+    const char *sceneAudio = "";
+    const char *audio = "";
+};
+
+// The usual fixture: before the call window 0 alone; the scene keeps window 0 at its
+// place with another source and adds window 1 on the top right and window 2 on the top
+// left.
+inline QString windowZeroAlone()
+{
+    return QStringLiteral("0 BL enc-3");
+}
+
+inline QString sceneOfThree()
+{
+    return QStringLiteral("0 BL enc-1; 1 TR enc-1; 2 TL enc-1");
+}
+
+// The edits both canvases take alike, with their fixtures.
+inline std::vector<PeerCallEdit> sharedPeerCallEdits()
+{
+    const QString before = windowZeroAlone();
+    const QString scene = sceneOfThree();
+    const QString dropped = QStringLiteral("0 BL enc-1; 1 TR enc-1; 2 TL enc-2");
+    return {
+        {"tree drop on a window of the scene", "tree drop", before, scene, dropped, "openwindow 2", ""},
+        {"strip drop on a window of the scene", "strip drop", before, scene, dropped, "openwindow 2", ""},
+        // Gone with the scene: nothing is left to close.
+        {"close a window the scene leaves out", "close", QStringLiteral("0 BL enc-3; 3 BR enc-3"),
+         QStringLiteral("0 BL enc-1; 1 TR enc-1"), QStringLiteral("0 BL enc-1; 1 TR enc-1"), "", ""},
+        // The scene moves window 1: its new source goes to where the scene shows it.
+        {"switch the source of a window the scene moves", "switch", QStringLiteral("0 BL enc-3; 1 BR enc-3"),
+         QStringLiteral("0 BL enc-1; 1 TR enc-1"), QStringLiteral("0 BL enc-1; 1 TR enc-2"), "openwindow 1", ""},
+        // The scene's audio is on: switching it on again changes nothing.
+        {"audio switch with the scene's audio on", "audio switch", before, scene, scene, "", "", "1 1", "1 1 [1]"},
+        // A window's audio button clears the marks of the others, the scene's mark included.
+        {"audio button with the scene's audio on", "audio button", before, scene, scene, "", "", "1 1", "1 1 []"},
+        {"current source as audio", "open audio", before, scene, scene, "", "", "", "1 -1 []"},
+    };
+}
+
+// The table's columns and rows: own, then shared.
+inline void addPeerCallEdits(std::vector<PeerCallEdit> rows)
+{
+    for (const PeerCallEdit &row : sharedPeerCallEdits())
+        rows.push_back(row);
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("scene");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("sceneAudio");
+    QTest::addColumn<QString>("audio");
+    QTest::addColumn<bool>("applied");
+    for (const PeerCallEdit &row : rows) {
+        for (bool applied : {false, true})
+            QTest::addRow("%s, %s", row.name, applied ? "after the call (control)" : "while the call waits")
+                << QString::fromUtf8(row.edit) << row.before << row.scene << row.after << QString::fromUtf8(row.sent)
+                << QString::fromUtf8(row.refusal) << QString::fromUtf8(row.sceneAudio) << QString::fromUtf8(row.audio)
+                << applied;
+    }
+}
+
+// The audio of the scene's row as the test stores it: {status, window}.
+inline QStringList sceneAudioOf(const QString &sceneAudio)
+{
+    return sceneAudio.isEmpty() ? QStringList{QStringLiteral("0"), QStringLiteral("0")}
+                                : sceneAudio.split(QLatin1Char(' '));
+}
+
+// One row of the table as the test function reads it.
+struct FetchedPeerCallEdit
+{
+    QString edit;
+    QString before;
+    QString scene;
+    QString after;
+    QString sent;
+    QString refusal;
+    QString sceneAudio;
+    QString audio;
+    bool applied;
+};
+
+inline FetchedPeerCallEdit fetchPeerCallEdit()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, before);
+    QFETCH(QString, scene);
+    QFETCH(QString, after);
+    QFETCH(QString, sent);
+    QFETCH(QString, refusal);
+    QFETCH(QString, sceneAudio);
+    QFETCH(QString, audio);
+    QFETCH(bool, applied);
+    return {edit, before, scene, after, sent, refusal, sceneAudio, audio, applied};
+}
