@@ -222,10 +222,12 @@ private slots:
         clock.start();
         for (int id = 1; id <= 50; ++id)
             node.sendFrame(0x6300, openWindow(id));
-        QTRY_VERIFY_WITH_TIMEOUT(manager()->waitingFrames() == 50, 10000);
+        // All 50 wait for the database worker, which waits for the lock.
+        QTRY_VERIFY_WITH_TIMEOUT(DbWorker::instance()->backlog() == 50, 10000);
         // Held for 2 s from the first change on; nothing is stored meanwhile.
         QTest::qWait(int(qMax<qint64>(0, 2000 - clock.elapsed())));
-        QCOMPARE(manager()->waitingFrames(), 50);
+        QCOMPARE(DbWorker::instance()->backlog(), 50);
+        QCOMPARE(windowCount(), 0);
         holder.release();
         QTRY_COMPARE_WITH_TIMEOUT(windowCount(), 50, 20000);
         probe.stop();
