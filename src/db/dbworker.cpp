@@ -79,13 +79,15 @@ int DbWorker::backlog() const
     return m_unreported;
 }
 
-void DbWorker::waitForQueued()
+void DbWorker::waitForQueued(bool evenWhileHeldElsewhere)
 {
     if (t_onWorker)
         return;
     std::unique_lock<std::mutex> lock(m_lock);
     const std::uint64_t target = m_lastQueued;
-    m_progress.wait(lock, [&] { return m_lastDone >= target || m_heldElsewhere || !m_thread; });
+    m_progress.wait(lock, [&] {
+        return m_lastDone >= target || (m_heldElsewhere && !evenWhileHeldElsewhere) || !m_thread;
+    });
 }
 
 void DbWorker::waitForQueuedWrites()

@@ -56,9 +56,10 @@ public:
     // Writes queued but not yet reported (committed or given up, and reported).
     int backlog() const;
     // Any thread but the worker: returns once every write queued before the call is
-    // committed or given up. Returns at once while another process holds the file's lock
-    // (the caller then meets that lock itself, as before) and on the worker.
-    void waitForQueued();
+    // committed or given up. Unless told to wait throughout, returns at once while another
+    // process holds the file's lock (the caller then meets that lock itself, as before).
+    // Returns at once on the worker.
+    void waitForQueued(bool evenWhileHeldElsewhere = false);
     // Called by every table operation before it takes the database: waitForQueued of the
     // worker, when there is one.
     static void waitForQueuedWrites();

@@ -48,12 +48,6 @@ class TestSyncDiskLoad : public QObject
     {
         return m_db->mainRows("SELECT count(*) FROM dp_wall_window WHERE wall_id = 1").value(0).toInt();
     }
-    bool link(FakeManagementNode &node)
-    {
-        manager()->addManagerIp(node.ip());
-        manager()->start(0);
-        return node.waitForConnections(1);
-    }
 
 private slots:
     void initTestCase()
@@ -62,9 +56,6 @@ private slots:
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
         GlobalData::instance();
         UIData::instance()->setVlanMode(0);
-        SyncLinkTiming timing;
-        timing.keepAliveMs = 600000;
-        manager()->setTiming(timing);
     }
 
     void init()
@@ -91,7 +82,7 @@ private slots:
     void burstBesideADiskWriterKeepsTheGuiAnswering()
     {
         FakeManagementNode node("127.0.0.64");
-        QVERIFY(link(node));
+        QVERIFY(linkToManagement(node));
         int heard = 0;
         connect(manager(), &SyncTcpJsonDataProcManager::signalOpenWindowProcess, this,
                 [&heard](QJsonObject &, int, int, QString) { ++heard; });
@@ -121,7 +112,7 @@ private slots:
     void stopRightAfterTheBurstStoresEveryTakenChange()
     {
         FakeManagementNode node("127.0.0.65");
-        QVERIFY(link(node));
+        QVERIFY(linkToManagement(node));
         auto holder = std::make_unique<LockHolder>(m_db->mainPath());
         QVERIFY(holder->waitLocked());
         constexpr int kFrames = 500;

@@ -16,7 +16,7 @@
 inline void settleDatabaseWrites()
 {
     if (DbWorker *worker = DbWorker::existing()) {
-        worker->waitForQueued();
+        worker->waitForQueued(true);
         worker->runReports();
     }
 }
@@ -59,7 +59,7 @@ inline bool dbMutexFree()
 {
     // The worker holds it only while it stores what is queued.
     if (DbWorker *worker = DbWorker::existing())
-        worker->waitForQueued();
+        worker->waitForQueued(true);
     if (!g_dbMutex.try_lock())
         return false;
     g_dbMutex.unlock();
