@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 
+#include <atomic>
 #include <chrono>
 #include <sqlite3.h>
 #include <thread>
@@ -18,7 +19,8 @@ thread_local bool t_onWorker = false;
 // Writes committed together at most: a long queue still reports in steps.
 constexpr std::size_t kMaxBatch = 2000;
 
-DbWorker *s_worker = nullptr;
+// Read by every table operation, on any thread.
+std::atomic<DbWorker *> s_worker{nullptr};
 
 } // namespace
 
@@ -41,15 +43,16 @@ private:
 DbWorker *DbWorker::instance()
 {
     static DbWorker *self = [] {
-        s_worker = new DbWorker;
-        return s_worker;
+        auto *worker = new DbWorker;
+        s_worker.store(worker);
+        return worker;
     }();
     return self;
 }
 
 DbWorker *DbWorker::existing()
 {
-    return s_worker;
+    return s_worker.load();
 }
 
 DbWorker::DbWorker() = default;

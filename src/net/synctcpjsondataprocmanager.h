@@ -70,7 +70,7 @@ public:
     static constexpr qint64 kMaxWaitingBytes = 32 * 1024 * 1024;
     // The GUI thread takes no further frame while this many changes wait for the database
     // worker to store and report them; the receive loops then wait as above.
-    static constexpr int kMaxWaitingWrites = 4096;
+    static constexpr int kMaxWaitingWrites = 1024;
     // How soon a queue held back by the worker is looked at again.
     static constexpr int kWriteWaitRetryMs = 10;
     // Entries of one "updatewinlevel" list that are applied; the rest is cut.
