@@ -57,7 +57,7 @@ DbWorker *DbWorker::existing()
 
 DbWorker::DbWorker() = default;
 
-void DbWorker::post(Job write, QObject *context, Job report, const QString &label)
+void DbWorker::post(Job write, QObject *context, Job report, const QString &label, qint64 bytes)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (!m_thread) {
@@ -71,8 +71,10 @@ void DbWorker::post(Job write, QObject *context, Job report, const QString &labe
     entry.context = context ? context : this;
     entry.report = std::move(report);
     entry.label = label;
+    entry.bytes = bytes;
     m_queue.push_back(std::move(entry));
     ++m_unreported;
+    m_unreportedBytes += bytes;
     m_wake.notify_all();
 }
 
@@ -80,6 +82,18 @@ int DbWorker::backlog() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_unreported;
+}
+
+qint64 DbWorker::backlogBytes() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_unreportedBytes;
+}
+
+void DbWorker::settled(const Entry &entry)
+{
+    --m_unreported;
+    m_unreportedBytes -= entry.bytes;
 }
 
 void DbWorker::waitForQueued(bool evenWhileHeldElsewhere)
@@ -172,7 +186,7 @@ void DbWorker::runBatch(std::deque<Entry> &batch)
                  qUtf8Printable(first.label.isEmpty() ? QStringLiteral("(unnamed)") : first.label));
         std::lock_guard<std::mutex> lock(m_lock);
         m_lastDone = first.number;
-        --m_unreported;
+        settled(first);
         m_progress.notify_all();
         heldSince.invalidate();
     };
@@ -212,7 +226,7 @@ void DbWorker::runBatch(std::deque<Entry> &batch)
                 m_reports.push_back(std::move(entry));
                 deliver = true;
             } else {
-                --m_unreported;
+                settled(entry);
             }
         }
         m_progress.notify_all();
@@ -273,7 +287,7 @@ bool DbWorker::runReportsFor(int sliceMs)
         if (entry.context)
             entry.report();
         std::lock_guard<std::mutex> lock(m_lock);
-        --m_unreported;
+        settled(entry);
     }
     m_delivering = false;
     return more;

@@ -50,11 +50,15 @@ public:
     // Queues write (run on the worker inside its transaction; it may also read, and may
     // run again when the transaction had to be undone and repeated). report, when given,
     // runs on the GUI thread once write is committed, unless context is gone by then.
-    // label names the write in the line that reports it given up.
-    void post(Job write, QObject *context = nullptr, Job report = {}, const QString &label = QString());
+    // label names the write in the line that reports it given up; bytes is what the write
+    // and its report hold in memory until reported (counted in backlogBytes).
+    void post(Job write, QObject *context = nullptr, Job report = {}, const QString &label = QString(),
+              qint64 bytes = 0);
 
-    // Writes queued but not yet reported (committed or given up, and reported).
+    // Writes queued but not yet reported (committed or given up, and reported), and the
+    // bytes their posts named.
     int backlog() const;
+    qint64 backlogBytes() const;
     // Any thread but the worker: returns once every write queued before the call is
     // committed or given up. Unless told to wait throughout, returns at once while another
     // process holds the file's lock (the caller then meets that lock itself, as before).
@@ -86,6 +90,7 @@ private:
         QPointer<QObject> context;
         Job report;
         QString label;
+        qint64 bytes = 0;
     };
     class Thread;
     friend class Thread;
@@ -96,6 +101,8 @@ private:
     // Runs reports for up to sliceMs (all when negative); true when some are left.
     bool runReportsFor(int sliceMs);
     void postDelivery();
+    // With m_lock held: the entry is off the backlog.
+    void settled(const Entry &entry);
 
     mutable std::mutex m_lock;
     std::condition_variable m_wake;     // the worker: something queued or stop
@@ -105,6 +112,7 @@ private:
     std::uint64_t m_lastQueued = 0;
     std::uint64_t m_lastDone = 0; // every write up to here is committed or given up
     int m_unreported = 0;
+    qint64 m_unreportedBytes = 0;
     bool m_stop = false;
     bool m_heldElsewhere = false; // another connection holds the file's lock
     bool m_deliveryPosted = false;

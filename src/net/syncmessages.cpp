@@ -267,6 +267,7 @@ struct SyncTcpJsonDataProcManager::Message
     int wallId;
     QString outputIp;
     QString from; // the management node that passed it on
+    qint64 bytes; // of the message as received
 
     bool isWall() const { return wallType == 1; }
     // The output address for the matrix window and audio signals; empty for walls.
@@ -361,14 +362,15 @@ void SyncTcpJsonDataProcManager::processJsonData(const QString &ip, const char *
                          qUtf8Printable(loggedMessage(obj, messageBytes)));
                 return;
             }
-            runCommand(command, obj, ip);
+            runCommand(command, obj, ip, messageBytes);
             break;
         }
     }
     qDebug("%s", qUtf8Printable(loggedMessage(obj, messageBytes)));
 }
 
-void SyncTcpJsonDataProcManager::runCommand(const Command &command, QJsonObject &obj, const QString &from)
+void SyncTcpJsonDataProcManager::runCommand(const Command &command, QJsonObject &obj, const QString &from,
+                                            int bytes)
 {
     const bool needsWall = command.handler != &SyncTcpJsonDataProcManager::onUpdateDatabase;
     QStringList required = command.required;
@@ -378,7 +380,7 @@ void SyncTcpJsonDataProcManager::runCommand(const Command &command, QJsonObject 
         if (!obj.contains(key))
             return;
     }
-    Message m{obj, intOf(obj, "walltype"), intOf(obj, "wallid"), textOf(obj, "outputip"), from};
+    Message m{obj, intOf(obj, "walltype"), intOf(obj, "wallid"), textOf(obj, "outputip"), from, bytes};
     if (needsWall && m.wallType != 1 && m.wallType != 0)
         return;
     (this->*command.handler)(m);
@@ -418,7 +420,7 @@ void SyncTcpJsonDataProcManager::store(const Message &m, std::function<void()> w
             emit(this->*signal)(obj, wallType, wallId, signalIp);
         };
     }
-    DbWorker::instance()->post(std::move(write), this, std::move(report), describeChange(m.obj, m.from));
+    DbWorker::instance()->post(std::move(write), this, std::move(report), describeChange(m.obj, m.from), m.bytes);
 }
 
 // ---- Live windows ----

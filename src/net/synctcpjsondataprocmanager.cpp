@@ -12,7 +12,6 @@
 #include <QMutexLocker>
 #include <QTimer>
 
-
 SyncTcpJsonDataProcManager *SyncTcpJsonDataProcManager::instance()
 {
     static SyncTcpJsonDataProcManager *self = new SyncTcpJsonDataProcManager;
@@ -224,7 +223,7 @@ void SyncTcpJsonDataProcManager::runQueue()
         return;
     // While the worker has much to store, the frames wait here and the receive loops
     // wait for room: memory stays bounded however slow the disk is.
-    if (DbWorker::instance()->backlog() >= kMaxWaitingWrites) {
+    if (workerFull()) {
         m_retryTimer->start(kWriteWaitRetryMs);
         return;
     }
@@ -236,10 +235,16 @@ void SyncTcpJsonDataProcManager::runQueue()
         if (!takeFirst(next))
             break;
         onProcessData(next.ip, next.frame, next.frame.size());
-    } while (slice.elapsed() < m_applyTiming.sliceMs && DbWorker::instance()->backlog() < kMaxWaitingWrites);
+    } while (slice.elapsed() < m_applyTiming.sliceMs && !workerFull());
     m_applying = false;
     if (!queueEmpty())
         postRun();
+}
+
+bool SyncTcpJsonDataProcManager::workerFull() const
+{
+    const DbWorker *worker = DbWorker::instance();
+    return worker->backlog() >= kMaxWaitingWrites || worker->backlogBytes() >= kMaxWaitingWriteBytes;
 }
 
 void SyncTcpJsonDataProcManager::setApplyTiming(const SyncApplyTiming &timing)

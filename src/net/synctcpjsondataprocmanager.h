@@ -68,9 +68,11 @@ public:
     // the GUI thread.
     static constexpr int kMaxWaitingFrames = 64;
     static constexpr qint64 kMaxWaitingBytes = 32 * 1024 * 1024;
-    // The GUI thread takes no further frame while this many changes wait for the database
-    // worker to store and report them; the receive loops then wait as above.
+    // The GUI thread takes no further frame while this many changes, or this many bytes of
+    // messages, wait for the database worker to store and report them; the receive loops
+    // then wait as above.
     static constexpr int kMaxWaitingWrites = 1024;
+    static constexpr qint64 kMaxWaitingWriteBytes = 32 * 1024 * 1024;
     // How soon a queue held back by the worker is looked at again.
     static constexpr int kWriteWaitRetryMs = 10;
     // Entries of one "updatewinlevel" list that are applied; the rest is cut.
@@ -151,6 +153,8 @@ private:
     void runQueue();
     bool takeFirst(Pending &out);
     bool queueEmpty() const;
+    // The database worker holds as much as the GUI thread hands it.
+    bool workerFull() const;
     void askUpdateDatabase();
 
     struct Message;
@@ -164,7 +168,7 @@ private:
         QStringList required;
     };
     static const QList<Command> &commands();
-    void runCommand(const Command &command, QJsonObject &obj, const QString &from);
+    void runCommand(const Command &command, QJsonObject &obj, const QString &from, int bytes);
     using ChangeSignal = void (SyncTcpJsonDataProcManager::*)(QJsonObject &, int, int, QString);
     // Queues write to the database worker; signal (none when null) follows once it is stored.
     void store(const Message &m, std::function<void()> write, ChangeSignal signal, const QString &signalIp);
