@@ -11,6 +11,7 @@
 #include "net/thirddatamanager.h"
 #include "app/metatypes.h"
 #include "core/uidata.h"
+#include "db/dbworker.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
 #include "scenes/pollmanager.h"
@@ -245,6 +246,9 @@ int runApplication(int argc, char *argv[], std::function<void()> afterStart)
     if (afterStart)
         QTimer::singleShot(0, &app, afterStart);
     const int result = app.exec();
+    // What the views were shown is stored before the process ends.
+    if (DbWorker *worker = DbWorker::existing())
+        worker->finish();
     qDebug("---------->exit \n");
     releaseSingleInstance();
     return result;

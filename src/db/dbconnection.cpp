@@ -1,6 +1,7 @@
 #include "db/dbconnection.h"
 
 #include "db/dbguard.h"
+#include "db/dbworker.h"
 #include "db/tablewrites.h"
 
 #include <QByteArray>
@@ -83,6 +84,9 @@ int openDatabase()
         std::abort();
     }
 #endif
+    // The writes queued to the worker come first: this operation reads what the views
+    // were told and writes after it.
+    DbWorker::waitForQueuedWrites();
     g_dbMutex.lock();
     if (openFile(g_dbFilePath, &g_SqliteDb) != 0) {
         g_dbMutex.unlock();

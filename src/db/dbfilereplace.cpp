@@ -2,6 +2,7 @@
 
 #include "db/dbconnection.h"
 #include "db/dbguard.h"
+#include "db/dbworker.h"
 #include "db/tablewrites.h"
 
 #include <QDebug>
@@ -138,6 +139,8 @@ int DatabaseReplacement::install(const std::function<void()> &beforeSwap)
     if (beforeSwap)
         beforeSwap();
 
+    // The writes queued before go into the old file, which the new one replaces.
+    DbWorker::waitForQueuedWrites();
     std::lock_guard<std::mutex> lock(g_dbMutex);
     const QByteArray copyName = QFile::encodeName(m_copy);
     const QByteArray targetName = QFile::encodeName(m_target);

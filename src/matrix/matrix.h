@@ -153,6 +153,8 @@ private:
     // the other (reloadWindows, then reloadAudio), a large one in slices between turns of
     // the event loop; then runs after the last. A canvas deleted meanwhile is passed over.
     void reloadShownOutputs(std::function<void()> then);
+    // The shown canvases rebuilt after the worker stored a scene call; busy ends with it.
+    void rebuildCalledScene();
     void reloadNextOutput();
     // The page goes (turned or divided anew): the canvases not yet rebuilt are left, the
     // one rebuilding drops its slices, and the run ends at once.

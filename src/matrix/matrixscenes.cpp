@@ -5,6 +5,7 @@
 #include "base/helpers.h"
 #include "core/globaldata.h"
 #include "core/uidata.h"
+#include "db/dbworker.h"
 #include "db/hiddenstate.h"
 #include "db/matrixaudiostatetable.h"
 #include "db/matrixplantable.h"
@@ -136,14 +137,23 @@ void Matrix::onCallScene(int type, int id, int sceneID)
     busy = true;
     lastAccepted = now;
 
-    SQLiteDB::MatrixSceneTable().Call_Scene(wallId, sceneID, 0);
     // The outputs call the scene they hold; the other operator PCs hear it once, before
     // the rebuild: a command given while the rebuild is sliced (a clear) must reach them
     // after the call, as it reaches the outputs.
     MatrixCommands::send(MatrixCommands::buildCallSceneCmd(outputIps(), sceneID), QString(), wallId);
 
-    // The rest follows the rebuild of the shown canvases, which may take many turns of
-    // the event loop; the call stays busy until then.
+    // The call is stored by the database worker (the GUI thread waits for no commit); the
+    // rebuild of the shown canvases follows once it is, in the order of the changes the
+    // views hear of, and may take many turns of the event loop; the call stays busy until
+    // then.
+    const int matrixId = wallId;
+    DbWorker::instance()->post([matrixId, sceneID] { SQLiteDB::MatrixSceneTable().Call_Scene(matrixId, sceneID, 0); },
+                               this, [this] { rebuildCalledScene(); },
+                               QStringLiteral("scene call %1 of matrix %2").arg(sceneID).arg(matrixId));
+}
+
+void Matrix::rebuildCalledScene()
+{
     reloadShownOutputs([this] {
         // A decoder that called the scene shows the polling source's stored member; it
         // is told which member is on now.

@@ -7,7 +7,7 @@
 #include "base/helpers.h"
 #include "base/logtext.h"
 #include "core/globaldata.h"
-#include "db/dbconnection.h"
+#include "db/dbworker.h"
 #include "db/matrixaudiostatetable.h"
 #include "db/matrixscenetable.h"
 #include "db/matrixwindowtable.h"
@@ -35,8 +35,6 @@ namespace {
 
 // Command texts in reply log lines come from the node: one line each, whatever they hold.
 constexpr int kLoggedCmdBytes = 256;
-// How long a list written outside a slice waits for another connection's write lock.
-constexpr int kListBusyWaitMs = 300;
 
 // The keys that choose what a change acts on. A peer that sends one as text, as a
 // fraction or out of range must not have it read as 0 (matrix 0 is the default matrix), so
@@ -224,17 +222,11 @@ QString loggedMessage(const QJsonObject &obj, int messageBytes)
     return escapedForLog(text.left(cap), cap) + QStringLiteral("... (%1 bytes)").arg(messageBytes);
 }
 
-// "cmd openwindow walltype 1 wallid 3 id 5" for the log line of a change given up.
-QString describeChange(const QByteArray &frame)
+// "incoming change cmd openwindow walltype 1 wallid 3 id 5 from 10.0.0.9": what names a
+// change in the line that reports it given up.
+QString describeChange(const QJsonObject &obj, const QString &from)
 {
-    NetMsgHeader header;
-    if (!NetMsgHeader::decode(frame, header))
-        return QStringLiteral("(no frame)");
-    QJsonObject obj;
-    const int n = static_cast<int>(qMin<qint64>(header.length, frame.size() - NetMsgHeader::kSize));
-    if (n <= 0 || !parseObject(frame.constData() + NetMsgHeader::kSize, n, obj))
-        return QStringLiteral("(no message)");
-    QString text = QStringLiteral("cmd ") +
+    QString text = QStringLiteral("incoming change cmd ") +
                    escapedForLog(obj.value(QLatin1String("cmd")).toString().toUtf8(), kLoggedCmdBytes);
     for (const char *key : kTargetKeys) {
         const QJsonValue value = obj.value(QLatin1String(key));
@@ -243,7 +235,7 @@ QString describeChange(const QByteArray &frame)
         const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
         text += QLatin1Char(' ') + QLatin1String(key) + QLatin1Char(' ') + escapedForLog(json.mid(1).chopped(1), 32);
     }
-    return text;
+    return text + QStringLiteral(" from ") + escapedForLog(from.toUtf8(), kLoggedCmdBytes);
 }
 
 WindowInfo emptyWindow()
@@ -252,6 +244,12 @@ WindowInfo emptyWindow()
     std::memset(&w, 0, sizeof w);
     return w;
 }
+
+// A scene name as a value a queued write can hold.
+struct SceneName
+{
+    char text[sizeof(SceneInfo::name)];
+};
 
 AudioStateInfo emptyAudio()
 {
@@ -268,6 +266,8 @@ struct SyncTcpJsonDataProcManager::Message
     int wallType;
     int wallId;
     QString outputIp;
+    QString from; // the management node that passed it on
+    qint64 bytes; // of the message as received
 
     bool isWall() const { return wallType == 1; }
     // The output address for the matrix window and audio signals; empty for walls.
@@ -340,7 +340,6 @@ void SyncTcpJsonDataProcManager::onProcessData(QString ip, QByteArray ba, int le
 
 void SyncTcpJsonDataProcManager::processJsonData(const QString &ip, const char *body, int len)
 {
-    Q_UNUSED(ip);
     QJsonObject obj;
     if (!parseObject(body, len, obj) || nonZeroCode(obj))
         return;
@@ -363,14 +362,15 @@ void SyncTcpJsonDataProcManager::processJsonData(const QString &ip, const char *
                          qUtf8Printable(loggedMessage(obj, messageBytes)));
                 return;
             }
-            runCommand(command, obj);
+            runCommand(command, obj, ip, messageBytes);
             break;
         }
     }
     qDebug("%s", qUtf8Printable(loggedMessage(obj, messageBytes)));
 }
 
-void SyncTcpJsonDataProcManager::runCommand(const Command &command, QJsonObject &obj)
+void SyncTcpJsonDataProcManager::runCommand(const Command &command, QJsonObject &obj, const QString &from,
+                                            int bytes)
 {
     const bool needsWall = command.handler != &SyncTcpJsonDataProcManager::onUpdateDatabase;
     QStringList required = command.required;
@@ -380,7 +380,7 @@ void SyncTcpJsonDataProcManager::runCommand(const Command &command, QJsonObject 
         if (!obj.contains(key))
             return;
     }
-    Message m{obj, intOf(obj, "walltype"), intOf(obj, "wallid"), textOf(obj, "outputip")};
+    Message m{obj, intOf(obj, "walltype"), intOf(obj, "wallid"), textOf(obj, "outputip"), from, bytes};
     if (needsWall && m.wallType != 1 && m.wallType != 0)
         return;
     (this->*command.handler)(m);
@@ -409,6 +409,20 @@ void SyncTcpJsonDataProcManager::processJsonRespData(const QString &ip, const ch
         qDebug("cmd %s %s", qUtf8Printable(name), qUtf8Printable(ip));
 }
 
+void SyncTcpJsonDataProcManager::store(const Message &m, std::function<void()> write, ChangeSignal signal,
+                                       const QString &signalIp)
+{
+    // The view hears of the change once it is stored, in the order the changes came:
+    // what the GUI shows is what a restart reads back.
+    std::function<void()> report;
+    if (signal) {
+        report = [this, obj = m.obj, wallType = m.wallType, wallId = m.wallId, signalIp, signal]() mutable {
+            emit(this->*signal)(obj, wallType, wallId, signalIp);
+        };
+    }
+    DbWorker::instance()->post(std::move(write), this, std::move(report), describeChange(m.obj, m.from), m.bytes);
+}
+
 // ---- Live windows ----
 
 void SyncTcpJsonDataProcManager::onOpenWindow(Message &m)
@@ -430,32 +444,46 @@ void SyncTcpJsonDataProcManager::onOpenWindow(Message &m)
     w.b_server = intOf(m.obj, "b_server");
     setText(w.server_ip, textOf(m.obj, "ip"));
 
-    emit signalOpenWindowProcess(m.obj, m.wallType, m.wallId, m.signalIp());
-    if (m.isWall())
-        SQLiteDB::WallWindowTable().Create_Window(&w);
-    else if (!m.outputIp.isEmpty())
-        SQLiteDB::MatrixWindowTable().Create_Window(&w);
+    const bool wall = m.isWall();
+    const bool matrixRow = !wall && !m.outputIp.isEmpty();
+    store(
+        m,
+        [w, wall, matrixRow] {
+            if (wall)
+                SQLiteDB::WallWindowTable().Create_Window(&w);
+            else if (matrixRow)
+                SQLiteDB::MatrixWindowTable().Create_Window(&w);
+        },
+        &SyncTcpJsonDataProcManager::signalOpenWindowProcess, m.signalIp());
 }
 
 void SyncTcpJsonDataProcManager::onCloseWindow(Message &m)
 {
     const int id = intOf(m.obj, "id");
-    emit signalCloseWindowProcess(m.obj, m.wallType, m.wallId, m.signalIp());
-    if (m.isWall())
-        SQLiteDB::WallWindowTable().Delete_Window(id, m.wallId, 0);
-    else
-        SQLiteDB::MatrixWindowTable().Delete_Window(id, m.wallId, m.outputIpText());
+    store(
+        m,
+        [id, wall = m.isWall(), wallId = m.wallId, ip = m.outputIpText()] {
+            if (wall)
+                SQLiteDB::WallWindowTable().Delete_Window(id, wallId, 0);
+            else
+                SQLiteDB::MatrixWindowTable().Delete_Window(id, wallId, ip);
+        },
+        &SyncTcpJsonDataProcManager::signalCloseWindowProcess, m.signalIp());
 }
 
 void SyncTcpJsonDataProcManager::onSwitchVideo(Message &m)
 {
     WindowInfo w = m.window();
     w.stream_type = intOf(m.obj, "stream");
-    emit signalSwitchVideoProcess(m.obj, m.wallType, m.wallId, m.signalIp());
-    if (m.isWall())
-        SQLiteDB::WallWindowTable().Modify_Window_Stream_Type(&w);
-    else
-        SQLiteDB::MatrixWindowTable().Modify_Window_Stream_Type(&w);
+    store(
+        m,
+        [w, wall = m.isWall()] {
+            if (wall)
+                SQLiteDB::WallWindowTable().Modify_Window_Stream_Type(&w);
+            else
+                SQLiteDB::MatrixWindowTable().Modify_Window_Stream_Type(&w);
+        },
+        &SyncTcpJsonDataProcManager::signalSwitchVideoProcess, m.signalIp());
 }
 
 void SyncTcpJsonDataProcManager::onChangeWindow(Message &m)
@@ -465,20 +493,28 @@ void SyncTcpJsonDataProcManager::onChangeWindow(Message &m)
     w.top = intOf(m.obj, "y");
     w.width = intOf(m.obj, "width");
     w.height = intOf(m.obj, "height");
-    emit signalChangeWindowProcess(m.obj, m.wallType, m.wallId, m.signalIp());
-    if (m.isWall())
-        SQLiteDB::WallWindowTable().Modify_Window_Rect(&w);
-    else
-        SQLiteDB::MatrixWindowTable().Modify_Window_Rect(&w);
+    store(
+        m,
+        [w, wall = m.isWall()] {
+            if (wall)
+                SQLiteDB::WallWindowTable().Modify_Window_Rect(&w);
+            else
+                SQLiteDB::MatrixWindowTable().Modify_Window_Rect(&w);
+        },
+        &SyncTcpJsonDataProcManager::signalChangeWindowProcess, m.signalIp());
 }
 
 void SyncTcpJsonDataProcManager::onClearWindows(Message &m)
 {
-    if (m.isWall())
-        SQLiteDB::WallWindowTable().Clear_Wall_Windows(m.wallId);
-    else
-        SQLiteDB::MatrixWindowTable().Clear_Wall_Windows(m.wallId, m.outputIpText());
-    emit signalClearWindowsProcess(m.obj, m.wallType, m.wallId, m.signalIp());
+    store(
+        m,
+        [wall = m.isWall(), wallId = m.wallId, ip = m.outputIpText()] {
+            if (wall)
+                SQLiteDB::WallWindowTable().Clear_Wall_Windows(wallId);
+            else
+                SQLiteDB::MatrixWindowTable().Clear_Wall_Windows(wallId, ip);
+        },
+        &SyncTcpJsonDataProcManager::signalClearWindowsProcess, m.signalIp());
 }
 
 void SyncTcpJsonDataProcManager::onUpdateWinLevel(Message &m)
@@ -502,16 +538,17 @@ void SyncTcpJsonDataProcManager::onUpdateWinLevel(Message &m)
         windows.push_back(w);
     }
     // Matrix windows keep no level of their own in the database. The list is stored in one
-    // transaction (the slice's, when one runs).
-    if (m.isWall()) {
-        const bool batched = beginBatch(false, kListBusyWaitMs) == 0;
-        SQLiteDB::WallWindowTable table;
-        for (const WindowInfo &w : windows)
-            table.Modify_Window_Level(&w);
-        if (batched)
-            endBatch();
-    }
-    emit signalSyncUpdateWinLevelProcess(m.obj, m.wallType, m.wallId, m.signalIp());
+    // transaction, the worker's.
+    if (!m.isWall())
+        windows.clear();
+    store(
+        m,
+        [windows = std::move(windows)] {
+            SQLiteDB::WallWindowTable table;
+            for (const WindowInfo &w : windows)
+                table.Modify_Window_Level(&w);
+        },
+        &SyncTcpJsonDataProcManager::signalSyncUpdateWinLevelProcess, m.signalIp());
 }
 
 // ---- Audio ----
@@ -530,33 +567,45 @@ void SyncTcpJsonDataProcManager::onOpenAudio(Message &m)
     a.b_server = intOf(m.obj, "b_server");
     setText(a.server_ip, textOf(m.obj, "ip"));
 
-    emit signalOpenAudioProcess(m.obj, m.wallType, m.wallId, m.signalIp());
-    if (m.isWall())
-        SQLiteDB::WallAudioStateTable().updateOne(&a);
-    else
-        SQLiteDB::MatrixAudioStateTable().updateOne(a);
+    store(
+        m,
+        [a, wall = m.isWall()]() mutable {
+            if (wall)
+                SQLiteDB::WallAudioStateTable().updateOne(&a);
+            else
+                SQLiteDB::MatrixAudioStateTable().updateOne(a);
+        },
+        &SyncTcpJsonDataProcManager::signalOpenAudioProcess, m.signalIp());
 }
 
 void SyncTcpJsonDataProcManager::onAdjustAudio(Message &m)
 {
     AudioStateInfo a = m.audio();
     a.volume = intOf(m.obj, "vol");
-    emit signalAdjustAudioProcess(m.obj, m.wallType, m.wallId, m.signalIp());
-    if (m.isWall())
-        SQLiteDB::WallAudioStateTable().updateVolume(&a);
-    else
-        SQLiteDB::MatrixAudioStateTable().updateVolume(a);
+    store(
+        m,
+        [a, wall = m.isWall()]() mutable {
+            if (wall)
+                SQLiteDB::WallAudioStateTable().updateVolume(&a);
+            else
+                SQLiteDB::MatrixAudioStateTable().updateVolume(a);
+        },
+        &SyncTcpJsonDataProcManager::signalAdjustAudioProcess, m.signalIp());
 }
 
 void SyncTcpJsonDataProcManager::onCloseAudio(Message &m)
 {
     // Status 0 with no source, no relay and no server: the record's zeroed fields.
     const AudioStateInfo a = m.audio();
-    emit signalCloseAudioProcess(m.obj, m.wallType, m.wallId, m.signalIp());
-    if (m.isWall())
-        SQLiteDB::WallAudioStateTable().updateStatus(&a);
-    else
-        SQLiteDB::MatrixAudioStateTable().updateStatus(a);
+    store(
+        m,
+        [a, wall = m.isWall()]() mutable {
+            if (wall)
+                SQLiteDB::WallAudioStateTable().updateStatus(&a);
+            else
+                SQLiteDB::MatrixAudioStateTable().updateStatus(a);
+        },
+        &SyncTcpJsonDataProcManager::signalCloseAudioProcess, m.signalIp());
 }
 
 // ---- Scenes ----
@@ -564,59 +613,79 @@ void SyncTcpJsonDataProcManager::onCloseAudio(Message &m)
 void SyncTcpJsonDataProcManager::onSaveScene(Message &m)
 {
     const int sceneId = intOf(m.obj, "id");
-    char name[sizeof(SceneInfo::name)];
-    setText(name, textOf(m.obj, "name"));
-    if (m.isWall()) {
-        SQLiteDB::WallSceneTable table;
-        table.Delete_Scene(m.wallId, sceneId, 0);
-        table.Create_Scene(m.wallId, sceneId, name, 1);
-    } else {
-        SQLiteDB::MatrixSceneTable table;
-        table.Delete_Scene(m.wallId, sceneId, 0);
-        table.Create_Scene(m.wallId, sceneId, name, 1);
-    }
-    emit signalSaveSceneProcess(m.obj, m.wallType, m.wallId, QString());
+    SceneName name;
+    setText(name.text, textOf(m.obj, "name"));
+    store(
+        m,
+        [sceneId, name, wall = m.isWall(), wallId = m.wallId] {
+            if (wall) {
+                SQLiteDB::WallSceneTable table;
+                table.Delete_Scene(wallId, sceneId, 0);
+                table.Create_Scene(wallId, sceneId, name.text, 1);
+            } else {
+                SQLiteDB::MatrixSceneTable table;
+                table.Delete_Scene(wallId, sceneId, 0);
+                table.Create_Scene(wallId, sceneId, name.text, 1);
+            }
+        },
+        &SyncTcpJsonDataProcManager::signalSaveSceneProcess, QString());
 }
 
 void SyncTcpJsonDataProcManager::onDeleteScene(Message &m)
 {
     const int sceneId = intOf(m.obj, "id");
-    if (m.isWall())
-        SQLiteDB::WallSceneTable().Delete_Scene(m.wallId, sceneId, 0);
-    else
-        SQLiteDB::MatrixSceneTable().Delete_Scene(m.wallId, sceneId, 0);
-    emit signalDeleteSceneProcess(m.obj, m.wallType, m.wallId, QString());
+    store(
+        m,
+        [sceneId, wall = m.isWall(), wallId = m.wallId] {
+            if (wall)
+                SQLiteDB::WallSceneTable().Delete_Scene(wallId, sceneId, 0);
+            else
+                SQLiteDB::MatrixSceneTable().Delete_Scene(wallId, sceneId, 0);
+        },
+        &SyncTcpJsonDataProcManager::signalDeleteSceneProcess, QString());
 }
 
 void SyncTcpJsonDataProcManager::onCallScene(Message &m)
 {
     const int sceneId = intOf(m.obj, "id");
-    if (m.isWall())
-        SQLiteDB::WallSceneTable().Call_Scene(m.wallId, sceneId, 0);
-    else
-        SQLiteDB::MatrixSceneTable().Call_Scene(m.wallId, sceneId, 0);
-    emit signalCallSceneProcess(m.obj, m.wallType, m.wallId, QString());
+    store(
+        m,
+        [sceneId, wall = m.isWall(), wallId = m.wallId] {
+            if (wall)
+                SQLiteDB::WallSceneTable().Call_Scene(wallId, sceneId, 0);
+            else
+                SQLiteDB::MatrixSceneTable().Call_Scene(wallId, sceneId, 0);
+        },
+        &SyncTcpJsonDataProcManager::signalCallSceneProcess, QString());
 }
 
 void SyncTcpJsonDataProcManager::onClearScenes(Message &m)
 {
-    if (m.isWall())
-        SQLiteDB::WallSceneTable().Delete_All_Scenes(m.wallId);
-    else
-        SQLiteDB::MatrixSceneTable().Delete_All_Scenes(m.wallId);
-    emit signalClearScenesProcess(m.obj, m.wallType, m.wallId, QString());
+    store(
+        m,
+        [wall = m.isWall(), wallId = m.wallId] {
+            if (wall)
+                SQLiteDB::WallSceneTable().Delete_All_Scenes(wallId);
+            else
+                SQLiteDB::MatrixSceneTable().Delete_All_Scenes(wallId);
+        },
+        &SyncTcpJsonDataProcManager::signalClearScenesProcess, QString());
 }
 
 void SyncTcpJsonDataProcManager::onSyncScene(Message &m)
 {
     const int sceneId = intOf(m.obj, "id");
-    char name[sizeof(SceneInfo::name)];
-    setText(name, textOf(m.obj, "name"));
-    if (m.isWall())
-        SQLiteDB::WallSceneTable().Sync_Scene(m.wallId, sceneId, name);
-    else
-        SQLiteDB::MatrixSceneTable().Sync_Scene(m.wallId, sceneId, name);
-    emit signalSyncSceneProcess(m.obj, m.wallType, m.wallId, QString());
+    SceneName name;
+    setText(name.text, textOf(m.obj, "name"));
+    store(
+        m,
+        [sceneId, name, wall = m.isWall(), wallId = m.wallId] {
+            if (wall)
+                SQLiteDB::WallSceneTable().Sync_Scene(wallId, sceneId, name.text);
+            else
+                SQLiteDB::MatrixSceneTable().Sync_Scene(wallId, sceneId, name.text);
+        },
+        &SyncTcpJsonDataProcManager::signalSyncSceneProcess, QString());
 }
 
 void SyncTcpJsonDataProcManager::onSyncSceneVideo(Message &m)
@@ -640,10 +709,15 @@ void SyncTcpJsonDataProcManager::onSyncSceneVideo(Message &m)
     w.has_audio = 1;
     w.protocol = intOf(m.obj, "protocol");
     w.b_server = intOf(m.obj, "b_server");
-    if (m.isWall())
-        SQLiteDB::WallSceneWindowTable().insertSceneWindow(&w);
-    else
-        SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&w);
+    store(
+        m,
+        [w, wall = m.isWall()]() mutable {
+            if (wall)
+                SQLiteDB::WallSceneWindowTable().insertSceneWindow(&w);
+            else
+                SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&w);
+        },
+        nullptr, QString());
 }
 
 void SyncTcpJsonDataProcManager::onSyncSceneAudio(Message &m)
@@ -658,15 +732,21 @@ void SyncTcpJsonDataProcManager::onSyncSceneAudio(Message &m)
     const QString url = textOf(m.obj, "url");
     setText(a.source_url, url);
     setText(a.source_id, md5Hex(url));
-    if (m.isWall())
-        SQLiteDB::WallSceneAudioStateTable().insertOne(&a);
-    else
-        SQLiteDB::MatrixSceneAudioStateTable().insertOne(&a);
+    store(
+        m,
+        [a, wall = m.isWall()]() mutable {
+            if (wall)
+                SQLiteDB::WallSceneAudioStateTable().insertOne(&a);
+            else
+                SQLiteDB::MatrixSceneAudioStateTable().insertOne(&a);
+        },
+        nullptr, QString());
 }
 
 void SyncTcpJsonDataProcManager::onSyncSceneFinish(Message &m)
 {
-    emit signalSyncSceneFinishProcess(m.obj, m.wallType, m.wallId, QString());
+    // Nothing to store; it follows the scenes before it.
+    store(m, [] {}, &SyncTcpJsonDataProcManager::signalSyncSceneFinishProcess, QString());
 }
 
 // ---- The whole database ----
@@ -699,21 +779,4 @@ void SyncTcpJsonDataProcManager::askUpdateDatabase()
         }
     }
     m_askOpen = false;
-}
-
-void SyncTcpJsonDataProcManager::holdForBusy()
-{
-    if (!m_busySince.isValid())
-        m_busySince.start();
-    if (m_busySince.elapsed() < m_applyTiming.busyGiveUpMs) {
-        m_retryTimer->start(m_applyTiming.busyRetryMs);
-        return;
-    }
-    Pending first;
-    if (takeFirst(first)) {
-        qWarning("incoming change given up, the database stayed locked for %d ms: %s from %s",
-                 m_applyTiming.busyGiveUpMs, qUtf8Printable(describeChange(first.frame)), qUtf8Printable(first.ip));
-    }
-    m_busySince.invalidate();
-    postRun();
 }

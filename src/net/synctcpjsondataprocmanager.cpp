@@ -3,7 +3,7 @@
 #include "base/helpers.h"
 #include "core/globaldata.h"
 #include "core/uidata.h"
-#include "db/dbconnection.h"
+#include "db/dbworker.h"
 #include "net/synctcpjsondataproc.h"
 
 #include <QMessageBox>
@@ -11,8 +11,6 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QTimer>
-
-#include <sqlite3.h>
 
 SyncTcpJsonDataProcManager *SyncTcpJsonDataProcManager::instance()
 {
@@ -210,15 +208,6 @@ bool SyncTcpJsonDataProcManager::takeFirst(Pending &out)
     return true;
 }
 
-void SyncTcpJsonDataProcManager::putBack(const QList<Pending> &frames)
-{
-    QMutexLocker lock(&m_queueLock);
-    for (int i = frames.size() - 1; i >= 0; --i) {
-        m_queue.prepend(frames.at(i));
-        m_waitingBytes += frames.at(i).frame.size();
-    }
-}
-
 void SyncTcpJsonDataProcManager::postRun()
 {
     if (!m_runPosted.exchange(true))
@@ -232,39 +221,39 @@ void SyncTcpJsonDataProcManager::runQueue()
     // run already under way.
     if (m_applying || m_retryTimer->isActive() || queueEmpty())
         return;
+    // While the worker has much to store, the frames wait here and the receive loops
+    // wait for room: memory stays bounded however slow the disk is.
+    if (workerFull()) {
+        m_retryTimer->start(kWriteWaitRetryMs);
+        return;
+    }
     m_applying = true;
     QElapsedTimer slice;
     slice.start();
-    // The write lock is taken first, with a short wait only: when another process holds
-    // it nothing of the slice runs, so no change is half applied and the GUI goes on.
-    const int begun = beginBatch(true, m_applyTiming.busyWaitMs);
-    if (begun == SQLITE_BUSY || begun == SQLITE_LOCKED) {
-        holdForBusy();
-        m_applying = false;
-        return;
-    }
-    const bool batched = begun == SQLITE_OK;
-    QList<Pending> ran;
     Pending next;
     do {
         if (!takeFirst(next))
             break;
         onProcessData(next.ip, next.frame, next.frame.size());
-        if (batched)
-            ran.append(next);
-    } while (slice.elapsed() < m_applyTiming.sliceMs);
-    if (batched) {
-        const int committed = endBatch();
-        if (committed == SQLITE_BUSY || committed == SQLITE_LOCKED) {
-            // Rolled back: the slice runs again, in the same order, once the file is free.
-            putBack(ran);
-            holdForBusy();
-            m_applying = false;
-            return;
-        }
-    }
-    m_busySince.invalidate();
+    } while (slice.elapsed() < m_applyTiming.sliceMs && !workerFull());
     m_applying = false;
     if (!queueEmpty())
         postRun();
+}
+
+bool SyncTcpJsonDataProcManager::workerFull() const
+{
+    const DbWorker *worker = DbWorker::instance();
+    return worker->backlog() >= kMaxWaitingWrites || worker->backlogBytes() >= kMaxWaitingWriteBytes;
+}
+
+void SyncTcpJsonDataProcManager::setApplyTiming(const SyncApplyTiming &timing)
+{
+    m_applyTiming = timing;
+    DbWorkerTiming worker = DbWorker::instance()->timing();
+    worker.busyWaitMs = timing.busyWaitMs;
+    worker.busyRetryMs = timing.busyRetryMs;
+    worker.busyGiveUpMs = timing.busyGiveUpMs;
+    worker.reportSliceMs = timing.sliceMs;
+    DbWorker::instance()->setTiming(worker);
 }

@@ -15,6 +15,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <functional>
 
 class QTimer;
 class SyncTcpJsonDataProc;
@@ -25,11 +26,11 @@ struct SyncApplyTiming
     // A run of frames ends once this much time has passed, then the event loop goes on.
     int sliceMs = 20;
     // While another connection holds the database's write lock: the pause before the next
-    // try, and how long one change is tried before it is given up.
+    // try, and how long one change is tried before it is given up (the database worker's).
     int busyRetryMs = 100;
     int busyGiveUpMs = 60000;
-    // How long a slice waits for another connection's lock (a reader finishing before
-    // the commit) before it counts as busy.
+    // How long one try of the worker waits for another connection's lock (a reader
+    // finishing before the commit) before it counts as busy.
     int busyWaitMs = 20;
 };
 
@@ -67,19 +68,27 @@ public:
     // the GUI thread.
     static constexpr int kMaxWaitingFrames = 64;
     static constexpr qint64 kMaxWaitingBytes = 32 * 1024 * 1024;
+    // The GUI thread takes no further frame while this many changes, or this many bytes of
+    // messages, wait for the database worker to store and report them; the receive loops
+    // then wait as above.
+    static constexpr int kMaxWaitingWrites = 1024;
+    static constexpr qint64 kMaxWaitingWriteBytes = 32 * 1024 * 1024;
+    // How soon a queue held back by the worker is looked at again.
+    static constexpr int kWriteWaitRetryMs = 10;
     // Entries of one "updatewinlevel" list that are applied; the rest is cut.
     static constexpr int kMaxWinLevelEntries = 1024;
     // Bytes of a message shown in its log line.
     static constexpr int kLoggedMessageBytes = 1024;
 
     // Called on a peer's receive thread with one whole frame: queues it for the GUI
-    // thread, which runs the queue in slices (see SyncApplyTiming) with the writes of a
-    // slice in one transaction. Frames run in arrival order.
+    // thread, which runs the queue in slices (see SyncApplyTiming) and hands the writes to
+    // the database worker; each change's signal follows once it is stored. Frames run in
+    // arrival order.
     void enqueueFrame(const QString &ip, const QByteArray &frame);
     // Waits up to waitMs while the queue is over its bounds; true once there is room.
     bool waitForRoom(int waitMs);
     int waitingFrames() const;
-    void setApplyTiming(const SyncApplyTiming &timing) { m_applyTiming = timing; }
+    void setApplyTiming(const SyncApplyTiming &timing);
     SyncApplyTiming applyTiming() const { return m_applyTiming; }
 
     // 1 while the operator has accepted an incoming data update that is not yet fetched.
@@ -94,9 +103,10 @@ public:
     SyncTcpJsonDataProc *peer(const QString &ip);
     QStringList managerIps();
 
-    // One message another operator PC caused (body: n bytes of compact JSON): stores the
-    // change through the table classes and emits the matching signal below. Messages
-    // that are not objects, carry a non-zero "code" or no text "cmd" are dropped.
+    // One message another operator PC caused (body: n bytes of compact JSON): queues the
+    // change's write through the table classes to the database worker; the matching signal
+    // below follows once it is stored. Messages that are not objects, carry a non-zero
+    // "code" or no text "cmd" are dropped.
     void processJsonData(const QString &ip, const char *body, int len);
     // Checks one reply of a management node; it only logs.
     void processJsonRespData(const QString &ip, const char *body, int len);
@@ -107,8 +117,8 @@ signals:
 
     // Incoming changes, each with the message itself, the wall type (1 wall, 0 matrix),
     // the wall or matrix id and, for the matrix window and audio commands, the output
-    // address (empty otherwise). Emitted on the GUI thread inside the handler, at the
-    // point the change stands in the database as its handler says.
+    // address (empty otherwise). Emitted on the GUI thread once the change is stored, in
+    // the order the changes came.
     void signalOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
     void signalCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
     void signalChangeWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip);
@@ -142,11 +152,9 @@ private:
     void postRun();
     void runQueue();
     bool takeFirst(Pending &out);
-    void putBack(const QList<Pending> &frames);
     bool queueEmpty() const;
-    // The database is locked by another connection: retry later, or give the first
-    // frame up once it has waited long enough.
-    void holdForBusy();
+    // The database worker holds as much as the GUI thread hands it.
+    bool workerFull() const;
     void askUpdateDatabase();
 
     struct Message;
@@ -160,7 +168,10 @@ private:
         QStringList required;
     };
     static const QList<Command> &commands();
-    void runCommand(const Command &command, QJsonObject &obj);
+    void runCommand(const Command &command, QJsonObject &obj, const QString &from, int bytes);
+    using ChangeSignal = void (SyncTcpJsonDataProcManager::*)(QJsonObject &, int, int, QString);
+    // Queues write to the database worker; signal (none when null) follows once it is stored.
+    void store(const Message &m, std::function<void()> write, ChangeSignal signal, const QString &signalIp);
 
     void onOpenWindow(Message &m);
     void onCloseWindow(Message &m);
@@ -193,7 +204,6 @@ private:
     std::atomic<bool> m_runPosted{false};
     bool m_applying = false;
     QTimer *m_retryTimer = nullptr;
-    QElapsedTimer m_busySince;
     SyncApplyTiming m_applyTiming;
 
     // The "updatedatabase" question is asked or about to be; the peers whose fetch it

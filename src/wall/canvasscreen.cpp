@@ -247,6 +247,14 @@ void CanvasScreen::RebuildScope::leave()
     m_entered = false;
 }
 
+void CanvasScreen::reloadWindowsFrom(std::vector<WindowInfo> rows, std::function<void()> then)
+{
+    m_givenRows = std::move(rows);
+    reloadWindows(std::move(then));
+    // Rows a rebuild did not take (none was laid out yet, or one runs) are not kept.
+    m_givenRows.reset();
+}
+
 void CanvasScreen::reloadWindows(std::function<void()> then)
 {
     if (!laidOut) {
@@ -261,7 +269,13 @@ void CanvasScreen::reloadWindows(std::function<void()> then)
             then();
         return;
     }
-    const std::vector<WindowInfo> stored = readLiveRows();
+    std::vector<WindowInfo> stored;
+    if (m_givenRows) {
+        stored = std::move(*m_givenRows);
+        m_givenRows.reset();
+    } else {
+        stored = readLiveRows();
+    }
     std::vector<WindowInfo> rows;
     QSet<int> rowIds;
     // Rows of an unknown source that the canvas drops, by window id.

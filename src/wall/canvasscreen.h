@@ -13,6 +13,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CanvasWindow;
@@ -92,6 +93,9 @@ public:
     // windows are made in slices between turns of the event loop; then runs once all are
     // made (at once when nothing is to be done, or when a clear drops the rest).
     void reloadWindows(std::function<void()> then = {});
+    // The same from rows read already (by the database worker, in the transaction that
+    // called the scene), so the GUI thread reads nothing.
+    void reloadWindowsFrom(std::vector<WindowInfo> rows, std::function<void()> then = {});
 
 public slots:
     // Stores the reported on-line state of the canvas's nodes; nodeStatesChanged when one
@@ -249,4 +253,6 @@ private:
     std::function<void()> m_sceneCallFinisher;
     // A RebuildScope is entered.
     bool m_rebuilding = false;
+    // The rows the next rebuild takes instead of reading them.
+    std::optional<std::vector<WindowInfo>> m_givenRows;
 };

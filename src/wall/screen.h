@@ -188,6 +188,8 @@ private:
     bool callSceneGuarded(int sceneId);
     // The audio record re-read from its row, its marks and its report to the page.
     void reloadAudio();
+    // The same from the row read already (found: there is one).
+    void reloadAudioFrom(const AudioStateInfo &row, bool found);
     // The live rows called back from the hidden copy re-created, with "check" first.
     void restoreHiddenWindows();
     // --- Audio (screenaudio.cpp) ---

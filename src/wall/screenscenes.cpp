@@ -5,6 +5,7 @@
 #include "base/helpers.h"
 #include "core/globaldata.h"
 #include "core/uidata.h"
+#include "db/dbworker.h"
 #include "db/hiddenstate.h"
 #include "db/wallaudiostatetable.h"
 #include "db/wallplantable.h"
@@ -18,6 +19,8 @@
 
 #include <QMessageBox>
 
+#include <memory>
+
 bool Screen::callSceneGuarded(int sceneId)
 {
     if (busy || SceneGuard::tooSoon(lastSceneCallMs, SceneGuard::nowMs())) {
@@ -28,12 +31,34 @@ bool Screen::callSceneGuarded(int sceneId)
     lastSceneCallMs = SceneGuard::nowMs();
     sendCallScene(sceneId);
     // The nodes call the scene themselves; a scene that does not exist leaves the rows
-    // as they are, and the rebuild below then finds nothing to change.
-    SQLiteDB::WallSceneTable().Call_Scene(wallId, sceneId, 0);
-    reloadWindows([this] {
-        reloadAudio();
-        busy = false;
-    });
+    // as they are, and the rebuild then finds nothing to change. The call is stored by
+    // the database worker, which also reads the rows the rebuild makes, in the same
+    // transaction: the GUI thread waits for no commit, and the rebuild comes in the order
+    // of the changes the views hear of. The call stays busy until then.
+    struct Called
+    {
+        std::vector<WindowInfo> rows;
+        AudioStateInfo audio;
+        bool audioFound = false;
+    };
+    auto called = std::make_shared<Called>();
+    const int id = wallId;
+    called->audio = audioState;
+    DbWorker::instance()->post(
+        [called, id, sceneId] {
+            SQLiteDB::WallSceneTable().Call_Scene(id, sceneId, 0);
+            called->rows.clear();
+            SQLiteDB::WallWindowTable().Get_Windows(id, 0, called->rows);
+            called->audioFound = SQLiteDB::WallAudioStateTable().getOne(id, called->audio) == 0;
+        },
+        this,
+        [this, called] {
+            reloadWindowsFrom(std::move(called->rows), [this, called] {
+                reloadAudioFrom(called->audio, called->audioFound);
+                busy = false;
+            });
+        },
+        QStringLiteral("scene call %1 of wall %2").arg(sceneId).arg(id));
     return true;
 }
 
@@ -133,7 +158,13 @@ void Screen::recountWindowLoads()
 void Screen::reloadAudio()
 {
     AudioStateInfo row = audioState;
-    if (SQLiteDB::WallAudioStateTable().getOne(wallId, row) == 0)
+    const bool found = SQLiteDB::WallAudioStateTable().getOne(wallId, row) == 0;
+    reloadAudioFrom(row, found);
+}
+
+void Screen::reloadAudioFrom(const AudioStateInfo &row, bool found)
+{
+    if (found)
         audioState = row;
     refreshAudioMarks(&audioState, false);
     emit signalGetAudioData(1, wallId, audioState.status, audioState.mute, audioState.volume,

@@ -406,6 +406,7 @@ void TestMatrixScenes::paceOfSceneCallsAndHideShow()
             emit PollEvents::instance()->wallPlanStep(0, kMatrixId, 3);
         else
             emit m.signalHideAllScreen(&m);
+        settleDatabaseWrites();
     };
     request(first);
     QVERIFY(g_toasts.isEmpty());
@@ -468,6 +469,7 @@ void TestMatrixScenes::sceneCallTellsEveryOutputAndRebuildsShownOnes()
     QVERIFY(startsBefore > 0);
 
     emit m.signalCallScene(0, kMatrixId, 1);
+    settleDatabaseWrites();
 
     const QMap<int, QStringList> sent = drain();
     QCOMPARE(sent.size(), 12);
@@ -575,6 +577,7 @@ void TestMatrixScenes::sceneChangesOnlyTheStream()
     QCOMPARE(cell->currentLoad, loads[from]);
 
     emit m.signalCallScene(0, kMatrixId, 5);
+    settleDatabaseWrites();
     QTRY_VERIFY(!m.busy);
     QCOMPARE(cell->windows.size(), 1);
     QCOMPARE(cell->windows[0].first, window);
@@ -1019,6 +1022,7 @@ void TestMatrixScenes::sceneCallEndToEnd()
     const QImage before = m->grab().toImage();
 
     stack.slotOnCallScene(0, kMatrixId, 1);
+    settleDatabaseWrites();
     const QMap<int, QStringList> sent = drain();
     QCOMPARE(sent.size(), 12);
     for (const QStringList &node : sent)
@@ -1111,10 +1115,14 @@ void TestMatrixScenes::peerSceneCallsAreCoalesced()
     TurnSampler counts(shownWindows);
     QElapsedTimer run;
     run.start();
-    management.sendRaw(frames);
-    // The first call, scene 1, is rebuilt at once. The first output shows the call
-    // applied at once, as far as its rows still stand when their slice runs; each later
-    // one reads its rows when its turn comes, after the link stored the other nine calls.
+    // The first call, scene 1, is rebuilt at once, from the rows as they stand once it is
+    // stored; the others come while it is made. The first output shows the call applied
+    // at once, as far as its rows still stand when their slice runs; each later one reads
+    // its rows when its turn comes, after the link stored the other nine calls.
+    const QByteArray first = alternatingSceneCalls(0, kMatrixId, 1);
+    management.sendRaw(first);
+    QTRY_VERIFY_WITH_TIMEOUT(m.busy, 60000);
+    management.sendRaw(frames.mid(first.size()));
     QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 1, 60000);
     const qint64 firstMs = run.elapsed();
     counts.stop();
@@ -1183,6 +1191,7 @@ void TestMatrixScenes::slicedRebuildInterrupted()
     QCOMPARE(m.currentCell, first);
 
     emit m.signalCallScene(0, kMatrixId, 1);
+    settleDatabaseWrites();
     QVERIFY(m.busy);
     QVERIFY(!first->windows.isEmpty());
     QVERIFY(first->windows.size() < kLargeWindows);
@@ -1230,6 +1239,7 @@ void TestMatrixScenes::slicedRebuildInterrupted()
         // The guard's pause over, the next call is taken again.
         m_now += 500;
         emit m.signalCallScene(0, kMatrixId, 1);
+        settleDatabaseWrites();
         QVERIFY(g_toasts.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!m.busy, 60000);
     } else if (what == QLatin1String("peer close") || what == QLatin1String("peer move")) {
@@ -1366,6 +1376,7 @@ void TestMatrixScenes::editOnAWaitingOutput()
 
     // From the call to the edit the event loop does not turn: the call is still running.
     emit m.signalCallScene(0, kMatrixId, 5);
+    settleDatabaseWrites();
     QVERIFY(m.busy);
     const auto *slices = first->findChild<PacedCommands *>(kRebuildSlicesName);
     QVERIFY(slices && slices->isRunning());
@@ -1682,6 +1693,7 @@ void TestMatrixScenes::sceneBeyondTheWindowLimit()
     }
     LogCapture log;
     emit m.signalCallScene(0, kMatrixId, 1);
+    settleDatabaseWrites();
     QTRY_VERIFY_WITH_TIMEOUT(!m.busy, 60000);
     QCOMPARE(cell->windows.size(), qMin(rows, limit));
     QCOMPARE(log.count(QStringLiteral("beyond the window limit")), beyond > 0 ? 1 : 0);

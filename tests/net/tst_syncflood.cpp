@@ -11,6 +11,7 @@
 #include "dbtestutil.h"
 #include "fakemanagementnode.h"
 #include "guiprobe.h"
+#include "lockholder.h"
 #include "logcapture.h"
 #include "residentsize.h"
 #include "netns.h"
@@ -48,43 +49,6 @@ QByteArray openWindow(int id, int pad = 0)
         body += ",\"zz_padding\":\"" + QByteArray(pad, 'p') + "\"";
     return body + "}";
 }
-
-// Holds the write lock of a database file from a connection of its own, on a thread of
-// its own, as another process (a backup, an operator's shell) would.
-class LockHolder
-{
-public:
-    explicit LockHolder(const QString &path)
-    {
-        m_thread = std::thread([this, p = QFile::encodeName(path)] {
-            sqlite3 *db = nullptr;
-            if (sqlite3_open(p.constData(), &db) == SQLITE_OK &&
-                sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK) {
-                m_locked = true;
-                while (!m_release)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-            } else {
-                m_failed = true;
-            }
-            sqlite3_close(db);
-            m_locked = false;
-            m_done = true;
-        });
-    }
-    ~LockHolder()
-    {
-        release();
-        m_thread.join();
-    }
-    bool waitLocked() { return QTest::qWaitFor([this] { return m_locked.load() || m_failed.load(); }, 5000) && m_locked; }
-    void release() { m_release = true; }
-    bool done() const { return m_done; }
-
-private:
-    std::thread m_thread;
-    std::atomic<bool> m_locked{false}, m_failed{false}, m_release{false}, m_done{false};
-};
 
 } // namespace
 
@@ -222,10 +186,12 @@ private slots:
         clock.start();
         for (int id = 1; id <= 50; ++id)
             node.sendFrame(0x6300, openWindow(id));
-        QTRY_VERIFY_WITH_TIMEOUT(manager()->waitingFrames() == 50, 10000);
+        // All 50 wait for the database worker, which waits for the lock.
+        QTRY_VERIFY_WITH_TIMEOUT(DbWorker::instance()->backlog() == 50, 10000);
         // Held for 2 s from the first change on; nothing is stored meanwhile.
         QTest::qWait(int(qMax<qint64>(0, 2000 - clock.elapsed())));
-        QCOMPARE(manager()->waitingFrames(), 50);
+        QCOMPARE(DbWorker::instance()->backlog(), 50);
+        QCOMPARE(windowCount(), 0);
         holder.release();
         QTRY_COMPARE_WITH_TIMEOUT(windowCount(), 50, 20000);
         probe.stop();

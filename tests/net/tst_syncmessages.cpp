@@ -46,9 +46,11 @@ SyncTcpJsonDataProcManager *manager()
     return SyncTcpJsonDataProcManager::instance();
 }
 
+// One message, stored by the database worker and its signal given, as the event loop would.
 void send(const QByteArray &json)
 {
     manager()->processJsonData(kPeer, json.constData(), json.size());
+    settleDatabaseWrites();
 }
 
 // Every signal the handlers emit, all with (QJsonObject&, int, int, QString).
@@ -191,7 +193,7 @@ private slots:
     }
 
     // One message each: the signal it gives (none when empty) with its arguments, and the
-    // probe's rows while the receiver ran and afterwards.
+    // probe's rows, the same while the receiver ran (it hears of a stored change) and afterwards.
     void handlers_data()
     {
         QTest::addColumn<QString>("setup");
@@ -201,7 +203,6 @@ private slots:
         QTest::addColumn<int>("wallType");
         QTest::addColumn<int>("wallId");
         QTest::addColumn<QString>("ip");
-        QTest::addColumn<QStringList>("atSignal");
         QTest::addColumn<QStringList>("after");
 
         const QString windowRow = QString("SELECT %1 FROM dp_wall_window WHERE id = 5").arg(windowRowText());
@@ -218,77 +219,71 @@ private slots:
             << q("{'cmd':'openwindow','id':5,'x':100,'y':200,'width':640,'height':360,'devid':7,"
                  "'url':'rtsp://10.0.0.5/main','suburl':'rtsp://10.0.0.5/sub','type':3,'level':4,'wallid':1,"
                  "'walltype':1,'stream':1,'protocol':2,'b_server':1,'ip':'10.0.0.9','outputip':'10.1.1.5'}")
-            << windowRow << "signalOpenWindowProcess" << 1 << 1 << "" << empty
-            << QStringList{"5|1|0|100|200|640|360|7|4|bdc4dddb0e56002b771a9253c2d66861|3|rtsp://10.0.0.5/main|"
+            << windowRow << "signalOpenWindowProcess" << 1 << 1 << "" << QStringList{"5|1|0|100|200|640|360|7|4|bdc4dddb0e56002b771a9253c2d66861|3|rtsp://10.0.0.5/main|"
                            "rtsp://10.0.0.5/sub|1|1|2|1|10.0.0.9"};
         QTest::newRow("wall openwindow, empty source_id, optional keys missing")
             << none
             << q("{'cmd':'openwindow','id':5,'x':1,'y':2,'width':3,'height':4,'devid':7,'source_id':'',"
                  "'url':'rtsp://10.0.0.5/main','suburl':'','type':3,'level':4,'wallid':1,'walltype':1}")
-            << windowRow << "signalOpenWindowProcess" << 1 << 1 << "" << empty
-            << QStringList{"5|1|0|1|2|3|4|7|4|bdc4dddb0e56002b771a9253c2d66861|3|rtsp://10.0.0.5/main||0|1|0|0|"};
+            << windowRow << "signalOpenWindowProcess" << 1 << 1 << "" << QStringList{"5|1|0|1|2|3|4|7|4|bdc4dddb0e56002b771a9253c2d66861|3|rtsp://10.0.0.5/main||0|1|0|0|"};
         QTest::newRow("matrix openwindow, source_id given")
             << none
             << q("{'cmd':'openwindow','id':5,'x':100,'y':200,'width':640,'height':360,'devid':7,'source_id':'cam-7',"
                  "'url':'rtsp://10.0.0.5/main','suburl':'rtsp://10.0.0.5/sub','type':3,'level':4,'wallid':2,"
                  "'walltype':0,'outputip':'10.1.1.5'}")
-            << matrixRow << "signalOpenWindowProcess" << 0 << 2 << "10.1.1.5" << empty
-            << QStringList{"10.1.1.5|5|2|0|100|200|640|360|7|4|cam-7|3|rtsp://10.0.0.5/main|rtsp://10.0.0.5/sub|0|1|0|0|"};
+            << matrixRow << "signalOpenWindowProcess" << 0 << 2 << "10.1.1.5" << QStringList{"10.1.1.5|5|2|0|100|200|640|360|7|4|cam-7|3|rtsp://10.0.0.5/main|rtsp://10.0.0.5/sub|0|1|0|0|"};
         QTest::newRow("matrix openwindow without outputip")
             << none
             << q("{'cmd':'openwindow','id':5,'x':1,'y':2,'width':3,'height':4,'devid':7,'url':'rtsp://10.0.0.5/main',"
                  "'suburl':'','type':3,'level':4,'wallid':2,'walltype':0}")
             << "SELECT count(*) FROM dp_matrix_window WHERE id = 5" << "signalOpenWindowProcess" << 0 << 2 << ""
-            << QStringList{"0"} << QStringList{"0"};
+            << QStringList{"0"};
         QTest::newRow("openwindow, walltype 2")
             << none
             << q("{'cmd':'openwindow','id':5,'x':1,'y':2,'width':3,'height':4,'devid':7,'url':'rtsp://10.0.0.5/main',"
                  "'suburl':'','type':3,'level':4,'wallid':1,'walltype':2,'outputip':'10.1.1.5'}")
             << "SELECT (SELECT count(*) FROM dp_wall_window WHERE id = 5) + (SELECT count(*) FROM dp_matrix_window "
                "WHERE id = 5)"
-            << "" << 0 << 0 << "" << empty << QStringList{"0"};
+            << "" << 0 << 0 << "" << QStringList{"0"};
         QTest::newRow("openwindow lacking suburl")
             << none
             << q("{'cmd':'openwindow','id':5,'x':1,'y':2,'width':3,'height':4,'devid':7,'url':'rtsp://10.0.0.5/main',"
                  "'type':3,'level':4,'wallid':1,'walltype':1}")
-            << "SELECT count(*) FROM dp_wall_window WHERE id = 5" << "" << 0 << 0 << "" << empty << QStringList{"0"};
+            << "SELECT count(*) FROM dp_wall_window WHERE id = 5" << "" << 0 << 0 << "" << QStringList{"0"};
         QTest::newRow("openwindow lacking wallid")
             << none
             << q("{'cmd':'openwindow','id':5,'x':1,'y':2,'width':3,'height':4,'devid':7,'url':'rtsp://10.0.0.5/main',"
                  "'suburl':'','type':3,'level':4,'walltype':1}")
-            << "SELECT count(*) FROM dp_wall_window WHERE id = 5" << "" << 0 << 0 << "" << empty << QStringList{"0"};
+            << "SELECT count(*) FROM dp_wall_window WHERE id = 5" << "" << 0 << 0 << "" << QStringList{"0"};
 
         QTest::newRow("wall closewindow") << none << q("{'cmd':'closewindow','id':2,'wallid':1,'walltype':1}")
                                           << kWallWindows << "signalCloseWindowProcess" << 1 << 1 << ""
-                                          << QStringList{"1:1", "2:2", "3:3"} << QStringList{"1:1", "3:3"};
+                                          << QStringList{"1:1", "3:3"};
         QTest::newRow("closewindow lacking id")
             << none << q("{'cmd':'closewindow','wallid':1,'walltype':1}") << kWallWindows << "" << 0 << 0 << ""
-            << empty << QStringList{"1:1", "2:2", "3:3"};
+            << QStringList{"1:1", "2:2", "3:3"};
         QTest::newRow("matrix closewindow")
             << none << q("{'cmd':'closewindow','id':1,'wallid':2,'walltype':0,'outputip':'10.1.1.5'}")
             << kMatrixWindows << "signalCloseWindowProcess" << 0 << 2 << "10.1.1.5"
-            << QStringList{"10.1.1.5:1:1", "10.1.1.6:1:1"} << QStringList{"10.1.1.6:1:1"};
+            << QStringList{"10.1.1.6:1:1"};
 
         QTest::newRow("wall switchvideo")
             << none << q("{'cmd':'switchvideo','id':1,'stream':0,'wallid':1,'walltype':1}")
             << "SELECT id || ':' || stream_type FROM dp_wall_window WHERE wall_id = 1 ORDER BY id"
-            << "signalSwitchVideoProcess" << 1 << 1 << "" << QStringList{"1:1", "2:1", "3:1"}
-            << QStringList{"1:0", "2:1", "3:1"};
+            << "signalSwitchVideoProcess" << 1 << 1 << "" << QStringList{"1:0", "2:1", "3:1"};
         QTest::newRow("matrix switchvideo")
             << none << q("{'cmd':'switchvideo','id':1,'stream':0,'wallid':2,'walltype':0,'outputip':'10.1.1.6'}")
             << kMatrixWindows << "signalSwitchVideoProcess" << 0 << 2 << "10.1.1.6"
-            << QStringList{"10.1.1.5:1:1", "10.1.1.6:1:1"} << QStringList{"10.1.1.5:1:1", "10.1.1.6:1:0"};
+            << QStringList{"10.1.1.5:1:1", "10.1.1.6:1:0"};
         QTest::newRow("switchvideo lacking stream")
             << none << q("{'cmd':'switchvideo','id':1,'wallid':1,'walltype':1}")
-            << "SELECT stream_type FROM dp_wall_window WHERE wall_id = 1 AND id = 1" << "" << 0 << 0 << "" << empty
-            << QStringList{"1"};
+            << "SELECT stream_type FROM dp_wall_window WHERE wall_id = 1 AND id = 1" << "" << 0 << 0 << "" << QStringList{"1"};
 
         const QString wallRects = "SELECT id || ':' || left || ',' || top || ',' || width || ',' || height "
                                   "FROM dp_wall_window WHERE wall_id = 1 ORDER BY id";
         QTest::newRow("wall changewindow")
             << none << q("{'cmd':'changewindow','id':2,'x':5,'y':6,'width':700,'height':400,'wallid':1,'walltype':1}")
             << wallRects << "signalChangeWindowProcess" << 1 << 1 << ""
-            << QStringList{"1:10,20,960,540", "2:10,20,960,540", "3:10,20,960,540"}
             << QStringList{"1:10,20,960,540", "2:5,6,700,400", "3:10,20,960,540"};
         QTest::newRow("matrix changewindow")
             << none
@@ -297,29 +292,25 @@ private slots:
             << "SELECT ip || ':' || left || ',' || top || ',' || width || ',' || height FROM dp_matrix_window "
                "ORDER BY ip"
             << "signalChangeWindowProcess" << 0 << 2 << "10.1.1.5"
-            << QStringList{"10.1.1.5:10,20,960,540", "10.1.1.6:10,20,960,540"}
             << QStringList{"10.1.1.5:5,6,700,400", "10.1.1.6:10,20,960,540"};
         QTest::newRow("changewindow lacking height")
             << none << q("{'cmd':'changewindow','id':2,'x':5,'y':6,'width':700,'wallid':1,'walltype':1}")
-            << "SELECT width FROM dp_wall_window WHERE wall_id = 1 AND id = 2" << "" << 0 << 0 << "" << empty
-            << QStringList{"960"};
+            << "SELECT width FROM dp_wall_window WHERE wall_id = 1 AND id = 2" << "" << 0 << 0 << "" << QStringList{"960"};
 
         // The table comes first: the receiver already sees the windows gone.
         QTest::newRow("wall clearwindows")
             << none << q("{'cmd':'clearwindows','wallid':1,'walltype':1}")
             << "SELECT (SELECT count(*) FROM dp_wall_window) || '/' || (SELECT count(*) FROM dp_matrix_window)"
-            << "signalClearWindowsProcess" << 1 << 1 << "" << QStringList{"0/2"} << QStringList{"0/2"};
+            << "signalClearWindowsProcess" << 1 << 1 << "" << QStringList{"0/2"};
         QTest::newRow("matrix clearwindows")
             << none << q("{'cmd':'clearwindows','wallid':2,'walltype':0,'outputip':'10.1.1.6'}") << kMatrixWindows
-            << "signalClearWindowsProcess" << 0 << 2 << "10.1.1.6" << QStringList{"10.1.1.5:1:1"}
-            << QStringList{"10.1.1.5:1:1"};
+            << "signalClearWindowsProcess" << 0 << 2 << "10.1.1.6" << QStringList{"10.1.1.5:1:1"};
 
         QTest::newRow("wall openaudio")
             << wallAudioOn
             << q("{'cmd':'openaudio','type':3,'vol':60,'url':'rtsp://10.0.0.6/cam','id':2,'b_server':0,"
                  "'ip':'10.0.0.8','wallid':1,'walltype':1,'outputip':'10.1.1.5'}")
             << wallAudio << "signalOpenAudioProcess" << 1 << 1 << ""
-            << QStringList{"1||3|70|1|40|1|old|rtsp://old|2|1|10.0.0.1"}
             << QStringList{"1||2|60|0|0|1|69f860b62e27746f88aef77ceef14f86|rtsp://10.0.0.6/cam|0|0|10.0.0.8"};
         QTest::newRow("matrix openaudio without id")
             << matrixAudioOn
@@ -327,48 +318,39 @@ private slots:
                  "'outputip':'10.1.1.6'}")
             << matrixAudio << "signalOpenAudioProcess" << 0 << 2 << "10.1.1.6"
             << QStringList{"2|10.1.1.5|3|70|1|40|1|old|rtsp://old|2|1|10.0.0.1",
-                           "2|10.1.1.6|3|70|1|40|1|old|rtsp://old|2|1|10.0.0.1"}
-            << QStringList{"2|10.1.1.5|3|70|1|40|1|old|rtsp://old|2|1|10.0.0.1",
                            "2|10.1.1.6|-1|60|0|0|1|69f860b62e27746f88aef77ceef14f86|rtsp://10.0.0.6/cam|0|0|"};
         QTest::newRow("openaudio lacking url")
             << wallAudioOn << q("{'cmd':'openaudio','type':3,'vol':60,'wallid':1,'walltype':1}") << wallAudio << ""
-            << 0 << 0 << "" << empty << QStringList{"1||3|70|1|40|1|old|rtsp://old|2|1|10.0.0.1"};
+            << 0 << 0 << "" << QStringList{"1||3|70|1|40|1|old|rtsp://old|2|1|10.0.0.1"};
         QTest::newRow("wall adjustaudio")
             << wallAudioOn << q("{'cmd':'adjustaudio','vol':30,'wallid':1,'walltype':1}") << wallAudio
-            << "signalAdjustAudioProcess" << 1 << 1 << "" << QStringList{"1||3|70|1|40|1|old|rtsp://old|2|1|10.0.0.1"}
-            << QStringList{"1||3|30|1|40|1|old|rtsp://old|2|1|10.0.0.1"};
+            << "signalAdjustAudioProcess" << 1 << 1 << "" << QStringList{"1||3|30|1|40|1|old|rtsp://old|2|1|10.0.0.1"};
         QTest::newRow("matrix adjustaudio")
             << matrixAudioOn << q("{'cmd':'adjustaudio','vol':30,'wallid':2,'walltype':0,'outputip':'10.1.1.5'}")
             << matrixAudio << "signalAdjustAudioProcess" << 0 << 2 << "10.1.1.5"
-            << QStringList{"2|10.1.1.5|3|70|1|40|1|old|rtsp://old|2|1|10.0.0.1",
-                           "2|10.1.1.6|3|70|1|40|1|old|rtsp://old|2|1|10.0.0.1"}
             << QStringList{"2|10.1.1.5|3|30|1|40|1|old|rtsp://old|2|1|10.0.0.1",
                            "2|10.1.1.6|3|70|1|40|1|old|rtsp://old|2|1|10.0.0.1"};
         QTest::newRow("wall closeaudio")
             << wallAudioOn << q("{'cmd':'closeaudio','wallid':1,'walltype':1}") << wallAudio
-            << "signalCloseAudioProcess" << 1 << 1 << "" << QStringList{"1||3|70|1|40|1|old|rtsp://old|2|1|10.0.0.1"}
-            << QStringList{"1||-1|70|1|40|0|||0|0|"};
+            << "signalCloseAudioProcess" << 1 << 1 << "" << QStringList{"1||-1|70|1|40|0|||0|0|"};
         QTest::newRow("matrix closeaudio")
             << matrixAudioOn << q("{'cmd':'closeaudio','wallid':2,'walltype':0,'outputip':'10.1.1.6'}")
             << matrixAudio << "signalCloseAudioProcess" << 0 << 2 << "10.1.1.6"
-            << QStringList{"2|10.1.1.5|3|70|1|40|1|old|rtsp://old|2|1|10.0.0.1",
-                           "2|10.1.1.6|3|70|1|40|1|old|rtsp://old|2|1|10.0.0.1"}
             << QStringList{"2|10.1.1.5|3|70|1|40|1|old|rtsp://old|2|1|10.0.0.1", "2|10.1.1.6|-1|70|1|40|0|||0|0|"};
 
         QTest::newRow("updatewinlevel, list not an array")
             << none << q("{'cmd':'updatewinlevel','list':{'id':1,'level':9},'wallid':1,'walltype':1}") << kWallWindows
-            << "" << 0 << 0 << "" << empty << QStringList{"1:1", "2:2", "3:3"};
+            << "" << 0 << 0 << "" << QStringList{"1:1", "2:2", "3:3"};
         QTest::newRow("updatewinlevel, one object lacking level")
             << none
             << q("{'cmd':'updatewinlevel','list':[{'id':1,'level':9},{'id':2},{'id':3,'level':7},5,'x'],"
                  "'wallid':1,'walltype':1}")
-            << kWallWindows << "signalSyncUpdateWinLevelProcess" << 1 << 1 << "" << QStringList{"1:9", "2:2", "3:7"}
-            << QStringList{"1:9", "2:2", "3:7"};
+            << kWallWindows << "signalSyncUpdateWinLevelProcess" << 1 << 1 << "" << QStringList{"1:9", "2:2", "3:7"};
         QTest::newRow("matrix updatewinlevel changes no table")
             << none
             << q("{'cmd':'updatewinlevel','list':[{'id':1,'level':9}],'wallid':2,'walltype':0,'outputip':'10.1.1.5'}")
             << "SELECT ip || ':' || level FROM dp_matrix_window ORDER BY ip" << "signalSyncUpdateWinLevelProcess" << 0
-            << 2 << "10.1.1.5" << QStringList{"10.1.1.5:1", "10.1.1.6:1"} << QStringList{"10.1.1.5:1", "10.1.1.6:1"};
+            << 2 << "10.1.1.5" << QStringList{"10.1.1.5:1", "10.1.1.6:1"};
 
         // Scenes: the table first, then the signal, whose address stays empty.
         const QString wallScenes = "SELECT id || ':' || name || ':' || (SELECT count(*) FROM dp_wall_scene_window w "
@@ -383,18 +365,16 @@ private slots:
                                        "(6, 'Other', 0, 2)";
         QTest::newRow("wall savescene replaces the scene")
             << oldWallScene << q("{'cmd':'savescene','id':4,'name':'Morning','wallid':1,'walltype':1}") << wallScenes
-            << "signalSaveSceneProcess" << 1 << 1 << "" << QStringList{"4:Morning:3", "6:Other:0"}
-            << QStringList{"4:Morning:3", "6:Other:0"};
+            << "signalSaveSceneProcess" << 1 << 1 << "" << QStringList{"4:Morning:3", "6:Other:0"};
         QTest::newRow("matrix savescene")
             << none << q("{'cmd':'savescene','id':4,'name':'Morning','wallid':2,'walltype':0,'outputip':'10.1.1.5'}")
-            << matrixScenes << "signalSaveSceneProcess" << 0 << 2 << "" << QStringList{"4:Morning:2"}
-            << QStringList{"4:Morning:2"};
+            << matrixScenes << "signalSaveSceneProcess" << 0 << 2 << "" << QStringList{"4:Morning:2"};
         QTest::newRow("savescene, name cut to 63 bytes")
             << none
             << q("{'cmd':'savescene','id':4,'name':'0123456789012345678901234567890123456789012345678901234567890123456789',"
                  "'wallid':1,'walltype':1}")
             << "SELECT length(name) FROM dp_wall_scene WHERE wall_id = 1" << "signalSaveSceneProcess" << 1 << 1 << ""
-            << QStringList{"63"} << QStringList{"63"};
+            << QStringList{"63"};
         // Cut at the last whole character: 1 + 20 x 3 and 2 + 20 x 3 bytes, valid UTF-8.
         const QString zhong30(30, QChar(0x4E2D));
         const QString zhong20(20, QChar(0x4E2D));
@@ -402,47 +382,42 @@ private slots:
                                           "FROM dp_wall_scene WHERE wall_id = 1");
         QTest::newRow("savescene, a + 30 x 3-byte name cut to 61 bytes")
             << none << q(("{'cmd':'savescene','id':4,'name':'a" + zhong30 + "','wallid':1,'walltype':1}").toUtf8().constData())
-            << nameCheck.arg("a" + zhong20) << "signalSaveSceneProcess" << 1 << 1 << "" << QStringList{"61:1"}
-            << QStringList{"61:1"};
+            << nameCheck.arg("a" + zhong20) << "signalSaveSceneProcess" << 1 << 1 << "" << QStringList{"61:1"};
         QTest::newRow("savescene, ab + 30 x 3-byte name cut to 62 bytes")
             << none << q(("{'cmd':'savescene','id':4,'name':'ab" + zhong30 + "','wallid':1,'walltype':1}").toUtf8().constData())
-            << nameCheck.arg("ab" + zhong20) << "signalSaveSceneProcess" << 1 << 1 << "" << QStringList{"62:1"}
-            << QStringList{"62:1"};
+            << nameCheck.arg("ab" + zhong20) << "signalSaveSceneProcess" << 1 << 1 << "" << QStringList{"62:1"};
         QTest::newRow("savescene lacking name") << oldWallScene << q("{'cmd':'savescene','id':4,'wallid':1,'walltype':1}")
-                                                << wallScenes << "" << 0 << 0 << "" << empty
-                                                << QStringList{"4:Old:0", "6:Other:0"};
+                                                << wallScenes << "" << 0 << 0 << "" << QStringList{"4:Old:0", "6:Other:0"};
         QTest::newRow("wall deletescene")
             << oldWallScene << q("{'cmd':'deletescene','id':4,'wallid':1,'walltype':1}") << wallScenes
-            << "signalDeleteSceneProcess" << 1 << 1 << "" << QStringList{"6:Other:0"} << QStringList{"6:Other:0"};
+            << "signalDeleteSceneProcess" << 1 << 1 << "" << QStringList{"6:Other:0"};
         QTest::newRow("matrix deletescene")
             << oldMatrixScene << q("{'cmd':'deletescene','id':6,'wallid':2,'walltype':0}") << matrixScenes
-            << "signalDeleteSceneProcess" << 0 << 2 << "" << QStringList{"4:Old:0"} << QStringList{"4:Old:0"};
+            << "signalDeleteSceneProcess" << 0 << 2 << "" << QStringList{"4:Old:0"};
         QTest::newRow("wall clearscenes") << oldWallScene << q("{'cmd':'clearscenes','wallid':1,'walltype':1}")
-                                          << wallScenes << "signalClearScenesProcess" << 1 << 1 << "" << empty << empty;
+                                          << wallScenes << "signalClearScenesProcess" << 1 << 1 << "" << empty;
         QTest::newRow("matrix clearscenes") << oldMatrixScene << q("{'cmd':'clearscenes','wallid':2,'walltype':0}")
-                                            << matrixScenes << "signalClearScenesProcess" << 0 << 2 << "" << empty
-                                            << empty;
+                                            << matrixScenes << "signalClearScenesProcess" << 0 << 2 << "" << empty;
         QTest::newRow("wall syncscene") << oldWallScene
                                         << q("{'cmd':'syncscene','id':4,'name':'Copied','wallid':1,'walltype':1}")
                                         << wallScenes << "signalSyncSceneProcess" << 1 << 1 << ""
-                                        << QStringList{"4:Copied:0", "6:Other:0"}
                                         << QStringList{"4:Copied:0", "6:Other:0"};
         QTest::newRow("matrix syncscene") << none
                                           << q("{'cmd':'syncscene','id':4,'name':'Copied','wallid':2,'walltype':0}")
                                           << matrixScenes << "signalSyncSceneProcess" << 0 << 2 << ""
-                                          << QStringList{"4:Copied:0"} << QStringList{"4:Copied:0"};
+                                          << QStringList{"4:Copied:0"};
         // Calling a scene makes its saved window the only live one.
         QTest::newRow("wall callscene")
             << "INSERT INTO dp_wall_scene (id, name, user_id, wall_id) VALUES (4, 'S', 0, 1); "
                "INSERT INTO dp_wall_scene_window (id, wall_id, scene_id, user_id, level) VALUES (9, 1, 4, 0, 5)"
             << q("{'cmd':'callscene','id':4,'wallid':1,'walltype':1}") << kWallWindows << "signalCallSceneProcess" << 1
-            << 1 << "" << QStringList{"9:5"} << QStringList{"9:5"};
+            << 1 << "" << QStringList{"9:5"};
         QTest::newRow("matrix callscene")
             << "INSERT INTO dp_matrix_scene (id, name, user_id, wall_id) VALUES (4, 'S', 0, 2); "
                "INSERT INTO dp_matrix_scene_window (id, wall_id, scene_id, ip, user_id, level) "
                "VALUES (9, 2, 4, '10.1.1.6', 0, 5)"
             << q("{'cmd':'callscene','id':4,'wallid':2,'walltype':0,'outputip':'10.1.1.5'}") << kMatrixWindows
-            << "signalCallSceneProcess" << 0 << 2 << "" << QStringList{"10.1.1.6:9:0"} << QStringList{"10.1.1.6:9:0"};
+            << "signalCallSceneProcess" << 0 << 2 << "" << QStringList{"10.1.1.6:9:0"};
 
         const QString wallSceneWindow =
             QString("SELECT scene_id || '|' || %1 FROM dp_wall_scene_window WHERE wall_id = 1").arg(windowRowText());
@@ -451,8 +426,7 @@ private slots:
             << q("{'cmd':'syncscenevideo','id':2,'sceneid':4,'x':1,'y':2,'width':3,'height':4,'type':5,'stream':1,"
                  "'protocol':2,'devid':6,'url':'rtsp://10.0.0.5/main','suburl':'rtsp://10.0.0.5/sub','b_server':1,"
                  "'level':8,'ip':'10.0.0.9','wallid':1,'walltype':1}")
-            << wallSceneWindow << "" << 0 << 0 << "" << empty
-            << QStringList{"4|2|1|0|1|2|3|4|6|0|bdc4dddb0e56002b771a9253c2d66861|5|rtsp://10.0.0.5/main|"
+            << wallSceneWindow << "" << 0 << 0 << "" << QStringList{"4|2|1|0|1|2|3|4|6|0|bdc4dddb0e56002b771a9253c2d66861|5|rtsp://10.0.0.5/main|"
                            "rtsp://10.0.0.5/sub|1|1|2|1|"};
         QTest::newRow("matrix syncscenevideo")
             << none
@@ -460,60 +434,55 @@ private slots:
                  "'protocol':2,'devid':6,'url':'rtsp://10.0.0.5/main','suburl':'','source_id':'cam-2',"
                  "'wallid':2,'walltype':0,'outputip':'10.1.1.6'}")
             << QString("SELECT scene_id || '|' || ip || '|' || %1 FROM dp_matrix_scene_window").arg(windowRowText())
-            << "" << 0 << 0 << "" << empty
-            << QStringList{"4|10.1.1.6|2|2|0|1|2|3|4|6|0|cam-2|5|rtsp://10.0.0.5/main||1|1|2|0|"};
+            << "" << 0 << 0 << "" << QStringList{"4|10.1.1.6|2|2|0|1|2|3|4|6|0|cam-2|5|rtsp://10.0.0.5/main||1|1|2|0|"};
         QTest::newRow("syncscenevideo lacking devid")
             << none
             << q("{'cmd':'syncscenevideo','id':2,'sceneid':4,'x':1,'y':2,'width':3,'height':4,'type':5,'stream':1,"
                  "'protocol':2,'url':'rtsp://10.0.0.5/main','suburl':'','wallid':1,'walltype':1}")
-            << "SELECT count(*) FROM dp_wall_scene_window" << "" << 0 << 0 << "" << empty << QStringList{"0"};
+            << "SELECT count(*) FROM dp_wall_scene_window" << "" << 0 << 0 << "" << QStringList{"0"};
         QTest::newRow("wall syncsceneaudio, only the keys an audio row needs")
             << none
             << q("{'cmd':'syncsceneaudio','wallid':1,'walltype':1,'id':2,'sceneid':4,'type':3,'protocol':1,"
                  "'url':'rtsp://10.0.0.6/cam','vol':55,'status':1}")
             << QString("SELECT scene_id || '|' || %1 FROM dp_wall_scene_audiostate").arg(audioRowText()) << "" << 0
-            << 0 << "" << empty
-            << QStringList{"4|1||2|55|0|0|1|69f860b62e27746f88aef77ceef14f86|rtsp://10.0.0.6/cam|1|0|"};
+            << 0 << "" << QStringList{"4|1||2|55|0|0|1|69f860b62e27746f88aef77ceef14f86|rtsp://10.0.0.6/cam|1|0|"};
         QTest::newRow("matrix syncsceneaudio")
             << none
             << q("{'cmd':'syncsceneaudio','wallid':2,'walltype':0,'id':2,'sceneid':4,'type':3,'protocol':1,"
                  "'url':'rtsp://10.0.0.6/cam','outputip':'10.1.1.5'}")
             << QString("SELECT scene_id || '|' || %1 FROM dp_matrix_scene_audiostate").arg(audioRowText()) << ""
-            << 0 << 0 << "" << empty
-            << QStringList{"4|2|10.1.1.5|2|0|0|0|0|69f860b62e27746f88aef77ceef14f86|rtsp://10.0.0.6/cam|1|0|"};
+            << 0 << 0 << "" << QStringList{"4|2|10.1.1.5|2|0|0|0|0|69f860b62e27746f88aef77ceef14f86|rtsp://10.0.0.6/cam|1|0|"};
         QTest::newRow("syncsceneaudio lacking protocol")
             << none
             << q("{'cmd':'syncsceneaudio','wallid':1,'walltype':1,'id':2,'sceneid':4,'type':3,'url':'rtsp://a'}")
-            << "SELECT count(*) FROM dp_wall_scene_audiostate" << "" << 0 << 0 << "" << empty << QStringList{"0"};
+            << "SELECT count(*) FROM dp_wall_scene_audiostate" << "" << 0 << 0 << "" << QStringList{"0"};
         QTest::newRow("syncscenefinish") << none << q("{'cmd':'syncscenefinish','wallid':2,'walltype':0}")
                                          << "SELECT count(*) FROM dp_matrix_scene" << "signalSyncSceneFinishProcess"
-                                         << 0 << 2 << "" << QStringList{"0"} << QStringList{"0"};
+                                         << 0 << 2 << "" << QStringList{"0"};
 
         // Dropped before any handler runs, and messages no handler takes.
         const char closeTwo[] = "{'cmd':'closewindow','id':2,'wallid':1,'walltype':1%1}";
         const auto closeWith = [&](const char *extra) { return q(qPrintable(QString(closeTwo).arg(extra))); };
         const QStringList all{"1:1", "2:2", "3:3"};
         QTest::newRow("non-zero code") << none << closeWith(",'code':3") << kWallWindows << "" << 0 << 0 << ""
-                                       << empty << all;
+                                       << all;
         QTest::newRow("code 0 runs") << none << closeWith(",'code':0") << kWallWindows << "signalCloseWindowProcess"
-                                     << 1 << 1 << "" << all << QStringList{"1:1", "3:3"};
+                                     << 1 << 1 << "" << QStringList{"1:1", "3:3"};
         QTest::newRow("code that is no number runs")
-            << none << closeWith(",'code':'3'") << kWallWindows << "signalCloseWindowProcess" << 1 << 1 << "" << all
-            << QStringList{"1:1", "3:3"};
+            << none << closeWith(",'code':'3'") << kWallWindows << "signalCloseWindowProcess" << 1 << 1 << "" << QStringList{"1:1", "3:3"};
         QTest::newRow("cmd that is no text")
-            << none << q("{'cmd':5,'id':2,'wallid':1,'walltype':1}") << kWallWindows << "" << 0 << 0 << "" << empty
-            << all;
+            << none << q("{'cmd':5,'id':2,'wallid':1,'walltype':1}") << kWallWindows << "" << 0 << 0 << "" << all;
         QTest::newRow("no cmd") << none << q("{'id':2,'wallid':1,'walltype':1}") << kWallWindows << "" << 0 << 0 << ""
-                                << empty << all;
+                                << all;
         QTest::newRow("array body") << none << q("[{'cmd':'closewindow','id':2,'wallid':1,'walltype':1}]")
-                                    << kWallWindows << "" << 0 << 0 << "" << empty << all;
+                                    << kWallWindows << "" << 0 << 0 << "" << all;
         QTest::newRow("no JSON") << none << QByteArray("{\"cmd\":\"closewindow\",\"id\":2,") << kWallWindows << ""
-                                 << 0 << 0 << "" << empty << all;
+                                 << 0 << 0 << "" << all;
         QTest::newRow("text ends at a zero byte")
             << none << q("{'cmd':'closewindow','id':2,'wallid':1,'walltype':1}") + QByteArray("\0garbage", 8)
-            << kWallWindows << "signalCloseWindowProcess" << 1 << 1 << "" << all << QStringList{"1:1", "3:3"};
+            << kWallWindows << "signalCloseWindowProcess" << 1 << 1 << "" << QStringList{"1:1", "3:3"};
         QTest::newRow("unknown cmd") << none << q("{'cmd':'dropwall','id':2,'wallid':1,'walltype':1}")
-                                     << kWallWindows << "" << 0 << 0 << "" << empty << all;
+                                     << kWallWindows << "" << 0 << 0 << "" << all;
     }
     void handlers()
     {
@@ -524,7 +493,6 @@ private slots:
         QFETCH(int, wallType);
         QFETCH(int, wallId);
         QFETCH(QString, ip);
-        QFETCH(QStringList, atSignal);
         QFETCH(QStringList, after);
 
         if (!setup.isEmpty())
@@ -540,7 +508,8 @@ private slots:
             QCOMPARE(call.wallType, wallType);
             QCOMPARE(call.wallId, wallId);
             QCOMPARE(call.ip, ip);
-            QCOMPARE(call.probe, atSignal);
+            // The view hears of the change once it is stored.
+            QCOMPARE(call.probe, after);
             // The receiver gets the message itself.
             QCOMPARE(call.obj, QJsonDocument::fromJson(QByteArray(message.constData())).object());
         }
@@ -681,6 +650,7 @@ private slots:
         QFETCH(QStringList, log);
         LogCapture capture;
         manager()->onProcessData(kPeer, frame, len);
+        settleDatabaseWrites();
         QCOMPARE(signalNames(), expectedSignals);
         QCOMPARE(capture.lines(), log);
     }

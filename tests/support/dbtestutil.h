@@ -3,12 +3,23 @@
 // Points the database layer's path buffers at test files for the life of the object,
 // then gives them back what they held before (empty, unless an outer DbPaths set them).
 #include "db/dbconnection.h"
+#include "db/dbworker.h"
 #include "tempdb.h"
 
 #include <QFile>
 #include <QString>
 #include <QStringList>
 #include <cstring>
+
+// Waits until the database worker has stored every write queued so far, then runs the
+// reports that are due (the views hear of what was stored), as the event loop would.
+inline void settleDatabaseWrites()
+{
+    if (DbWorker *worker = DbWorker::existing()) {
+        worker->waitForQueued(true);
+        worker->runReports();
+    }
+}
 
 class DbPaths
 {
@@ -23,6 +34,8 @@ public:
     }
     ~DbPaths()
     {
+        // Writes still queued belong to these files.
+        settleDatabaseWrites();
         std::memcpy(g_dbFilePath, m_oldMain, sizeof m_oldMain);
         std::memcpy(g_logDbFilePath, m_oldLog, sizeof m_oldLog);
     }
@@ -44,6 +57,9 @@ private:
 // True when g_dbMutex is free right now (taken and given back at once).
 inline bool dbMutexFree()
 {
+    // The worker holds it only while it stores what is queued.
+    if (DbWorker *worker = DbWorker::existing())
+        worker->waitForQueued(true);
     if (!g_dbMutex.try_lock())
         return false;
     g_dbMutex.unlock();

@@ -351,6 +351,7 @@ void TestScreenScenes::guardPacesCalls()
     QCOMPARE(addWallScene(kWallId, 1, "one", {sceneWindow(0, kWallId, 1, QRect(0, 0, 1920, 1080), "enc-1")}), 0);
 
     emit screen.signalCallScene(1, kWallId, 1);
+    settleDatabaseWrites();
     const QString call = QStringLiteral("{\"cmd\":\"callscene\",\"id\":1,\"type\":1}");
     const QString audioCall = QStringLiteral("{\"cmd\":\"callscene\",\"id\":1,\"type\":2}");
     QCOMPARE(drain(), (QList<QStringList>{{call}, {call}, {call}, {call}, {audioCall}}));
@@ -361,17 +362,20 @@ void TestScreenScenes::guardPacesCalls()
 
     m_now += 300;
     emit screen.signalCallScene(1, kWallId, 1);
+    settleDatabaseWrites();
     QCOMPARE(g_toasts, QStringList{QStringLiteral("提示|操作过快|1|1000")});
     QCOMPARE(drain(), (QList<QStringList>{{}, {}, {}, {}, {}}));
 
     m_now += 200;
     emit screen.signalCallScene(1, kWallId, 1);
+    settleDatabaseWrites();
     QCOMPARE(drain(), (QList<QStringList>{{call}, {call}, {call}, {call}, {audioCall}}));
     QCOMPARE(g_toasts.size(), 1);
 
     // The clock set back: accepted.
     m_now -= 10000;
     emit screen.signalCallScene(1, kWallId, 1);
+    settleDatabaseWrites();
     QCOMPARE(drain()[0], QStringList{call});
 
     m_now += 200;
@@ -398,6 +402,7 @@ void TestScreenScenes::rebuildMovesOnly()
              0);
 
     emit screen.signalCallScene(1, kWallId, 2);
+    settleDatabaseWrites();
     const QList<QStringList> got = drain();
     for (const QStringList &node : got)
         QCOMPARE(node.size(), 1);
@@ -420,6 +425,7 @@ void TestScreenScenes::missingSceneChangesNothing()
     restoreWithWindows(screen, 1);
     drain();
     emit screen.signalCallScene(1, kWallId, 9);
+    settleDatabaseWrites();
     QCOMPARE(cmdOf(drain()[0].value(0)), QStringLiteral("callscene"));
     QCOMPARE(screen.windows.size(), 1);
     QCOMPARE(screen.windows[0].first->wallRect, QRect(0, 0, 1920, 1080));
@@ -446,6 +452,7 @@ void TestScreenScenes::rebuildPollingSourceAndLevels()
                            sceneWindow(1, kWallId, 3, QRect(1920, 0, 1920, 1080), "enc-2", "", 0)}),
              0);
     emit screen.signalCallScene(1, kWallId, 3);
+    settleDatabaseWrites();
     const QList<QStringList> got = drain();
     QCOMPARE(got[0].size(), 2);
     const QJsonObject open = QJsonDocument::fromJson(got[0][1].toUtf8()).object();
@@ -508,6 +515,7 @@ void TestScreenScenes::sceneChangesOnlyTheStream()
     QCOMPARE(addWallScene(kWallId, 5, "stream", {saved}), 0);
 
     emit screen.signalCallScene(1, kWallId, 5);
+    settleDatabaseWrites();
     QTRY_VERIFY(!screen.busy);
     QCOMPARE(screen.windows.size(), 1);
     QCOMPARE(windowWithId(screen, 0), window);
@@ -905,6 +913,7 @@ void TestScreenScenes::sceneCallEndToEnd()
     management.clearFrames();
 
     stack.slotOnCallScene(1, kWallId, 1);
+    settleDatabaseWrites();
     const QString call = QStringLiteral("{\"cmd\":\"callscene\",\"id\":1,\"type\":1}");
     QCOMPARE(drain(), (QList<QStringList>{{call}, {call}, {call}, {call},
                                           {QStringLiteral("{\"cmd\":\"callscene\",\"id\":1,\"type\":2}")}}));
@@ -931,6 +940,7 @@ void TestScreenScenes::sceneCallEndToEnd()
 
     m_now += 300;
     stack.slotOnCallScene(1, kWallId, 2);
+    settleDatabaseWrites();
     QCOMPARE(g_toasts, QStringList{QStringLiteral("提示|操作过快|1|1000")});
     QCOMPARE(screen->windows.size(), 2);
     QVERIFY(endAllSyncPeers());
@@ -973,9 +983,13 @@ void TestScreenScenes::peerSceneCallsAreCoalesced()
     TurnSampler counts([&screen] { return int(screen.windows.size()); });
     QElapsedTimer run;
     run.start();
-    management.sendRaw(frames);
-    // The first call, scene 1, is rebuilt at once. Its rows not made yet when the link
+    // The first call, scene 1, is rebuilt at once, from the rows as they stand once it is
+    // stored; the others come while it is made. Its rows not made yet when the link
     // stores the later calls are gone from the live table, and are not made.
+    const QByteArray first = alternatingSceneCalls(1, kWallId, 1);
+    management.sendRaw(first);
+    QTRY_VERIFY_WITH_TIMEOUT(screen.busy, 60000);
+    management.sendRaw(frames.mid(first.size()));
     QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 1, 60000);
     const qint64 firstMs = run.elapsed();
     counts.stop();
@@ -1034,6 +1048,7 @@ void TestScreenScenes::slicedRebuildInterrupted()
         return m_db->mainRows(QStringLiteral("SELECT count(*) FROM dp_wall_window WHERE wall_id = %1").arg(kWallId));
     };
     emit screen.signalCallScene(1, kWallId, 1);
+    settleDatabaseWrites();
     QVERIFY(screen.busy);
     QVERIFY(!screen.windows.isEmpty());
     QVERIFY(screen.windows.size() < kWindows);
@@ -1145,6 +1160,7 @@ void TestScreenScenes::editDuringSlicedRebuild()
     mirror();
     // From the call to the edit the event loop does not turn: the call is still running.
     emit screen.signalCallScene(1, kWallId, 1);
+    settleDatabaseWrites();
     QVERIFY(screen.busy);
     const auto *slices = screen.findChild<PacedCommands *>(kRebuildSlicesName);
     QVERIFY(slices && slices->isRunning());
@@ -1455,6 +1471,7 @@ void TestScreenScenes::sceneBeyondTheWindowLimit()
         return;
     LogCapture log;
     emit screen.signalCallScene(1, kWallId, 1);
+    settleDatabaseWrites();
     QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, 60000);
     QCOMPARE(screen.windows.size(), qMin(rows, screen.maxWindows));
     QCOMPARE(log.count(QStringLiteral("beyond the window limit")), beyond > 0 ? 1 : 0);
@@ -1554,6 +1571,7 @@ void TestScreenScenes::rebuildPollingSourceBeforeItsFirstStep()
     QCOMPARE(addWallScene(kWallId, 3, "three", {sceneWindow(0, kWallId, 3, QRect(0, 0, 1920, 1080), "poll", "", 0)}),
              0);
     emit screen.signalCallScene(1, kWallId, 3);
+    settleDatabaseWrites();
     const QList<QStringList> got = drain();
     QStringList sent;
     for (const QString &t : got[0])
