@@ -92,4 +92,32 @@ int readSlice(const char *function, const SliceQuery &query, const SliceKey &aft
     return 0;
 }
 
+std::string likeContaining(const std::string &text)
+{
+    std::string pattern = "%";
+    for (const char c : text) {
+        if (c == '%' || c == '_' || c == '\\')
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern + '%';
+}
+
+bool moreRowsThan(const char *function, const std::string &select, const std::function<void(Statement &)> &bind,
+                  int limit)
+{
+    DbOperation op;
+    if (!op.isOpen())
+        return false;
+    Statement statement(op.db(), "SELECT count(*) AS n FROM (" + select + " LIMIT ?)");
+    if (!statement.isPrepared()) {
+        report(function, __LINE__, "SQL:%s\n", statement.sql());
+        return false;
+    }
+    if (bind)
+        bind(statement);
+    statement.bindInt(limit + 1);
+    return statement.step() == SQLITE_ROW && statement.int64Value("n") > limit;
+}
+
 } // namespace SQLiteDB

@@ -47,6 +47,16 @@ struct SliceQuery
 int readSlice(const char *function, const SliceQuery &query, const SliceKey &after, int limit,
               const std::function<void(const Statement &)> &row, std::vector<SliceKey> *keys = nullptr);
 
+// A LIKE pattern (with ESCAPE '\\') for the texts that hold `text` as it is written: its
+// own '%', '_' and '\\' match only themselves.
+std::string likeContaining(const std::string &text);
+
+// Whether `select` (a SELECT with the values `bind` binds first) gives more than `limit`
+// rows, counted in SQL without taking more than limit + 1 of them: one row read. False
+// when it cannot be read.
+bool moreRowsThan(const char *function, const std::string &select, const std::function<void(Statement &)> &bind,
+                  int limit);
+
 // The pages of an ordered table that a view shows one at a time: the rows of the current
 // page only, and the key each page visited since the reset starts after, so that paging
 // back shows what was shown before. A page read takes one row more than a page holds, to
