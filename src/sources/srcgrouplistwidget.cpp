@@ -224,8 +224,14 @@ void SrcGroupListWidget::loadSlice(QTreeWidgetItem *group, int limit, bool whole
 void SrcGroupListWidget::place(QTreeWidgetItem *parent, QTreeWidgetItem *item, bool inOrder)
 {
     GroupLoad &load = m_loads.at(parent);
-    if (item->parent() == parent)
+    if (item->parent() == parent) {
+        // Moved into its place: it stays open when it was.
+        const bool open = item->isExpanded();
         parent->removeChild(item);
+        parent->insertChild(load.placed++, item);
+        item->setExpanded(open);
+        return;
+    }
     if (inOrder) {
         parent->insertChild(load.placed, item);
         ++load.placed;
@@ -447,7 +453,9 @@ void SrcGroupListWidget::showStoredMatches(const QString &text)
     std::vector<SourceGroupData> groups;
     std::vector<SQLiteDB::SliceKey> keys;
     SQLiteDB::SourceGroupTable().getGrantedSlice(m_userId, nullptr, text.toStdString(), SQLiteDB::SliceKey(),
-                                                 kSearchRows, groups, keys);
+                                                 kSearchRows + 1, groups, keys);
+    bool cut = groups.size() > std::size_t(kSearchRows);
+    groups.resize(std::min(groups.size(), std::size_t(kSearchRows)));
     for (const SourceGroupData &group : groups) {
         if (group.id == 0 || group.id == group.parent_id)
             continue;
@@ -456,7 +464,13 @@ void SrcGroupListWidget::showStoredMatches(const QString &text)
     }
     std::vector<DataQRM_Source_DevInfo> sources;
     keys.clear();
-    SQLiteDB::SourceTable().getGrantedSlice(m_userId, nullptr, text, SQLiteDB::SliceKey(), kSearchRows, sources, keys);
+    SQLiteDB::SourceTable().getGrantedSlice(m_userId, nullptr, text, SQLiteDB::SliceKey(), kSearchRows + 1, sources,
+                                            keys);
+    cut = cut || sources.size() > std::size_t(kSearchRows);
+    sources.resize(std::min(sources.size(), std::size_t(kSearchRows)));
+    if (cut)
+        qInfo().noquote() << "SrcGroupListWidget: the search shows the first" << kSearchRows
+                          << "matching groups and sources";
     for (const DataQRM_Source_DevInfo &row : sources) {
         QTreeWidgetItem *parent = groupItem(row.group_id, notShown);
         if (!parent)

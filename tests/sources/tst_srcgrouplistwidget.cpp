@@ -386,7 +386,8 @@ private slots:
 
         // A search reads a slice of matches and places each under its groups, however far
         // into its group it stands.
-        const quint64 searchBound = 2 * quint64(SrcGroupListWidget::kSearchRows) + SrcGroupListWidget::kMaxGroupDepth;
+        const quint64 searchBound =
+            2 * quint64(SrcGroupListWidget::kSearchRows + 1) + SrcGroupListWidget::kMaxGroupDepth;
         read = rowsReadBy([&] { tree->searchText("needle"); });
         QVERIFY2(read <= searchBound, qPrintable(QString::number(read)));
         QCOMPARE(treeLines(*tree, true), QStringList({"root", " G1", "  Deep", "   needle"}));
@@ -396,10 +397,21 @@ private slots:
         QTreeWidgetItem *far = itemNamed(*tree, "Source 999999");
         QCOMPARE(g1->indexOfChild(far), g1->childCount() - 2);
         QVERIFY(SrcGroupListWidget::isMoreItem(g1->child(g1->childCount() - 1)));
+        // Many matches: the first slice of them, with one line.
+        {
+            LogCapture log;
+            read = rowsReadBy([&] { tree->searchText("Source 12"); });
+            QVERIFY2(read <= searchBound, qPrintable(QString::number(read)));
+            QVERIFY(log.contains("the search shows the first 100 matching groups and sources"));
+            const QStringList shown = treeLines(*tree, true);
+            QVERIFY(shown.size() > SrcGroupListWidget::kSearchRows / 2);
+            QVERIFY(shown.size() <= SrcGroupListWidget::kSearchRows + 2);
+        }
         // Cleared, the tree shows what it built again.
         tree->searchText(QString());
         QCOMPARE(treeLines(*tree, true).size(), itemCount(root));
-        QCOMPARE(tree->sourceItems().size(), 3 * slice);
+        QVERIFY(tree->sourceItems().size() > 3 * slice);
+        QVERIFY(tree->sourceItems().size() <= 3 * slice + SrcGroupListWidget::kSearchRows);
     }
 
     // The record a source item makes current holds the row's fields the views read.
@@ -466,6 +478,7 @@ private slots:
         QFETCH(QString, before);
         QFETCH(QString, text);
         QFETCH(QStringList, visible);
+        const QStringList all{"root", " A", "  Bgrp", "   cam-3", "   other-1", "  other-2", " top"};
         addUsers();
         addGroup(1, "A", 0);
         addGroup(2, "Bgrp", 1);
@@ -482,6 +495,12 @@ private slots:
         tree->searchText(text);
         QCOMPARE(treeLines(*tree, true), visible);
         QVERIFY(log.contains("SrcGroupListWidget::searchText " + text));
+        // What a search built early takes its place when its group is read: opened, the
+        // tree is the whole one, each item once.
+        tree->searchText(QString());
+        openEveryGroup(tree->rootItem());
+        QCOMPARE(treeLines(*tree), all);
+        QCOMPARE(tree->sourceItems().size(), 4);
     }
 
     void groupClickTogglesSourceClickDoesNot()
