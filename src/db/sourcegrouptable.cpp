@@ -59,20 +59,14 @@ int SourceGroupTable::readGranted(const char *function, const std::string &condi
                                   const std::function<void(Statement &)> &bind, int userId, const SliceKey &after,
                                   int limit, std::vector<SourceGroupData> &out, std::vector<SliceKey> *keys)
 {
-    SliceQuery query{m_table, "id, name, parent_id, sort",
-                     condition + " AND " + m_key + " IN (SELECT group_id FROM " + quoted(kUserGroupTable) +
-                         " WHERE user_id = ?)",
-                     [&](Statement &statement) {
-                         bind(statement);
-                         statement.bindInt(userId);
-                     },
-                     {},
+    SliceQuery query{m_table, "id, name, parent_id, sort", condition, bind, {},
                      [](const char *operation, const Statement &statement) {
                          reportPrepareError(operation, __LINE__, statement);
                          return 8;
                      }};
-    return readSlice(function, query, after, limit, [&out](const Statement &row) { out.push_back(groupRow(row)); },
-                     keys);
+    const GrantFilter grants{kUserGroupTable, "group_id", m_key, userId};
+    return readGrantedSlice(function, query, grants, after, limit,
+                            [&out](const Statement &row) { out.push_back(groupRow(row)); }, keys);
 }
 
 int SourceGroupTable::getGrantedSlice(int userId, const int *parentId, const std::string &text, const SliceKey &after,

@@ -217,21 +217,20 @@ int SourceTable::getGrantedSlice(int userId, const int *groupId, const QString &
 {
     const std::string pattern = likeContaining(text.toStdString());
     SliceQuery query{m_table, kFullRowColumns,
-                     std::string(groupId ? "group_id = ?" : "name LIKE ? ESCAPE '\\'") + " AND " + m_key +
-                         " IN (SELECT source_id FROM " + quoted(m_userSourceTable) + " WHERE user_id = ?)",
+                     groupId ? "group_id = ?" : "name LIKE ? ESCAPE '\\'",
                      [&](Statement &statement) {
                          if (groupId)
                              statement.bindInt(*groupId);
                          else
                              statement.bindText(pattern);
-                         statement.bindInt(userId);
                      },
                      {"sort", "name"},
                      [](const char *operation, const Statement &statement) {
                          reportPrepareError(operation, __LINE__, statement);
                          return 8;
                      }};
-    return readSlice(__PRETTY_FUNCTION__, query, after, limit, [&out](const Statement &row) {
+    const GrantFilter grants{m_userSourceTable, "source_id", m_key, userId};
+    return readGrantedSlice(__PRETTY_FUNCTION__, query, grants, after, limit, [&out](const Statement &row) {
         DataQRM_Source_DevInfo info;
         std::memset(&info, 0, sizeof info);
         readFullRow(row, info);

@@ -346,8 +346,11 @@ private slots:
         addSource("needle", "needle", nodeIp(9), 2, 2000000);
 
         std::unique_ptr<SrcGroupListWidget> tree;
-        // Two counts, a slice of groups and a slice of sources, each with the row after it.
-        const quint64 bound = 2 + 2 * quint64(slice + 1);
+        // A slice with the row after it, read in order, its grants and its rows: at most
+        // three times its rows.
+        const quint64 sliceBound = 3 * quint64(slice + 1);
+        // Two counts, a slice of groups and a slice of sources.
+        const quint64 bound = 2 + 2 * sliceBound;
         quint64 read = rowsReadBy([&] { tree = makeTree(); });
         QVERIFY2(read <= bound, qPrintable(QString::number(read)));
         QTreeWidgetItem *root = tree->rootItem();
@@ -369,7 +372,7 @@ private slots:
             clickItem(*tree, more);
             QTRY_COMPARE(root->childCount(), 2 * slice + 1);
         });
-        QVERIFY2(read <= quint64(slice + 1), qPrintable(QString::number(read)));
+        QVERIFY2(read <= sliceBound, qPrintable(QString::number(read)));
         QCOMPARE(root->child(slice)->text(0), QString("Source %1").arg(2 * slice));
         QVERIFY(SrcGroupListWidget::isMoreItem(root->child(2 * slice)));
 
@@ -378,7 +381,7 @@ private slots:
         QCOMPARE(g1->childCount(), 0);
         QCOMPARE(g1->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
         read = rowsReadBy([&] { g1->setExpanded(true); });
-        QVERIFY2(read <= 2 * quint64(slice + 1), qPrintable(QString::number(read)));
+        QVERIFY2(read <= 2 * sliceBound, qPrintable(QString::number(read)));
         QCOMPARE(g1->childCount(), slice + 1);
         QCOMPARE(g1->child(0)->text(0), QString("Deep"));
         QCOMPARE(g1->child(1)->text(0), QString("Source 1"));
@@ -387,7 +390,7 @@ private slots:
         // A search reads a slice of matches and places each under its groups, however far
         // into its group it stands.
         const quint64 searchBound =
-            2 * quint64(SrcGroupListWidget::kSearchRows + 1) + SrcGroupListWidget::kMaxGroupDepth;
+            6 * quint64(SrcGroupListWidget::kSearchRows + 1) + 3 * SrcGroupListWidget::kMaxGroupDepth;
         read = rowsReadBy([&] { tree->searchText("needle"); });
         QVERIFY2(read <= searchBound, qPrintable(QString::number(read)));
         QCOMPARE(treeLines(*tree, true), QStringList({"root", " G1", "  Deep", "   needle"}));
