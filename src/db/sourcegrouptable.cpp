@@ -99,8 +99,7 @@ int SourceGroupTable::getGranted(int userId, int id, SourceGroupData &out)
 bool SourceGroupTable::grantedMoreThan(int userId, int limit)
 {
     return moreRowsThan(__PRETTY_FUNCTION__,
-                        "SELECT 1 FROM " + quoted(m_table) + " WHERE " + m_key + " IN (SELECT group_id FROM " +
-                            quoted(kUserGroupTable) + " WHERE user_id = ?)",
+                        "SELECT 1 FROM " + quoted(kUserGroupTable) + " WHERE user_id = ?",
                         [userId](Statement &statement) { statement.bindInt(userId); }, limit);
 }
 

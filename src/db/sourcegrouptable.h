@@ -44,7 +44,8 @@ public:
                         std::vector<SourceGroupData> &out, std::vector<SliceKey> &keys);
     // The group `id` when it is granted to the user: 0; 8 not granted or no such group; 1.
     int getGranted(int userId, int id, SourceGroupData &out);
-    // At most `limit` groups granted to the user (one row read): true when more are.
+    // Whether the user holds more than `limit` grants of groups (one row read; a grant of
+    // a group that is gone counts too).
     bool grantedMoreThan(int userId, int limit);
 
 private:

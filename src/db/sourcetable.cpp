@@ -241,8 +241,7 @@ int SourceTable::getGrantedSlice(int userId, const int *groupId, const QString &
 bool SourceTable::grantedMoreThan(int userId, int limit)
 {
     return moreRowsThan(__PRETTY_FUNCTION__,
-                        "SELECT 1 FROM " + quoted(m_table) + " WHERE " + m_key + " IN (SELECT source_id FROM " +
-                            quoted(m_userSourceTable) + " WHERE user_id = ?)",
+                        "SELECT 1 FROM " + quoted(m_userSourceTable) + " WHERE user_id = ?",
                         [userId](Statement &statement) { statement.bindInt(userId); }, limit);
 }
 

@@ -52,8 +52,8 @@ public:
     // is written, in any ASCII case. 0; 8 not prepared; 1.
     int getGrantedSlice(int userId, const int *groupId, const QString &text, const SliceKey &after, int limit,
                         std::vector<DataQRM_Source_DevInfo> &out, std::vector<SliceKey> &keys);
-    // At most `limit` sources granted to the user (0 or 1 row read): true when more than
-    // limit are.
+    // Whether the user holds more than `limit` grants of sources, counted without reading
+    // more of them (one row read): a grant of a source that is gone counts too.
     bool grantedMoreThan(int userId, int limit);
 
     // Adds the source when its id is new and grants it to the user: 0; 2 the grant
