@@ -4,8 +4,8 @@
 // the build to the GUI thread's first answer (a queued call posted when the build
 // begins), the rows the views took from the database, and the thumbnails or tiles built.
 // The whole reading of each table is timed beside them, for what a view that read it
-// whole would pay before its first answer. With "tree" the source group tree, which still
-// builds an item for every source granted to the user, is timed once at the same count.
+// whole would pay before its first answer. With "tree" the source group tree is timed once
+// at the same count, every source granted to the user, with the items it built.
 // Run by hand, for example:
 //   build-tests/bin/bench_storedrows [rows 1000000] [repeats 5] [tree]
 #include "db/dboperation.h"
@@ -143,6 +143,23 @@ int main(int argc, char *argv[])
         report("preview strip", stored, sources);
     };
     run(0);
+    const bool withTree = args.value(3) == QLatin1String("tree");
+    const auto timeTree = [](int stored) {
+        std::unique_ptr<SrcGroupListWidget> tree;
+        const Answer answer = firstAnswer([&tree] {
+            tree = std::make_unique<SrcGroupListWidget>();
+            tree->show();
+            return tree->sourceItems().size();
+        });
+        std::printf("source tree    %8d rows stored: first answer %lld ms, %llu rows read, %d source items built\n",
+                    stored, answer.ms, answer.rows, answer.widgets);
+        const quint64 before = SQLiteDB::Statement::rowsStepped();
+        const qint64 searchMs = timed([&tree] { tree->searchText(QStringLiteral("Source 999999")); });
+        std::printf("tree search    %8d rows stored: %lld ms, %llu rows read\n", stored, searchMs,
+                    SQLiteDB::Statement::rowsStepped() - before);
+    };
+    if (withTree)
+        timeTree(0);
 
     QElapsedTimer storing;
     storing.start();
@@ -164,17 +181,10 @@ int main(int argc, char *argv[])
     const qint64 sourceMs = timed([&] { SQLiteDB::SourceTable().getAll(allSources); });
     std::printf("whole readings, for comparison: %zu scenes %lld ms, %zu sources %lld ms\n", allScenes.size(), sceneMs,
                 allSources.size(), sourceMs);
-    if (args.value(3) == QLatin1String("tree")) {
+    if (withTree) {
         TempDb::insertNumbered(env.db.mainPath(),
                                "INSERT INTO dp_user_source (user_id, source_id) VALUES (0, 'enc-' || ?1)", 1, rows);
-        std::unique_ptr<SrcGroupListWidget> tree;
-        const Answer answer = firstAnswer([&tree] {
-            tree = std::make_unique<SrcGroupListWidget>();
-            tree->show();
-            return 1;
-        });
-        std::printf("source tree    %8d rows stored: first answer %lld ms, %llu rows read (not bounded)\n", rows,
-                    answer.ms, answer.rows);
+        timeTree(rows);
     }
     std::printf("machine load average at the end %.2f\n", bench::loadAverage());
     return 0;

@@ -1669,6 +1669,10 @@
         <source>信号列表</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <source>更多...</source>
+        <translation type="unfinished" />
+    </message>
 </context>
 <context>
     <name>SyncTcpJsonDataProcManager</name>

@@ -1669,6 +1669,10 @@
         <source>信号列表</source>
         <translation>Список источников</translation>
     </message>
+    <message>
+        <source>更多...</source>
+        <translation>Ещё...</translation>
+    </message>
 </context>
 <context>
     <name>SyncTcpJsonDataProcManager</name>

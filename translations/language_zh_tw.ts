@@ -1669,6 +1669,10 @@
         <source>信号列表</source>
         <translation>訊號列表</translation>
     </message>
+    <message>
+        <source>更多...</source>
+        <translation>更多...</translation>
+    </message>
 </context>
 <context>
     <name>SyncTcpJsonDataProcManager</name>

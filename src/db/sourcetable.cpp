@@ -212,6 +212,39 @@ int SourceTable::getAll(std::vector<DataQRM_Source_DevInfo> &out, int userId)
     return 0;
 }
 
+int SourceTable::getGrantedSlice(int userId, const int *groupId, const QString &text, const SliceKey &after, int limit,
+                                 std::vector<DataQRM_Source_DevInfo> &out, std::vector<SliceKey> &keys)
+{
+    const std::string pattern = likeContaining(text.toStdString());
+    SliceQuery query{m_table, kFullRowColumns,
+                     groupId ? "group_id = ?" : "name LIKE ? ESCAPE '\\'",
+                     [&](Statement &statement) {
+                         if (groupId)
+                             statement.bindInt(*groupId);
+                         else
+                             statement.bindText(pattern);
+                     },
+                     {"sort", "name"},
+                     [](const char *operation, const Statement &statement) {
+                         reportPrepareError(operation, __LINE__, statement);
+                         return 8;
+                     }};
+    const GrantFilter grants{m_userSourceTable, "source_id", m_key, userId};
+    return readGrantedSlice(__PRETTY_FUNCTION__, query, grants, after, limit, [&out](const Statement &row) {
+        DataQRM_Source_DevInfo info;
+        std::memset(&info, 0, sizeof info);
+        readFullRow(row, info);
+        out.push_back(info);
+    }, &keys);
+}
+
+bool SourceTable::grantedMoreThan(int userId, int limit)
+{
+    return moreRowsThan(__PRETTY_FUNCTION__,
+                        "SELECT 1 FROM " + quoted(m_userSourceTable) + " WHERE user_id = ?",
+                        [userId](Statement &statement) { statement.bindInt(userId); }, limit);
+}
+
 int SourceTable::add(const DataQRM_Source_DevInfo *row, int userId)
 {
     if (!row || emptyField(row->id) || emptyField(row->name) || row->type >= 19 || emptyField(row->media_url) ||

@@ -47,6 +47,14 @@ public:
 
     // Full rows of the sources granted to the user, ordered by sort, then name.
     int getAll(std::vector<DataQRM_Source_DevInfo> &out, int userId);
+    // The same rows one slice at a time: at most `limit` after `after`, appended with their
+    // keys; only those of one group, or (groupId null) those whose name holds `text` as it
+    // is written, in any ASCII case. 0; 8 not prepared; 1.
+    int getGrantedSlice(int userId, const int *groupId, const QString &text, const SliceKey &after, int limit,
+                        std::vector<DataQRM_Source_DevInfo> &out, std::vector<SliceKey> &keys);
+    // Whether the user holds more than `limit` grants of sources, counted without reading
+    // more of them (one row read): a grant of a source that is gone counts too.
+    bool grantedMoreThan(int userId, int limit);
 
     // Adds the source when its id is new and grants it to the user: 0; 2 the grant
     // exists; 4 the user is missing or an insert failed; 7 invalid record; 1.

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <unordered_set>
+
 namespace SQLiteDB {
 
 namespace {
@@ -90,6 +92,142 @@ int readSlice(const char *function, const SliceQuery &query, const SliceKey &aft
         keys->push_back(std::move(key));
     }
     return 0;
+}
+
+namespace {
+
+// The query with its rows limited to those granted, by a join SQLite plans itself.
+SliceQuery joined(const SliceQuery &query, const GrantFilter &grants)
+{
+    SliceQuery out = query;
+    const std::string grant = grants.key + " IN (SELECT " + grants.column + " FROM " + quoted(grants.table) +
+                              " WHERE user_id = ?)";
+    out.condition = query.condition.empty() ? grant : "(" + query.condition + ") AND " + grant;
+    const int userId = grants.userId;
+    out.bind = [bind = query.bind, userId](Statement &statement) {
+        if (bind)
+            bind(statement);
+        statement.bindInt(userId);
+    };
+    return out;
+}
+
+// The query with its rows limited to the given key values.
+SliceQuery among(const SliceQuery &query, const std::string &key, const std::vector<std::shared_ptr<sqlite3_value>> &values)
+{
+    SliceQuery out = query;
+    std::string list;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        list += i ? ", ?" : "?";
+    const std::string in = key + " IN (" + list + ")";
+    out.condition = query.condition.empty() ? in : "(" + query.condition + ") AND " + in;
+    out.bind = [bind = query.bind, &values](Statement &statement) {
+        if (bind)
+            bind(statement);
+        for (const auto &value : values)
+            statement.bindValue(value.get());
+    };
+    return out;
+}
+
+std::string valueText(sqlite3_value *value)
+{
+    const unsigned char *text = sqlite3_value_text(value);
+    return text ? std::string(reinterpret_cast<const char *>(text), std::size_t(sqlite3_value_bytes(value))) : std::string();
+}
+
+} // namespace
+
+int readGrantedSlice(const char *function, const SliceQuery &query, const GrantFilter &grants, const SliceKey &after,
+                     int limit, const std::function<void(const Statement &)> &row, std::vector<SliceKey> *keys)
+{
+    if (limit < 0)
+        return readSlice(function, joined(query, grants), after, limit, row, keys);
+    std::vector<std::shared_ptr<sqlite3_value>> chosen;
+    SliceKey cursor = after;
+    int batch = limit;
+    for (int round = 0; round < 3 && int(chosen.size()) < limit; ++round) {
+        SliceQuery candidates = query;
+        candidates.columns = grants.key;
+        std::vector<std::shared_ptr<sqlite3_value>> ids;
+        std::vector<SliceKey> idKeys;
+        const int result = readSlice(function, candidates, cursor, batch, [&ids](const Statement &statement) {
+            ids.push_back(copied(sqlite3_column_value(statement.handle(), 0)));
+        }, &idKeys);
+        if (result != 0)
+            return result;
+        if (ids.empty()) {
+            limit = int(chosen.size());
+            break;
+        }
+        std::unordered_set<std::string> granted;
+        {
+            DbOperation op;
+            if (!op.isOpen())
+                return 1;
+            std::string list;
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                list += i ? ", ?" : "?";
+            Statement check(op.db(), "SELECT " + grants.column + " FROM " + quoted(grants.table) +
+                                         " WHERE user_id = ? AND " + grants.column + " IN (" + list + ")");
+            if (!check.isPrepared()) {
+                report(function, __LINE__, "SQL:%s\n", check.sql());
+                return check.prepareResult();
+            }
+            check.bindInt(grants.userId);
+            for (const auto &id : ids)
+                check.bindValue(id.get());
+            while (check.step() == SQLITE_ROW)
+                granted.insert(valueText(sqlite3_column_value(check.handle(), 0)));
+        }
+        for (const auto &id : ids) {
+            if (int(chosen.size()) < limit && granted.count(valueText(id.get())))
+                chosen.push_back(id);
+        }
+        if (int(ids.size()) < batch) {
+            // The table ends here: nothing is left for a join to find.
+            limit = int(chosen.size());
+            break;
+        }
+        cursor = idKeys.back();
+        batch *= 4;
+    }
+    if (!chosen.empty()) {
+        const int result = readSlice(function, among(query, grants.key, chosen), SliceKey(), -1, row, keys);
+        if (result != 0)
+            return result;
+    }
+    if (int(chosen.size()) < limit)
+        return readSlice(function, joined(query, grants), cursor, limit - int(chosen.size()), row, keys);
+    return 0;
+}
+
+std::string likeContaining(const std::string &text)
+{
+    std::string pattern = "%";
+    for (const char c : text) {
+        if (c == '%' || c == '_' || c == '\\')
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern + '%';
+}
+
+bool moreRowsThan(const char *function, const std::string &select, const std::function<void(Statement &)> &bind,
+                  int limit)
+{
+    DbOperation op;
+    if (!op.isOpen())
+        return false;
+    Statement statement(op.db(), "SELECT count(*) AS n FROM (" + select + " LIMIT ?)");
+    if (!statement.isPrepared()) {
+        report(function, __LINE__, "SQL:%s\n", statement.sql());
+        return false;
+    }
+    if (bind)
+        bind(statement);
+    statement.bindInt(limit + 1);
+    return statement.step() == SQLITE_ROW && statement.int64Value("n") > limit;
 }
 
 } // namespace SQLiteDB

@@ -47,6 +47,33 @@ struct SliceQuery
 int readSlice(const char *function, const SliceQuery &query, const SliceKey &after, int limit,
               const std::function<void(const Statement &)> &row, std::vector<SliceKey> *keys = nullptr);
 
+// The rows of a table granted to a user in a grant table: `key` of the read table is named
+// in `column` of `table`, beside user_id.
+struct GrantFilter
+{
+    std::string table;
+    std::string column;
+    std::string key;
+    int userId = 0;
+};
+
+// readSlice keeping only the rows granted to the user. A limited reading takes the next
+// rows in order from the table first and asks the grant table about those only, a few
+// growing rounds, before it lets SQLite join the two: a slice then costs a reading of
+// each table, not a lookup for every grant.
+int readGrantedSlice(const char *function, const SliceQuery &query, const GrantFilter &grants, const SliceKey &after,
+                     int limit, const std::function<void(const Statement &)> &row, std::vector<SliceKey> *keys);
+
+// A LIKE pattern (with ESCAPE '\\') for the texts that hold `text` as it is written: its
+// own '%', '_' and '\\' match only themselves.
+std::string likeContaining(const std::string &text);
+
+// Whether `select` (a SELECT with the values `bind` binds first) gives more than `limit`
+// rows, counted in SQL without taking more than limit + 1 of them: one row read. False
+// when it cannot be read.
+bool moreRowsThan(const char *function, const std::string &select, const std::function<void(Statement &)> &bind,
+                  int limit);
+
 // The pages of an ordered table that a view shows one at a time: the rows of the current
 // page only, and the key each page visited since the reset starts after, so that paging
 // back shows what was shown before. A page read takes one row more than a page holds, to

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -167,63 +168,214 @@ void SrcGroupListWidget::init(const DevsMantainTiming &timing)
 
 void SrcGroupListWidget::loadTree()
 {
-    const int userId = UIData::instance()->getCurrentUserId();
-    std::vector<SourceGroupData> groups;
-    SQLiteDB::SourceGroupTable().getAll(groups, userId);
-    std::vector<DataQRM_Source_DevInfo> sources;
-    SQLiteDB::SourceTable().getAll(sources, userId);
-    m_rows = sources;
-
-    std::vector<bool> groupPlaced(groups.size(), false);
-    std::vector<bool> sourcePlaced(sources.size(), false);
-    addChildren(0, m_root, groups, groupPlaced, sources, sourcePlaced);
+    m_userId = UIData::instance()->getCurrentUserId();
+    // Two counts of at most one row each decide: a few rows are built whole, as the
+    // operator knows the tree; many are built as they are opened.
+    m_whole = !SQLiteDB::SourceTable().grantedMoreThan(m_userId, kWholeTreeRows) &&
+              !SQLiteDB::SourceGroupTable().grantedMoreThan(m_userId, kWholeTreeRows);
+    m_loads[m_root] = GroupLoad();
+    loadSlice(m_root, m_whole ? -1 : kSliceRows, m_whole);
 }
 
-void SrcGroupListWidget::addChildren(int groupId, QTreeWidgetItem *parent, const std::vector<SourceGroupData> &groups,
-                                     std::vector<bool> &groupPlaced,
-                                     const std::vector<DataQRM_Source_DevInfo> &sources,
-                                     std::vector<bool> &sourcePlaced)
+void SrcGroupListWidget::loadSlice(QTreeWidgetItem *group, int limit, bool whole)
 {
-    // A group that names itself as its parent (group 0 under the top included) would
-    // hold itself: it is left out. Entries are marked placed before their children are
-    // looked for, so none is placed twice and the walk always ends.
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        if (groupPlaced[i] || groups[i].parent_id != groupId || groups[i].id == groups[i].parent_id)
-            continue;
-        groupPlaced[i] = true;
-        const SourceGroupData &group = groups[i];
-        auto *item = new QTreeWidgetItem(parent);
-        item->setText(0, QString::fromStdString(group.name));
-        item->setData(0, RoleId, static_cast<uint>(group.id));
-        item->setData(0, RoleIsSource, 0);
-        item->setSizeHint(0, QSize(120, 30));
-        item->setIcon(0, QIcon(QString::fromLatin1(kIconFolder)));
-        setGroupFlags(item);
-        addChildren(group.id, item, groups, groupPlaced, sources, sourcePlaced);
+    const auto found = m_loads.find(group);
+    if (found == m_loads.end())
+        return;
+    // Entries of an unordered_map stay where they are while others are added.
+    GroupLoad &load = found->second;
+    load.read = true;
+    const int groupId = static_cast<int>(group->data(0, RoleId).toUInt());
+    const int asked = limit < 0 ? -1 : limit + 1;
+    int room = limit;
+    if (!load.groupsDone) {
+        std::vector<SourceGroupData> rows;
+        std::vector<SQLiteDB::SliceKey> keys;
+        SQLiteDB::SourceGroupTable().getGrantedSlice(m_userId, &groupId, std::string(), load.groupsAfter, asked, rows,
+                                                     keys);
+        load.groupsDone = limit < 0 || rows.size() <= static_cast<std::size_t>(limit);
+        if (!load.groupsDone)
+            rows.resize(static_cast<std::size_t>(limit));
+        if (!rows.empty() && keys.size() >= rows.size())
+            load.groupsAfter = keys[rows.size() - 1];
+        room -= static_cast<int>(rows.size());
+        for (const SourceGroupData &row : rows) {
+            QTreeWidgetItem *item = placeGroup(group, row, true);
+            if (whole && !m_loads.at(item).read)
+                loadSlice(item, -1, true);
+        }
     }
+    if (load.groupsDone && !load.sourcesDone && (limit < 0 || room > 0)) {
+        std::vector<DataQRM_Source_DevInfo> rows;
+        std::vector<SQLiteDB::SliceKey> keys;
+        SQLiteDB::SourceTable().getGrantedSlice(m_userId, &groupId, QString(), load.sourcesAfter,
+                                                limit < 0 ? -1 : room + 1, rows, keys);
+        load.sourcesDone = limit < 0 || rows.size() <= static_cast<std::size_t>(room);
+        if (!load.sourcesDone)
+            rows.resize(static_cast<std::size_t>(room));
+        if (!rows.empty() && keys.size() >= rows.size())
+            load.sourcesAfter = keys[rows.size() - 1];
+        for (const DataQRM_Source_DevInfo &row : rows)
+            placeSource(group, row, true);
+    }
+    updateMore(group);
+}
 
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        if (sourcePlaced[i] || sources[i].group_id != groupId)
-            continue;
-        sourcePlaced[i] = true;
-        const DataQRM_Source_DevInfo &row = sources[i];
-        m_userData.push_back(std::make_unique<SourceInfoUserData>(row));
-        SourceInfoUserData *data = m_userData.back().get();
-        auto *item = new QTreeWidgetItem(parent);
-        item->setIcon(0, QIcon(QString::fromLatin1(kIconOnline)));
-        item->setText(0, fieldText(row.name));
-        item->setData(0, RoleIsSource, 1);
-        item->setData(0, RoleId, fieldText(row.id));
-        const QString ip = fieldText(row.ip);
-        item->setData(0, RoleIp, ip);
-        // For code of this process only: nothing reads it back from drag data, which
-        // may come from another program.
-        item->setData(0, RoleUserData, static_cast<qulonglong>(reinterpret_cast<quintptr>(data)));
-        m_proc->addIp(ip);
-        setSourceFlags(item);
-        m_sourceItems.append(item);
-        m_itemData.insert(item, data);
+void SrcGroupListWidget::place(QTreeWidgetItem *parent, QTreeWidgetItem *item, bool inOrder)
+{
+    GroupLoad &load = m_loads.at(parent);
+    if (item->parent() == parent) {
+        // Moved into its place: it stays open when it was.
+        const bool open = item->isExpanded();
+        parent->removeChild(item);
+        parent->insertChild(load.placed++, item);
+        item->setExpanded(open);
+        return;
     }
+    if (inOrder) {
+        parent->insertChild(load.placed, item);
+        ++load.placed;
+        return;
+    }
+    // Found early: among the others found early, at the place the table's order gives.
+    const int end = parent->childCount() - (load.more ? 1 : 0);
+    int at = load.placed;
+    while (at < end && !comesBefore(item, parent->child(at)))
+        ++at;
+    parent->insertChild(at, item);
+}
+
+bool SrcGroupListWidget::comesBefore(const QTreeWidgetItem *a, const QTreeWidgetItem *b) const
+{
+    if (isSource(a) != isSource(b))
+        return isSource(b);
+    if (!isSource(a)) // a group's id is its rowid, the order of the groups' table
+        return a->data(0, RoleId).toUInt() < b->data(0, RoleId).toUInt();
+    const auto key = [this](const QTreeWidgetItem *item) {
+        return std::make_tuple(m_sourceSort.value(item), item->text(0).toUtf8(), item->data(0, RoleId).toString());
+    };
+    return key(a) < key(b);
+}
+
+QTreeWidgetItem *SrcGroupListWidget::placeGroup(QTreeWidgetItem *parent, const SourceGroupData &group, bool inOrder)
+{
+    QTreeWidgetItem *item = m_groupItems.value(group.id, nullptr);
+    if (item) {
+        if (inOrder)
+            place(parent, item, true);
+        return item;
+    }
+    item = new QTreeWidgetItem;
+    item->setText(0, QString::fromStdString(group.name));
+    item->setData(0, RoleId, static_cast<uint>(group.id));
+    item->setData(0, RoleIsSource, 0);
+    item->setSizeHint(0, QSize(120, 30));
+    item->setIcon(0, QIcon(QString::fromLatin1(kIconFolder)));
+    setGroupFlags(item);
+    GroupLoad &load = m_loads[item];
+    if (group.id == 0) {
+        // Group 0 is the top: its children stand under the root and nowhere else.
+        load.read = load.groupsDone = load.sourcesDone = true;
+    } else {
+        m_groupItems.insert(group.id, item);
+        // Its children are not read yet: it shows that it can be opened.
+        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    }
+    place(parent, item, inOrder);
+    applySearchTo(item);
+    return item;
+}
+
+QTreeWidgetItem *SrcGroupListWidget::placeSource(QTreeWidgetItem *parent, const DataQRM_Source_DevInfo &row,
+                                                 bool inOrder)
+{
+    const QString id = fieldText(row.id);
+    QTreeWidgetItem *item = m_sourceById.value(id, nullptr);
+    if (item) {
+        if (inOrder)
+            place(parent, item, true);
+        return item;
+    }
+    m_rows.push_back(row);
+    m_userData.push_back(std::make_unique<SourceInfoUserData>(row));
+    SourceInfoUserData *data = m_userData.back().get();
+    item = new QTreeWidgetItem;
+    item->setIcon(0, QIcon(QString::fromLatin1(kIconOnline)));
+    item->setText(0, fieldText(row.name));
+    item->setData(0, RoleIsSource, 1);
+    item->setData(0, RoleId, id);
+    const QString ip = fieldText(row.ip);
+    item->setData(0, RoleIp, ip);
+    // For code of this process only: nothing reads it back from drag data, which
+    // may come from another program.
+    item->setData(0, RoleUserData, static_cast<qulonglong>(reinterpret_cast<quintptr>(data)));
+    // The poll asks the addresses of the built items only.
+    m_proc->addIp(ip);
+    setSourceFlags(item);
+    m_sourceItems.append(item);
+    m_itemData.insert(item, data);
+    m_sourceById.insert(id, item);
+    m_sourceSort.insert(item, row.sort);
+    place(parent, item, inOrder);
+    applySearchTo(item);
+    return item;
+}
+
+void SrcGroupListWidget::updateMore(QTreeWidgetItem *group)
+{
+    GroupLoad &load = m_loads.at(group);
+    const bool done = load.groupsDone && load.sourcesDone;
+    if (done) {
+        delete load.more;
+        load.more = nullptr;
+        group->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+        return;
+    }
+    if (load.more)
+        return;
+    load.more = new QTreeWidgetItem;
+    load.more->setText(0, tr("更多..."));
+    load.more->setData(0, RoleMore, true);
+    setGroupFlags(load.more);
+    load.more->setHidden(!m_search.isEmpty());
+    group->addChild(load.more);
+}
+
+void SrcGroupListWidget::loadMore(QTreeWidgetItem *group)
+{
+    const auto found = m_loads.find(group);
+    if (found != m_loads.end() && !(found->second.groupsDone && found->second.sourcesDone))
+        loadSlice(group, kSliceRows, false);
+}
+
+bool SrcGroupListWidget::isMoreItem(const QTreeWidgetItem *item)
+{
+    return item && item->data(0, RoleMore).toBool();
+}
+
+QTreeWidgetItem *SrcGroupListWidget::groupItem(int groupId, QSet<int> &notShown)
+{
+    std::vector<SourceGroupData> chain;
+    QSet<int> seen;
+    QTreeWidgetItem *top = nullptr;
+    for (int at = groupId; !top;) {
+        top = at == 0 ? m_root : m_groupItems.value(at, nullptr);
+        if (top)
+            break;
+        SourceGroupData group{};
+        if (notShown.contains(at) || seen.contains(at) || chain.size() >= std::size_t(kMaxGroupDepth) ||
+            SQLiteDB::SourceGroupTable().getGranted(m_userId, at, group) != 0 || group.id == group.parent_id) {
+            notShown.insert(at);
+            notShown.unite(seen);
+            return nullptr;
+        }
+        seen.insert(at);
+        chain.push_back(group);
+        at = group.parent_id;
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        top = placeGroup(top, *it, false);
+    return top;
 }
 
 void SrcGroupListWidget::reload()
@@ -233,6 +385,12 @@ void SrcGroupListWidget::reload()
     m_sourceItems.clear();
     m_itemData.clear();
     m_userData.clear();
+    m_rows.clear();
+    m_loads.clear();
+    m_groupItems.clear();
+    m_sourceById.clear();
+    m_sourceSort.clear();
+    m_search.clear();
     m_proc->clearIpList();
     loadTree();
 }
@@ -277,12 +435,66 @@ void SrcGroupListWidget::setItemIcon(QTreeWidgetItem *item, int state)
 void SrcGroupListWidget::searchText(QString text)
 {
     qDebug().noquote().nospace() << "SrcGroupListWidget::searchText " << text;
+    m_search = text;
     if (text.isEmpty()) {
         setSubtreeHidden(m_root, false);
         return;
     }
     setSubtreeHidden(m_root, true);
     searchChildren(m_root, text);
+    // A tree built whole holds every match already.
+    if (!m_whole)
+        showStoredMatches(text);
+}
+
+void SrcGroupListWidget::showStoredMatches(const QString &text)
+{
+    QSet<int> notShown;
+    std::vector<SourceGroupData> groups;
+    std::vector<SQLiteDB::SliceKey> keys;
+    SQLiteDB::SourceGroupTable().getGrantedSlice(m_userId, nullptr, text.toStdString(), SQLiteDB::SliceKey(),
+                                                 kSearchRows + 1, groups, keys);
+    bool cut = groups.size() > std::size_t(kSearchRows);
+    groups.resize(std::min(groups.size(), std::size_t(kSearchRows)));
+    for (const SourceGroupData &group : groups) {
+        if (group.id == 0 || group.id == group.parent_id)
+            continue;
+        if (QTreeWidgetItem *item = groupItem(group.id, notShown))
+            showWithParents(item);
+    }
+    std::vector<DataQRM_Source_DevInfo> sources;
+    keys.clear();
+    SQLiteDB::SourceTable().getGrantedSlice(m_userId, nullptr, text, SQLiteDB::SliceKey(), kSearchRows + 1, sources,
+                                            keys);
+    cut = cut || sources.size() > std::size_t(kSearchRows);
+    sources.resize(std::min(sources.size(), std::size_t(kSearchRows)));
+    if (cut)
+        qInfo().noquote() << "SrcGroupListWidget: the search shows the first" << kSearchRows
+                          << "matching groups and sources";
+    for (const DataQRM_Source_DevInfo &row : sources) {
+        QTreeWidgetItem *parent = groupItem(row.group_id, notShown);
+        if (!parent)
+            continue;
+        QTreeWidgetItem *item = m_sourceById.value(fieldText(row.id), nullptr);
+        if (!item)
+            item = placeSource(parent, row, false);
+        showWithParents(item);
+    }
+}
+
+void SrcGroupListWidget::applySearchTo(QTreeWidgetItem *item)
+{
+    if (m_search.isEmpty())
+        return;
+    item->setHidden(true);
+    if (item->text(0).contains(m_search, Qt::CaseInsensitive))
+        showWithParents(item);
+}
+
+void SrcGroupListWidget::showWithParents(QTreeWidgetItem *item)
+{
+    for (QTreeWidgetItem *up = item; up; up = up->parent())
+        up->setHidden(false);
 }
 
 void SrcGroupListWidget::setSubtreeHidden(QTreeWidgetItem *item, bool hidden)
@@ -297,10 +509,8 @@ void SrcGroupListWidget::searchChildren(QTreeWidgetItem *item, const QString &te
     for (int i = 0; i < item->childCount(); ++i) {
         QTreeWidgetItem *child = item->child(i);
         searchChildren(child, text);
-        if (child->text(0).contains(text, Qt::CaseInsensitive)) {
-            for (QTreeWidgetItem *up = child; up; up = up->parent())
-                up->setHidden(false);
-        }
+        if (!isMoreItem(child) && child->text(0).contains(text, Qt::CaseInsensitive))
+            showWithParents(child);
     }
 }
 
@@ -308,10 +518,19 @@ void SrcGroupListWidget::onItemClicked(QTreeWidgetItem *item, int)
 {
     if (!item)
         return;
-    if (item->data(0, RoleIsSource).toInt() == 1)
+    if (isMoreItem(item)) {
+        // The item goes away with the slice it reads: after the view is done with the click.
+        QTreeWidgetItem *group = item->parent();
+        const int groupId = group == m_root ? 0 : static_cast<int>(group->data(0, RoleId).toUInt());
+        QMetaObject::invokeMethod(this, [this, groupId] {
+            if (QTreeWidgetItem *target = groupId == 0 ? m_root : m_groupItems.value(groupId, nullptr))
+                loadMore(target);
+        }, Qt::QueuedConnection);
+    } else if (item->data(0, RoleIsSource).toInt() == 1) {
         makeCurrent(item);
-    else
+    } else {
         item->setExpanded(!item->isExpanded());
+    }
 }
 
 void SrcGroupListWidget::onItemEntered(QTreeWidgetItem *item, int column)
@@ -325,6 +544,10 @@ void SrcGroupListWidget::onItemExpanded(QTreeWidgetItem *item)
 {
     if (item && item->data(0, RoleId).toUInt() != 0)
         item->setIcon(0, QIcon(QString::fromLatin1(kIconFolderOpen)));
+    // A group's first slice is read when it is first opened.
+    const auto found = item ? m_loads.find(item) : m_loads.end();
+    if (found != m_loads.end() && !found->second.read)
+        loadSlice(item, kSliceRows, false);
 }
 
 void SrcGroupListWidget::onItemCollapsed(QTreeWidgetItem *item)

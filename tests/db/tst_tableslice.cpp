@@ -4,10 +4,12 @@
 // one more, wherever it lies in the table.
 #include "db/dboperation.h"
 #include "db/matrixscenetable.h"
+#include "db/sourcetable.h"
 #include "db/tableslice.h"
 #include "db/wallscenetable.h"
 
 #include "dbtestutil.h"
+#include "tempdb.h"
 #include "scenerows.h"
 
 #include <QtTest>
@@ -44,6 +46,63 @@ class TestTableSlice : public QObject
 private slots:
     void init() { m_db.reset(new FreshDb); }
     void cleanup() { m_db.reset(); }
+
+    void grantedSlicesHoldTheGrantedOrder_data()
+    {
+        QTest::addColumn<int>("every"); // every n-th source is granted; 0 none
+        QTest::addColumn<int>("from");  // and only those numbered from here
+        QTest::newRow("all") << 1 << 1;
+        QTest::newRow("every seventh") << 7 << 1;
+        QTest::newRow("only the last few, past the rounds") << 1 << 2990;
+        QTest::newRow("none") << 0 << 1;
+    }
+    // Sources granted to a user, slice by slice, are the ones the join of the two tables
+    // gives, each once and in its order, however thinly they are granted; the grants of
+    // another user count for nothing.
+    void grantedSlicesHoldTheGrantedOrder()
+    {
+        QFETCH(int, every);
+        QFETCH(int, from);
+        const int stored = 3000;
+        QVERIFY(TempDb::insertNumbered(m_db->mainPath(),
+                                       "INSERT INTO dp_source (id, name, type, ip, media_url, group_id, sort) VALUES "
+                                       "('s' || ?1, 'n' || (?1 % 97), 1, '127.0.0.2', 'rtsp://x', ?1 % 2, ?1 % 13)",
+                                       1, stored));
+        QVERIFY(TempDb::insertNumbered(m_db->mainPath(),
+                                       "INSERT INTO dp_user_source (user_id, source_id) VALUES (1, 's' || ?1)", 1,
+                                       stored));
+        if (every > 0)
+            QVERIFY(TempDb::insertNumbered(
+                m_db->mainPath(),
+                QStringLiteral("INSERT INTO dp_user_source (user_id, source_id) SELECT 0, 's' || ?1 WHERE ?1 %% %1 = 0 "
+                               "AND ?1 >= %2")
+                    .arg(every)
+                    .arg(from)
+                    .replace("%%", "%"),
+                1, stored));
+        const QStringList whole = m_db->mainRows(
+            "SELECT id FROM dp_source WHERE group_id = 1 AND id IN (SELECT source_id FROM dp_user_source WHERE "
+            "user_id = 0) ORDER BY sort, name, rowid");
+        const int group = 1;
+        QStringList paged;
+        SQLiteDB::SliceKey after;
+        for (int slice = 0; slice < stored; ++slice) {
+            std::vector<DataQRM_Source_DevInfo> rows;
+            std::vector<SQLiteDB::SliceKey> keys;
+            const quint64 before = SQLiteDB::Statement::rowsStepped();
+            QCOMPARE(SQLiteDB::SourceTable().getGrantedSlice(0, &group, QString(), after, 10, rows, keys), 0);
+            const quint64 read = SQLiteDB::Statement::rowsStepped() - before;
+            // The rounds take 10, 40 and 160 rows in order, then the join takes its ten.
+            QVERIFY2(read <= 2 * (10 + 40 + 160) + 10, qPrintable(QString::number(read)));
+            QCOMPARE(keys.size(), rows.size());
+            for (const DataQRM_Source_DevInfo &row : rows)
+                paged << QString::fromLatin1(row.id);
+            if (rows.size() < 10)
+                break;
+            after = keys.back();
+        }
+        QCOMPARE(paged, whole);
+    }
 
     void pagesHoldTheWholeOrder_data()
     {

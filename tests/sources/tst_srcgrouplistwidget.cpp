@@ -7,6 +7,7 @@
 #include "sources/srcgrouplistwidget.h"
 
 #include "core/uidata.h"
+#include "db/dboperation.h"
 #include "db/sourcetable.h"
 
 #include "artifacts.h"
@@ -16,6 +17,7 @@
 #include "logcapture.h"
 #include "netns.h"
 #include "sourcerows.h"
+#include "tempdb.h"
 #include "testenv.h"
 #include "threadcount.h"
 
@@ -27,6 +29,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -129,6 +132,34 @@ SourceInfo sourceNamed(const char *id)
     return info;
 }
 
+// Rows every statement took while step ran.
+quint64 rowsReadBy(const std::function<void()> &step)
+{
+    const quint64 before = SQLiteDB::Statement::rowsStepped();
+    step();
+    return SQLiteDB::Statement::rowsStepped() - before;
+}
+
+int itemCount(const QTreeWidgetItem *item)
+{
+    int count = 1;
+    for (int i = 0; i < item->childCount(); ++i)
+        count += itemCount(item->child(i));
+    return count;
+}
+
+// Opens every group, as far as groups are built, until nothing new appears.
+void openEveryGroup(QTreeWidgetItem *item)
+{
+    for (int i = 0; i < item->childCount(); ++i) {
+        QTreeWidgetItem *child = item->child(i);
+        if (child->data(0, SrcGroupListWidget::RoleIsSource).toInt() == 0 && !SrcGroupListWidget::isMoreItem(child)) {
+            child->setExpanded(true);
+            openEveryGroup(child);
+        }
+    }
+}
+
 // Puts UIData's current source back when a test ends, whatever happened.
 auto restoreCurrentSource()
 {
@@ -170,6 +201,24 @@ private:
         QCOMPARE(SQLiteDB::SourceTable().add(&row, user), 0);
     }
     void addUsers() { QCOMPARE(exec("INSERT INTO dp_user (id, name) VALUES (0, 'admin'), (3, 'operator')"), 0); }
+    // count sources granted to the user in `group`, named "<prefix> <n>" and sorted by n.
+    void addNumberedSources(const QString &prefix, int group, int count)
+    {
+        QVERIFY(TempDb::insertNumbered(m_db->mainPath(),
+                                       QStringLiteral("INSERT INTO dp_source (id, name, type, ip, media_url, group_id, sort) "
+                                                      "VALUES ('%1-' || ?1, '%1 ' || ?1, 1, '%2', 'rtsp://%2/main', "
+                                                      "%3, ?1)")
+                                           .arg(prefix, nodeIp(9))
+                                           .arg(group),
+                                       1, count));
+        QVERIFY(TempDb::insertNumbered(
+            m_db->mainPath(),
+            QStringLiteral("INSERT INTO dp_user_source (user_id, source_id) VALUES (0, '%1-' || ?1)").arg(prefix), 1,
+            count));
+    }
+    // Enough granted sources, in a group the user does not see, that the tree is built
+    // as it is opened rather than whole.
+    void makeTreeLazy() { addNumberedSources("pad", 30, SrcGroupListWidget::kWholeTreeRows + 1); }
 
     // A: groups A (parent 0) and B (parent A); s1 in B, s2 at the top.
     void seedTwoLevels()
@@ -234,11 +283,21 @@ private slots:
         QCOMPARE(tree->sourceItems().size(), 2);
     }
 
+    void onlyGrantedAndReachable_data()
+    {
+        QTest::addColumn<bool>("lazy");
+        QTest::newRow("built whole") << false;
+        QTest::newRow("built as opened") << true;
+    }
     // What is not granted, or hangs under something not shown, appears nowhere; the
-    // order is the group list's (by parent), then the sources by sort and name.
+    // order is the group list's (by parent), then the sources by sort and name, the same
+    // whether the tree is built whole or as its groups are opened.
     void onlyGrantedAndReachable()
     {
+        QFETCH(bool, lazy);
         addUsers();
+        if (lazy)
+            makeTreeLazy();
         addGroup(10, "top-b", 0);
         addGroup(11, "under-ungranted", 30);
         addGroup(12, "top-a", 0);
@@ -257,9 +316,105 @@ private slots:
         addSource("s-other-user", "hidden5", nodeIp(2), 0, 1, 3);
         addSource("s-top", "top", nodeIp(2), 0);
         auto tree = makeTree();
+        if (lazy) {
+            QCOMPARE(treeLines(*tree), QStringList({"root", " top-b", " top-a", " top", " top-zero"}));
+            openEveryGroup(tree->rootItem());
+        }
         QCOMPARE(treeLines(*tree), QStringList({"root", " top-b", " top-a", "  inner", "  alpha", "  beta", "  zeta",
                                                 " top", " top-zero"}));
         QCOMPARE(tree->sourceItems().size(), 5);
+    }
+
+    // A million granted sources, half at the top and half in G1, and one more deep under
+    // G1: the tree reads and builds a slice of what it shows, another when a group is
+    // opened or its "more" item clicked, and a search reads its matches in a slice.
+    void millionSourcesCostWhatIsShown()
+    {
+        const int slice = SrcGroupListWidget::kSliceRows;
+        addUsers();
+        addGroup(1, "G1", 0);
+        addGroup(2, "Deep", 1);
+        QVERIFY(TempDb::insertNumbered(m_db->mainPath(),
+                                       QStringLiteral("INSERT INTO dp_source (id, name, type, ip, media_url, group_id, "
+                                                      "sort) VALUES ('enc-' || ?1, 'Source ' || ?1, 1, '%1', "
+                                                      "'rtsp://%1/main', ?1 % 2, ?1)")
+                                           .arg(nodeIp(9)),
+                                       1, 1000000));
+        QVERIFY(TempDb::insertNumbered(m_db->mainPath(),
+                                       "INSERT INTO dp_user_source (user_id, source_id) VALUES (0, 'enc-' || ?1)", 1,
+                                       1000000));
+        addSource("needle", "needle", nodeIp(9), 2, 2000000);
+
+        std::unique_ptr<SrcGroupListWidget> tree;
+        // A slice with the row after it, read in order, its grants and its rows: at most
+        // three times its rows.
+        const quint64 sliceBound = 3 * quint64(slice + 1);
+        // Two counts, a slice of groups and a slice of sources.
+        const quint64 bound = 2 + 2 * sliceBound;
+        quint64 read = rowsReadBy([&] { tree = makeTree(); });
+        QVERIFY2(read <= bound, qPrintable(QString::number(read)));
+        QTreeWidgetItem *root = tree->rootItem();
+        QCOMPARE(root->childCount(), slice + 1);
+        QCOMPARE(root->child(0)->text(0), QString("G1"));
+        QCOMPARE(root->child(1)->text(0), QString("Source 2"));
+        QCOMPARE(root->child(slice - 1)->text(0), QString("Source %1").arg(2 * (slice - 1)));
+        QTreeWidgetItem *more = root->child(slice);
+        QVERIFY(SrcGroupListWidget::isMoreItem(more));
+        QCOMPARE(more->text(0), QCoreApplication::translate("SrcGroupListWidget", "更多..."));
+        QVERIFY(!(more->flags() & Qt::ItemIsDragEnabled));
+        QCOMPARE(itemCount(root), slice + 2);
+        QCOMPARE(tree->sourceItems().size(), slice - 1);
+
+        // The "more" item reads the next slice in place of itself.
+        QVERIFY(QTest::qWaitForWindowExposed(tree.get()));
+        tree->treeWidget()->scrollToItem(more);
+        read = rowsReadBy([&] {
+            clickItem(*tree, more);
+            QTRY_COMPARE(root->childCount(), 2 * slice + 1);
+        });
+        QVERIFY2(read <= sliceBound, qPrintable(QString::number(read)));
+        QCOMPARE(root->child(slice)->text(0), QString("Source %1").arg(2 * slice));
+        QVERIFY(SrcGroupListWidget::isMoreItem(root->child(2 * slice)));
+
+        // Opening a group reads its first slice: its subgroup, then its sources.
+        QTreeWidgetItem *g1 = root->child(0);
+        QCOMPARE(g1->childCount(), 0);
+        QCOMPARE(g1->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+        read = rowsReadBy([&] { g1->setExpanded(true); });
+        QVERIFY2(read <= 2 * sliceBound, qPrintable(QString::number(read)));
+        QCOMPARE(g1->childCount(), slice + 1);
+        QCOMPARE(g1->child(0)->text(0), QString("Deep"));
+        QCOMPARE(g1->child(1)->text(0), QString("Source 1"));
+        QCOMPARE(tree->sourceItems().size(), 3 * slice - 2);
+
+        // A search reads a slice of matches and places each under its groups, however far
+        // into its group it stands.
+        const quint64 searchBound =
+            6 * quint64(SrcGroupListWidget::kSearchRows + 1) + 3 * SrcGroupListWidget::kMaxGroupDepth;
+        read = rowsReadBy([&] { tree->searchText("needle"); });
+        QVERIFY2(read <= searchBound, qPrintable(QString::number(read)));
+        QCOMPARE(treeLines(*tree, true), QStringList({"root", " G1", "  Deep", "   needle"}));
+        read = rowsReadBy([&] { tree->searchText("source 999999"); });
+        QVERIFY2(read <= searchBound, qPrintable(QString::number(read)));
+        QCOMPARE(treeLines(*tree, true), QStringList({"root", " G1", "  Source 999999"}));
+        QTreeWidgetItem *far = itemNamed(*tree, "Source 999999");
+        QCOMPARE(g1->indexOfChild(far), g1->childCount() - 2);
+        QVERIFY(SrcGroupListWidget::isMoreItem(g1->child(g1->childCount() - 1)));
+        // Many matches: the first slice of them, with one line.
+        {
+            LogCapture log;
+            read = rowsReadBy([&] { tree->searchText("Source 12"); });
+            QVERIFY2(read <= searchBound, qPrintable(QString::number(read)));
+            QVERIFY(log.contains("the search shows the first 100 matching groups and sources"));
+            const QStringList shown = treeLines(*tree, true);
+            QVERIFY(shown.size() > SrcGroupListWidget::kSearchRows / 2);
+            QVERIFY(shown.size() <= SrcGroupListWidget::kSearchRows + 2);
+        }
+        // Cleared, the tree shows what it built again.
+        tree->searchText(QString());
+        QCOMPARE(treeLines(*tree, true).size(), itemCount(root));
+        QVERIFY(tree->sourceItems().size() > 3 * slice);
+        QVERIFY(tree->sourceItems().size() <= 3 * slice + SrcGroupListWidget::kSearchRows);
     }
 
     // The record a source item makes current holds the row's fields the views read.
@@ -298,23 +453,35 @@ private slots:
 
     void search_data()
     {
+        QTest::addColumn<bool>("lazy");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("visible");
         const QStringList all{"root", " A", "  Bgrp", "   cam-3", "   other-1", "  other-2", " top"};
-        QTest::newRow("upper case") << "" << "CAM" << QStringList{"root", " A", "  Bgrp", "   cam-3"};
-        QTest::newRow("lower case for upper") << "" << "bgrp" << QStringList{"root", " A", "  Bgrp"};
-        QTest::newRow("top-level source") << "" << "to" << QStringList{"root", " top"};
-        QTest::newRow("several") << "" << "other" << QStringList{"root", " A", "  Bgrp", "   other-1", "  other-2"};
-        QTest::newRow("no match") << "" << "zzz" << QStringList{};
-        QTest::newRow("cleared") << "CAM" << "" << all;
-        QTest::newRow("new search after one") << "CAM" << "top" << QStringList{"root", " top"};
+        // Built as opened, the tree shows what it built: the top, and what a search found.
+        const QStringList builtAfterCam{"root", " A", "  Bgrp", "   cam-3", " top"};
+        for (const bool lazy : {false, true}) {
+            const auto row = [lazy](const char *name) {
+                return &QTest::newRow(qPrintable(QString(name) + (lazy ? " (built as opened)" : " (built whole)")));
+            };
+            *row("upper case") << lazy << "" << "CAM" << QStringList{"root", " A", "  Bgrp", "   cam-3"};
+            *row("lower case for upper") << lazy << "" << "bgrp" << QStringList{"root", " A", "  Bgrp"};
+            *row("top-level source") << lazy << "" << "to" << QStringList{"root", " top"};
+            *row("several") << lazy << "" << "other"
+                            << QStringList{"root", " A", "  Bgrp", "   other-1", "  other-2"};
+            *row("no match") << lazy << "" << "zzz" << QStringList{};
+            *row("wildcards are letters") << lazy << "" << "o_h" << QStringList{};
+            *row("cleared") << lazy << "CAM" << "" << (lazy ? builtAfterCam : all);
+            *row("new search after one") << lazy << "CAM" << "top" << QStringList{"root", " top"};
+        }
     }
     void search()
     {
+        QFETCH(bool, lazy);
         QFETCH(QString, before);
         QFETCH(QString, text);
         QFETCH(QStringList, visible);
+        const QStringList all{"root", " A", "  Bgrp", "   cam-3", "   other-1", "  other-2", " top"};
         addUsers();
         addGroup(1, "A", 0);
         addGroup(2, "Bgrp", 1);
@@ -322,6 +489,8 @@ private slots:
         addSource("o1", "other-1", nodeIp(2), 2, 2);
         addSource("o2", "other-2", nodeIp(2), 1);
         addSource("t", "top", nodeIp(2), 0);
+        if (lazy)
+            makeTreeLazy();
         auto tree = makeTree();
         if (!before.isEmpty())
             tree->searchText(before);
@@ -329,6 +498,12 @@ private slots:
         tree->searchText(text);
         QCOMPARE(treeLines(*tree, true), visible);
         QVERIFY(log.contains("SrcGroupListWidget::searchText " + text));
+        // What a search built early takes its place when its group is read: opened, the
+        // tree is the whole one, each item once.
+        tree->searchText(QString());
+        openEveryGroup(tree->rootItem());
+        QCOMPARE(treeLines(*tree), all);
+        QCOMPARE(tree->sourceItems().size(), 4);
     }
 
     void groupClickTogglesSourceClickDoesNot()
