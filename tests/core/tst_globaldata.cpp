@@ -9,6 +9,7 @@
 #include "db/dbconnection.h"
 #include "dbtestutil.h"
 #include "fakecards.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "testenv.h"
 #include "testfiles.h"
@@ -245,7 +246,7 @@ private slots:
         std::unique_ptr<QThread> worker(QThread::create(
             [] { QCOMPARE(GlobalData::instance()->showInformation("提示", "done", QMessageBox::Ok), 0); }));
         worker->start();
-        QVERIFY(worker->wait(5000));
+        QVERIFY(worker->wait(kHangGuardMs));
         QVERIFY(m_prompt.calls.isEmpty());
         QTRY_COMPARE(m_prompt.calls.size(), 1);
         const PromptCall call = m_prompt.calls.first();
@@ -323,7 +324,7 @@ private slots:
         QCOMPARE(manager->basePoint(), QPoint(10, 589)); // from the bottom-left (0, 599)
         QCOMPARE(manager->shownCount(), 1);
         // Corner and time stay for the next one; the toast goes after its time.
-        QTRY_COMPARE_WITH_TIMEOUT(manager->shownCount(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(manager->shownCount(), 0, kHangGuardMs);
         QCOMPARE(manager->position(), 2);
     }
 

@@ -8,6 +8,7 @@
 #include "logcapture.h"
 #include "peerdbfiles.h"
 #include "tempdb.h"
+#include "threadcpu.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -228,8 +229,8 @@ private slots:
         sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &trusted);
         QCOMPARE(defensive, 1);
         QCOMPARE(trusted, 0);
-        QElapsedTimer clock;
-        clock.start();
+        // In CPU time of this thread: a spin costs it, a loaded machine does not.
+        const qint64 startUs = threadCpuUs();
         sqlite3_stmt *stmt = nullptr;
         int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM dp_sys_config", -1, &stmt, nullptr);
         if (rc == SQLITE_OK)
@@ -237,7 +238,7 @@ private slots:
         sqlite3_finalize(stmt);
         sqlite3_close(db);
         QVERIFY(rc != SQLITE_OK && rc != SQLITE_ROW);
-        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(threadCpuUs() - startUs < 5000 * 1000);
     }
 
     // Every connection of the program to its files runs defensive with the schema

@@ -3,6 +3,7 @@
 #include "log/logfile.h"
 #include "log/logtap.h"
 
+#include "hangguard.h"
 #include "logcapture.h"
 #include "loopbackguard.h"
 #include "stdoutcapture.h"
@@ -45,7 +46,7 @@ std::unique_ptr<QTcpSocket> connectClient(int port)
 }
 
 // Reads exactly n bytes, or what came within the time limit.
-QByteArray readBytes(QTcpSocket &s, int n, int timeoutMs = 10000)
+QByteArray readBytes(QTcpSocket &s, int n, int timeoutMs = kHangGuardMs)
 {
     QByteArray out;
     QElapsedTimer timer;
@@ -128,7 +129,7 @@ private slots:
 
         for (int i = 0; i < 20; ++i)
             tap->append(QStringLiteral("nobody hears %1\n").arg(i));
-        QTRY_COMPARE_WITH_TIMEOUT(tap->queuedCount(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(tap->queuedCount(), 0, kHangGuardMs);
 
         auto a = addClient(*tap);
         QVERIFY(a);
@@ -152,7 +153,7 @@ private slots:
 
         auto c = connectClient(tap->server()->boundPort());
         QVERIFY(c);
-        QVERIFY(c->state() == QAbstractSocket::UnconnectedState || c->waitForDisconnected(5000));
+        QVERIFY(c->state() == QAbstractSocket::UnconnectedState || c->waitForDisconnected(kHangGuardMs));
         QCOMPARE(tap->server()->clientCount(), 2);
 
         tap->append("after the third\n");
@@ -172,7 +173,7 @@ private slots:
 
         StdoutCapture out;
         a->disconnectFromHost();
-        QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 1, kHangGuardMs);
         QVERIFY2(QRegularExpression("^fd=\\d+,recvLen=0 error$").match(QString::fromLatin1(out.text())).hasMatch(),
                  out.text().constData());
 
@@ -193,7 +194,7 @@ private slots:
         QVERIFY(a);
         const QByteArray junk(300 * 1024, 'j');
         QCOMPARE(a->write(junk), qint64(junk.size()));
-        QTRY_COMPARE_WITH_TIMEOUT(a->bytesToWrite(), qint64(0), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(a->bytesToWrite(), qint64(0), kHangGuardMs);
 
         tap->append("reply\n");
         QCOMPARE(readBytes(*a, 6), QByteArray("reply\n"));
@@ -210,7 +211,7 @@ private slots:
         QCOMPARE(tap.queuedCount(), LogMessageClient::kMaxQueued + 1);
 
         tap.startForwarding();
-        QTRY_COMPARE_WITH_TIMEOUT(tap.queuedCount(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(tap.queuedCount(), 0, kHangGuardMs);
     }
 
     // A port another socket listens on: the server does not start, nothing is reported
@@ -228,7 +229,7 @@ private slots:
         tap.startForwarding();
         for (int i = 0; i < 50; ++i)
             tap.append("dropped\n");
-        QTRY_COMPARE_WITH_TIMEOUT(tap.queuedCount(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(tap.queuedCount(), 0, kHangGuardMs);
         QVERIFY(log.lines().isEmpty());
         QCOMPARE(out.text(), QByteArray());
     }
@@ -242,7 +243,7 @@ private slots:
 
         const int stalled = connectRaw(port, 4096);
         QVERIFY(stalled >= 0);
-        QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 1, kHangGuardMs);
         auto reader = addClient(*tap);
         QVERIFY(reader);
 
@@ -257,12 +258,14 @@ private slots:
         const QByteArray got = readBytes(*reader, expected.size(), 30000);
         QCOMPARE(got.size(), expected.size());
         QVERIFY(got == expected);
-        QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 1, kHangGuardMs);
 
+        // A stop held by the stalled client would never end, as that client closes only
+        // afterwards: a hang guard.
         QElapsedTimer timer;
         timer.start();
         tap.reset();
-        QVERIFY(timer.elapsed() < 3000);
+        QVERIFY(timer.elapsed() < kHangGuardMs);
         ::close(stalled);
     }
 
@@ -273,15 +276,17 @@ private slots:
         auto tap = startedTap();
         const int stalled = connectRaw(tap->server()->boundPort());
         QVERIFY(stalled >= 0);
-        QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 1, kHangGuardMs);
 
         const QString line(100 * 1024, QLatin1Char('y'));
         for (int i = 0; i < 100; ++i) // 10 MB
             tap->append(line);
+        // A stop held by the stalled client would never end, as that client closes only
+        // afterwards: a hang guard.
         QElapsedTimer timer;
         timer.start();
         tap.reset();
-        QVERIFY2(timer.elapsed() < 5000, QByteArray::number(timer.elapsed()).constData());
+        QVERIFY2(timer.elapsed() < kHangGuardMs, QByteArray::number(timer.elapsed()).constData());
         ::close(stalled);
     }
 
@@ -311,7 +316,7 @@ private slots:
         feeder->start();
         auto stopFeeder = qScopeGuard([&] {
             streaming.store(false);
-            feeder->wait(5000);
+            feeder->wait(kHangGuardMs);
         });
 
         constexpr int kVanishing = 60;
@@ -330,14 +335,14 @@ private slots:
         const QString printed = QString::fromLatin1(out.text());
         QCOMPARE(printed.count(QRegularExpression("fd=\\d+,recvLen=(0|-1) error")), kVanishing);
         streaming.store(false);
-        QVERIFY(feeder->wait(5000));
-        QTRY_COMPARE_WITH_TIMEOUT(tap->queuedCount(), 0, 10000); // a full queue would drop the last line
+        QVERIFY(feeder->wait(kHangGuardMs));
+        QTRY_COMPARE_WITH_TIMEOUT(tap->queuedCount(), 0, kHangGuardMs); // a full queue would drop the last line
 
         tap->append("last\n");
         QByteArray tail;
         QElapsedTimer timer;
         timer.start();
-        while (!tail.endsWith("last\n") && timer.elapsed() < 10000) {
+        while (!tail.endsWith("last\n") && timer.elapsed() < kHangGuardMs) {
             if (reader->bytesAvailable() == 0)
                 reader->waitForReadyRead(50);
             tail += reader->readAll();
@@ -370,7 +375,7 @@ private slots:
         QByteArray got;
         QElapsedTimer timer;
         timer.start();
-        while (!got.endsWith(tapLine) && timer.elapsed() < 10000) {
+        while (!got.endsWith(tapLine) && timer.elapsed() < kHangGuardMs) {
             if (a->bytesAvailable() == 0)
                 a->waitForReadyRead(50);
             got += a->readAll();

@@ -3,6 +3,7 @@
 // namespace, so test runs in other build folders never compete for the port.
 #include "log/logtap.h"
 
+#include "hangguard.h"
 #include "loopbackguard.h"
 #include "netns.h"
 
@@ -34,15 +35,15 @@ private slots:
         LoopbackGuard::require(local);
         QTcpSocket socket;
         socket.connectToHost(local, 8863);
-        QVERIFY(socket.waitForConnected(5000));
-        QTRY_COMPARE_WITH_TIMEOUT(client->server()->clientCount(), 1, 5000);
+        QVERIFY(socket.waitForConnected(kHangGuardMs));
+        QTRY_COMPARE_WITH_TIMEOUT(client->server()->clientCount(), 1, kHangGuardMs);
 
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         remoteLog(1, "OpenGL version 3.3", "winvideowidget.cpp", 120);
         QByteArray got;
         QElapsedTimer timer;
         timer.start();
-        while (!got.endsWith('\n') && timer.elapsed() < 5000) {
+        while (!got.endsWith('\n') && timer.elapsed() < kHangGuardMs) {
             socket.waitForReadyRead(50);
             got += socket.readAll();
         }
@@ -54,7 +55,7 @@ private slots:
         QVERIFY(at >= before.addSecs(-1) && at <= QDateTime::currentDateTime().addSecs(1));
 
         delete client; // stops both threads and closes the port
-        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, kHangGuardMs);
         QTcpSocket late;
         late.connectToHost(local, 8863);
         QVERIFY(!late.waitForConnected(2000));

@@ -4,8 +4,10 @@
 #include "net/cmdmessageclient.h"
 #include "pages/pagefile.h"
 
+#include "besidesleep.h"
 #include "fakecards.h"
 #include "fakenode.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "loopbacklistener.h"
 #include "netns.h"
@@ -151,7 +153,7 @@ private slots:
     {
         // No sender outlives a test.
         CmdMessageClient::shutdown();
-        QTRY_VERIFY_WITH_TIMEOUT(processThreadCount() <= m_threadsBefore, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(processThreadCount() <= m_threadsBefore, kHangGuardMs);
     }
 
     // TCP to a listener, TCP to nothing, UDP: the first and third arrive, the refused
@@ -184,7 +186,7 @@ private slots:
         const double arrival = double(datagrams.at(0).ns - queuedAt) / 1e6;
         QVERIFY2(arrival >= 299 && arrival < 900, qPrintable(QString::number(arrival)));
 
-        QTRY_VERIFY_WITH_TIMEOUT(log.lines().contains("127.0.127.4 : 5003 write_command: 0102ff"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.lines().contains("127.0.127.4 : 5003 write_command: 0102ff"), kHangGuardMs);
         const QStringList lines = log.lines();
         QVERIFY2(lines.contains("connect: 127.0.127.2 OK"), qPrintable(lines.join('\n')));
         QCOMPARE(lines.filter(QRegularExpression("^write: 127\\.0\\.127\\.2  data errno: -?\\d+$")).size(), 1);
@@ -262,12 +264,13 @@ private slots:
         const QString ip = FakeNode::address(kBlock, 8);
         QVERIFY(sink.listen(ip, 5003));
         CmdMessageClient *sender = CmdMessageClient::instance();
-        QElapsedTimer clock;
-        clock.start();
-        sender->addCmdList({udp(ip, 5003, "a1", 100), udp(ip, 5003, "a2", 400)});
-        sender->addCmdList({udp(ip, 5003, "b1", 0)});
-        // Below the first pause: queueing that waited for the wire would take at least it.
-        QVERIFY2(clock.elapsed() < 95, qPrintable(QString::number(clock.elapsed())));
+        // Below the first pause: queueing that waited for the wire would take at least it
+        // (timed beside a sleeping thread of the same run, which load delays alike).
+        const BesideSleep queueing = timeBesideSleep(95, [&] {
+            sender->addCmdList({udp(ip, 5003, "a1", 100), udp(ip, 5003, "a2", 400)});
+            sender->addCmdList({udp(ip, 5003, "b1", 0)});
+        });
+        QVERIFY2(queueing.within(), queueing.text().constData());
         QVERIFY(sink.waitCount(3));
         const QList<TimedUdpSink::Arrival> got = sink.arrivals();
         QCOMPARE(got.size(), 3);
@@ -300,7 +303,7 @@ private slots:
                                                   udp(wrapSink.ip(), 70000, "wrapped", 0),
                                                   tcp(sink.ip(), 70000, "wrapped", 0),
                                                   udp(sink.ip(), 5003, "last", 0)});
-        QVERIFY(sink.waitCommands(2, 3000));
+        QVERIFY(sink.waitCommands(2, kHangGuardMs));
         QVERIFY(sink.waitTcpClosed(5001, 2));
         const QList<FakeDatagram> got = sink.commands();
         QCOMPARE(got.size(), 2);
@@ -343,7 +346,7 @@ private slots:
         QVERIFY(sink.listenTcp(5001));
         CmdMessageClient::instance()->addCmdList(
             {tcp(sink.ip(), 5001, "tcp", 0), udp(sink.ip(), 5003, "udp", 0)});
-        QVERIFY(sink.waitCommands(1, 3000));
+        QVERIFY(sink.waitCommands(1, kHangGuardMs));
         QVERIFY(sink.waitTcpClosed(5001, 1));
         QCOMPARE(sink.tcpConnections(5001).value(0).bytes, QByteArray("tcp"));
         QCOMPARE(sink.tcpConnections(5001).value(0).source == card, fromCard);
@@ -365,7 +368,7 @@ private slots:
         PageFileReader::readCmdLists(QJsonDocument::fromJson(entry).object(), &on, &off);
         QCOMPARE(on.size(), 3);
         CmdMessageClient::instance()->addCmdList(on);
-        QVERIFY(sink.waitCommands(2, 3000));
+        QVERIFY(sink.waitCommands(2, kHangGuardMs));
         QVERIFY(sink.waitTcpClosed(5001, 1));
         QCOMPARE(sink.commands().at(0).bytes.toHex(), QByteArray("0102ff"));
         QCOMPARE(sink.commands().at(1).bytes, QByteArray("01 02 ff"));
@@ -397,12 +400,11 @@ private slots:
         const int size = 16 * 1024 * 1024;
         LogCapture log;
         CmdMessageClient::instance()->addCmdList({tcp(reader.ip(), 5001, pattern(size), 0)});
-        QVERIFY(reader.waitBytes(64 * 1024, 5000));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains("connect: 127.0.127.15 OK"), 3000);
-        QElapsedTimer clock;
-        clock.start();
-        CmdMessageClient::shutdown();
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(reader.waitBytes(64 * 1024, kHangGuardMs));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("connect: 127.0.127.15 OK"), kHangGuardMs);
+        // Timed beside a sleeping thread of the same run: load delays both alike.
+        const BesideSleep stop = timeBesideSleep(2000, [] { CmdMessageClient::shutdown(); });
+        QVERIFY2(stop.within(), stop.text().constData());
         const QStringList lines =
             log.lines().filter(QRegularExpression("^write: 127\\.0\\.127\\.15 incomplete, (\\d+) of 16777216 bytes not sent$"));
         QCOMPARE(lines.size(), 1);
@@ -417,17 +419,17 @@ private slots:
         FakeNode sink(FakeNode::address(kBlock, 13));
         QVERIFY(sink.listenCommands(5003));
         CmdMessageClient::instance()->addCmdList({udp(sink.ip(), 5003, "first", 10000), udp(sink.ip(), 5003, "never", 0)});
-        QVERIFY(sink.waitCommands(1, 3000));
+        QVERIFY(sink.waitCommands(1, kHangGuardMs));
         const int withSender = processThreadCount();
-        QElapsedTimer clock;
-        clock.start();
-        CmdMessageClient::shutdown();
-        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
-        QTRY_COMPARE_WITH_TIMEOUT(processThreadCount(), withSender - 1, 2000);
+        // Well inside the pause of 10 s, timed beside a sleeping thread of the same run
+        // (load delays both alike).
+        const BesideSleep stop = timeBesideSleep(500, [] { CmdMessageClient::shutdown(); });
+        QVERIFY2(stop.within(), stop.text().constData());
+        QTRY_COMPARE_WITH_TIMEOUT(processThreadCount(), withSender - 1, kHangGuardMs);
         CmdMessageClient::shutdown(); // a second call does nothing
 
         CmdMessageClient::instance()->addCmdList({udp(sink.ip(), 5003, "again", 0)});
-        QVERIFY(sink.waitCommands(2, 3000));
+        QVERIFY(sink.waitCommands(2, kHangGuardMs));
         QCOMPARE(sink.commands().at(1).bytes, QByteArray("again"));
     }
 };

@@ -5,6 +5,7 @@
 #include "db/dbconnection.h"
 #include "net/dataserver.h"
 
+#include "hangguard.h"
 #include "logcapture.h"
 #include "packagebuilder.h"
 #include "packagepush.h"
@@ -158,10 +159,10 @@ private slots:
         PieceClient client;
         QVERIFY(client.connectTo(m_port));
         QVERIFY(client.send(header.left(40)));
-        QTRY_VERIFY_WITH_TIMEOUT(out.text().contains("get lenght:40 < sizeof(PackProjectName):76 \n"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(out.text().contains("get lenght:40 < sizeof(PackProjectName):76 \n"), kHangGuardMs);
         QVERIFY(!out.text().contains("get projectMessage"));
         QVERIFY(client.send(header.mid(40)));
-        QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, kHangGuardMs);
         QCOMPARE(gone.at(0).at(0).toBool(), true);
         QCOMPARE(out.text(), QByteArray("get lenght:40 < sizeof(PackProjectName):76 \n"
                                         "get projectMessage :\n"
@@ -444,10 +445,10 @@ private slots:
             PieceClient client;
             QVERIFY(client.connectTo(m_port));
             QVERIFY(client.send(PackageBuilder(2).add("broken.json", "0123456789").bytes().left(cut)));
-            QTRY_VERIFY_WITH_TIMEOUT(out.text().contains(stdoutMark), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(out.text().contains(stdoutMark), kHangGuardMs);
             client.close();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, kHangGuardMs);
         QCOMPARE(gone.at(0).at(0).toBool(), false);
         QCOMPARE(added(before), QStringList());
         QCOMPARE(sorted(before.work - tree(m_env->workDir())), QStringList());
@@ -468,7 +469,7 @@ private slots:
         PieceClient first;
         QVERIFY(first.connectTo(m_port));
         QVERIFY(first.send(package.left(500)));
-        QTRY_VERIFY_WITH_TIMEOUT(out.text().contains("get projectMessage"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(out.text().contains("get projectMessage"), kHangGuardMs);
 
         PieceClient second;
         QVERIFY(second.connectTo(m_port));
@@ -479,7 +480,7 @@ private slots:
         QCOMPARE(added(before), QStringList());
 
         QVERIFY(first.send(package.mid(500)));
-        QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, kHangGuardMs);
         QCOMPARE(gone.at(0).at(0).toBool(), true);
         QCOMPARE(added(before), QStringList{"Resources/data/assets/img/slow.png"});
         QCOMPARE(readFile(work("Resources/data/assets/img/slow.png")), content(1000, 's'));
@@ -498,7 +499,7 @@ private slots:
             if (i % 16 == 0)
                 QCoreApplication::processEvents();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, kHangGuardMs);
         QCOMPARE(done.count(), 1);
         QCOMPARE(readFile(work("Resources/data/dir/trickle.txt")), QByteArray("drip"));
         QCOMPARE(readFile(work("Resources/data/b.txt")), QByteArray(""));
@@ -617,7 +618,7 @@ private slots:
             sawOld = readFile(file) == old;
         });
         auto join = qScopeGuard([&] { reader.join(); });
-        QTRY_VERIFY_WITH_TIMEOUT(locked.load(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(locked.load(), kHangGuardMs);
         QSignalSpy errors(m_server.get(), &DataServer::writeDataError);
         QVERIFY(push(PackageBuilder(4).add(name, sound).bytes()));
         join.dismiss();

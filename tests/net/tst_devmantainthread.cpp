@@ -3,7 +3,9 @@
 #include "core/uidata.h"
 #include "net/devmantainthread.h"
 
+#include "besidesleep.h"
 #include "fakenode.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "testenv.h"
@@ -98,7 +100,7 @@ struct Bench
     bool listen(FakeNode::TcpMode mode = FakeNode::TcpMode::Listening) { return fake.listenTcp(kPort, mode); }
     void start() { worker.StartThread(fake.ip(), kPort); }
     void add(const QByteArray &bytes, int flag) { worker.addData(bytes.constData(), bytes.size(), flag); }
-    bool ended(int timeoutMs = 5000) { return waitEnded(worker, timeoutMs); }
+    bool ended(int timeoutMs = kHangGuardMs) { return waitEnded(worker, timeoutMs); }
 };
 
 } // namespace
@@ -120,7 +122,7 @@ private slots:
     void cleanup()
     {
         // Every worker of the test has ended; only the fakes' threads may have gone too.
-        QTRY_VERIFY_WITH_TIMEOUT(processThreadCount() <= m_threadsBefore, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(processThreadCount() <= m_threadsBefore, kHangGuardMs);
     }
 
     // One request to a node that behaves as scripted, on a finish-when-empty worker.
@@ -234,7 +236,7 @@ private slots:
         bench.add(r1, 0);
         bench.add(r2, 0);
         bench.add(r3, 0);
-        QVERIFY(bench.ended(3000));
+        QVERIFY(bench.ended());
         const qint64 elapsed = clock.elapsed();
         QVERIFY2(elapsed >= 450 && elapsed <= 1500, qPrintable(QString::number(elapsed)));
         QCOMPARE(bench.events.text(), QString("F"));
@@ -261,12 +263,16 @@ private slots:
         Bench bench(7);
         QVERIFY(bench.listen(FakeNode::TcpMode::NotListening));
         LogCapture log;
-        QElapsedTimer clock;
-        clock.start();
-        bench.start();
-        bench.add("z", 1);
-        QVERIFY(bench.ended(3000));
-        QVERIFY2(clock.elapsed() < 450, qPrintable(QString::number(clock.elapsed())));
+        // Below the connect timeout, timed beside a sleeping thread of the same run (load
+        // delays both alike); the wait for the end is only a hang guard.
+        bool ended = false;
+        const BesideSleep report = timeBesideSleep(450, [&] {
+            bench.start();
+            bench.add("z", 1);
+            ended = bench.ended(kHangGuardMs);
+        });
+        QVERIFY(ended);
+        QVERIFY2(report.within(), report.text().constData());
         QCOMPARE(bench.events.text(), QString("F"));
         QCOMPARE(log.lines().count(QStringLiteral("connect %1   8815 fail").arg(bench.fake.ip())), 1);
     }
@@ -281,7 +287,7 @@ private slots:
         bench.worker.addData("empty", 0, 1);
         bench.worker.addData("negative", -4, 1);
         bench.worker.addData(nullptr, 3, 1);
-        QVERIFY(bench.ended(3000));
+        QVERIFY(bench.ended());
         QCOMPARE(bench.events.text(), QString("F"));
         QCOMPARE(bench.fake.tcpConnections(kPort).size(), 0);
     }
@@ -296,14 +302,13 @@ private slots:
         bench.add("1", 0);
         bench.add("2", 0);
         bench.add("3", 0);
-        QTRY_COMPARE_WITH_TIMEOUT(bench.fake.tcpConnections(kPort).size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(bench.fake.tcpConnections(kPort).size(), 1, kHangGuardMs);
 
         LogCapture log;
-        QElapsedTimer clock;
-        clock.start();
-        bench.worker.StopThread();
-        // Below the answer wait of 1000 ms, which a stop that waits it out would take.
-        QVERIFY2(clock.elapsed() < 800, qPrintable(QString::number(clock.elapsed())));
+        // Below the answer wait of 1000 ms, which a stop that waits it out would take
+        // (timed beside a sleeping thread of the same run, which load delays alike).
+        const BesideSleep stop = timeBesideSleep(800, [&] { bench.worker.StopThread(); });
+        QVERIFY2(stop.within(), stop.text().constData());
         QVERIFY(bench.worker.isFinished());
         const QStringList lines = log.lines();
         const int first = lines.indexOf(QRegularExpression("DevMantainThread::StopThread0 DevMantainThread\\(0x\\w+\\)"));
@@ -314,7 +319,7 @@ private slots:
         QCOMPARE(bench.events.text(), QString()); // the stopped request has no report
 
         bench.start();
-        QVERIFY(bench.ended(3000));
+        QVERIFY(bench.ended());
         QCOMPARE(bench.events.text(), QString("F"));
         QCOMPARE(bench.fake.tcpConnections(kPort).size(), 1);
     }
@@ -322,11 +327,10 @@ private slots:
     void stopNeverStarted()
     {
         DevMantainThread worker;
-        QElapsedTimer clock;
-        clock.start();
-        worker.StopThread();
-        // No thread to wait for: a stop that waits for one would take its whole timeout.
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        // No thread to wait for: a stop that waits for one would take its whole timeout
+        // (timed beside a sleeping thread of the same run, which load delays alike).
+        const BesideSleep stop = timeBesideSleep(1000, [&] { worker.StopThread(); });
+        QVERIFY2(stop.within(), stop.text().constData());
         QVERIFY(!worker.isRunning());
     }
 
@@ -341,7 +345,7 @@ private slots:
         QTest::qWait(100);
         QVERIFY(bench.worker.isRunning());
         bench.add("ping", 0);
-        QTRY_COMPARE_WITH_TIMEOUT(bench.events.text(), QString("R4"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(bench.events.text(), QString("R4"), kHangGuardMs);
         QCOMPARE(bench.events.replies().value(0), QByteArray("pong"));
         QVERIFY(bench.worker.isRunning());
         bench.worker.StopThread();
@@ -418,10 +422,10 @@ private slots:
             QElapsedTimer bound;
             bound.start();
             // The run picks the request up once this thread's event loop turned over.
-            while (finals.load() < i + 1 && bound.elapsed() < 3000)
+            while (finals.load() < i + 1 && bound.elapsed() < kHangGuardMs)
                 QCoreApplication::processEvents();
             QCOMPARE(finals.load(), i + 1);
-            while (bench.worker.isStarted() && bound.elapsed() < 6000) {
+            while (bench.worker.isStarted() && bound.elapsed() < 2 * kHangGuardMs) {
             }
         }
         QVERIFY(bench.ended());
@@ -496,7 +500,7 @@ private slots:
         }));
         owner->start();
         QTRY_VERIFY_WITH_TIMEOUT(ended.load(), 20000);
-        QVERIFY(owner->wait(5000));
+        QVERIFY(owner->wait(kHangGuardMs));
         QCOMPARE(finals.load(), 1);
         QVERIFY(fake.waitTcpClosed(kPort, 1));
         const QList<FakeTcpConnection> conns = fake.tcpConnections(kPort);
@@ -513,10 +517,10 @@ private slots:
         bench.fake.setTcpAnswer(kPort, FakeNode::TcpAnswer::Bytes, QByteArray("ok"));
         const int batches = 20;
         for (int i = 0; i < batches; ++i) {
-            QTRY_VERIFY_WITH_TIMEOUT(!bench.worker.isStarted(), 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(!bench.worker.isStarted(), kHangGuardMs);
             bench.start();
             bench.add(request(4, char('A' + i)), 0);
-            QTRY_COMPARE_WITH_TIMEOUT(bench.events.finalCount(), i + 1, 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(bench.events.finalCount(), i + 1, kHangGuardMs);
         }
         QStringList expected;
         for (int i = 0; i < batches; ++i)

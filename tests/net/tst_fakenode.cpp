@@ -1,6 +1,7 @@
 // The fake node's own behaviour that other tests rely on: its TCP modes and capture,
 // the stream decoders, the JSON encoder answer and the route mode of its responder.
 #include "fakenode.h"
+#include "hangguard.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,9 +54,9 @@ private slots:
         const QByteArray stream = fileFrame(0x6804, "logo.jpg", "JPEGDATA") + fileFrame(0x6802, "osd.bmp", "");
         QTcpSocket client;
         client.connectToHost(node.ip(), 9720);
-        QVERIFY(client.waitForConnected(2000));
+        QVERIFY(client.waitForConnected(kHangGuardMs));
         client.write(stream);
-        QTRY_VERIFY_WITH_TIMEOUT(client.bytesAvailable() > 0 || client.waitForReadyRead(10), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.bytesAvailable() > 0 || client.waitForReadyRead(10), kHangGuardMs);
         QCOMPARE(client.readAll(), QByteArray("ok"));
         client.disconnectFromHost();
         QVERIFY(node.waitTcpClosed(9720, 1));
@@ -107,8 +108,8 @@ private slots:
 
         QTcpSocket closed;
         closed.connectToHost(node.ip(), 6100);
-        QVERIFY(closed.waitForConnected(2000));
-        QTRY_COMPARE_WITH_TIMEOUT(closed.state(), QAbstractSocket::UnconnectedState, 3000);
+        QVERIFY(closed.waitForConnected(kHangGuardMs));
+        QTRY_COMPARE_WITH_TIMEOUT(closed.state(), QAbstractSocket::UnconnectedState, kHangGuardMs);
         QVERIFY(node.waitTcpClosed(6100, 1));
     }
 
@@ -123,7 +124,7 @@ private slots:
         QVERIFY(client.bind(QHostAddress(QHostAddress::LocalHost), 0));
         client.writeDatagram(R"({"cmd":"other"})", QHostAddress(node.ip()), 6004);
         client.writeDatagram(R"({"cmd":"getvencattr"})", QHostAddress(node.ip()), 6004);
-        QTRY_VERIFY_WITH_TIMEOUT(client.hasPendingDatagrams(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.hasPendingDatagrams(), kHangGuardMs);
         const QJsonObject reply = QJsonDocument::fromJson(client.receiveDatagram().data()).object();
         QCOMPARE(reply.value("code").toInt(-1), 0);
         const QJsonArray streams = reply.value("vencattr").toArray();
@@ -149,7 +150,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         asker.writeDatagram(search, QHostAddress(FakeNode::address(kBlock, 200)), 8805);
-        QTRY_VERIFY_WITH_TIMEOUT(sink.hasPendingDatagrams(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(sink.hasPendingDatagrams(), kHangGuardMs);
         QVERIFY(t.elapsed() >= 50);
         const QNetworkDatagram reply = sink.receiveDatagram();
         QCOMPARE(reply.data().size(), 480);

@@ -3,7 +3,9 @@
 #include "core/uidata.h"
 #include "net/filetcpthread.h"
 
+#include "besidesleep.h"
 #include "fakenode.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "testenv.h"
 #include "testfiles.h"
@@ -102,7 +104,7 @@ private slots:
     void cleanup()
     {
         // Every worker of the test has ended; only the fakes' threads may have gone too.
-        QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= m_threadsBefore, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= m_threadsBefore, kHangGuardMs);
     }
 
     void headerBytes_data()
@@ -302,16 +304,15 @@ private slots:
         QTest::qWait(50);
         QVERIFY(worker.isRunning());
         worker.addFile(FileTcpJob::make(0x6802, path("late")));
-        QTRY_COMPARE_WITH_TIMEOUT(finish.text(), QString("T"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(finish.text(), QString("T"), kHangGuardMs);
         QVERIFY(worker.isRunning());
         QVERIFY(fake.waitTcpClosed(kPort, 1));
         QCOMPARE(FakeNode::decodeFiles(fake.tcpConnections(kPort).value(0).bytes).value(0).name,
                  QString("osd.bmp"));
 
-        QElapsedTimer clock;
-        clock.start();
-        worker.StopThread();
-        QVERIFY(clock.elapsed() < 500);
+        // Timed beside a sleeping thread of the same run: load delays both alike.
+        const BesideSleep stop = timeBesideSleep(500, [&] { worker.StopThread(); });
+        QVERIFY2(stop.within(), stop.text().constData());
         QVERIFY(worker.isFinished());
         QCoreApplication::processEvents();
         QCOMPARE(finish.text(), QString("T")); // no final finish without finish-when-empty
@@ -321,11 +322,10 @@ private slots:
     {
         FileTcpThread worker;
         worker.addFile(FileTcpJob::make(0x6804, path("a")));
-        QElapsedTimer clock;
-        clock.start();
-        worker.StopThread();
-        // No thread to wait for: a stop that waits for one would take its whole timeout.
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        // No thread to wait for: a stop that waits for one would take its whole timeout
+        // (timed beside a sleeping thread of the same run, which load delays alike).
+        const BesideSleep stop = timeBesideSleep(1000, [&] { worker.StopThread(); });
+        QVERIFY2(stop.within(), stop.text().constData());
         QVERIFY(!worker.isRunning());
     }
 
@@ -370,11 +370,10 @@ private slots:
         fake.setTcpCut(kPort, FakeNode::TcpCut::StopReading, 0);
         FileTcpThread worker;
         startOnePicture(worker, big, fake.ip());
-        QTRY_COMPARE_WITH_TIMEOUT(fake.tcpConnections(kPort).size(), 1, 3000);
-        QElapsedTimer clock;
-        clock.start();
-        worker.StopThread();
-        QVERIFY2(clock.elapsed() < 4500, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(fake.tcpConnections(kPort).size(), 1, kHangGuardMs);
+        // Timed beside a sleeping thread of the same run: load delays both alike.
+        const BesideSleep stop = timeBesideSleep(4500, [&] { worker.StopThread(); });
+        QVERIFY2(stop.within(), stop.text().constData());
         QVERIFY(worker.isFinished());
         QFile::remove(big);
     }

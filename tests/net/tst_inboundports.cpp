@@ -9,6 +9,7 @@
 #include "net/myudpserverthread.h"
 #include "net/thirddatamanager.h"
 
+#include "hangguard.h"
 #include "logcapture.h"
 #include "loopbackguard.h"
 #include "netns.h"
@@ -51,7 +52,7 @@ private slots:
         PieceClient client;
         QVERIFY(client.connectTo(8861));
         QVERIFY(client.send(PackageBuilder(4).add("pushed/on8861.txt", "8861").bytes()));
-        QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, kHangGuardMs);
         QCOMPARE(readFile(m_env.path("Resources/data/pushed/on8861.txt")), QByteArray("8861"));
 
         // A second receiver cannot have the port.
@@ -69,7 +70,7 @@ private slots:
         auto stop = qScopeGuard([manager] { manager->stopUdpServer(); });
         manager->startUdpServer();
         QSignalSpy bound(manager->receiver(), &MyUDPServerThread::sigBound);
-        QVERIFY(bound.wait(5000));
+        QVERIFY(bound.wait(kHangGuardMs));
         QCOMPARE(bound.at(0).at(0).value<quint16>(), quint16(6104));
 
         LogCapture log;
@@ -77,7 +78,7 @@ private slots:
         LoopbackGuard::require(to);
         QUdpSocket sender;
         sender.writeDatagram("abc", to, 6104);
-        QTRY_COMPARE_WITH_TIMEOUT(log.count("onThirdPartyServerData: "), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count("onThirdPartyServerData: "), 1, kHangGuardMs);
         QCOMPARE(log.lines().filter("onThirdPartyServerData: "), QStringList{"onThirdPartyServerData: abc"});
     }
 };

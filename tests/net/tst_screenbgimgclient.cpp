@@ -4,6 +4,7 @@
 #include "net/screenbgimgclient.h"
 
 #include "fakenode.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "stdoutcapture.h"
 #include "testenv.h"
@@ -97,14 +98,14 @@ private slots:
     }
     void cleanup()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(manager()->pendingCount(), 0, 6000);
+        QTRY_COMPARE_WITH_TIMEOUT(manager()->pendingCount(), 0, kHangGuardMs);
         m_canvas.reset();
         // The capture also took the test's own messages; show them when it failed.
         const QByteArray captured = m_stdout->text();
         m_stdout.reset();
         if (QTest::currentTestFailed())
             std::fputs(captured.constData(), stdout);
-        QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= m_threadsBefore, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= m_threadsBefore, kHangGuardMs);
     }
 
     void headerBytes()
@@ -141,7 +142,7 @@ private slots:
         const QByteArray original = bytes;
         manager()->sendImage(kKeyA, node.ip(), bytes.constData(), bytes.size());
         bytes.fill('\0'); // the manager took its own copy
-        QTRY_COMPARE_WITH_TIMEOUT(m_canvas->results.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_canvas->results.size(), 1, kHangGuardMs);
         QCOMPARE(m_canvas->results.at(0), qMakePair(node.ip(), 0));
         QVERIFY(allReleased(1));
 
@@ -194,7 +195,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         manager()->sendImage(kKeyA, node.ip(), "jpeg", 4);
-        QTRY_COMPARE_WITH_TIMEOUT(m_canvas->results.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_canvas->results.size(), 1, kHangGuardMs);
         const qint64 elapsed = clock.elapsed();
         QCOMPARE(m_canvas->results.at(0), qMakePair(node.ip(), 1));
         QVERIFY2(elapsed >= minMs && elapsed <= maxMs, qPrintable(QString::number(elapsed)));
@@ -236,7 +237,7 @@ private slots:
         // Free again: a new picture for the same pair goes.
         node.setTcpCut(kPort, FakeNode::TcpCut::StopReading, 1 << 30);
         manager()->sendImage(kKeyA, node.ip(), "third", 5);
-        QTRY_COMPARE_WITH_TIMEOUT(m_canvas->results.size(), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_canvas->results.size(), 3, kHangGuardMs);
         QCOMPARE(m_canvas->results.at(2), qMakePair(node.ip(), 0));
         QVERIFY(allReleased(3));
         QTRY_COMPARE_WITH_TIMEOUT(node.tcpConnections(kPort).size(), 2, 30000);
@@ -259,7 +260,7 @@ private slots:
         manager()->sendImage(kKeyA, node.ip(), a.constData(), a.size());
         manager()->sendImage(kKeyB, node.ip(), b.constData(), b.size());
         QCOMPARE(manager()->pendingCount(), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(m_canvas->results.size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_canvas->results.size(), 2, kHangGuardMs);
         QCOMPARE(m_canvas->results.value(0), qMakePair(node.ip(), 0));
         QCOMPARE(m_canvas->results.value(1), qMakePair(node.ip(), 0));
         QCOMPARE(secondCanvas.results, m_canvas->results);
@@ -292,7 +293,7 @@ private slots:
         for (FakeNode *n : {&up1, &up2, &down})
             manager()->sendImage(kKeyA, n->ip(), jpeg.constData(), jpeg.size());
         manager()->sendImage(kKeyB, up1.ip(), "b", 1);
-        QTRY_COMPARE_WITH_TIMEOUT(m_canvas->results.size(), 4, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_canvas->results.size(), 4, kHangGuardMs);
         QCOMPARE(m_canvas->results.count(qMakePair(up1.ip(), 0)), 2);
         QCOMPARE(m_canvas->results.count(qMakePair(up2.ip(), 0)), 1);
         QCOMPARE(m_canvas->results.count(qMakePair(down.ip(), 1)), 1);

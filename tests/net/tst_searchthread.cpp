@@ -9,10 +9,12 @@
 #include "core/uidata.h"
 #include "net/searchthread.h"
 
+#include "besidesleep.h"
 #include "dbtestutil.h"
 #include "fakecards.h"
 #include "fakenode.h"
 #include "freeport.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "stdoutcapture.h"
@@ -255,8 +257,8 @@ private slots:
         const qint64 before = QDateTime::currentSecsSinceEpoch();
         QVERIFY(t.startSearch(3));
         const qint64 after = QDateTime::currentSecsSinceEpoch();
-        QTRY_COMPARE_WITH_TIMEOUT(nodes.count(), 2, 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(nodes.count(), 2, kHangGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kHangGuardMs);
 
         // One search request to the group, from the multicast socket ...
         const QList<FakeDatagram> toGroup = m_a->binaryRequests();
@@ -321,7 +323,7 @@ private slots:
                 Qt::DirectConnection);
         clock.start();
         QVERIFY(t.startSearch(3));
-        QTRY_COMPARE_WITH_TIMEOUT(nodeTimes.all().size(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(nodeTimes.all().size(), 2, kHangGuardMs);
         // Each from a host of its own: a host's repeated replies are dropped.
         for (int i = 0; i < 5; ++i) {
             QTest::qWait(100);
@@ -331,7 +333,7 @@ private slots:
             const QByteArray reply = m_b->buildReply(0x6598);
             QCOMPARE(peer.writeDatagram(reply, QHostAddress(kClient), m_bport), qint64(reply.size()));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(finishTimes.all().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(finishTimes.all().size(), 1, kHangGuardMs);
         const QList<qint64> nodes = nodeTimes.all();
         QCOMPARE(nodes.size(), 7);
         const qint64 quiet = finishTimes.all().at(0) - nodes.last();
@@ -386,12 +388,11 @@ private slots:
         QSignalSpy nodes(&t, SIGNAL(signalGetNode(SearchNode)));
         QSignalSpy finished(&t, SIGNAL(searchFinish()));
         QVERIFY(t.startSearch(3));
-        QTRY_COMPARE_WITH_TIMEOUT(nodes.count(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(nodes.count(), 2, kHangGuardMs);
 
-        QElapsedTimer clock;
-        clock.start();
-        t.stopSearch();
-        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+        // Timed beside a sleeping thread of the same run: load delays both alike.
+        const BesideSleep stop = timeBesideSleep(500, [&] { t.stopSearch(); });
+        QVERIFY2(stop.within(), stop.text().constData());
         QCOMPARE(finished.count(), 1);
         QVERIFY(!t.isRunning());
         {
@@ -404,7 +405,7 @@ private slots:
 
         // A new search may start at once, and reaches both fakes again.
         QVERIFY(t.startSearch(3));
-        QTRY_COMPARE_WITH_TIMEOUT(nodes.count(), 4, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(nodes.count(), 4, kHangGuardMs);
         t.stopSearch();
         QCOMPARE(finished.count(), 2);
         QVERIFY(!t.isRunning());
@@ -422,7 +423,7 @@ private slots:
                 restarted = t.startSearch(3);
         }, Qt::QueuedConnection);
         QVERIFY(t.startSearch(3));
-        QTRY_COMPARE_WITH_TIMEOUT(finishes, 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(finishes, 2, kHangGuardMs);
         QVERIFY(restarted);
         QCOMPARE(nodes.count(), 4);
         QCOMPARE(m_a->binaryRequests().size(), 2);
@@ -486,7 +487,7 @@ private slots:
         QVERIFY(answering.waitBinaryRequests(1));
         if (broadcast)
             QVERIFY(m_net->waitBinaryRequests(1));
-        QTRY_COMPARE_WITH_TIMEOUT(userDef.count() + vi.count() + vo.count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(userDef.count() + vi.count() + vo.count(), 1, kHangGuardMs);
         QCOMPARE(m_a->binaryRequests().size(), broadcast ? 0 : 1);
         QCOMPARE(m_b->binaryRequests().size(), broadcast ? 1 : 0);
         QCOMPARE(m_net->binaryRequests().size(), broadcast ? 1 : 0);
@@ -569,10 +570,10 @@ private slots:
         QSignalSpy nodes(&t, SIGNAL(signalGetNode(SearchNode)));
         QSignalSpy userDef(&t, SIGNAL(siganleGetUserDefInfo(QString, QString, UserDefInfo)));
         QVERIFY(t.startSearch(3));
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kHangGuardMs);
         t.getUserDefInfo(kMacA, kGroup, 0);
         t.getUserDefInfo(kMacB, kBroadcastTarget, 1);
-        QTRY_COMPARE_WITH_TIMEOUT(userDef.count(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(userDef.count(), 2, kHangGuardMs);
         QStringList names;
         for (const QList<QVariant> &args : userDef)
             names << QString(args.at(2).value<UserDefInfo>().name);
@@ -582,7 +583,7 @@ private slots:
         // A search answer that arrives now is not queued.
         m_b->sendRaw(m_b->buildReply(0x6598), kClient, m_bport);
         t.getUserDefInfo(kMacB, kBroadcastTarget, 1); // answered after it, on the same route
-        QTRY_COMPARE_WITH_TIMEOUT(userDef.count(), 3, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(userDef.count(), 3, kHangGuardMs);
         QTest::qWait(50);
         QCOMPARE(nodes.count(), 2);
     }
@@ -609,7 +610,7 @@ private slots:
         node.sendVencAttrReport(kClient, port, 7, 9);
         node.setPayloadIp(QStringLiteral("10.9.8.7"));
         node.sendRaw(node.buildReply(0x7646), kClient, port);
-        QTRY_COMPARE_WITH_TIMEOUT(state.count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(state.count(), 1, kHangGuardMs);
         QCOMPARE(venc.count(), 1);
         const VencAttrNode v = venc.at(0).at(0).value<VencAttrNode>();
         QCOMPARE(QString(v.ip), QString());
@@ -683,8 +684,8 @@ private slots:
             QCOMPARE(from.writeDatagram(d, QHostAddress(kClient), port), qint64(d.size()));
         }
 
-        QTRY_COMPARE_WITH_TIMEOUT(vo.count(), 1, 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(nodes.count(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(vo.count(), 1, kHangGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(nodes.count(), 2, kHangGuardMs);
         QCOMPARE(QString(vo.at(0).at(0).value<VoAttrNode>().ip), QStringLiteral("127.0.0.99"));
         const QList<SearchNode> found = nodesOf(nodes);
         QCOMPARE(QString(found.at(0).ip), QString());
@@ -817,7 +818,7 @@ private slots:
         QSignalSpy nodes(&t, SIGNAL(signalGetNode(SearchNode)));
         QSignalSpy finished(&t, SIGNAL(searchFinish()));
         QVERIFY(t.startSearch(3));
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kHangGuardMs);
         for (const QString &line : logged)
             QCOMPARE(log.count(line), 1);
         QCOMPARE(log.count("joinMulticastGroup error"), 0); // a unicast group counts as joined
@@ -935,11 +936,11 @@ private slots:
         QVERIFY(connect(&t, SIGNAL(siganleGetUserDefInfo(QString, QString, UserDefInfo)), &receiver,
                         SLOT(onGetUserInfo(QString, QString, UserDefInfo)), Qt::QueuedConnection));
         QVERIFY(t.startSearch(3));
-        QTRY_COMPARE_WITH_TIMEOUT(receiver.nodes.size(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.nodes.size(), 2, kHangGuardMs);
         // Each node asked by the route it answered on.
         for (const SearchNode &n : receiver.nodes)
             t.getUserDefInfo(QString(n.mac), QString(n.ip), n.from_broadcast);
-        QTRY_COMPARE_WITH_TIMEOUT(receiver.userInfo.size(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.userInfo.size(), 2, kHangGuardMs);
         QStringList info = receiver.userInfo;
         info.sort();
         QCOMPARE(info, (QStringList{"127.0.0.2|02:00:00:00:00:0A|Hall A", "127.0.0.3|02:00:00:00:00:0B|Hall B"}));
@@ -960,7 +961,7 @@ private slots:
                                         QStringList{"route", "replace", "224.0.0.0/4", "dev", "lo"}}) {
             QProcess ip;
             ip.start("ip", args);
-            QVERIFY(ip.waitForFinished(5000));
+            QVERIFY(ip.waitForFinished(kHangGuardMs));
             QCOMPARE(ip.exitCode(), 0);
         }
         NetInterfaceInfo lo = fakeCard("lo", "127.0.0.5", "127.255.255.255");
@@ -985,7 +986,7 @@ private slots:
         QCOMPARE(log.count("SearchThread multicast send success"), 1);
         QCOMPARE(log.count("SearchThread broadcast send success"), 1);
 
-        QTRY_VERIFY_WITH_TIMEOUT(group.hasPendingDatagrams() && broadcast.hasPendingDatagrams(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(group.hasPendingDatagrams() && broadcast.hasPendingDatagrams(), kHangGuardMs);
         const QNetworkDatagram viaGroup = group.receiveDatagram();
         const QNetworkDatagram viaBroadcast = broadcast.receiveDatagram();
         QCOMPARE(viaGroup.data().size(), 36);
@@ -998,7 +999,7 @@ private slots:
         FakeNode other(kBroadcastTarget, infoOf(kMacB, 2, 48, 8, "Hall B"));
         node.sendRaw(node.buildReply(0x6598), kClient, 8803);
         other.sendRaw(other.buildReply(0x6598), kClient, 8805);
-        QTRY_COMPARE_WITH_TIMEOUT(nodes.count(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(nodes.count(), 2, kHangGuardMs);
         const QList<SearchNode> found = nodesOf(nodes);
         QCOMPARE(found.at(0).from_broadcast + found.at(1).from_broadcast, 1);
         t.stopSearch();

@@ -21,6 +21,7 @@
 
 #include "dbtestutil.h"
 #include "fakenode.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "lyingpicture.h"
 #include "residentsize.h"
@@ -1141,7 +1142,7 @@ private slots:
         QCOMPARE(finishes, 1);
         QCoreApplication::processEvents();
         QCOMPARE(finishes, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(processThreadCount() <= threads, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(processThreadCount() <= threads, kHangGuardMs);
     }
 };
 

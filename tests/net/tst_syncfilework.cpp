@@ -11,9 +11,11 @@
 
 #include "base/helpers.h"
 
+#include "besidesleep.h"
 #include "dbtestutil.h"
 #include "fakemanagementnode.h"
 #include "guiprobe.h"
+#include "hangguard.h"
 #include "infoprompt.h"
 #include "logcapture.h"
 #include "netns.h"
@@ -215,7 +217,7 @@ class TestSyncFileWork : public QObject
     QString tempFile(const char *ip) const { return m_env->homeDir() + "/Documents/Tarvox/db_temp_" + ip + ".db"; }
 
     // Runs a start mode against the peers and returns the results the manager reported.
-    QList<int> fetchResults(int mode, int count, int timeoutMs = 20000)
+    QList<int> fetchResults(int mode, int count, int timeoutMs = kHangGuardMs)
     {
         QSignalSpy spy(manager(), &SyncTcpJsonDataProcManager::recvDBFileFinish);
         manager()->start(mode);
@@ -322,11 +324,12 @@ private slots:
         const QByteArray before = readAll(m_db->mainPath());
         manager()->addManagerIp(kNodeA);
 
-        QElapsedTimer clock;
-        clock.start();
-        QCOMPARE(fetchResults(2, 1), QList<int>{result});
-        // One wait of a second per step at most; generous for a loaded machine.
-        QVERIFY2(clock.elapsed() < 12000, QByteArray::number(clock.elapsed()).constData());
+        // One wait of a second per step at most: timed beside a sleeping thread of the same
+        // run (load delays both alike).
+        QList<int> results;
+        const BesideSleep fetch = timeBesideSleep(12000, [&] { results = fetchResults(2, 1); });
+        QCOMPARE(results, QList<int>{result});
+        QVERIFY2(fetch.within(), fetch.text().constData());
         QVERIFY(node.waitForFrames(1));
         QCOMPARE(node.frames().at(0).header, kFetchRequest);
 
@@ -450,10 +453,11 @@ private slots:
         FakeManagementNode node(kNodeA, 6100);
         node.setScript({Reply{{FakeManagementNode::frame(0x6301, R"({"cmd":"getsysconfig"})").left(30)}}});
         manager()->addManagerIp(kNodeA);
-        QElapsedTimer clock;
-        clock.start();
-        QCOMPARE(fetchResults(3, 1), QList<int>{2});
-        QVERIFY2(clock.elapsed() < 12000, QByteArray::number(clock.elapsed()).constData());
+        // Timed beside a sleeping thread of the same run: load delays both alike.
+        QList<int> results;
+        const BesideSleep fetch = timeBesideSleep(12000, [&] { results = fetchResults(3, 1); });
+        QCOMPARE(results, QList<int>{2});
+        QVERIFY2(fetch.within(), fetch.text().constData());
     }
 
     void push_data()
@@ -546,12 +550,16 @@ private slots:
         SyncFileWork &work = worker.work;
         QSignalSpy spy(&work, &SyncFileWork::signalSendWorkState);
         work.setPeer(kNodeA, 6100, big, QString());
-        QElapsedTimer clock;
-        clock.start();
-        worker.run(0);
-        QVERIFY(spy.wait(30000));
+        // Timed beside a sleeping thread of the same run (load delays both alike); the wait
+        // for the end is only a hang guard.
+        bool ended = false;
+        const BesideSleep send = timeBesideSleep(20000, [&] {
+            worker.run(0);
+            ended = spy.wait(kHangGuardMs);
+        });
+        QVERIFY(ended);
         QCOMPARE(spy.at(0).at(0).toInt(), 3);
-        QVERIFY2(clock.elapsed() < 20000, QByteArray::number(clock.elapsed()).constData());
+        QVERIFY2(send.within(), send.text().constData());
     }
 
     // Two nodes: each fetch fills its own temporary file and each complete file is
@@ -635,7 +643,7 @@ private slots:
 
         QCOMPARE(fetchResults(2, 1), QList<int>{result});
         holder.closeWriteChannel();
-        QVERIFY(holder.waitForFinished(5000));
+        QVERIFY(holder.waitForFinished(kHangGuardMs));
         QCOMPARE(holder.exitCode(), 0);
         if (result == 0) {
             QCOMPARE(m_db->mainRows(kMarker), QStringList{"20"});

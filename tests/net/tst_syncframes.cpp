@@ -2,7 +2,9 @@
 // splits, truncates, oversizes, stalls and closes its frames.
 #include "net/syncworkers.h"
 
+#include "besidesleep.h"
 #include "fakemanagementnode.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "wirebytes.h"
@@ -162,13 +164,13 @@ private slots:
             node.dropConnection();
 
         if (states.isEmpty()) {
-            QTRY_COMPARE_WITH_TIMEOUT(loop.frames().size(), frames.size(), 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(loop.frames().size(), frames.size(), kHangGuardMs);
             // The link stays: nothing more comes, nothing is reported.
             QTest::qWait(300);
             QCOMPARE(node.acceptedCount(), 1);
         } else {
             // The loop drops the link and dials again.
-            QVERIFY(node.waitForConnections(2, 3000));
+            QVERIFY(node.waitForConnections(2, kHangGuardMs));
         }
         QCOMPARE(loop.frames(), frames);
         QCOMPARE(loop.states(), states);
@@ -210,10 +212,11 @@ private slots:
         QVERIFY(node.waitForConnections(1));
         node.sendRaw(frameOf("{\"cmd\":\"closewindow\"}").left(cut));
         QTest::qWait(400); // the loop is now inside the frame
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(loop.stop());
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        // Timed beside a sleeping thread of the same run: load delays both alike.
+        bool stopped = false;
+        const BesideSleep stop = timeBesideSleep(1000, [&] { stopped = loop.stop(); });
+        QVERIFY(stopped);
+        QVERIFY2(stop.within(), stop.text().constData());
         QVERIFY(loop.frames().isEmpty());
     }
 };

@@ -10,6 +10,7 @@
 
 #include "dbtestutil.h"
 #include "fakemanagementnode.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "syncpeers.h"
@@ -123,7 +124,7 @@ private slots:
             if (!openFor.isValid())
                 openFor.start();
             storedWhileOpen = windowStored();
-            if (!storedWhileOpen && openFor.elapsed() < 10000)
+            if (!storedWhileOpen && openFor.elapsed() < kHangGuardMs)
                 return;
             droppedWhileOpen = log.count("updatedatabase dropped");
             text = boxes.first()->text();
@@ -137,7 +138,7 @@ private slots:
                                "\"type\":3,\"url\":\"rtsp://10.0.0.5/main\",\"wallid\":1,\"walltype\":1,\"width\":3,"
                                "\"x\":1,\"y\":2}");
 
-        QTRY_VERIFY_WITH_TIMEOUT(droppedWhileOpen >= 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(droppedWhileOpen >= 0, 2 * kHangGuardMs);
         QTRY_COMPARE(openBoxes().size(), 0);
         QTest::qWait(200);
         watch.stop();

@@ -4,6 +4,7 @@
 #include "net/myudpserverthread.h"
 #include "net/thirddatamanager.h"
 
+#include "hangguard.h"
 #include "logcapture.h"
 #include "loopbackguard.h"
 #include "testenv.h"
@@ -36,7 +37,7 @@ private:
     {
         manager.startUdpServer(0);
         QSignalSpy bound(manager.receiver(), &MyUDPServerThread::sigBound);
-        if (!bound.wait(5000))
+        if (!bound.wait(kHangGuardMs))
             return 0;
         return bound.at(0).at(0).value<quint16>();
     }
@@ -57,7 +58,7 @@ private slots:
     void cleanup()
     {
         // No receiver thread outlives its test.
-        QTRY_VERIFY_WITH_TIMEOUT(processThreadCount() <= m_threadsBefore, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(processThreadCount() <= m_threadsBefore, kHangGuardMs);
     }
 
     // ---- The switch store ----
@@ -209,7 +210,7 @@ private slots:
         LoopbackGuard::require(to);
         QUdpSocket sender;
         QCOMPARE(sender.writeDatagram(datagram, to, port), qint64(datagram.size()));
-        QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, kHangGuardMs);
         QCOMPARE(received.at(0).at(0).toByteArray(), datagram);
 
         QCOMPARE(log.lines(), QStringList{line});
@@ -229,7 +230,7 @@ private slots:
         QUdpSocket sender;
         for (int i = 0; i < 20; ++i)
             sender.writeDatagram(QByteArray::number(i), QHostAddress(QHostAddress::LocalHost), port);
-        QTRY_COMPARE_WITH_TIMEOUT(log.count(kPrefix), 20, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(kPrefix), 20, kHangGuardMs);
         for (int i = 0; i < 20; ++i)
             QVERIFY(log.lines().contains(kPrefix + QString::number(i)));
     }
@@ -246,7 +247,7 @@ private slots:
         manager->stopUdpServer();
         QVERIFY(!manager->receiver()->isRunning());
         // The system thread is gone a moment after the wait has returned.
-        QTRY_COMPARE_WITH_TIMEOUT(processThreadCount(), m_threadsBefore, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(processThreadCount(), m_threadsBefore, kHangGuardMs);
         delete manager;
 
         // A manager that goes while its receiver runs takes the thread with it.
@@ -255,7 +256,7 @@ private slots:
             QVERIFY(startOnFreePort(running) != 0);
             QCOMPARE(processThreadCount(), m_threadsBefore + 1);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(processThreadCount(), m_threadsBefore, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(processThreadCount(), m_threadsBefore, kHangGuardMs);
     }
 
     void receiverThatNeverRanIsReleased()

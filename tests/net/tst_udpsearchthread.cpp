@@ -8,6 +8,7 @@
 #include "dbtestutil.h"
 #include "fakecards.h"
 #include "fakenode.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "stdoutcapture.h"
@@ -132,7 +133,7 @@ private slots:
             t.getVoAttr(otherMac, ip);
 
         QVERIFY(m_node->waitBinaryRequests(before + 1));
-        QTRY_COMPARE_WITH_TIMEOUT(fourArg.count() + userDef.count() + vi.count() + vo.count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(fourArg.count() + userDef.count() + vi.count() + vo.count(), 1, kHangGuardMs);
         const FakeDatagram got = m_node->binaryRequests().at(before);
         QCOMPARE(got.source, kSelected);
         const QByteArray &r = got.bytes;
@@ -186,7 +187,7 @@ private slots:
         QSignalSpy vo(&t, SIGNAL(signalGetVoAttr(VoAttrNode)));
         t.search(m_node->ip());
         t.getVoAttr(QString(), m_node->ip()); // answered after the search answer
-        QTRY_COMPARE_WITH_TIMEOUT(vo.count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(vo.count(), 1, kHangGuardMs);
         QCOMPARE(fourArg.count(), expected);
         QCOMPARE(nodes.count(), 0);
     }
@@ -200,12 +201,12 @@ private slots:
         const int before = m_node->binaryRequests().size();
         t.search(m_node->ip());
         QVERIFY(m_node->waitBinaryRequests(before + 1));
-        QTRY_COMPARE_WITH_TIMEOUT(fourArg.count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(fourArg.count(), 1, kHangGuardMs);
 
         m_node->sendVencAttrReport(kSelected, clientPort(), 4, 5);
         m_node->setPayloadIp(QStringLiteral("10.9.8.7"));
         m_node->sendRaw(m_node->buildReply(0x7646), kSelected, clientPort());
-        QTRY_COMPARE_WITH_TIMEOUT(state.count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(state.count(), 1, kHangGuardMs);
         QCOMPARE(venc.count(), 1);
         const VencAttrNode v = venc.at(0).at(0).value<VencAttrNode>();
         QCOMPARE(QString(v.ip), m_node->ip()); // the sender's address
@@ -233,11 +234,11 @@ private slots:
         UdpSearchThread t;
         QSignalSpy fourArg(&t, SIGNAL(signalGetNode(QString, QString, int, int)));
         t.search(m_node->ip());
-        QTRY_COMPARE_WITH_TIMEOUT(fourArg.count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(fourArg.count(), 1, kHangGuardMs);
         QCOMPARE(log.count("search bind error"), 1);
         QCOMPARE(log.count("UdpSearchThread send error"), 0);
         t.search(m_node->ip()); // the socket is made once
-        QTRY_COMPARE_WITH_TIMEOUT(fourArg.count(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(fourArg.count(), 2, kHangGuardMs);
         QCOMPARE(log.count("search bind error"), 1);
     }
 
@@ -252,7 +253,7 @@ private slots:
         t.getViAttr(QString(), QString());
         QCOMPARE(log.count("UdpSearchThread send error"), 2);
         t.search(QStringLiteral("127.0.0.1")); // the same socket does reach this host
-        QTRY_VERIFY_WITH_TIMEOUT(here.hasPendingDatagrams(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(here.hasPendingDatagrams(), kHangGuardMs);
         QCOMPARE(here.receiveDatagram().data().size(), 36);
         QVERIFY(!here.hasPendingDatagrams());
     }
@@ -296,7 +297,7 @@ private slots:
         };
         for (const QByteArray &d : datagrams)
             m_node->sendRaw(d, kSelected, clientPort());
-        QTRY_COMPARE_WITH_TIMEOUT(vo.count(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(vo.count(), 1, kHangGuardMs);
         QCOMPARE(fourArg.count(), 1);
         QCOMPARE(fourArg.at(0).at(0).toString(), QStringLiteral("9"));
         QCOMPARE(userDef.count(), 0);
@@ -314,7 +315,7 @@ private slots:
         QVERIFY(connect(&t, SIGNAL(signalGetNode(SearchNode)), &receiver, SLOT(onSearchReturn(SearchNode)),
                         Qt::QueuedConnection));
         t.getUserDefInfo(QString(), m_node->ip());
-        QTRY_COMPARE_WITH_TIMEOUT(receiver.userInfo.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.userInfo.size(), 1, kHangGuardMs);
         QCOMPARE(receiver.userInfo.at(0), m_node->ip() + "|" + kNodeMac + "|Lobby");
     }
 

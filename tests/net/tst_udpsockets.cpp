@@ -5,8 +5,10 @@
 #include "net/nodeprotocol.h"
 #include "net/udpclient.h"
 
+#include "besidesleep.h"
 #include "fakecards.h"
 #include "fakenode.h"
+#include "hangguard.h"
 #include "stdoutcapture.h"
 
 #include <QElapsedTimer>
@@ -136,7 +138,7 @@ private slots:
         for (int i = 0; i < size; ++i)
             payload[i] = char(i * 7);
         QCOMPARE(sender.writeDatagram(payload, QHostAddress::LocalHost, port), qint64(size));
-        QVERIFY(socket.waitReadable(2000));
+        QVERIFY(socket.waitReadable(kHangGuardMs));
         QByteArray out("pre");
         QString ip("none");
         quint16 peerPort = 1;
@@ -158,10 +160,12 @@ private slots:
     void waitReadableTimesOut()
     {
         MyUdpSocket socket;
-        QElapsedTimer t;
-        t.start();
-        QVERIFY(!socket.waitReadable(40));
-        QVERIFY2(t.elapsed() >= 38 && t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+        // At least the wait; at most a bound timed beside a sleeping thread of the same
+        // run, which load delays alike.
+        bool readable = true;
+        const BesideSleep wait = timeBesideSleep(500, [&] { readable = socket.waitReadable(40); });
+        QVERIFY(!readable);
+        QVERIFY2(wait.tookMs >= 38 && wait.within(), wait.text().constData());
     }
 
     void udpClientSource_data()
@@ -190,7 +194,7 @@ private slots:
         client.sendData(ask.constData(), ask.size(), m_node->ip(), 6004);
         QVERIFY(m_node->waitCommands(before + 1));
         QCOMPARE(m_node->commands().at(before).source == kSelected, fromSelected);
-        QVERIFY(spy.wait(3000));
+        QVERIFY(spy.wait(kHangGuardMs));
         QCOMPARE(spy.at(0).at(0).toString(), m_node->ip());
         QVERIFY(spy.at(0).at(1).toByteArray().contains("vencattr"));
     }
@@ -212,7 +216,7 @@ private slots:
         UDPClient client;
         client.sendData("bad", 3, ip, sink.localPort());
         client.sendData("good", 4, QStringLiteral("127.0.0.1"), sink.localPort());
-        QTRY_VERIFY_WITH_TIMEOUT(sink.hasPendingDatagrams(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(sink.hasPendingDatagrams(), kHangGuardMs);
         QCOMPARE(sink.receiveDatagram().data(), QByteArray("good"));
     }
 
@@ -250,7 +254,7 @@ private slots:
         QUdpSocket v4;
         QVERIFY(v4.bind(QHostAddress(FakeNode::address(kBlock, 3)), 0));
         v4.writeDatagram("four", QHostAddress(sent.source), sent.port);
-        QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty() && spy.last().at(1).toByteArray() == "four", 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty() && spy.last().at(1).toByteArray() == "four", kHangGuardMs);
         QCOMPARE(spy.last().at(0).toString(), FakeNode::address(kBlock, 3));
         QCOMPARE(spy.size(), reaches ? 2 : 1);
         if (reaches) {
@@ -291,7 +295,7 @@ private slots:
         UDPClient client;
         QSignalSpy spy(&client, &UDPClient::recvData);
         client.sendData(request.constData(), request.size(), node.ip(), 7000);
-        QVERIFY(spy.wait(3000));
+        QVERIFY(spy.wait(kHangGuardMs));
         QCOMPARE(spy.at(0).at(0).toString(), node.ip());
         const NodeProtocol::NodeReply r = NodeProtocol::readReply(spy.at(0).at(1).toByteArray());
         QCOMPARE(int(r.kind), kind);
@@ -336,14 +340,14 @@ private slots:
         const QByteArray request =
             NodeProtocol::buildInputStateRequest(NodeProtocol::kWildcardIp, NodeProtocol::kWildcardMac);
         client.sendData(request.constData(), request.size(), responder.ip(), 7000);
-        QVERIFY(spy.wait(3000));
+        QVERIFY(spy.wait(kHangGuardMs));
         QCOMPARE(responder.binaryRequests().at(0).bytes, request);
 
         const quint16 clientPort = responder.binaryRequests().at(0).port;
         responder.sendVencAttrReport(QStringLiteral("127.0.0.1"), clientPort);
         responder.sendRaw(QByteArray("x"), QStringLiteral("127.0.0.1"), clientPort);
         responder.sendRaw(QByteArray(), QStringLiteral("127.0.0.1"), clientPort);
-        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 4, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 4, kHangGuardMs);
 
         QCOMPARE(spy.at(0).at(0).toString(), responder.ip());
         const NodeProtocol::NodeReply state = NodeProtocol::readReply(spy.at(0).at(1).toByteArray());

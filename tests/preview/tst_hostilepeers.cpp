@@ -5,10 +5,12 @@
 #include "preview/videoclientmanager.h"
 
 #include "fakeencoder.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "smallclip.h"
 #include "streamsink.h"
+#include "threadcount.h"
 #include "viewenv.h"
 
 #include <QPointer>
@@ -29,8 +31,11 @@ private slots:
     }
     void cleanup()
     {
-        QTRY_COMPARE(VideoClientManager::instance()->streamCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(VideoClientManager::instance()->streamCount(), 0, kHangGuardMs);
         VideoClientManager::instance()->checkTimer()->stop();
+        // The stream threads the row started end within it: one still running would log,
+        // or read settings, after the row.
+        QTRY_COMPARE_WITH_TIMEOUT(liveClientThreads(), 0, kHangGuardMs);
     }
 
     // Every codec byte but 1 means H.264: a valid H.264 stream whose byte alternates

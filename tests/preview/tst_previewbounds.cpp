@@ -15,11 +15,13 @@
 
 #include "fakeencoder.h"
 #include "guihold.h"
+#include "hangguard.h"
 #include "residentsize.h"
 #include "netns.h"
 #include "refdecode.h"
 #include "streamgen.h"
 #include "streamsink.h"
+#include "threadcount.h"
 #include "viewenv.h"
 
 #include <QApplication>
@@ -38,6 +40,16 @@ private slots:
     {
         m_env.reset(new ViewEnv);
         QVERIFY(m_env->isValid());
+    }
+    void cleanup()
+    {
+        // The registry ends a client with no views left on its next check.
+        QTRY_COMPARE_WITH_TIMEOUT(VideoClientManager::instance()->streamCount(), 0, kHangGuardMs);
+        VideoClientManager::instance()->checkTimer()->stop();
+        // The stream threads the row started end within it: one still running would log,
+        // or read settings, after the row. Counted by their own names only: the GL view's
+        // worker pool carries this program's name, and no stream thread is starting now.
+        QTRY_COMPARE_WITH_TIMEOUT(liveThreadsNamed(clientThreadNames()), 0, kHangGuardMs);
     }
     void cleanupTestCase()
     {
@@ -141,7 +153,7 @@ private slots:
         QVERIFY(encoder.listen());
         QTRY_COMPARE_WITH_TIMEOUT(sink.count(), hdMd5s.size(), 30000);
         QCOMPARE(sink.md5s(), hdMd5s);
-        QTRY_COMPARE_WITH_TIMEOUT(view->frames()->pictureSize(), QSize(1920, 1080), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->frames()->pictureSize(), QSize(1920, 1080), kHangGuardMs);
         QCOMPARE(client->decoderOpens(), 1);
     }
 

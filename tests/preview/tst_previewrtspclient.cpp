@@ -10,7 +10,9 @@
 #include "preview/videoclientbase.h"
 #include "preview/videoclientmanager.h"
 
+#include "besidesleep.h"
 #include "fakertspserver.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "packetrecorder.h"
@@ -406,14 +408,18 @@ private slots:
         QVERIFY(silent.listen());
         Reader reader(url);
         reader.start();
-        QVERIFY(silent.waitConnections(1, 5000));
+        QVERIFY(silent.waitConnections(1, kHangGuardMs));
         QTest::qWait(300); // well inside the open
         QVERIFY(reader.client.isRunning());
-        QElapsedTimer clock;
-        clock.start();
-        reader.client.stop();
-        QVERIFY(reader.client.wait(500));
-        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+        // Timed beside a sleeping thread of the same run (load delays both alike); the
+        // wait for the thread itself is only a hang guard.
+        bool ended = false;
+        const BesideSleep stop = timeBesideSleep(500, [&] {
+            reader.client.stop();
+            ended = reader.client.wait(kHangGuardMs);
+        });
+        QVERIFY(ended);
+        QVERIFY2(stop.within(), stop.text().constData());
         QCOMPARE(reader.recorder.count(), 0);
         QVERIFY(!reader.client.isReceiving());
     }
@@ -429,7 +435,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(reader.recorder.count() >= 10, 15000);
         reader.client.stop();
         const int atStop = reader.recorder.count();
-        QVERIFY(reader.client.wait(2000));
+        QVERIFY(reader.client.wait(kHangGuardMs));
         QCOMPARE(reader.recorder.count(), atStop);
     }
 
@@ -518,7 +524,7 @@ private slots:
             md5s.append(p.md5);
         QCOMPARE(md5s, h264().md5s);
         reader.client.stop();
-        QVERIFY(reader.client.wait(2000));
+        QVERIFY(reader.client.wait(kHangGuardMs));
     }
 
     // A decode thread starved by a loaded machine lets the ring drop a packet, as it must
@@ -580,7 +586,7 @@ private slots:
         QVERIFY(server.starts() >= 2); // the first server saw its player leave
         QCOMPARE(reader.recorder.count(), 0);
         reader.client.stop();
-        QVERIFY(reader.client.wait(2000));
+        QVERIFY(reader.client.wait(kHangGuardMs));
     }
 
 private:

@@ -9,6 +9,7 @@
 #include "sources/txsourcedevinfo.h"
 
 #include "fakeencoder.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "packetrecorder.h"
@@ -275,7 +276,7 @@ private slots:
             return;
         }
         QVERIFY(encoder.waitConnections(2, 10000));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(logText), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(logText), kHangGuardMs);
         if (mode == QLatin1String("headerStall"))
             return; // every connection stalls the same way: nothing ever passes
         QTRY_COMPARE_WITH_TIMEOUT(receiver.recorder.count(), brokenAt + 10, 10000);
@@ -330,7 +331,7 @@ private slots:
         QSignalSpy exited(&receiver.client, &PreviewTcpClient::exitThread);
         receiver.client.stop();
         const int atStop = receiver.recorder.count();
-        QVERIFY(receiver.client.wait(2000));
+        QVERIFY(receiver.client.wait(kHangGuardMs));
         QCOMPARE(receiver.recorder.count(), atStop);
         QCOMPARE(exited.count(), 1);
         QVERIFY(!receiver.client.isReceiving());
@@ -344,7 +345,7 @@ private slots:
         receiver.start();
         QTest::qWait(300);
         receiver.client.stop();
-        QVERIFY(receiver.client.wait(2000));
+        QVERIFY(receiver.client.wait(kHangGuardMs));
     }
 
     // The encoder's row gives the registry key; whole clips come out as the reference

@@ -11,6 +11,7 @@
 #include "preview/videortspclient.h"
 #include "preview/videowebclient.h"
 
+#include "hangguard.h"
 #include "logcapture.h"
 #include "packetinjector.h"
 #include "refdecode.h"
@@ -234,7 +235,7 @@ private slots:
         VideoClientBase *client = VideoClientManager::instance()->client(reg.key());
         QVERIFY(client);
         feed(client, clip.packets.at(0).data, 1);
-        QVERIFY(sink.waitHeld(5000));
+        QVERIFY(sink.waitHeld(kHangGuardMs));
         for (int i = 1; i <= 31; ++i)
             feed(client, clip.packets.at(i).data, 1);
         QCOMPARE(client->ring()->filledCount(), 30);
@@ -322,7 +323,7 @@ private slots:
             const int slotCount = client->ring()->slotCount();
             sink.hold();
             QVERIFY(send(0, 1));
-            QVERIFY(sink.waitHeld(5000));
+            QVERIFY(sink.waitHeld(kHangGuardMs));
             // One more than the ring holds: the last one is dropped.
             if (injector) {
                 injector->push(PacketInjector::items(clip.packets.mid(1, slotCount + 1), clip.codecType));
@@ -627,9 +628,9 @@ private slots:
         timer.start();
         reg.unregister();
         // Seen within one slot wait on an idle machine; the bound only has to tell a
-        // bounded wait from one that lasts until the next packet, which never comes.
-        QVERIFY(client->wait(1000));
-        QVERIFY2(timer.elapsed() <= 1000, qPrintable(QString::number(timer.elapsed())));
+        // bounded wait from one that lasts until the next packet, which never comes: a
+        // hang guard.
+        QVERIFY2(client->wait(kHangGuardMs), qPrintable(QString::number(timer.elapsed())));
         QVERIFY(!injector || !injector->isReceiving());
         QTRY_VERIFY(client.isNull());
         QTRY_VERIFY(injector.isNull());
@@ -643,7 +644,7 @@ private slots:
             auto client = std::make_unique<VideoClient>(QStringLiteral("127.0.0.2"), 2, QStringLiteral("quick"));
             client->start();
             client->stop();
-            QVERIFY(client->wait(1000));
+            QVERIFY(client->wait(kHangGuardMs));
         }
     }
 

@@ -9,6 +9,7 @@
 
 #include "core/uidata.h"
 
+#include "hangguard.h"
 #include "logcapture.h"
 #include "plainvideoviews.h"
 #include "refdecode.h"
@@ -531,11 +532,11 @@ private slots:
         QSignalSpy ticks(&store, &VideoFrameStore::nosignal);
         QSignalSpy updates(&store, &VideoFrameStore::signalUpdate);
         store.startWatchdog();
-        QVERIFY(ticks.wait(5000));
+        QVERIFY(ticks.wait(kHangGuardMs));
         QCOMPARE(ticks.at(0).at(0).toBool(), false);
         QCOMPARE(store.signalState(), int(VideoFrameStore::Waiting));
         QCOMPARE(updates.count(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(ticks.count(), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(ticks.count(), 3, kHangGuardMs);
         QCOMPARE(ticks.at(1).at(0).toBool(), true);
         QCOMPARE(ticks.at(2).at(0).toBool(), true);
         QCOMPARE(store.signalState(), int(VideoFrameStore::NoSignal));
@@ -548,7 +549,7 @@ private slots:
         QCOMPARE(store.placeholderRequest(), int(VideoFrameStore::NotRequested));
         QCOMPARE(yuvOf(store).size(), 64 * 36 * 3 / 2);
         ticks.clear();
-        QVERIFY(ticks.wait(5000));
+        QVERIFY(ticks.wait(kHangGuardMs));
         QCOMPARE(ticks.at(0).at(0).toBool(), false);
     }
 
@@ -602,7 +603,7 @@ private slots:
         QCOMPARE(store.signalState(), int(VideoFrameStore::NoSignal));
         QCOMPARE(store.placeholderRequest(), int(VideoFrameStore::ByOwner));
         QCOMPARE(updates.count(), 1);
-        QVERIFY(ticks.wait(5000));
+        QVERIFY(ticks.wait(kHangGuardMs));
         QCOMPARE(ticks.at(0).at(0).toBool(), true);
         QCOMPARE(store.placeholderRequest(), int(VideoFrameStore::ByOwner));
         QCOMPARE(updates.count(), 1);
@@ -642,7 +643,7 @@ private slots:
             QVERIFY(got == packedPlanes(got.size() == 86400 ? small.get() : large.get()));
             QCoreApplication::processEvents();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(repaints > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(repaints > 0, kHangGuardMs);
         QCOMPARE(offThread.load(), 0);
     }
 

@@ -13,6 +13,7 @@
 #include "preview/websocketconnection.h"
 
 #include "fakestreamserver.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "packetrecorder.h"
@@ -630,7 +631,7 @@ private slots:
         QCOMPARE(server.connections(), 0);
         QVERIFY(!receiver.client.isConnected());
         receiver.client.Stop();
-        QVERIFY(receiver.client.wait(2000));
+        QVERIFY(receiver.client.wait(kHangGuardMs));
     }
 
     // No callback once Stop has returned; the thread ends soon, also without a server.
@@ -649,7 +650,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(receiver.recorder.count() > 10, 10000);
         receiver.client.Stop();
         const int atStop = receiver.recorder.count();
-        QVERIFY(receiver.client.wait(2000));
+        QVERIFY(receiver.client.wait(kHangGuardMs));
         QCOMPARE(receiver.recorder.count(), atStop);
         QVERIFY(!receiver.client.isConnected());
         QVERIFY(!receiver.client.isPlaying());
@@ -661,7 +662,7 @@ private slots:
         receiver.client.Start();
         QTest::qWait(300);
         receiver.client.Stop();
-        QVERIFY(receiver.client.wait(2000));
+        QVERIFY(receiver.client.wait(kHangGuardMs));
     }
 
     // Credentials in the stream address never reach the log.
@@ -673,7 +674,7 @@ private slots:
             Receiver receiver(QStringLiteral("rtsp://admin:s3cret@127.0.0.9/live"));
             receiver.client.Start();
             receiver.client.Stop();
-            QVERIFY(receiver.client.wait(2000));
+            QVERIFY(receiver.client.wait(kHangGuardMs));
         }
         QCOMPARE(log.count(QStringLiteral("WebSocketClient::Start ws://127.0.0.60:9788 rtsp://***@127.0.0.9/live")), 1);
         QCOMPARE(log.count(QStringLiteral("WebSocketClient::Stop ws://127.0.0.60:9788 rtsp://***@127.0.0.9/live")), 1);

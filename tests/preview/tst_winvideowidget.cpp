@@ -9,6 +9,7 @@
 #include "log/logtap.h"
 
 #include "artifacts.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "loopbackguard.h"
 #include "netns.h"
@@ -151,15 +152,15 @@ private slots:
         if (tapOurs) {
             LoopbackGuard::require(QHostAddress(QHostAddress::LocalHost));
             client.connectToHost(QHostAddress(QHostAddress::LocalHost), 8863);
-            QVERIFY(client.waitForConnected(5000));
-            QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 1, 5000);
+            QVERIFY(client.waitForConnected(kHangGuardMs));
+            QTRY_COMPARE_WITH_TIMEOUT(tap->server()->clientCount(), 1, kHangGuardMs);
         }
 
         LogCapture log;
         std::unique_ptr<WinVideoWidget> view = newView();
         QVERIFY(log.contains("WinVideoWidget::WinVideoWidget 1"));
         QVERIFY(showAndWait(view.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains("bind:"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("bind:"), kHangGuardMs);
 
         const QString info = QStringLiteral("%1,%2,%3,%4 \n").arg(m_gl.version, m_gl.vendor, m_gl.renderer, m_gl.glsl);
         const int at = log.lines().indexOf(info);
@@ -186,7 +187,7 @@ private slots:
         QByteArray got;
         QElapsedTimer timer;
         timer.start();
-        while (!got.endsWith(" \n\n") && timer.elapsed() < 5000) {
+        while (!got.endsWith(" \n\n") && timer.elapsed() < kHangGuardMs) {
             client.waitForReadyRead(50);
             got += client.readAll();
         }
@@ -367,7 +368,7 @@ private slots:
         });
         clock.start();
         QVERIFY(showAndWait(view.get()));
-        QTRY_COMPARE_WITH_TIMEOUT(states.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(states.size(), 1, kHangGuardMs);
         QCOMPARE(states[0], false);
         QVERIFY(times[0] >= 150);
         QVERIFY(allBlack(view->grabFramebuffer()));

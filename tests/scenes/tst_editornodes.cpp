@@ -20,11 +20,13 @@
 #include "commandfence.h"
 #include "fakenode.h"
 #include "fixturepages.h"
+#include "hangguard.h"
 #include "infoprompt.h"
 #include "netns.h"
 #include "pagefixturedb.h"
 #include "plainvideoviews.h"
 #include "testenv.h"
+#include "threadcount.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -162,6 +164,9 @@ void TestEditorNodes::cleanup()
     PollManager::instance()->resetForTest();
     m_page.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The stream threads the row started end within it: one still running would log,
+    // or read settings, after the row.
+    QTRY_COMPARE_WITH_TIMEOUT(liveClientThreads(), 0, kHangGuardMs);
     SceneGuard::setClock({});
     Screen::setMirrorSender({});
     m_db.reset();

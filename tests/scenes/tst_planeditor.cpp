@@ -8,6 +8,7 @@
 #include "db/wallplantable.h"
 
 #include "dialogprompt.h"
+#include "hangguard.h"
 #include "namelimitcases.h"
 #include "scenerows.h"
 #include "viewenv.h"
@@ -227,7 +228,7 @@ private slots:
         editor.numberEdit()->setText(number);
         editor.nameEdit()->setText(name);
         editor.onSubmitClicked();
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{"提示|" + message}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{"提示|" + message}, kHangGuardMs);
         QCOMPARE(updated.count(), 0);
         QCOMPARE(storedPlans(1).size(), 3);
     }
@@ -240,7 +241,7 @@ private slots:
         NewPlanFrame editor;
         editor.setWall(1, 1);
         enterName(editor.nameEdit(), typed);
-        QTRY_COMPARE_WITH_TIMEOUT(editor.nameEdit()->text(), kept, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(editor.nameEdit()->text(), kept, kHangGuardMs);
         QCOMPARE(editor.nameEdit()->cursorPosition(), kept.size());
     }
 
@@ -311,7 +312,7 @@ private slots:
         for (int i = 0; i < 100; ++i)
             editor.addPlanScene(1, 10, "s1");
         editor.onSubmitClicked();
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{"提示|轮询场景不能超过100个!"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{"提示|轮询场景不能超过100个!"}, kHangGuardMs);
         QCOMPARE(storedPlans(1).size(), 4);
     }
 

@@ -4,6 +4,7 @@
 #include "base/hooks.h"
 #include "scenes/pollmanager.h"
 
+#include "hangguard.h"
 #include "logcapture.h"
 #include "threadcount.h"
 
@@ -327,7 +328,7 @@ private slots:
         // Wait without running the event loop, so the step stays posted.
         QElapsedTimer waited;
         waited.start();
-        while (log.count("call scene wallType: 1") == 0 && waited.elapsed() < 10000)
+        while (log.count("call scene wallType: 1") == 0 && waited.elapsed() < kHangGuardMs)
             QThread::msleep(5);
         QCOMPARE(log.count("call scene wallType: 1"), 1);
         runner->endWallPlan(1, 5); // the worker has emitted once it returns

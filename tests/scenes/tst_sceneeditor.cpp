@@ -10,6 +10,7 @@
 #include "db/wallwindowtable.h"
 
 #include "dialogprompt.h"
+#include "hangguard.h"
 #include "namelimitcases.h"
 #include "scenerows.h"
 #include "viewenv.h"
@@ -136,7 +137,7 @@ private slots:
         editor.numberEdit()->setText(number);
         editor.nameEdit()->setText(name);
         editor.onSubmitClicked();
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{"提示|" + message}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{"提示|" + message}, kHangGuardMs);
         QCOMPARE(saved.count() + updated.count(), 0);
         QCOMPARE(storedScenes(1).size(), 3);
     }
@@ -155,7 +156,7 @@ private slots:
         QVERIFY(editor.selectAll());
         editor.nameEdit()->setText("morning");
         editor.saveButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(order, QStringList({"update", "save 1 1 6"}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(order, QStringList({"update", "save 1 1 6"}), kHangGuardMs);
         QCOMPARE(storedScenes(1), QStringList({"0:s0", "1:s1", "5:s5", "6:morning"}));
         QCOMPARE(m_db->mainRows("SELECT COUNT(*) FROM dp_wall_scene_window WHERE scene_id = 6"), QStringList{"1"});
         QCOMPARE(editor.table()->rowCount(), 4);
@@ -172,7 +173,7 @@ private slots:
         QSignalSpy saved(&editor, &NewSceneFrame::signalSaveWallScene);
         QSignalSpy updated(&editor, &NewSceneFrame::updateWallScene);
         editor.onSubmitClicked();
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{"提示|场景保存失败!"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{"提示|场景保存失败!"}, kHangGuardMs);
         QCOMPARE(saved.count() + updated.count(), 0);
         QCOMPARE(editor.table()->rowCount(), 0);
     }
@@ -186,7 +187,7 @@ private slots:
         for (int row = 0; row < 3; ++row)
             check(editor.table(), row);
         editor.onDeleteBtnClicked();
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{"提示|场景存在轮询中,先删除轮询再删除场景!"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{"提示|场景存在轮询中,先删除轮询再删除场景!"}, kHangGuardMs);
         QCOMPARE(deleted.count() + updated.count(), 0);
         QCOMPARE(storedScenes(1).size(), 3);
     }
@@ -235,7 +236,7 @@ private slots:
         NewSceneFrame editor;
         editor.setWall(1, 1);
         enterName(editor.nameEdit(), typed);
-        QTRY_COMPARE_WITH_TIMEOUT(editor.nameEdit()->text(), kept, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(editor.nameEdit()->text(), kept, kHangGuardMs);
         QCOMPARE(editor.nameEdit()->cursorPosition(), kept.size());
     }
 
@@ -251,7 +252,7 @@ private slots:
         m_prompt.reply = QMessageBox::Yes;
         const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
         table->item(row, 2)->setText(QString(62, 'a') + emoji);
-        QTRY_COMPARE_WITH_TIMEOUT(table->item(row, 2)->text(), QString(62, 'a'), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(table->item(row, 2)->text(), QString(62, 'a'), kHangGuardMs);
         QCOMPARE(m_prompt.shown.last(), QString("提示|场景名称过长，是否需要自动截取到合适的长度保存呢？"));
         QVERIFY(storedScenes(1).contains("1:" + QString(62, 'a')));
     }

@@ -15,6 +15,7 @@
 
 #include "artifacts.h"
 #include "grabprobe.h"
+#include "hangguard.h"
 #include "scenerows.h"
 #include "viewenv.h"
 
@@ -400,13 +401,13 @@ private slots:
         const QPoint second = list->visualItemRect(list->item(1)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
         QCOMPARE(shown.count(), 0); // queued
-        QVERIFY(shown.wait(5000));
+        QVERIFY(shown.wait(kHangGuardMs));
         QCOMPARE(shown.first(), QVariantList({7, 2}));
 
         strip->nextBtn()->click();
         const QPoint first = list->visualItemRect(list->item(0)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, first);
-        QVERIFY(shown.wait(5000));
+        QVERIFY(shown.wait(kHangGuardMs));
         QCOMPARE(shown.last(), QVariantList({7, 6}));
 
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, first);

@@ -13,9 +13,11 @@
 #include "sources/previewitemwidget.h"
 
 #include "artifacts.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "plainvideoviews.h"
 #include "scenerows.h"
+#include "threadcount.h"
 #include "viewenv.h"
 
 #include <QLabel>
@@ -85,6 +87,9 @@ private slots:
     {
         m_db.reset();
         QCOMPARE(VideoClientManager::instance()->viewCount(), 0);
+        // The stream threads the row started end within it: one still running would log,
+        // or read settings, after the row.
+        QTRY_COMPARE_WITH_TIMEOUT(liveClientThreads(), 0, kHangGuardMs);
     }
     void cleanupTestCase()
     {
@@ -168,7 +173,7 @@ private slots:
         QCOMPARE(registered("cam-2_1"), 0);
         QVERIFY(p->tiles().isEmpty());
         QCOMPARE(p->previewArea()->itemCount(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(container.isNull(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(container.isNull(), kHangGuardMs);
     }
 
     // With the scene preview switched off the tiles are placed but play nothing.
@@ -418,7 +423,7 @@ private slots:
         page.show();
         page.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&page));
-        QTRY_VERIFY_WITH_TIMEOUT(frame->panel()->hasFocus(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(frame->panel()->hasFocus(), kHangGuardMs);
         QSignalSpy hidden(frame, &ScenePreviewFrame::signalHide);
         // To one of its own buttons: it stays.
         frame->panel()->submitButton()->setFocus();

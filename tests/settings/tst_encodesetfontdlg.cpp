@@ -15,6 +15,7 @@
 #include "commandfence.h"
 #include "dbtestutil.h"
 #include "fakenode.h"
+#include "hangguard.h"
 #include "hostilefont.h"
 #include "infoprompt.h"
 #include "logcapture.h"
@@ -171,6 +172,9 @@ void TestEncodeSetFontDlg::cleanup()
     m_dlg.reset();
     m_node.reset();
     m_views.reset();
+    // The stream threads the row started end within it: one still running would log,
+    // or read settings, after the row.
+    QTRY_COMPARE_WITH_TIMEOUT(liveClientThreads(), 0, kHangGuardMs);
     m_db.reset();
     Prompt::install(nullptr);
     settle();
@@ -304,7 +308,7 @@ void TestEncodeSetFontDlg::refusedCaptions()
     fill(text, x, "20", width, "30");
     button("SubMitBtn")->click();
     settle();
-    QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{message}, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{message}, kHangGuardMs);
     QVERIFY(!m_dlg->busyDialog()->isVisible());
     QVERIFY(!QFile::exists("./osd.json") || readFile("./osd.json").trimmed().isEmpty());
     // The upload sender works on a thread of its own: a request it took would reach the
@@ -361,8 +365,8 @@ void TestEncodeSetFontDlg::silentEncoderGetsApply()
     // The first upload stays unanswered, the apply follows one apply delay later.
     QTRY_COMPARE_WITH_TIMEOUT(m_node->tcpConnections(EncoderCaption::kControlPort).size(), 1, 15000);
     QVERIFY2(clock.elapsed() >= kSilentMs + kApplyDelayMs - 50, qPrintable(QString::number(clock.elapsed())));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_dlg->busyDialog()->isVisible(), 3000);
-    QVERIFY(m_node->waitTcpClosed(EncoderCaption::kControlPort, 1, 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dlg->busyDialog()->isVisible(), kHangGuardMs);
+    QVERIFY(m_node->waitTcpClosed(EncoderCaption::kControlPort, 1, kHangGuardMs));
     const QByteArray apply = m_node->tcpConnections(EncoderCaption::kControlPort).at(0).bytes;
     QCOMPARE(apply, EncoderCaption::controlRequest(2));
 
@@ -455,7 +459,7 @@ void TestEncodeSetFontDlg::clearSendsOneRequest()
     open(nodeIp(2));
     button("clearOSDBtn")->click();
     settle();
-    QVERIFY(m_node->waitTcpClosed(EncoderCaption::kControlPort, 1, 5000));
+    QVERIFY(m_node->waitTcpClosed(EncoderCaption::kControlPort, 1, kHangGuardMs));
     QTest::qWait(300);
     const QList<FakeTcpConnection> requests = m_node->tcpConnections(EncoderCaption::kControlPort);
     QCOMPARE(requests.size(), 1);

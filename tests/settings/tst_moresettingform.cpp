@@ -21,6 +21,7 @@
 #include "dialogprompt.h"
 #include "fakenode.h"
 #include "grabprobe.h"
+#include "hangguard.h"
 #include "netns.h"
 #include "sourcerows.h"
 #include "testenv.h"
@@ -254,7 +255,7 @@ private slots:
         page->findChild<QPushButton *>("allButton")->click();
         QTRY_COMPARE(page->checkedIps().size(), 5);
         page->findChild<QPushButton *>("applyButton")->click();
-        QVERIFY(submitted.wait(3000));
+        QVERIFY(submitted.wait(kHangGuardMs));
         for (FakeNode *n : nodes) {
             QVERIFY(n->waitCommands(1));
             QTest::qWait(50);
@@ -267,7 +268,7 @@ private slots:
         page->findChild<QPushButton *>("noneButton")->click();
         QTRY_VERIFY(page->checkedIps().isEmpty());
         page->findChild<QPushButton *>("applyButton")->click();
-        QVERIFY(submitted.wait(3000));
+        QVERIFY(submitted.wait(kHangGuardMs));
         QTest::qWait(100);
         for (FakeNode *n : nodes)
             QCOMPARE(n->commands().size(), 1);

@@ -24,6 +24,7 @@
 #include "fakenode.h"
 #include "fakesearchworker.h"
 #include "freeport.h"
+#include "hangguard.h"
 #include "netns.h"
 #include "sourcerows.h"
 #include "settingsfixture.h"
@@ -208,7 +209,7 @@ private slots:
             QCOMPARE(table->item(r, 0)->checkState(), Qt::Unchecked);
             QCOMPARE(table->item(r, 1)->text(), QString::number(r + 1));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(table->item(0, 4)->text(), QString("Renamed"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(table->item(0, 4)->text(), QString("Renamed"), kHangGuardMs);
         QCOMPARE(rows("SELECT name FROM dp_output_id WHERE id = 12"), QStringList{"Renamed"});
         QCOMPARE(rows("SELECT name FROM dp_output_id WHERE id = 13"), QStringList{"Second"});
         QVERIFY(d2.waitBinaryRequests(2));
@@ -389,7 +390,7 @@ private slots:
         m_fx.prompt->answers = {DialogPrompt::Answer{{}, QString(), accept}};
         clickRowButton(list, 0, "editButton");
         QCOMPARE(asked, QString("重命名|请输入名称|First"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_fx.prompt->shown, shown, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx.prompt->shown, shown, kHangGuardMs);
         QCOMPARE(rows("SELECT name FROM dp_output_id"), QStringList{stored});
         QCOMPARE(list.table()->item(0, 4)->text(), stored);
         QCOMPARE(UIData::instance()->getWallsChanged(), !sent.isEmpty());
@@ -483,7 +484,7 @@ private slots:
         list.deleteButton()->click();
         pump();
         QCOMPARE(list.table()->rowCount(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(m_fx.prompt->shown, (QStringList{"提示|确定删除吗?", "提示|删除失败"}), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx.prompt->shown, (QStringList{"提示|确定删除吗?", "提示|删除失败"}), kHangGuardMs);
         QVERIFY(!UIData::instance()->getWallsChanged());
     }
 
@@ -607,7 +608,7 @@ private slots:
         pump();
         if (fail) {
             QCOMPARE(list.table()->rowCount(), 2);
-            QTRY_COMPARE_WITH_TIMEOUT(m_fx.prompt->shown, (QStringList{"提示|确定删除吗?", "提示|删除失败"}), 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_fx.prompt->shown, (QStringList{"提示|确定删除吗?", "提示|删除失败"}), kHangGuardMs);
             QCOMPARE(rows("SELECT ip FROM dp_input_id ORDER BY id"), (QStringList{at(40), at(41)}));
             QCOMPARE(rows("SELECT count(*) FROM dp_node_cmd"), QStringList{"1"});
         } else {
@@ -738,7 +739,7 @@ private slots:
         QSignalSpy finished(workers.first().data(), &SearchWorker::searchFinish);
         list->refreshButton()->click();
         QVERIFY(finished.wait(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(list->loadingOverlay()->isHidden(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(list->loadingOverlay()->isHidden(), kHangGuardMs);
         QCOMPARE(rows("SELECT id || '|' || ip || '|' || name || '|' || width || '|' || hz FROM dp_output_id ORDER BY id"),
                  (QStringList{"22|" + at(2) + "|" + at(2) + "|1280|50", "23|" + at(3) + "|Lobby|1280|50"}));
         QCOMPARE(rows("SELECT wall_id || '|' || ip FROM dp_matrix_outputs ORDER BY ip"),

@@ -10,8 +10,10 @@
 #include "artifacts.h"
 #include "dbtestutil.h"
 #include "grabprobe.h"
+#include "hangguard.h"
 #include "plainvideoviews.h"
 #include "testenv.h"
+#include "threadcount.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -45,6 +47,7 @@ class TestSettingsShots : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanup();
     void kvmTitleBar();
     void cropFrame();
 
@@ -59,6 +62,13 @@ void TestSettingsShots::initTestCase()
     // Messages and labels in the source language, stored in a database of the test's own.
     FreshDb db;
     UIData::instance()->setLanguage(0);
+}
+
+void TestSettingsShots::cleanup()
+{
+    // The stream threads a row started end within it: one still running would log, or
+    // read settings, after the row.
+    QTRY_COMPARE_WITH_TIMEOUT(liveClientThreads(), 0, kHangGuardMs);
 }
 
 void TestSettingsShots::kvmTitleBar()

@@ -8,6 +8,7 @@
 
 #include "dbtestutil.h"
 #include "fakenode.h"
+#include "hangguard.h"
 #include "infoprompt.h"
 #include "netns.h"
 #include "testenv.h"
@@ -192,7 +193,7 @@ void TestSourceCropFrame::apply()
         return;
     QVERIFY(m_node->waitBinaryRequests(1));
     if (answers)
-        QVERIFY(m_replies->count() > 0 || m_replies->wait(3000));
+        QVERIFY(m_replies->count() > 0 || m_replies->wait(kHangGuardMs));
 
     const char *names[] = {"lineEdit", "lineEdit_2", "lineEdit_3", "lineEdit_4"};
     for (int i = 0; i < 4; ++i)
@@ -211,7 +212,7 @@ void TestSourceCropFrame::apply()
         QVERIFY(m_prompt.shown.isEmpty());
         return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{"提示|" + expected}, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{"提示|" + expected}, kHangGuardMs);
     // Nothing went out before the reset that follows.
     m_frame->findChild<QPushButton *>("ResetBtn")->click();
     QVERIFY(m_node->waitCommands(1));

@@ -6,8 +6,10 @@
 // that are cut, stalled, endless, oversized or malformed.
 #include "sources/onvifclient.h"
 
+#include "besidesleep.h"
 #include "dbtestutil.h"
 #include "fakeonvifcamera.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "threadcount.h"
 
@@ -109,7 +111,7 @@ private slots:
         m_camera.reset();
         m_db.reset();
         QVERIFY(dbMutexFree());
-        QTRY_VERIFY_WITH_TIMEOUT(processThreadCount() <= m_threadsBefore, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(processThreadCount() <= m_threadsBefore, kHangGuardMs);
     }
 
     // Press and release: the move, then the stop; the addresses are found once and stored.
@@ -137,11 +139,11 @@ private slots:
     void storedRowUsed()
     {
         post(request("cam1", kUrl, 4, 1.0f));
-        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames(), afterResolve({"GetProfiles", "ContinuousMove"}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames(), afterResolve({"GetProfiles", "ContinuousMove"}), kHangGuardMs);
         m_camera->clearActions();
         LogCapture log;
         post(request("cam1", kUrl, 4, 1.0f));
-        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames(), (QStringList{"GetProfiles", "ContinuousMove"}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames(), (QStringList{"GetProfiles", "ContinuousMove"}), kHangGuardMs);
         QVERIFY(log.contains("OnvifClient::ptz_control no find cam1"));
         QVERIFY(!m_camera->actionNames().contains("GetCapabilities"));
     }
@@ -152,13 +154,13 @@ private slots:
         const QByteArray url = QByteArray("rtsp://admin:s3cret@") + kNobodyIp + "/live";
         LogCapture log;
         post(request("cam2", url, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit _web_svc"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit _web_svc"), kHangGuardMs);
         QVERIFY(row("cam2").isEmpty());
 
         FakeOnvifCamera late(kNobodyIp, "admin", "s3cret");
         QVERIFY(late.listen(kPort));
         post(request("cam2", url, 1));
-        QTRY_COMPARE_WITH_TIMEOUT(late.callNames(), afterResolve({"GetProfiles", "ContinuousMove"}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(late.callNames(), afterResolve({"GetProfiles", "ContinuousMove"}), kHangGuardMs);
         QCOMPARE(row("cam2").size(), 1);
         QCOMPARE(log.count("OnvifClient::ptz_control exit _web_svc"), 1);
         OnvifClient::shutdown(); // before the camera goes
@@ -171,7 +173,7 @@ private slots:
         LogCapture log;
         post(request("cam1", kUrl, 18));
         post(request("cam1", kUrl, 0, 0.2f));
-        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames(), afterResolve({"GetProfiles", "GotoHomePosition"}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames(), afterResolve({"GetProfiles", "GotoHomePosition"}), kHangGuardMs);
         QVERIFY(log.contains("OnvifClient::ptz_control 18 0.5"));
         QCOMPARE(row("cam1").size(), 1);
     }
@@ -212,11 +214,11 @@ private slots:
         QFETCH(QString, line);
         LogCapture log;
         post(request(id, url, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(line), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(line), kHangGuardMs);
         QVERIFY(log.contains("OnvifClient::ptz_control1 1 0.5"));
         // A good request after it is the first thing the camera hears.
         post(request("cam9", kUrl, 0));
-        QTRY_VERIFY_WITH_TIMEOUT(m_camera->callNames().contains("GotoHomePosition"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_camera->callNames().contains("GotoHomePosition"), kHangGuardMs);
         QCOMPARE(m_camera->actionNames().first(), QString("GetSystemDateAndTime"));
         QCOMPARE(m_camera->callNames(), afterResolve({"GetProfiles", "GotoHomePosition"}));
         QCOMPARE(m_db->mainRows("SELECT count(*) FROM dp_source_ipc_extension"), QStringList(QStringLiteral("1")));
@@ -228,7 +230,7 @@ private slots:
         const QString user(31, 'u'), password(31, 'p');
         m_camera->setCredentials(user, password);
         post(request("cam1", "rtsp://" + user.toLatin1() + ":" + password.toLatin1() + "@127.0.0.71/live", 0));
-        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames(), afterResolve({"GetProfiles", "GotoHomePosition"}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames(), afterResolve({"GetProfiles", "GotoHomePosition"}), kHangGuardMs);
         for (const FakeOnvifAction &a : m_camera->actions())
             QVERIFY2(a.authorized, qPrintable(a.name));
     }
@@ -243,7 +245,7 @@ private slots:
         other.type = 112;
         post(other);
         post(request("cam1", kUrl, 0, 0.3f));
-        QTRY_VERIFY_WITH_TIMEOUT(m_camera->callNames().contains("GotoHomePosition"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_camera->callNames().contains("GotoHomePosition"), kHangGuardMs);
         QCOMPARE(m_camera->callNames(), afterResolve({"GetProfiles", "GotoHomePosition"}));
         QCOMPARE(log.count("OnvifClient::ptz_control1"), 1);
     }
@@ -298,7 +300,7 @@ private slots:
         QFETCH(QString, call);
         QFETCH(QByteArray, content);
         post(request("cam1", kUrl, control, speed));
-        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames(), afterResolve({"GetProfiles", call}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames(), afterResolve({"GetProfiles", call}), kHangGuardMs);
         const FakeOnvifAction last = m_camera->actions().last();
         QCOMPARE(last.path, path);
         QVERIFY(last.authorized);
@@ -320,7 +322,7 @@ private slots:
         QVERIFY(lastBody("GotoPreset").contains("<tptz:PresetToken>tok1</tptz:PresetToken>"));
         // Setting it again overwrites the same preset.
         post(request("cam1", kUrl, 8, 0.5f, 3));
-        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames().count("SetPreset"), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames().count("SetPreset"), 2, kHangGuardMs);
         QVERIFY(lastBody("SetPreset").contains("<tptz:PresetToken>tok1</tptz:PresetToken>"));
         QCOMPARE(m_camera->presets(), QStringList(QStringLiteral("3=tok1")));
     }
@@ -347,7 +349,7 @@ private slots:
         m_camera->setCredentials("admin", "other");
         LogCapture log;
         post(request("cam1", kUrl, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit _media_svc"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit _media_svc"), kHangGuardMs);
         QCOMPARE(m_camera->callNames(), QStringList(QStringLiteral("GetCapabilities")));
         QVERIFY(!m_camera->actions().last().authorized);
         QVERIFY(row("cam1").isEmpty());
@@ -370,7 +372,7 @@ private slots:
                                    true);
         LogCapture log;
         post(request("cam1", kUrl, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit _media_svc"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit _media_svc"), kHangGuardMs);
         QVERIFY(log.contains("SOAP fault: bad\\x0AOnvifClient::ptz_control no find cam1"));
         for (const QString &line : log.lines())
             QVERIFY2(!line.contains('\n') && !line.startsWith("OnvifClient::ptz_control no find"), qPrintable(line));
@@ -382,7 +384,7 @@ private slots:
         m_camera->setImagingService(false);
         post(request("cam1", kUrl, 14, 0.5f));
         post(request("cam1", kUrl, 3, 0.5f));
-        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames(), afterResolve({"GetProfiles", "ContinuousMove"}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames(), afterResolve({"GetProfiles", "ContinuousMove"}), kHangGuardMs);
         QCOMPARE(row("cam1"), QStringList(QStringLiteral("cam1|http://127.0.0.71:28080/onvif/device_service|"
                                           "http://127.0.0.71:28080/onvif/media_service|"
                                           "http://127.0.0.71:28080/onvif/ptz_service|")));
@@ -400,7 +402,7 @@ private slots:
         QFETCH(int, offset);
         m_camera->setClockOffsetSecs(offset);
         post(request("cam1", kUrl, 1));
-        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames(), afterResolve({"GetProfiles", "ContinuousMove"}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames(), afterResolve({"GetProfiles", "ContinuousMove"}), kHangGuardMs);
         for (const FakeOnvifAction &a : m_camera->actions())
             QVERIFY2(a.authorized, qPrintable(a.name));
     }
@@ -412,10 +414,10 @@ private slots:
         post(request("cam1", kUrl, 1));
         post(request("cam1", kUrl, 5, 0.0f));
         post(request("cam1", kUrl, 8, 0.5f, 1));
-        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames().size(), 10, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames().size(), 10, kHangGuardMs);
         m_camera->setCredentials("admin", "wrong"); // failures are logged too
         post(request("cam1", kUrl, 9, 0.5f, 1));
-        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames().size(), 11, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames().size(), 11, kHangGuardMs);
         OnvifClient::shutdown();
         QVERIFY(log.count("OnvifClient::ptz_control1") == 4);
         for (const QString &line : log.lines())
@@ -431,7 +433,7 @@ private slots:
     {
         m_camera->setReplyDelay(1000);
         post(request("cam1", kUrl, 4, 0.01f));
-        QVERIFY(m_camera->waitActions(1, 3000)); // the worker now waits for the camera
+        QVERIFY(m_camera->waitActions(1, kHangGuardMs)); // the worker now waits for the camera
         for (int i = 2; i <= 53; ++i)
             post(request("cam1", kUrl, 4, i / 100.0f));
         m_camera->setReplyDelay(0);
@@ -439,7 +441,7 @@ private slots:
         QVERIFY(lastBody("ContinuousMove").contains("x=\"0.520\""));
         // A request posted now is done after anything still waiting: no 53rd move came.
         post(request("cam1", kUrl, 0));
-        QTRY_VERIFY_WITH_TIMEOUT(m_camera->callNames().contains("GotoHomePosition"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_camera->callNames().contains("GotoHomePosition"), kHangGuardMs);
         QCOMPARE(m_camera->callNames().count("ContinuousMove"), 52);
     }
 
@@ -481,15 +483,18 @@ private slots:
         startClient(500, 800);
         m_camera->setScriptedReply("GetCapabilities", reply, closeAfter);
         LogCapture log;
-        QElapsedTimer clock;
-        clock.start();
-        post(request("cam1", kUrl, 1));
-        // Bounds below the default 5 s request time-out, with room for a loaded machine.
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit _media_svc"), 4500);
-        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+        // Bounds below the default 5 s request time-out, timed beside a sleeping thread of
+        // the same run (load delays both alike).
+        const BesideSleep failed = timeBesideSleep(4000, [&] {
+            post(request("cam1", kUrl, 1));
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit _media_svc"), kHangGuardMs);
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(failed.within(), failed.text().constData());
         QVERIFY(row("cam1").isEmpty());
         post(request("", kUrl, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit 0"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit 0"), kHangGuardMs);
     }
 
     // A camera that accepts and says nothing costs one request time-out.
@@ -499,11 +504,15 @@ private slots:
         startClient(500, 800);
         m_camera->setSilent(true);
         LogCapture log;
-        QElapsedTimer clock;
-        clock.start();
-        post(request("cam1", kUrl, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit _web_svc"), 4500);
-        QVERIFY2(clock.elapsed() >= 700 && clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+        // At least the time-out; at most a bound timed beside a sleeping thread of the same
+        // run (load delays both alike).
+        const BesideSleep failed = timeBesideSleep(4000, [&] {
+            post(request("cam1", kUrl, 1));
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit _web_svc"), kHangGuardMs);
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(failed.tookMs >= 700 && failed.within(), failed.text().constData());
     }
 
     void replyShapes_data()
@@ -543,7 +552,7 @@ private slots:
         QFETCH(int, moves);
         m_camera->setReplyDelay(1000);
         post(request("cam1", kUrl, 4, 0.01f));
-        QVERIFY(m_camera->waitActions(1, 3000)); // a worker now waits for the camera
+        QVERIFY(m_camera->waitActions(1, kHangGuardMs)); // a worker now waits for the camera
         for (int i = 2; i <= 53; ++i)
             post(request("cam1", kUrl, 4, i / 100.0f)); // 2 to 52 wait, 53 is dropped
         LogCapture log;
@@ -555,7 +564,7 @@ private slots:
                                  .arg(stopSource == "cam1" ? 51 : 1)));
         // Nothing else was left waiting: a request posted now is the last thing done.
         post(request("cam1", kUrl, 0));
-        QTRY_VERIFY_WITH_TIMEOUT(m_camera->callNames().contains("GotoHomePosition"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_camera->callNames().contains("GotoHomePosition"), kHangGuardMs);
         QCOMPARE(m_camera->callNames().count("ContinuousMove"), moves);
         QCOMPARE(m_camera->callNames().count("Stop"), 1);
         QList<QByteArray> speeds;
@@ -581,21 +590,24 @@ private slots:
         const QByteArray otherUrl = QByteArray("rtsp://admin:s3cret@") + kOtherIp + "/live";
         for (int i = 0; i < 51; ++i)
             post(request("camA", kUrl, 4, 0.5f));
-        QVERIFY(m_camera->waitActions(1, 3000));
-        QElapsedTimer clock;
-        clock.start();
-        post(request("camB", otherUrl, 3, 0.5f));
-        post(request("camB", otherUrl, 5, 0.0f));
+        QVERIFY(m_camera->waitActions(1, kHangGuardMs));
         // The stop may have found the queue full with the move still in it, and replaced it.
-        QTRY_VERIFY_WITH_TIMEOUT(other.callNames().contains("Stop"), 10000);
-        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        // Timed beside a sleeping thread of the same run (load delays both alike).
+        const BesideSleep moved = timeBesideSleep(10000, [&] {
+            post(request("camB", otherUrl, 3, 0.5f));
+            post(request("camB", otherUrl, 5, 0.0f));
+            QTRY_VERIFY_WITH_TIMEOUT(other.callNames().contains("Stop"), kHangGuardMs);
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(moved.within(), moved.text().constData());
         const QStringList calls = other.callNames();
         QVERIFY2(calls == afterResolve({"GetProfiles", "ContinuousMove", "GetProfiles", "Stop"})
                      || calls == afterResolve({"GetProfiles", "Stop"}),
                  qPrintable(calls.join(' ')));
-        clock.restart();
-        OnvifClient::shutdown(); // A's call is still waiting for its reply
-        QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+        // A's call is still waiting for its reply.
+        const BesideSleep exit = timeBesideSleep(6000, [] { OnvifClient::shutdown(); });
+        QVERIFY2(exit.within(), exit.text().constData());
     }
 
     // The exit aborts a call in progress instead of waiting for a camera that answers
@@ -608,11 +620,10 @@ private slots:
         m_camera->setReplyDelay(4000);
         LogCapture log;
         post(request("cam1", kUrl, 1));
-        QVERIFY(m_camera->waitActions(1, 3000));
-        QElapsedTimer clock;
-        clock.start();
-        OnvifClient::shutdown();
-        QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(m_camera->waitActions(1, kHangGuardMs));
+        // Timed beside a sleeping thread of the same run: load delays both alike.
+        const BesideSleep exit = timeBesideSleep(6000, [] { OnvifClient::shutdown(); });
+        QVERIFY2(exit.within(), exit.text().constData());
         QVERIFY(log.contains("OnvifClient::run() close"));
         QVERIFY(m_camera->callNames().isEmpty()); // nothing after the call that was aborted
     }
@@ -626,12 +637,16 @@ private slots:
         startClient(2000, 5000);
         m_camera->setReplyDelay(1500);
         LogCapture log;
-        QElapsedTimer clock;
-        clock.start();
-        post(request("cam1", kUrl, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(log.lines().filter(QRegularExpression("^OnvifClient::ptz_control exit _")).size() == 1,
-                                 12000);
-        QVERIFY2(clock.elapsed() >= 7900 && clock.elapsed() < 11000, qPrintable(QString::number(clock.elapsed())));
+        // At least the deadline; at most a bound timed beside a sleeping thread of the same
+        // run (load delays both alike).
+        const BesideSleep ended = timeBesideSleep(11000, [&] {
+            post(request("cam1", kUrl, 1));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                log.lines().filter(QRegularExpression("^OnvifClient::ptz_control exit _")).size() == 1, kHangGuardMs);
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(ended.tookMs >= 7900 && ended.within(), ended.text().constData());
         QVERIFY(log.contains("request deadline passed") || log.contains("no complete reply in time"));
         QVERIFY(!m_camera->callNames().contains("ContinuousMove"));
         QVERIFY(row("cam1").isEmpty());
@@ -639,7 +654,7 @@ private slots:
         m_camera->setReplyDelay(0);
         m_camera->clearActions();
         post(request("cam1", kUrl, 1));
-        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames(), afterResolve({"GetProfiles", "ContinuousMove"}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames(), afterResolve({"GetProfiles", "ContinuousMove"}), kHangGuardMs);
     }
 
     void replyModes_data()
@@ -669,14 +684,16 @@ private slots:
         case 4: m_camera->setReplyAttributes(20000); break;
         }
         LogCapture log;
-        QElapsedTimer clock;
-        clock.start();
-        post(request("cam1", kUrl, 1));
         // An endless reply that restarts the 5 s time-out at every line never ends: the
-        // guard stops that hang. A loaded (or instrumented) machine may end late, but not as
-        // late as a second full time-out.
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit _web_svc"), 60000);
-        QVERIFY2(clock.elapsed() < 2 * 5000, qPrintable(QString::number(clock.elapsed())));
+        // guard stops that hang. Not as late as a second full time-out, timed beside a
+        // sleeping thread of the same run (load delays both alike).
+        const BesideSleep failed = timeBesideSleep(2 * 5000, [&] {
+            post(request("cam1", kUrl, 1));
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains("OnvifClient::ptz_control exit _web_svc"), 60000);
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(failed.within(), failed.text().constData());
         QVERIFY2(log.lines().filter(QRegularExpression("^onvif GetSystemDateAndTime .* failed: " + error + "$")).size() == 1,
                  qPrintable(log.lines().join('\n')));
         QVERIFY(row("cam1").isEmpty());

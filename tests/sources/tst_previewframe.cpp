@@ -20,12 +20,14 @@
 #include "artifacts.h"
 #include "dbtestutil.h"
 #include "fakeencoder.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "plainvideoviews.h"
 #include "sourcerows.h"
 #include "stdoutcapture.h"
 #include "streamgen.h"
+#include "threadcount.h"
 #include "viewenv.h"
 
 #include <QApplication>
@@ -201,8 +203,11 @@ private slots:
     }
     void cleanup()
     {
-        QTRY_COMPARE(VideoClientManager::instance()->streamCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(VideoClientManager::instance()->streamCount(), 0, kHangGuardMs);
         VideoClientManager::instance()->checkTimer()->stop();
+        // The stream threads the row started end within it: one still running would log,
+        // or read settings, after the row.
+        QTRY_COMPARE_WITH_TIMEOUT(liveClientThreads(), 0, kHangGuardMs);
         UIData::instance()->setCurrentSource(SourceInfo{});
         m_db.reset();
     }

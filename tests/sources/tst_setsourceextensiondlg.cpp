@@ -9,6 +9,7 @@
 #include "artifacts.h"
 #include "dbtestcase.h"
 #include "grabprobe.h"
+#include "hangguard.h"
 #include "testenv.h"
 
 #include <QLabel>
@@ -157,7 +158,7 @@ private slots:
         typeInto(spin(dlg, field.toLatin1().constData()), QString());
         QTest::mouseClick(button(dlg, "pushButton_3"), Qt::LeftButton);
         // The box is posted to the event loop.
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.calls.size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.calls.size(), 1, kHangGuardMs);
         QCOMPARE(m_prompt.calls.at(0), QStringList({"提示", "坐标X和坐标Y不能为空!", okButton()}));
         QVERIFY(dlg.isVisible());
         QCOMPARE(x, 120);

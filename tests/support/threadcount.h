@@ -36,15 +36,21 @@ inline int liveThreadsStartedAs(const QStringList &names)
     return live;
 }
 
-// Stream clients' threads still alive, decode threads and receivers alike, however they
-// were started. A test's cleanup() waits for none to be left before it resets settings
-// those threads read, and before the next test starts new ones.
-inline int liveClientThreads()
+// The names stream clients' threads carry, decode threads and receivers alike.
+inline QStringList clientThreadNames()
 {
-    return liveThreadsStartedAs({
+    return {
         QStringLiteral("VideoClient"),     QStringLiteral("VideoRtspClient"), QStringLiteral("VideoWebClient"),
         QStringLiteral("PreviewTcpClien"), QStringLiteral("PreviewRtspClie"), QStringLiteral("WebSocketClient"),
-    });
+    };
+}
+
+// Stream clients' threads still alive, however they were started. A test's cleanup()
+// waits for none to be left before it resets settings those threads read, and before the
+// next test starts new ones.
+inline int liveClientThreads()
+{
+    return liveThreadsStartedAs(clientThreadNames());
 }
 
 // Threads of this process whose name is one of names (as the system keeps it: cut to

@@ -3,6 +3,8 @@
 #include "core/uidata.h"
 #include "wallsetup/allgridsettingframe.h"
 
+#include "hangguard.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -177,7 +179,7 @@ void TestAllGridSettingFrame::presets()
     QVERIFY(b);
     b->click();
     QCOMPARE(catcher.got.size(), 0); // queued
-    QTRY_COMPARE_WITH_TIMEOUT(catcher.got.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.got.size(), 1, kHangGuardMs);
     const Emitted &e = catcher.got.first();
     QCOMPARE(fields(e.record), expected(standard, row, col));
     QVERIFY(nameAllZero(e.record));
@@ -223,7 +225,7 @@ void TestAllGridSettingFrame::choicesKeepItOpen()
         auto *b = frame.findChild<QPushButton *>(name);
         QTest::mouseClick(b, Qt::LeftButton);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(catcher.got.size(), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.got.size(), 3, kHangGuardMs);
     QCOMPARE(catcher.got[0].record.row, 2);
     QCOMPARE(catcher.got[1].record.col, 3);
     QCOMPARE(catcher.got[2].rects.size(), 3);
@@ -289,7 +291,7 @@ void TestAllGridSettingFrame::freeGrid()
     set->click();
     // A preset clicked after it shows that the queued "设置" has run by then.
     frame.findChild<QPushButton *>("btn1x1")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(catcher.got.size(), emits ? 2 : 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.got.size(), emits ? 2 : 1, kHangGuardMs);
     QCOMPARE(catcher.got.last().record.row, 1);
     if (!emits)
         return;

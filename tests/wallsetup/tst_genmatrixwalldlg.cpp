@@ -23,6 +23,7 @@
 #include "dialogprompt.h"
 #include "fakenode.h"
 #include "grabprobe.h"
+#include "hangguard.h"
 #include "netns.h"
 #include "settingsfixture.h"
 #include "tempdb.h"
@@ -589,7 +590,7 @@ private slots:
         QVERIFY(button);
         QCOMPARE(button->text(), QStringLiteral("管理矩阵"));
         button->click();
-        QTRY_COMPARE_WITH_TIMEOUT(m_fx.prompt->dialogs, QStringList{"GenMatrixWallDlg"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx.prompt->dialogs, QStringList{"GenMatrixWallDlg"}, kHangGuardMs);
         QVERIFY(!UIData::instance()->getWallsChanged());
         const bool dbChangedBefore = UIData::instance()->getDbChanged();
         m_fx.prompt->look = [](QDialog *d) {
@@ -599,7 +600,7 @@ private slots:
             create(*dlg, "6", "Six");
         };
         button->click();
-        QTRY_COMPARE_WITH_TIMEOUT(m_fx.prompt->dialogs.size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx.prompt->dialogs.size(), 2, kHangGuardMs);
         QVERIFY(UIData::instance()->getWallsChanged());
         QVERIFY(UIData::instance()->getDbChanged());
         QVERIFY(!dbChangedBefore);

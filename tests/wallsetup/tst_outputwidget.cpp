@@ -14,6 +14,7 @@
 
 #include "dbtestutil.h"
 #include "dialogprompt.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "fakenode.h"
 #include "netns.h"
@@ -211,7 +212,7 @@ private slots:
         clickRowButton(page, 0, "editButton");
         QCOMPARE(m_fx.prompt->dialogs, QStringList{"MyInputDlg"});
         QCOMPARE(asked, QString("Hall"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_fx.prompt->shown, shown, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx.prompt->shown, shown, kHangGuardMs);
         QCOMPARE(rows("SELECT name FROM dp_wall WHERE id = 4"), QStringList{stored});
         QCOMPARE(page.table()->item(0, 1)->text(), stored);
         QCOMPARE(UIData::instance()->getWallsChanged(), flag);

@@ -17,6 +17,7 @@
 #include "dbtestutil.h"
 #include "fakenode.h"
 #include "grabprobe.h"
+#include "hangguard.h"
 #include "infoprompt.h"
 #include "netns.h"
 #include "testenv.h"
@@ -258,7 +259,7 @@ private slots:
         cell.resize(100, 100);
         cell.show();
         QVERIFY(QTest::qWaitForWindowExposed(&cell));
-        QTRY_VERIFY_WITH_TIMEOUT(cell.paints > 0, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(cell.paints > 0, kHangGuardMs);
         // Nothing pending: a later paint is one the highlight asked for.
         QCoreApplication::processEvents();
         cell.paints = 0;
@@ -271,7 +272,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(cell.paints, 0);
         cell.setHighlight(1);
-        QTRY_VERIFY_WITH_TIMEOUT(cell.paints > 0, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(cell.paints > 0, kHangGuardMs);
     }
 
     // Every cell shows its position, its bound node and the size its column and row
@@ -529,7 +530,7 @@ private slots:
         QVERIFY(grid);
         QSignalSpy bound(grid.get(), &VirWall1::bindNode);
         dropAt(*grid, centreOf(grid->cellAt(0, 0)), at(11), "RX-A");
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompt->shown, QStringList{"提示|屏组数据错误，无法绑定!"}, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt->shown, QStringList{"提示|屏组数据错误，无法绑定!"}, kHangGuardMs);
         QVERIFY(got(11).isEmpty());
         QCOMPARE(bound.count(), 0);
         QVERIFY(grid->cellAt(0, 0)->ip().isEmpty());
@@ -556,7 +557,7 @@ private slots:
         QSignalSpy bound(grid.get(), &VirWall1::bindNode);
         QSignalSpy unbound(grid.get(), &VirWall1::unBindNode);
         dropAt(*grid, centreOf(grid->cellAt(0, 0)), at(12), "RX-B");
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompt->shown, QStringList{"提示|绑定失败"}, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt->shown, QStringList{"提示|绑定失败"}, kHangGuardMs);
         QVERIFY(got(11).isEmpty());
         QVERIFY(got(12).isEmpty());
         QCOMPARE(bound.count() + unbound.count(), 0);
@@ -609,7 +610,7 @@ private slots:
         QVERIFY(grid);
         QSignalSpy unbound(grid.get(), &VirWall1::unBindNode);
         emit grid->cellAt(0, 1)->signalUnbindClicked();
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompt->shown, QStringList{"提示|IP为空，解绑失败!"}, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt->shown, QStringList{"提示|IP为空，解绑失败!"}, kHangGuardMs);
         QCOMPARE(unbound.count(), 0);
         QCOMPARE(rows("SELECT count(*) FROM dp_matrix"), QStringList{"0"});
     }

@@ -13,6 +13,7 @@
 
 #include "dbtestutil.h"
 #include "fakenode.h"
+#include "hangguard.h"
 #include "infoprompt.h"
 #include "netns.h"
 #include "testenv.h"
@@ -240,7 +241,7 @@ bool TestWallOsdWidget::waitStatus(const QList<int> &nodes, int count)
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 10000) {
+    while (clock.elapsed() < kHangGuardMs) {
         bool all = true;
         for (int n : nodes)
             all = all && commands(n, "setosd1status").size() >= count;

@@ -5,6 +5,7 @@
 #include "widgets/qprogressindicator.h"
 
 #include "artifacts.h"
+#include "hangguard.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -85,7 +86,7 @@ private slots:
         wheel.setAnimationDelay(5);
         wheel.startAnimation();
         QVERIFY(wheel.isAnimated());
-        QTRY_VERIFY_WITH_TIMEOUT(wheel.angle() >= 90, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(wheel.angle() >= 90, kHangGuardMs);
         QCOMPARE(wheel.angle() % 30, 0);
         wheel.stopAnimation();
         QVERIFY(!wheel.isAnimated());

@@ -4,6 +4,7 @@
 
 #include "artifacts.h"
 #include "grabprobe.h"
+#include "hangguard.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -78,7 +79,7 @@ void TestMySwitchButton::recordSteps(QVector<int> *steps, const std::function<vo
             afterStep();
     });
     auto guard = qScopeGuard([recorder] { QObject::disconnect(recorder); });
-    QTRY_VERIFY_WITH_TIMEOUT(!m_switch->isSliding(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_switch->isSliding(), kHangGuardMs);
 }
 
 void TestMySwitchButton::defaults()
@@ -160,7 +161,7 @@ void TestMySwitchButton::grabs()
     m_switch->setEnabled(enabled);
     if (checked) {
         m_switch->setChecked(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_switch->isSliding(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_switch->isSliding(), kHangGuardMs);
     }
     const QImage shot = grabSwitch();
     QVERIFY(shot.save(artifactPath(QString("myswitchbutton-%1.png").arg(QTest::currentDataTag()).replace(", ", "-"))));
@@ -183,7 +184,7 @@ void TestMySwitchButton::narrowSwitchStops()
     QTest::mousePress(m_switch, Qt::LeftButton);
     QCOMPARE(m_switch->step(), 1);
     QCOMPARE(m_switch->knobTargetX(), 5);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_switch->isSliding(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_switch->isSliding(), kHangGuardMs);
     QCOMPARE(m_switch->knobX(), 5);
 }
 
@@ -217,7 +218,7 @@ void TestMySwitchButton::setCheckedEmitsNothing()
     QVERIFY(!m_switch->isSliding());
     m_switch->setChecked(true);
     QVERIFY(m_switch->isSliding());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_switch->isSliding(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_switch->isSliding(), kHangGuardMs);
     m_switch->setChecked(true);
     QVERIFY(!m_switch->isSliding());
     QCOMPARE(m_switch->knobX(), 60);

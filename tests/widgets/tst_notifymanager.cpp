@@ -4,6 +4,7 @@
 #include "widgets/notifywnd.h"
 
 #include "artifacts.h"
+#include "hangguard.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -222,7 +223,7 @@ private slots:
         QSignalSpy detail(&manager, &NotifyManager::notifyDetail);
         manager.notify("title", "body", {{"id", 7}});
         QTest::mouseClick(toasts().first(), Qt::LeftButton);
-        QVERIFY(detail.wait(2000));
+        QVERIFY(detail.wait(kHangGuardMs));
         const QVariantMap data = detail.first().first().toMap();
         QCOMPARE(data.value("title").toString(), QString("title"));
         QCOMPARE(data.value("id").toInt(), 7);
@@ -256,10 +257,17 @@ private slots:
         } else {
             QTest::mouseClick(toast, how == "left" ? Qt::LeftButton : Qt::RightButton);
         }
-        // Gone on the next turn of the loop, without fading out.
+        // Gone without fading out: whole on every turn of the loop until it is gone (a
+        // fade would lower it on the way, however late a loaded machine turns the loop).
         QVERIFY(toast);
         QCOMPARE(toast->windowOpacity(), 1.0);
-        QTRY_VERIFY_WITH_TIMEOUT(!toast, 200);
+        bool faded = false;
+        const auto goneWhole = [&] {
+            faded = faded || (toast && toast->windowOpacity() < 1.0);
+            return !toast;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(goneWhole(), kHangGuardMs);
+        QVERIFY(!faded);
         QCOMPARE(manager.shownCount(), 0);
         QTest::qWait(20);
         QTEST(int(detail.count()), "details");
