@@ -30,26 +30,86 @@ int updateStatus(DbOperation &op, const char *function, const PlanTables &tables
 
 } // namespace
 
+namespace {
+
+SliceQuery planQuery(const PlanTables &tables, const std::string &condition, int wallId)
+{
+    return {tables.planTable, "id, name, wall_id, status", "wall_id = ? AND user_id = 0" + condition,
+            [wallId](Statement &statement) { statement.bindInt(wallId); }, {"name", "id"},
+            [](const char *operation, const Statement &statement) {
+                report(operation, __LINE__, "SQL:%s\n", statement.sql());
+                report(operation, __LINE__, "Get user's plan error\n");
+                return statement.prepareResult();
+            }};
+}
+
+PlanInfo planRow(const Statement &row)
+{
+    PlanInfo plan;
+    std::memset(&plan, 0, sizeof plan);
+    plan.id = row.intValue("id");
+    row.textValue("name", plan.name, sizeof plan.name);
+    plan.wall_id = row.intValue("wall_id");
+    plan.status = row.intValue("status");
+    return plan;
+}
+
+} // namespace
+
 int readPlans(const char *function, const PlanTables &tables, const std::string &condition, int wallId,
               std::vector<PlanInfo> &out, int limit)
 {
     out.clear();
-    const SliceQuery query{tables.planTable, "id, name, wall_id, status", "wall_id = ? AND user_id = 0" + condition,
-                           [wallId](Statement &statement) { statement.bindInt(wallId); }, {"name", "id"},
-                           [](const char *operation, const Statement &statement) {
-                               report(operation, __LINE__, "SQL:%s\n", statement.sql());
-                               report(operation, __LINE__, "Get user's plan error\n");
-                               return statement.prepareResult();
-                           }};
-    return readSlice(function, query, SliceKey(), limit, [&out](const Statement &row) {
-        PlanInfo plan;
-        std::memset(&plan, 0, sizeof plan);
-        plan.id = row.intValue("id");
-        row.textValue("name", plan.name, sizeof plan.name);
-        plan.wall_id = row.intValue("wall_id");
-        plan.status = row.intValue("status");
-        out.push_back(plan);
-    });
+    return readSlice(function, planQuery(tables, condition, wallId), SliceKey(), limit,
+                     [&out](const Statement &row) { out.push_back(planRow(row)); });
+}
+
+int readPlanPage(const char *function, const PlanTables &tables, int wallId, const SliceKey &after, int limit,
+                 std::vector<PlanInfo> &out, std::vector<SliceKey> &keys)
+{
+    return readSlice(function, planQuery(tables, "", wallId), after, limit,
+                     [&out](const Statement &row) { out.push_back(planRow(row)); }, &keys);
+}
+
+int readPlanRoom(const char *function, const PlanTables &tables, int wallId, int most, int &nextId, bool &full)
+{
+    nextId = 0;
+    full = false;
+    {
+        DbOperation op;
+        if (!op.isOpen())
+            return 1;
+        Statement highest(op.db(), "SELECT max(id) AS id FROM " + quoted(tables.planTable) +
+                                       " WHERE wall_id = ? AND user_id = 0");
+        highest.bindInt(wallId);
+        if (highest.step() != SQLITE_ROW) {
+            report(function, __LINE__, "%s \n", highest.sql());
+            return 8;
+        }
+        if (!highest.isNull("id"))
+            nextId = highest.intValue("id") + 1;
+    }
+    full = most > 0 && moreRowsThan(function,
+                                     "SELECT id FROM " + quoted(tables.planTable) + " WHERE wall_id = ? AND user_id = 0",
+                                     [wallId](Statement &statement) { statement.bindInt(wallId); }, most - 1);
+    return 0;
+}
+
+int findPlanClash(const char *function, const PlanTables &tables, int wallId, int id, const std::string &name)
+{
+    DbOperation op;
+    if (!op.isOpen())
+        return 1;
+    Statement query(op.db(), "SELECT id = ? AS same_id FROM " + quoted(tables.planTable) +
+                                 " WHERE wall_id = ? AND user_id = 0 AND (id = ? OR name = ?) ORDER BY same_id DESC LIMIT 1");
+    query.bindInt(id).bindInt(wallId).bindInt(id).bindText(name);
+    const int rc = query.step();
+    if (rc == SQLITE_ROW)
+        return query.intValue("same_id") ? 1 : 2;
+    if (rc == SQLITE_DONE)
+        return 0;
+    report(function, __LINE__, "%s \n", query.sql());
+    return 8;
 }
 
 int readPlanSteps(const char *function, const PlanTables &tables, int wallId, int planId, std::vector<PlanSceneInfo> &out)
