@@ -39,7 +39,7 @@ int MatrixPlanTable::Get_PlanRoom(int matrixId, int most, int &nextId, bool &ful
 
 int MatrixPlanTable::findPlanClash(int matrixId, int planId, const std::string &name)
 {
-    return SQLiteDB::findPlanClash(__PRETTY_FUNCTION__, tables(), matrixId, planId, name);
+    return findIdOrName(__PRETTY_FUNCTION__, m_table, "name, id", matrixId, planId, name);
 }
 
 int MatrixPlanTable::Get_StartPlanInfo(int matrixId, std::vector<PlanInfo> &out, int limit)

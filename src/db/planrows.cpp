@@ -73,43 +73,14 @@ int readPlanPage(const char *function, const PlanTables &tables, int wallId, con
 
 int readPlanRoom(const char *function, const PlanTables &tables, int wallId, int most, int &nextId, bool &full)
 {
-    nextId = 0;
     full = false;
-    {
-        DbOperation op;
-        if (!op.isOpen())
-            return 1;
-        Statement highest(op.db(), "SELECT max(id) AS id FROM " + quoted(tables.planTable) +
-                                       " WHERE wall_id = ? AND user_id = 0");
-        highest.bindInt(wallId);
-        if (highest.step() != SQLITE_ROW) {
-            report(function, __LINE__, "%s \n", highest.sql());
-            return 8;
-        }
-        if (!highest.isNull("id"))
-            nextId = highest.intValue("id") + 1;
-    }
+    const int rc = readNextId(function, tables.planTable, wallId, nextId);
+    if (rc != 0)
+        return rc;
     full = most > 0 && moreRowsThan(function,
-                                     "SELECT id FROM " + quoted(tables.planTable) + " WHERE wall_id = ? AND user_id = 0",
-                                     [wallId](Statement &statement) { statement.bindInt(wallId); }, most - 1);
+                                    "SELECT id FROM " + quoted(tables.planTable) + " WHERE wall_id = ? AND user_id = 0",
+                                    [wallId](Statement &statement) { statement.bindInt(wallId); }, most - 1);
     return 0;
-}
-
-int findPlanClash(const char *function, const PlanTables &tables, int wallId, int id, const std::string &name)
-{
-    DbOperation op;
-    if (!op.isOpen())
-        return 1;
-    Statement query(op.db(), "SELECT id = ? AS same_id FROM " + quoted(tables.planTable) +
-                                 " WHERE wall_id = ? AND user_id = 0 AND (id = ? OR name = ?) ORDER BY same_id DESC LIMIT 1");
-    query.bindInt(id).bindInt(wallId).bindInt(id).bindText(name);
-    const int rc = query.step();
-    if (rc == SQLITE_ROW)
-        return query.intValue("same_id") ? 1 : 2;
-    if (rc == SQLITE_DONE)
-        return 0;
-    report(function, __LINE__, "%s \n", query.sql());
-    return 8;
 }
 
 int readPlanSteps(const char *function, const PlanTables &tables, int wallId, int planId, std::vector<PlanSceneInfo> &out)

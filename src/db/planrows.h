@@ -36,9 +36,6 @@ int readPlanPage(const char *function, const PlanTables &tables, int wallId, con
 // asked when most is 0).
 // 0; 8 the query failed; 1.
 int readPlanRoom(const char *function, const PlanTables &tables, int wallId, int most, int &nextId, bool &full);
-// Whether a plan of the wall already has the id (1) or, failing that, the name (2); 0 none;
-// 8 the query failed; 1 no database.
-int findPlanClash(const char *function, const PlanTables &tables, int wallId, int id, const std::string &name);
 // Empties the list, then lists the plan's steps in stored order with their scene's name
 // (empty once the scene is gone), at most kPlanMaxScenes of them (a line for more).
 // 0; SQLite's code when not prepared; 1.

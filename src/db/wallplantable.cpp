@@ -34,7 +34,7 @@ int WallPlanTable::Get_PlanRoom(int wallId, int most, int &nextId, bool &full)
 
 int WallPlanTable::findPlanClash(int wallId, int planId, const std::string &name)
 {
-    return SQLiteDB::findPlanClash(__PRETTY_FUNCTION__, tables(), wallId, planId, name);
+    return findIdOrName(__PRETTY_FUNCTION__, m_table, "name, id", wallId, planId, name);
 }
 
 int WallPlanTable::Get_StartPlanInfo(int wallId, std::vector<PlanInfo> &out, int limit)

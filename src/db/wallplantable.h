@@ -25,7 +25,8 @@ public:
     // The number after the wall's highest plan (0 for none) and whether it holds `most`
     // plans or more, without listing them: 0; 8 failed; 1.
     int Get_PlanRoom(int wallId, int most, int &nextId, bool &full);
-    // Whether one of the wall's plans has the id (1) or else the name (2); 0 none; 8 failed; 1.
+    // Whether the first of the wall's plans, in the list's order, that has the id or the
+    // name has the id (1) or the name (2); 0 none; 8 failed; 1.
     int findPlanClash(int wallId, int planId, const std::string &name);
     // The same for the running plans (status 1) only, the first `limit` of them when
     // limit is not negative.
