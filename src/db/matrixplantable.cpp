@@ -26,6 +26,22 @@ int MatrixPlanTable::Get_PlanInfo(int matrixId, std::vector<PlanInfo> &out)
     return readPlans(__PRETTY_FUNCTION__, tables(), "", matrixId, out);
 }
 
+int MatrixPlanTable::Get_PlanPage(int matrixId, const SliceKey &after, int limit, std::vector<PlanInfo> &out,
+                              std::vector<SliceKey> &keys)
+{
+    return readPlanPage(__PRETTY_FUNCTION__, tables(), matrixId, after, limit, out, keys);
+}
+
+int MatrixPlanTable::Get_PlanRoom(int matrixId, int most, int &nextId, bool &full)
+{
+    return readPlanRoom(__PRETTY_FUNCTION__, tables(), matrixId, most, nextId, full);
+}
+
+int MatrixPlanTable::findPlanClash(int matrixId, int planId, const std::string &name)
+{
+    return findIdOrName(__PRETTY_FUNCTION__, m_table, "name, id", matrixId, planId, name);
+}
+
 int MatrixPlanTable::Get_StartPlanInfo(int matrixId, std::vector<PlanInfo> &out, int limit)
 {
     return readPlans(__PRETTY_FUNCTION__, tables(), " AND status = 1", matrixId, out, limit);

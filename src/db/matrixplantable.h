@@ -22,6 +22,16 @@ public:
     // Empty the list, then list the matrix's user-0 plans by name, then id, without their
     // steps. 0; SQLite's code when the query cannot be prepared; 1.
     int Get_PlanInfo(int matrixId, std::vector<PlanInfo> &out);
+    // The same plans one slice at a time: at most `limit` after `after`, appended with
+    // their keys (see PagedRows). 0; SQLite's code when not prepared; 1.
+    int Get_PlanPage(int matrixId, const SliceKey &after, int limit, std::vector<PlanInfo> &out,
+                     std::vector<SliceKey> &keys);
+    // The number after the wall's highest plan (0 for none) and whether it holds `most`
+    // plans or more, without listing them: 0; 8 failed; 1.
+    int Get_PlanRoom(int matrixId, int most, int &nextId, bool &full);
+    // Whether the first of the wall's plans, in the list's order, that has the id or the
+    // name has the id (1) or the name (2); 0 none; 8 failed; 1.
+    int findPlanClash(int matrixId, int planId, const std::string &name);
     // The same for the running plans (status 1) only, the first `limit` of them when
     // limit is not negative.
     int Get_StartPlanInfo(int matrixId, std::vector<PlanInfo> &out, int limit = -1);

@@ -51,6 +51,16 @@ int MatrixSceneTable::Get_ScenePage(int matrixId, const SliceKey &after, int lim
     return readScenePage(__PRETTY_FUNCTION__, m_table, matrixId, after, limit, out, keys);
 }
 
+int MatrixSceneTable::Get_NextSceneId(int matrixId, int &nextId)
+{
+    return readNextId(__PRETTY_FUNCTION__, m_table, matrixId, nextId);
+}
+
+int MatrixSceneTable::findSceneClash(int matrixId, int sceneId, const std::string &name)
+{
+    return findIdOrName(__PRETTY_FUNCTION__, m_table, "id", matrixId, sceneId, name);
+}
+
 int MatrixSceneTable::Get_SceneName(int matrixId, int sceneId, char *name)
 {
     return readSceneName(__PRETTY_FUNCTION__, m_table, matrixId, sceneId, name);

@@ -36,6 +36,12 @@ public:
     // with their keys (see PagedRows). 0; SQLite's code when the query cannot be prepared; 1.
     int Get_ScenePage(int matrixId, const SliceKey &after, int limit, std::vector<SceneInfo> &out,
                       std::vector<SliceKey> &keys);
+    // The number after the highest of these scenes (0 for none), without listing them:
+    // 0; 8 failed; 1.
+    int Get_NextSceneId(int matrixId, int &nextId);
+    // Whether the first of these scenes, by id, that has the id or the name has the id (1)
+    // or the name (2); 0 none; 8 failed; 1.
+    int findSceneClash(int matrixId, int sceneId, const std::string &name);
     // Copies the user-0 scene's name into a 64-byte buffer. 0, also when there is no such
     // scene (the buffer stays as it was); 8 the query failed; 7 null buffer; 1.
     int Get_SceneName(int matrixId, int sceneId, char *name);

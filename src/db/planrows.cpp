@@ -30,26 +30,57 @@ int updateStatus(DbOperation &op, const char *function, const PlanTables &tables
 
 } // namespace
 
+namespace {
+
+SliceQuery planQuery(const PlanTables &tables, const std::string &condition, int wallId)
+{
+    return {tables.planTable, "id, name, wall_id, status", "wall_id = ? AND user_id = 0" + condition,
+            [wallId](Statement &statement) { statement.bindInt(wallId); }, {"name", "id"},
+            [](const char *operation, const Statement &statement) {
+                report(operation, __LINE__, "SQL:%s\n", statement.sql());
+                report(operation, __LINE__, "Get user's plan error\n");
+                return statement.prepareResult();
+            }};
+}
+
+PlanInfo planRow(const Statement &row)
+{
+    PlanInfo plan;
+    std::memset(&plan, 0, sizeof plan);
+    plan.id = row.intValue("id");
+    row.textValue("name", plan.name, sizeof plan.name);
+    plan.wall_id = row.intValue("wall_id");
+    plan.status = row.intValue("status");
+    return plan;
+}
+
+} // namespace
+
 int readPlans(const char *function, const PlanTables &tables, const std::string &condition, int wallId,
               std::vector<PlanInfo> &out, int limit)
 {
     out.clear();
-    const SliceQuery query{tables.planTable, "id, name, wall_id, status", "wall_id = ? AND user_id = 0" + condition,
-                           [wallId](Statement &statement) { statement.bindInt(wallId); }, {"name", "id"},
-                           [](const char *operation, const Statement &statement) {
-                               report(operation, __LINE__, "SQL:%s\n", statement.sql());
-                               report(operation, __LINE__, "Get user's plan error\n");
-                               return statement.prepareResult();
-                           }};
-    return readSlice(function, query, SliceKey(), limit, [&out](const Statement &row) {
-        PlanInfo plan;
-        std::memset(&plan, 0, sizeof plan);
-        plan.id = row.intValue("id");
-        row.textValue("name", plan.name, sizeof plan.name);
-        plan.wall_id = row.intValue("wall_id");
-        plan.status = row.intValue("status");
-        out.push_back(plan);
-    });
+    return readSlice(function, planQuery(tables, condition, wallId), SliceKey(), limit,
+                     [&out](const Statement &row) { out.push_back(planRow(row)); });
+}
+
+int readPlanPage(const char *function, const PlanTables &tables, int wallId, const SliceKey &after, int limit,
+                 std::vector<PlanInfo> &out, std::vector<SliceKey> &keys)
+{
+    return readSlice(function, planQuery(tables, "", wallId), after, limit,
+                     [&out](const Statement &row) { out.push_back(planRow(row)); }, &keys);
+}
+
+int readPlanRoom(const char *function, const PlanTables &tables, int wallId, int most, int &nextId, bool &full)
+{
+    full = false;
+    const int rc = readNextId(function, tables.planTable, wallId, nextId);
+    if (rc != 0)
+        return rc;
+    full = most > 0 && moreRowsThan(function,
+                                    "SELECT id FROM " + quoted(tables.planTable) + " WHERE wall_id = ? AND user_id = 0",
+                                    [wallId](Statement &statement) { statement.bindInt(wallId); }, most - 1);
+    return 0;
 }
 
 int readPlanSteps(const char *function, const PlanTables &tables, int wallId, int planId, std::vector<PlanSceneInfo> &out)

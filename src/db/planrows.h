@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/scenerows.h"
+#include "db/tableslice.h"
 
 #include <functional>
 #include <string>
@@ -25,6 +26,16 @@ struct PlanTables
 // negative. 0; SQLite's code when the query cannot be prepared; 1.
 int readPlans(const char *function, const PlanTables &tables, const std::string &condition, int wallId,
               std::vector<PlanInfo> &out, int limit = -1);
+// The wall's user-0 plans in the same order one slice at a time: at most `limit` of them
+// after `after`, appended with their keys (see PagedRows). 0; SQLite's code when the
+// query cannot be prepared; 1.
+int readPlanPage(const char *function, const PlanTables &tables, int wallId, const SliceKey &after, int limit,
+                 std::vector<PlanInfo> &out, std::vector<SliceKey> &keys);
+// What a new plan of the wall meets, read without listing the plans: the number after the
+// highest stored one (0 for none) and whether the wall holds `most` plans or more (not
+// asked when most is 0).
+// 0; 8 the query failed; 1.
+int readPlanRoom(const char *function, const PlanTables &tables, int wallId, int most, int &nextId, bool &full);
 // Empties the list, then lists the plan's steps in stored order with their scene's name
 // (empty once the scene is gone), at most kPlanMaxScenes of them (a line for more).
 // 0; SQLite's code when not prepared; 1.

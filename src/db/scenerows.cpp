@@ -195,6 +195,42 @@ int readScenePage(const char *function, const std::string &sceneTable, int wallI
     return readSceneRows(function, sceneTable, wallId, after, limit, out, &keys);
 }
 
+int readNextId(const char *function, const std::string &table, int wallId, int &nextId)
+{
+    nextId = 0;
+    DbOperation op;
+    if (!op.isOpen())
+        return 1;
+    Statement highest(op.db(), "SELECT max(id) AS id FROM " + quoted(table) + " WHERE wall_id = ? AND user_id = 0");
+    highest.bindInt(wallId);
+    if (highest.step() != SQLITE_ROW) {
+        report(function, __LINE__, "%s \n", highest.sql());
+        return 8;
+    }
+    if (!highest.isNull("id"))
+        nextId = highest.intValue("id") + 1;
+    return 0;
+}
+
+int findIdOrName(const char *function, const std::string &table, const std::string &order, int wallId, int id,
+                 const std::string &name)
+{
+    DbOperation op;
+    if (!op.isOpen())
+        return 1;
+    Statement query(op.db(), "SELECT id = ? AS same_id FROM " + quoted(table) +
+                                 " WHERE wall_id = ? AND user_id = 0 AND (id = ? OR name = ?)"
+                                 " ORDER BY " + order + ", rowid LIMIT 1");
+    query.bindInt(id).bindInt(wallId).bindInt(id).bindText(name);
+    const int rc = query.step();
+    if (rc == SQLITE_ROW)
+        return query.intValue("same_id") ? 1 : 2;
+    if (rc == SQLITE_DONE)
+        return 0;
+    report(function, __LINE__, "%s \n", query.sql());
+    return 8;
+}
+
 int readSceneName(const char *function, const std::string &sceneTable, int wallId, int sceneId, char *name)
 {
     if (!name) {

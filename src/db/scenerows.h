@@ -29,6 +29,16 @@ struct SceneTables
 // Whether the wall (or matrix) exists, on the operation's open connection.
 using OwnerCheck = std::function<bool(sqlite3 *db, int wallId)>;
 
+// For the user-0 rows of a wall in a scene or plan table (id, name, wall_id, user_id), read
+// without listing them: the number after the highest id (0 for none). 0; 8 the query
+// failed; 1 no database.
+int readNextId(const char *function, const std::string &table, int wallId, int &nextId);
+// Whether the first of those rows, in the list's `order` (columns), that has the id or the
+// name has the id (1) or the name (2), as a list checked row by row finds; 0 none; 8 the
+// query failed; 1 no database.
+int findIdOrName(const char *function, const std::string &table, const std::string &order, int wallId, int id,
+                 const std::string &name);
+
 // Saves the live windows (all users) and, when withAudio is not 0, the audio rows of the
 // wall as a new scene: 0; 4 the wall is missing, the id or the name is taken on the wall,
 // or a step failed (nothing is stored); 7 null name; 1 no database. `takenGap` is what the

@@ -74,6 +74,20 @@ std::string likeContaining(const std::string &text);
 bool moreRowsThan(const char *function, const std::string &select, const std::function<void(Statement &)> &bind,
                   int limit);
 
+// For a list that builds `size` rows a slice and asked readSlice for one more: keeps the
+// first `size` of `rows`, moves `after` to the key of the last one kept, and tells whether
+// more rows follow.
+template<class Row>
+bool keepSlice(std::vector<Row> &rows, const std::vector<SliceKey> &keys, int size, SliceKey &after)
+{
+    const bool more = rows.size() > static_cast<std::size_t>(size);
+    if (more)
+        rows.resize(static_cast<std::size_t>(size));
+    if (!rows.empty() && keys.size() >= rows.size())
+        after = keys[rows.size() - 1];
+    return more;
+}
+
 // The pages of an ordered table that a view shows one at a time: the rows of the current
 // page only, and the key each page visited since the reset starts after, so that paging
 // back shows what was shown before. A page read takes one row more than a page holds, to

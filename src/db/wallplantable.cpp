@@ -21,6 +21,22 @@ int WallPlanTable::Get_PlanInfo(int wallId, std::vector<PlanInfo> &out)
     return readPlans(__PRETTY_FUNCTION__, tables(), "", wallId, out);
 }
 
+int WallPlanTable::Get_PlanPage(int wallId, const SliceKey &after, int limit, std::vector<PlanInfo> &out,
+                              std::vector<SliceKey> &keys)
+{
+    return readPlanPage(__PRETTY_FUNCTION__, tables(), wallId, after, limit, out, keys);
+}
+
+int WallPlanTable::Get_PlanRoom(int wallId, int most, int &nextId, bool &full)
+{
+    return readPlanRoom(__PRETTY_FUNCTION__, tables(), wallId, most, nextId, full);
+}
+
+int WallPlanTable::findPlanClash(int wallId, int planId, const std::string &name)
+{
+    return findIdOrName(__PRETTY_FUNCTION__, m_table, "name, id", wallId, planId, name);
+}
+
 int WallPlanTable::Get_StartPlanInfo(int wallId, std::vector<PlanInfo> &out, int limit)
 {
     return readPlans(__PRETTY_FUNCTION__, tables(), " AND status = 1", wallId, out, limit);

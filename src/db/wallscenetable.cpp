@@ -56,6 +56,16 @@ int WallSceneTable::Get_ScenePage(int wallId, const SliceKey &after, int limit, 
     return readScenePage(__PRETTY_FUNCTION__, m_table, wallId, after, limit, out, keys);
 }
 
+int WallSceneTable::Get_NextSceneId(int wallId, int &nextId)
+{
+    return readNextId(__PRETTY_FUNCTION__, m_table, wallId, nextId);
+}
+
+int WallSceneTable::findSceneClash(int wallId, int sceneId, const std::string &name)
+{
+    return findIdOrName(__PRETTY_FUNCTION__, m_table, "id", wallId, sceneId, name);
+}
+
 int WallSceneTable::Get_SceneName(int wallId, int sceneId, char *name)
 {
     return readSceneName(__PRETTY_FUNCTION__, m_table, wallId, sceneId, name);

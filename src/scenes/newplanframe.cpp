@@ -8,6 +8,7 @@
 #include "db/wallscenetable.h"
 #include "scenes/pollmanager.h"
 #include "widgets/closecross.h"
+#include "widgets/morerow.h"
 #include "widgets/surfacecolors.h"
 #include "widgets/lightsurface.h"
 
@@ -289,6 +290,7 @@ NewPlanFrame::NewPlanFrame(QWidget *parent) : EditorOverlay(parent)
             &NewPlanFrame::onSelectSceneTableWidgetHeadClicked1);
     connect(m_selScensTable, &QTableWidget::itemChanged, this, &NewPlanFrame::onItemCellChange);
     connect(m_pollTable, &QTableWidget::itemClicked, this, &NewPlanFrame::onPlanItemClicked);
+    connect(m_scenesTable, &QTableWidget::itemClicked, this, &NewPlanFrame::onSceneItemClicked);
     setFocus(Qt::OtherFocusReason);
 }
 
@@ -298,32 +300,41 @@ void NewPlanFrame::setWall(int wallType, int wallID)
     m_wallId = wallID;
     m_sceneSelectAll = false;
     m_stepSelectAll = false;
-    if (wallType == 1)
-        SQLiteDB::WallSceneTable().Get_SceneInfo(wallID, m_scenes);
-    else
-        SQLiteDB::MatrixSceneTable().Get_SceneInfo(wallID, m_scenes);
     for (QTableWidget *table : {m_scenesTable, m_selScensTable, m_pollTable, m_pollScensTable}) {
         table->clearContents();
         table->setRowCount(0);
     }
-    loadPlans();
     fillPollTable();
-    for (const SceneInfo &scene : m_scenes) {
+    m_sceneAfter = SQLiteDB::SliceKey();
+    loadSceneSlice();
+}
+
+void NewPlanFrame::loadSceneSlice()
+{
+    std::vector<SceneInfo> scenes;
+    std::vector<SQLiteDB::SliceKey> keys;
+    if (m_wallType == 1)
+        SQLiteDB::WallSceneTable().Get_ScenePage(m_wallId, m_sceneAfter, kSlice + 1, scenes, keys);
+    else
+        SQLiteDB::MatrixSceneTable().Get_ScenePage(m_wallId, m_sceneAfter, kSlice + 1, scenes, keys);
+    const bool more = SQLiteDB::keepSlice(scenes, keys, kSlice, m_sceneAfter);
+    MoreRow::set(m_scenesTable, false);
+    for (const SceneInfo &scene : scenes) {
         const int row = m_scenesTable->rowCount();
         m_scenesTable->insertRow(row);
         const QString name = fixedText(scene.name, sizeof scene.name);
-        m_scenesTable->setItem(row, 0, checkItem({name, 0, scene.id}, false));
+        // A slice built after "全选" is ticked as the ones before it.
+        m_scenesTable->setItem(row, 0, checkItem({name, 0, scene.id}, m_sceneSelectAll));
         m_scenesTable->setItem(row, 1, readOnlyItem(QString::number(scene.id)));
         m_scenesTable->setItem(row, 2, nameItem(name));
     }
+    MoreRow::set(m_scenesTable, more);
 }
 
-void NewPlanFrame::loadPlans()
+void NewPlanFrame::onSceneItemClicked(QTableWidgetItem *item)
 {
-    if (m_wallType == 1)
-        SQLiteDB::WallPlanTable().Get_PlanInfo(m_wallId, m_plans);
-    else
-        SQLiteDB::MatrixPlanTable().Get_PlanInfo(m_wallId, m_plans);
+    if (item && MoreRow::isMore(m_scenesTable, item->row()))
+        loadSceneSlice();
 }
 
 int NewPlanFrame::getPlanScens(int planId, std::vector<PlanSceneInfo> &out)
@@ -337,9 +348,30 @@ void NewPlanFrame::fillPollTable()
     // Removing the rows deletes their start/stop widgets.
     m_pollTable->clearContents();
     m_pollTable->setRowCount(0);
+    m_plans.clear();
+    m_planAfter = SQLiteDB::SliceKey();
+    loadPlanSlice();
     int next = 0;
-    for (const PlanInfo &plan : m_plans) {
-        next = std::max(next, plan.id + 1);
+    bool full = false;
+    if (m_wallType == 1)
+        SQLiteDB::WallPlanTable().Get_PlanRoom(m_wallId, 0, next, full);
+    else
+        SQLiteDB::MatrixPlanTable().Get_PlanRoom(m_wallId, 0, next, full);
+    m_numberEdit->setText(QString::number(next));
+    m_nameEdit->setText(tr("轮询_") + QString::number(next));
+}
+
+void NewPlanFrame::loadPlanSlice()
+{
+    std::vector<PlanInfo> plans;
+    std::vector<SQLiteDB::SliceKey> keys;
+    if (m_wallType == 1)
+        SQLiteDB::WallPlanTable().Get_PlanPage(m_wallId, m_planAfter, kSlice + 1, plans, keys);
+    else
+        SQLiteDB::MatrixPlanTable().Get_PlanPage(m_wallId, m_planAfter, kSlice + 1, plans, keys);
+    m_plansMore = SQLiteDB::keepSlice(plans, keys, kSlice, m_planAfter);
+    MoreRow::set(m_pollTable, false);
+    for (const PlanInfo &plan : plans) {
         const int row = m_pollTable->rowCount();
         m_pollTable->insertRow(row);
         m_pollTable->setItem(row, 0, readOnlyItem(QString::number(plan.id)));
@@ -349,9 +381,9 @@ void NewPlanFrame::fillPollTable()
         ops->setState(plan.status);
         connect(ops, &PollOpsWidget::signalSetupPlan, this, &NewPlanFrame::onSetupPlan);
         m_pollTable->setCellWidget(row, 2, ops);
+        m_plans.push_back(plan);
     }
-    m_numberEdit->setText(QString::number(next));
-    m_nameEdit->setText(tr("轮询_") + QString::number(next));
+    MoreRow::set(m_pollTable, m_plansMore);
 }
 
 PollOpsWidget *NewPlanFrame::opsAt(int row) const
@@ -375,7 +407,7 @@ void NewPlanFrame::addScene()
     const QString text = m_dwellEdit->text();
     const int value = text.toInt();
     const int dwell = text.isEmpty() || value <= kMinDwell ? kMinDwell : value;
-    for (int row = 0; row < m_scenesTable->rowCount(); ++row) {
+    for (int row = 0; row < MoreRow::builtRows(m_scenesTable); ++row) {
         if (!isChecked(m_scenesTable, row))
             continue;
         const NewPlanCheckBoxUserData data = checkData(m_scenesTable, row);
@@ -407,7 +439,7 @@ void NewPlanFrame::onTableWidgetHeadClicked1(int col)
     if (col != 0)
         return;
     m_sceneSelectAll = !m_sceneSelectAll;
-    for (int row = 0; row < m_scenesTable->rowCount(); ++row)
+    for (int row = 0; row < MoreRow::builtRows(m_scenesTable); ++row)
         if (QTableWidgetItem *item = m_scenesTable->item(row, 0))
             item->setCheckState(m_sceneSelectAll ? Qt::Checked : Qt::Unchecked);
 }
@@ -464,7 +496,14 @@ void NewPlanFrame::onSubmitClicked()
 {
     const QString numberText = m_numberEdit->text();
     const QString name = m_nameEdit->text();
-    if (m_pollTable->rowCount() >= kMaxPlans) {
+    // Asked of the table, which may hold more plans than the list built.
+    int next = 0;
+    bool full = false;
+    if (m_wallType == 1)
+        SQLiteDB::WallPlanTable().Get_PlanRoom(m_wallId, kMaxPlans, next, full);
+    else
+        SQLiteDB::MatrixPlanTable().Get_PlanRoom(m_wallId, kMaxPlans, next, full);
+    if (full) {
         showInfo(tr("轮询超出数量!"));
         return;
     }
@@ -477,15 +516,16 @@ void NewPlanFrame::onSubmitClicked()
         return;
     }
     const int number = numberText.toInt();
-    for (const PlanInfo &plan : m_plans) {
-        if (plan.id == number) {
-            showInfo(tr("轮询编号不能重复!"));
-            return;
-        }
-        if (fixedText(plan.name, sizeof plan.name) == name) {
-            showInfo(tr("轮询名称不能重复!"));
-            return;
-        }
+    const std::string nameBytes = name.toUtf8().toStdString();
+    const int clash = m_wallType == 1 ? SQLiteDB::WallPlanTable().findPlanClash(m_wallId, number, nameBytes)
+                                      : SQLiteDB::MatrixPlanTable().findPlanClash(m_wallId, number, nameBytes);
+    if (clash == 1) {
+        showInfo(tr("轮询编号不能重复!"));
+        return;
+    }
+    if (clash == 2) {
+        showInfo(tr("轮询名称不能重复!"));
+        return;
     }
     const int steps = m_selScensTable->rowCount();
     if (steps == 0) {
@@ -512,7 +552,6 @@ void NewPlanFrame::onSubmitClicked()
         SQLiteDB::WallPlanTable().insertOne(plan);
     else
         SQLiteDB::MatrixPlanTable().insertOne(plan);
-    loadPlans();
     fillPollTable();
     emit updateWallPlan();
 }
@@ -521,6 +560,10 @@ void NewPlanFrame::onPlanItemClicked(QTableWidgetItem *item)
 {
     if (!item)
         return;
+    if (MoreRow::isMore(m_pollTable, item->row())) {
+        loadPlanSlice();
+        return;
+    }
     const int number = planNumberAt(item->row());
     std::vector<PlanSceneInfo> steps;
     getPlanScens(number, steps);
@@ -541,16 +584,21 @@ void NewPlanFrame::onSetupPlan(int plan_id, int status)
 {
     auto *clicked = qobject_cast<PollOpsWidget *>(sender());
     PollManager *runner = PollManager::instance();
-    for (int row = 0; row < m_pollTable->rowCount(); ++row) {
+    bool others = false;
+    for (int row = 0; row < MoreRow::builtRows(m_pollTable); ++row) {
         PollOpsWidget *ops = opsAt(row);
         if (!ops || ops == clicked)
             continue;
         ops->setState(0);
         runner->endWallPlan(m_wallType, m_wallId);
+        others = true;
+    }
+    // The wall runs one plan: every other one is stored stopped, built in the list or not.
+    if (others || m_plansMore) {
         if (m_wallType == 1)
-            SQLiteDB::WallPlanTable().endPlan(m_wallId, planNumberAt(row), 0);
+            SQLiteDB::WallPlanTable().endWallPlan(m_wallId);
         else
-            SQLiteDB::MatrixPlanTable().endPlan(m_wallId, planNumberAt(row), 0);
+            SQLiteDB::MatrixPlanTable().endWallPlan(m_wallId);
     }
     if (status == 1) {
         std::vector<PlanSceneInfo> steps;
@@ -573,7 +621,7 @@ void NewPlanFrame::onSetupPlan(int plan_id, int status)
 void NewPlanFrame::onDeleteBtnClicked()
 {
     const int row = m_pollTable->currentRow();
-    if (row < 0 || row >= m_pollTable->rowCount())
+    if (row < 0 || row >= MoreRow::builtRows(m_pollTable))
         return;
     const int number = planNumberAt(row);
     if (m_pollScensTable->property(kPollIdProperty).toInt() == number) {
@@ -587,7 +635,6 @@ void NewPlanFrame::onDeleteBtnClicked()
         SQLiteDB::WallPlanTable().deletePlan(m_wallId, number, 0);
     else
         SQLiteDB::MatrixPlanTable().deletePlan(m_wallId, number, 0);
-    loadPlans();
     fillPollTable();
     emit updateWallPlan();
 }

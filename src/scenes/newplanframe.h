@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sceneinfo.h"
+#include "db/tableslice.h"
 #include "scenes/editoroverlay.h"
 
 #include <QMetaType>
@@ -53,7 +54,8 @@ private:
 
 // The plan editor pop-up of one wall (type 1) or matrix (any other type): builds plans
 // from the wall's scenes, lists the stored plans, shows their steps, starts, stops and
-// deletes them.
+// deletes them. The scene choice and the plan list read and build kSlice rows at a time,
+// with a "more" row for the next slice.
 class NewPlanFrame : public EditorOverlay
 {
     Q_OBJECT
@@ -62,10 +64,12 @@ public:
     static constexpr int kMinDwell = 10;
     static constexpr int kMaxDwell = 60;
     static constexpr int kMaxPlans = 10000;
+    static constexpr int kSlice = 100;
 
     explicit NewPlanFrame(QWidget *parent = nullptr);
 
-    // The wall or matrix whose plans the editor manages; reloads its tables.
+    // The wall or matrix whose plans the editor manages; reloads its tables from their
+    // first slices.
     void setWall(int wallType, int wallID);
 
     QTableWidget *scenesTable() const { return m_scenesTable; }
@@ -82,6 +86,7 @@ public:
     QPushButton *deleteButton() const { return m_deleteBtn; }
     QToolButton *closeButton() const { return m_closeBtn; }
     PollOpsWidget *opsAt(int row) const;
+    // The plans the list built.
     const std::vector<PlanInfo> &plans() const { return m_plans; }
 
 signals:
@@ -101,12 +106,15 @@ public slots:
     void onItemCellChange(QTableWidgetItem *item);
     void onPlanItemClicked(QTableWidgetItem *item);
     void onSetupPlan(int plan_id, int status);
+    // A click on the scene choice: its "more" row builds the next slice.
+    void onSceneItemClicked(QTableWidgetItem *item);
 
 protected:
     void submit() override { onSubmitClicked(); }
 
 private:
-    void loadPlans();
+    void loadSceneSlice();
+    void loadPlanSlice();
     void fillPollTable();
     void showInfo(const QString &text);
     int getPlanScens(int planId, std::vector<PlanSceneInfo> &out);
@@ -116,8 +124,10 @@ private:
     int m_wallType = 0;
     bool m_sceneSelectAll = false;
     bool m_stepSelectAll = false;
-    std::vector<SceneInfo> m_scenes;
     std::vector<PlanInfo> m_plans;
+    SQLiteDB::SliceKey m_sceneAfter;
+    SQLiteDB::SliceKey m_planAfter;
+    bool m_plansMore = false;
 
     QToolButton *m_closeBtn = nullptr;
     QTableWidget *m_scenesTable = nullptr;

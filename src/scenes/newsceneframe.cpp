@@ -7,6 +7,7 @@
 #include "db/wallplantable.h"
 #include "db/wallscenetable.h"
 #include "widgets/closecross.h"
+#include "widgets/morerow.h"
 #include "widgets/lightsurface.h"
 #include "widgets/surfacecolors.h"
 
@@ -150,6 +151,7 @@ NewSceneFrame::NewSceneFrame(QWidget *parent) : EditorOverlay(parent)
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &NewSceneFrame::onTableWidgetHeadClicked);
     connect(m_closeBtn, &QToolButton::clicked, this, &NewSceneFrame::signalExit);
+    connect(m_table, &QTableWidget::cellClicked, this, &NewSceneFrame::onItemClicked);
 }
 
 void NewSceneFrame::connectRename()
@@ -173,20 +175,33 @@ void NewSceneFrame::setWall(int wallType, int wallID)
 
 void NewSceneFrame::loadScenes()
 {
-    if (m_wallType == 1)
-        SQLiteDB::WallSceneTable().Get_SceneInfo(m_wallId, m_scenes);
-    else
-        SQLiteDB::MatrixSceneTable().Get_SceneInfo(m_wallId, m_scenes);
-    refreshTable();
-}
-
-void NewSceneFrame::refreshTable()
-{
     m_table->clearContents();
     m_table->setRowCount(0);
+    m_scenes.clear();
+    m_after = SQLiteDB::SliceKey();
+    loadSlice();
     int next = 0;
-    for (const SceneInfo &scene : m_scenes) {
-        next = std::max(next, scene.id + 1);
+    if (m_wallType == 1)
+        SQLiteDB::WallSceneTable().Get_NextSceneId(m_wallId, next);
+    else
+        SQLiteDB::MatrixSceneTable().Get_NextSceneId(m_wallId, next);
+    m_numberEdit->setText(QString::number(next));
+    m_nameEdit->setText(tr("场景_") + QString::number(next));
+}
+
+void NewSceneFrame::loadSlice()
+{
+    std::vector<SceneInfo> scenes;
+    std::vector<SQLiteDB::SliceKey> keys;
+    if (m_wallType == 1)
+        SQLiteDB::WallSceneTable().Get_ScenePage(m_wallId, m_after, kSlice + 1, scenes, keys);
+    else
+        SQLiteDB::MatrixSceneTable().Get_ScenePage(m_wallId, m_after, kSlice + 1, scenes, keys);
+    const bool more = SQLiteDB::keepSlice(scenes, keys, kSlice, m_after);
+    // Building the rows is no rename.
+    const bool renaming = disconnect(m_table, &QTableWidget::cellChanged, this, &NewSceneFrame::onCellChanged);
+    MoreRow::set(m_table, false);
+    for (const SceneInfo &scene : scenes) {
         const int row = m_table->rowCount();
         m_table->insertRow(row);
         auto *check = new QTableWidgetItem;
@@ -200,9 +215,17 @@ void NewSceneFrame::refreshTable()
         m_table->setItem(row, 0, check);
         m_table->setItem(row, 1, number);
         m_table->setItem(row, 2, name);
+        m_scenes.push_back(scene);
     }
-    m_numberEdit->setText(QString::number(next));
-    m_nameEdit->setText(tr("场景_") + QString::number(next));
+    MoreRow::set(m_table, more);
+    if (renaming)
+        connectRename();
+}
+
+void NewSceneFrame::onItemClicked(int row)
+{
+    if (MoreRow::isMore(m_table, row))
+        loadSlice();
 }
 
 QString NewSceneFrame::storedName(int row) const
@@ -218,14 +241,12 @@ int NewSceneFrame::checkInput() const
         return 3;
     if (name.isEmpty())
         return 4;
+    // Asked of the table, which may hold more scenes than the list built.
     const int id = number.toInt();
-    for (const SceneInfo &scene : m_scenes) {
-        if (scene.id == id)
-            return 1;
-        if (sceneName(scene) == name)
-            return 2;
-    }
-    return 0;
+    const std::string bytes = name.toUtf8().toStdString();
+    const int clash = m_wallType == 1 ? SQLiteDB::WallSceneTable().findSceneClash(m_wallId, id, bytes)
+                                      : SQLiteDB::MatrixSceneTable().findSceneClash(m_wallId, id, bytes);
+    return clash == 1 || clash == 2 ? clash : 0;
 }
 
 void NewSceneFrame::showCheckMessage(int code)
@@ -264,14 +285,11 @@ void NewSceneFrame::onSubmitClicked()
     disconnectRename();
     const QByteArray name = m_nameEdit->text().toUtf8();
     int rc;
-    if (m_wallType == 1) {
+    if (m_wallType == 1)
         rc = SQLiteDB::WallSceneTable().Create_Scene(m_wallId, number, name.constData(), 1);
-        SQLiteDB::WallSceneTable().Get_SceneInfo(m_wallId, m_scenes);
-    } else {
+    else
         rc = SQLiteDB::MatrixSceneTable().Create_Scene(m_wallId, number, name.constData(), 1);
-        SQLiteDB::MatrixSceneTable().Get_SceneInfo(m_wallId, m_scenes);
-    }
-    refreshTable();
+    loadScenes();
     if (rc == 0) {
         emit updateWallScene();
         emit signalSaveWallScene(m_wallType, m_wallId, number);
@@ -284,7 +302,7 @@ void NewSceneFrame::onSubmitClicked()
 
 void NewSceneFrame::onDeleteBtnClicked()
 {
-    const int rows = m_table->rowCount();
+    const int rows = MoreRow::builtRows(m_table);
     for (int row = 0; row < rows; ++row) {
         QTableWidgetItem *check = m_table->item(row, 0);
         if (!check || check->checkState() != Qt::Checked)
@@ -304,18 +322,15 @@ void NewSceneFrame::onDeleteBtnClicked()
         if (!check || check->checkState() != Qt::Checked)
             continue;
         const int id = check->data(Qt::UserRole).toInt();
-        if (m_wallType == 1) {
+        if (m_wallType == 1)
             SQLiteDB::WallSceneTable().Delete_Scene(m_wallId, id, 0);
-            SQLiteDB::WallSceneTable().Get_SceneInfo(m_wallId, m_scenes);
-        } else {
+        else
             SQLiteDB::MatrixSceneTable().Delete_Scene(m_wallId, id, 0);
-            SQLiteDB::MatrixSceneTable().Get_SceneInfo(m_wallId, m_scenes);
-        }
         deleted = true;
         emit signalDeleteWallScene(m_wallType, m_wallId, id);
     }
     if (deleted) {
-        refreshTable();
+        loadScenes();
         emit updateWallScene();
     }
     connectRename();
@@ -350,7 +365,7 @@ void NewSceneFrame::onCellChanged(int row, int column)
     if (!item)
         return;
     QString text = item->text();
-    for (int other = 0; other < m_table->rowCount(); ++other) {
+    for (int other = 0; other < MoreRow::builtRows(m_table); ++other) {
         if (other == row)
             continue;
         QTableWidgetItem *otherItem = m_table->item(other, 2);
@@ -388,7 +403,7 @@ void NewSceneFrame::onTableWidgetHeadClicked(int col)
     disconnectRename();
     if (col == 0) {
         m_selectAll = !m_selectAll;
-        for (int row = 0; row < m_table->rowCount(); ++row)
+        for (int row = 0; row < MoreRow::builtRows(m_table); ++row)
             if (QTableWidgetItem *check = m_table->item(row, 0))
                 check->setCheckState(m_selectAll ? Qt::Checked : Qt::Unchecked);
     }

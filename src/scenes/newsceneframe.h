@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sceneinfo.h"
+#include "db/tableslice.h"
 #include "scenes/editoroverlay.h"
 
 #include <vector>
@@ -14,14 +15,18 @@ class QToolButton;
 
 // The scene editor pop-up of one wall (type 1) or matrix (any other type): lists the
 // stored scenes, saves the live layout as a new numbered scene, deletes checked scenes
-// that no plan uses and asks the view to push every scene to the nodes.
+// that no plan uses and asks the view to push every scene to the nodes. The list reads and
+// builds kSlice scenes at a time, with a "more" row for the next slice.
 class NewSceneFrame : public EditorOverlay
 {
     Q_OBJECT
 public:
+    static constexpr int kSlice = 100;
+
     explicit NewSceneFrame(QWidget *parent = nullptr);
 
-    // The wall or matrix whose scenes the editor manages; reloads its scene table.
+    // The wall or matrix whose scenes the editor manages; reloads its scene table from its
+    // first slice.
     void setWall(int wallType, int wallID);
 
     QLineEdit *numberEdit() const { return m_numberEdit; }
@@ -32,6 +37,7 @@ public:
     QPushButton *deleteButton() const { return m_deleteBtn; }
     QToolButton *closeButton() const { return m_closeBtn; }
     bool selectAll() const { return m_selectAll; }
+    // The scenes the list built.
     const std::vector<SceneInfo> &scenes() const { return m_scenes; }
 
 signals:
@@ -49,6 +55,8 @@ public slots:
     void onApplyBtnClicked();
     void onTextInput(const QString &text);
     void onTableWidgetHeadClicked(int col);
+    // A click on the list: its "more" row builds the next slice.
+    void onItemClicked(int row);
 
 protected:
     void submit() override { onSubmitClicked(); }
@@ -56,7 +64,7 @@ protected:
 
 private:
     void loadScenes();
-    void refreshTable();
+    void loadSlice();
     int checkInput() const;
     void showCheckMessage(int code);
     void connectRename();
@@ -79,4 +87,5 @@ private:
     int m_wallType = 0;
     bool m_selectAll = false;
     std::vector<SceneInfo> m_scenes;
+    SQLiteDB::SliceKey m_after;
 };

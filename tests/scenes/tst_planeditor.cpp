@@ -5,6 +5,7 @@
 #include "scenes/pollmanager.h"
 
 #include "core/uidata.h"
+#include "db/dboperation.h"
 #include "db/wallplantable.h"
 
 #include "dialogprompt.h"
@@ -26,6 +27,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -34,7 +36,7 @@ QStringList column(const QTableWidget *table, int col)
 {
     QStringList out;
     for (int row = 0; row < table->rowCount(); ++row)
-        out << table->item(row, col)->text();
+        out << (table->item(row, col) ? table->item(row, col)->text() : QString());
     return out;
 }
 
@@ -76,6 +78,40 @@ QString hoverText(QTableWidget *table, int row, int col)
         return shown.toPlainText();
     }
     return QString();
+}
+
+// Rows read from the database while `step` runs.
+quint64 readBy(const std::function<void()> &step)
+{
+    const quint64 before = SQLiteDB::Statement::rowsStepped();
+    step();
+    return SQLiteDB::Statement::rowsStepped() - before;
+}
+
+// Plans 0 .. count - 1 of a wall, named so that their names sort as their numbers.
+bool storePlanRows(const QString &path, int wallId, int count)
+{
+    return TempDb::insertNumbered(path,
+                                  QStringLiteral("INSERT INTO dp_wall_plan (id, name, user_id, wall_id, status) "
+                                                 "VALUES (?1, printf('Plan %07d', ?1), 0, %1, 0)")
+                                      .arg(wallId),
+                                  0, count);
+}
+
+QStringList numbers(int first, int count)
+{
+    QStringList out;
+    for (int i = first; i < first + count; ++i)
+        out << QString::number(i);
+    return out;
+}
+
+// Clicks the row's first cell as the operator does, scrolled to it first.
+void clickRow(QTableWidget *table, int row)
+{
+    QTableWidgetItem *item = table->item(row, 0);
+    table->scrollToItem(item);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualItemRect(item).center());
 }
 
 } // namespace
@@ -360,6 +396,91 @@ private slots:
         QCOMPARE(editor.pollScensTable()->rowCount(), 0);
         QCOMPARE(editor.pollScensTable()->property("PollID").toInt(), -1);
         QCOMPARE(updated.count(), 1);
+    }
+
+    // The scene choice and the plan list read and build a slice of 100 rows and a "more"
+    // row when more are stored: a million stored scenes or plans cost what a hundred do,
+    // and the "more" row builds the next slice, reading one slice. Ten rows list as before.
+    void storedRowsCostASlice_data()
+    {
+        QTest::addColumn<int>("scenes");
+        QTest::addColumn<int>("plans");
+        QTest::newRow("ten scenes, ten plans") << 10 << 10;
+        QTest::newRow("a million scenes, ten plans") << 1000000 << 10;
+        QTest::newRow("ten scenes, a thousand plans") << 10 << 1000;
+        QTest::newRow("ten scenes, a million plans") << 10 << 1000000;
+    }
+    void storedRowsCostASlice()
+    {
+        QFETCH(int, scenes);
+        QFETCH(int, plans);
+        constexpr int slice = NewPlanFrame::kSlice;
+        QCOMPARE(addWall(2), 0);
+        QVERIFY(storeSceneRows(m_db->mainPath(), "dp_wall_scene", 2, 1, scenes));
+        QVERIFY(storePlanRows(m_db->mainPath(), 2, plans));
+        NewPlanFrame editor;
+        editor.resize(742, 743);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QTableWidget *sceneTable = editor.scenesTable();
+        QTableWidget *planTable = editor.pollTable();
+        // A slice of each and the row after it; the highest plan number.
+        const quint64 sliceRows = slice + 1;
+        const quint64 opened = readBy([&] { editor.setWall(1, 2); });
+        QVERIFY2(opened <= 2 * sliceRows + 1, qPrintable(QString::number(opened)));
+
+        const int shownScenes = std::min(scenes, slice);
+        const int shownPlans = std::min(plans, slice);
+        QCOMPARE(sceneTable->rowCount(), shownScenes + (scenes > slice ? 1 : 0));
+        QCOMPARE(column(sceneTable, 1).mid(0, shownScenes), numbers(1, shownScenes));
+        QCOMPARE(planTable->rowCount(), shownPlans + (plans > slice ? 1 : 0));
+        QCOMPARE(column(planTable, 0).mid(0, shownPlans), numbers(0, shownPlans));
+        QCOMPARE(planTable->findChildren<PollOpsWidget *>().size(), shownPlans);
+        QCOMPARE(int(editor.plans().size()), shownPlans);
+        QCOMPARE(editor.numberEdit()->text(), QString::number(plans));
+        for (QTableWidget *table : {sceneTable, planTable}) {
+            const bool more = table->rowCount() > slice;
+            QCOMPARE(table->item(table->rowCount() - 1, 0)->text() == "更多...", more);
+        }
+
+        // "全选" and "添加>>" take the built scenes, never the "more" row.
+        editor.onTableWidgetHeadClicked1(0);
+        if (scenes > slice)
+            QVERIFY(!sceneTable->item(slice, 0)->data(Qt::CheckStateRole).isValid());
+        editor.addScene();
+        QCOMPARE(column(editor.selScensTable(), 1), numbers(1, shownScenes));
+        editor.onSelectSceneTableWidgetHeadClicked1(0);
+        editor.deleteScene();
+
+        if (scenes > slice) {
+            const quint64 next = readBy([&] { clickRow(sceneTable, slice); });
+            QVERIFY2(next <= sliceRows, qPrintable(QString::number(next)));
+            QCOMPARE(sceneTable->rowCount(), 2 * slice + 1);
+            QCOMPARE(column(sceneTable, 1).mid(slice, slice), numbers(slice + 1, slice));
+            QCOMPARE(sceneTable->item(2 * slice - 1, 0)->checkState(), Qt::Checked); // "全选" holds
+        }
+        if (plans > slice) {
+            const quint64 next = readBy([&] { clickRow(planTable, slice); });
+            QVERIFY2(next <= sliceRows, qPrintable(QString::number(next)));
+            QCOMPARE(planTable->rowCount(), 2 * slice + 1);
+            QCOMPARE(column(planTable, 0).mid(slice, slice), numbers(slice, slice));
+            QCOMPARE(planTable->findChildren<PollOpsWidget *>().size(), 2 * slice);
+
+            // The save checks and the start ask the table, not the list: the count of
+            // plans, a name far past the built rows, and a plan running there stops when
+            // one starts here.
+            editor.addPlanScene(1, 20, "Scene 1");
+            editor.nameEdit()->setText("Plan 0000900");
+            editor.numberEdit()->setText("99999"); // beyond what the field lets one type
+            editor.onSubmitClicked();
+            QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown,
+                                      QStringList{plans >= NewPlanFrame::kMaxPlans ? "提示|轮询超出数量!"
+                                                                                  : "提示|轮询名称不能重复!"},
+                                      5000);
+            QCOMPARE(m_db->mainExec("UPDATE dp_wall_plan SET status = 1 WHERE wall_id = 2 AND id = 900"), 0);
+            editor.opsAt(1)->button()->click();
+            QCOMPARE(m_db->mainRows("SELECT id FROM dp_wall_plan WHERE wall_id = 2 AND status = 1"), QStringList{"1"});
+        }
     }
 };
 

@@ -4,6 +4,7 @@
 #include "scenes/newsceneframe.h"
 
 #include "core/uidata.h"
+#include "db/dboperation.h"
 #include "db/matrixscenetable.h"
 #include "db/wallplantable.h"
 #include "db/wallscenetable.h"
@@ -23,6 +24,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -31,7 +33,7 @@ QStringList column(const QTableWidget *table, int col)
 {
     QStringList out;
     for (int row = 0; row < table->rowCount(); ++row)
-        out << table->item(row, col)->text();
+        out << (table->item(row, col) ? table->item(row, col)->text() : QString());
     return out;
 }
 
@@ -48,6 +50,22 @@ QStringList storedScenes(int wallId)
 void check(QTableWidget *table, int row)
 {
     table->item(row, 0)->setCheckState(Qt::Checked);
+}
+
+// Rows read from the database while `step` runs.
+quint64 readBy(const std::function<void()> &step)
+{
+    const quint64 before = SQLiteDB::Statement::rowsStepped();
+    step();
+    return SQLiteDB::Statement::rowsStepped() - before;
+}
+
+QStringList numbers(int first, int count)
+{
+    QStringList out;
+    for (int i = first; i < first + count; ++i)
+        out << QString::number(i);
+    return out;
 }
 
 } // namespace
@@ -284,6 +302,59 @@ private slots:
         QCOMPARE(exits.count(), 2);
         editor->setFixedSize(700, 500);
         QCOMPARE(editor->panel()->geometry(), QRect(0, 0, 700, 500));
+    }
+
+    // The list reads and builds a slice of 100 scenes and a "more" row when more are
+    // stored: a million scenes cost what a hundred do, the "more" row builds the next slice
+    // reading one slice, and the proposal and the save checks ask the table. Ten list as
+    // before.
+    void storedScenesCostASlice_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::newRow("none") << 0;
+        QTest::newRow("ten") << 10;
+        QTest::newRow("a million") << 1000000;
+    }
+    void storedScenesCostASlice()
+    {
+        QFETCH(int, stored);
+        constexpr int slice = NewSceneFrame::kSlice;
+        QCOMPARE(addWall(2), 0);
+        QVERIFY(storeSceneRows(m_db->mainPath(), "dp_wall_scene", 2, 1, stored));
+        NewSceneFrame editor;
+        editor.resize(1000, 1000);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QTableWidget *table = editor.table();
+        // A slice and the row after it; the highest number.
+        const quint64 sliceRows = slice + 1;
+        const quint64 opened = readBy([&] { editor.setWall(1, 2); });
+        QVERIFY2(opened <= sliceRows + 1, qPrintable(QString::number(opened)));
+        const int shown = std::min(stored, slice);
+        const bool more = stored > slice;
+        QCOMPARE(table->rowCount(), shown + (more ? 1 : 0));
+        QCOMPARE(column(table, 1).mid(0, shown), numbers(1, shown));
+        QCOMPARE(int(editor.scenes().size()), shown);
+        QCOMPARE(editor.numberEdit()->text(), QString::number(stored > 0 ? stored + 1 : 0));
+        if (stored > 0)
+            QCOMPARE(table->item(table->rowCount() - 1, 0)->text() == "更多...", more);
+        editor.onTableWidgetHeadClicked(0);
+        if (!more)
+            return;
+        QVERIFY(!table->item(slice, 0)->data(Qt::CheckStateRole).isValid());
+
+        table->scrollToItem(table->item(slice, 0));
+        const QPoint moreRow = table->visualItemRect(table->item(slice, 0)).center();
+        const quint64 next = readBy([&] { QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, moreRow); });
+        QVERIFY2(next <= sliceRows, qPrintable(QString::number(next)));
+        QCOMPARE(table->rowCount(), 2 * slice + 1);
+        QCOMPARE(column(table, 1).mid(slice, slice), numbers(slice + 1, slice));
+        QCOMPARE(table->item(2 * slice - 1, 0)->checkState(), Qt::Checked); // "全选" holds
+
+        editor.numberEdit()->setText("2000000"); // beyond what the field lets one type
+        editor.nameEdit()->setText("Scene 900000");
+        editor.onSubmitClicked();
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{"提示|场景名称不能重复!"}, 5000);
     }
 };
 
