@@ -69,6 +69,8 @@ inline QByteArray pngClaiming(int width, int height)
 {
     QByteArray bytes = encodedPicture(QSize(16, 16), "png");
     // signature (8), length (4), "IHDR" at 12, width at 16, height at 20, CRC at 29.
+    if (bytes.size() < 33)
+        return bytes;
     qToBigEndian<quint32>(quint32(width), bytes.data() + 16);
     qToBigEndian<quint32>(quint32(height), bytes.data() + 20);
     qToBigEndian<quint32>(crc32Of(bytes.mid(12, 17)), bytes.data() + 29);
