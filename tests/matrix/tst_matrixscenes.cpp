@@ -1457,9 +1457,11 @@ void TestMatrixScenes::editOnAWaitingOutput()
 }
 
 // Another PC calls a scene while this page's own call is not 500 ms old: the link stores
-// the scene's rows at once and the page's rebuild waits for its pace. Every operator edit
-// road on an output brings that call in first and is checked against the scene; each row
-// runs the same edit while the call waits and, as its control, after it was applied.
+// the scene's rows and, once stored, the page's rebuild waits for its pace. Every operator
+// edit road on an output brings that call in first, also one the database worker still
+// holds, and is checked against the scene; each row runs the same edit while the call
+// waits for its pace, while it is with the worker and, as its control, after it was
+// applied.
 // Either way output 42 ends as after: its windows, their stored rows and what its decoder
 // holds (the scene the peer called, then the commands this PC sent) agree, and no two
 // windows overlap. (A matrix window is not moved: the replacement of its source is the
@@ -1479,7 +1481,7 @@ void TestMatrixScenes::editWhileAPeerCallWaits_data()
 
 void TestMatrixScenes::editWhileAPeerCallWaits()
 {
-    const auto [edit, before, scene, after, sent, refusal, sceneAudio, audio, applied] = fetchPeerCallEdit();
+    const auto [edit, before, scene, after, sent, refusal, sceneAudio, audio, stage] = fetchPeerCallEdit();
     constexpr int kScene = 5;
     constexpr int kOutputHost = kFirst + 1;
     buildMatrix();
@@ -1532,20 +1534,36 @@ void TestMatrixScenes::editWhileAPeerCallWaits()
             edited = entry.first;
     QVERIFY(edited);
 
-    // This PC called a scene a moment ago: the peer's call waits for its pace.
+    // This PC called a scene a moment ago: the peer's call waits for its pace. Where it is
+    // still with the worker, nothing turns the event loop until the edit: its report
+    // cannot run before.
     m.lastAccepted = m_now;
+    if (stage == PeerCallStage::Queued) {
+        drain();
+        mirror();
+    }
     commandFromPeer(addr(kFirst),
                     QJsonObject{{"cmd", "callscene"}, {"id", kScene}, {"wallid", kMatrixId}, {"walltype", 0}});
+    if (stage != PeerCallStage::Queued)
+        settleDatabaseWrites();
     const auto *calls = m.findChild<PeerSceneCalls *>();
-    QVERIFY(calls && calls->waiting());
+    if (stage == PeerCallStage::Queued)
+        QVERIFY(!calls);
+    else
+        QVERIFY(calls && calls->waiting());
     QCOMPARE(shown(), before);
-    const auto callDone = [&m, calls] { return !calls->waiting() && !m.busy; };
-    if (applied) {
+    const auto callDone = [&m] {
+        const auto *calls = m.findChild<PeerSceneCalls *>();
+        return calls && !calls->waiting() && !m.busy;
+    };
+    if (stage == PeerCallStage::Applied) {
         m_now += SceneGuard::kCallPaceMs;
         QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
     }
-    drain();
-    mirror();
+    if (stage != PeerCallStage::Queued) {
+        drain();
+        mirror();
+    }
 
     CurrentSourceGuard current;
     current.set(known("enc-2"));
