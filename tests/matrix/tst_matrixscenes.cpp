@@ -58,6 +58,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -1536,31 +1537,37 @@ void TestMatrixScenes::editWhileAPeerCallWaits()
 
     // This PC called a scene a moment ago: the peer's call waits for its pace. Where it is
     // still with the worker, nothing turns the event loop until the edit: its report
-    // cannot run before.
-    m.lastAccepted = m_now;
-    if (stage == PeerCallStage::Queued) {
+    // cannot run before. Where the call is this PC's own, the last one is long enough ago.
+    const bool own = stage == PeerCallStage::OwnQueued;
+    m.lastAccepted = own ? m_now - SceneGuard::kCallPaceMs : m_now;
+    if (stage == PeerCallStage::Queued || own) {
         drain();
         mirror();
     }
-    commandFromPeer(addr(kFirst),
-                    QJsonObject{{"cmd", "callscene"}, {"id", kScene}, {"wallid", kMatrixId}, {"walltype", 0}});
-    if (stage != PeerCallStage::Queued)
-        settleDatabaseWrites();
+    if (own) {
+        emit m.signalCallScene(0, kMatrixId, kScene);
+        QVERIFY(m.busy);
+    } else {
+        commandFromPeer(addr(kFirst),
+                        QJsonObject{{"cmd", "callscene"}, {"id", kScene}, {"wallid", kMatrixId}, {"walltype", 0}});
+        if (stage != PeerCallStage::Queued)
+            settleDatabaseWrites();
+    }
     const auto *calls = m.findChild<PeerSceneCalls *>();
-    if (stage == PeerCallStage::Queued)
+    if (stage == PeerCallStage::Queued || own)
         QVERIFY(!calls);
     else
         QVERIFY(calls && calls->waiting());
     QCOMPARE(shown(), before);
-    const auto callDone = [&m] {
+    const auto callDone = [&m, own] {
         const auto *calls = m.findChild<PeerSceneCalls *>();
-        return calls && !calls->waiting() && !m.busy;
+        return !m.busy && (own ? !calls : calls && !calls->waiting());
     };
     if (stage == PeerCallStage::Applied) {
         m_now += SceneGuard::kCallPaceMs;
         QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
     }
-    if (stage != PeerCallStage::Queued) {
+    if (stage != PeerCallStage::Queued && !own) {
         drain();
         mirror();
     }
@@ -1604,7 +1611,16 @@ void TestMatrixScenes::editWhileAPeerCallWaits()
     m_now += SceneGuard::kCallPaceMs;
     QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
     // Waiting for what the nodes received turns the event loop: a refusal shows meanwhile.
-    const QStringList received = drain().value(kOutputHost);
+    QStringList received = drain().value(kOutputHost);
+    // The decoders call the scene themselves: this PC's own call tells them so once.
+    const int sceneCalls = int(received.size());
+    received.erase(std::remove_if(received.begin(), received.end(),
+                                  [](const QString &text) {
+                                      return QJsonDocument::fromJson(text.toUtf8()).object().value("cmd") ==
+                                             QLatin1String("callscene");
+                                  }),
+                   received.end());
+    QCOMPARE(sceneCalls - int(received.size()), own ? 1 : 0);
 
     if (refusal.isEmpty())
         QVERIFY2(m_prompt.shown.isEmpty(), qPrintable(m_prompt.shown.join(QLatin1String("; "))));

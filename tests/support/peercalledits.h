@@ -2,8 +2,9 @@
 
 // The table of operator edits made while another PC's scene call waits, for the wall and
 // the matrix canvases: each edit once while the call waits for its pace, once while it is
-// still with the database worker (stored or not, not yet heard of), and once, as its
-// control, after the call was applied.
+// still with the database worker (stored or not, not yet heard of), once, as its
+// control, after the call was applied, and once with this PC's own call of the scene
+// still with the worker.
 #include <QString>
 #include <QtTest>
 
@@ -33,6 +34,9 @@ enum class PeerCallStage
     Paced,   // heard of, waiting for its pace
     Queued,  // still with the database worker: the canvas has not heard of it
     Applied, // applied before the edit (the control)
+    // Instead of the peer's call, this PC's own call of the scene, still with the database
+    // worker (the canvas busy until the worker reports the rows).
+    OwnQueued,
 };
 Q_DECLARE_METATYPE(PeerCallStage)
 
@@ -90,6 +94,7 @@ inline void addPeerCallEdits(std::vector<PeerCallEdit> rows)
         {PeerCallStage::Paced, "while the call waits"},
         {PeerCallStage::Queued, "while the call is with the database worker"},
         {PeerCallStage::Applied, "after the call (control)"},
+        {PeerCallStage::OwnQueued, "while this PC's own call is with the database worker"},
     };
     for (const PeerCallEdit &row : rows) {
         for (const auto &[stage, when] : stages)

@@ -51,6 +51,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -1303,21 +1304,28 @@ void TestScreenScenes::editWhileAPeerCallWaits()
 
     // This PC called a scene a moment ago: the peer's call waits for its pace. Where it is
     // still with the worker, nothing turns the event loop until the edit: its report
-    // cannot run before.
-    screen.lastSceneCallMs = m_now;
-    if (stage == PeerCallStage::Queued) {
+    // cannot run before. Where the call is this PC's own, the last one is long enough ago.
+    const bool own = stage == PeerCallStage::OwnQueued;
+    screen.lastSceneCallMs = own ? m_now - SceneGuard::kCallPaceMs : m_now;
+    if (stage == PeerCallStage::Queued || own) {
         drain();
         mirror();
     }
-    commandFromPeer(addr(9), QJsonObject{{"cmd", "callscene"}, {"id", kScene}, {"wallid", kWallId}, {"walltype", 1}});
-    if (stage != PeerCallStage::Queued)
-        settleDatabaseWrites();
-    const auto callDone = [&screen] {
+    if (own) {
+        emit screen.signalCallScene(1, kWallId, kScene);
+        QVERIFY(screen.busy);
+    } else {
+        commandFromPeer(addr(9),
+                        QJsonObject{{"cmd", "callscene"}, {"id", kScene}, {"wallid", kWallId}, {"walltype", 1}});
+        if (stage != PeerCallStage::Queued)
+            settleDatabaseWrites();
+    }
+    const auto callDone = [&screen, own] {
         const auto *calls = screen.findChild<PeerSceneCalls *>();
-        return calls && !calls->waiting() && !screen.busy;
+        return !screen.busy && (own ? !calls : calls && !calls->waiting());
     };
     const auto *calls = screen.findChild<PeerSceneCalls *>();
-    if (stage == PeerCallStage::Queued)
+    if (stage == PeerCallStage::Queued || own)
         QVERIFY(!calls);
     else
         QVERIFY(calls && calls->waiting());
@@ -1333,7 +1341,7 @@ void TestScreenScenes::editWhileAPeerCallWaits()
         m_now += SceneGuard::kCallPaceMs;
         QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
     }
-    if (stage != PeerCallStage::Queued) {
+    if (stage != PeerCallStage::Queued && !own) {
         drain();
         mirror();
     }
@@ -1399,7 +1407,16 @@ void TestScreenScenes::editWhileAPeerCallWaits()
     m_now += SceneGuard::kCallPaceMs;
     QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
     // Waiting for what the nodes received turns the event loop: a refusal shows meanwhile.
-    const QStringList received = drain().first();
+    QStringList received = drain().first();
+    // The decoders call the scene themselves: this PC's own call tells them so once.
+    const int sceneCalls = int(received.size());
+    received.erase(std::remove_if(received.begin(), received.end(),
+                                  [](const QString &text) {
+                                      return QJsonDocument::fromJson(text.toUtf8()).object().value("cmd") ==
+                                             QLatin1String("callscene");
+                                  }),
+                   received.end());
+    QCOMPARE(sceneCalls - int(received.size()), own ? 1 : 0);
 
     if (refusal.isEmpty())
         QVERIFY2(m_prompt.shown.isEmpty(), qPrintable(m_prompt.shown.join(QLatin1String("; "))));
