@@ -57,7 +57,8 @@ DbWorker *DbWorker::existing()
 
 DbWorker::DbWorker() = default;
 
-void DbWorker::post(Job write, QObject *context, Job report, const QString &label, qint64 bytes)
+void DbWorker::post(Job write, QObject *context, Job report, const QString &label, qint64 bytes,
+                    const QString &key)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (!m_thread) {
@@ -72,6 +73,12 @@ void DbWorker::post(Job write, QObject *context, Job report, const QString &labe
     entry.report = std::move(report);
     entry.label = label;
     entry.bytes = bytes;
+    entry.key = key;
+    if (!key.isEmpty()) {
+        Pending &pending = m_pendingByKey[key];
+        ++pending.count;
+        pending.last = entry.number;
+    }
     m_queue.push_back(std::move(entry));
     ++m_unreported;
     m_unreportedBytes += bytes;
@@ -94,6 +101,40 @@ void DbWorker::settled(const Entry &entry)
 {
     --m_unreported;
     m_unreportedBytes -= entry.bytes;
+    if (!entry.key.isEmpty()) {
+        const auto pending = m_pendingByKey.find(entry.key);
+        if (pending != m_pendingByKey.end() && --pending->count <= 0)
+            m_pendingByKey.erase(pending);
+    }
+}
+
+QString DbWorker::wallKey(int wallType, int wallId)
+{
+    return QStringLiteral("wall %1 %2").arg(wallType).arg(wallId);
+}
+
+bool DbWorker::bringIn(const QString &key)
+{
+    // Inside a report the next ones may not run; its own writes come after it anyway.
+    if (m_delivering || t_onWorker)
+        return false;
+    std::uint64_t target = 0;
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        const auto pending = m_pendingByKey.constFind(key);
+        if (pending == m_pendingByKey.cend())
+            return false;
+        target = pending->last;
+        m_progress.wait(lock, [&] { return m_lastDone >= target || m_heldElsewhere || !m_thread; });
+    }
+    runReportsFor(-1, target);
+    return true;
+}
+
+bool DbWorker::bringInQueued(const QString &key)
+{
+    DbWorker *worker = existing();
+    return worker && worker->bringIn(key);
 }
 
 void DbWorker::waitForQueued(bool evenWhileHeldElsewhere)
@@ -262,7 +303,7 @@ void DbWorker::runReports()
     runReportsFor(-1);
 }
 
-bool DbWorker::runReportsFor(int sliceMs)
+bool DbWorker::runReportsFor(int sliceMs, std::uint64_t upTo)
 {
     // A report that turns the event loop must not have the next one run inside it.
     if (m_delivering)
@@ -275,7 +316,7 @@ bool DbWorker::runReportsFor(int sliceMs)
         Entry entry;
         {
             std::lock_guard<std::mutex> lock(m_lock);
-            if (m_reports.empty())
+            if (m_reports.empty() || m_reports.front().number > upTo)
                 break;
             if (sliceMs >= 0 && slice.elapsed() >= sliceMs) {
                 more = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -51,9 +52,22 @@ public:
     // run again when the transaction had to be undone and repeated). report, when given,
     // runs on the GUI thread once write is committed, unless context is gone by then.
     // label names the write in the line that reports it given up; bytes is what the write
-    // and its report hold in memory until reported (counted in backlogBytes).
+    // and its report hold in memory until reported (counted in backlogBytes); key, when
+    // given, names what the write changes (see bringIn).
     void post(Job write, QObject *context = nullptr, Job report = {}, const QString &label = QString(),
-              qint64 bytes = 0);
+              qint64 bytes = 0, const QString &key = QString());
+
+    // The key of the writes that change one wall (wallType 1) or matrix (0).
+    static QString wallKey(int wallType, int wallId);
+    // GUI thread: when writes posted with key are queued or wait for their reports, waits
+    // until the last of them is committed (not while another process holds the file's
+    // lock) and runs the reports due up to it, in order. An edit of what key names takes
+    // the database next anyway, and its table operation would wait for those writes; so
+    // the views see them before the edit is checked. Nothing from inside a report; false
+    // when nothing of key was pending.
+    bool bringIn(const QString &key);
+    // bringIn on the worker, when there is one.
+    static bool bringInQueued(const QString &key);
 
     // Writes queued but not yet reported (committed or given up, and reported), and the
     // bytes their posts named.
@@ -91,6 +105,7 @@ private:
         Job report;
         QString label;
         qint64 bytes = 0;
+        QString key;
     };
     class Thread;
     friend class Thread;
@@ -98,8 +113,9 @@ private:
     void workLoop();
     void runBatch(std::deque<Entry> &batch);
     void deliverReports();
-    // Runs reports for up to sliceMs (all when negative); true when some are left.
-    bool runReportsFor(int sliceMs);
+    // Runs reports for up to sliceMs (all when negative), of writes numbered up to upTo;
+    // true when some are left.
+    bool runReportsFor(int sliceMs, std::uint64_t upTo = UINT64_MAX);
     void postDelivery();
     // With m_lock held: the entry is off the backlog.
     void settled(const Entry &entry);
@@ -112,6 +128,12 @@ private:
     std::uint64_t m_lastQueued = 0;
     std::uint64_t m_lastDone = 0; // every write up to here is committed or given up
     int m_unreported = 0;
+    struct Pending
+    {
+        int count = 0; // posted with the key, not yet reported
+        std::uint64_t last = 0; // the number of the last of them
+    };
+    QHash<QString, Pending> m_pendingByKey;
     qint64 m_unreportedBytes = 0;
     bool m_stop = false;
     bool m_heldElsewhere = false; // another connection holds the file's lock

@@ -149,7 +149,8 @@ void Matrix::onCallScene(int type, int id, int sceneID)
     const int matrixId = wallId;
     DbWorker::instance()->post([matrixId, sceneID] { SQLiteDB::MatrixSceneTable().Call_Scene(matrixId, sceneID, 0); },
                                this, [this] { rebuildCalledScene(); },
-                               QStringLiteral("scene call %1 of matrix %2").arg(sceneID).arg(matrixId));
+                               QStringLiteral("scene call %1 of matrix %2").arg(sceneID).arg(matrixId), 0,
+                               DbWorker::wallKey(wallType, matrixId));
 }
 
 void Matrix::rebuildCalledScene()
@@ -262,6 +263,9 @@ void Matrix::finishOutputReloads()
 
 void Matrix::bringOutputsToScene()
 {
+    // A call of this page (another PC's, or its own) or a change of it still with the
+    // database worker is heard of first.
+    DbWorker::bringInQueued(DbWorker::wallKey(wallType, wallId));
     finishOutputReloads();
     // Another PC's call waiting for its pace is already in the live rows: it is rebuilt
     // now, on every shown output.

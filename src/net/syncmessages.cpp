@@ -420,7 +420,10 @@ void SyncTcpJsonDataProcManager::store(const Message &m, std::function<void()> w
             emit(this->*signal)(obj, wallType, wallId, signalIp);
         };
     }
-    DbWorker::instance()->post(std::move(write), this, std::move(report), describeChange(m.obj, m.from), m.bytes);
+    // A change of one wall or matrix is brought in before an operator edit of it is checked.
+    const QString key = m.obj.contains(QLatin1String("wallid")) ? DbWorker::wallKey(m.wallType, m.wallId) : QString();
+    DbWorker::instance()->post(std::move(write), this, std::move(report), describeChange(m.obj, m.from), m.bytes,
+                               key);
 }
 
 // ---- Live windows ----

@@ -3,6 +3,7 @@
 
 #include "base/crypto.h"
 #include "base/helpers.h"
+#include "db/dbworker.h"
 #include "net/devsmantain.h"
 #include "net/noderecords.h"
 #include "wall/canvaswindow.h"
@@ -211,6 +212,10 @@ void CanvasScreen::completeRebuild()
 
 void CanvasScreen::bringToScene()
 {
+    // A scene call of this canvas (another PC's, or its own waiting for its rows) or a
+    // change of it still with the database worker is heard of first: the edit's own
+    // table operation would wait for those writes anyway.
+    DbWorker::bringInQueued(DbWorker::wallKey(wallType, wallId));
     if (m_sceneCallFinisher)
         m_sceneCallFinisher();
     completeRebuild();

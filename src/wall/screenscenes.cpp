@@ -58,7 +58,7 @@ bool Screen::callSceneGuarded(int sceneId)
                 busy = false;
             });
         },
-        QStringLiteral("scene call %1 of wall %2").arg(sceneId).arg(id));
+        QStringLiteral("scene call %1 of wall %2").arg(sceneId).arg(id), 0, DbWorker::wallKey(wallType, id));
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -116,6 +117,40 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(DbWorker::instance()->backlog(), 0, 60000);
         QVERIFY(!ran);
         QCOMPARE(rows("SELECT id FROM dp_wall_window WHERE wall_id = 1"), QStringList{"7"});
+    }
+
+    // Writes of one key brought in before an edit of what it names: once its last is
+    // stored, the reports up to it run at once, in order, those of other writes between
+    // them too; a later write's report waits for the event loop. Inside a report nothing
+    // is brought in, and a key with nothing left is not waited for.
+    void bringInRunsTheReportsUpToTheKeysLast()
+    {
+        const QString wall = DbWorker::wallKey(1, 1);
+        QStringList seen;
+        bool nested = true;
+        const auto post = [this, &seen](int id, const QString &key, std::function<void()> also = {}) {
+            DbWorker::instance()->post(
+                slowWindow(id), this,
+                [id, &seen, also] {
+                    seen << QString::number(id);
+                    if (also)
+                        also();
+                },
+                QString(), 0, key);
+        };
+        post(1, wall, [&nested, wall] { nested = DbWorker::instance()->bringIn(wall); });
+        post(2, QString());
+        post(3, wall);
+        post(4, DbWorker::wallKey(0, 1));
+        QVERIFY(!DbWorker::instance()->bringIn(DbWorker::wallKey(1, 2)));
+        QVERIFY(DbWorker::instance()->bringIn(wall));
+        QCOMPARE(seen, (QStringList{"1", "2", "3"}));
+        QVERIFY(!nested);
+        QCOMPARE(rows("SELECT id FROM dp_wall_window WHERE wall_id = 1 AND id <= 3 ORDER BY id"),
+                 (QStringList{"1", "2", "3"}));
+        QVERIFY(!DbWorker::instance()->bringIn(wall));
+        QTRY_COMPARE_WITH_TIMEOUT(seen, (QStringList{"1", "2", "3", "4"}), 60000);
+        QVERIFY(!DbWorker::instance()->bringIn(DbWorker::wallKey(0, 1)));
     }
 
     // Another connection holds the file: the queued write waits for it, but a waiter on

@@ -58,6 +58,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -1457,9 +1458,11 @@ void TestMatrixScenes::editOnAWaitingOutput()
 }
 
 // Another PC calls a scene while this page's own call is not 500 ms old: the link stores
-// the scene's rows at once and the page's rebuild waits for its pace. Every operator edit
-// road on an output brings that call in first and is checked against the scene; each row
-// runs the same edit while the call waits and, as its control, after it was applied.
+// the scene's rows and, once stored, the page's rebuild waits for its pace. Every operator
+// edit road on an output brings that call in first, also one the database worker still
+// holds, and is checked against the scene; each row runs the same edit while the call
+// waits for its pace, while it is with the worker and, as its control, after it was
+// applied.
 // Either way output 42 ends as after: its windows, their stored rows and what its decoder
 // holds (the scene the peer called, then the commands this PC sent) agree, and no two
 // windows overlap. (A matrix window is not moved: the replacement of its source is the
@@ -1479,7 +1482,7 @@ void TestMatrixScenes::editWhileAPeerCallWaits_data()
 
 void TestMatrixScenes::editWhileAPeerCallWaits()
 {
-    const auto [edit, before, scene, after, sent, refusal, sceneAudio, audio, applied] = fetchPeerCallEdit();
+    const auto [edit, before, scene, after, sent, refusal, sceneAudio, audio, stage] = fetchPeerCallEdit();
     constexpr int kScene = 5;
     constexpr int kOutputHost = kFirst + 1;
     buildMatrix();
@@ -1532,20 +1535,42 @@ void TestMatrixScenes::editWhileAPeerCallWaits()
             edited = entry.first;
     QVERIFY(edited);
 
-    // This PC called a scene a moment ago: the peer's call waits for its pace.
-    m.lastAccepted = m_now;
-    commandFromPeer(addr(kFirst),
-                    QJsonObject{{"cmd", "callscene"}, {"id", kScene}, {"wallid", kMatrixId}, {"walltype", 0}});
+    // This PC called a scene a moment ago: the peer's call waits for its pace. Where it is
+    // still with the worker, nothing turns the event loop until the edit: its report
+    // cannot run before. Where the call is this PC's own, the last one is long enough ago.
+    const bool own = stage == PeerCallStage::OwnQueued;
+    m.lastAccepted = own ? m_now - SceneGuard::kCallPaceMs : m_now;
+    if (stage == PeerCallStage::Queued || own) {
+        drain();
+        mirror();
+    }
+    if (own) {
+        emit m.signalCallScene(0, kMatrixId, kScene);
+        QVERIFY(m.busy);
+    } else {
+        commandFromPeer(addr(kFirst),
+                        QJsonObject{{"cmd", "callscene"}, {"id", kScene}, {"wallid", kMatrixId}, {"walltype", 0}});
+        if (stage != PeerCallStage::Queued)
+            settleDatabaseWrites();
+    }
     const auto *calls = m.findChild<PeerSceneCalls *>();
-    QVERIFY(calls && calls->waiting());
+    if (stage == PeerCallStage::Queued || own)
+        QVERIFY(!calls);
+    else
+        QVERIFY(calls && calls->waiting());
     QCOMPARE(shown(), before);
-    const auto callDone = [&m, calls] { return !calls->waiting() && !m.busy; };
-    if (applied) {
+    const auto callDone = [&m, own] {
+        const auto *calls = m.findChild<PeerSceneCalls *>();
+        return !m.busy && (own ? !calls : calls && !calls->waiting());
+    };
+    if (stage == PeerCallStage::Applied) {
         m_now += SceneGuard::kCallPaceMs;
         QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
     }
-    drain();
-    mirror();
+    if (stage != PeerCallStage::Queued && !own) {
+        drain();
+        mirror();
+    }
 
     CurrentSourceGuard current;
     current.set(known("enc-2"));
@@ -1586,7 +1611,16 @@ void TestMatrixScenes::editWhileAPeerCallWaits()
     m_now += SceneGuard::kCallPaceMs;
     QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
     // Waiting for what the nodes received turns the event loop: a refusal shows meanwhile.
-    const QStringList received = drain().value(kOutputHost);
+    QStringList received = drain().value(kOutputHost);
+    // The decoders call the scene themselves: this PC's own call tells them so once.
+    const int sceneCalls = int(received.size());
+    received.erase(std::remove_if(received.begin(), received.end(),
+                                  [](const QString &text) {
+                                      return QJsonDocument::fromJson(text.toUtf8()).object().value("cmd") ==
+                                             QLatin1String("callscene");
+                                  }),
+                   received.end());
+    QCOMPARE(sceneCalls - int(received.size()), own ? 1 : 0);
 
     if (refusal.isEmpty())
         QVERIFY2(m_prompt.shown.isEmpty(), qPrintable(m_prompt.shown.join(QLatin1String("; "))));

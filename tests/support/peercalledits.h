@@ -1,11 +1,14 @@
 #pragma once
 
-// The table of operator edits made while another PC's scene call waits for its pace, for
-// the wall and the matrix canvases: each edit once while the call waits and once, as its
-// control, after the call was applied.
+// The table of operator edits made while another PC's scene call waits, for the wall and
+// the matrix canvases: each edit once while the call waits for its pace, once while it is
+// still with the database worker (stored or not, not yet heard of), once, as its
+// control, after the call was applied, and once with this PC's own call of the scene
+// still with the worker.
 #include <QString>
 #include <QtTest>
 
+#include <utility>
 #include <vector>
 
 struct PeerCallEdit
@@ -24,6 +27,18 @@ struct PeerCallEdit
     const char *sceneAudio = "";
     const char *audio = "";
 };
+
+// Where the peer's call is when the edit comes.
+enum class PeerCallStage
+{
+    Paced,   // heard of, waiting for its pace
+    Queued,  // still with the database worker: the canvas has not heard of it
+    Applied, // applied before the edit (the control)
+    // Instead of the peer's call, this PC's own call of the scene, still with the database
+    // worker (the canvas busy until the worker reports the rows).
+    OwnQueued,
+};
+Q_DECLARE_METATYPE(PeerCallStage)
 
 // The usual fixture: before the call window 0 alone; the scene keeps window 0 at its
 // place with another source and adds window 1 on the top right and window 2 on the top
@@ -74,13 +89,19 @@ inline void addPeerCallEdits(std::vector<PeerCallEdit> rows)
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("sceneAudio");
     QTest::addColumn<QString>("audio");
-    QTest::addColumn<bool>("applied");
+    QTest::addColumn<PeerCallStage>("stage");
+    const std::pair<PeerCallStage, const char *> stages[] = {
+        {PeerCallStage::Paced, "while the call waits"},
+        {PeerCallStage::Queued, "while the call is with the database worker"},
+        {PeerCallStage::Applied, "after the call (control)"},
+        {PeerCallStage::OwnQueued, "while this PC's own call is with the database worker"},
+    };
     for (const PeerCallEdit &row : rows) {
-        for (bool applied : {false, true})
-            QTest::addRow("%s, %s", row.name, applied ? "after the call (control)" : "while the call waits")
+        for (const auto &[stage, when] : stages)
+            QTest::addRow("%s, %s", row.name, when)
                 << QString::fromUtf8(row.edit) << row.before << row.scene << row.after << QString::fromUtf8(row.sent)
                 << QString::fromUtf8(row.refusal) << QString::fromUtf8(row.sceneAudio) << QString::fromUtf8(row.audio)
-                << applied;
+                << stage;
     }
 }
 
@@ -102,7 +123,7 @@ struct FetchedPeerCallEdit
     QString refusal;
     QString sceneAudio;
     QString audio;
-    bool applied;
+    PeerCallStage stage;
 };
 
 inline FetchedPeerCallEdit fetchPeerCallEdit()
@@ -115,6 +136,6 @@ inline FetchedPeerCallEdit fetchPeerCallEdit()
     QFETCH(QString, refusal);
     QFETCH(QString, sceneAudio);
     QFETCH(QString, audio);
-    QFETCH(bool, applied);
-    return {edit, before, scene, after, sent, refusal, sceneAudio, audio, applied};
+    QFETCH(PeerCallStage, stage);
+    return {edit, before, scene, after, sent, refusal, sceneAudio, audio, stage};
 }

@@ -51,6 +51,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -1110,6 +1111,9 @@ void TestScreenScenes::slicedRebuildInterrupted()
         command.insert("height", 540);
     }
     commandFromPeer(addr(9), command);
+    // The change is heard of once stored, here while the rebuild still has slices to make.
+    settleDatabaseWrites();
+    QVERIFY(slices->isRunning());
     QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, 60000);
     if (close) {
         QCOMPARE(screen.windows.size(), kLast);
@@ -1219,9 +1223,10 @@ void TestScreenScenes::editDuringSlicedRebuild()
 }
 
 // Another PC calls a scene while the wall's own call is not 500 ms old: the link stores
-// the scene's rows at once and the canvas's rebuild waits for its pace. Every operator
-// edit road brings that call in first and is checked against the scene; each row runs
-// the same edit while the call waits and, as its control, after it was applied. Either
+// the scene's rows and, once stored, the canvas's rebuild waits for its pace. Every
+// operator edit road brings that call in first, also one the database worker still holds,
+// and is checked against the scene; each row runs the same edit while the call waits for
+// its pace, while it is with the worker and, as its control, after it was applied. Either
 // way the wall ends as after: its windows, their stored rows and what the decoders hold
 // (the scene the peer called, then the commands this PC sent) agree, and no two windows
 // overlap.
@@ -1252,7 +1257,7 @@ void TestScreenScenes::editWhileAPeerCallWaits_data()
 
 void TestScreenScenes::editWhileAPeerCallWaits()
 {
-    const auto [edit, before, scene, after, sent, refusal, sceneAudio, audio, applied] = fetchPeerCallEdit();
+    const auto [edit, before, scene, after, sent, refusal, sceneAudio, audio, stage] = fetchPeerCallEdit();
     constexpr int kScene = 2;
     Screen screen;
     loadWall(screen);
@@ -1297,11 +1302,33 @@ void TestScreenScenes::editWhileAPeerCallWaits()
     const QPointer<UnitWindow> edited = windowWithId(screen, editedId);
     QVERIFY(edited);
 
-    // This PC called a scene a moment ago: the peer's call waits for its pace.
-    screen.lastSceneCallMs = m_now;
-    commandFromPeer(addr(9), QJsonObject{{"cmd", "callscene"}, {"id", kScene}, {"wallid", kWallId}, {"walltype", 1}});
+    // This PC called a scene a moment ago: the peer's call waits for its pace. Where it is
+    // still with the worker, nothing turns the event loop until the edit: its report
+    // cannot run before. Where the call is this PC's own, the last one is long enough ago.
+    const bool own = stage == PeerCallStage::OwnQueued;
+    screen.lastSceneCallMs = own ? m_now - SceneGuard::kCallPaceMs : m_now;
+    if (stage == PeerCallStage::Queued || own) {
+        drain();
+        mirror();
+    }
+    if (own) {
+        emit screen.signalCallScene(1, kWallId, kScene);
+        QVERIFY(screen.busy);
+    } else {
+        commandFromPeer(addr(9),
+                        QJsonObject{{"cmd", "callscene"}, {"id", kScene}, {"wallid", kWallId}, {"walltype", 1}});
+        if (stage != PeerCallStage::Queued)
+            settleDatabaseWrites();
+    }
+    const auto callDone = [&screen, own] {
+        const auto *calls = screen.findChild<PeerSceneCalls *>();
+        return !screen.busy && (own ? !calls : calls && !calls->waiting());
+    };
     const auto *calls = screen.findChild<PeerSceneCalls *>();
-    QVERIFY(calls && calls->waiting());
+    if (stage == PeerCallStage::Queued || own)
+        QVERIFY(!calls);
+    else
+        QVERIFY(calls && calls->waiting());
     const auto shown = [&screen] {
         QStringList out;
         for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
@@ -1310,13 +1337,14 @@ void TestScreenScenes::editWhileAPeerCallWaits()
         return out.join(QLatin1String("; "));
     };
     QCOMPARE(shown(), before);
-    const auto callDone = [&screen, calls] { return !calls->waiting() && !screen.busy; };
-    if (applied) {
+    if (stage == PeerCallStage::Applied) {
         m_now += SceneGuard::kCallPaceMs;
         QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
     }
-    drain();
-    mirror();
+    if (stage != PeerCallStage::Queued && !own) {
+        drain();
+        mirror();
+    }
 
     CurrentSourceGuard current;
     current.set(known("enc-2", 1));
@@ -1379,7 +1407,16 @@ void TestScreenScenes::editWhileAPeerCallWaits()
     m_now += SceneGuard::kCallPaceMs;
     QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
     // Waiting for what the nodes received turns the event loop: a refusal shows meanwhile.
-    const QStringList received = drain().first();
+    QStringList received = drain().first();
+    // The decoders call the scene themselves: this PC's own call tells them so once.
+    const int sceneCalls = int(received.size());
+    received.erase(std::remove_if(received.begin(), received.end(),
+                                  [](const QString &text) {
+                                      return QJsonDocument::fromJson(text.toUtf8()).object().value("cmd") ==
+                                             QLatin1String("callscene");
+                                  }),
+                   received.end());
+    QCOMPARE(sceneCalls - int(received.size()), own ? 1 : 0);
 
     if (refusal.isEmpty())
         QVERIFY2(m_prompt.shown.isEmpty(), qPrintable(m_prompt.shown.join(QLatin1String("; "))));
