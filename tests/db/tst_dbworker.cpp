@@ -6,6 +6,7 @@
 #include "db/wallwindowtable.h"
 
 #include "dbtestutil.h"
+#include "hangguard.h"
 #include "lockholder.h"
 #include "wallrows.h"
 
@@ -93,9 +94,13 @@ private slots:
                 this,
                 [this, id, &seen] {
                     QCOMPARE(QThread::currentThread(), thread());
-                    // Read by another connection, as at the next start.
+                    // Read by another connection, as at the next start; the worker may be
+                    // committing a later batch meanwhile, which the read waits out.
                     seen << QString::number(id) + ":" +
-                                rows(QString("SELECT count(*) FROM dp_wall_window WHERE id = %1").arg(id)).value(0);
+                                TempDb::query(m_db->files.mainPath(),
+                                              QString("SELECT count(*) FROM dp_wall_window WHERE id = %1").arg(id),
+                                              kHangGuardMs)
+                                    .value(0);
                 });
         }
         QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 30, 60000);

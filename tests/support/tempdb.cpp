@@ -68,11 +68,13 @@ bool TempDb::insertNumbered(const QString &path, const QString &insertSql, int f
     return ok;
 }
 
-QStringList TempDb::query(const QString &path, const QString &sql)
+QStringList TempDb::query(const QString &path, const QString &sql, int busyMs)
 {
     QStringList out;
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        if (busyMs > 0)
+            sqlite3_busy_timeout(db, busyMs);
         sqlite3_stmt *st = nullptr;
         if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK) {
             while (sqlite3_step(st) == SQLITE_ROW) {

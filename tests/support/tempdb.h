@@ -28,8 +28,10 @@ public:
     // transaction with one prepared statement (a million rows in about a second): true
     // when all were stored.
     static bool insertNumbered(const QString &path, const QString &insertSql, int first, int count);
-    // First column of every row of a query, as text ("<null>" for NULL).
-    static QStringList query(const QString &path, const QString &sql);
+    // First column of every row of a query, as text ("<null>" for NULL). With busyMs, a read
+    // that meets another connection's commit waits for it that long instead of reading
+    // nothing.
+    static QStringList query(const QString &path, const QString &sql, int busyMs = 0);
     // Makes every INSERT, UPDATE or DELETE on table fail with SQLITE_CONSTRAINT.
     static bool makeTableFail(const QString &path, const QString &table);
     static bool makeTableWork(const QString &path, const QString &table);
