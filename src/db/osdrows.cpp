@@ -1,6 +1,7 @@
 #include "db/osdrows.h"
 
 #include "db/dboperation.h"
+#include "db/tableslice.h"
 
 #include <cstring>
 #include <sqlite3.h>
@@ -24,6 +25,29 @@ void bindKey(Statement &st, int id, int wallId, const char *ip, std::size_t ipCa
         st.bindText(ip, ipCapacity);
 }
 
+void readOsdRow(const Statement &query, bool byIp, OSDInfo &row)
+{
+    std::memset(&row, 0, sizeof row);
+    row.id = query.intValue("id");
+    row.wall_id = query.intValue("wall_id");
+    query.textValue("content", row.content, sizeof row.content);
+    row.x = query.intValue("x");
+    row.y = query.intValue("y");
+    row.font_size = query.intValue("font_size");
+    row.font_id = query.intValue("font_id");
+    query.textValue("color", row.color, sizeof row.color);
+    query.textValue("bg_color", row.bg_color, sizeof row.bg_color);
+    row.action = query.intValue("action");
+    row.direction = query.intValue("direction");
+    row.status = query.intValue("status");
+    row.speed = query.intValue("speed");
+    row.width = query.intValue("width");
+    row.height = query.intValue("height");
+    row.opacity = query.intValue("opacity");
+    if (byIp)
+        query.textValue("ip", row.ip, sizeof row.ip);
+}
+
 } // namespace
 
 int readOsdList(DbOperation &op, const std::string &table, int wallId, const char *ip, bool byIp,
@@ -42,25 +66,7 @@ int readOsdList(DbOperation &op, const std::string &table, int wallId, const cha
     int found = 0;
     while (query.step() == SQLITE_ROW) {
         OSDInfo row;
-        std::memset(&row, 0, sizeof row);
-        row.id = query.intValue("id");
-        row.wall_id = query.intValue("wall_id");
-        query.textValue("content", row.content, sizeof row.content);
-        row.x = query.intValue("x");
-        row.y = query.intValue("y");
-        row.font_size = query.intValue("font_size");
-        row.font_id = query.intValue("font_id");
-        query.textValue("color", row.color, sizeof row.color);
-        query.textValue("bg_color", row.bg_color, sizeof row.bg_color);
-        row.action = query.intValue("action");
-        row.direction = query.intValue("direction");
-        row.status = query.intValue("status");
-        row.speed = query.intValue("speed");
-        row.width = query.intValue("width");
-        row.height = query.intValue("height");
-        row.opacity = query.intValue("opacity");
-        if (byIp)
-            query.textValue("ip", row.ip, sizeof row.ip);
+        readOsdRow(query, byIp, row);
         list->push_back(row);
         ++found;
     }
@@ -113,6 +119,21 @@ int deleteOsd(DbOperation &op, const std::string &table, int id, int wallId, con
         return 5;
     }
     return op.finish(5, function, line);
+}
+
+int readOsdSlice(const std::string &table, int wallId, int limit, std::vector<OSDInfo> *list, const char *function)
+{
+    const SliceQuery query{table, kColumns, "wall_id = ?", [wallId](Statement &statement) { statement.bindInt(wallId); },
+                           {},
+                           [](const char *operation, const Statement &statement) {
+                               reportPrepareError(operation, __LINE__, statement);
+                               return 8;
+                           }};
+    return readSlice(function, query, SliceKey(), limit, [list](const Statement &row) {
+        OSDInfo info;
+        readOsdRow(row, false, info);
+        list->push_back(info);
+    });
 }
 
 } // namespace SQLiteDB

@@ -15,6 +15,9 @@ class DbOperation;
 // could not be prepared (reported under function and line).
 int readOsdList(DbOperation &op, const std::string &table, int wallId, const char *ip, bool byIp,
                 std::vector<OSDInfo> *list, const char *function, int line);
+// Appends at most `limit` rows of the wall (ip stays empty) in table order: 0; 8 the query
+// could not be prepared (reported under function); 1 no database.
+int readOsdSlice(const std::string &table, int wallId, int limit, std::vector<OSDInfo> *list, const char *function);
 // Replaces the row of the record's key. A failed insert rolls back so the old row stays;
 // the result is the insert's SQLite code, or COMMIT's when that fails.
 int replaceOsd(DbOperation &op, const std::string &table, const OSDInfo &osd, bool byIp, const char *function,

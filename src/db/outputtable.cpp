@@ -1,6 +1,7 @@
 #include "db/outputtable.h"
 
 #include "db/dboperation.h"
+#include "db/tableslice.h"
 #include "db/tablewrites.h"
 #include "db/walltable.h"
 
@@ -28,6 +29,17 @@ void readNode(const Statement &row, OutputNode &out)
     boundOutputSize(out.ip, out.width, out.height);
     out.state = row.intValue("state");
     out.hz = row.intValue("hz");
+}
+
+// A node of the list readers: the single-node fields, its sort and version, the rest 0.
+OutputNode listedNode(const Statement &row)
+{
+    OutputNode node;
+    std::memset(&node, 0, sizeof node);
+    readNode(row, node);
+    node.sort = row.intValue("sort");
+    row.textValue("version", node.version, sizeof node.version);
+    return node;
 }
 
 // Runs an update of the open operation: 6, reported with the statement, when it fails;
@@ -60,15 +72,21 @@ int OutputTable::getTableList(std::vector<OutputNode> &out)
     }
     int found = 0;
     while (query.step() == SQLITE_ROW) {
-        OutputNode node;
-        std::memset(&node, 0, sizeof node);
-        readNode(query, node);
-        node.sort = query.intValue("sort");
-        query.textValue("version", node.version, sizeof node.version);
-        out.push_back(node);
+        out.push_back(listedNode(query));
         ++found;
     }
     return found > 0 ? 0 : 8;
+}
+
+int OutputTable::getFirstNodes(int limit, std::vector<OutputNode> &out)
+{
+    const SliceQuery query{m_table, std::string(kNodeColumns) + ", sort, version", "", {}, {"sort"},
+                           [](const char *function, const Statement &statement) {
+                               reportPrepareError(function, __LINE__, statement);
+                               return 8;
+                           }};
+    return readSlice(__PRETTY_FUNCTION__, query, SliceKey(), limit,
+                     [&out](const Statement &row) { out.push_back(listedNode(row)); });
 }
 
 std::uint64_t OutputTable::writeSerial() const

@@ -36,6 +36,8 @@ public:
     // Appends every node ordered by sort (mac is not read): 0 at least one; 8 none or
     // not prepared; 1 no database.
     int getTableList(std::vector<OutputNode> &out);
+    // The first `limit` nodes of that order, appended: 0; 8 not prepared; 1 no database.
+    int getFirstNodes(int limit, std::vector<OutputNode> &out);
     // Equal before and after only when no statement of this process wrote the nodes in
     // between (see tableWriteSerial).
     std::uint64_t writeSerial() const;

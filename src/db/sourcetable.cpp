@@ -7,6 +7,7 @@
 #include "db/usertable.h"
 
 #include <cstring>
+#include <functional>
 #include <sqlite3.h>
 
 namespace SQLiteDB {
@@ -72,6 +73,17 @@ void readFullRow(const Statement &row, DataQRM_Source_DevInfo &out)
     out.sort = row.int64Value("sort");
     out.b_server = std::uint8_t(row.intValue("b_server"));
     row.textValue("server_ip", out.server_ip, sizeof out.server_ip);
+}
+
+// A slice reader's row callback appending full rows to `out`.
+std::function<void(const Statement &)> fullRowsInto(std::vector<DataQRM_Source_DevInfo> &out)
+{
+    return [&out](const Statement &row) {
+        DataQRM_Source_DevInfo info;
+        std::memset(&info, 0, sizeof info);
+        readFullRow(row, info);
+        out.push_back(info);
+    };
 }
 
 bool emptyField(const char *field)
@@ -230,12 +242,19 @@ int SourceTable::getGrantedSlice(int userId, const int *groupId, const QString &
                          return 8;
                      }};
     const GrantFilter grants{m_userSourceTable, "source_id", m_key, userId};
-    return readGrantedSlice(__PRETTY_FUNCTION__, query, grants, after, limit, [&out](const Statement &row) {
-        DataQRM_Source_DevInfo info;
-        std::memset(&info, 0, sizeof info);
-        readFullRow(row, info);
-        out.push_back(info);
-    }, &keys);
+    return readGrantedSlice(__PRETTY_FUNCTION__, query, grants, after, limit, fullRowsInto(out), &keys);
+}
+
+int SourceTable::getGrantedFirst(int userId, int limit, std::vector<DataQRM_Source_DevInfo> &out)
+{
+    const SliceQuery query{m_table, kFullRowColumns, "", {}, {"sort", "name"},
+                           [](const char *operation, const Statement &statement) {
+                               reportPrepareError(operation, __LINE__, statement);
+                               return 8;
+                           }};
+    const GrantFilter grants{m_userSourceTable, "source_id", m_key, userId};
+    std::vector<SliceKey> keys;
+    return readGrantedSlice(__PRETTY_FUNCTION__, query, grants, SliceKey(), limit, fullRowsInto(out), &keys);
 }
 
 bool SourceTable::grantedMoreThan(int userId, int limit)

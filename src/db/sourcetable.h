@@ -47,6 +47,8 @@ public:
 
     // Full rows of the sources granted to the user, ordered by sort, then name.
     int getAll(std::vector<DataQRM_Source_DevInfo> &out, int userId);
+    // The first `limit` of those rows, appended: 0; 8 not prepared; 1 no database.
+    int getGrantedFirst(int userId, int limit, std::vector<DataQRM_Source_DevInfo> &out);
     // The same rows one slice at a time: at most `limit` after `after`, appended with their
     // keys; only those of one group, or (groupId null) those whose name holds `text` as it
     // is written, in any ASCII case. 0; 8 not prepared; 1.

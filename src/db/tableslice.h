@@ -88,6 +88,17 @@ bool keepSlice(std::vector<Row> &rows, const std::vector<SliceKey> &keys, int si
     return more;
 }
 
+// For a list that reads at most `cap` rows and asked readSlice for one more: keeps the
+// first `cap` of `rows` and tells whether rows were left out.
+template<class Row>
+bool keepAtMost(std::vector<Row> &rows, int cap)
+{
+    if (rows.size() <= static_cast<std::size_t>(cap))
+        return false;
+    rows.resize(static_cast<std::size_t>(cap));
+    return true;
+}
+
 // The pages of an ordered table that a view shows one at a time: the rows of the current
 // page only, and the key each page visited since the reset starts after, so that paging
 // back shows what was shown before. A page read takes one row more than a page holds, to

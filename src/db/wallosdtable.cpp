@@ -17,6 +17,11 @@ int WallOsdTable::getList(int wallId, std::vector<OSDInfo> *list)
     return readOsdList(op, m_table, wallId, nullptr, false, list, __PRETTY_FUNCTION__, __LINE__);
 }
 
+int WallOsdTable::getFirst(int wallId, int limit, std::vector<OSDInfo> *list)
+{
+    return readOsdSlice(m_table, wallId, limit, list, __PRETTY_FUNCTION__);
+}
+
 int WallOsdTable::insertOne(const OSDInfo *osd)
 {
     if (!osd) {

@@ -2,7 +2,9 @@
 
 #include "base/helpers.h"
 #include "core/uidata.h"
+#include "db/tableslice.h"
 
+#include <QDebug>
 #include <QPointer>
 #include <QString>
 #include <QTableWidget>
@@ -10,6 +12,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 class Loading;
 class MaskWidget;
@@ -33,6 +36,9 @@ public:
     ~NodeListWidget() override;
 
     static constexpr int kRowHeight = 48;
+    // The rows a list reads and builds when it opens: far above any installation (a search
+    // adds at most 512 nodes), so only a table grown by other hands is cut.
+    static constexpr int kMaxListedRows = 4096;
     enum Column { CheckColumn = 0, NumberColumn, IdColumn, IpColumn, NameColumn, ButtonColumn };
 
     QTableWidget *table() const { return m_table; }
@@ -82,6 +88,13 @@ protected:
     virtual void renameRow(int row, const QString &name) = 0;
     virtual void onMoveRow(int row, int step) = 0;
 
+    // Reads the stored rows the list shows through `read(limit, rows)`, at most
+    // kMaxListedRows of them in the reader's order, with one line naming `what` when more
+    // are stored; rowsLeftOut() tells it afterwards.
+    template<class Row, class Read>
+    std::vector<Row> readListed(const char *what, Read read);
+    bool rowsLeftOut() const { return m_rowsLeftOut; }
+
     bool m_selectAll = false;
     int m_sortOrder = 0;
 
@@ -97,7 +110,22 @@ private:
     UdpSearchThread *m_query = nullptr;
     Loading *m_loading = nullptr;
     QPointer<MaskWidget> m_mask;
+    bool m_rowsLeftOut = false;
 };
+
+template<class Row, class Read>
+std::vector<Row> NodeListWidget::readListed(const char *what, Read read)
+{
+    std::vector<Row> rows;
+    read(kMaxListedRows + 1, rows);
+    m_rowsLeftOut = SQLiteDB::keepAtMost(rows, kMaxListedRows);
+    if (m_rowsLeftOut)
+        qWarning().noquote() << QStringLiteral("%1: more than %2 %3 are stored; the first %2 are listed")
+                                    .arg(QLatin1String(metaObject()->className()))
+                                    .arg(kMaxListedRows)
+                                    .arg(QLatin1String(what));
+    return rows;
+}
 
 template<class Record, class RecordOf, class AddRow, class StoreSort>
 void NodeListWidget::swapWithNeighbour(int row, int step, RecordOf recordOf, AddRow addRow, StoreSort storeSort)

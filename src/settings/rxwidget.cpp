@@ -63,8 +63,8 @@ void RXWidget::loadNodes()
 {
     table()->clearContents();
     table()->setRowCount(0);
-    std::vector<OutputNode> nodes;
-    SQLiteDB::OutputTable().getTableList(nodes);
+    const std::vector<OutputNode> nodes = readListed<OutputNode>(
+        "decoders", [](int limit, std::vector<OutputNode> &rows) { SQLiteDB::OutputTable().getFirstNodes(limit, rows); });
     m_maxSort = SQLiteDB::OutputTable().getMaxSort();
     for (const OutputNode &node : nodes) {
         addRow(node);
@@ -109,7 +109,11 @@ bool RXWidget::acceptReply(const SearchNode &reply, bool *hasRow)
     // The address becomes a table key and a send target: it must be one.
     if (!isValidIpv4(ip))
         return false;
-    *hasRow = rowOfId(reply.id) >= 0;
+    // A node stored beyond the rows listed, at the same address, is known as a listed one
+    // is; at another address it is listed, so the search end moves it as it moves others.
+    OutputNode stored{};
+    *hasRow = rowOfId(reply.id) >= 0 || (rowsLeftOut() && SQLiteDB::OutputTable().getOneById(reply.id, stored) == 0 &&
+                                         fieldText(stored.ip) == ip);
     if (*hasRow)
         return true;
     OutputNode node{};

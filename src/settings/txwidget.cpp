@@ -67,8 +67,10 @@ TXWidget::TXWidget(QWidget *parent) : NodeListWidget(tr("IP地址"), tr("设备�
 void TXWidget::loadSources()
 {
     clearTableWidget();
-    std::vector<DataQRM_Source_DevInfo> sources;
-    SQLiteDB::SourceTable().getAll(sources, m_adminId);
+    const std::vector<DataQRM_Source_DevInfo> sources = readListed<DataQRM_Source_DevInfo>(
+        "encoders", [this](int limit, std::vector<DataQRM_Source_DevInfo> &rows) {
+            SQLiteDB::SourceTable().getGrantedFirst(m_adminId, limit, rows);
+        });
     m_maxSort = SQLiteDB::SourceTable().getMaxSort();
     for (const DataQRM_Source_DevInfo &source : sources) {
         addRow(source);
@@ -129,7 +131,11 @@ bool TXWidget::acceptReply(const SearchNode &reply, bool nameIt, bool *hasRow)
     // The address becomes a table key, a stream address and a send target: it must be one.
     if (!isValidIpv4(ip))
         return false;
-    *hasRow = rowOfDevId(reply.id) >= 0;
+    // A source stored beyond the rows listed, at the same address, is known as a listed
+    // one is; at another address it is listed, so the search end moves it as it moves others.
+    SourceInfo stored{};
+    *hasRow = rowOfDevId(reply.id) >= 0 ||
+              (rowsLeftOut() && SQLiteDB::SourceTable().getOneByDevId(reply.id, stored) == 0 && fieldText(stored.ip) == ip);
     if (*hasRow)
         return true;
     DataQRM_Source_DevInfo record{};

@@ -5,6 +5,7 @@
 #include "core/globaldata.h"
 #include "core/prompt.h"
 #include "core/uidata.h"
+#include "db/tableslice.h"
 #include "db/wallosdtable.h"
 #include "net/filetcpthread.h"
 #include "net/nodecommand.h"
@@ -17,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -41,7 +43,6 @@
 
 namespace {
 
-constexpr int kMaxItems = 10000;
 constexpr quint16 kUploadPort = 9720;
 constexpr int kBusySize = 100;
 const char *const kFontFolder = "./Resources/assets/font/";
@@ -297,7 +298,17 @@ void WallOsdWidget::loadWall()
     SQLiteDB::WallTable().getOne(m_wallId, m_wall);
     m_cells.clear();
     SQLiteDB::WallNodeTable().getWallNodeList(m_wallId, m_cells);
-    SQLiteDB::WallOsdTable().getList(m_wallId, &m_items);
+    readItems();
+}
+
+void WallOsdWidget::readItems()
+{
+    m_items.clear();
+    // The list holds at most as many items as may be added; more are left stored.
+    SQLiteDB::WallOsdTable().getFirst(m_wallId, kMaxItems + 1, &m_items);
+    if (SQLiteDB::keepAtMost(m_items, kMaxItems))
+        qWarning().noquote() << "WallOsdWidget: wall" << m_wallId << "stores more than" << kMaxItems
+                             << "subtitles; the first" << kMaxItems << "are listed";
 }
 
 void WallOsdWidget::refreshTable()
@@ -378,8 +389,7 @@ OSDInfo WallOsdWidget::itemFromForm() const
 void WallOsdWidget::saveItem(const OSDInfo &info)
 {
     SQLiteDB::WallOsdTable().insertOne(&info);
-    m_items.clear();
-    SQLiteDB::WallOsdTable().getList(m_wallId, &m_items);
+    readItems();
 }
 
 void WallOsdWidget::onAdd()
@@ -412,8 +422,7 @@ void WallOsdWidget::onDelete()
     if (!cell)
         return;
     SQLiteDB::WallOsdTable().deleteOne(intOf(cell->text()), m_wallId);
-    m_items.clear();
-    SQLiteDB::WallOsdTable().getList(m_wallId, &m_items);
+    readItems();
     refreshTable();
 }
 

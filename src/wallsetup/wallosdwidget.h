@@ -45,6 +45,9 @@ public:
     explicit WallOsdWidget(QWidget *parent = nullptr);
     ~WallOsdWidget() override;
 
+    // The items a wall may hold: one more is refused, and the list reads no more.
+    static constexpr int kMaxItems = 10000;
+
     void setWallInfo(int wallType, int wallID, QString text);
 
     // What the editor holds, for its owners and tests.
@@ -102,6 +105,8 @@ protected:
 private:
     void buildForm();
     void loadWall();
+    // The wall's items the list shows, in table order, at most as many as may be added.
+    void readItems();
     void refreshTable();
     int checkIdInput() const;
     void showIdError(int code);

@@ -4,6 +4,7 @@
 // receive and answer the unicast queries; one case runs the real search over loopback.
 #include "core/globaldata.h"
 #include "core/uidata.h"
+#include "db/dboperation.h"
 #include "db/inputtable.h"
 #include "db/outputtable.h"
 #include "db/sourcetable.h"
@@ -25,6 +26,7 @@
 #include "fakesearchworker.h"
 #include "freeport.h"
 #include "hangguard.h"
+#include "logcapture.h"
 #include "netns.h"
 #include "sourcerows.h"
 #include "settingsfixture.h"
@@ -43,6 +45,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -292,6 +295,67 @@ private slots:
         }
         if (setup == "late5")
             QCOMPARE(rows("SELECT ip FROM dp_matrix_outputs WHERE wall_id = 2"), QStringList{at(21)});
+    }
+
+    // However many nodes are stored, a list reads and builds at most kMaxListedRows of
+    // them in its order, says once that it left some out, and a search reply from a node
+    // stored but not listed, at its stored address, adds no row and stores nothing new.
+    void storedNodesCostTheCap_data()
+    {
+        QTest::addColumn<bool>("encoders");
+        QTest::addColumn<int>("stored");
+        for (bool encoders : {false, true}) {
+            const char *list = encoders ? "encoders" : "decoders";
+            QTest::addRow("%s, ten", list) << encoders << 10;
+            QTest::addRow("%s, a million", list) << encoders << 1000000;
+        }
+    }
+    void storedNodesCostTheCap()
+    {
+        QFETCH(bool, encoders);
+        QFETCH(int, stored);
+        constexpr int cap = NodeListWidget::kMaxListedRows;
+        const QString known = at(250);
+        const QString table = encoders ? "dp_source" : "dp_output_id";
+        if (encoders) {
+            QVERIFY(TempDb::insertNumbered(m_fx.db->mainPath(),
+                                           QStringLiteral("INSERT INTO dp_source (id, dev_id, name, type, ip, sort) "
+                                                          "VALUES ('src-' || ?1, ?1, 'E' || ?1, 1, '%1', ?1)")
+                                               .arg(known),
+                                           1, stored));
+            QVERIFY(TempDb::insertNumbered(m_fx.db->mainPath(),
+                                           "INSERT INTO dp_user_source (user_id, source_id) VALUES (0, 'src-' || ?1)",
+                                           1, stored));
+        } else {
+            QVERIFY(TempDb::insertNumbered(m_fx.db->mainPath(),
+                                           QStringLiteral("INSERT INTO dp_output_id (id, ip, name, dev_type, dev_model, "
+                                                          "sort) VALUES (?1, '%1', 'D' || ?1, 2, %2, ?1)")
+                                               .arg(known)
+                                               .arg(kDecoderModel),
+                                           1, stored));
+        }
+        LogCapture log;
+        const quint64 before = SQLiteDB::Statement::rowsStepped();
+        std::unique_ptr<NodeListWidget> list(encoders ? static_cast<NodeListWidget *>(new TXWidget)
+                                                       : static_cast<NodeListWidget *>(new RXWidget));
+        const quint64 read = SQLiteDB::Statement::rowsStepped() - before;
+        // The encoders are read a few rounds of the granted rows at most.
+        const quint64 bound = quint64(encoders ? 4 : 1) * (cap + 1) + 16;
+        QVERIFY2(read <= bound, qPrintable(QString::number(read)));
+        const bool cut = stored > cap;
+        const int shown = std::min(stored, cap);
+        QCOMPARE(list->table()->rowCount(), shown);
+        QCOMPARE(list->table()->item(shown - 1, NodeListWidget::IdColumn)->text(), QString::number(shown));
+        QCOMPARE(log.count("are stored; the first"), cut ? 1 : 0);
+
+        QVERIFY(m_worker);
+        list->refreshButton()->click();
+        pump();
+        const QString type = encoders ? "1 53" : QStringLiteral("2 %1").arg(kDecoderModel);
+        play(m_worker, QStringLiteral("R %1 %2 %3;R %4 %5 %3;F").arg(known).arg(stored).arg(type, at(20)).arg(stored + 1));
+        QCOMPARE(list->table()->rowCount(), shown + 1);
+        QCOMPARE(list->table()->item(shown, NodeListWidget::IdColumn)->text(), QString::number(stored + 1));
+        QCOMPARE(rows("SELECT count(*) FROM " + table), QStringList{QString::number(stored + 1)});
     }
 
     // A reply found by broadcast is asked by broadcast, through the search worker.

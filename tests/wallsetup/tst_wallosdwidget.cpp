@@ -6,6 +6,7 @@
 #include "core/uidata.h"
 #include "db/wallnodetable.h"
 #include "db/wallosdtable.h"
+#include "db/dboperation.h"
 #include "db/walltable.h"
 #include "net/filetcpthread.h"
 #include "net/uploadbatch.h"
@@ -14,6 +15,7 @@
 #include "dbtestutil.h"
 #include "fakenode.h"
 #include "hangguard.h"
+#include "logcapture.h"
 #include "infoprompt.h"
 #include "netns.h"
 #include "testenv.h"
@@ -35,6 +37,7 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -103,6 +106,8 @@ private slots:
     void idFieldAfterLoading();
     void idChecks_data();
     void idChecks();
+    void storedItemsCostTheItemLimit_data();
+    void storedItemsCostTheItemLimit();
     void formIsStored();
     void contentCutAtCharacter_data();
     void contentCutAtCharacter();
@@ -307,6 +312,45 @@ void TestWallOsdWidget::idChecks()
         QVERIFY(rows.contains(QString::number(id.toInt()) + "|changed"));
     else
         QCOMPARE(rows, QStringList{"4|Velstro"});
+}
+
+// However many items a wall stores, the list reads and builds at most the items a wall
+// may hold, says once that it left some out, and an item added beyond them is refused
+// rather than stored beside the unread ones.
+void TestWallOsdWidget::storedItemsCostTheItemLimit_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::newRow("ten") << 10;
+    QTest::newRow("a million") << 1000000;
+}
+
+void TestWallOsdWidget::storedItemsCostTheItemLimit()
+{
+    QFETCH(int, stored);
+    constexpr int limit = WallOsdWidget::kMaxItems;
+    QVERIFY(TempDb::insertNumbered(m_db->mainPath(),
+                                   QStringLiteral("INSERT INTO dp_wall_osd (id, wall_id, content) "
+                                                  "VALUES (?1, %1, 'Item ' || ?1)")
+                                       .arg(kWall),
+                                   1, stored));
+    LogCapture log;
+    const quint64 before = SQLiteDB::Statement::rowsStepped();
+    auto e = editor();
+    const quint64 read = SQLiteDB::Statement::rowsStepped() - before;
+    // The items and the one after them, the wall and its cells.
+    QVERIFY2(read <= quint64(limit + 1 + 16), qPrintable(QString::number(read)));
+    const bool cut = stored > limit;
+    const int shown = std::min(stored, limit);
+    auto *table = e->findChild<QTableWidget *>("osdTable");
+    QCOMPARE(table->rowCount(), shown);
+    QCOMPARE(table->item(0, 1)->text(), QString("Item 1"));
+    QCOMPARE(table->item(shown - 1, 0)->text(), QString::number(shown));
+    QCOMPARE(log.count("subtitles; the first"), cut ? 1 : 0);
+
+    e->findChild<QLineEdit *>("idLineEdit")->setText(QString::number(stored + 1));
+    e->onAdd();
+    QCOMPARE(messages(), cut ? QStringList{"提示|超出数量!"} : QStringList());
+    QCOMPARE(m_db->mainRows("SELECT count(*) FROM dp_wall_osd"), QStringList{QString::number(cut ? stored : stored + 1)});
 }
 
 // Every field of the form reaches the row; "行楷" stores 2; the row lists it and the id
