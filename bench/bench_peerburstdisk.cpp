@@ -1,12 +1,13 @@
 // What a burst of peer changes and paced scene calls cost the GUI thread, quiet and beside
 // another program that writes large files with a flush (the page cache fills, then every
 // other flush queues behind it): a management node (a loopback fake) sends a burst of
-// "openwindow" frames for a shown wall while the wall calls one of two scenes every
-// second, as a running plan would. A probe thread times how long the GUI thread takes to
-// run a queued call (every 5 ms): the worst wait and the 99th percentile; the database
-// worker's commits per second, and how long all rows took to store. Both are run again
-// with a table read on the GUI thread every 250 ms (the worst and the 99th percentile of
-// what it takes), as an operator's action would read.
+// "openwindow" frames for a shown wall while the wall's scenes are called every second,
+// by the wall itself as a running plan would, or by another PC through the management
+// node (the link stores the call, the wall rebuilds it at its pace). A probe thread times
+// how long the GUI thread takes to run a queued call (every 5 ms): the worst wait and the
+// 99th percentile; the database worker's commits per second, and how long all rows took
+// to store. The own calls are run again with a table read on the GUI thread every 250 ms
+// (the worst and the 99th percentile of what it takes), as an operator's action would read.
 // Run by hand (it isolates itself in a loopback-only namespace); the database files go to
 // TMPDIR (or /tmp), which must be on a disk for the loaded figures to mean anything:
 //   build-tests/bin/bench_peerburstdisk [frames 10000] [seconds of scene calls after the burst 10]
@@ -87,7 +88,12 @@ struct Figures
     int probes = 0;
 };
 
-Figures runOnce(int frames, int callSeconds, bool loaded, bool guiReads, int round)
+QByteArray peerCallScene(int scene)
+{
+    return "{\"cmd\":\"callscene\",\"id\":" + QByteArray::number(scene) + ",\"wallid\":1,\"walltype\":1}";
+}
+
+Figures runOnce(int frames, int callSeconds, bool loaded, bool guiReads, bool peerCalls, int round)
 {
     Figures f;
     FreshDb db;
@@ -130,7 +136,10 @@ Figures runOnce(int frames, int callSeconds, bool loaded, bool guiReads, int rou
     QTimer calls;
     int scene = 1;
     QObject::connect(&calls, &QTimer::timeout, &screen, [&] {
-        emit screen.signalCallScene(1, kWallId, scene);
+        if (peerCalls)
+            node.sendFrame(0x6300, peerCallScene(scene));
+        else
+            emit screen.signalCallScene(1, kWallId, scene);
         scene = 3 - scene;
         ++f.calls;
     });
@@ -176,8 +185,8 @@ Figures runOnce(int frames, int callSeconds, bool loaded, bool guiReads, int rou
     f.probes = int(waits.size());
     if (writer)
         std::printf("  disk writer: %lld flushes of 256 MiB\n", writer->syncs());
-    std::printf("  %s%s: %d frames heard and stored, %d scene calls\n", loaded ? "loaded" : "quiet",
-                guiReads ? " with GUI reads" : "", heard, f.calls);
+    std::printf("  %s%s: %d frames heard and stored, %d %s scene calls\n", loaded ? "loaded" : "quiet",
+                guiReads ? " with GUI reads" : "", heard, f.calls, peerCalls ? "peer" : "own");
     endAllSyncPeers();
     return f;
 }
@@ -216,13 +225,19 @@ int main(int argc, char *argv[])
                     QStorageInfo(probe.files.dir()).fileSystemType().constData());
     }
     std::printf("%d openwindow frames, a scene call every second until %d s after the burst\n", frames, callSeconds);
-    const Figures quiet = runOnce(frames, callSeconds, false, false, 0);
-    const Figures loaded = runOnce(frames, callSeconds, true, false, 1);
-    const Figures quietReads = runOnce(frames, callSeconds, false, true, 2);
-    const Figures loadedReads = runOnce(frames, callSeconds, true, true, 3);
+    const Figures quiet = runOnce(frames, callSeconds, false, false, false, 0);
+    const Figures loaded = runOnce(frames, callSeconds, true, false, false, 1);
+    const Figures quietPeer = runOnce(frames, callSeconds, false, false, true, 2);
+    const Figures loadedPeer = runOnce(frames, callSeconds, true, false, true, 3);
+    const Figures quietReads = runOnce(frames, callSeconds, false, true, false, 4);
+    const Figures loadedReads = runOnce(frames, callSeconds, true, true, false, 5);
+    std::printf("this PC's scene calls (a running plan):\n");
     print("quiet", quiet);
     print("loaded", loaded);
-    std::printf("with a table read on the GUI thread every 250 ms:\n");
+    std::printf("another PC's scene calls, through the management node:\n");
+    print("quiet", quietPeer);
+    print("loaded", loadedPeer);
+    std::printf("this PC's calls, with a table read on the GUI thread every 250 ms:\n");
     print("quiet", quietReads);
     print("loaded", loadedReads);
     DbWorker::instance()->finish();

@@ -6,6 +6,7 @@
 #include "db/sourceinfo.h"
 #include "db/windowinfo.h"
 #include "net/noderecords.h"
+#include "wall/canvasscreen.h"
 #include "wall/wallwidget.h"
 
 #include <QJsonObject>
@@ -17,6 +18,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class MatrixScreen;
@@ -149,12 +151,14 @@ private:
     // Every output hears clearwindows and closeaudio, its live rows and audio row are
     // cleared, and the shown canvases are emptied.
     void clearEveryOutput();
-    // The shown canvases brought in line with the live rows after a scene call, one after
-    // the other (reloadWindows, then reloadAudio), a large one in slices between turns of
-    // the event loop; then runs after the last. A canvas deleted meanwhile is passed over.
-    void reloadShownOutputs(std::function<void()> then);
-    // The shown canvases rebuilt after the worker stored a scene call; busy ends with it.
-    void rebuildCalledScene();
+    // The shown canvases brought in line with the live rows after a scene call: the
+    // database worker reads every shown canvas's rows, after the writes queued before and
+    // after store (the call's own write, in the same transaction; may be empty), so the
+    // GUI thread waits for no commit. Then the canvases are rebuilt one after the other
+    // (windows, then audio), a large one in slices between turns of the event loop; then
+    // runs after the last. A canvas deleted meanwhile is passed over. The read is posted
+    // under the page's key, so the edit gate brings it in.
+    void reloadShownOutputs(std::function<void()> store, const QString &label, std::function<void()> then);
     void reloadNextOutput();
     // The page goes (turned or divided anew): the canvases not yet rebuilt are left, the
     // one rebuilding drops its slices, and the run ends at once.
@@ -167,7 +171,12 @@ private:
     // then a call of another operator PC waiting for its pace applied and finished too.
     void bringOutputsToScene();
 
-    QList<QPointer<MatrixScreen>> m_outputsToReload;
+    struct OutputToReload
+    {
+        QPointer<MatrixScreen> cell;
+        std::shared_ptr<CanvasScreen::LiveRows> rows;
+    };
+    QList<OutputToReload> m_outputsToReload;
     QPointer<MatrixScreen> m_outputReloading;
     std::function<void()> m_outputsReloaded;
     bool m_reloadRunning = false;

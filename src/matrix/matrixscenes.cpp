@@ -142,34 +142,29 @@ void Matrix::onCallScene(int type, int id, int sceneID)
     // after the call, as it reaches the outputs.
     MatrixCommands::send(MatrixCommands::buildCallSceneCmd(outputIps(), sceneID), QString(), wallId);
 
-    // The call is stored by the database worker (the GUI thread waits for no commit); the
-    // rebuild of the shown canvases follows once it is, in the order of the changes the
-    // views hear of, and may take many turns of the event loop; the call stays busy until
-    // then.
+    // The call is stored by the database worker, which reads the rows of the rebuild in
+    // the same transaction; the call stays busy until the rebuild is done.
     const int matrixId = wallId;
-    DbWorker::instance()->post([matrixId, sceneID] { SQLiteDB::MatrixSceneTable().Call_Scene(matrixId, sceneID, 0); },
-                               this, [this] { rebuildCalledScene(); },
-                               QStringLiteral("scene call %1 of matrix %2").arg(sceneID).arg(matrixId), 0,
-                               DbWorker::wallKey(wallType, matrixId));
-}
-
-void Matrix::rebuildCalledScene()
-{
-    reloadShownOutputs([this] {
-        // A decoder that called the scene shows the polling source's stored member; it
-        // is told which member is on now.
-        std::vector<WindowInfo> polled;
-        SQLiteDB::MatrixWindowTable().Get_Source_Plan_Windows(wallId, polled);
-        for (const WindowInfo &row : polled) {
-            SourceInfo member;
-            std::memset(&member, 0, sizeof member);
-            if (PollQueries::getCurrentSource(fieldText(row.source_id), &member) == 0 || member.id[0] == '\0')
-                continue;
-            buildOpenWindowCmd(fieldText(row.ip), row.id, QRect(row.left, row.top, row.width, row.height), member,
-                               row.stream_type, row.protocol, 0);
-        }
-        busy = false;
-    });
+    auto polled = std::make_shared<std::vector<WindowInfo>>();
+    reloadShownOutputs(
+        [matrixId, sceneID, polled] {
+            SQLiteDB::MatrixSceneTable().Call_Scene(matrixId, sceneID, 0);
+            polled->clear();
+            SQLiteDB::MatrixWindowTable().Get_Source_Plan_Windows(matrixId, *polled);
+        },
+        QStringLiteral("scene call %1 of matrix %2").arg(sceneID).arg(matrixId), [this, polled] {
+            // A decoder that called the scene shows the polling source's stored member; it
+            // is told which member is on now.
+            for (const WindowInfo &row : *polled) {
+                SourceInfo member;
+                std::memset(&member, 0, sizeof member);
+                if (PollQueries::getCurrentSource(fieldText(row.source_id), &member) == 0 || member.id[0] == '\0')
+                    continue;
+                buildOpenWindowCmd(fieldText(row.ip), row.id, QRect(row.left, row.top, row.width, row.height),
+                                   member, row.stream_type, row.protocol, 0);
+            }
+            busy = false;
+        });
 }
 
 void Matrix::onCallSceneProcess(QJsonObject &, int type, int id, QString)
@@ -181,18 +176,41 @@ void Matrix::onCallSceneProcess(QJsonObject &, int type, int id, QString)
     PeerSceneCalls::of(this, [this] { return busy; }, [this] { return lastAccepted; })->request([this] {
         busy = true;
         lastAccepted = SceneGuard::nowMs();
-        reloadShownOutputs([this] { busy = false; });
+        reloadShownOutputs({}, QStringLiteral("rows of matrix %1 after a peer's scene call").arg(wallId),
+                           [this] { busy = false; });
     });
 }
 
-void Matrix::reloadShownOutputs(std::function<void()> then)
+void Matrix::reloadShownOutputs(std::function<void()> store, const QString &label, std::function<void()> then)
 {
-    m_outputsToReload.clear();
-    for (MatrixScreen *cell : qAsConst(cells))
-        m_outputsToReload << cell;
-    m_outputsReloaded = std::move(then);
-    m_reloadRunning = true;
-    reloadNextOutput();
+    struct Read
+    {
+        CanvasScreen::RowsReader reader;
+        std::shared_ptr<CanvasScreen::LiveRows> rows;
+    };
+    auto outputs = std::make_shared<QList<OutputToReload>>();
+    std::vector<Read> reads;
+    for (MatrixScreen *cell : qAsConst(cells)) {
+        auto rows = std::make_shared<CanvasScreen::LiveRows>();
+        rows->audio = cell->audioState;
+        reads.push_back({cell->liveRowsReader(), rows});
+        outputs->append({cell, rows});
+    }
+    DbWorker::instance()->post(
+        [store, reads] {
+            if (store)
+                store();
+            for (const Read &read : reads)
+                read.reader(*read.rows);
+        },
+        this,
+        [this, outputs, then] {
+            m_outputsToReload = std::move(*outputs);
+            m_outputsReloaded = then;
+            m_reloadRunning = true;
+            reloadNextOutput();
+        },
+        label, 0, DbWorker::wallKey(wallType, wallId));
 }
 
 void Matrix::reloadNextOutput()
@@ -208,7 +226,7 @@ void Matrix::reloadNextOutput()
     m_reloadLoop = true;
     do {
         m_reloadNext = false;
-        while (!m_outputsToReload.isEmpty() && !m_outputsToReload.first())
+        while (!m_outputsToReload.isEmpty() && !m_outputsToReload.first().cell)
             m_outputsToReload.removeFirst();
         if (m_outputsToReload.isEmpty()) {
             m_reloadLoop = false;
@@ -220,12 +238,13 @@ void Matrix::reloadNextOutput()
                 done();
             return;
         }
-        const QPointer<MatrixScreen> cell = m_outputsToReload.takeFirst();
+        const OutputToReload output = m_outputsToReload.takeFirst();
+        const QPointer<MatrixScreen> cell = output.cell;
         m_outputReloading = cell;
-        cell->reloadWindows([this, cell] {
-            // A canvas whose run was ended by a page turn is going: its audio is not read.
+        cell->reloadWindowsFrom(std::move(output.rows->windows), [this, cell, rows = output.rows] {
+            // A canvas whose run was ended by a page turn is going: its audio is not taken.
             if (cell && cell == m_outputReloading)
-                cell->reloadAudio();
+                cell->reloadAudioFromRow(rows->audio, rows->audioFound);
             reloadNextOutput();
         });
     } while (m_reloadNext);
@@ -269,8 +288,11 @@ void Matrix::bringOutputsToScene()
     finishOutputReloads();
     // Another PC's call waiting for its pace is already in the live rows: it is rebuilt
     // now, on every shown output.
-    if (PeerSceneCalls::applyWaiting(this))
+    if (PeerSceneCalls::applyWaiting(this)) {
+        // Its rows are read by the database worker.
+        DbWorker::bringInQueued(DbWorker::wallKey(wallType, wallId));
         finishOutputReloads();
+    }
 }
 
 void Matrix::onSaveScene(int type, int id, int sceneID)
@@ -532,7 +554,10 @@ void MatrixScreen::dropAllWindows()
     releaseAllWindowLoads();
 }
 
-AudioStateInfo MatrixScreen::readAudioRow() const
+namespace {
+
+// An output's audio row; one of no row names no window.
+AudioStateInfo outputAudioRow(int matrixId, const QString &outputIp)
 {
     AudioStateInfo row;
     std::memset(&row, 0, sizeof row);
@@ -541,6 +566,13 @@ AudioStateInfo MatrixScreen::readAudioRow() const
     setTextField(row.ip, outputIp.toLatin1());
     SQLiteDB::MatrixAudioStateTable().getOne(matrixId, outputIp.toStdString(), row);
     return row;
+}
+
+} // namespace
+
+AudioStateInfo MatrixScreen::readAudioRow() const
+{
+    return outputAudioRow(matrixId, outputIp);
 }
 
 // --- What the scene rebuild asks of the output ---
@@ -587,11 +619,23 @@ bool MatrixScreen::dropsRowsOfUnknownSources() const
     return true;
 }
 
-void MatrixScreen::reloadAudio()
+CanvasScreen::RowsReader MatrixScreen::liveRowsReader() const
+{
+    const int id = matrixId;
+    const QString ip = outputIp;
+    return [id, ip](LiveRows &rows) {
+        rows.windows.clear();
+        SQLiteDB::MatrixWindowTable().Get_Windows(id, ip.toStdString(), rows.windows);
+        rows.audio = outputAudioRow(id, ip);
+        rows.audioFound = true;
+    };
+}
+
+void MatrixScreen::reloadAudioFromRow(const AudioStateInfo &row, bool)
 {
     if (!windowsLoaded)
         return;
-    audioState = readAudioRow();
+    audioState = row;
     const bool playing = audioState.status == 1 && audioState.win_id >= 0;
     for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
         entry.first->setAudioState(playing && entry.first->windowId == audioState.win_id);

@@ -128,8 +128,9 @@ public:
     // --- Bringing the canvas in line with the database (scenes, hide/show, clearing) ---
     // (reloadWindows, the shared scene rebuild: a row of an unknown source loses its
     // window and its row.)
-    // Re-reads the audio row and marks the window that plays it.
-    void reloadAudio();
+    // Takes the audio row a rebuild read and marks the window that plays it.
+    void reloadAudioFromRow(const AudioStateInfo &row, bool found) override;
+    RowsReader liveRowsReader() const override;
     // "check" and an "openwindow" for every live row again (rows of unknown sources are
     // deleted), then the audio row is sent again.
     void restoreWindows();

@@ -221,8 +221,11 @@ void CanvasScreen::bringToScene()
     completeRebuild();
     // Another PC's call waiting for its pace is already in the live rows the edit will
     // change: it is rebuilt now, in full. Not from inside a rebuild, which would refuse it.
-    if (!m_rebuilding && PeerSceneCalls::applyWaiting(this))
+    if (!m_rebuilding && PeerSceneCalls::applyWaiting(this)) {
+        // Its rows are read by the database worker.
+        DbWorker::bringInQueued(DbWorker::wallKey(wallType, wallId));
         completeRebuild();
+    }
 }
 
 void CanvasScreen::setSceneCallFinisher(std::function<void()> finish)
@@ -258,6 +261,31 @@ void CanvasScreen::reloadWindowsFrom(std::vector<WindowInfo> rows, std::function
     reloadWindows(std::move(then));
     // Rows a rebuild did not take (none was laid out yet, or one runs) are not kept.
     m_givenRows.reset();
+}
+
+void CanvasScreen::reloadFrom(LiveRows rows, std::function<void()> then)
+{
+    auto audio = std::make_shared<std::pair<AudioStateInfo, bool>>(rows.audio, rows.audioFound);
+    reloadWindowsFrom(std::move(rows.windows), [this, audio, then] {
+        reloadAudioFromRow(audio->first, audio->second);
+        if (then)
+            then();
+    });
+}
+
+void CanvasScreen::reloadOnWorker(std::function<void()> store, const QString &label, std::function<void()> then)
+{
+    auto read = std::make_shared<LiveRows>();
+    read->audio = audioState;
+    const RowsReader reader = liveRowsReader();
+    DbWorker::instance()->post(
+        [read, reader, store] {
+            if (store)
+                store();
+            reader(*read);
+        },
+        this, [this, read, then] { reloadFrom(std::move(*read), then); }, label, 0,
+        DbWorker::wallKey(wallType, wallId));
 }
 
 void CanvasScreen::reloadWindows(std::function<void()> then)

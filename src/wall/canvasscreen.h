@@ -97,6 +97,28 @@ public:
     // called the scene), so the GUI thread reads nothing.
     void reloadWindowsFrom(std::vector<WindowInfo> rows, std::function<void()> then = {});
 
+    // A canvas's live window rows and its audio row, as a scene rebuild takes them.
+    struct LiveRows
+    {
+        std::vector<WindowInfo> windows;
+        AudioStateInfo audio;
+        bool audioFound = false;
+    };
+    // Reads this canvas's live rows on any thread (the database worker's): it holds the
+    // canvas's ids, never the canvas.
+    using RowsReader = std::function<void(LiveRows &)>;
+    virtual RowsReader liveRowsReader() const = 0;
+    // The rebuild from rows read by liveRowsReader (reloadWindowsFrom, then the audio
+    // row taken as reloadAudio would take it), then then.
+    void reloadFrom(LiveRows rows, std::function<void()> then = {});
+    // A scene rebuild whose rows the database worker reads, after the writes queued before
+    // it and after store (a scene call's write, run in the same transaction; may be
+    // empty): the GUI thread waits for no commit, and the rebuild comes in the order of
+    // the changes the views hear of. The read is posted under the canvas's key, so the
+    // edit gate brings it in. then runs after the rebuild, also when the canvas had no
+    // layout yet.
+    void reloadOnWorker(std::function<void()> store, const QString &label, std::function<void()> then);
+
 public slots:
     // Stores the reported on-line state of the canvas's nodes; nodeStatesChanged when one
     // changed.
@@ -118,6 +140,8 @@ protected:
     // deleted), after the nodes heard "check" for every row ---
     void layOutStoredRows();
     virtual std::vector<WindowInfo> readLiveRows() const = 0;
+    // The audio row a rebuild read (found: the row exists) taken as reloadAudio takes it.
+    virtual void reloadAudioFromRow(const AudioStateInfo &row, bool found) = 0;
     virtual void sendCheckRows(const std::vector<WindowInfo> &rows) = 0;
     virtual void deleteLiveRow(const WindowInfo &row) = 0;
     // The stream flag a stored row's window plays on.

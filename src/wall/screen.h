@@ -186,10 +186,10 @@ private:
     // --- Scenes and hide/show (screenscenes.cpp) ---
     // The paced scene call shared by the operator and a running plan; true when accepted.
     bool callSceneGuarded(int sceneId);
-    // The audio record re-read from its row, its marks and its report to the page.
-    void reloadAudio();
-    // The same from the row read already (found: there is one).
+    // The audio record taken from its row read already (found: there is one), its marks
+    // and its report to the page.
     void reloadAudioFrom(const AudioStateInfo &row, bool found);
+    RowsReader liveRowsReader() const override;
     // The live rows called back from the hidden copy re-created, with "check" first.
     void restoreHiddenWindows();
     // --- Audio (screenaudio.cpp) ---
@@ -373,6 +373,7 @@ private:
     int canvasWindowCount() const override;
     CanvasWindow *canvasWindowAt(int index) const override;
     std::vector<WindowInfo> readLiveRows() const override;
+    void reloadAudioFromRow(const AudioStateInfo &row, bool found) override;
     bool readLiveRow(int id, WindowInfo *out) const override;
     void sendCheckRows(const std::vector<WindowInfo> &rows) override;
     void deleteLiveRow(const WindowInfo &row) override;

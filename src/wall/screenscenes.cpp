@@ -32,33 +32,11 @@ bool Screen::callSceneGuarded(int sceneId)
     sendCallScene(sceneId);
     // The nodes call the scene themselves; a scene that does not exist leaves the rows
     // as they are, and the rebuild then finds nothing to change. The call is stored by
-    // the database worker, which also reads the rows the rebuild makes, in the same
-    // transaction: the GUI thread waits for no commit, and the rebuild comes in the order
-    // of the changes the views hear of. The call stays busy until then.
-    struct Called
-    {
-        std::vector<WindowInfo> rows;
-        AudioStateInfo audio;
-        bool audioFound = false;
-    };
-    auto called = std::make_shared<Called>();
+    // the database worker, which reads the rows the rebuild takes in the same
+    // transaction. The call stays busy until the rebuild is done.
     const int id = wallId;
-    called->audio = audioState;
-    DbWorker::instance()->post(
-        [called, id, sceneId] {
-            SQLiteDB::WallSceneTable().Call_Scene(id, sceneId, 0);
-            called->rows.clear();
-            SQLiteDB::WallWindowTable().Get_Windows(id, 0, called->rows);
-            called->audioFound = SQLiteDB::WallAudioStateTable().getOne(id, called->audio) == 0;
-        },
-        this,
-        [this, called] {
-            reloadWindowsFrom(std::move(called->rows), [this, called] {
-                reloadAudioFrom(called->audio, called->audioFound);
-                busy = false;
-            });
-        },
-        QStringLiteral("scene call %1 of wall %2").arg(sceneId).arg(id), 0, DbWorker::wallKey(wallType, id));
+    reloadOnWorker([id, sceneId] { SQLiteDB::WallSceneTable().Call_Scene(id, sceneId, 0); },
+                   QStringLiteral("scene call %1 of wall %2").arg(sceneId).arg(id), [this] { busy = false; });
     return true;
 }
 
@@ -86,10 +64,8 @@ void Screen::onCallSceneProcess(QJsonObject &, int wall_type, int wall_id, QStri
     PeerSceneCalls::of(this, [this] { return busy; }, [this] { return lastSceneCallMs; })->request([this] {
         busy = true;
         lastSceneCallMs = SceneGuard::nowMs();
-        reloadWindows([this] {
-            reloadAudio();
-            busy = false;
-        });
+        reloadOnWorker({}, QStringLiteral("rows of wall %1 after a peer's scene call").arg(wallId),
+                       [this] { busy = false; });
     });
 }
 
@@ -155,10 +131,18 @@ void Screen::recountWindowLoads()
         addWindowLoad(&entry.first->sourceInfo, entry.first->windowId, entry.first->wallRect);
 }
 
-void Screen::reloadAudio()
+CanvasScreen::RowsReader Screen::liveRowsReader() const
 {
-    AudioStateInfo row = audioState;
-    const bool found = SQLiteDB::WallAudioStateTable().getOne(wallId, row) == 0;
+    const int id = wallId;
+    return [id](LiveRows &rows) {
+        rows.windows.clear();
+        SQLiteDB::WallWindowTable().Get_Windows(id, 0, rows.windows);
+        rows.audioFound = SQLiteDB::WallAudioStateTable().getOne(id, rows.audio) == 0;
+    };
+}
+
+void Screen::reloadAudioFromRow(const AudioStateInfo &row, bool found)
+{
     reloadAudioFrom(row, found);
 }
 

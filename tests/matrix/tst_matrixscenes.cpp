@@ -37,6 +37,8 @@
 #include "fakemanagementnode.h"
 #include "fakenode.h"
 #include "guiprobe.h"
+#include "hangguard.h"
+#include "heldpeercall.h"
 #include "infoprompt.h"
 #include "logcapture.h"
 #include "netns.h"
@@ -194,6 +196,7 @@ private slots:
     void openAllBeforeFirstShow();
     void sceneCallEndToEnd();
     void peerSceneCallsAreCoalesced();
+    void peerCallRebuildWaitsForItsRowsOffTheGuiThread();
     void slicedRebuildInterrupted_data();
     void slicedRebuildInterrupted();
     void editOnAWaitingOutput_data();
@@ -216,6 +219,9 @@ private:
     void hideOnAPageThatGoes();
     QMap<int, QStringList> drain();
     QStringList mirror();
+    // The matrix of buildMatrix linked to management and shown, with large scenes 1 and 2
+    // (addLargeScene); large: the outputs they fill. False when a step failed.
+    bool showTwoLargeScenesLinked(Matrix &m, FakeManagementNode &management, QList<MatrixScreen *> *large);
     MatrixScreen *cellFor(Matrix &m, int host);
 
     std::unique_ptr<TestEnv> m_env;
@@ -1047,6 +1053,22 @@ void TestMatrixScenes::sceneCallEndToEnd()
     QVERIFY(shot.pixelColor(inWindow) != shot.pixelColor(inThree));
 }
 
+bool TestMatrixScenes::showTwoLargeScenesLinked(Matrix &m, FakeManagementNode &management,
+                                                QList<MatrixScreen *> *large)
+{
+    buildMatrix();
+    if (!linkToManagement(management))
+        return false;
+    showPage(m);
+    addLargeScene(m, 1);
+    addLargeScene(m, 2);
+    if (QTest::currentTestFailed())
+        return false;
+    for (int host = kFirst; host < kFirst + kLargeOutputs; ++host)
+        *large << cellFor(m, host);
+    return true;
+}
+
 void TestMatrixScenes::addLargeScene(Matrix &m, int sceneId)
 {
     QCOMPARE(addMatrixScene(kMatrixId, sceneId, "large"), 0);
@@ -1072,18 +1094,11 @@ void TestMatrixScenes::addLargeScene(Matrix &m, int sceneId)
 // the last scene called is the one shown.
 void TestMatrixScenes::peerSceneCallsAreCoalesced()
 {
-    buildMatrix();
     FakeManagementNode management(addr(9));
-    QVERIFY(linkToManagement(management));
     Matrix m;
-    showPage(m);
-    addLargeScene(m, 1);
-    addLargeScene(m, 2);
-    if (QTest::currentTestFailed())
-        return;
     QList<MatrixScreen *> large;
-    for (int host = kFirst; host < kFirst + kLargeOutputs; ++host)
-        large << cellFor(m, host);
+    if (!showTwoLargeScenesLinked(m, management, &large))
+        return;
     // The last output's audio is read at the end of each rebuild of the page.
     QSignalSpy rebuilds(large.last(), &MatrixScreen::signalMatrixAudioChange);
     const QByteArray frames = alternatingSceneCalls(0, kMatrixId, 10);
@@ -1154,6 +1169,54 @@ void TestMatrixScenes::peerSceneCallsAreCoalesced()
     QVERIFY(drain().isEmpty());
     qInfo("first rebuild %lld ms, %d and %d window counts seen, longest GUI wait %lld ms, %d probe calls", firstMs,
           int(counts.seen().size()), int(secondCounts.seen().size()), probe.maxLatencyMs(), probe.answered());
+}
+
+// Another PC's call is rebuilt from rows the database worker reads: while another process
+// holds the file, every output keeps the scene it shows and the GUI thread goes on (a
+// read of its own would wait on the file, then find nothing and empty the outputs); once
+// the file is free, the called scene is shown on every output.
+void TestMatrixScenes::peerCallRebuildWaitsForItsRowsOffTheGuiThread()
+{
+    FakeManagementNode management(addr(9));
+    Matrix m;
+    QList<MatrixScreen *> large;
+    if (!showTwoLargeScenesLinked(m, management, &large))
+        return;
+    QSignalSpy rebuilds(large.last(), &MatrixScreen::signalMatrixAudioChange);
+    const auto shown = [&large] {
+        QSet<int> scenes;
+        int windows = 0;
+        for (const MatrixScreen *cell : qAsConst(large)) {
+            for (const QPair<MatrixUnitWindow *, int> &e : cell->windows)
+                scenes.insert(e.first->windowId / 1000);
+            windows += int(cell->windows.size());
+        }
+        return qMakePair(scenes, windows);
+    };
+    const QByteArray calls = alternatingSceneCalls(0, kMatrixId, 2);
+    const QByteArray first = alternatingSceneCalls(0, kMatrixId, 1);
+    management.sendRaw(first);
+    QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 1, kHangGuardMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
+    const auto whole = qMakePair(QSet<int>{1}, kLargeOutputs * kLargeWindows);
+    QCOMPARE(shown(), whole);
+    management.sendRaw(calls.mid(first.size()));
+    const auto *waiting = m.findChild<PeerSceneCalls *>();
+    QVERIFY(waiting);
+    QTRY_VERIFY_WITH_TIMEOUT(waiting->waiting(), kHangGuardMs);
+
+    QVERIFY(letAWaitingCallGoWhileTheFileIsHeld(m_db->mainPath(), *waiting, m_now, [&] {
+        QVERIFY(m.busy);
+        QCOMPARE(shown(), whole);
+        QCOMPARE(rebuilds.count(), 1);
+    }));
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 2, kHangGuardMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
+    QCOMPARE(shown(), qMakePair(QSet<int>{2}, kLargeOutputs * kLargeWindows));
+    // A peer's call sends nothing.
+    QVERIFY(drain().isEmpty());
 }
 
 // The operator calls a large scene: the first output's windows are made in slices. What

@@ -29,6 +29,8 @@
 #include "fakenode.h"
 #include "guihold.h"
 #include "guiprobe.h"
+#include "hangguard.h"
+#include "heldpeercall.h"
 #include "infoprompt.h"
 #include "logcapture.h"
 #include "netns.h"
@@ -165,6 +167,7 @@ private slots:
     void stopPlan();
     void sceneCallEndToEnd();
     void peerSceneCallsAreCoalesced();
+    void peerCallRebuildWaitsForItsRowsOffTheGuiThread();
     void slicedRebuildInterrupted_data();
     void slicedRebuildInterrupted();
     void editDuringSlicedRebuild_data();
@@ -183,6 +186,9 @@ private:
     // Scene sceneId of count windows (ids 0 up, "enc-1", a 20-column grid of 192 x 108,
     // levels 0 up).
     void addGridScene(int sceneId, int count);
+    // Scenes 1 and 2 of count windows each, ids scene * 1000 + n, in rows of columns
+    // windows of size.
+    void addScenesOfOwnIds(int count, int columns, QSize size);
     // The stored wall on a canvas built anew, as after a restart, shown and laid out.
     void rebuildWall(Screen &screen);
     // Stores the first count of three windows (ids 0 to 2, "enc-1" to "enc-3", one cell
@@ -291,6 +297,18 @@ void TestScreenScenes::addGridScene(int sceneId, int count)
         const SceneWindowInfo row =
             sceneWindow(w, kWallId, sceneId, QRect((w % 20) * 192, (w / 20) * 108, 192, 108), "enc-1", "", w);
         QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
+    }
+}
+
+void TestScreenScenes::addScenesOfOwnIds(int count, int columns, QSize size)
+{
+    for (int scene : {1, 2}) {
+        QCOMPARE(addWallScene(kWallId, scene, "s"), 0);
+        for (int w = 0; w < count; ++w) {
+            const QRect rect(QPoint((w % columns) * size.width(), (w / columns) * size.height()), size);
+            const SceneWindowInfo row = sceneWindow(scene * 1000 + w, kWallId, scene, rect, "enc-1", "", w);
+            QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
+        }
     }
 }
 
@@ -963,14 +981,7 @@ void TestScreenScenes::peerSceneCallsAreCoalesced()
     loadWall(screen);
     // Scene 1 and scene 2 each hold 400 windows of their own ids.
     constexpr int kWindows = 400;
-    for (int scene : {1, 2}) {
-        QCOMPARE(addWallScene(kWallId, scene, "s"), 0);
-        for (int w = 0; w < kWindows; ++w) {
-            const SceneWindowInfo row = sceneWindow(scene * 1000 + w, kWallId, scene,
-                                                    QRect((w % 20) * 192, (w / 20) * 108, 192, 108), "enc-1", "", w);
-            QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
-        }
-    }
+    addScenesOfOwnIds(kWindows, 20, QSize(192, 108));
     QSignalSpy rebuilds(&screen, &Screen::signalGetAudioData);
     const QByteArray frames = alternatingSceneCalls(1, kWallId, 10);
     const auto shownIds = [&screen] {
@@ -1019,6 +1030,55 @@ void TestScreenScenes::peerSceneCallsAreCoalesced()
     QVERIFY(calls && !calls->waiting());
     qInfo("first rebuild %lld ms, %d and %d window counts seen, longest GUI wait %lld ms, %d probe calls", firstMs,
           int(counts.seen().size()), int(secondCounts.seen().size()), probe.maxLatencyMs(), probe.answered());
+    QVERIFY(endAllSyncPeers());
+}
+
+// Another PC's call is rebuilt from rows the database worker reads: while another process
+// holds the file, the wall keeps the scene it shows and the GUI thread goes on (a read of
+// its own would wait on the file, then find nothing and empty the wall); once the file is
+// free, the called scene is shown.
+void TestScreenScenes::peerCallRebuildWaitsForItsRowsOffTheGuiThread()
+{
+    FakeManagementNode management(addr(9));
+    linkTo(management);
+    if (QTest::currentTestFailed())
+        return;
+    Screen screen;
+    loadWall(screen);
+    addScenesOfOwnIds(4, 2, QSize(1920, 1080));
+    const auto shownScenes = [&screen] {
+        QSet<int> scenes;
+        for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
+            scenes.insert(entry.first->windowId / 1000);
+        return scenes;
+    };
+    QSignalSpy rebuilds(&screen, &Screen::signalGetAudioData);
+    // Scene 1 is rebuilt at once; scene 2 waits for the guard's pace.
+    const QByteArray calls = alternatingSceneCalls(1, kWallId, 2);
+    const QByteArray first = alternatingSceneCalls(1, kWallId, 1);
+    management.sendRaw(first);
+    QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 1, kHangGuardMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
+    QCOMPARE(shownScenes(), QSet<int>{1});
+    management.sendRaw(calls.mid(first.size()));
+    const auto *waiting = screen.findChild<PeerSceneCalls *>();
+    QVERIFY(waiting);
+    QTRY_VERIFY_WITH_TIMEOUT(waiting->waiting(), kHangGuardMs);
+
+    QVERIFY(letAWaitingCallGoWhileTheFileIsHeld(m_db->mainPath(), *waiting, m_now, [&] {
+        QVERIFY(screen.busy);
+        QCOMPARE(shownScenes(), QSet<int>{1});
+        QCOMPARE(int(screen.windows.size()), 4);
+        QCOMPARE(rebuilds.count(), 1);
+    }));
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 2, kHangGuardMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
+    QCOMPARE(shownScenes(), QSet<int>{2});
+    QCOMPARE(int(screen.windows.size()), 4);
+    QCOMPARE(m_db->mainRows(QStringLiteral("SELECT count(*) FROM dp_wall_window WHERE id >= 2000")),
+             QStringList{QStringLiteral("4")});
     QVERIFY(endAllSyncPeers());
 }
 
