@@ -58,7 +58,7 @@ DbWorker *DbWorker::existing()
 DbWorker::DbWorker() = default;
 
 void DbWorker::post(Job write, QObject *context, Job report, const QString &label, qint64 bytes,
-                    const QString &key)
+                    const QString &key, Job givenUp)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (!m_thread) {
@@ -71,6 +71,7 @@ void DbWorker::post(Job write, QObject *context, Job report, const QString &labe
     // A report without a context of its own lives as long as the worker.
     entry.context = context ? context : this;
     entry.report = std::move(report);
+    entry.givenUp = std::move(givenUp);
     entry.label = label;
     entry.bytes = bytes;
     entry.key = key;
@@ -225,10 +226,21 @@ void DbWorker::runBatch(std::deque<Entry> &batch)
         batch.pop_front();
         qWarning("database write given up, the database stayed locked for %d ms: %s", timing.busyGiveUpMs,
                  qUtf8Printable(first.label.isEmpty() ? QStringLiteral("(unnamed)") : first.label));
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_lastDone = first.number;
-        settled(first);
-        m_progress.notify_all();
+        bool deliver = false;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_lastDone = first.number;
+            if (first.givenUp) {
+                first.report = std::move(first.givenUp);
+                m_reports.push_back(std::move(first));
+                deliver = true;
+            } else {
+                settled(first);
+            }
+            m_progress.notify_all();
+        }
+        if (deliver)
+            postDelivery();
         heldSince.invalidate();
     };
 

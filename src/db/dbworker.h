@@ -31,7 +31,7 @@ struct DbWorkerTiming
 // runs what is queued through the table classes in one transaction and commits it, on its
 // own connection to the main file, so the commit's flushes never hold the GUI thread.
 // Once a write is committed, its report runs on the GUI thread, in the order the writes
-// were queued; a write that is never committed (given up) has no report.
+// were queued; a write that is never committed (given up) has no report, only its givenUp.
 //
 // Order with everything else: every other table operation of the process, on any thread,
 // first waits until the writes queued before it are committed (see waitForQueued), so it
@@ -53,9 +53,11 @@ public:
     // runs on the GUI thread once write is committed, unless context is gone by then.
     // label names the write in the line that reports it given up; bytes is what the write
     // and its report hold in memory until reported (counted in backlogBytes); key, when
-    // given, names what the write changes (see bringIn).
+    // given, names what the write changes (see bringIn). givenUp, when given, runs on the
+    // GUI thread in report's place when the write is given up (the file stayed locked by
+    // another process), so whatever waits for the report is not left waiting for ever.
     void post(Job write, QObject *context = nullptr, Job report = {}, const QString &label = QString(),
-              qint64 bytes = 0, const QString &key = QString());
+              qint64 bytes = 0, const QString &key = QString(), Job givenUp = {});
 
     // The key of the writes that change one wall (wallType 1) or matrix (0).
     static QString wallKey(int wallType, int wallId);
@@ -103,6 +105,7 @@ private:
         Job write;
         QPointer<QObject> context;
         Job report;
+        Job givenUp;
         QString label;
         qint64 bytes = 0;
         QString key;

@@ -156,7 +156,8 @@ private:
     // after store (the call's own write, in the same transaction; may be empty), so the
     // GUI thread waits for no commit. Then the canvases are rebuilt one after the other
     // (windows, then audio), a large one in slices between turns of the event loop; then
-    // runs after the last. A canvas deleted meanwhile is passed over. The read is posted
+    // runs after the last, and alone when the worker gave the read up (another process
+    // kept the file locked). A canvas deleted meanwhile is passed over. The read is posted
     // under the page's key, so the edit gate brings it in.
     void reloadShownOutputs(std::function<void()> store, const QString &label, std::function<void()> then);
     void reloadNextOutput();

@@ -210,7 +210,12 @@ void Matrix::reloadShownOutputs(std::function<void()> store, const QString &labe
             m_reloadRunning = true;
             reloadNextOutput();
         },
-        label, 0, DbWorker::wallKey(wallType, wallId));
+        label, 0, DbWorker::wallKey(wallType, wallId),
+        // No rows were read: the outputs stay as they are, and the call ends.
+        [then] {
+            if (then)
+                then();
+        });
 }
 
 void Matrix::reloadNextOutput()

@@ -285,7 +285,12 @@ void CanvasScreen::reloadOnWorker(std::function<void()> store, const QString &la
             reader(*read);
         },
         this, [this, read, then] { reloadFrom(std::move(*read), then); }, label, 0,
-        DbWorker::wallKey(wallType, wallId));
+        DbWorker::wallKey(wallType, wallId),
+        // No rows were read: the windows stay as they are, and the call ends.
+        [then] {
+            if (then)
+                then();
+        });
 }
 
 void CanvasScreen::reloadWindows(std::function<void()> then)

@@ -116,7 +116,8 @@ public:
     // empty): the GUI thread waits for no commit, and the rebuild comes in the order of
     // the changes the views hear of. The read is posted under the canvas's key, so the
     // edit gate brings it in. then runs after the rebuild, also when the canvas had no
-    // layout yet.
+    // layout yet, and alone when the worker gave the read up (another process kept the
+    // file locked): the call does not stay busy for ever.
     void reloadOnWorker(std::function<void()> store, const QString &label, std::function<void()> then);
 
 public slots:

@@ -172,6 +172,33 @@ private slots:
         settleDatabaseWrites();
         QCOMPARE(rows("SELECT id FROM dp_wall_window WHERE wall_id = 1"), QStringList{"9"});
     }
+
+    // The file stays locked past the worker's limit: the first waiting write is given up;
+    // its givenUp runs in its report's place (in queue order), a write given up without one
+    // has nothing run, and the writes after them are stored and reported once the file is
+    // free.
+    void givenUpWriteRunsItsGivenUpInstead()
+    {
+        DbWorkerTiming timing = DbWorker::instance()->timing();
+        const DbWorkerTiming saved = timing;
+        timing.busyGiveUpMs = 300;
+        DbWorker::instance()->setTiming(timing);
+        QStringList seen;
+        {
+            LockHolder holder(m_db->mainPath());
+            QVERIFY(holder.waitLocked());
+            DbWorker::instance()->post(slowWindow(7), this, [&seen] { seen << "7 stored"; }, "window 7", 0, QString(),
+                                       [&seen] { seen << "7 given up"; });
+            DbWorker::instance()->post(slowWindow(8), this, [&seen] { seen << "8 stored"; }, "window 8");
+            QTRY_COMPARE_WITH_TIMEOUT(seen, QStringList{"7 given up"}, kHangGuardMs);
+            QTRY_COMPARE_WITH_TIMEOUT(DbWorker::instance()->backlog(), 0, kHangGuardMs);
+            DbWorker::instance()->post(slowWindow(9), this, [&seen] { seen << "9 stored"; }, "window 9", 0, QString(),
+                                       [&seen] { seen << "9 given up"; });
+        }
+        DbWorker::instance()->setTiming(saved);
+        QTRY_COMPARE_WITH_TIMEOUT(seen, (QStringList{"7 given up", "9 stored"}), kHangGuardMs);
+        QCOMPARE(rows("SELECT id FROM dp_wall_window WHERE wall_id = 1"), QStringList{"9"});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDbWorker)

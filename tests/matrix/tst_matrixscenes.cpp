@@ -8,6 +8,7 @@
 #include "base/notifier.h"
 #include "core/globaldata.h"
 #include "core/uidata.h"
+#include "db/dbworker.h"
 #include "db/matrixaudiostatetable.h"
 #include "db/matrixoutputtable.h"
 #include "db/matrixplantable.h"
@@ -197,6 +198,7 @@ private slots:
     void sceneCallEndToEnd();
     void peerSceneCallsAreCoalesced();
     void peerCallRebuildWaitsForItsRowsOffTheGuiThread();
+    void sceneCallGivenUpEndsTheCall();
     void slicedRebuildInterrupted_data();
     void slicedRebuildInterrupted();
     void editOnAWaitingOutput_data();
@@ -1217,6 +1219,28 @@ void TestMatrixScenes::peerCallRebuildWaitsForItsRowsOffTheGuiThread()
     QCOMPARE(shown(), qMakePair(QSet<int>{2}, kLargeOutputs * kLargeWindows));
     // A peer's call sends nothing.
     QVERIFY(drain().isEmpty());
+}
+
+// Another process keeps the file locked past the database worker's limit: the scene
+// call's write and its rows are given up, the outputs keep their windows and the call
+// ends, so the next call is taken once the file is free.
+void TestMatrixScenes::sceneCallGivenUpEndsTheCall()
+{
+    Matrix m;
+    buildMatrix();
+    showPage(m);
+    addLargeScene(m, 1);
+    addLargeScene(m, 2);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(callGivenUpWhileTheFileIsHeld(
+        m_db->mainPath(), [&m] { emit m.signalCallScene(0, kMatrixId, 1); }, [&m] { return m.busy; }));
+    QVERIFY(cellFor(m, kFirst)->windows.isEmpty());
+    m_now += 500;
+    emit m.signalCallScene(0, kMatrixId, 2);
+    QVERIFY(m.busy);
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
+    QCOMPARE(int(cellFor(m, kFirst)->windows.size()), kLargeWindows);
 }
 
 // The operator calls a large scene: the first output's windows are made in slices. What

@@ -1,10 +1,11 @@
 #pragma once
 
-// Another PC's scene call waiting for the canvas's pace is let go while another
-// connection holds the database file, as another process (a backup, a shell) would.
+// Scene calls met by another connection holding the database file, as another process (a
+// backup, a shell) would.
 
 #include "lockholder.h"
 
+#include "db/dbworker.h"
 #include "wall/peerscenecalls.h"
 
 #include <QTest>
@@ -25,4 +26,26 @@ bool letAWaitingCallGoWhileTheFileIsHeld(const QString &path, const PeerSceneCal
     QTest::qWait(1000);
     held();
     return true;
+}
+
+// A call made (call) while the file stays locked past the database worker's limit
+// (shortened to 300 ms here): true when busy held once the call was made and ended
+// within the hang guard, the file still held.
+template <class Call, class Busy>
+bool callGivenUpWhileTheFileIsHeld(const QString &path, Call call, Busy busy)
+{
+    const DbWorkerTiming saved = DbWorker::instance()->timing();
+    DbWorkerTiming timing = saved;
+    timing.busyGiveUpMs = 300;
+    DbWorker::instance()->setTiming(timing);
+    bool ended = false;
+    {
+        LockHolder holder(path);
+        if (holder.waitLocked()) {
+            call();
+            ended = busy() && QTest::qWaitFor([&busy] { return !busy(); }, 30000);
+        }
+    }
+    DbWorker::instance()->setTiming(saved);
+    return ended;
 }

@@ -8,6 +8,7 @@
 #include "base/notifier.h"
 #include "core/globaldata.h"
 #include "core/uidata.h"
+#include "db/dbworker.h"
 #include "db/wallaudiostatetable.h"
 #include "db/wallplantable.h"
 #include "db/wallwindowtable.h"
@@ -168,6 +169,7 @@ private slots:
     void sceneCallEndToEnd();
     void peerSceneCallsAreCoalesced();
     void peerCallRebuildWaitsForItsRowsOffTheGuiThread();
+    void sceneCallGivenUpEndsTheCall();
     void slicedRebuildInterrupted_data();
     void slicedRebuildInterrupted();
     void editDuringSlicedRebuild_data();
@@ -1080,6 +1082,25 @@ void TestScreenScenes::peerCallRebuildWaitsForItsRowsOffTheGuiThread()
     QCOMPARE(m_db->mainRows(QStringLiteral("SELECT count(*) FROM dp_wall_window WHERE id >= 2000")),
              QStringList{QStringLiteral("4")});
     QVERIFY(endAllSyncPeers());
+}
+
+// Another process keeps the file locked past the database worker's limit: the scene
+// call's write and its rows are given up, the wall keeps its windows and the call ends,
+// so the next call is taken once the file is free.
+void TestScreenScenes::sceneCallGivenUpEndsTheCall()
+{
+    Screen screen;
+    loadWall(screen);
+    addScenesOfOwnIds(4, 2, QSize(1920, 1080));
+    QVERIFY(callGivenUpWhileTheFileIsHeld(
+        m_db->mainPath(), [&screen] { emit screen.signalCallScene(1, kWallId, 1); }, [&screen] { return screen.busy; }));
+    QVERIFY(screen.windows.isEmpty());
+    m_now += 500;
+    emit screen.signalCallScene(1, kWallId, 2);
+    QVERIFY(screen.busy);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
+    QCOMPARE(int(screen.windows.size()), 4);
+    QVERIFY(windowWithId(screen, 2000));
 }
 
 // A scene of 400 new windows is made in slices. Between two slices: clearing the wall
