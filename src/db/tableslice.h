@@ -120,6 +120,17 @@ public:
         m_page = 0;
         load();
     }
+    // The same with the first page already read by reader elsewhere (perPage + 1 rows
+    // asked for, as a page read asks), e.g. on the database worker's thread.
+    void resetWithFirstPage(Reader reader, int perPage, std::vector<Row> rows, std::vector<SliceKey> keys)
+    {
+        m_reader = std::move(reader);
+        m_perPage = perPage > 0 ? perPage : 1;
+        m_starts.assign(1, SliceKey());
+        m_page = 0;
+        m_rows = std::move(rows);
+        takePage(keys);
+    }
     // Moves one page on (false on the last page) or back (false on the first).
     bool next()
     {
@@ -164,6 +175,13 @@ private:
             load();
             return;
         }
+        takePage(keys);
+    }
+    // The rows read for this page (one more than it holds when another follows) kept.
+    void takePage(const std::vector<SliceKey> &keys)
+    {
+        m_hasNext = false;
+        m_lastKey = SliceKey();
         if (m_rows.size() > static_cast<std::size_t>(m_perPage)) {
             m_rows.resize(static_cast<std::size_t>(m_perPage));
             m_hasNext = true;

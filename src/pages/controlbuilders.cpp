@@ -134,6 +134,7 @@ StripStyle readStripStyle(const PageWidget &page, const QJsonObject &element, bo
 const Route kSceneStripRoutes[] = {
     {true, SIGNAL(signalWallChange(int,int)), SLOT(onScreenChange(int,int))},
     {true, SIGNAL(signalUpdateScene()), SLOT(onUpdateScene())},
+    {true, SIGNAL(signalPeerScenesChanged()), SLOT(onPeerScenesChanged())},
     {true, SIGNAL(signalSceneSearch(QString)), SLOT(onSearch(QString))},
 };
 

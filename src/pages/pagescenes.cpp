@@ -154,7 +154,7 @@ void PageWidget::slotOnScenePreviewClose()
 void PageWidget::slotSaveSceneProcess(QJsonObject &, int wall_type, int wall_id, QString)
 {
     if (wall_type == m_currentWallType && wall_id == m_currentWallId)
-        emit signalUpdateScene();
+        emit signalPeerScenesChanged();
 }
 
 void PageWidget::slotDeleteSceneProcess(QJsonObject &obj, int wall_type, int wall_id, QString text)

@@ -130,6 +130,8 @@ signals:
     void signalPageTurn(int index);
     void signalSceneSearch(QString text);
     void signalUpdateScene();
+    // Another operator PC saved, deleted or synchronised scenes of the wall shown.
+    void signalPeerScenesChanged();
 
     // To the audio, video and mode controls.
     void signalGetAudioStatusData(int status, QString text);

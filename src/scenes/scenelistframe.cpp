@@ -2,6 +2,7 @@
 
 #include "base/picturecheck.h"
 #include "core/globaldata.h"
+#include "db/dbworker.h"
 #include "db/matrixscenetable.h"
 #include "db/wallscenetable.h"
 #include "scenes/scenegeometry.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -59,16 +61,27 @@ void MySceneItemWidget::setMatrix(int matrixId, const std::vector<MatrixOutputIn
     std::memset(&m_wall, 0, sizeof m_wall);
 }
 
+std::vector<SceneWindowInfo> MySceneItemWidget::readWindows(int wallType, int wallID, int sceneID)
+{
+    std::vector<SceneWindowInfo> windows;
+    if (wallType == 1)
+        SQLiteDB::WallSceneWindowTable().getSceneWindows(wallID, sceneID, windows);
+    else
+        SQLiteDB::MatrixSceneWindowTable().getSceneWindows(wallID, sceneID, windows);
+    return windows;
+}
+
 void MySceneItemWidget::setScene(int wallType, int wallID, int sceneID)
+{
+    setScene(wallType, wallID, sceneID, readWindows(wallType, wallID, sceneID));
+}
+
+void MySceneItemWidget::setScene(int wallType, int wallID, int sceneID, std::vector<SceneWindowInfo> windows)
 {
     m_wallType = wallType;
     m_wallId = wallID;
     m_sceneId = sceneID;
-    m_windows.clear();
-    if (wallType == 1)
-        SQLiteDB::WallSceneWindowTable().getSceneWindows(wallID, sceneID, m_windows);
-    else
-        SQLiteDB::MatrixSceneWindowTable().getSceneWindows(wallID, sceneID, m_windows);
+    m_windows = std::move(windows);
 }
 
 void MySceneItemWidget::setItemStyle(const QString &bgColor, const QString &, const QString &image, const QString &)
@@ -371,28 +384,85 @@ void SceneListFrame::clearItems()
     ++m_generation;
 }
 
+SQLiteDB::PagedRows<SceneInfo>::Reader SceneListFrame::pageReader(int wallType, int wallId)
+{
+    return [wallType, wallId](const SQLiteDB::SliceKey &after, int limit, std::vector<SceneInfo> &rows,
+                              std::vector<SQLiteDB::SliceKey> &keys) {
+        return wallType == 1 ? SQLiteDB::WallSceneTable().Get_ScenePage(wallId, after, limit, rows, keys)
+                             : SQLiteDB::MatrixSceneTable().Get_ScenePage(wallId, after, limit, rows, keys);
+    };
+}
+
+void SceneListFrame::readStrip(int wallType, int wallId, int perPage, StripRows &out)
+{
+    out = StripRows();
+    if (wallType == 1)
+        SQLiteDB::WallTable().getOne(wallId, out.wall);
+    else
+        SQLiteDB::MatrixOutputTable().getList(wallId, out.outputs);
+    const int pageRows = perPage > 0 ? perPage : 1;
+    pageReader(wallType, wallId)(SQLiteDB::SliceKey(), pageRows + 1, out.scenes, out.keys);
+    const std::size_t shown = std::min(out.scenes.size(), static_cast<std::size_t>(pageRows));
+    for (std::size_t i = 0; i < shown; ++i)
+        out.windows.push_back(MySceneItemWidget::readWindows(wallType, wallId, out.scenes[i].id));
+}
+
 void SceneListFrame::loadScenes()
 {
-    m_outputs.clear();
-    std::memset(&m_wall, 0, sizeof m_wall);
+    StripRows rows;
+    readStrip(m_wallType, m_wallId, m_showItemNum, rows);
+    buildFrom(std::move(rows));
+}
+
+void SceneListFrame::onPeerScenesChanged()
+{
+    if (m_showItemNum <= 0)
+        return;
+    if (m_peerReadRunning) {
+        m_peerReadAgain = true;
+        return;
+    }
+    m_peerReadRunning = true;
+    computeSizes();
     const int wallType = m_wallType;
     const int wallId = m_wallId;
-    if (wallType == 1)
-        SQLiteDB::WallTable().getOne(wallId, m_wall);
-    else
-        SQLiteDB::MatrixOutputTable().getList(wallId, m_outputs);
-    m_pages.reset(
-        [wallType, wallId](const SQLiteDB::SliceKey &after, int limit, std::vector<SceneInfo> &rows,
-                           std::vector<SQLiteDB::SliceKey> &keys) {
-            return wallType == 1 ? SQLiteDB::WallSceneTable().Get_ScenePage(wallId, after, limit, rows, keys)
-                                 : SQLiteDB::MatrixSceneTable().Get_ScenePage(wallId, after, limit, rows, keys);
-        },
-        m_showItemNum);
+    const int perPage = m_showItemNum;
+    auto rows = std::make_shared<StripRows>();
+    const auto back = [this](bool read) {
+        m_peerReadRunning = false;
+        if (m_peerReadAgain) {
+            m_peerReadAgain = false;
+            onPeerScenesChanged();
+            return false;
+        }
+        return read;
+    };
+    DbWorker::instance()->post([wallType, wallId, perPage, rows] { readStrip(wallType, wallId, perPage, *rows); },
+                               this,
+                               [this, wallType, wallId, rows, back] {
+                                   // A strip turned to another wall meanwhile was read anew then.
+                                   if (back(true) && wallType == m_wallType && wallId == m_wallId) {
+                                       computeSizes();
+                                       buildFrom(std::move(*rows));
+                                   }
+                               },
+                               QStringLiteral("scene strip of %1 %2").arg(wallType).arg(wallId), 0, QString(),
+                               [back] { back(false); });
+}
+
+void SceneListFrame::buildFrom(StripRows read)
+{
+    m_wall = read.wall;
+    m_outputs = std::move(read.outputs);
+    std::vector<std::vector<SceneWindowInfo>> windows = std::move(read.windows);
+    m_pages.resetWithFirstPage(pageReader(m_wallType, m_wallId), m_showItemNum, std::move(read.scenes),
+                               std::move(read.keys));
 
     clearItems();
     const QSize size = thumbSize();
     const std::vector<SceneInfo> &scenes = m_pages.rows();
-    for (const SceneInfo &scene : scenes) {
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+        const SceneInfo &scene = scenes[i];
         auto *item = new QListWidgetItem;
         auto *container = new QWidget;
         auto *layout = new QVBoxLayout(container);
@@ -403,7 +473,8 @@ void SceneListFrame::loadScenes()
             thumb->setWall(m_wallId, m_wall);
         else
             thumb->setMatrix(m_wallId, m_outputs);
-        thumb->setScene(m_wallType, m_wallId, scene.id);
+        thumb->setScene(m_wallType, m_wallId, scene.id, i < windows.size() ? std::move(windows[i])
+                                                                          : std::vector<SceneWindowInfo>());
         thumb->setItemStyle(m_itemBgColor, m_itemPressedBgColor, m_itemImage, m_itemPressedImage);
         auto *label = new MyQLabel(container);
         label->setTextStyle(sceneName(scene), kNameFontSize, 0, m_itemColor, m_itemPressedColor);

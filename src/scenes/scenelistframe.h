@@ -32,6 +32,10 @@ public:
     void setMatrix(int matrixId, const std::vector<MatrixOutputInfo> &outputs);
     // Stores the keys and reads the scene's windows.
     void setScene(int wallType, int wallID, int sceneID);
+    // The same with the windows read already.
+    void setScene(int wallType, int wallID, int sceneID, std::vector<SceneWindowInfo> windows);
+    // The scene's windows as setScene reads them, on any thread.
+    static std::vector<SceneWindowInfo> readWindows(int wallType, int wallID, int sceneID);
     // Only the normal colour and picture are used.
     void setItemStyle(const QString &bgColor, const QString &pressedBgColor, const QString &image,
                       const QString &pressedImage);
@@ -139,8 +143,30 @@ public slots:
     void onPrevBtnClicked();
     void onNextBtnClicked();
     void onUpdateScene();
+    // The scenes were changed by another operator PC: the strip is read again by the
+    // database worker and built from what it read, so the GUI thread waits for no
+    // commit; changes that come while a read is on its way make one more read, not one
+    // each.
+    void onPeerScenesChanged();
 
 private:
+    // What the strip shows of its wall or matrix: the first page of scenes (a row more
+    // than the page holds, to know whether another follows) and the windows of each
+    // scene on it.
+    struct StripRows
+    {
+        WallData wall{};
+        std::vector<MatrixOutputInfo> outputs;
+        std::vector<SceneInfo> scenes;
+        std::vector<SQLiteDB::SliceKey> keys;
+        std::vector<std::vector<SceneWindowInfo>> windows;
+    };
+    // Reads them on any thread.
+    static void readStrip(int wallType, int wallId, int perPage, StripRows &out);
+    static SQLiteDB::PagedRows<SceneInfo>::Reader pageReader(int wallType, int wallId);
+    // Builds the strip's items from rows read for (wallType, wallId).
+    void buildFrom(StripRows rows);
+
     struct ButtonLook
     {
         QString text;
@@ -194,4 +220,7 @@ private:
     MyQButton *m_nextBtn = nullptr;
     QBoxLayout *m_layout = nullptr;
     quint64 m_generation = 0;
+    // A read of onPeerScenesChanged is on its way; another is due once it is back.
+    bool m_peerReadRunning = false;
+    bool m_peerReadAgain = false;
 };

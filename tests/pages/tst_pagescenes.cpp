@@ -416,7 +416,7 @@ void TestPageScenes::syncReports()
     QFETCH(int, wallId);
     QFETCH(int, updates);
     SET_WALL(*m_page, 1, 7);
-    QSignalSpy update(m_page->page.data(), &PageWidget::signalUpdateScene);
+    QSignalSpy update(m_page->page.data(), &PageWidget::signalPeerScenesChanged);
     SyncTcpJsonDataProcManager *sync = SyncTcpJsonDataProcManager::instance();
     QJsonObject obj{{"cmd", "savescene"}};
     const QString ip = QStringLiteral("127.0.0.5");

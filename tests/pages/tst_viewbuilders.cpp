@@ -344,6 +344,7 @@ void TestViewBuilders::sceneList()
     emit page.signalSceneSearch("lobby");
     QCOMPARE(strip->searchedText(), QString("lobby"));
     QVERIFY(wasConnected(&page, SIGNAL(signalUpdateScene()), strip, SLOT(onUpdateScene())));
+    QVERIFY(wasConnected(&page, SIGNAL(signalPeerScenesChanged()), strip, SLOT(onPeerScenesChanged())));
     QVERIFY(wasConnected(strip, SIGNAL(signalScenePrevewShow(int,int)), &page,
                          SLOT(slotOnShowScenePreview(int,int))));
 }

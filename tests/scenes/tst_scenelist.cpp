@@ -10,12 +10,14 @@
 #include "core/uidata.h"
 #include "db/dboperation.h"
 #include "db/walltable.h"
+#include "db/wallscenetable.h"
 #include "widgets/myqbutton.h"
 #include "widgets/myqlabel.h"
 
 #include "artifacts.h"
 #include "grabprobe.h"
 #include "hangguard.h"
+#include "lockholder.h"
 #include "scenerows.h"
 #include "viewenv.h"
 
@@ -302,6 +304,49 @@ private slots:
         QCOMPARE(shownNames(*strip), QStringList{"late"});
         QCOMPARE(strip->pageCount(), 1);
         QCOMPARE(strip->nextBtn()->contentHidden(), 1);
+    }
+
+    // Another operator PC changed the scenes: the strip is read by the database worker.
+    // While another process holds the file, the strip keeps what it shows and the GUI
+    // thread goes on (a read of its own would wait on the file, then find nothing and empty
+    // the strip); a hundred changes meanwhile make one more read, not a hundred; once the
+    // file is free the strip shows what a reload of its own shows.
+    void peerChangesAreReadOffTheGuiThread()
+    {
+        addScenes(7);
+        QCOMPARE(addWallScene(7, 8, "Scene 8", {sceneWindow(2, 7, 8, {0, 0, 1920, 1080}, "s")}), 0);
+        auto strip = makeStrip(5, 0, QSize(1000, 150));
+        strip->onScreenChange(1, 7);
+        strip->show();
+        QVERIFY(QTest::qWaitForWindowExposed(strip.get()));
+        const QStringList before{"Scene 1", "Scene 2", "Scene 3", "Scene 4", "Scene 5"};
+        QCOMPARE(shownNames(*strip), before);
+        QCOMPARE(SQLiteDB::WallSceneTable().Delete_Scene(7, 1, 0), 0);
+        QCOMPARE(SQLiteDB::WallSceneTable().Delete_Scene(7, 2, 0), 0);
+        QCOMPARE(SQLiteDB::WallSceneTable().Delete_Scene(7, 3, 0), 0);
+        QSignalSpy built(strip->listWidget()->model(), &QAbstractItemModel::rowsInserted);
+        {
+            LockHolder holder(m_db->mainPath());
+            QVERIFY(holder.waitLocked());
+            for (int i = 0; i < 100; ++i)
+                strip->onPeerScenesChanged();
+            // Longer than a table operation waits for another connection's lock.
+            QTest::qWait(1000);
+            QCOMPARE(shownNames(*strip), before);
+            QCOMPARE(built.count(), 0);
+        }
+        const QStringList after{"Scene 4", "Scene 5", "Scene 6", "Scene 7", "Scene 8"};
+        QTRY_COMPARE_WITH_TIMEOUT(shownNames(*strip), after, kHangGuardMs);
+        settleDatabaseWrites();
+        QCoreApplication::processEvents();
+        QVERIFY2(built.count() <= 2 * 5, qPrintable(QString::number(built.count())));
+        QCOMPARE(strip->pageCount(), 1);
+        QCOMPARE(strip->thumbAt(4)->sceneId(), 8);
+        QCOMPARE(strip->thumbAt(4)->windowRects().size(), 1);
+        const QVector<QRect> readByTheWorker = strip->thumbAt(4)->windowRects();
+        strip->onUpdateScene();
+        QCOMPARE(shownNames(*strip), after);
+        QCOMPARE(strip->thumbAt(4)->windowRects(), readByTheWorker);
     }
 
     // The strip reads and builds the page it shows: a million stored scenes cost what ten
