@@ -108,20 +108,27 @@ private slots:
     {
         QTest::addColumn<QString>("ids"); // the id column of rows "r0", "r1", ... in table order
         QTest::addColumn<int>("perPage");
-        QTest::newRow("ascending") << "1,2,3,4,5,6,7" << 3;
-        QTest::newRow("stored backwards") << "7,6,5,4,3,2,1" << 2;
-        QTest::newRow("ties across pages") << "5,5,5,5,5,1,9,5" << 2;
-        QTest::newRow("all tie") << "4,4,4,4,4" << 1;
-        QTest::newRow("nulls first") << "3,NULL,1,NULL,NULL,2" << 2;
-        QTest::newRow("text and real ids") << "'b',2.5,1,'a',NULL,2,'a'" << 2;
-        QTest::newRow("one page exactly") << "1,2,3" << 3;
-        QTest::newRow("a page larger than the table") << "2,1" << 5;
+        // The first page read by the pages themselves, or read before (as on the database
+        // thread) and handed over.
+        QTest::addColumn<bool>("firstPageGiven");
+        for (bool given : {false, true}) {
+            const char *how = given ? ", first page given" : "";
+            QTest::addRow("ascending%s", how) << "1,2,3,4,5,6,7" << 3 << given;
+            QTest::addRow("stored backwards%s", how) << "7,6,5,4,3,2,1" << 2 << given;
+            QTest::addRow("ties across pages%s", how) << "5,5,5,5,5,1,9,5" << 2 << given;
+            QTest::addRow("all tie%s", how) << "4,4,4,4,4" << 1 << given;
+            QTest::addRow("nulls first%s", how) << "3,NULL,1,NULL,NULL,2" << 2 << given;
+            QTest::addRow("text and real ids%s", how) << "'b',2.5,1,'a',NULL,2,'a'" << 2 << given;
+            QTest::addRow("one page exactly%s", how) << "1,2,3" << 3 << given;
+            QTest::addRow("a page larger than the table%s", how) << "2,1" << 5 << given;
+        }
     }
 
     void pagesHoldTheWholeOrder()
     {
         QFETCH(QString, ids);
         QFETCH(int, perPage);
+        QFETCH(bool, firstPageGiven);
         const QStringList values = ids.split(',');
         for (int i = 0; i < values.size(); ++i)
             QCOMPARE(m_db->mainExec(QStringLiteral("INSERT INTO dp_wall_scene (id, name, user_id, wall_id) "
@@ -138,7 +145,14 @@ private slots:
         QCOMPARE(whole.size(), values.size());
 
         ScenePages pages;
-        pages.reset(wallScenes(7), perPage);
+        if (firstPageGiven) {
+            std::vector<SceneInfo> first;
+            std::vector<SQLiteDB::SliceKey> keys;
+            QCOMPARE(wallScenes(7)(SQLiteDB::SliceKey(), perPage + 1, first, keys), 0);
+            pages.resetWithFirstPage(wallScenes(7), perPage, std::move(first), std::move(keys));
+        } else {
+            pages.reset(wallScenes(7), perPage);
+        }
         QList<QStringList> seen;
         QStringList joined;
         forever {
