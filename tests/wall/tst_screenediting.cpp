@@ -130,6 +130,18 @@ void doubleClick(UnitWindow *window)
     sendMouse(window, QEvent::MouseButtonDblClick, p, window->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton);
 }
 
+// "<source id> <stream>" of each window the sent commands open.
+QStringList openedWindows(const QStringList &sent)
+{
+    QStringList opened;
+    for (const QString &text : sent) {
+        const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+        if (o.value("cmd").toString() == "openwindow")
+            opened << QStringLiteral("%1 %2").arg(o.value("source_id").toString()).arg(o.value("stream").toInt());
+    }
+    return opened;
+}
+
 } // namespace
 
 class TestScreenEditing : public QObject
@@ -873,14 +885,7 @@ void TestScreenEditing::switchSourceByName()
     emit window->signalSwitchSource(name);
     QCOMPARE(prompts(), QStringList());
 
-    QStringList got;
-    const QStringList sent = drain().first();
-    for (const QString &text : sent) {
-        const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
-        if (o.value("cmd").toString() == "openwindow")
-            got << QStringLiteral("%1 %2").arg(o.value("source_id").toString()).arg(o.value("stream").toInt());
-    }
-    QCOMPARE(got, opened.isEmpty() ? QStringList() : QStringList{opened});
+    QCOMPARE(openedWindows(drain().first()), opened.isEmpty() ? QStringList() : QStringList{opened});
     const QStringList stored = m_db->mainRows("SELECT source_id || ' ' || stream_type FROM dp_wall_window");
     QCOMPARE(stored, QStringList{opened.isEmpty() ? QStringLiteral("enc-1 0") : opened});
 }
@@ -972,14 +977,7 @@ void TestScreenEditing::leftOutSourcesStayKnown()
     drain();
     emit window->signalSwitchSource(QString::fromLatin1(dropped));
     QCOMPARE(prompts(), QStringList());
-    QStringList opened;
-    const QStringList sent = drain().first();
-    for (const QString &text : sent) {
-        const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
-        if (o.value("cmd").toString() == "openwindow")
-            opened << o.value("source_id").toString();
-    }
-    QCOMPARE(opened, QStringList{QString::fromLatin1(dropped)});
+    QCOMPARE(openedWindows(drain().first()), QStringList{QString::fromLatin1(dropped) + " 0"});
 }
 
 #include "tst_screenediting.moc"
