@@ -166,7 +166,9 @@ void TXInfoWidget::loadNodes()
     m_table->clearContents();
     m_table->setRowCount(0);
     std::vector<InputNodeInfo> nodes;
-    SQLiteDB::InputTable().getSourceTableList(nodes);
+    SQLiteDB::readListedRows("TXInfoWidget", "encoder channels", nodes, [](int limit, std::vector<InputNodeInfo> &rows) {
+        SQLiteDB::InputTable().getSourceTableList(rows, limit);
+    });
     for (const InputNodeInfo &node : nodes)
         addRow(node);
     m_table->viewport()->update();

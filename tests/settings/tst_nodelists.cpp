@@ -374,6 +374,7 @@ private slots:
         constexpr int cap = SQLiteDB::kMaxListedRows;
         QTest::newRow("version list, ten") << "versions" << 10 << 0 << 10 << 0;
         QTest::newRow("version list, a million") << "versions" << 1000000 << 0 << cap << 1;
+        QTest::newRow("encoder version list, a million") << "encoder versions" << 0 << 1000000 << cap << 1;
         QTest::newRow("decoder choice, a million") << "decoders" << 1000000 << 0 << cap << 1;
         QTest::newRow("device choice, a million decoders") << "devices" << 1000000 << 10 << cap + 10 << 1;
         QTest::newRow("device choice, a million encoders") << "devices" << 10 << 1000000 << 10 + cap << 1;
@@ -390,28 +391,43 @@ private slots:
         const auto address = [](int table) {
             return QStringLiteral("'10.%1.' || (?1 / 256) || '.' || (?1 % 256)").arg(table);
         };
-        QVERIFY(TempDb::insertNumbered(m_fx.db->mainPath(),
-                                       QStringLiteral("INSERT INTO dp_output_id (id, ip, name, dev_type, dev_model, "
-                                                      "sort) VALUES (?1, %1, 'D' || ?1, 2, %2, ?1)")
-                                           .arg(address(1))
-                                           .arg(kDecoderModel),
-                                       1, decoders));
-        if (encoders > 0)
-            QVERIFY(TempDb::insertNumbered(m_fx.db->mainPath(),
-                                           QStringLiteral("INSERT INTO dp_source (id, dev_id, name, type, ip, sort) "
-                                                          "VALUES ('src-' || ?1, ?1, 'E' || ?1, 1, %1, ?1)")
-                                               .arg(address(2)),
-                                           1, encoders));
+        const auto store = [this](const QString &insert, int count) {
+            return count == 0 || TempDb::insertNumbered(m_fx.db->mainPath(), insert, 1, count);
+        };
+        QVERIFY(store(QStringLiteral("INSERT INTO dp_output_id (id, ip, name, dev_type, dev_model, sort) "
+                                     "VALUES (?1, %1, 'D' || ?1, 2, %2, ?1)")
+                          .arg(address(1))
+                          .arg(kDecoderModel),
+                      decoders));
+        // The encoder version list reads the encoder nodes, the device choice the sources.
+        QVERIFY(store(reader == "encoder versions"
+                          ? QStringLiteral("INSERT INTO dp_input_id (id, ip, dev_type, dev_model) VALUES (?1, %1, 1, %2)")
+                                .arg(address(2))
+                                .arg(kEncoderModel)
+                          : QStringLiteral("INSERT INTO dp_source (id, dev_id, name, type, ip, sort) "
+                                           "VALUES ('src-' || ?1, ?1, 'E' || ?1, 1, %1, ?1)")
+                                .arg(address(2)),
+                      encoders));
         LogCapture log;
         const quint64 before = SQLiteDB::Statement::rowsStepped();
         MoreSettingForm form;
         std::unique_ptr<QWidget> page;
         QStringList shown;
-        if (reader == "versions") {
-            auto *versions = new RXInfoWidget;
+        if (reader.contains("versions")) {
+            QWidget *versions = nullptr;
+            QTableWidget *table = nullptr;
+            if (reader == "versions") {
+                auto *decoders = new RXInfoWidget;
+                versions = decoders;
+                table = decoders->table();
+            } else {
+                auto *encoderNodes = new TXInfoWidget;
+                versions = encoderNodes;
+                table = encoderNodes->table();
+            }
             page.reset(versions);
-            for (int row = 0; row < versions->table()->rowCount(); ++row)
-                shown << versions->table()->item(row, 2)->text();
+            for (int row = 0; row < table->rowCount(); ++row)
+                shown << table->item(row, 2)->text();
         } else {
             NodeSubPage *choice = reader == "decoders" ? static_cast<NodeSubPage *>(new NodeOSDForm(&form))
                                                        : static_cast<NodeSubPage *>(new NodeRebootForm(&form));
@@ -426,10 +442,13 @@ private slots:
         QVERIFY2(read <= bound, qPrintable(QString::number(read)));
         QCOMPARE(shown.size(), built);
         // Decoders first, in list order from the first, then the encoders in table order.
-        QCOMPARE(shown.first(), QStringLiteral("10.1.0.1"));
         const int lastDecoder = std::min(decoders, cap);
-        QCOMPARE(shown.at(lastDecoder - 1), QStringLiteral("10.1.%1.%2").arg(lastDecoder / 256).arg(lastDecoder % 256));
-        if (reader == "devices") {
+        if (lastDecoder > 0) {
+            QCOMPARE(shown.first(), QStringLiteral("10.1.0.1"));
+            QCOMPARE(shown.at(lastDecoder - 1),
+                     QStringLiteral("10.1.%1.%2").arg(lastDecoder / 256).arg(lastDecoder % 256));
+        }
+        if (reader != "versions" && reader != "decoders") {
             const int lastEncoder = std::min(encoders, cap);
             QCOMPARE(shown.last(), QStringLiteral("10.2.%1.%2").arg(lastEncoder / 256).arg(lastEncoder % 256));
         }
