@@ -11,7 +11,7 @@ InputTable::InputTable() : m_table("dp_input_id"), m_sourceTable("dp_source"), m
 {
 }
 
-int InputTable::getSourceTableList(std::vector<InputNodeInfo> &out)
+int InputTable::getSourceTableList(std::vector<InputNodeInfo> &out, int limit)
 {
     DbOperation op;
     if (!op.isOpen())
@@ -21,11 +21,12 @@ int InputTable::getSourceTableList(std::vector<InputNodeInfo> &out)
     Statement query(op.db(), "SELECT n.id AS id, n.ip AS ip, n.dev_type AS dev_type, n.dev_model AS dev_model,"
                              " n.mac AS mac, n.version AS version, s.name AS name FROM " +
                                  quoted(m_table) + " AS n LEFT JOIN " + quoted(m_sourceTable) +
-                                 " AS s ON s.ip = n.ip ORDER BY s.sort ASC, n.rowid, s.rowid");
+                                 " AS s ON s.ip = n.ip ORDER BY s.sort ASC, n.rowid, s.rowid LIMIT ?");
     if (!query.isPrepared()) {
         DB_REPORT_PREPARE(query);
         return 8;
     }
+    query.bindInt(limit);
     int found = 0;
     while (query.step() == SQLITE_ROW) {
         InputNodeInfo node;

@@ -27,7 +27,8 @@ public:
     // Appends every node once per source of its address (with that source's name), or
     // once with an empty name when it has none, ordered by the source's sort (a node
     // without source first): 0 at least one row; 8 none or not prepared; 1 no database.
-    int getSourceTableList(std::vector<InputNodeInfo> &out);
+    // With a limit, the first `limit` of those rows.
+    int getSourceTableList(std::vector<InputNodeInfo> &out, int limit = -1);
     // Replaces the node of that address: 0; 4 the insert failed (the old row stays); 1.
     int inserNode(const InputNodeInfo &node);
     // 0; 5 the delete failed; 7 null ip; 1.

@@ -161,14 +161,22 @@ int SourceTable::getPage(const QString &text, const SliceKey &after, int limit, 
     return readNamed(__PRETTY_FUNCTION__, text.isEmpty() ? nullptr : &text, after, limit, out, &keys);
 }
 
-int SourceTable::getAll(std::vector<SourceInfo> &out, std::vector<std::int64_t> &tableOrder)
+int SourceTable::getFirst(int limit, std::vector<SourceInfo> &out, std::vector<std::int64_t> &tableOrder)
 {
-    return readList(__PRETTY_FUNCTION__, out, " ORDER BY sort ASC, name ASC", nullptr, &tableOrder);
+    // rowid closes the order, as getAll's slices close it, so rows that tie are cut alike.
+    return readList(__PRETTY_FUNCTION__, out, " ORDER BY sort ASC, name ASC, rowid LIMIT ?",
+                    [limit](Statement &query) { query.bindInt(limit); }, &tableOrder);
 }
 
 int SourceTable::getAllEncoder(std::vector<SourceInfo> &out)
 {
-    return readList(__PRETTY_FUNCTION__, out, " WHERE type = 1 ORDER BY rowid", nullptr);
+    return getFirstEncoders(-1, out);
+}
+
+int SourceTable::getFirstEncoders(int limit, std::vector<SourceInfo> &out)
+{
+    return readList(__PRETTY_FUNCTION__, out, " WHERE type = 1 ORDER BY rowid LIMIT ?",
+                    [limit](Statement &query) { query.bindInt(limit); });
 }
 
 int SourceTable::getList(std::vector<SourceInfo> &out, int type)
@@ -200,6 +208,12 @@ int SourceTable::getOne(const char *id, SourceInfo &out)
 int SourceTable::getOneByDevId(int devId, SourceInfo &out)
 {
     return readOne(" WHERE dev_id = ? ORDER BY rowid LIMIT 1", [&](Statement &query) { query.bindInt(devId); }, out);
+}
+
+int SourceTable::getOneByName(const char *name, SourceInfo &out)
+{
+    return readOne(" WHERE name = ? ORDER BY sort ASC, rowid LIMIT 1", [&](Statement &query) { query.bindText(name); },
+                   out);
 }
 
 int SourceTable::getAll(std::vector<DataQRM_Source_DevInfo> &out, int userId)

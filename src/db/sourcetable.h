@@ -34,16 +34,19 @@ public:
     // `limit` of them after `after`, appended with their keys (see PagedRows).
     int getPage(const QString &text, const SliceKey &after, int limit, std::vector<SourceInfo> &out,
                 std::vector<SliceKey> &keys);
-    // The same rows as getAll(out), and for each its place in table order (rowid): one
-    // read for a caller that also needs the encoders in table order.
-    int getAll(std::vector<SourceInfo> &out, std::vector<std::int64_t> &tableOrder);
-    // Encoder channels (type 1), in table order.
+    // The first `limit` rows of getAll(out), and for each its place in table order (rowid):
+    // one read for a caller that also needs the encoders in table order.
+    int getFirst(int limit, std::vector<SourceInfo> &out, std::vector<std::int64_t> &tableOrder);
+    // Encoder channels (type 1), in table order; the first `limit` of them.
     int getAllEncoder(std::vector<SourceInfo> &out);
+    int getFirstEncoders(int limit, std::vector<SourceInfo> &out);
     // Sources of one type, in table order.
     int getList(std::vector<SourceInfo> &out, int type);
     // 0 and out cleared, then filled; 8 not found (out untouched); 1.
     int getOne(const char *id, SourceInfo &out);
     int getOneByDevId(int devId, SourceInfo &out);
+    // The first source of that name in list order (sort, then name).
+    int getOneByName(const char *name, SourceInfo &out);
 
     // Full rows of the sources granted to the user, ordered by sort, then name.
     int getAll(std::vector<DataQRM_Source_DevInfo> &out, int userId);

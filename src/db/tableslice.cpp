@@ -2,6 +2,9 @@
 
 #include "db/dboperation.h"
 
+#include <QDebug>
+#include <QString>
+
 #include <sqlite3.h>
 
 #include <unordered_set>
@@ -228,6 +231,14 @@ bool moreRowsThan(const char *function, const std::string &select, const std::fu
         bind(statement);
     statement.bindInt(limit + 1);
     return statement.step() == SQLITE_ROW && statement.int64Value("n") > limit;
+}
+
+void reportRowsLeftOut(const char *who, const char *what, int cap)
+{
+    qWarning().noquote() << QStringLiteral("%1: more than %2 %3 are stored; the first %2 are read")
+                                .arg(QLatin1String(who))
+                                .arg(cap)
+                                .arg(QLatin1String(what));
 }
 
 } // namespace SQLiteDB

@@ -99,6 +99,28 @@ bool keepAtMost(std::vector<Row> &rows, int cap)
     return true;
 }
 
+// The rows a reader of a whole node table (the decoders, the encoders) takes at most: far
+// above any installation (a search adds at most 512 nodes), so only a table grown by other
+// hands is cut.
+constexpr int kMaxListedRows = 4096;
+
+// Writes "<who>: more than <cap> <what> are stored; the first <cap> are read".
+void reportRowsLeftOut(const char *who, const char *what, int cap);
+
+// The first kMaxListedRows rows of a node table in the reader's order: `read(limit, rows)`
+// appends at most `limit` rows and is asked for one more than are kept, so that one line
+// naming `who` and `what` says when more are stored. Tells whether rows were left out.
+template<class Row, class Read>
+bool readListedRows(const char *who, const char *what, std::vector<Row> &rows, Read read)
+{
+    rows.clear();
+    read(kMaxListedRows + 1, rows);
+    const bool cut = keepAtMost(rows, kMaxListedRows);
+    if (cut)
+        reportRowsLeftOut(who, what, kMaxListedRows);
+    return cut;
+}
+
 // The pages of an ordered table that a view shows one at a time: the rows of the current
 // page only, and the key each page visited since the reset starts after, so that paging
 // back shows what was shown before. A page read takes one row more than a page holds, to

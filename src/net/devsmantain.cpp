@@ -2,6 +2,7 @@
 
 #include "db/outputtable.h"
 #include "db/sourcetable.h"
+#include "db/tableslice.h"
 
 #include <QMutexLocker>
 
@@ -32,8 +33,14 @@ void DevsMantain::loadNodeList(int kind)
     // The serial is taken before the read: a write that lands after it is read next time.
     const std::uint64_t serial = SQLiteDB::OutputTable().writeSerial();
     if (!m_nodesRead || serial != m_nodeSerial) {
+        // The first nodes in list order, as many as the lists show: a table grown by other
+        // hands is cut, with one line for each read that cuts it.
         std::vector<OutputNode> nodes;
-        m_nodesRead = SQLiteDB::OutputTable().getTableList(nodes) == 0;
+        int rc = 0;
+        SQLiteDB::readListedRows("DevsMantain", "decoders", nodes, [&rc](int limit, std::vector<OutputNode> &rows) {
+            rc = SQLiteDB::OutputTable().getFirstNodes(limit, rows);
+        });
+        m_nodesRead = rc == 0;
         m_nodeSerial = serial;
         m_readStates.clear();
         m_readStates.reserve(int(nodes.size()));
@@ -74,10 +81,16 @@ void DevsMantain::loadEncoderList(int kind)
     if (!m_sourcesRead || serial != m_sourceSerial) {
         m_encoders.clear();
         m_sources.clear();
-        // One read: every source in its list order, the encoders among them in table
-        // order, the order the poll sends in.
+        // One read: the first sources in their list order, as many as the lists show, the
+        // encoders among them in table order, the order the poll sends in.
         std::vector<std::int64_t> tableOrder;
-        m_sourcesRead = SQLiteDB::SourceTable().getAll(m_sources, tableOrder) == 0;
+        int rc = 0;
+        m_sourcesLeftOut = SQLiteDB::readListedRows(
+            "DevsMantain", "sources", m_sources, [&rc, &tableOrder](int limit, std::vector<SourceInfo> &rows) {
+                rc = SQLiteDB::SourceTable().getFirst(limit, rows, tableOrder);
+            });
+        tableOrder.resize(m_sources.size());
+        m_sourcesRead = rc == 0;
         m_sourceSerial = serial;
         std::vector<size_t> encoders;
         for (size_t i = 0; i < m_sources.size(); ++i) {

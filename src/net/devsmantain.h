@@ -28,7 +28,9 @@ public:
     DevsMantain(DevsMantainProc *stateProc, DevsMantainJsonProc *encoderProc,
                 const DevsMantainTiming &timing = DevsMantainTiming(), QObject *parent = nullptr);
 
-    // The page manager passes which nodes to load; every list is loaded whole. A list
+    // The page manager passes which nodes to load. Each list takes the first
+    // SQLiteDB::kMaxListedRows rows of its table in list order, as the decoder and encoder
+    // lists show them, with one line for each read that leaves rows out. A list
     // whose table no statement of this process wrote since the last load is taken as it
     // was read then (see tableWriteSerial): a restart of the polls after a search that
     // stored nothing new reads no row. Each table is read once per load.
@@ -49,6 +51,8 @@ public:
     // Read in place by the views on the GUI thread, which keep the pointer.
     std::vector<SourceInfo> *sources() { return &m_sources; }
     const std::vector<SourceInfo> &encoders() const { return m_encoders; }
+    // Whether the last read of the sources left stored sources out of sources().
+    bool sourcesLeftOut() const { return m_sourcesLeftOut; }
 
 signals:
     void updateDevsState(QVector<DevNetState> &states);
@@ -88,6 +92,7 @@ private:
     bool m_nodesRead = false;
     std::uint64_t m_nodeSerial = 0;
     bool m_sourcesRead = false;
+    bool m_sourcesLeftOut = false;
     std::uint64_t m_sourceSerial = 0;
     QTimer m_stateTimer;
     bool m_stateStopped = true;

@@ -4,6 +4,7 @@
 #include "core/uidata.h"
 #include "db/outputtable.h"
 #include "db/sourcetable.h"
+#include "db/tableslice.h"
 #include "net/nodecommand.h"
 #include "settings/logoform.h"
 #include "settings/nodeserialform.h"
@@ -297,14 +298,14 @@ void NodeSubPage::onBack()
     emit signalExit();
 }
 
-void NodeSubPage::addNodeRow(const QString &name, const QString &ip, bool unique)
+void NodeSubPage::addNodeRow(const QString &name, const QString &ip, QSet<QString> *listedIps)
 {
     if (!m_checkList)
         return;
-    if (unique) {
-        for (int i = 0; i < m_checkList->count(); ++i)
-            if (m_checkList->item(i)->data(Qt::UserRole).toString() == ip)
-                return;
+    if (listedIps) {
+        if (listedIps->contains(ip))
+            return;
+        listedIps->insert(ip);
     }
     auto *item = new QListWidgetItem(m_checkList);
     item->setSizeHint(QSize(0, kRowHeight));
@@ -319,21 +320,27 @@ void NodeSubPage::addNodeRow(const QString &name, const QString &ip, bool unique
     m_checkList->setItemWidget(item, rowWidget);
 }
 
-void NodeSubPage::fillDecoders(bool unique)
+void NodeSubPage::fillDecoders(QSet<QString> *listedIps)
 {
+    // As many decoders (and encoders) as the decoder and encoder lists show.
     std::vector<OutputNode> decoders;
-    SQLiteDB::OutputTable().getTableList(decoders);
+    SQLiteDB::readListedRows("NodeSubPage", "decoders", decoders, [](int limit, std::vector<OutputNode> &rows) {
+        SQLiteDB::OutputTable().getFirstNodes(limit, rows);
+    });
     for (const OutputNode &node : decoders)
-        addNodeRow(textOf(node.name), textOf(node.ip), unique);
+        addNodeRow(textOf(node.name), textOf(node.ip), listedIps);
 }
 
 void NodeSubPage::fillDevices()
 {
-    fillDecoders(true);
+    QSet<QString> listedIps;
+    fillDecoders(&listedIps);
     std::vector<SourceInfo> encoders;
-    SQLiteDB::SourceTable().getAllEncoder(encoders);
+    SQLiteDB::readListedRows("NodeSubPage", "encoders", encoders, [](int limit, std::vector<SourceInfo> &rows) {
+        SQLiteDB::SourceTable().getFirstEncoders(limit, rows);
+    });
     for (const SourceInfo &source : encoders)
-        addNodeRow(textOf(source.name), textOf(source.ip), true);
+        addNodeRow(textOf(source.name), textOf(source.ip), &listedIps);
 }
 
 QStringList NodeSubPage::checkedIps() const

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -76,11 +77,13 @@ public:
     QListWidget *checkList() const { return m_checkList; }
     // The IPs of the checked rows, in list order, empty ones left out.
     QStringList checkedIps() const;
-    // Adds one unchecked row; with unique, an IP that already has a row is skipped.
-    void addNodeRow(const QString &name, const QString &ip, bool unique = false);
+    // Adds one unchecked row; with listedIps, an IP already in it is skipped and a new one
+    // is added to it.
+    void addNodeRow(const QString &name, const QString &ip, QSet<QString> *listedIps = nullptr);
     // One row per decoder in list order; the device list follows them with one row per
-    // encoder channel source, each IP once.
-    void fillDecoders(bool unique = false);
+    // encoder channel source in table order, each IP once. Each table gives at most
+    // SQLiteDB::kMaxListedRows rows, as the decoder and encoder lists show.
+    void fillDecoders(QSet<QString> *listedIps = nullptr);
     void fillDevices();
 
 signals:

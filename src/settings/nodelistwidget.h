@@ -36,9 +36,6 @@ public:
     ~NodeListWidget() override;
 
     static constexpr int kRowHeight = 48;
-    // The rows a list reads and builds when it opens: far above any installation (a search
-    // adds at most 512 nodes), so only a table grown by other hands is cut.
-    static constexpr int kMaxListedRows = 4096;
     enum Column { CheckColumn = 0, NumberColumn, IdColumn, IpColumn, NameColumn, ButtonColumn };
 
     QTableWidget *table() const { return m_table; }
@@ -89,8 +86,8 @@ protected:
     virtual void onMoveRow(int row, int step) = 0;
 
     // Reads the stored rows the list shows through `read(limit, rows)`, at most
-    // kMaxListedRows of them in the reader's order, with one line naming `what` when more
-    // are stored; rowsLeftOut() tells it afterwards.
+    // SQLiteDB::kMaxListedRows of them in the reader's order, with one line naming `what`
+    // when more are stored; rowsLeftOut() tells it afterwards.
     template<class Row, class Read>
     std::vector<Row> readListed(const char *what, Read read);
     bool rowsLeftOut() const { return m_rowsLeftOut; }
@@ -117,13 +114,7 @@ template<class Row, class Read>
 std::vector<Row> NodeListWidget::readListed(const char *what, Read read)
 {
     std::vector<Row> rows;
-    read(kMaxListedRows + 1, rows);
-    m_rowsLeftOut = SQLiteDB::keepAtMost(rows, kMaxListedRows);
-    if (m_rowsLeftOut)
-        qWarning().noquote() << QStringLiteral("%1: more than %2 %3 are stored; the first %2 are listed")
-                                    .arg(QLatin1String(metaObject()->className()))
-                                    .arg(kMaxListedRows)
-                                    .arg(QLatin1String(what));
+    m_rowsLeftOut = SQLiteDB::readListedRows(metaObject()->className(), what, rows, read);
     return rows;
 }
 

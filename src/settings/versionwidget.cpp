@@ -5,6 +5,7 @@
 #include "db/inputtable.h"
 #include "db/outputtable.h"
 #include "db/sourcetable.h"
+#include "db/tableslice.h"
 #include "settings/nodelistwidget.h"
 #include "settings/systemsettingform.h"
 #include "widgets/sorttableitems.h"
@@ -112,7 +113,9 @@ void RXInfoWidget::loadNodes()
     m_table->clearContents();
     m_table->setRowCount(0);
     std::vector<OutputNode> nodes;
-    SQLiteDB::OutputTable().getTableList(nodes);
+    SQLiteDB::readListedRows("RXInfoWidget", "decoders", nodes, [](int limit, std::vector<OutputNode> &rows) {
+        SQLiteDB::OutputTable().getFirstNodes(limit, rows);
+    });
     for (const OutputNode &node : nodes)
         addRow(node);
 }
@@ -163,7 +166,9 @@ void TXInfoWidget::loadNodes()
     m_table->clearContents();
     m_table->setRowCount(0);
     std::vector<InputNodeInfo> nodes;
-    SQLiteDB::InputTable().getSourceTableList(nodes);
+    SQLiteDB::readListedRows("TXInfoWidget", "encoder channels", nodes, [](int limit, std::vector<InputNodeInfo> &rows) {
+        SQLiteDB::InputTable().getSourceTableList(rows, limit);
+    });
     for (const InputNodeInfo &node : nodes)
         addRow(node);
     m_table->viewport()->update();

@@ -5,6 +5,8 @@
 #include "base/logtext.h"
 #include "base/picturecheck.h"
 #include "core/globaldata.h"
+#include "db/sourcetable.h"
+#include "net/devsmantain.h"
 #include "net/projectpackage.h"
 
 #include <QDebug>
@@ -30,16 +32,38 @@ bool findFirst(const std::vector<SourceInfo> *sources, const std::function<bool(
     return false;
 }
 
+// The stored source `read` finds, for a list that is the poller's and was cut.
+bool findLeftOut(const std::vector<SourceInfo> *sources, const std::function<int(SourceInfo &)> &read,
+                 SourceInfo *out)
+{
+    DevsMantain *poller = DevsMantain::instance();
+    if (!sources || sources != poller->sources() || !poller->sourcesLeftOut())
+        return false;
+    SourceInfo found;
+    std::memset(&found, 0, sizeof found);
+    if (read(found) != 0)
+        return false;
+    if (out)
+        *out = found;
+    return true;
+}
+
 } // namespace
 
 bool findSourceById(const std::vector<SourceInfo> *sources, const QString &sourceId, SourceInfo *out)
 {
-    return findFirst(sources, [&](const SourceInfo &s) { return fieldText(s.id) == sourceId; }, out);
+    return findFirst(sources, [&](const SourceInfo &s) { return fieldText(s.id) == sourceId; }, out)
+           || findLeftOut(sources, [&](SourceInfo &found) {
+                  return SQLiteDB::SourceTable().getOne(sourceId.toUtf8().constData(), found);
+              }, out);
 }
 
 bool findSourceByName(const std::vector<SourceInfo> *sources, const QString &sourceName, SourceInfo *out)
 {
-    return findFirst(sources, [&](const SourceInfo &s) { return fieldText(s.name) == sourceName; }, out);
+    return findFirst(sources, [&](const SourceInfo &s) { return fieldText(s.name) == sourceName; }, out)
+           || findLeftOut(sources, [&](SourceInfo &found) {
+                  return SQLiteDB::SourceTable().getOneByName(sourceName.toUtf8().constData(), found);
+              }, out);
 }
 
 bool loadUserPicture(const QString &clientPicPath, const QString &owner, QImage *out, QString *resolvedPath)

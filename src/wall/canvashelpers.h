@@ -13,7 +13,9 @@ namespace CanvasHelpers {
 
 // Copies the first source of sources (the known sources, DevsMantain's list read in
 // place, unless a test gives its own) whose id text is sourceId, or whose name is
-// sourceName, into out (when given); false when none is or sources is null.
+// sourceName, into out (when given); false when none is or sources is null. When the
+// poller's read of the sources left stored ones out, a source missing from its list is
+// looked up in the table: every stored source stays known.
 bool findSourceById(const std::vector<SourceInfo> *sources, const QString &sourceId, SourceInfo *out);
 bool findSourceByName(const std::vector<SourceInfo> *sources, const QString &sourceName, SourceInfo *out);
 

@@ -6,11 +6,13 @@
 #include "core/globaldata.h"
 #include "core/uidata.h"
 #include "db/wallwindowtable.h"
+#include "wall/canvashelpers.h"
 #include "wall/unitwindow.h"
 
 #include <QDebug>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -257,8 +259,13 @@ void Screen::onWinSwitchSrc(QString name)
     if (index < 0 || !encoderSources)
         return;
     const int sourceMode = UIData::instance()->getSourceMode();
-    // A copy: a replacement may reach code that refreshes the known sources.
-    const std::vector<SourceInfo> sources = *encoderSources;
+    // A copy: a replacement may reach code that refreshes the known sources. A source the
+    // poller's list left out is found in the table.
+    std::vector<SourceInfo> sources = *encoderSources;
+    SourceInfo leftOut;
+    if (std::none_of(sources.begin(), sources.end(), [&](const SourceInfo &s) { return fieldText(s.name) == name; })
+        && CanvasHelpers::findSourceByName(encoderSources, name, &leftOut))
+        sources.assign(1, leftOut);
     for (SourceInfo source : sources) {
         if (fieldText(source.name) != name)
             continue;

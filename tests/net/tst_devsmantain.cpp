@@ -4,6 +4,8 @@
 #include "core/uidata.h"
 #include "db/outputtable.h"
 #include "db/sourcetable.h"
+#include "db/dboperation.h"
+#include "db/tableslice.h"
 #include "db/usertable.h"
 #include "net/devsmantain.h"
 #include "net/devsmantainproc.h"
@@ -13,6 +15,7 @@
 #include "fakenode.h"
 #include "guiprobe.h"
 #include "hangguard.h"
+#include "logcapture.h"
 #include "netns.h"
 #include "sourcerows.h"
 #include "threadcpu.h"
@@ -212,13 +215,14 @@ private slots:
         const qint64 loadUs = threadCpuUs() - loadStartUs;
         probe.stop();
 
+        // The lists take the first of them.
         UdpPollProc &proc = encoders ? static_cast<UdpPollProc &>(encoderProc) : stateProc;
         const std::vector<QString> ips = proc.ipList();
-        QCOMPARE(int(ips.size()), kCount);
+        QCOMPARE(int(ips.size()), SQLiteDB::kMaxListedRows);
         QCOMPARE(ips.front(), QStringLiteral("10.0.0.1"));
-        QCOMPARE(ips.back(), QStringLiteral("10.0.195.80"));
+        QCOMPARE(ips.back(), QStringLiteral("10.0.16.0"));
         if (!encoders)
-            QCOMPARE(poller.nodeStates().size(), kCount);
+            QCOMPARE(poller.nodeStates().size(), SQLiteDB::kMaxListedRows);
         const QString figures = QStringLiteral("load %1 ms, reads %2 ms of GUI thread CPU, GUI held %3 ms")
                                     .arg(loadUs / 1000)
                                     .arg(readUs / 1000)
@@ -227,6 +231,115 @@ private slots:
         // The GUI thread spent on the load a few times the reads, not thousands of times
         // (20 ms for the event loop's own turns while it waited).
         QVERIFY2(loadUs <= 4 * readUs + 20000, qPrintable(figures));
+    }
+
+    // However many nodes are stored, each list takes as many as the decoder and encoder
+    // lists show, the first in their order (the encoders among the first sources, in
+    // table order), reading about that many rows; each read that leaves rows out says so
+    // once, and a reload of a table nothing wrote reads and says nothing. A reply from a
+    // polled encoder still updates its source.
+    void storedNodesCostTheCap_data()
+    {
+        QTest::addColumn<bool>("encoders");
+        QTest::addColumn<int>("stored");
+        for (bool encoders : {false, true}) {
+            const char *list = encoders ? "encoders" : "decoders";
+            QTest::addRow("%s, ten", list) << encoders << 10;
+            QTest::addRow("%s, a million", list) << encoders << 1000000;
+        }
+    }
+    void storedNodesCostTheCap()
+    {
+        QFETCH(bool, encoders);
+        QFETCH(int, stored);
+        constexpr int cap = SQLiteDB::kMaxListedRows;
+        // Node i on 10.0.x.y; the encoders stored in reverse of their list order, so that
+        // the cut follows the list order and the poll the table order.
+        const QString address = QStringLiteral("'10.0.' || (?1 / 256) || '.' || (?1 % 256)");
+        if (encoders) {
+            QVERIFY(TempDb::insertNumbered(m_db->mainPath(),
+                                           "INSERT INTO dp_source (id, name, type, ip, sort) VALUES ('enc-' || ?1, "
+                                           "'encoder', 1, " + address + ", -?1)",
+                                           1, stored));
+        } else {
+            QVERIFY(TempDb::insertNumbered(m_db->mainPath(),
+                                           "INSERT INTO dp_output_id (id, ip, name, sort) VALUES (?1, " + address
+                                               + ", 'decoder', ?1)",
+                                           1, stored));
+        }
+        DevsMantainProc stateProc(fastTiming());
+        DevsMantainJsonProc encoderProc(fastTiming());
+        DevsMantain poller(&stateProc, &encoderProc, fastTiming());
+        UdpPollProc &proc = encoders ? static_cast<UdpPollProc &>(encoderProc) : stateProc;
+        const auto load = [&] {
+            if (encoders)
+                poller.loadEncoderList(-1);
+            else
+                poller.loadNodeList(-1);
+        };
+        const auto ip = [](int i) { return QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256); };
+
+        LogCapture log;
+        quint64 before = SQLiteDB::Statement::rowsStepped();
+        load();
+        const quint64 read = SQLiteDB::Statement::rowsStepped() - before;
+        QVERIFY2(read <= quint64(cap) + 1 + 16, qPrintable(QString::number(read)));
+        const int polled = std::min(stored, cap);
+        const std::vector<QString> ips = proc.ipList();
+        QCOMPARE(int(ips.size()), polled);
+        // Decoders: the first by sort. Encoders: the last stored come first in the list, and
+        // are polled in table order.
+        const int first = encoders ? stored - polled + 1 : 1;
+        QCOMPARE(ips.front(), ip(first));
+        QCOMPARE(ips.back(), ip(first + polled - 1));
+        if (encoders) {
+            QCOMPARE(int(poller.sources()->size()), polled);
+            QCOMPARE(int(poller.encoders().size()), polled);
+            QCOMPARE(poller.sourcesLeftOut(), stored > cap);
+        } else {
+            QCOMPARE(poller.nodeStates().size(), polled);
+            QCOMPARE(poller.lastStates().size(), polled);
+        }
+        const int lines = stored > cap ? 1 : 0;
+        QCOMPARE(log.count("are stored; the first"), lines);
+
+        // Nothing written: taken as read.
+        before = SQLiteDB::Statement::rowsStepped();
+        load();
+        QCOMPARE(SQLiteDB::Statement::rowsStepped() - before, quint64(0));
+        QCOMPARE(log.count("are stored; the first"), lines);
+        QCOMPARE(int(proc.ipList().size()), polled);
+
+        // Written: read again, and said again.
+        if (encoders)
+            addEncoder("enc-new", nodeIp(30));
+        else
+            addDecoder(nodeIp(30), stored + 1);
+        load();
+        QCOMPARE(log.count("are stored; the first"), 2 * lines);
+        QCOMPARE(int(proc.ipList().size()), std::min(stored + 1, cap));
+
+        if (encoders) {
+            // The attributes of the last polled encoder come back changed.
+            poller.startEncoderPoll();
+            AllVencAttrNode node;
+            std::strncpy(node.ip, ips.back().toLatin1().constData(), sizeof node.ip - 1);
+            node.width = 1280;
+            node.height = 720;
+            node.fps = 25;
+            node.sub_width = 640;
+            node.sub_height = 360;
+            poller.onEncoderSourceAttr(node);
+            poller.stopEncoderPoll();
+            QCOMPARE(m_db->mainRows(QStringLiteral("SELECT width || 'x' || height || '@' || fps FROM dp_source "
+                                                   "WHERE ip = '%1'")
+                                        .arg(ips.back())),
+                     QStringList{"1280x720@25"});
+            const QByteArray lastIp = ips.back().toLatin1();
+            const std::vector<SourceInfo> &sources = *poller.sources();
+            QVERIFY(std::any_of(sources.begin(), sources.end(),
+                                [&](const SourceInfo &s) { return lastIp == s.ip && s.width == 1280; }));
+        }
     }
 
     // A reload reads a table only when a statement of this process wrote it since the last
@@ -309,9 +422,9 @@ private slots:
 
     // One poll cycle's cost on the GUI thread grows with the nodes, not with their square:
     // the replies of a fake poll (queued from another thread, as the receive worker sends
-    // them) and the cycle's end over 100,000 nodes cost about 100 times a cycle over 1,000
-    // nodes of the same run. Each reply and each node at the end used to be a search of the
-    // whole list: seconds of frozen GUI per cycle.
+    // them) and the cycle's end over 4,000 nodes (about as many as a list takes) cost about
+    // 100 times a cycle over 40 nodes of the same run. Each reply and each node at the end
+    // used to be a search of the whole list: seconds of frozen GUI per cycle.
     void pollCycleScalesLinearly_data()
     {
         QTest::addColumn<bool>("encoders");
@@ -327,7 +440,7 @@ private slots:
             return -1;
         };
         // The median cycle; a cycle above budgetUs ends the run (a search per node took
-        // a minute per cycle of 100,000).
+        // a minute per cycle of 100,000 nodes).
         const auto cycleCost = [&](int count, int cycles, qint64 budgetUs) -> qint64 {
             QVector<qint64> costs;
             const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
@@ -437,18 +550,18 @@ private slots:
             return median(costs);
         };
 
-        const qint64 small = cycleCost(1000, 5, std::numeric_limits<qint64>::max());
+        const qint64 small = cycleCost(40, 5, std::numeric_limits<qint64>::max());
         QVERIFY2(small >= 0, qPrintable(failure));
         // 100 times the nodes: about 100 times the cost (a cold cache and a loaded machine
         // make it up to a few hundred); a search per node makes it 10,000. The bound sits
         // between the two.
         const qint64 bound = 1000 * qMax<qint64>(small, 1);
-        const qint64 large = cycleCost(100000, 3, bound);
+        const qint64 large = cycleCost(4000, 3, bound);
         QVERIFY2(large >= 0, qPrintable(failure));
-        qInfo("GUI thread CPU per cycle: 1,000 nodes %.2f ms, 100,000 nodes %.2f ms (x%.0f)", small / 1000.0,
+        qInfo("GUI thread CPU per cycle: 40 nodes %.2f ms, 4,000 nodes %.2f ms (x%.0f)", small / 1000.0,
               large / 1000.0, double(large) / qMax<qint64>(small, 1));
         QVERIFY2(large < bound,
-                 qPrintable(QStringLiteral("1,000 nodes %1 us, 100,000 nodes %2 us").arg(small).arg(large)));
+                 qPrintable(QStringLiteral("40 nodes %1 us, 4,000 nodes %2 us").arg(small).arg(large)));
     }
 
     void addIpKeepsOneOfEach()

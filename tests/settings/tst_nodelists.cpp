@@ -13,9 +13,11 @@
 #include "net/searchworker.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
+#include "settings/moresettingform.h"
 #include "settings/rxwidget.h"
 #include "settings/settinglayout.h"
 #include "settings/txwidget.h"
+#include "settings/versionwidget.h"
 #include "widgets/loading.h"
 #include "widgets/maskwidget.h"
 
@@ -36,6 +38,7 @@
 #include <QHeaderView>
 #include <QJsonObject>
 #include <QInputDialog>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -314,7 +317,7 @@ private slots:
     {
         QFETCH(bool, encoders);
         QFETCH(int, stored);
-        constexpr int cap = NodeListWidget::kMaxListedRows;
+        constexpr int cap = SQLiteDB::kMaxListedRows;
         const QString known = at(250);
         const QString table = encoders ? "dp_source" : "dp_output_id";
         if (encoders) {
@@ -356,6 +359,100 @@ private slots:
         QCOMPARE(list->table()->rowCount(), shown + 1);
         QCOMPARE(list->table()->item(shown, NodeListWidget::IdColumn)->text(), QString::number(stored + 1));
         QCOMPARE(rows("SELECT count(*) FROM " + table), QStringList{QString::number(stored + 1)});
+    }
+
+    // The other readers of the node tables in the settings window (the decoder version
+    // list, the node choice of the more-settings pages) take as many rows as the lists,
+    // in the same order, and say once that they left some out.
+    void otherReadersCostTheCap_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<int>("decoders");
+        QTest::addColumn<int>("encoders");
+        QTest::addColumn<int>("built");
+        QTest::addColumn<int>("lines");
+        constexpr int cap = SQLiteDB::kMaxListedRows;
+        QTest::newRow("version list, ten") << "versions" << 10 << 0 << 10 << 0;
+        QTest::newRow("version list, a million") << "versions" << 1000000 << 0 << cap << 1;
+        QTest::newRow("encoder version list, a million") << "encoder versions" << 0 << 1000000 << cap << 1;
+        QTest::newRow("decoder choice, a million") << "decoders" << 1000000 << 0 << cap << 1;
+        QTest::newRow("device choice, a million decoders") << "devices" << 1000000 << 10 << cap + 10 << 1;
+        QTest::newRow("device choice, a million encoders") << "devices" << 10 << 1000000 << 10 + cap << 1;
+    }
+    void otherReadersCostTheCap()
+    {
+        QFETCH(QString, reader);
+        QFETCH(int, decoders);
+        QFETCH(int, encoders);
+        QFETCH(int, built);
+        QFETCH(int, lines);
+        constexpr int cap = SQLiteDB::kMaxListedRows;
+        // Each node on its own address, decoders on 10.1.x.y and encoders on 10.2.x.y.
+        const auto address = [](int table) {
+            return QStringLiteral("'10.%1.' || (?1 / 256) || '.' || (?1 % 256)").arg(table);
+        };
+        const auto store = [this](const QString &insert, int count) {
+            return count == 0 || TempDb::insertNumbered(m_fx.db->mainPath(), insert, 1, count);
+        };
+        QVERIFY(store(QStringLiteral("INSERT INTO dp_output_id (id, ip, name, dev_type, dev_model, sort) "
+                                     "VALUES (?1, %1, 'D' || ?1, 2, %2, ?1)")
+                          .arg(address(1))
+                          .arg(kDecoderModel),
+                      decoders));
+        // The encoder version list reads the encoder nodes, the device choice the sources.
+        QVERIFY(store(reader == "encoder versions"
+                          ? QStringLiteral("INSERT INTO dp_input_id (id, ip, dev_type, dev_model) VALUES (?1, %1, 1, %2)")
+                                .arg(address(2))
+                                .arg(kEncoderModel)
+                          : QStringLiteral("INSERT INTO dp_source (id, dev_id, name, type, ip, sort) "
+                                           "VALUES ('src-' || ?1, ?1, 'E' || ?1, 1, %1, ?1)")
+                                .arg(address(2)),
+                      encoders));
+        LogCapture log;
+        const quint64 before = SQLiteDB::Statement::rowsStepped();
+        MoreSettingForm form;
+        std::unique_ptr<QWidget> page;
+        QStringList shown;
+        if (reader.contains("versions")) {
+            QWidget *versions = nullptr;
+            QTableWidget *table = nullptr;
+            if (reader == "versions") {
+                auto *decoders = new RXInfoWidget;
+                versions = decoders;
+                table = decoders->table();
+            } else {
+                auto *encoderNodes = new TXInfoWidget;
+                versions = encoderNodes;
+                table = encoderNodes->table();
+            }
+            page.reset(versions);
+            for (int row = 0; row < table->rowCount(); ++row)
+                shown << table->item(row, 2)->text();
+        } else {
+            NodeSubPage *choice = reader == "decoders" ? static_cast<NodeSubPage *>(new NodeOSDForm(&form))
+                                                       : static_cast<NodeSubPage *>(new NodeRebootForm(&form));
+            page.reset(choice);
+            for (int row = 0; row < choice->checkList()->count(); ++row)
+                shown << choice->checkList()->item(row)->data(Qt::UserRole).toString();
+        }
+        const quint64 read = SQLiteDB::Statement::rowsStepped() - before;
+        // Each table read takes one row more than it keeps; the pages read a few rows of
+        // their own.
+        const quint64 bound = quint64(decoders > cap || encoders > cap ? 2 : 1) * (cap + 1) + 64;
+        QVERIFY2(read <= bound, qPrintable(QString::number(read)));
+        QCOMPARE(shown.size(), built);
+        // Decoders first, in list order from the first, then the encoders in table order.
+        const int lastDecoder = std::min(decoders, cap);
+        if (lastDecoder > 0) {
+            QCOMPARE(shown.first(), QStringLiteral("10.1.0.1"));
+            QCOMPARE(shown.at(lastDecoder - 1),
+                     QStringLiteral("10.1.%1.%2").arg(lastDecoder / 256).arg(lastDecoder % 256));
+        }
+        if (reader != "versions" && reader != "decoders") {
+            const int lastEncoder = std::min(encoders, cap);
+            QCOMPARE(shown.last(), QStringLiteral("10.2.%1.%2").arg(lastEncoder / 256).arg(lastEncoder % 256));
+        }
+        QCOMPARE(log.count("are stored; the first"), lines);
     }
 
     // A reply found by broadcast is asked by broadcast, through the search worker.

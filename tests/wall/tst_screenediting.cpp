@@ -10,6 +10,7 @@
 #include "db/wallnodetable.h"
 #include "db/walltable.h"
 #include "db/wallwindowtable.h"
+#include "db/tableslice.h"
 #include "net/devsmantain.h"
 #include "net/synctcpjsondataprocmanager.h"
 #include "wall/commandmirror.h"
@@ -34,6 +35,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <cstring>
@@ -128,6 +130,18 @@ void doubleClick(UnitWindow *window)
     sendMouse(window, QEvent::MouseButtonDblClick, p, window->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton);
 }
 
+// "<source id> <stream>" of each window the sent commands open.
+QStringList openedWindows(const QStringList &sent)
+{
+    QStringList opened;
+    for (const QString &text : sent) {
+        const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+        if (o.value("cmd").toString() == "openwindow")
+            opened << QStringLiteral("%1 %2").arg(o.value("source_id").toString()).arg(o.value("stream").toInt());
+    }
+    return opened;
+}
+
 } // namespace
 
 class TestScreenEditing : public QObject
@@ -162,6 +176,7 @@ private slots:
     void withoutStreamBalancing();
     void switchSourceByName_data();
     void switchSourceByName();
+    void leftOutSourcesStayKnown();
     void sourceDroppedOnAWindow();
     void dragReachesNodesAndManagementNode();
 
@@ -870,14 +885,7 @@ void TestScreenEditing::switchSourceByName()
     emit window->signalSwitchSource(name);
     QCOMPARE(prompts(), QStringList());
 
-    QStringList got;
-    const QStringList sent = drain().first();
-    for (const QString &text : sent) {
-        const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
-        if (o.value("cmd").toString() == "openwindow")
-            got << QStringLiteral("%1 %2").arg(o.value("source_id").toString()).arg(o.value("stream").toInt());
-    }
-    QCOMPARE(got, opened.isEmpty() ? QStringList() : QStringList{opened});
+    QCOMPARE(openedWindows(drain().first()), opened.isEmpty() ? QStringList() : QStringList{opened});
     const QStringList stored = m_db->mainRows("SELECT source_id || ' ' || stream_type FROM dp_wall_window");
     QCOMPARE(stored, QStringList{opened.isEmpty() ? QStringLiteral("enc-1 0") : opened});
 }
@@ -937,4 +945,39 @@ void TestScreenEditing::dragReachesNodesAndManagementNode()
 }
 
 VELSTRO_ISOLATED_TEST_MAIN(TestScreenEditing, QApplication)
+// More sources stored than the poller's list takes: a source it left out is still known.
+// A stored window of it is restored, and a drop of its name switches a window to it.
+void TestScreenEditing::leftOutSourcesStayKnown()
+{
+    constexpr int cap = SQLiteDB::kMaxListedRows;
+    QVERIFY(TempDb::insertNumbered(
+        m_db->mainPath(),
+        "INSERT INTO dp_source (id, dev_id, name, type, ip, width, height, fps, sub_width, sub_height, media_url, "
+        "sub_media_url, b_audio, sort) VALUES ('src-' || ?1, 30, 'src-' || ?1, 1, '10.0.0.7', 1920, 1080, 30, 640, "
+        "360, 'rtsp://10.0.0.7/src-' || ?1 || '/main', 'rtsp://10.0.0.7/src-' || ?1 || '/sub', 1, ?1)",
+        1, cap + 10));
+    DevsMantain *poller = DevsMantain::instance();
+    const auto uncut = qScopeGuard([this, poller] {
+        // A new database counts as written: the cases after start from an uncut list.
+        m_db.reset();
+        m_db.reset(new FreshDb);
+        poller->loadEncoderList(-1);
+    });
+    poller->loadEncoderList(-1);
+    QVERIFY(poller->sourcesLeftOut());
+    QCOMPARE(int(poller->sources()->size()), cap);
+    const QByteArray restored = "src-" + QByteArray::number(cap + 5);
+    const QByteArray dropped = "src-" + QByteArray::number(cap + 7);
+
+    Screen screen;
+    loadWall(screen, {{1, QRect(0, 0, 1920, 1080), 1, restored.constData()}});
+    UnitWindow *window = windowOf(screen, 1);
+    QVERIFY(window);
+    QCOMPARE(QByteArray(window->sourceInfo.id), restored);
+    drain();
+    emit window->signalSwitchSource(QString::fromLatin1(dropped));
+    QCOMPARE(prompts(), QStringList());
+    QCOMPARE(openedWindows(drain().first()), QStringList{QString::fromLatin1(dropped) + " 0"});
+}
+
 #include "tst_screenediting.moc"
