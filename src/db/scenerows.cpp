@@ -269,25 +269,34 @@ int renameScene(const std::string &sceneTable, int wallId, int sceneId, const ch
 bool readSceneWindows(const char *function, const std::string &table, bool withIp, const std::string &tail,
                       const std::function<void(Statement &)> &bind, std::vector<SceneWindowInfo> &out)
 {
-    DbOperation op;
-    if (!op.isOpen())
-        return false;
-    Statement query(op.db(), "SELECT scene_id, " + windowColumns(withIp) + " FROM " + quoted(table) + tail);
-    if (!query.isPrepared()) {
-        report(function, __LINE__, "SQL:%s\n", query.sql());
-        return true;
-    }
-    bind(query);
-    while (query.step() == SQLITE_ROW) {
-        SceneWindowInfo window;
-        std::memset(&window, 0, sizeof window);
-        window.scene_id = query.intValue("scene_id");
-        readWindowInfo(query, window);
-        if (withIp)
-            query.textValue("ip", window.ip, sizeof window.ip);
-        out.push_back(window);
-    }
-    return true;
+    bool opened = true;
+    std::vector<SceneWindowInfo> windows;
+    readListedRows("a saved scene", "windows", windows, [&](int limit, std::vector<SceneWindowInfo> &rows) {
+        DbOperation op;
+        if (!op.isOpen()) {
+            opened = false;
+            return;
+        }
+        Statement query(op.db(), "SELECT scene_id, " + windowColumns(withIp) + " FROM " + quoted(table) + tail +
+                                     " LIMIT ?");
+        if (!query.isPrepared()) {
+            report(function, __LINE__, "SQL:%s\n", query.sql());
+            return;
+        }
+        bind(query);
+        query.bindInt(limit);
+        while (query.step() == SQLITE_ROW) {
+            SceneWindowInfo window;
+            std::memset(&window, 0, sizeof window);
+            window.scene_id = query.intValue("scene_id");
+            readWindowInfo(query, window);
+            if (withIp)
+                query.textValue("ip", window.ip, sizeof window.ip);
+            rows.push_back(window);
+        }
+    });
+    out.insert(out.end(), windows.begin(), windows.end());
+    return opened;
 }
 
 int insertSceneWindowRow(const char *function, const std::string &table, bool withIp, const SceneWindowInfo *window)

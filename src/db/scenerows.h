@@ -70,8 +70,11 @@ int readSceneName(const char *function, const std::string &sceneTable, int wallI
 int renameScene(const std::string &sceneTable, int wallId, int sceneId, const char *name);
 
 // Saved windows; `withIp` for the matrix tables, whose windows keep their output's address.
-// Appends the rows that `tail` (WHERE and ORDER BY) selects; a query that cannot be
-// prepared is reported with "SQL:%s\n". false when the database could not be opened.
+// Appends the rows that `tail` (WHERE and ORDER BY) selects, the first kMaxListedRows of
+// them (one log line when more are stored: a scene holds no more windows than its wall
+// or outputs can show, and each reader spends a widget or a command a row); a query that
+// cannot be prepared is reported with "SQL:%s\n". false when the database could not be
+// opened.
 bool readSceneWindows(const char *function, const std::string &table, bool withIp, const std::string &tail,
                       const std::function<void(Statement &)> &bind, std::vector<SceneWindowInfo> &out);
 // Stores one saved window, every column of the table: 0; 4 failed; 7 null record; 1.

@@ -2,6 +2,7 @@
 
 #include "db/dboperation.h"
 #include "db/sourcetable.h"
+#include "db/tableslice.h"
 
 #include <cstring>
 #include <sqlite3.h>
@@ -39,15 +40,27 @@ SourcePlanTable::SourcePlanTable() : m_table("dp_source_plan"), m_sourceTable("d
 
 int SourcePlanTable::getList(const char *sourceId, std::vector<SourceInfo> &out)
 {
+    int result = 0;
+    std::vector<SourceInfo> members;
+    readListedRows("a polling source", "steps", members, [&](int limit, std::vector<SourceInfo> &rows) {
+        result = readSteps(sourceId, limit, rows);
+    });
+    out.insert(out.end(), members.begin(), members.end());
+    return result;
+}
+
+int SourcePlanTable::readSteps(const char *sourceId, int limit, std::vector<SourceInfo> &out)
+{
     DbOperation op;
     if (!op.isOpen())
         return 1;
     Statement query(op.db(), "SELECT " + columnsOf("s", kSourceInfoColumns) + ", p.time AS time FROM " + quoted(m_table) +
                                  " AS p JOIN " + quoted(m_sourceTable) + " AS s ON s.id = p.sub_source_id WHERE p." +
-                                 m_key + " = ? ORDER BY p.sort ASC, p.rowid");
+                                 m_key + " = ? ORDER BY p.sort ASC, p.rowid LIMIT ?");
     if (!query.isPrepared())
         return 8;
     query.bindText(sourceId);
+    query.bindInt(limit);
     while (query.step() == SQLITE_ROW) {
         SourceInfo member;
         std::memset(&member, 0, sizeof member);

@@ -17,11 +17,14 @@ public:
 
     // Appends the members of the polling source in the plan's sort order, each read as
     // the source readers read it, with the plan row's dwell time in time; a member whose
-    // id names no source is skipped. 0 (also for none); 8 not prepared (not reported);
-    // 1 no database.
+    // id names no source is skipped. A plan stored with more than kMaxListedRows steps
+    // gives its first ones (one log line): each poll and each window showing the source
+    // holds them. 0 (also for none); 8 not prepared (not reported); 1 no database.
     int getList(const char *sourceId, std::vector<SourceInfo> &out);
 
 private:
+    int readSteps(const char *sourceId, int limit, std::vector<SourceInfo> &out);
+
     std::string m_table;
     std::string m_sourceTable;
     std::string m_key;

@@ -179,9 +179,12 @@ int SourceTable::getFirstEncoders(int limit, std::vector<SourceInfo> &out)
                     [limit](Statement &query) { query.bindInt(limit); });
 }
 
-int SourceTable::getList(std::vector<SourceInfo> &out, int type)
+int SourceTable::getList(std::vector<SourceInfo> &out, int type, int limit)
 {
-    return readList(__PRETTY_FUNCTION__, out, " WHERE type = ? ORDER BY rowid", [&](Statement &query) { query.bindInt(type); });
+    return readList(__PRETTY_FUNCTION__, out, " WHERE type = ? ORDER BY rowid LIMIT ?", [&](Statement &query) {
+        query.bindInt(type);
+        query.bindInt(limit);
+    });
 }
 
 int SourceTable::readOne(const std::string &tail, const Binder &bind, SourceInfo &out)

@@ -40,8 +40,8 @@ public:
     // Encoder channels (type 1), in table order; the first `limit` of them.
     int getAllEncoder(std::vector<SourceInfo> &out);
     int getFirstEncoders(int limit, std::vector<SourceInfo> &out);
-    // Sources of one type, in table order.
-    int getList(std::vector<SourceInfo> &out, int type);
+    // The first `limit` sources of one type, in table order.
+    int getList(std::vector<SourceInfo> &out, int type, int limit);
     // 0 and out cleared, then filled; 8 not found (out untouched); 1.
     int getOne(const char *id, SourceInfo &out);
     int getOneByDevId(int devId, SourceInfo &out);

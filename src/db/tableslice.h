@@ -107,17 +107,21 @@ constexpr int kMaxListedRows = 4096;
 // Writes "<who>: more than <cap> <what> are stored; the first <cap> are read".
 void reportRowsLeftOut(const char *who, const char *what, int cap);
 
-// The first kMaxListedRows rows of a node table in the reader's order: `read(limit, rows)`
-// appends at most `limit` rows and is asked for one more than are kept, so that one line
-// naming `who` and `what` says when more are stored. Tells whether rows were left out.
+// The rows a reader that starts a thread a row takes at most (the source polls).
+constexpr int kMaxThreadRows = 1024;
+
+// The first `cap` rows (kMaxListedRows unless named) of a table in the reader's order:
+// `read(limit, rows)` appends at most `limit` rows and is asked for one more than are
+// kept, so that one line naming `who` and `what` says when more are stored. Tells whether
+// rows were left out.
 template<class Row, class Read>
-bool readListedRows(const char *who, const char *what, std::vector<Row> &rows, Read read)
+bool readListedRows(const char *who, const char *what, std::vector<Row> &rows, Read read, int cap = kMaxListedRows)
 {
     rows.clear();
-    read(kMaxListedRows + 1, rows);
-    const bool cut = keepAtMost(rows, kMaxListedRows);
+    read(cap + 1, rows);
+    const bool cut = keepAtMost(rows, cap);
     if (cut)
-        reportRowsLeftOut(who, what, kMaxListedRows);
+        reportRowsLeftOut(who, what, cap);
     return cut;
 }
 

@@ -5,6 +5,7 @@
 #include "base/helpers.h"
 #include "core/globaldata.h"
 #include "core/uidata.h"
+#include "db/dbworker.h"
 #include "db/matrixaudiostatetable.h"
 #include "db/matrixwindowtable.h"
 #include "matrix/matrixunitwindow.h"
@@ -237,7 +238,15 @@ void MatrixScreen::storeWindowStreamType(int windowId, int streamType)
     row.wall_id = matrixId;
     setTextField(row.ip, outputIp.toLatin1());
     row.stream_type = streamType;
-    SQLiteDB::MatrixWindowTable().Modify_Window_Stream_Type(&row);
+    // Stored by the database thread: a second window another PC opens moves the first one
+    // to its sub stream from inside that change's report, where the GUI must wait on no
+    // commit. The output's next table operation comes after it.
+    DbWorker::instance()->post([row] { SQLiteDB::MatrixWindowTable().Modify_Window_Stream_Type(&row); }, nullptr, {},
+                               QStringLiteral("sub stream of window %1 of matrix %2 output %3")
+                                   .arg(windowId)
+                                   .arg(matrixId)
+                                   .arg(outputIp),
+                               0, DbWorker::wallKey(wallType, wallId));
 }
 
 void MatrixScreen::refuse(const char *message)

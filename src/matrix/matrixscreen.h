@@ -70,7 +70,7 @@ public:
     // are deleted), the output hears them and its audio again.
     void loadWindows();
     bool findSource(QString sourceId, SourceInfo *out) const override;
-    // The row's stream type only; nothing is sent.
+    // The row's stream type only, stored by the database thread; nothing is sent.
     void storeWindowStreamType(int windowId, int streamType);
 
     // --- The decode load booked on the output (matrixscreenload.cpp): the only writers

@@ -139,8 +139,6 @@ ScenesLayout::ScenesLayout(QWidget *parent)
     connect(m_cancel, &QPushButton::clicked, this, &ScenesLayout::onCanelClicked);
     // The panel holds the keyboard focus while shown, so losing it can close the preview.
     setFocusPolicy(Qt::StrongFocus);
-
-    SQLiteDB::SourceTable().getAll(m_sources);
 }
 
 ScenesLayout::~ScenesLayout()
@@ -157,10 +155,16 @@ void ScenesLayout::showScene(int wallType, int wallID, int sceneID)
     m_sceneId = sceneID;
     const int previewVal = UIData::instance()->getPreviewVal(2);
     const QSize area = m_area->size();
+    m_sourceOf.clear();
+    m_tilesLeftOut = 0;
     if (wallType == 1)
         showWallScene(wallID, sceneID, previewVal, area);
     else
         showMatrixScene(wallID, sceneID, previewVal, area);
+    m_sourceOf.clear();
+    if (m_tilesLeftOut > 0)
+        qWarning().noquote() << "scene preview: scene" << sceneID << "of" << (wallType == 1 ? "wall" : "matrix")
+                             << wallID << "holds more windows than" << kMaxTiles << "tiles; left out:" << m_tilesLeftOut;
 }
 
 void ScenesLayout::showWallScene(int wallID, int sceneID, int previewVal, QSize area)
@@ -182,9 +186,9 @@ void ScenesLayout::showWallScene(int wallID, int sceneID, int previewVal, QSize 
     const QSize space(wall.ledw, wall.ledh);
     for (const SceneWindowInfo &window : windows) {
         const QRect wallRect(window.left, window.top, window.width, window.height);
-        for (const SourceInfo &source : m_sources)
-            if (sameText(source.id, sizeof source.id, window.source_id, sizeof window.source_id))
-                addTile(source, previewVal, SceneGeometry::mapToArea(wallRect, space, area), wallRect);
+        SourceInfo source;
+        if (sourceOf(window, &source))
+            addTile(source, previewVal, SceneGeometry::mapToArea(wallRect, space, area), wallRect);
     }
 }
 
@@ -225,17 +229,35 @@ void ScenesLayout::showMatrixScene(int matrixID, int sceneID, int previewVal, QS
                     continue;
                 const QRect virtualRect =
                     SceneGeometry::matrixVirtualRect(window, output.width, output.height, i, j);
-                for (const SourceInfo &source : m_sources)
-                    if (sameText(source.id, sizeof source.id, window.source_id, sizeof window.source_id))
-                        addTile(source, previewVal, SceneGeometry::mapToArea(virtualRect, space, area),
-                                virtualRect);
+                SourceInfo source;
+                if (sourceOf(window, &source))
+                    addTile(source, previewVal, SceneGeometry::mapToArea(virtualRect, space, area), virtualRect);
             }
         }
     }
 }
 
+bool ScenesLayout::sourceOf(const SceneWindowInfo &window, SourceInfo *out)
+{
+    const QByteArray id(window.source_id, int(qstrnlen(window.source_id, sizeof window.source_id)));
+    auto known = m_sourceOf.find(id);
+    if (known == m_sourceOf.end()) {
+        SourceInfo source;
+        std::memset(&source, 0, sizeof source);
+        const bool found = !id.isEmpty() && SQLiteDB::SourceTable().getOne(id.constData(), source) == 0;
+        known = m_sourceOf.insert(id, {found, source});
+    }
+    if (known->first)
+        *out = known->second;
+    return known->first;
+}
+
 void ScenesLayout::addTile(const SourceInfo &source, int previewVal, const QRect &areaRect, const QRect &wallRect)
 {
+    if (m_tiles.size() >= kMaxTiles) {
+        ++m_tilesLeftOut;
+        return;
+    }
     auto *container = new QWidget(m_area);
     container->setObjectName(QStringLiteral("SceneWin"));
     auto *layout = new QHBoxLayout(container);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "db/sceneinfo.h"
 #include "db/sourceinfo.h"
 #include "widgets/scaledpicture.h"
 
+#include <QByteArray>
 #include <QFrame>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPair>
@@ -85,6 +88,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // No more tiles than a wall shows windows: a stored scene of more makes the first ones.
+    static constexpr int kMaxTiles = 512;
     void addTile(const SourceInfo &source, int previewVal, const QRect &areaRect, const QRect &wallRect);
     void releaseTiles();
     void showWallScene(int wallID, int sceneID, int previewVal, QSize area);
@@ -95,8 +100,12 @@ private:
     QPushButton *m_submit = nullptr;
     QPushButton *m_cancel = nullptr;
     VideoClientManager *m_registry = nullptr;
+    // The source a saved window names, read once a shown scene (false: none is stored).
+    bool sourceOf(const SceneWindowInfo &window, SourceInfo *out);
+
     QList<PreviewItemWidget *> m_tiles;
-    std::vector<SourceInfo> m_sources;
+    QHash<QByteArray, std::pair<bool, SourceInfo>> m_sourceOf;
+    int m_tilesLeftOut = 0;
     int m_sceneId = -1;
     int m_wallType = 0;
     int m_wallId = 0;

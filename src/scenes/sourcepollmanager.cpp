@@ -5,6 +5,7 @@
 #include "db/matrixwindowtable.h"
 #include "db/sourceplantable.h"
 #include "db/sourcetable.h"
+#include "db/tableslice.h"
 #include "db/wallnodetable.h"
 #include "db/wallwindowtable.h"
 #include "net/nodecommand.h"
@@ -181,8 +182,13 @@ void SourcePollManager::resetForTest()
 
 void SourcePollManager::loadPlans()
 {
+    // A poller (a thread) a polling source: a table of more of them than an installation
+    // holds polls the first ones.
     std::vector<SourceInfo> sources;
-    SQLiteDB::SourceTable().getList(sources, 92);
+    SQLiteDB::readListedRows(
+        "source polls", "polling sources", sources,
+        [](int limit, std::vector<SourceInfo> &rows) { SQLiteDB::SourceTable().getList(rows, 92, limit); },
+        SQLiteDB::kMaxThreadRows);
     for (const SourceInfo &source : sources) {
         std::vector<SourceInfo> members;
         SQLiteDB::SourcePlanTable().getList(source.id, members);

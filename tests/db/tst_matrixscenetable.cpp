@@ -327,8 +327,8 @@ private slots:
         QVERIFY(text.contains("error:] SQL:SELECT scene_id, id, wall_id, user_id, left, top, width, height, input_id, "
                               "level, source_id, source_type, media_url, sub_media_url, stream_type, has_audio, "
                               "protocol, b_server, server_ip, ip FROM `dp_matrix_scene_window` WHERE wall_id = ? AND "
-                              "scene_id = ? ORDER BY level ASC, rowid ASC\n"));
-        QVERIFY(text.endsWith(" WHERE wall_id = ? AND scene_id = ? AND ip = ? ORDER BY level ASC, rowid ASC\n"));
+                              "scene_id = ? ORDER BY level ASC, rowid ASC LIMIT ?\n"));
+        QVERIFY(text.endsWith(" WHERE wall_id = ? AND scene_id = ? AND ip = ? ORDER BY level ASC, rowid ASC LIMIT ?\n"));
     }
 
     void savedAudioOneByOne()

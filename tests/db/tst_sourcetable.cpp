@@ -192,7 +192,7 @@ private slots:
         std::vector<SourceInfo> list;
         QCOMPARE(SourceTable().getAll(list), 0);
         QCOMPARE(SourceTable().getAllEncoder(list), 0);
-        QCOMPARE(SourceTable().getList(list, 92), 0);
+        QCOMPARE(SourceTable().getList(list, 92, 100000), 0);
         QVERIFY(list.empty());
     }
 
@@ -230,7 +230,7 @@ private slots:
         QCOMPARE(SourceTable().getAllEncoder(list), 0);
         QCOMPARE(names(list), (QStringList{"encoder z", "encoder a"}));
         list.clear();
-        QCOMPARE(SourceTable().getList(list, 92), 0);
+        QCOMPARE(SourceTable().getList(list, 92, 100000), 0);
         QCOMPARE(names(list), (QStringList{"poll", "another poll"}));
     }
 
@@ -452,7 +452,7 @@ private slots:
         case 0: rc = table.getAll(list); break;
         case 1: rc = table.getAll(list, QString("x")); break;
         case 2: rc = table.getAllEncoder(list); break;
-        case 3: rc = table.getList(list, 92); break;
+        case 3: rc = table.getList(list, 92, 100000); break;
         case 4: rc = table.getAll(full, 0); break;
         case 5: rc = table.getOne("a1", one); break;
         case 6: rc = table.getOneByDevId(1, one); break;
@@ -484,7 +484,7 @@ private slots:
         QCOMPARE(table.getAll(list), 1);
         QCOMPARE(table.getAll(list, QString("x")), 1);
         QCOMPARE(table.getAllEncoder(list), 1);
-        QCOMPARE(table.getList(list, 92), 1);
+        QCOMPARE(table.getList(list, 92, 100000), 1);
         QCOMPARE(table.getOne("a1", one), 1);
         QCOMPARE(table.getOneByDevId(1, one), 1);
         QCOMPARE(table.getAll(full, 0), 1);

@@ -1,10 +1,13 @@
 // Wall scenes: saving a wall's windows and audio, calling them back, listing, naming,
 // deleting, scenes received from other operator PCs, and the saved window and audio rows.
 #include "db/dboperation.h"
+#include "db/matrixscenetable.h"
+#include "db/tableslice.h"
 #include "db/walltable.h"
 #include "db/wallscenetable.h"
 #include "db/wallwindowtable.h"
 #include "dbtestcase.h"
+#include "logcapture.h"
 #include "scenetablecases.h"
 #include "stdoutcapture.h"
 #include "tempdb.h"
@@ -285,7 +288,7 @@ private slots:
         QVERIFY(missing.text().endsWith("error:] SQL:SELECT scene_id, id, wall_id, user_id, left, top, width, height, input_id, "
                                         "level, source_id, source_type, media_url, sub_media_url, stream_type, has_audio, "
                                         "protocol, b_server, server_ip FROM `dp_wall_scene_window` WHERE wall_id = ? AND "
-                                        "scene_id = ? ORDER BY level ASC, rowid ASC\n"));
+                                        "scene_id = ? ORDER BY level ASC, rowid ASC LIMIT ?\n"));
     }
 
     void savedAudioOneByOne()
@@ -362,6 +365,51 @@ private slots:
         QCOMPARE(liveAudio(), audio);
     }
 
+    // A saved scene of more windows than any wall or output shows (a database from
+    // outside): every reader of saved windows (the wall's, the matrix's whole scene and
+    // one output's) takes the first kMaxListedRows in their order, with one log line, and
+    // reads about that many rows.
+    void savedWindowsCostTheCap_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<int>("stored");
+        for (const char *reader : {"wall", "matrix", "matrix output"}) {
+            QTest::addRow("%s, a few", reader) << reader << 10;
+            QTest::addRow("%s, a million", reader) << reader << 1000000;
+        }
+    }
+    void savedWindowsCostTheCap()
+    {
+        QFETCH(QString, reader);
+        QFETCH(int, stored);
+        const bool wall = reader == "wall";
+        const QString table = wall ? "dp_wall_scene_window" : "dp_matrix_scene_window";
+        // Stored in reverse: the readers' order (level) is not the table's.
+        QVERIFY(TempDb::insertNumbered(m_db->mainPath(),
+                                       QStringLiteral("INSERT INTO %1 (id, wall_id, scene_id, level, source_id%2) "
+                                                      "VALUES (?1, 3, 4, %3 - ?1, 'src'%4)")
+                                           .arg(table, wall ? "" : ", ip")
+                                           .arg(stored + 1)
+                                           .arg(wall ? "" : ", '10.0.0.7'"),
+                                       1, stored));
+        constexpr int cap = SQLiteDB::kMaxListedRows;
+        LogCapture log;
+        std::vector<SceneWindowInfo> windows;
+        const quint64 before = SQLiteDB::Statement::rowsStepped();
+        if (wall)
+            QCOMPARE(WallSceneWindowTable().getSceneWindows(3, 4, windows), 0);
+        else if (reader == "matrix")
+            QCOMPARE(MatrixSceneWindowTable().getSceneWindows(3, 4, windows), 0);
+        else
+            MatrixSceneWindowTable().getSceneWindows(3, 4, std::string("10.0.0.7"), windows);
+        const quint64 read = SQLiteDB::Statement::rowsStepped() - before;
+        const int kept = std::min(stored, cap);
+        QCOMPARE(int(windows.size()), kept);
+        QVERIFY2(read <= quint64(cap + 1), qPrintable(QString::number(read)));
+        QCOMPARE(windows.front().id, stored);
+        QCOMPARE(windows.back().id, stored - kept + 1);
+        QCOMPARE(log.count("are stored; the first"), stored > cap ? 1 : 0);
+    }
 
     void readersWithoutDatabase()
     {

@@ -25,6 +25,7 @@
 #include "artifacts.h"
 #include "commandfence.h"
 #include "dbtestutil.h"
+#include "lockholder.h"
 #include "fakemanagementnode.h"
 #include "fakenode.h"
 #include "grabprobe.h"
@@ -138,6 +139,7 @@ private slots:
     void peerOpenSourceId();
     void peerWindowBesideOne_data();
     void peerWindowBesideOne();
+    void subStreamMoveIsStoredOffTheGuiThread();
     void peerOpenOnAnExistingWindow_data();
     void peerOpenOnAnExistingWindow();
     void peerCloseClearAndIgnoredChanges();
@@ -359,6 +361,8 @@ QString TestMatrixAudioPeers::audioRow(int host)
 
 QString TestMatrixAudioPeers::windowRow(int id)
 {
+    // A write the canvas left to the database thread is read once stored.
+    settleDatabaseWrites();
     return m_db
         ->mainRows(QString("SELECT " + joined("source_id, stream_type") +
                            " FROM dp_matrix_window WHERE id = %1 AND wall_id = %2")
@@ -435,6 +439,26 @@ void TestMatrixAudioPeers::peerOpenSourceId()
     QCOMPARE(m_mirror, QStringList());
     // The link stores peer windows; the canvas writes none.
     QCOMPARE(windowRow(3), QString());
+}
+
+// The first window's move to its sub stream, made from inside another PC's change, is
+// stored by the database thread: while another process holds the file the change is
+// taken at once (a write of the GUI thread's own would wait on the file and then fail),
+// and the row says so once the file is free.
+void TestMatrixAudioPeers::subStreamMoveIsStoredOffTheGuiThread()
+{
+    MatrixScreen canvas;
+    showCanvas(canvas, 41, 49);
+    peerOpenWithRow(peerOpen(0, QRect(0, 0, 960, 540), "enc-1"));
+    QCOMPARE(windowRow(0), QStringLiteral("enc-1|0"));
+    {
+        LockHolder holder(m_db->mainPath());
+        QVERIFY(holder.waitLocked());
+        deliver(&M::signalOpenWindowProcess, peerOpen(1, QRect(960, 0, 960, 540), "enc-2", 1));
+        QCOMPARE(canvas.windows.size(), 2);
+        QCOMPARE(canvas.windows[0].first->sourceInfo.stream_type, 1);
+    }
+    QCOMPARE(windowRow(0), QStringLiteral("enc-1|1"));
 }
 
 void TestMatrixAudioPeers::peerWindowBesideOne_data()

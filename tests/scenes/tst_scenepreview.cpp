@@ -6,6 +6,7 @@
 #include "scenes/scenepreviewframe.h"
 
 #include "core/uidata.h"
+#include "db/dboperation.h"
 #include "db/matrixtable.h"
 #include "db/walltable.h"
 #include "preview/videoclientmanager.h"
@@ -13,6 +14,7 @@
 #include "sources/previewitemwidget.h"
 
 #include "artifacts.h"
+#include "dbtestutil.h"
 #include "hangguard.h"
 #include "logcapture.h"
 #include "plainvideoviews.h"
@@ -174,6 +176,31 @@ private slots:
         QVERIFY(p->tiles().isEmpty());
         QCOMPARE(p->previewArea()->itemCount(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(container.isNull(), kHangGuardMs);
+    }
+
+    // A database from outside: a million stored sources and a scene of more windows than
+    // a wall shows. The panel reads the sources its windows name (not the table) and
+    // makes no more tiles than a wall shows windows, with one log line.
+    void storedRowsCostWhatTheSceneShows()
+    {
+        UIData::instance()->setPreviewVal(2, 0);
+        QVERIFY(TempDb::insertNumbered(m_db->mainPath(),
+                                       "INSERT INTO dp_source (id, name, type) VALUES ('far-' || ?1, 'f', 1)", 1,
+                                       1000000));
+        QCOMPARE(addWallScene(7, 3, "many"), 0);
+        QVERIFY(TempDb::insertNumbered(m_db->mainPath(),
+                                       "INSERT INTO dp_wall_scene_window (id, wall_id, scene_id, left, top, width, "
+                                       "height, level, source_id) VALUES (?1, 7, 3, 0, 0, 100, 100, ?1, "
+                                       "CASE WHEN ?1 % 2 = 0 THEN 'enc-1' ELSE 'cam-2' END)",
+                                       1, 600));
+        LogCapture log;
+        const quint64 before = SQLiteDB::Statement::rowsStepped();
+        auto p = panel();
+        p->showScene(1, 7, 3);
+        const quint64 read = SQLiteDB::Statement::rowsStepped() - before;
+        QVERIFY2(read < 1000, qPrintable(QString::number(read)));
+        QCOMPARE(p->tiles().size(), 512);
+        QCOMPARE(log.count("tiles; left out: 88"), 1);
     }
 
     // With the scene preview switched off the tiles are placed but play nothing.

@@ -5,10 +5,12 @@
 #include "core/globaldata.h"
 #include "core/uidata.h"
 #include "db/dbfilereplace.h"
+#include "db/dboperation.h"
 #include "db/matrixwindowtable.h"
 #include "db/sourceplantable.h"
 #include "db/sourcetable.h"
 #include "db/sysconfigtable.h"
+#include "db/tableslice.h"
 #include "db/usertable.h"
 #include "db/wallnodetable.h"
 #include "db/walltable.h"
@@ -440,6 +442,41 @@ private slots:
         QCOMPARE(started.at(0), QList<QVariant>{"poll-2"});
         QTRY_COMPARE(pollThreads(), 3);
         QTRY_VERIFY(poller->getCurrentSource("poll-2", &current) == 1 && text(current.id) == "x");
+    }
+
+    // A database from outside holding a million polling sources, and one of them a plan of
+    // more steps than the lists show: the polls start a worker (a thread) for each of the
+    // first kMaxThreadRows only, that one holds the first kMaxListedRows steps (as does
+    // every window showing it), each with one log line, and reading costs about that many
+    // rows.
+    void storedPollsCostTheCap()
+    {
+        QCOMPARE(m_db->mainExec("INSERT INTO dp_source (id, name, type) VALUES ('m', 'member', 1)"), 0);
+        QVERIFY(TempDb::insertNumbered(m_db->mainPath(),
+                                       "INSERT INTO dp_source (id, name, type) VALUES ('poll-' || ?1, 'p', 92)", 1,
+                                       1000000));
+        constexpr int steps = SQLiteDB::kMaxListedRows + 10;
+        QVERIFY(TempDb::insertNumbered(m_db->mainPath(),
+                                       "INSERT INTO dp_source_plan (source_id, sub_source_id, time, sort) "
+                                       "VALUES ('poll-1', 'm', 600, ?1)",
+                                       1, steps));
+        LogCapture log;
+        const quint64 before = SQLiteDB::Statement::rowsStepped();
+        SourcePollManager *poller = SourcePollManager::instance();
+        const quint64 read = SQLiteDB::Statement::rowsStepped() - before;
+        QTRY_COMPARE_WITH_TIMEOUT(pollThreads(), SQLiteDB::kMaxThreadRows, kHangGuardMs);
+        QVERIFY2(read <= quint64(SQLiteDB::kMaxThreadRows + 1 + SQLiteDB::kMaxListedRows + 1),
+                 qPrintable(QString::number(read)));
+        QCOMPARE(log.count("more than 1024 polling sources are stored; the first 1024 are read"), 1);
+        QCOMPARE(log.count("more than 4096 steps are stored; the first 4096 are read"), 1);
+        SourceInfo current;
+        std::memset(&current, 0, sizeof current);
+        QTRY_COMPARE_WITH_TIMEOUT(poller->getCurrentSource("poll-1", &current), 1, kHangGuardMs);
+        QCOMPARE(text(current.id), QStringLiteral("m"));
+        QCOMPARE(poller->getCurrentSource(QStringLiteral("poll-%1").arg(SQLiteDB::kMaxThreadRows + 1), &current), 0);
+        std::vector<SourceInfo> members;
+        QCOMPARE(SQLiteDB::SourcePlanTable().getList("poll-1", members), 0);
+        QCOMPARE(int(members.size()), SQLiteDB::kMaxListedRows);
     }
 
     // The views' plan question reaches the plan runner once connected.
