@@ -70,14 +70,6 @@ QByteArray openWindow(int id)
            "\"x\":0,\"y\":0}";
 }
 
-qint64 percentile(QVector<qint64> values, double p)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(std::min(int(values.size()) - 1, int(p * values.size())));
-}
-
 struct Figures
 {
     qint64 storedMs = 0;
@@ -178,9 +170,9 @@ Figures runOnce(int frames, int callSeconds, bool loaded, bool guiReads, bool pe
 
     const QVector<qint64> waits = probe.waits();
     f.worstMs = probe.maxLatencyMs();
-    f.p99Ms = percentile(waits, 0.99);
+    f.p99Ms = bench::percentile(waits, 0.99);
     f.readWorstMs = reads.isEmpty() ? 0 : *std::max_element(reads.constBegin(), reads.constEnd());
-    f.readP99Ms = percentile(reads, 0.99);
+    f.readP99Ms = bench::percentile(reads, 0.99);
     f.commitsPerSecond = commits / seconds;
     f.probes = int(waits.size());
     if (writer)

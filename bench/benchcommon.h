@@ -12,6 +12,7 @@
 #include <QString>
 #include <QSysInfo>
 #include <QThread>
+#include <QVector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -174,6 +175,15 @@ private:
     AVFrame *m_frame = nullptr;
     AVPacket *m_pkt = nullptr;
 };
+
+// The value at fraction p (0.99: the 99th percentile) of values, 0 when there are none.
+inline qint64 percentile(QVector<qint64> values, double p)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(std::min(int(values.size()) - 1, int(p * values.size())));
+}
 
 inline double residentMb()
 {

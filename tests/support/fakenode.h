@@ -56,6 +56,7 @@ constexpr int MatrixAudioPeers = 73; // tst_matrixaudiopeers
 constexpr int EditorNodes = 76;      // tst_editornodes (the page fixture's 127.0.0.21-.24, isolated)
 constexpr int MatrixScenes = 75;     // tst_matrixscenes
 constexpr int PageWalls = 77;        // tst_pagewalls
+constexpr int ControlRoomBench = 200; // bench_controlroom
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.

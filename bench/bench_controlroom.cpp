@@ -1,0 +1,458 @@
+// How the GUI thread answers in a control room over a long run: 98 nodes on loopback (90
+// decoders in the decoder table, 8 encoders in the source table) polled by the node poller
+// at its own timing, a shown 2 x 2 wall whose two scenes a running plan calls every 5 s, a
+// shown 3 x 3 matrix page on nine of the decoders whose two scenes are called every 7 s,
+// and a management node streaming other operator PCs' changes of the wall and the matrix
+// (a few opened, moved and closed windows a second, a wall scene call every 20 s). During
+// two windows of the run another program writes large files with a flush (each a quarter
+// of the run, from 1/6 and from 4/6 of it), and inside each a burst of 2,000 "openwindow"
+// frames arrives. A probe thread times how long the GUI thread takes to run a queued call
+// (every 5 ms) all along; the figures are given for the whole run, the quiet stretches and
+// the disk-write windows: median, 99th percentile, worst, and how many waited over 500 ms
+// and over 1 s. Besides: the changes sent against those the views heard of (they hear of
+// a change once it is stored), the database worker's commits per second.
+// Run by hand (it isolates itself in a loopback-only namespace); the database files and
+// the other program's files go to TMPDIR (or /tmp), which must be on a disk:
+//   build/bin/bench_controlroom [minutes 6]
+#include "core/globaldata.h"
+#include "core/prompt.h"
+#include "core/uidata.h"
+#include "db/dbworker.h"
+#include "db/matrixoutputtable.h"
+#include "db/matrixscenetable.h"
+#include "db/matrixtable.h"
+#include "db/sourcetable.h"
+#include "db/wallscenetable.h"
+#include "matrix/matrix.h"
+#include "matrix/matrixscreen.h"
+#include "net/devsmantain.h"
+#include "net/synctcpjsondataprocmanager.h"
+#include "wall/canvaswindow.h"
+#include "wall/screen.h"
+
+#include "benchcommon.h"
+#include "dbtestutil.h"
+#include "decoderrows.h"
+#include "diskwriter.h"
+#include "fakemanagementnode.h"
+#include "fakenode.h"
+#include "guiprobe.h"
+#include "infoprompt.h"
+#include "netns.h"
+#include "plainvideoviews.h"
+#include "scenerows.h"
+#include "sourcerows.h"
+#include "syncpeers.h"
+#include "testenv.h"
+#include "wallrows.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QStorageInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kBlock = FakeNodeBlock::ControlRoomBench;
+constexpr int kWallId = 1;
+constexpr int kMatrixId = 7;
+constexpr int kDecoders = 90;
+constexpr int kEncoders = 8;
+constexpr int kMatrixOutputs = 9; // the first nine decoders
+constexpr int kBurst = 2000;
+constexpr int kWallCallMs = 5000;
+constexpr int kMatrixCallMs = 7000;
+constexpr int kPeerCallMs = 20000;
+constexpr int kChangeMs = 250; // a change of another PC every 250 ms
+
+QString decoderIp(int i) { return FakeNode::address(kBlock, 1 + i); }
+QString encoderIp(int i) { return FakeNode::address(kBlock, 101 + i); }
+QByteArray encoderId(int i) { return "enc-" + QByteArray::number(i + 1); }
+
+// Another PC opens a window of a known encoder, moves it, then closes it.
+QByteArray peerChange(const char *cmd, int wallType, int id, const QString &outputIp, int step)
+{
+    QByteArray fields = "\"cmd\":\"" + QByteArray(cmd) + "\",\"id\":" + QByteArray::number(id) +
+                        ",\"wallid\":" + QByteArray::number(wallType == 1 ? kWallId : kMatrixId) +
+                        ",\"walltype\":" + QByteArray::number(wallType);
+    if (wallType == 0)
+        fields += ",\"outputip\":\"" + outputIp.toLatin1() + "\"";
+    const int x = (step * 97) % 960;
+    const int y = (step * 53) % 540;
+    if (std::strcmp(cmd, "openwindow") == 0) {
+        const QByteArray source = encoderId(step % kEncoders);
+        fields += ",\"devid\":1,\"level\":" + QByteArray::number(step % 16) + ",\"source_id\":\"" + source +
+                  "\",\"suburl\":\"rtsp://10.0.0.5/" + source + "/sub\",\"type\":1,\"url\":\"rtsp://10.0.0.5/" +
+                  source + "/main\",\"x\":" + QByteArray::number(x) + ",\"y\":" + QByteArray::number(y) +
+                  ",\"width\":960,\"height\":540";
+    } else if (std::strcmp(cmd, "changewindow") == 0) {
+        fields += ",\"x\":" + QByteArray::number(960 - x) + ",\"y\":" + QByteArray::number(540 - y) +
+                  ",\"width\":640,\"height\":360";
+    }
+    return "{" + fields + "}";
+}
+
+// A burst window: a source this PC does not know, so the change is stored and the wall
+// makes no window.
+QByteArray burstOpen(int id)
+{
+    return "{\"cmd\":\"openwindow\",\"devid\":1,\"height\":10,\"id\":" + QByteArray::number(100000 + id) +
+           ",\"level\":" + QByteArray::number(id % 64) +
+           ",\"suburl\":\"\",\"type\":3,\"url\":\"rtsp://10.0.0.5/main\",\"wallid\":1,\"walltype\":1,\"width\":10,"
+           "\"x\":0,\"y\":0}";
+}
+
+QByteArray peerCallScene(int scene)
+{
+    return "{\"cmd\":\"callscene\",\"id\":" + QByteArray::number(scene) + ",\"wallid\":1,\"walltype\":1}";
+}
+
+// The stored room: decoders, encoders, the wall and the matrix with two scenes each.
+void storeRoom()
+{
+    addAdministrator();
+    for (int i = 0; i < kDecoders; ++i)
+        storeOutputDecoder(decoderIp(i), 1 + i);
+    for (int i = 0; i < kEncoders; ++i) {
+        const DataQRM_Source_DevInfo row =
+            encoderChannelRow(encoderId(i), encoderId(i), encoderIp(i).toLatin1(), i + 1);
+        SQLiteDB::SourceTable().add(&row, 0);
+    }
+
+    addWall(kWallId);
+    for (int scene : {1, 2}) {
+        addWallScene(kWallId, scene, "s");
+        for (int w = 0; w < 4; ++w) {
+            const SceneWindowInfo row =
+                sceneWindow(scene * 10 + w, kWallId, scene, QRect((w % 2) * 1920, (w / 2) * 1080, 1920, 1080),
+                            encoderId((scene - 1) * 4 + w).constData(), "", w);
+            SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row);
+        }
+    }
+
+    MatrixInfo matrix;
+    std::memset(&matrix, 0, sizeof matrix);
+    matrix.id = kMatrixId;
+    std::strcpy(matrix.name, "M7");
+    matrix.row = 3;
+    matrix.col = 3;
+    SQLiteDB::MatrixTable().insertOne(matrix);
+    for (int i = 0; i < kMatrixOutputs; ++i) {
+        MatrixOutputInfo bind;
+        std::memset(&bind, 0, sizeof bind);
+        bind.id = 101 + i;
+        bind.wall_id = kMatrixId;
+        std::strncpy(bind.ip, decoderIp(i).toLatin1().constData(), sizeof bind.ip - 1);
+        SQLiteDB::MatrixOutputTable().bindOne(bind);
+    }
+    // Scene 1: one full window on every output; scene 2: four quarters on every output.
+    SQLiteDB::MatrixSceneTable().Sync_Scene(kMatrixId, 1, "one");
+    SQLiteDB::MatrixSceneTable().Sync_Scene(kMatrixId, 2, "four");
+    for (int i = 0; i < kMatrixOutputs; ++i) {
+        const QByteArray ip = decoderIp(i).toLatin1();
+        const SceneWindowInfo full =
+            sceneWindow(0, kMatrixId, 1, QRect(0, 0, 1920, 1080), encoderId(i % kEncoders).constData(), ip.constData());
+        SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&full);
+        for (int w = 0; w < 4; ++w) {
+            const SceneWindowInfo quarter =
+                sceneWindow(w, kMatrixId, 2, QRect((w % 2) * 960, (w / 2) * 540, 960, 540),
+                            encoderId((i + w) % kEncoders).constData(), ip.constData(), w);
+            SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&quarter);
+        }
+    }
+    settleDatabaseWrites();
+}
+
+struct Stretch
+{
+    QString name;
+    bool disk = false;
+    qint64 startMs = 0, endMs = 0;
+    int firstProbe = 0, endProbe = 0; // probe waits [firstProbe, endProbe)
+    int firstCommit = 0, endCommit = 0;
+};
+
+void printWaits(const QString &name, const QVector<qint64> &waits, double seconds, int commits)
+{
+    const auto over = [&waits](qint64 ms) {
+        return int(std::count_if(waits.begin(), waits.end(), [ms](qint64 w) { return w > ms; }));
+    };
+    const qint64 worst = waits.isEmpty() ? 0 : *std::max_element(waits.begin(), waits.end());
+    std::printf("%-22s %7.0f s %8d probes | median %3lld ms, 99th %4lld ms, worst %5lld ms | over 500 ms %4d, "
+                "over 1 s %3d | %6.1f commits/s\n",
+                qPrintable(name), seconds, int(waits.size()), bench::percentile(waits, 0.5),
+                bench::percentile(waits, 0.99), worst, over(500), over(1000), seconds > 0 ? commits / seconds : 0.0);
+}
+
+struct Counts
+{
+    int open = 0, change = 0, close = 0, call = 0;
+    int total() const { return open + change + close + call; }
+};
+
+void run(int minutes)
+{
+    FreshDb db;
+    storeRoom();
+    std::printf("database folder %s on %s\n", qPrintable(db.files.dir()),
+                QStorageInfo(db.files.dir()).fileSystemType().constData());
+
+    // The nodes: every one answers the on-line poll; the matrix's outputs take commands, the
+    // encoders answer the attribute poll.
+    std::vector<std::unique_ptr<FakeNode>> nodes;
+    int listening = 0;
+    for (int i = 0; i < kDecoders; ++i) {
+        FakeNodeInfo info;
+        info.id = 1 + i;
+        nodes.emplace_back(new FakeNode(decoderIp(i), info));
+        listening += nodes.back()->listenBinary() ? 1 : 0;
+        if (i < kMatrixOutputs)
+            nodes.back()->listenCommands();
+    }
+    for (int i = 0; i < kEncoders; ++i) {
+        FakeNodeInfo info;
+        info.devType = 1;
+        info.id = 101 + i;
+        nodes.emplace_back(new FakeNode(encoderIp(i), info));
+        listening += nodes.back()->listenBinary() ? 1 : 0;
+        nodes.back()->listenCommands();
+        nodes.back()->setAnswerVencAttr(true);
+    }
+    std::printf("%d of %d fake nodes listening\n", listening, kDecoders + kEncoders);
+
+    // As the page manager starts the polls, at their own timing.
+    DevsMantain *poller = DevsMantain::instance();
+    poller->loadEncoderList(-1);
+    poller->loadNodeList(-1);
+    poller->startStatePoll();
+    poller->startEncoderPoll();
+    int stateCycles = 0, encoderCycles = 0;
+    QObject::connect(poller, &DevsMantain::updateDevsState, poller, [&stateCycles](QVector<DevNetState> &) {
+        ++stateCycles;
+    });
+    QObject::connect(poller, &DevsMantain::sourceAttrFinish, poller, [&encoderCycles] { ++encoderCycles; });
+
+    Screen screen;
+    screen.setWallInfo(wall2x2(kWallId));
+    screen.resize(960, 540);
+    screen.show();
+    Matrix matrix;
+    {
+        MatrixInfo info;
+        std::memset(&info, 0, sizeof info);
+        SQLiteDB::MatrixTable().getOne(kMatrixId, info);
+        matrix.setMatrixInfo(info);
+    }
+    matrix.resize(960, 600);
+    matrix.show();
+    QElapsedTimer wait;
+    wait.start();
+    const auto matrixLoaded = [&matrix] {
+        return std::all_of(matrix.cells.begin(), matrix.cells.end(), [](MatrixScreen *c) { return c->windowsLoaded; });
+    };
+    while ((!screen.restored || !matrixLoaded()) && wait.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::printf("wall shown %s, matrix shown with %d outputs %s\n", screen.restored ? "and loaded" : "NOT loaded",
+                int(matrix.cells.size()), matrixLoaded() ? "and loaded" : "NOT loaded");
+
+    FakeManagementNode management(FakeNode::address(kBlock, 250));
+    if (!linkToManagement(management))
+        std::printf("the management node was not reached\n");
+
+    Counts sent, heard;
+    auto *link = SyncTcpJsonDataProcManager::instance();
+    QObject::connect(link, &SyncTcpJsonDataProcManager::signalOpenWindowProcess, &screen,
+                     [&heard](QJsonObject &, int, int, QString) { ++heard.open; });
+    QObject::connect(link, &SyncTcpJsonDataProcManager::signalChangeWindowProcess, &screen,
+                     [&heard](QJsonObject &, int, int, QString) { ++heard.change; });
+    QObject::connect(link, &SyncTcpJsonDataProcManager::signalCloseWindowProcess, &screen,
+                     [&heard](QJsonObject &, int, int, QString) { ++heard.close; });
+    QObject::connect(link, &SyncTcpJsonDataProcManager::signalCallSceneProcess, &screen,
+                     [&heard](QJsonObject &, int, int, QString) { ++heard.call; });
+    int commits = 0;
+    QObject::connect(DbWorker::instance(), &DbWorker::committed, &screen, [&commits] { ++commits; });
+
+    // The running plans.
+    int wallCalls = 0, matrixCalls = 0;
+    QTimer wallPlan, matrixPlan, peerPlan, changes;
+    QObject::connect(&wallPlan, &QTimer::timeout, &screen, [&] {
+        emit screen.signalCallScene(1, kWallId, 1 + wallCalls % 2);
+        ++wallCalls;
+    });
+    QObject::connect(&matrixPlan, &QTimer::timeout, &screen, [&] {
+        emit matrix.signalCallScene(0, kMatrixId, 1 + matrixCalls % 2);
+        ++matrixCalls;
+    });
+    QObject::connect(&peerPlan, &QTimer::timeout, &screen, [&] {
+        management.sendFrame(0x6300, peerCallScene(1 + sent.call % 2));
+        ++sent.call;
+    });
+    // Other PCs' edits: open, move and close a window on the wall, then on a matrix output.
+    int step = 0;
+    QObject::connect(&changes, &QTimer::timeout, &screen, [&] {
+        const int round = step / 6;
+        const int phase = step % 6;
+        const int wallType = phase % 2 == 0 ? 1 : 0;
+        const char *cmd = phase < 2 ? "openwindow" : phase < 4 ? "changewindow" : "closewindow";
+        const int id = (wallType == 1 ? 5000 : 100) + round % 1000;
+        management.sendFrame(0x6300, peerChange(cmd, wallType, id, decoderIp(round % kMatrixOutputs), round));
+        (phase < 2 ? sent.open : phase < 4 ? sent.change : sent.close) += 1;
+        ++step;
+        // The fake keeps every frame the client mirrors to it; nothing here reads them.
+        if (step % 400 == 0)
+            management.clearFrames();
+    });
+
+    const qint64 totalMs = qint64(minutes) * 60000;
+    const qint64 windowMs = totalMs / 4;
+    const qint64 firstDisk = totalMs / 6, secondDisk = totalMs * 4 / 6;
+    std::vector<Stretch> stretches = {
+        {QStringLiteral("quiet 1"), false, 0, firstDisk},
+        {QStringLiteral("disk writes 1"), true, firstDisk, firstDisk + windowMs},
+        {QStringLiteral("quiet 2"), false, firstDisk + windowMs, secondDisk},
+        {QStringLiteral("disk writes 2"), true, secondDisk, secondDisk + windowMs},
+        {QStringLiteral("quiet 3"), false, secondDisk + windowMs, totalMs},
+    };
+    std::printf("%d min: disk writes from %.1f to %.1f min and from %.1f to %.1f min, a burst of %d openwindow "
+                "frames a third into each\n",
+                minutes, firstDisk / 60000.0, (firstDisk + windowMs) / 60000.0, secondDisk / 60000.0,
+                (secondDisk + windowMs) / 60000.0, kBurst);
+    std::fflush(stdout);
+
+    std::vector<std::unique_ptr<DiskWriter>> writers;
+    GuiProbe probe;
+    probe.start();
+    QElapsedTimer clock;
+    clock.start();
+    wallPlan.start(kWallCallMs);
+    matrixPlan.start(kMatrixCallMs);
+    peerPlan.start(kPeerCallMs);
+    changes.start(kChangeMs);
+    size_t current = 0;
+    bool burstSent[2] = {false, false};
+    qint64 burstStart[2] = {0, 0}, burstHeard[2] = {-1, -1};
+    int openBeforeBurst[2] = {0, 0};
+    while (current < stretches.size()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const qint64 now = clock.elapsed();
+        Stretch &s = stretches[current];
+        if (s.disk) {
+            const int w = s.startMs == firstDisk ? 0 : 1;
+            if (!burstSent[w] && now >= s.startMs + windowMs / 3) {
+                burstSent[w] = true;
+                burstStart[w] = now;
+                openBeforeBurst[w] = sent.open;
+                for (int id = 1; id <= kBurst; ++id)
+                    management.sendFrame(0x6300, burstOpen(w * kBurst + id));
+                sent.open += kBurst;
+            }
+            if (burstSent[w] && burstHeard[w] < 0 && heard.open >= openBeforeBurst[w] + kBurst)
+                burstHeard[w] = now - burstStart[w];
+        }
+        if (now < s.endMs)
+            continue;
+        s.endProbe = probe.answered();
+        s.endCommit = commits;
+        if (++current == stretches.size())
+            break;
+        Stretch &next = stretches[current];
+        next.firstProbe = s.endProbe;
+        next.firstCommit = s.endCommit;
+        if (next.disk) {
+            // Each window writes in a folder of its own; the writer stops by itself at the
+            // window's end.
+            const QString folder = QDir(db.files.dir()).filePath(QStringLiteral("writer-%1").arg(writers.size() + 1));
+            QDir().mkpath(folder);
+            writers.emplace_back(new DiskWriter(folder, next.endMs - next.startMs));
+        }
+    }
+    wallPlan.stop();
+    matrixPlan.stop();
+    peerPlan.stop();
+    changes.stop();
+    probe.stop();
+    const QVector<qint64> waits = probe.waits();
+
+    // Everything sent is heard once stored; bounded.
+    QElapsedTimer drain;
+    drain.start();
+    while (heard.total() < sent.total() && drain.elapsed() < 300000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const qint64 drainMs = drain.elapsed();
+    settleDatabaseWrites();
+
+    std::printf("GUI waits (a queued call every 5 ms):\n");
+    QVector<qint64> quiet, disk;
+    for (const Stretch &s : stretches) {
+        const QVector<qint64> part = waits.mid(s.firstProbe, std::max(0, std::min(int(waits.size()), s.endProbe) -
+                                                                             s.firstProbe));
+        printWaits(s.name, part, (s.endMs - s.startMs) / 1000.0, s.endCommit - s.firstCommit);
+        (s.disk ? disk : quiet) += part;
+    }
+    const auto commitsIn = [&stretches](bool diskStretch) {
+        int n = 0;
+        for (const Stretch &s : stretches)
+            n += s.disk == diskStretch ? s.endCommit - s.firstCommit : 0;
+        return n;
+    };
+    printWaits(QStringLiteral("quiet, all"), quiet, (totalMs - 2 * windowMs) / 1000.0, commitsIn(false));
+    printWaits(QStringLiteral("disk writes, all"), disk, 2 * windowMs / 1000.0, commitsIn(true));
+    printWaits(QStringLiteral("whole run"), waits, totalMs / 1000.0, stretches.back().endCommit);
+    std::printf("probe worst including a call still waiting at its stop: %lld ms\n", probe.maxLatencyMs());
+    for (size_t i = 0; i < writers.size(); ++i)
+        std::printf("disk writer %zu: %lld flushes of 256 MiB\n", i + 1, writers[i]->syncs());
+    for (int w = 0; w < 2; ++w)
+        std::printf("burst %d: %d openwindow frames heard (stored) %.1f s after the first was sent\n", w + 1, kBurst,
+                    burstHeard[w] < 0 ? -1.0 : burstHeard[w] / 1000.0);
+    std::printf("changes sent / heard once stored: openwindow %d / %d, changewindow %d / %d, closewindow %d / %d, "
+                "callscene %d / %d; %d lost (last heard %.1f s after the run)\n",
+                sent.open, heard.open, sent.change, heard.change, sent.close, heard.close, sent.call, heard.call,
+                sent.total() - heard.total(), drainMs / 1000.0);
+    std::printf("own scene calls: wall %d, matrix %d; node poll: %d on-line cycles, %d encoder cycles\n", wallCalls,
+                matrixCalls, stateCycles, encoderCycles);
+
+    poller->stopStatePoll();
+    poller->stopEncoderPoll();
+    endAllSyncPeers();
+    writers.clear();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int isolated = LoopbackNamespace::rerunIsolated();
+    if (isolated >= 0)
+        return isolated;
+    const int minutes = std::max(1, app.arguments().value(1, QStringLiteral("6")).toInt());
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.warning=false"));
+
+    TestEnv env;
+    PlainVideoViews views;
+    InfoPrompt prompt;
+    Prompt::install(&prompt);
+    GlobalData::instance();
+    UIData::instance()->setLanguage(0);
+    CanvasWindow::setPreviewRegistry({[](StreamView *, QString, QString, int, QString, int, bool) {},
+                                      [](StreamView *, QString, QString, int, int, bool) {}});
+    bench::printMachine();
+    run(minutes);
+    if (!prompt.shown.isEmpty())
+        std::printf("%d message boxes answered, the first: %s\n", int(prompt.shown.size()),
+                    qPrintable(prompt.shown.first()));
+    Prompt::install(nullptr);
+    CanvasWindow::setPreviewRegistry({});
+    DbWorker::instance()->finish();
+    return 0;
+}
