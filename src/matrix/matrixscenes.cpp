@@ -631,6 +631,7 @@ CanvasScreen::RowsReader MatrixScreen::liveRowsReader() const
     return [id, ip](LiveRows &rows) {
         rows.windows.clear();
         SQLiteDB::MatrixWindowTable().Get_Windows(id, ip.toStdString(), rows.windows);
+        rows.serial = SQLiteDB::MatrixWindowTable().writeSerial();
         rows.audio = outputAudioRow(id, ip);
         rows.audioFound = true;
     };

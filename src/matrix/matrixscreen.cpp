@@ -761,6 +761,11 @@ std::vector<WindowInfo> MatrixScreen::readLiveRows() const
     return rows;
 }
 
+std::uint64_t MatrixScreen::liveRowsSerial() const
+{
+    return SQLiteDB::MatrixWindowTable().writeSerial();
+}
+
 bool MatrixScreen::readLiveRow(int id, WindowInfo *out) const
 {
     std::vector<WindowInfo> rows;

@@ -279,6 +279,7 @@ private:
     CanvasWindow *canvasWindowAt(int index) const override;
     std::vector<WindowInfo> readLiveRows() const override;
     bool readLiveRow(int id, WindowInfo *out) const override;
+    std::uint64_t liveRowsSerial() const override;
     void sendCheckRows(const std::vector<WindowInfo> &rows) override;
     void deleteLiveRow(const WindowInfo &row) override;
     int storedStream(int flag) const override;

@@ -152,7 +152,7 @@ bool CanvasScreen::hasWindowId(int id) const
 }
 
 void CanvasScreen::createInSlices(const std::vector<WindowInfo> &rows, std::function<void(const WindowInfo &)> create,
-                                  std::function<void()> finish)
+                                  std::function<void()> finish, std::uint64_t readSerial)
 {
     // A scene stored by a peer may hold more rows than the canvas may show.
     const auto beyondLimit = std::make_shared<int>(0);
@@ -177,10 +177,14 @@ void CanvasScreen::createInSlices(const std::vector<WindowInfo> &rows, std::func
         QVector<PacedCommands::Step> steps;
         steps.reserve(int(rows.size()));
         for (const WindowInfo &row : rows) {
-            const int id = row.id;
-            steps << [this, make, id] {
+            steps << [this, make, row, readSerial] {
+                // Read again only when a peer (or anyone) wrote the windows since.
+                if (liveRowsSerial() == readSerial) {
+                    make(row);
+                    return;
+                }
                 WindowInfo now;
-                if (readLiveRow(id, &now))
+                if (readLiveRow(row.id, &now))
                     make(now);
             };
         }
@@ -255,9 +259,10 @@ void CanvasScreen::RebuildScope::leave()
     m_entered = false;
 }
 
-void CanvasScreen::reloadWindowsFrom(std::vector<WindowInfo> rows, std::function<void()> then)
+void CanvasScreen::reloadWindowsFrom(std::vector<WindowInfo> rows, std::function<void()> then, std::uint64_t readSerial)
 {
     m_givenRows = std::move(rows);
+    m_givenSerial = readSerial;
     reloadWindows(std::move(then));
     // Rows a rebuild did not take (none was laid out yet, or one runs) are not kept.
     m_givenRows.reset();
@@ -266,11 +271,14 @@ void CanvasScreen::reloadWindowsFrom(std::vector<WindowInfo> rows, std::function
 void CanvasScreen::reloadFrom(LiveRows rows, std::function<void()> then)
 {
     auto audio = std::make_shared<std::pair<AudioStateInfo, bool>>(rows.audio, rows.audioFound);
-    reloadWindowsFrom(std::move(rows.windows), [this, audio, then] {
-        reloadAudioFromRow(audio->first, audio->second);
-        if (then)
-            then();
-    });
+    reloadWindowsFrom(
+        std::move(rows.windows),
+        [this, audio, then] {
+            reloadAudioFromRow(audio->first, audio->second);
+            if (then)
+                then();
+        },
+        rows.serial);
 }
 
 void CanvasScreen::reloadOnWorker(std::function<void()> store, const QString &label, std::function<void()> then)
@@ -308,10 +316,14 @@ void CanvasScreen::reloadWindows(std::function<void()> then)
         return;
     }
     std::vector<WindowInfo> stored;
+    std::uint64_t readSerial = 0;
     if (m_givenRows) {
         stored = std::move(*m_givenRows);
         m_givenRows.reset();
+        readSerial = m_givenSerial;
     } else {
+        // Taken before the read: a write after it is seen as one.
+        readSerial = liveRowsSerial();
         stored = readLiveRows();
     }
     std::vector<WindowInfo> rows;
@@ -413,7 +425,7 @@ void CanvasScreen::reloadWindows(std::function<void()> then)
         if (then)
             then();
     };
-    createInSlices(newRows, create, finish);
+    createInSlices(newRows, create, finish, readSerial);
 }
 
 // --- First layout ---

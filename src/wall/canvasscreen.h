@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVector>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -95,7 +96,8 @@ public:
     void reloadWindows(std::function<void()> then = {});
     // The same from rows read already (by the database worker, in the transaction that
     // called the scene), so the GUI thread reads nothing.
-    void reloadWindowsFrom(std::vector<WindowInfo> rows, std::function<void()> then = {});
+    void reloadWindowsFrom(std::vector<WindowInfo> rows, std::function<void()> then = {},
+                           std::uint64_t readSerial = 0);
 
     // A canvas's live window rows and its audio row, as a scene rebuild takes them.
     struct LiveRows
@@ -103,6 +105,8 @@ public:
         std::vector<WindowInfo> windows;
         AudioStateInfo audio;
         bool audioFound = false;
+        // The window table's write serial once the windows were read.
+        std::uint64_t serial = 0;
     };
     // Reads this canvas's live rows on any thread (the database worker's): it holds the
     // canvas's ids, never the canvas.
@@ -158,10 +162,14 @@ protected:
     // each as its row stands when its turn comes (a peer may have closed or moved it
     // meanwhile), and finish follows the last slice; fewer, or a rebuild while one is
     // still sliced, are made at once.
+    // A slice takes a row as read (no table read on this thread) while the window table
+    // was written by no one since readSerial; else it reads the row as it stands.
     void createInSlices(const std::vector<WindowInfo> &rows, std::function<void(const WindowInfo &)> create,
-                        std::function<void()> finish);
+                        std::function<void()> finish, std::uint64_t readSerial);
     // The live row of window id as stored now; false when there is none.
     virtual bool readLiveRow(int id, WindowInfo *out) const = 0;
+    // The write serial of the canvas's window table (see SQLiteDB::tableWriteSerial).
+    virtual std::uint64_t liveRowsSerial() const = 0;
     // A window of the canvas has that id.
     bool hasWindowId(int id) const;
     // What the rebuild asks of the canvas. The window at index in level order: its level,
@@ -280,4 +288,5 @@ private:
     bool m_rebuilding = false;
     // The rows the next rebuild takes instead of reading them.
     std::optional<std::vector<WindowInfo>> m_givenRows;
+    std::uint64_t m_givenSerial = 0;
 };

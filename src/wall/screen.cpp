@@ -814,6 +814,11 @@ std::vector<WindowInfo> Screen::readLiveRows() const
     return rows;
 }
 
+std::uint64_t Screen::liveRowsSerial() const
+{
+    return SQLiteDB::WallWindowTable().writeSerial();
+}
+
 bool Screen::readLiveRow(int id, WindowInfo *out) const
 {
     std::vector<WindowInfo> rows;

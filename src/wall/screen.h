@@ -375,6 +375,7 @@ private:
     std::vector<WindowInfo> readLiveRows() const override;
     void reloadAudioFromRow(const AudioStateInfo &row, bool found) override;
     bool readLiveRow(int id, WindowInfo *out) const override;
+    std::uint64_t liveRowsSerial() const override;
     void sendCheckRows(const std::vector<WindowInfo> &rows) override;
     void deleteLiveRow(const WindowInfo &row) override;
     void storeAudio(AudioColumn column) override;

@@ -137,6 +137,7 @@ CanvasScreen::RowsReader Screen::liveRowsReader() const
     return [id](LiveRows &rows) {
         rows.windows.clear();
         SQLiteDB::WallWindowTable().Get_Windows(id, 0, rows.windows);
+        rows.serial = SQLiteDB::WallWindowTable().writeSerial();
         rows.audioFound = SQLiteDB::WallAudioStateTable().getOne(id, rows.audio) == 0;
     };
 }

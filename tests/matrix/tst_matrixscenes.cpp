@@ -1133,13 +1133,14 @@ void TestMatrixScenes::peerSceneCallsAreCoalesced()
     TurnSampler counts(shownWindows);
     QElapsedTimer run;
     run.start();
-    // The first call, scene 1, is rebuilt at once, from the rows as they stand once it is
-    // stored; the others come while it is made. The first output shows the call applied
-    // at once, as far as its rows still stand when their slice runs; each later one reads
-    // its rows when its turn comes, after the link stored the other nine calls.
+    // The first call, scene 1, is rebuilt at once, from the rows the database thread read
+    // once it was stored; the others come once its first slice is made. Its rows not made
+    // yet when the link stores the later calls are gone from the live table, and are not
+    // made: the first output shows the call as far as its rows still stand when their
+    // slice runs, the later ones when their turn comes.
     const QByteArray first = alternatingSceneCalls(0, kMatrixId, 1);
     management.sendRaw(first);
-    QTRY_VERIFY_WITH_TIMEOUT(m.busy, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(m.busy && !large.first()->windows.isEmpty(), 60000);
     management.sendRaw(frames.mid(first.size()));
     QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 1, 60000);
     const qint64 firstMs = run.elapsed();

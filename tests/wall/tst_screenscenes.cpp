@@ -33,6 +33,7 @@
 #include "hangguard.h"
 #include "heldpeercall.h"
 #include "infoprompt.h"
+#include "lockholder.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "placedwindows.h"
@@ -170,6 +171,7 @@ private slots:
     void peerSceneCallsAreCoalesced();
     void peerCallRebuildWaitsForItsRowsOffTheGuiThread();
     void sceneCallGivenUpEndsTheCall();
+    void slicedRebuildReadsNoRowWhileNoOneWrote();
     void slicedRebuildInterrupted_data();
     void slicedRebuildInterrupted();
     void editDuringSlicedRebuild_data();
@@ -997,12 +999,13 @@ void TestScreenScenes::peerSceneCallsAreCoalesced()
     TurnSampler counts([&screen] { return int(screen.windows.size()); });
     QElapsedTimer run;
     run.start();
-    // The first call, scene 1, is rebuilt at once, from the rows as they stand once it is
-    // stored; the others come while it is made. Its rows not made yet when the link
-    // stores the later calls are gone from the live table, and are not made.
+    // The first call, scene 1, is rebuilt at once, from the rows the database thread read
+    // once it was stored; the others come once its first slice is made. Its rows not made
+    // yet when the link stores the later calls are gone from the live table, and are not
+    // made.
     const QByteArray first = alternatingSceneCalls(1, kWallId, 1);
     management.sendRaw(first);
-    QTRY_VERIFY_WITH_TIMEOUT(screen.busy, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(screen.busy && !screen.windows.isEmpty(), 60000);
     management.sendRaw(frames.mid(first.size()));
     QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 1, 60000);
     const qint64 firstMs = run.elapsed();
@@ -1101,6 +1104,29 @@ void TestScreenScenes::sceneCallGivenUpEndsTheCall()
     QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
     QCOMPARE(int(screen.windows.size()), 4);
     QVERIFY(windowWithId(screen, 2000));
+}
+
+// The slices of a large scene take the rows the database thread read while no one wrote
+// the windows since: another process holding the file from the first slice on does not
+// hold them up (a row read of the GUI thread's own would wait on the file and find
+// nothing), and the whole scene is made.
+void TestScreenScenes::slicedRebuildReadsNoRowWhileNoOneWrote()
+{
+    constexpr int kWindows = 400;
+    Screen screen;
+    loadWall(screen);
+    addGridScene(1, kWindows);
+    emit screen.signalCallScene(1, kWallId, 1);
+    settleDatabaseWrites();
+    const auto *slices = screen.findChild<PacedCommands *>(kRebuildSlicesName);
+    QVERIFY(slices && slices->isRunning());
+    {
+        LockHolder holder(m_db->mainPath());
+        QVERIFY(holder.waitLocked());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
+        QCOMPARE(int(screen.windows.size()), kWindows);
+    }
+    QVERIFY(windowWithId(screen, kWindows - 1));
 }
 
 // A scene of 400 new windows is made in slices. Between two slices: clearing the wall
