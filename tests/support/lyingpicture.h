@@ -71,9 +71,14 @@ inline QByteArray pngClaiming(int width, int height)
     // signature (8), length (4), "IHDR" at 12, width at 16, height at 20, CRC at 29.
     if (bytes.size() < 33)
         return bytes;
-    qToBigEndian<quint32>(quint32(width), bytes.data() + 16);
-    qToBigEndian<quint32>(quint32(height), bytes.data() + 20);
-    qToBigEndian<quint32>(crc32Of(bytes.mid(12, 17)), bytes.data() + 29);
+    const auto put = [&bytes](int at, quint32 value) {
+        char word[4];
+        qToBigEndian<quint32>(value, word);
+        bytes.replace(at, 4, word, 4);
+    };
+    put(16, quint32(width));
+    put(20, quint32(height));
+    put(29, crc32Of(bytes.mid(12, 17)));
     return bytes;
 }
 

@@ -83,7 +83,7 @@ inline int addMatrix(int id, std::initializer_list<const char *> outputs)
         MatrixOutputInfo output;
         std::memset(&output, 0, sizeof output);
         output.wall_id = id;
-        std::strncpy(output.ip, ip, sizeof output.ip - 1);
+        std::memcpy(output.ip, ip, strnlen(ip, sizeof output.ip - 1));
         if (int rc = SQLiteDB::MatrixOutputTable().bindOne(output))
             return rc;
     }
@@ -107,7 +107,7 @@ Window windowInfo(int id, int wallId, int level, const char *sourceId = "src-1",
     w.height = 540;
     w.input_id = 30;
     w.level = level;
-    std::strncpy(w.source_id, sourceId, sizeof w.source_id - 1);
+    std::memcpy(w.source_id, sourceId, strnlen(sourceId, sizeof w.source_id - 1));
     w.source_type = 2;
     std::strcpy(w.media_url, "rtsp://user:secret@10.0.0.5/main");
     std::strcpy(w.sub_media_url, "rtsp://10.0.0.5/sub");
