@@ -246,12 +246,15 @@ void Matrix::reloadNextOutput()
         const OutputToReload output = m_outputsToReload.takeFirst();
         const QPointer<MatrixScreen> cell = output.cell;
         m_outputReloading = cell;
-        cell->reloadWindowsFrom(std::move(output.rows->windows), [this, cell, rows = output.rows] {
-            // A canvas whose run was ended by a page turn is going: its audio is not taken.
-            if (cell && cell == m_outputReloading)
-                cell->reloadAudioFromRow(rows->audio, rows->audioFound);
-            reloadNextOutput();
-        });
+        cell->reloadWindowsFrom(
+            std::move(output.rows->windows),
+            [this, cell, rows = output.rows] {
+                // A canvas whose run was ended by a page turn is going: its audio is not taken.
+                if (cell && cell == m_outputReloading)
+                    cell->reloadAudioFromRow(rows->audio, rows->audioFound);
+                reloadNextOutput();
+            },
+            output.rows->serial);
     } while (m_reloadNext);
     m_reloadLoop = false;
 }

@@ -96,8 +96,8 @@ public:
     void reloadWindows(std::function<void()> then = {});
     // The same from rows read already (by the database worker, in the transaction that
     // called the scene), so the GUI thread reads nothing.
-    void reloadWindowsFrom(std::vector<WindowInfo> rows, std::function<void()> then = {},
-                           std::uint64_t readSerial = 0);
+    // readSerial: the window table's write serial once the rows were read.
+    void reloadWindowsFrom(std::vector<WindowInfo> rows, std::function<void()> then, std::uint64_t readSerial);
 
     // A canvas's live window rows and its audio row, as a scene rebuild takes them.
     struct LiveRows

@@ -199,6 +199,7 @@ private slots:
     void peerSceneCallsAreCoalesced();
     void peerCallRebuildWaitsForItsRowsOffTheGuiThread();
     void sceneCallGivenUpEndsTheCall();
+    void slicedRebuildReadsNoRowWhileNoOneWrote();
     void slicedRebuildInterrupted_data();
     void slicedRebuildInterrupted();
     void editOnAWaitingOutput_data();
@@ -1242,6 +1243,29 @@ void TestMatrixScenes::sceneCallGivenUpEndsTheCall()
     QVERIFY(m.busy);
     QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
     QCOMPARE(int(cellFor(m, kFirst)->windows.size()), kLargeWindows);
+}
+
+// The slices of a large scene take the rows the database thread read while no one wrote
+// the windows since: another process holding the file from the first slice on does not
+// hold them up, and every output shows the whole scene.
+void TestMatrixScenes::slicedRebuildReadsNoRowWhileNoOneWrote()
+{
+    Matrix m;
+    buildMatrix();
+    showPage(m);
+    addLargeScene(m, 1);
+    if (QTest::currentTestFailed())
+        return;
+    emit m.signalCallScene(0, kMatrixId, 1);
+    settleDatabaseWrites();
+    QVERIFY(m.busy);
+    {
+        LockHolder holder(m_db->mainPath());
+        QVERIFY(holder.waitLocked());
+        QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
+        for (int host = kFirst; host < kFirst + kLargeOutputs; ++host)
+            QCOMPARE(int(cellFor(m, host)->windows.size()), kLargeWindows);
+    }
 }
 
 // The operator calls a large scene: the first output's windows are made in slices. What
