@@ -253,6 +253,18 @@ public:
             return CheckedPictureFile();
         if (!withinLimits(header, tooLarge))
             return CheckedPictureFile();
+        // A file longer than its pixels can need holds something else, which a decoder
+        // would read (a PNG's chunks are read whole, each checked) at every use.
+        const qint64 needed = std::min(PictureContent::fileBytesFor(header), PictureLimits::kMaxFileBytes);
+        if (source.size() > needed) {
+            refuse(QStringLiteral("the file holds %1 bytes, more than the %2 its %3 x %4 pixels can need")
+                       .arg(source.size())
+                       .arg(needed)
+                       .arg(header.size.width())
+                       .arg(header.size.height()),
+                   true, tooLarge);
+            return CheckedPictureFile();
+        }
 
         // Only now the rest; a refusal that takes it all is remembered for this version
         // of the file.
@@ -296,8 +308,13 @@ private:
     // The checks that take the whole file; sets the file's size when it passes them.
     Refusal checkWhole(CheckedPictureFile *file)
     {
-        if (file->m_format == "png")
-            file->m_bytes = PictureContent::pngWithoutText(file->m_bytes);
+        if (file->m_format == "png") {
+            QString pastRows;
+            file->m_bytes = PictureContent::pngForDecoder(
+                file->m_bytes, PictureContent::headerOf(file->m_bytes, file->m_format).rowBytes, &pastRows);
+            if (!pastRows.isEmpty())
+                return {pastRows, true};
+        }
         QBuffer buffer(&file->m_bytes);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);

@@ -17,7 +17,9 @@ namespace PictureLimits {
 constexpr int kMaxSide = 16384;
 constexpr qint64 kMaxPixels = 64 * 1024 * 1024;
 // A true picture of the largest size takes at most 4 bytes a pixel in its file (a 32-bit
-// BMP) and some header, so a larger file is no picture the client reads.
+// BMP) and some header, so a larger file is no picture the client reads. A file is bound
+// tighter by its own header: what its rows take and some metadata
+// (PictureContent::fileBytesFor).
 constexpr qint64 kMaxFileBytes = 4 * kMaxPixels + 1024 * 1024;
 // What the decoder may hold for one picture: what an ordinary picture of the largest size
 // takes, 4 bytes a pixel. A 16-bit PNG takes 8 and a progressive JPEG its coefficients
@@ -27,9 +29,10 @@ constexpr qint64 kMaxDecodedBytes = 4 * kMaxPixels;
 
 // A picture file read once into memory and checked by its content: a PNG, JPEG or BMP by
 // its opening bytes, whatever its name, of a size and a decoding cost within the limits as
-// that decoder reads them, and a JPEG of no more scans than a real encoder writes; a PNG's
-// text chunks are left out. Its kind and header are judged on its opening bytes, before
-// the rest is read. Decoding uses the bytes checked, with that decoder only, so a file replaced on disk
+// that decoder reads them, no longer than its pixels can need, and a JPEG of no more scans
+// than a real encoder writes; a PNG keeps only the chunks its picture needs, and image
+// data that inflate past the rows its header names are refused. Its kind, header and
+// length are judged on its opening bytes, before the rest is read. Decoding uses the bytes checked, with that decoder only, so a file replaced on disk
 // meanwhile changes nothing.
 class CheckedPictureFile
 {
@@ -50,8 +53,9 @@ private:
 };
 
 // Reads and checks a picture file. Invalid when the file is missing or no plain file, when
-// its header gives no size, or when it is refused: a file above kMaxFileBytes, any kind but
-// PNG, JPEG and BMP, a size or a decoder's bytes past the limits, a JPEG of too many scans,
+// its header gives no size, or when it is refused: a file above kMaxFileBytes or above what
+// its header's pixels can need, any kind but PNG, JPEG and BMP, a size or a decoder's bytes
+// past the limits, a JPEG of too many scans, a PNG whose image data inflate past its rows,
 // headers that disagree. A refusal gives one log line, opening with refusal, that names
 // why and the file; *tooLarge (when given) is set when decoding would cost too much (the
 // file's, the picture's, the decoder's bytes or the scans' number). A refusal that took
