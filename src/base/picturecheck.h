@@ -93,9 +93,13 @@ void logPictureRefusal(const QString &refusal, const QString &reason, const QStr
 // compiled-in resources (":/") stay as named. Qt decodes CSS escapes before it looks for
 // url( and sets any widget property a "qproperty-" declaration names (rich text included),
 // and it gives every widget a rule styles the sizes the rule names, so a sheet holding a
-// backslash, a qproperty- declaration, a url( this check cannot read, or a size larger
+// backslash, a qproperty- declaration, a url( this check cannot read, or sizes larger
 // than the screen is not applied at all: the answer is then a null string, with one log
-// line saying why.
+// line saying why. Sizes are read as Qt reads them (a number, a percentage, a quoted
+// number, "inf", with px, em or ex; points for fonts), each bounded by the screen side it
+// runs along, and so is what one widget adds up along each side: its content size, and
+// padding, border and margin of both edges, the largest any rule of the sheet gives, since
+// every rule that styles a widget adds to the others.
 QString checkedStyleSheet(const QString &sheet, const QString &copyFolder, const QSize &screen);
 
 namespace StyleSheetLimits {
