@@ -391,21 +391,20 @@ void TestStyleSheet::sizes_data()
     // and margin of both edges, each within the screen. Rows at the screen's side and one
     // pixel past it, across and down, so bounds taken the wrong way round fail a row.
     const QSize screen = screenSize();
-    const auto across = [](int total) {
-        // content + 2 x (padding 10% + border 20 + margin 30)
+    // content + 2 x (padding a tenth of the total + border 20 + margin 30); the padding
+    // down in percent, which Qt reads as pixels.
+    const auto addingUpTo = [](int total, bool across) {
         const int padding = total / 10;
-        return QStringLiteral("min-width: %1px; padding: 0 %2px; border: 20px solid red; margin: 0 30px;")
+        const QString edges = across ? QStringLiteral("0 %1") : QStringLiteral("%1 0");
+        return QStringLiteral("min-%1: %2px; padding: %3; border: 20px solid red; margin: %4;")
+            .arg(across ? "width" : "height")
             .arg(total - 2 * (padding + 20 + 30))
-            .arg(padding)
+            .arg(edges.arg(QString::number(padding) + (across ? "px" : "%")))
+            .arg(edges.arg("30px"))
             .toLatin1();
     };
-    const auto down = [](int total) {
-        const int padding = total / 10;
-        return QStringLiteral("min-height: %1px; padding: %2% 0; border: 20px solid red; margin: 30px 0;")
-            .arg(total - 2 * (padding + 20 + 30))
-            .arg(padding)
-            .toLatin1();
-    };
+    const auto across = [&](int total) { return addingUpTo(total, true); };
+    const auto down = [&](int total) { return addingUpTo(total, false); };
     QTest::newRow("adds up across to the screen's width") << across(screen.width()) << true << false;
     QTest::newRow("adds up across to one pixel past it") << across(screen.width() + 1) << false << true;
     QTest::newRow("adds up down to the screen's height") << down(screen.height()) << true << false;
