@@ -80,6 +80,18 @@ PictureRead readCheckedPicture(const QString &path, QImage *out);
 QImage checkedPicture(const QString &path);
 QPixmap checkedPixmap(const QString &path);
 
+// The picture at path for showing: checked as checkedPicture checks it; once its header has
+// passed, and before the rest of the file is read, shownAt is given the picture's own size
+// and answers the size to show it at (an empty size leaves it undecoded, with no line). It
+// is decoded at no more than that size on either side where its decoder can (a JPEG in its
+// coefficients, a PNG row by row), so a large picture shown small never lies whole in
+// memory, and scaled the rest of the way, its aspect as shownAt chose.
+QImage checkedPicture(const QString &path, const std::function<QSize(const QSize &own)> &shownAt);
+
+// Names this version of the file at path: its canonical path, device, inode, length and
+// times of change; a compiled-in resource by its name. Empty when there is no such file.
+QString pictureFileIdentity(const QString &path);
+
 // The one line a refused picture gives: "<refusal>, <reason>: <path>".
 void logPictureRefusal(const QString &refusal, const QString &reason, const QString &path);
 

@@ -7,6 +7,7 @@
 #include "logcapture.h"
 #include "lyingpicture.h"
 #include "picturewriters.h"
+#include "readbytes.h"
 #include "residentsize.h"
 #include "testfiles.h"
 
@@ -50,18 +51,6 @@ QImage flatPicture(const QSize &size)
 QByteArray restartsInScans(int scans)
 {
     return jpegScansRepeated(libjpegPicture(noisePicture(QSize(64, 64)), JpegCoding::Progressive, 1), scans);
-}
-
-// Bytes the process has read from files and sockets so far.
-qint64 bytesReadSoFar()
-{
-    QFile io("/proc/self/io");
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
 }
 
 // Bytes inserted right after the JPEG's start marker.
