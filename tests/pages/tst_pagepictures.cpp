@@ -170,8 +170,9 @@ Shown storedBackground(const TestEnv &env, const QString &name)
     const QString bk = GlobalData::instance()->userDir() + "/bk";
     if (!QDir().mkpath(bk) || !QFile::copy(env.path("p/" + name), bk + '/' + name))
         return Shown();
-    QImage picture;
-    const bool named = CanvasHelpers::loadUserPicture("bk/" + name, "wall 1", &picture, nullptr);
+    QString path;
+    const bool named = CanvasHelpers::resolveUserPicture("bk/" + name, "wall 1", &path);
+    const QImage picture = SharedPicture::of(path, QSize(16, 16)).pixmap().toImage();
     QFile::remove(bk + '/' + name);
     return {named && !picture.isNull(), picture.isNull() ? QColor() : picture.pixelColor(8, 8)};
 }
