@@ -179,9 +179,12 @@ const QPixmap &PictureLook::at(const QSize &size, Qt::AspectRatioMode mode)
 
 void PictureHolder::prepareAll(QWidget *widget)
 {
-    if (auto *holder = dynamic_cast<PictureHolder *>(widget))
-        holder->preparePictures();
-    for (QWidget *child : widget->findChildren<QWidget *>())
-        if (auto *holder = dynamic_cast<PictureHolder *>(child))
-            holder->preparePictures();
+    QList<QWidget *> widgets = widget->findChildren<QWidget *>();
+    widgets.prepend(widget);
+    // Only those given their size: a layout sizes the others when they are first shown,
+    // and they ask at their first paint.
+    for (QWidget *each : qAsConst(widgets))
+        if (auto *holder = dynamic_cast<PictureHolder *>(each))
+            if (each->testAttribute(Qt::WA_Resized))
+                holder->preparePictures();
 }

@@ -81,6 +81,6 @@ public:
     virtual ~PictureHolder() = default;
     virtual void preparePictures() = 0;
 
-    // Prepares every holder among widget and its descendants.
+    // Prepares every holder among widget and its descendants that was given its size.
     static void prepareAll(class QWidget *widget);
 };
