@@ -363,9 +363,11 @@ QString oversizedIn(const QString &sheet, const QSize &screen)
     // Fonts first: em and ex count the height of the largest font the sheet or the
     // application sets, at least 32 pixels, half as much again for the line.
     double largestFont = 32;
-    const QFont application = QGuiApplication::font();
-    largestFont = std::max(largestFont, application.pixelSize() > 0 ? double(application.pixelSize())
-                                                                    : application.pointSizeF() * 96.0 / 72.0);
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        const QFont application = QGuiApplication::font();
+        largestFont = std::max(largestFont, application.pixelSize() > 0 ? double(application.pixelSize())
+                                                                        : application.pointSizeF() * 96.0 / 72.0);
+    }
     for (const Declared &d : qAsConst(declared)) {
         if (d.name != QLatin1String("font") && d.name != QLatin1String("font-size"))
             continue;
