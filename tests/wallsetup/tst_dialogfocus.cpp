@@ -6,10 +6,13 @@
 #include "core/globaldata.h"
 #include "core/prompt.h"
 #include "db/walltable.h"
+#include "settings/rxwidget.h"
+#include "wallsetup/wallosdwidget.h"
 #include "wallsetup/genmatrixwalldlg.h"
 #include "wallsetup/outputwidget.h"
 #include "widgets/focusreturn.h"
 
+#include "decoderrows.h"
 #include "settingsfixture.h"
 #include "wallrows.h"
 #include "xscreen.h"
@@ -30,6 +33,8 @@
 namespace {
 
 constexpr unsigned long kEscape = 0xff1b;
+constexpr unsigned long kReturn = 0xff0d;
+constexpr unsigned long kBackSpace = 0xff08;
 
 // A shown top-level window by object name or class.
 QWidget *visibleWindow(const QString &name)
@@ -95,8 +100,10 @@ private:
         const Step &step = m_steps.at(m_done);
         QWidget *window = visibleWindow(step.window);
         QWidget *button = window && !step.button.isEmpty() ? window->findChild<QPushButton *>(step.button) : nullptr;
+        // A key goes where the X keyboard is, whatever Qt counts active.
         const bool ready = window && window->isActiveWindow() && (step.button.isEmpty() || button)
-                           && m_screen.onTopAt(window, button);
+                           && m_screen.onTopAt(window, button)
+                           && (button || m_screen.inputFocus() == quint64(window->effectiveWinId()));
         if (!ready) {
             // A hang guard in turns of the hand, not a time bound.
             if (++m_idle > 1000)
@@ -206,9 +213,9 @@ class TestDialogFocus : public QObject
     // closes it.
     void keyboardBackIn(OperatorWindow *window)
     {
-        QTRY_VERIFY2_WITH_TIMEOUT(window->isActiveWindow() && m_screen->onTopAt(window),
+        QTRY_VERIFY2_WITH_TIMEOUT(window->isActiveWindow() && m_screen->onTopAt(window)
+                                      && m_screen->inputFocus() == quint64(window->effectiveWinId()),
                                   qPrintable(screenState(*m_screen)), 20000);
-        QCOMPARE(m_screen->inputFocus(), quint64(window->effectiveWinId()));
         m_screen->key(kEscape);
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
     }
@@ -323,6 +330,48 @@ private slots:
         QVERIFY2(stuck.isEmpty(), qPrintable(stuck));
         keyboardBackIn(&operatorWindow);
         QVERIFY(other.isVisible());
+    }
+
+    // The operator's window after a refusal box or a child dialog closes: a rename
+    // submitted empty in the decoder list ("名称不能为空"), the same in the wall list, and
+    // Escape on the colour chooser of the subtitle editor; each opened from a full-screen
+    // page the operator works in, which has the keyboard again once the box or the chooser
+    // is gone: a real Escape reaches it.
+    void keyboardBackAfterARefusal_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("decoder rename refused") << "decoder list";
+        QTest::newRow("wall rename refused") << "wall list";
+        QTest::newRow("colour chooser left with Escape") << "colour chooser";
+    }
+    void keyboardBackAfterARefusal()
+    {
+        QFETCH(QString, what);
+        OperatorWindow page(QStringLiteral("page"), QGuiApplication::primaryScreen()->geometry());
+        delete page.openButton();
+        QList<OperatorHand::Step> steps;
+        if (what == "decoder list") {
+            // A decoder without a name: its rename dialog opens empty.
+            QCOMPARE(storeDecoder(QStringLiteral("127.0.85.51"), 51, "", 1), 0);
+            page.layout()->addWidget(new RXWidget(&page));
+            steps = {{"page", "editButton"}, {"renameDialog", QString(), kReturn}, {"QMessageBox", QString(), kReturn}};
+        } else if (what == "wall list") {
+            QCOMPARE(addWall(3), 0);
+            page.layout()->addWidget(new OutputWidget(&page));
+            // The old name comes selected: a Backspace empties the field.
+            steps = {{"page", "editButton"},
+                     {"MyInputDlg", QString(), kBackSpace},
+                     {"MyInputDlg", "pushButton_2"},
+                     {"QMessageBox", QString(), kReturn}};
+        } else {
+            page.layout()->addWidget(new WallOsdWidget(&page));
+            steps = {{"page", "pushButton_2"}, {"QColorDialog", QString(), kEscape}};
+        }
+        QVERIFY(operatorIn(&page));
+        OperatorHand hand(*m_screen, steps);
+        const QString stuck = runHand(hand);
+        QVERIFY2(stuck.isEmpty(), qPrintable(stuck));
+        keyboardBackIn(&page);
     }
 
     // The matrix manager's children: each on top while it is open; Escape leaves it, and
