@@ -164,6 +164,8 @@ private slots:
     void edgeMapping();
     void moveOntoAnotherWindow_data();
     void moveOntoAnotherWindow();
+    void moveOntoAFreeCellAsDrawn_data();
+    void moveOntoAFreeCellAsDrawn();
     void geometryChanges_data();
     void geometryChanges();
     void refusalIsANoticeThatHoldsNothing_data();
@@ -190,7 +192,9 @@ private slots:
     void dragReachesNodesAndManagementNode();
 
 private:
-    void loadWall(Screen &screen, const QVector<Row> &rows, int audioMode = 0);
+    // canvas: the canvas's size; gridSides: the split grid, that many cells a side.
+    void loadWall(Screen &screen, const QVector<Row> &rows, int audioMode = 0, QSize canvas = QSize(960, 540),
+                  int gridSides = 2);
     UnitWindow *windowOf(Screen &screen, int id);
     // What each decoder (.11-.14) and the audio node (.15) got since the last call.
     QList<QStringList> drain();
@@ -267,10 +271,11 @@ void TestScreenEditing::cleanup()
     QVERIFY(endAllSyncPeers());
 }
 
-void TestScreenEditing::loadWall(Screen &screen, const QVector<Row> &rows, int audioMode)
+void TestScreenEditing::loadWall(Screen &screen, const QVector<Row> &rows, int audioMode, QSize canvas, int gridSides)
 {
     WallData wall = wall2x2(kWallId);
     wall.audio_mode = audioMode;
+    wall.grid_row = wall.grid_col = gridSides;
     QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
     int host = 11;
     for (int row = 0; row < 2; ++row) {
@@ -301,7 +306,7 @@ void TestScreenEditing::loadWall(Screen &screen, const QVector<Row> &rows, int a
     }
     screen.setWallInfo(wall);
     screen.setWindowFlag(Qt::FramelessWindowHint);
-    screen.resize(960, 540);
+    screen.resize(canvas);
     screen.show();
     QTRY_COMPARE(screen.restored, 1);
     QCOMPARE(screen.windows.size(), rows.size());
@@ -417,6 +422,51 @@ void TestScreenEditing::moveOntoAnotherWindow()
     QCOMPARE(mirrorTexts(), moved ? QStringList{changeText(2, stored)} : QStringList());
     QCOMPARE(storedRects(), (QStringList{"1:808,0,800,400 level 1",
                                          QStringLiteral("2:%1,%2,800,400 level 2").arg(stored.x()).arg(stored.y())}));
+}
+
+// A quarter-screen window dragged where the canvas draws a free quarter cell between two
+// windows lands on that cell, on canvases whose pixel spans 4, 3.2 and 3.83 wall pixels,
+// split by the screens or in quarters: no canvas pixel is drawn at every cell edge, so
+// the move takes the screen border or grid line among the positions drawn where it was
+// dropped instead of landing a few wall pixels over the window beside.
+void TestScreenEditing::moveOntoAFreeCellAsDrawn_data()
+{
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<int>("gridSides");
+    QTest::addColumn<QRect>("cell");
+    for (const QSize canvas : {QSize(960, 540), QSize(1200, 675), QSize(1003, 564)})
+        for (int sides : {2, 4})
+            for (const QRect cell : {QRect(960, 1080, 960, 540), QRect(1920, 540, 960, 540)})
+                QTest::addRow("%dx%d, split %d, cell at %d,%d", canvas.width(), canvas.height(), sides, cell.x(),
+                              cell.y())
+                    << canvas << sides << cell;
+}
+
+void TestScreenEditing::moveOntoAFreeCellAsDrawn()
+{
+    QFETCH(QSize, canvas);
+    QFETCH(int, gridSides);
+    QFETCH(QRect, cell);
+    // The cells above, below, left and right of it are taken; the window comes from the
+    // top left corner.
+    const QRect start(0, 0, 960, 540);
+    QVector<Row> rows{{9, start, 9, "enc-1"}};
+    int id = 1;
+    for (const QPoint d : {QPoint(0, -540), QPoint(0, 540), QPoint(-960, 0), QPoint(960, 0)}) {
+        const QRect neighbour = cell.translated(d);
+        if (QRect(0, 0, 3840, 2160).contains(neighbour) && !neighbour.intersects(start))
+            rows.append({id, neighbour, id, "enc-2"}), ++id;
+    }
+    Screen screen;
+    loadWall(screen, rows, 0, canvas, gridSides);
+    UnitWindow *moved = windowOf(screen, 9);
+    QVERIFY(moved);
+
+    dragWindow(moved, screen.toCanvasRect(cell).topLeft() - moved->geometry().topLeft());
+
+    QCOMPARE(prompts(), QStringList());
+    QCOMPARE(moved->wallRect, cell);
+    QCOMPARE(drain(), atDecoders({changeText(9, cell)}));
 }
 
 // Geometry the widget reports after a gesture, turned into the wall rectangle that is
