@@ -251,7 +251,7 @@ void MatrixScreen::storeWindowStreamType(int windowId, int streamType)
 
 void MatrixScreen::refuse(const char *message)
 {
-    GlobalData::instance()->showInformation(tr("提示"), tr(message), QMessageBox::Ok);
+    tellRefusal(tr("提示"), tr(message));
 }
 
 MatrixUnitWindow *MatrixScreen::placeWindow(int id, const QString &name, QRect outputRect)

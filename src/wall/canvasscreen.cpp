@@ -3,6 +3,7 @@
 
 #include "base/crypto.h"
 #include "base/helpers.h"
+#include "core/prompt.h"
 #include "db/dbworker.h"
 #include "net/devsmantain.h"
 #include "net/noderecords.h"
@@ -68,6 +69,11 @@ CanvasScreen::CanvasScreen(QWidget *parent) : WallWidget(parent)
 }
 
 CanvasScreen::~CanvasScreen() = default;
+
+void CanvasScreen::tellRefusal(const QString &title, const QString &text)
+{
+    Prompt::current()->notice(title, text);
+}
 
 int CanvasScreen::nodeState(const QString &ip) const
 {

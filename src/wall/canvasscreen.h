@@ -133,6 +133,10 @@ public slots:
     void onAudioBtnClicked(bool on);
 
 protected:
+    // Tells the operator why a gesture on the canvas was refused (texts translated): a
+    // notice that holds nothing, so the page goes on taking the operator's gestures.
+    static void tellRefusal(const QString &title, const QString &text);
+
     // --- The window list as the shared code sees it, in level order ---
     virtual int canvasWindowCount() const = 0;
     virtual CanvasWindow *canvasWindowAt(int index) const = 0;
