@@ -34,8 +34,8 @@ enum class Shape {
     // a row of every per-wall table for each (user ids 0, the administrator's, so every row
     // is granted to the user the client runs as).
     Spread,
-    // Only the keys numbered, the rest the schema's defaults: every row of every per-wall
-    // table on wall and matrix 0, every address empty.
+    // Only the keys and ids numbered, from 0, the rest the schema's defaults: every row of
+    // every per-wall table on wall and matrix 0 (which exist), every address empty.
     Defaults,
 };
 
@@ -59,7 +59,9 @@ inline bool fillEveryTable(sqlite3 *db, int count, Shape shape)
             const bool text = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)), "TEXT") == 0;
             const bool key = sqlite3_column_int(stmt, 2) > 0;
             QString value;
-            if (key)
+            if ((key || name == QLatin1String("id")) && shape == Shape::Defaults)
+                value = text ? QStringLiteral("'r' || (i - 1)") : QStringLiteral("i - 1");
+            else if (key)
                 value = text ? QStringLiteral("'r' || i") : QStringLiteral("i");
             else if (shape == Shape::Defaults)
                 continue;
