@@ -8,6 +8,7 @@
 #include "db/sqlname.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -43,6 +44,14 @@ struct Schema
     // The views, triggers and virtual tables the schema file makes itself (none today),
     // as objectKey gives them.
     QSet<QString> ownObjects;
+    // The indexes the schema file makes: name, statement and shape (indexShape).
+    struct Index
+    {
+        QString name;
+        QString sql;
+        QString shape;
+    };
+    QVector<Index> indexes;
     bool isEmpty() const { return tables.isEmpty(); }
 };
 
@@ -130,6 +139,50 @@ bool columnsOf(sqlite3 *db, const QString &table, QStringList &out)
     return rc == SQLITE_DONE;
 }
 
+// What an index of db indexes, as a text to compare: its table and key columns in order
+// (names under sqlNameKey, with their direction and collation), whether it is unique and
+// whether partial. Empty when it cannot be read.
+QString indexShape(sqlite3 *db, const QString &index)
+{
+    const QByteArray name = index.toUtf8();
+    QString table;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = ?1", -1, &stmt,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            table = text(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    if (table.isEmpty())
+        return QString();
+    QString shape = sqlNameKey(table) + QLatin1Char('(');
+    if (sqlite3_prepare_v2(db, "SELECT name, \"desc\", coll FROM pragma_index_xinfo(?1) WHERE \"key\" = 1 ORDER BY seqno",
+                           -1, &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const bool expression = sqlite3_column_type(stmt, 0) == SQLITE_NULL;
+            shape += (expression ? QStringLiteral("<expression>") : sqlNameKey(text(stmt, 0))) + QLatin1Char(' ')
+                     + QString::number(sqlite3_column_int(stmt, 1)) + QLatin1Char(' ') + text(stmt, 2).toUpper()
+                     + QLatin1Char(',');
+        }
+    }
+    sqlite3_finalize(stmt);
+    shape += QLatin1Char(')');
+    const QByteArray tableName = table.toUtf8();
+    if (sqlite3_prepare_v2(db, "SELECT \"unique\", partial FROM pragma_index_list(?1) WHERE name = ?2", -1, &stmt,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, tableName.constData(), tableName.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, name.constData(), name.size(), SQLITE_TRANSIENT);
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            shape += QStringLiteral(" unique %1 partial %2").arg(sqlite3_column_int(stmt, 0)).arg(sqlite3_column_int(stmt, 1));
+        else
+            shape.clear();
+    }
+    sqlite3_finalize(stmt);
+    return shape;
+}
+
 // The tables and columns this client's own schema file creates, read once by running the
 // schema bundled with the program in a private in-memory database.
 Schema loadSchema(const char *resource)
@@ -169,6 +222,14 @@ Schema loadSchema(const char *resource)
     } else {
         schema.tables.clear();
     }
+    if (sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name",
+                           -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            schema.indexes.append({text(stmt, 0), text(stmt, 1), QString()});
+    }
+    sqlite3_finalize(stmt);
+    for (Schema::Index &index : schema.indexes)
+        index.shape = indexShape(db, index.name);
     sqlite3_close(db);
     return schema;
 }
@@ -331,6 +392,82 @@ int dropForeignCodeObjects(const QString &path, DbSchema which)
     return dropped;
 }
 
+int makeOwnIndexes(const QString &path, DbSchema which)
+{
+    const Schema &expected = clientSchema(which);
+    if (expected.isEmpty())
+        return -1;
+    if (expected.indexes.isEmpty())
+        return 0;
+    sqlite3 *db = openWithoutStoredCode(path, SQLITE_OPEN_READWRITE);
+    if (!db) {
+        qWarning().noquote() << QStringLiteral("database: %1 does not open to make its indexes").arg(path);
+        return -1;
+    }
+    sqlite3_busy_timeout(db, kLockWaitMs);
+    // What the file holds under each name, in any case: its type and, for an index, what
+    // it indexes. Our index renamed along with its table (SQLite rewrites the statement)
+    // still counts as ours.
+    QHash<QString, QPair<QString, QString>> present; // name key -> type, name
+    sqlite3_stmt *stmt = nullptr;
+    int made = -1;
+    if (sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master", -1, &stmt, nullptr) == SQLITE_OK) {
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            present.insert(sqlNameKey(text(stmt, 1)), {text(stmt, 0), text(stmt, 1)});
+        made = rc == SQLITE_DONE ? 0 : -1;
+    }
+    sqlite3_finalize(stmt);
+    QVector<Schema::Index> missing;
+    for (const Schema::Index &index : expected.indexes) {
+        const auto found = present.constFind(sqlNameKey(index.name));
+        if (found == present.constEnd() || found->first != QLatin1String("index")
+            || indexShape(db, found->second) != index.shape)
+            missing.append(index);
+    }
+    if (made < 0) {
+        qWarning().noquote() << QStringLiteral("database: the schema of %1 cannot be read: %2")
+                                    .arg(path, QString::fromUtf8(sqlite3_errmsg(db)));
+    } else if (!missing.isEmpty() && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        QElapsedTimer clock;
+        clock.start();
+        for (const Schema::Index &index : qAsConst(missing)) {
+            const auto found = present.constFind(sqlNameKey(index.name));
+            // An index of another form under our name is made anew; anything else of the
+            // name is left, and the index is not made.
+            const bool other = found != present.constEnd() && found->first == QLatin1String("index");
+            const QByteArray drop =
+                QStringLiteral("DROP INDEX \"%1\"").arg(QString(other ? found->second : QString()).replace('"', "\"\"")).toUtf8();
+            if ((!other || sqlite3_exec(db, drop.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+                && sqlite3_exec(db, index.sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+                ++made;
+            } else {
+                qWarning().noquote() << QStringLiteral("database: the index \"%1\" cannot be made in %2: %3")
+                                            .arg(index.name, path, QString::fromUtf8(sqlite3_errmsg(db)));
+            }
+        }
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            if (made > 0)
+                qWarning().noquote() << QStringLiteral("database: %1 lacked %2 of the client's %3 indexes; made in %4 ms")
+                                            .arg(path)
+                                            .arg(made)
+                                            .arg(expected.indexes.size())
+                                            .arg(clock.elapsed());
+        } else {
+            qWarning().noquote() << QStringLiteral("database: the indexes of %1 are not stored: %2")
+                                        .arg(path, QString::fromUtf8(sqlite3_errmsg(db)));
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            made = -1;
+        }
+    } else if (!missing.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("database: %1 is busy; its indexes are not made: %2")
+                                    .arg(path, QString::fromUtf8(sqlite3_errmsg(db)));
+        made = -1;
+    }
+    sqlite3_close(db);
+    return made;
+}
+
 void readyLiveDatabase(const QString &path, DbSchema which)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
@@ -338,8 +475,8 @@ void readyLiveDatabase(const QString &path, DbSchema which)
     // No table operation of this process runs meanwhile.
     std::lock_guard<std::mutex> lock(g_dbMutex);
     // A fifo left at the journal's name would hold the schema read for ever.
-    if (moveAsideOddCompanions(path) >= 0)
-        dropForeignCodeObjects(path, which);
+    if (moveAsideOddCompanions(path) >= 0 && dropForeignCodeObjects(path, which) >= 0)
+        makeOwnIndexes(path, which);
 }
 
 } // namespace SQLiteDB

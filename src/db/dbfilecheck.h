@@ -27,10 +27,18 @@ QString peerDatabaseProblem(const QString &path, DbSchema schema);
 // looked at or the drops not stored. Only while no table operation runs.
 int dropForeignCodeObjects(const QString &path, DbSchema schema);
 
+// Makes in the database file at path every index of the client's schema that it lacks
+// (one of our name but another form is made anew), in one transaction, with one log line
+// saying how many and how long: a file from an older client holds none, and its readers
+// would step through whole tables. The number made; -1 when the file could not be looked
+// at or the indexes not stored. Only while no table operation runs on the file.
+int makeOwnIndexes(const QString &path, DbSchema schema);
+
 // What the start-up does to each live database file before its first use: what lies at a
 // companion name beside it and is no plain file is moved aside (moveAsideOddCompanions),
 // then, when that succeeded, schema objects the client does not make are dropped
-// (dropForeignCodeObjects). Takes g_dbMutex; nothing when the file does not exist.
+// (dropForeignCodeObjects) and the client's indexes made (makeOwnIndexes). Takes
+// g_dbMutex; nothing when the file does not exist.
 void readyLiveDatabase(const QString &path, DbSchema schema);
 
 } // namespace SQLiteDB

@@ -109,6 +109,9 @@ bool DatabaseReplacement::prepareWith(const std::function<bool(int fd)> &write)
         discard();
         return false;
     }
+    // Made here, off the views' thread, so the views' first reads of the new file do not
+    // step through whole tables; a file without them still works, only slower.
+    makeOwnIndexes(m_copy, m_schema);
     m_prepared = true;
     return true;
 }

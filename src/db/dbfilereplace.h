@@ -25,7 +25,8 @@ public:
     DatabaseReplacement &operator=(const DatabaseReplacement &) = delete;
 
     // Copies the file at source (or size bytes at data) beside the target, flushes the
-    // copy and checks it. False with problem() saying why; the target is untouched then.
+    // copy, checks it and makes the client's indexes it lacks (makeOwnIndexes). False
+    // with problem() saying why; the target is untouched then.
     bool prepareFrom(const QString &source);
     bool prepareFrom(const char *data, qint64 size);
     bool isPrepared() const { return m_prepared; }

@@ -13,6 +13,11 @@
 
 namespace SQLiteDB {
 
+namespace {
+// The virtual machine steps of the statements this thread finished.
+thread_local std::uint64_t t_work = 0;
+} // namespace
+
 std::string qualifiedName(const char *prettyFunction)
 {
     const std::string text(prettyFunction);
@@ -54,6 +59,9 @@ Statement::Statement(sqlite3 *db, const std::string &sql) : m_db(db), m_sql(sql)
 
 Statement::~Statement()
 {
+    // What SQLite did for this statement, whatever rows it gave.
+    if (m_stmt)
+        t_work += std::uint64_t(sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_VM_STEP, 0));
     sqlite3_finalize(m_stmt);
 }
 
@@ -120,6 +128,11 @@ Statement &Statement::bindNull()
 namespace {
 std::atomic<std::uint64_t> g_rowsStepped{0};
 } // namespace
+
+std::uint64_t Statement::workOnThisThread()
+{
+    return t_work;
+}
 
 Statement &Statement::bindValue(const sqlite3_value *value)
 {

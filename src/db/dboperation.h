@@ -70,6 +70,10 @@ public:
     // Rows every statement of the process has returned so far: what the readers took
     // from the tables, for checks that a view reads only what it shows.
     static std::uint64_t rowsStepped();
+    // The work SQLite did for the statements this thread finished (virtual machine steps,
+    // rows looked at but not returned included): what a thread's reads cost, whatever the
+    // machine's load.
+    static std::uint64_t workOnThisThread();
     // Runs a statement that returns no rows: 0 on success, otherwise SQLite's code
     // (the preparation's code when it could not be prepared).
     int run();

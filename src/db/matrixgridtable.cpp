@@ -1,5 +1,7 @@
 #include "db/matrixgridtable.h"
 
+#include "db/tableslice.h"
+
 #include "db/dboperation.h"
 
 #include <cstring>
@@ -16,15 +18,20 @@ int MatrixGridTable::getList(int matrixId, const std::string &ip, int channel, s
     DbOperation op;
     if (!op.isOpen())
         return 1;
+    // The output's first grid rectangles, at most kMaxListedRows.
     Statement query(op.db(), "SELECT wall_id, ip, channel, left, top, width, height FROM " + quoted(m_table) +
-                                 " WHERE wall_id = ? AND ip = ? AND channel = ? ORDER BY rowid");
+                                 " WHERE wall_id = ? AND ip = ? AND channel = ? ORDER BY rowid LIMIT ?");
     if (!query.isPrepared()) {
         DB_REPORT_PREPARE(query);
         return 8;
     }
-    query.bindInt(matrixId).bindText(ip).bindInt(channel);
+    query.bindInt(matrixId).bindText(ip).bindInt(channel).bindInt(kMaxListedRows + 1);
     int found = 0;
     while (query.step() == SQLITE_ROW) {
+        if (found == kMaxListedRows) {
+            reportRowsLeftOut("a matrix output", "grid rectangles", kMaxListedRows);
+            break;
+        }
         MatrixGridInfo cell;
         std::memset(&cell, 0, sizeof cell);
         cell.wall_id = query.intValue("wall_id");

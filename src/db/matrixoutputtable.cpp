@@ -1,5 +1,7 @@
 #include "db/matrixoutputtable.h"
 
+#include "db/tableslice.h"
+
 #include "db/dboperation.h"
 #include "db/walltable.h"
 #include "db/windowrows.h"
@@ -10,6 +12,11 @@
 namespace SQLiteDB {
 
 namespace {
+
+// The binding's own columns, as the bounded read takes them.
+const char *const kBindingColumns =
+    "wall_id, ip, sort, channel, grid_standard, grid_row, grid_col, grid_mode, grid_tw, grid_th, audio_mode, protocol,"
+    " open_protocol, rotation, pic_path, client_pic_path";
 
 // The binding (a) with its node (b); an output whose node has no row still reads.
 const char *const kOutputColumns =
@@ -130,9 +137,15 @@ int MatrixOutputTable::readList(const char *function, const std::string &conditi
     DbOperation op;
     if (!op.isOpen())
         return 1;
-    Statement query(op.db(), std::string("SELECT ") + kOutputColumns + " FROM " + quoted(m_table) + " a LEFT JOIN " +
-                                 quoted(m_nodeTable) + " b ON a.ip = b.ip WHERE " + condition + " ORDER BY " + order +
-                                 (limit > 0 ? " LIMIT " + std::to_string(limit) : std::string()));
+    // The first bindings of the condition in table order, each with one node of its
+    // address: what the read costs follows the bindings it gives, however many rows a
+    // file from elsewhere holds for one matrix or one address.
+    const int first = limit > 0 ? limit : kMaxListedRows + 1;
+    Statement query(op.db(), std::string("SELECT ") + kOutputColumns + " FROM (SELECT rowid AS rowid, " +
+                                 kBindingColumns + " FROM " + quoted(m_table) + " AS a WHERE " + condition +
+                                 " ORDER BY rowid LIMIT " + std::to_string(first) + ") AS a LEFT JOIN " +
+                                 quoted(m_nodeTable) + " b ON b.rowid = (SELECT rowid FROM " + quoted(m_nodeTable) +
+                                 " WHERE ip = a.ip ORDER BY rowid LIMIT 1) ORDER BY " + order);
     if (!query.isPrepared()) {
         if (reportPrepare)
             reportPrepareError(function, __LINE__, query);
@@ -162,8 +175,14 @@ int MatrixOutputTable::readOne(const char *function, const std::string &conditio
 
 int MatrixOutputTable::getList(int matrixId, std::vector<MatrixOutputInfo> &out)
 {
-    return readList(__PRETTY_FUNCTION__, "a.wall_id = ?", [matrixId](Statement &query) { query.bindInt(matrixId); },
-                    "b.sort ASC, a.rowid ASC", 0, out);
+    int result = 8;
+    std::vector<MatrixOutputInfo> outputs;
+    readListedRows("a matrix", "outputs", outputs, [&](int limit, std::vector<MatrixOutputInfo> &rows) {
+        result = readList(__PRETTY_FUNCTION__, "a.wall_id = ?", [matrixId](Statement &query) { query.bindInt(matrixId); },
+                          "b.sort ASC, a.rowid ASC", limit, rows);
+    });
+    out.insert(out.end(), outputs.begin(), outputs.end());
+    return result;
 }
 
 int MatrixOutputTable::getOne(int matrixId, const std::string &ip, MatrixOutputInfo &out)

@@ -1,5 +1,7 @@
 #include "db/matrixtable.h"
 
+#include "db/tableslice.h"
+
 #include "db/dboperation.h"
 #include "db/hiddenstate.h"
 #include "db/usertable.h"
@@ -42,23 +44,34 @@ MatrixTable::MatrixTable()
 
 int MatrixTable::readList(const char *function, std::vector<MatrixInfo> &out)
 {
-    DbOperation op;
-    if (!op.isOpen())
-        return 1;
-    Statement query(op.db(), std::string("SELECT ") + kMatrixColumns + " FROM " + quoted(m_table) + " ORDER BY rowid");
-    if (!query.isPrepared()) {
-        reportPrepareError(function, __LINE__, query);
-        return 8;
-    }
-    int found = 0;
-    while (query.step() == SQLITE_ROW) {
-        MatrixInfo matrix;
-        std::memset(&matrix, 0, sizeof matrix);
-        readMatrix(query, matrix);
-        out.push_back(matrix);
-        ++found;
-    }
-    return found > 0 ? 0 : 8;
+    int result = 8;
+    std::vector<MatrixInfo> matrices;
+    readListedRows(
+        "matrices", "matrices", matrices,
+        [&](int limit, std::vector<MatrixInfo> &rows) {
+            DbOperation op;
+            if (!op.isOpen()) {
+                result = 1;
+                return;
+            }
+            Statement query(op.db(), std::string("SELECT ") + kMatrixColumns + " FROM " + quoted(m_table) +
+                                         " ORDER BY rowid LIMIT ?");
+            if (!query.isPrepared()) {
+                reportPrepareError(function, __LINE__, query);
+                return;
+            }
+            query.bindInt(limit);
+            while (query.step() == SQLITE_ROW) {
+                MatrixInfo matrix;
+                std::memset(&matrix, 0, sizeof matrix);
+                readMatrix(query, matrix);
+                rows.push_back(matrix);
+            }
+            result = rows.empty() ? 8 : 0;
+        },
+        kMaxCanvasRows);
+    out.insert(out.end(), matrices.begin(), matrices.end());
+    return result;
 }
 
 int MatrixTable::getAll(std::vector<MatrixInfo> &out)

@@ -29,7 +29,8 @@ public:
     MatrixTable();
 
     // Every matrix in stored order, protocol left zero: 0 at least one; 8 none or not
-    // prepared; 1 no database. Rows are appended.
+    // prepared; 1 no database. Rows are appended. A table of more than kMaxCanvasRows
+    // matrices gives its first ones, with one log line.
     int getAll(std::vector<MatrixInfo> &out);
     // The same: every matrix, whatever the place and the user.
     int getList(int placeId, std::vector<MatrixInfo> &out, int userId);

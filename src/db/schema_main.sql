@@ -651,3 +651,52 @@ CREATE TABLE dp_grid_mark (
 CREATE TABLE dp_thirdparty_data (
     id INTEGER PRIMARY KEY
 );
+
+-- Lookups. Each reader that takes the rows of one wall, matrix, node, source or user, or
+-- the first rows in a list's order, finds them through one of these, so what it costs
+-- follows what it takes, not how many rows the table holds. A file without them (from an
+-- older client) gets them where it is opened first: at start, or before it replaces ours.
+CREATE INDEX dp_wall_order ON dp_wall (sort, id);
+CREATE INDEX dp_wall_window_wall ON dp_wall_window (wall_id, level);
+CREATE INDEX dp_wall_window_id ON dp_wall_window (wall_id, id);
+CREATE INDEX dp_wall_window_source ON dp_wall_window (source_id);
+CREATE INDEX dp_wall_hide_window_wall ON dp_wall_hide_window (wall_id);
+CREATE INDEX dp_wall_node_wall ON dp_wall_node (wall_id);
+CREATE INDEX dp_wall_audio_node_wall ON dp_wall_audio_node (wall_id);
+CREATE INDEX dp_wall_grid_wall ON dp_wall_grid (wall_id);
+CREATE INDEX dp_wall_audiostate_wall ON dp_wall_audiostate (wall_id);
+CREATE INDEX dp_wall_scene_wall ON dp_wall_scene (wall_id, id);
+CREATE INDEX dp_wall_scene_window_scene ON dp_wall_scene_window (wall_id, scene_id, level);
+CREATE INDEX dp_wall_scene_audiostate_scene ON dp_wall_scene_audiostate (wall_id, scene_id);
+CREATE INDEX dp_wall_plan_wall ON dp_wall_plan (wall_id, name, id);
+CREATE INDEX dp_wall_plan_state ON dp_wall_plan (wall_id, status, name, id);
+CREATE INDEX dp_wall_plan_scene_plan ON dp_wall_plan_scene (wall_id, plan_id);
+CREATE INDEX dp_matrix_outputs_wall ON dp_matrix_outputs (wall_id);
+CREATE INDEX dp_matrix_outputs_grid_output ON dp_matrix_outputs_grid (wall_id, ip, channel);
+CREATE INDEX dp_matrix_window_wall ON dp_matrix_window (wall_id, level);
+CREATE INDEX dp_matrix_window_output ON dp_matrix_window (wall_id, ip, level);
+CREATE INDEX dp_matrix_window_id ON dp_matrix_window (wall_id, ip, id);
+CREATE INDEX dp_matrix_window_source ON dp_matrix_window (source_id);
+CREATE INDEX dp_matrix_hide_window_wall ON dp_matrix_hide_window (wall_id);
+CREATE INDEX dp_matrix_audiostate_wall ON dp_matrix_audiostate (wall_id);
+CREATE INDEX dp_matrix_scene_wall ON dp_matrix_scene (wall_id, id);
+CREATE INDEX dp_matrix_scene_window_scene ON dp_matrix_scene_window (wall_id, scene_id, level);
+CREATE INDEX dp_matrix_scene_audiostate_scene ON dp_matrix_scene_audiostate (wall_id, scene_id);
+CREATE INDEX dp_matrix_plan_wall ON dp_matrix_plan (wall_id, name, id);
+CREATE INDEX dp_matrix_plan_state ON dp_matrix_plan (wall_id, status, name, id);
+CREATE INDEX dp_matrix_plan_scene_plan ON dp_matrix_plan_scene (wall_id, plan_id);
+CREATE INDEX dp_sys_config_key ON dp_sys_config (name, "key");
+CREATE INDEX dp_user_name ON dp_user (name);
+CREATE INDEX dp_user_wall_wall ON dp_user_wall (wall_id);
+CREATE INDEX dp_user_matrix_wall ON dp_user_matrix (wall_id);
+CREATE INDEX dp_user_source_user ON dp_user_source (user_id, source_id);
+CREATE INDEX dp_user_sourcegroup_user ON dp_user_sourcegroup (user_id, group_id);
+CREATE INDEX dp_source_order ON dp_source (sort, name);
+CREATE INDEX dp_source_group ON dp_source (group_id, sort, name);
+CREATE INDEX dp_source_type ON dp_source (type);
+CREATE INDEX dp_source_ip ON dp_source (ip);
+CREATE INDEX dp_sourcegroup_parent ON dp_sourcegroup (parent_id);
+CREATE INDEX dp_source_plan_source ON dp_source_plan (source_id, sort);
+CREATE INDEX dp_output_id_ip ON dp_output_id (ip);
+CREATE INDEX dp_output_id_order ON dp_output_id (sort);
+CREATE INDEX dp_input_id_ip ON dp_input_id (ip);

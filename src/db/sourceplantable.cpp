@@ -43,13 +43,13 @@ int SourcePlanTable::getList(const char *sourceId, std::vector<SourceInfo> &out)
     int result = 0;
     std::vector<SourceInfo> members;
     readListedRows("a polling source", "steps", members, [&](int limit, std::vector<SourceInfo> &rows) {
-        result = readSteps(sourceId, limit, rows);
+        result = getFirst(sourceId, limit, rows);
     });
     out.insert(out.end(), members.begin(), members.end());
     return result;
 }
 
-int SourcePlanTable::readSteps(const char *sourceId, int limit, std::vector<SourceInfo> &out)
+int SourcePlanTable::getFirst(const char *sourceId, int limit, std::vector<SourceInfo> &out)
 {
     DbOperation op;
     if (!op.isOpen())

@@ -21,9 +21,9 @@ public:
     // gives its first ones (one log line): each poll and each window showing the source
     // holds them. 0 (also for none); 8 not prepared (not reported); 1 no database.
     int getList(const char *sourceId, std::vector<SourceInfo> &out);
-
-private:
-    int readSteps(const char *sourceId, int limit, std::vector<SourceInfo> &out);
+    // Appends at most limit members of the polling source in that order, with no line:
+    // for a reader that bounds the steps of many sources together. Codes as getList.
+    int getFirst(const char *sourceId, int limit, std::vector<SourceInfo> &out);
 
     std::string m_table;
     std::string m_sourceTable;

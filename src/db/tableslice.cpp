@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace SQLiteDB {
@@ -22,11 +23,27 @@ std::shared_ptr<sqlite3_value> copied(sqlite3_value *value)
 // column so that a NULL in an order column, which sorts first, still has its place:
 // (c0 > v0) OR (c0 IS v0 AND c1 > v1) OR ... OR (c0 IS v0 AND ... AND rowid > r).
 // Each value appears in the text as often as it is bound, in the same order.
+// A key without NULL takes one row-value comparison instead, (c0, c1, ..., rowid) >
+// (v0, v1, ..., r), which means the same (a row whose first differing column is NULL sorts
+// before the key and compares as NULL, so it is left out) and lets SQLite seek to the key
+// in an index of the order, where the terms above make it step through every row before.
 std::string followingRows(const std::vector<std::string> &order, const SliceKey &after,
                           std::vector<const sqlite3_value *> &binds)
 {
     std::vector<std::string> columns = order;
     columns.push_back("rowid");
+    bool anyNull = false;
+    for (const auto &value : after.values)
+        anyNull = anyNull || sqlite3_value_type(value.get()) == SQLITE_NULL;
+    if (!anyNull) {
+        std::string left, right;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            left += (i ? ", " : "") + columns[i];
+            right += i ? ", ?" : "?";
+            binds.push_back(after.values[i].get());
+        }
+        return "(" + left + ") > (" + right + ")";
+    }
     std::string text;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         std::string term;
@@ -141,15 +158,55 @@ std::string valueText(sqlite3_value *value)
 
 } // namespace
 
+namespace {
+
+// The user's granted keys when there are at most `most` of them (through the grant
+// table's index on user_id; counted first, so that many grants cost one row), false when
+// there are more or they cannot be read.
+bool fewGrants(const char *function, const GrantFilter &grants, int most,
+               std::vector<std::shared_ptr<sqlite3_value>> &out)
+{
+    const std::string select = "SELECT " + grants.column + " FROM " + quoted(grants.table) + " WHERE user_id = ?";
+    const int userId = grants.userId;
+    const auto bindUser = [userId](Statement &statement) { statement.bindInt(userId); };
+    if (moreRowsThan(function, select, bindUser, most))
+        return false;
+    DbOperation op;
+    if (!op.isOpen())
+        return false;
+    Statement read(op.db(), select);
+    if (!read.isPrepared())
+        return false;
+    bindUser(read);
+    out.clear();
+    while (read.step() == SQLITE_ROW)
+        out.push_back(copied(sqlite3_column_value(read.handle(), 0)));
+    return int(out.size()) <= most;
+}
+
+} // namespace
+
 int readGrantedSlice(const char *function, const SliceQuery &query, const GrantFilter &grants, const SliceKey &after,
                      int limit, const std::function<void(const Statement &)> &row, std::vector<SliceKey> *keys)
 {
+    // A user granted few rows: those rows are looked up by their keys. Reading the table
+    // in order and asking for grants would step through every row of a table that holds
+    // many rows but few of them granted.
+    std::vector<std::shared_ptr<sqlite3_value>> granted;
+    if (fewGrants(function, grants, kFewGrants, granted))
+        return granted.empty() ? 0 : readSlice(function, among(query, grants.key, granted), after, limit, row, keys);
     if (limit < 0)
         return readSlice(function, joined(query, grants), after, limit, row, keys);
+    // Otherwise the next rows in order are read in growing rounds and the grant table
+    // asked about those, until the slice is full, the table ends, or as many rows were
+    // looked at as a reading may look at.
+    const int most = std::max(kMinGrantWindow, 2 * limit);
     std::vector<std::shared_ptr<sqlite3_value>> chosen;
     SliceKey cursor = after;
-    int batch = limit;
-    for (int round = 0; round < 3 && int(chosen.size()) < limit; ++round) {
+    int examined = 0;
+    bool ended = false;
+    for (int batch = limit; int(chosen.size()) < limit && examined < most; batch *= 4) {
+        batch = std::min(batch, most - examined);
         SliceQuery candidates = query;
         candidates.columns = grants.key;
         std::vector<std::shared_ptr<sqlite3_value>> ids;
@@ -159,10 +216,10 @@ int readGrantedSlice(const char *function, const SliceQuery &query, const GrantF
         }, &idKeys);
         if (result != 0)
             return result;
-        if (ids.empty()) {
-            limit = int(chosen.size());
+        examined += int(ids.size());
+        ended = int(ids.size()) < batch;
+        if (ids.empty())
             break;
-        }
         std::unordered_set<std::string> granted;
         {
             DbOperation op;
@@ -187,22 +244,19 @@ int readGrantedSlice(const char *function, const SliceQuery &query, const GrantF
             if (int(chosen.size()) < limit && granted.count(valueText(id.get())))
                 chosen.push_back(id);
         }
-        if (int(ids.size()) < batch) {
-            // The table ends here: nothing is left for a join to find.
-            limit = int(chosen.size());
+        if (ended)
             break;
-        }
         cursor = idKeys.back();
-        batch *= 4;
     }
-    if (!chosen.empty()) {
-        const int result = readSlice(function, among(query, grants.key, chosen), SliceKey(), -1, row, keys);
-        if (result != 0)
-            return result;
-    }
-    if (int(chosen.size()) < limit)
-        return readSlice(function, joined(query, grants), cursor, limit - int(chosen.size()), row, keys);
-    return 0;
+    if (int(chosen.size()) < limit && !ended && examined >= most)
+        qWarning().noquote() << QStringLiteral("%1: rows granted to the user were looked for among the next %2 rows of %3 "
+                                               "only; the rest are not read")
+                                    .arg(QString::fromStdString(qualifiedName(function)))
+                                    .arg(most)
+                                    .arg(QString::fromStdString(query.table));
+    if (chosen.empty())
+        return 0;
+    return readSlice(function, among(query, grants.key, chosen), SliceKey(), -1, row, keys);
 }
 
 std::string likeContaining(const std::string &text)

@@ -57,10 +57,17 @@ struct GrantFilter
     int userId = 0;
 };
 
-// readSlice keeping only the rows granted to the user. A limited reading takes the next
-// rows in order from the table first and asks the grant table about those only, a few
-// growing rounds, before it lets SQLite join the two: a slice then costs a reading of
-// each table, not a lookup for every grant.
+// readSlice keeping only the rows granted to the user. A user granted at most
+// kFewGrants rows has them looked up by their keys. Otherwise a limited reading takes the
+// next rows in order from the table and asks the grant table about those only, in growing
+// rounds, looking at no more rows in all than kMinGrantWindow or twice its limit (one line
+// when rows beyond were left unread): a slice then costs a reading of each table, never a
+// lookup for every grant nor a step through every row. A whole reading (no limit) lets
+// SQLite join the two.
+constexpr int kFewGrants = 1024;
+// The rows a limited granted reading of many grants looks at, at least (twice its limit
+// when that is more).
+constexpr int kMinGrantWindow = 8192;
 int readGrantedSlice(const char *function, const SliceQuery &query, const GrantFilter &grants, const SliceKey &after,
                      int limit, const std::function<void(const Statement &)> &row, std::vector<SliceKey> *keys);
 
@@ -109,6 +116,12 @@ void reportRowsLeftOut(const char *who, const char *what, int cap);
 
 // The rows a reader that starts a thread a row takes at most (the source polls).
 constexpr int kMaxThreadRows = 1024;
+
+// The walls, and the matrices, a reader of the whole table takes at most: each becomes a
+// canvas of every page (tens of milliseconds and a megabyte or two to build), a selector
+// button and a row of the lists, so the two together hold what the pages build at start
+// to a few dozen canvases.
+constexpr int kMaxCanvasRows = 32;
 
 // The first `cap` rows (kMaxListedRows unless named) of a table in the reader's order:
 // `read(limit, rows)` appends at most `limit` rows and is asked for one more than are

@@ -1,5 +1,7 @@
 #include "db/wallnodetable.h"
 
+#include "db/tableslice.h"
+
 #include "db/dboperation.h"
 #include "db/tablewrites.h"
 #include "db/windowrows.h"
@@ -67,13 +69,21 @@ int WallNodeTable::readCells(const char *function, const std::string &sql, const
 
 int WallNodeTable::getWallNodeList(int wallId, std::vector<WallNodeInfo> &out)
 {
-    // An unbound cell (empty ip) has no node, whatever output row might hold an empty ip.
-    return readCells(__PRETTY_FUNCTION__,
-                     "SELECT c.wall_id AS wall_id, c.ip AS ip, o.name AS name, c.row AS row, c.col AS col,"
-                     " c.width AS width, c.height AS height FROM " +
-                         quoted(m_table) + " AS c LEFT JOIN " + quoted(m_outputTable) +
-                         " AS o ON o.ip = c.ip AND c.ip <> '' WHERE c.wall_id = ? ORDER BY c.row, c.col, c.rowid",
-                     [&](Statement &query) { query.bindInt(wallId); }, true, out);
+    // The wall's first cells in table order, each with the name of one node of its address
+    // (an unbound cell, empty ip, has none): what the read costs follows the cells it gives.
+    int result = 0;
+    std::vector<WallNodeInfo> cells;
+    readListedRows("a wall", "cells", cells, [&](int limit, std::vector<WallNodeInfo> &rows) {
+        result = readCells(__PRETTY_FUNCTION__,
+                           "SELECT c.wall_id AS wall_id, c.ip AS ip, (SELECT o.name FROM " + quoted(m_outputTable) +
+                               " AS o WHERE o.ip = c.ip AND c.ip <> '' ORDER BY o.rowid LIMIT 1) AS name, c.row AS row,"
+                               " c.col AS col, c.width AS width, c.height AS height FROM (SELECT rowid AS rowid, wall_id,"
+                               " ip, row, col, width, height FROM " + quoted(m_table) +
+                               " WHERE wall_id = ? ORDER BY rowid LIMIT ?) AS c ORDER BY c.row, c.col, c.rowid",
+                           [&](Statement &query) { query.bindInt(wallId).bindInt(limit); }, true, rows);
+    });
+    out.insert(out.end(), cells.begin(), cells.end());
+    return result;
 }
 
 int WallNodeTable::getAllWallNodeList(std::vector<WallNodeInfo> &out)
@@ -137,14 +147,16 @@ int WallAudioNodeTable::getList(int wallId, std::vector<WallAudioNode> &out)
     DbOperation op;
     if (!op.isOpen())
         return 1;
-    Statement query(op.db(), "SELECT a.wall_id AS wall_id, a.ip AS ip, o.id AS id FROM " + quoted(m_table) +
-                                 " AS a LEFT JOIN " + quoted(m_outputTable) +
-                                 " AS o ON o.ip = a.ip WHERE a.wall_id = ? ORDER BY a.rowid, o.rowid");
+    // The wall's first audio outputs in table order, each with the id of one node of its
+    // address: what the read costs follows the outputs it gives.
+    Statement query(op.db(), "SELECT a.wall_id AS wall_id, a.ip AS ip, (SELECT o.id FROM " + quoted(m_outputTable) +
+                                 " AS o WHERE o.ip = a.ip ORDER BY o.rowid LIMIT 1) AS id FROM " + quoted(m_table) +
+                                 " AS a WHERE a.wall_id = ? ORDER BY a.rowid LIMIT ?");
     if (!query.isPrepared()) {
         DB_REPORT_PREPARE(query);
         return 8;
     }
-    query.bindInt(wallId);
+    query.bindInt(wallId).bindInt(kMaxListedRows + 1);
     int found = 0;
     while (query.step() == SQLITE_ROW) {
         WallAudioNode node;
@@ -155,6 +167,8 @@ int WallAudioNodeTable::getList(int wallId, std::vector<WallAudioNode> &out)
         out.push_back(node);
         ++found;
     }
+    if (keepAtMost(out, int(out.size()) - found + kMaxListedRows))
+        reportRowsLeftOut("a wall", "audio outputs", kMaxListedRows);
     return found > 0 ? 0 : 8;
 }
 
@@ -197,15 +211,20 @@ int WallGridTable::getList(int wallId, std::vector<WallGridInfo> &out)
     DbOperation op;
     if (!op.isOpen())
         return 1;
+    // The wall's first grid rectangles, at most kMaxListedRows.
     Statement query(op.db(), "SELECT wall_id, left, top, width, height FROM " + quoted(m_table) +
-                                 " WHERE wall_id = ? ORDER BY rowid");
+                                 " WHERE wall_id = ? ORDER BY rowid LIMIT ?");
     if (!query.isPrepared()) {
         DB_REPORT_PREPARE(query);
         return 8;
     }
-    query.bindInt(wallId);
+    query.bindInt(wallId).bindInt(kMaxListedRows + 1);
     int found = 0;
     while (query.step() == SQLITE_ROW) {
+        if (found == kMaxListedRows) {
+            reportRowsLeftOut("a wall", "grid rectangles", kMaxListedRows);
+            break;
+        }
         WallGridInfo rect;
         std::memset(&rect, 0, sizeof rect);
         rect.wall_id = query.intValue("wall_id");

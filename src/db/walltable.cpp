@@ -1,5 +1,7 @@
 #include "db/walltable.h"
 
+#include "db/tableslice.h"
+
 #include "base/helpers.h"
 #include "db/dboperation.h"
 #include "db/hiddenstate.h"
@@ -138,14 +140,29 @@ int WallTable::readList(const char *function, std::vector<WallData> &out, bool w
     return found > 0 ? 0 : 8;
 }
 
+int WallTable::readFirst(const char *function, std::vector<WallData> &out, bool withPlace, const std::string &order)
+{
+    int result = 8;
+    std::vector<WallData> walls;
+    readListedRows(
+        "walls", "walls", walls,
+        [&](int limit, std::vector<WallData> &rows) {
+            result = readList(function, rows, withPlace, order + " LIMIT ?",
+                              [limit](Statement &query) { query.bindInt(limit); });
+        },
+        kMaxCanvasRows);
+    out.insert(out.end(), walls.begin(), walls.end());
+    return result;
+}
+
 int WallTable::getAll(std::vector<WallData> &out)
 {
-    return readList(__PRETTY_FUNCTION__, out, true, " ORDER BY rowid", nullptr);
+    return readFirst(__PRETTY_FUNCTION__, out, true, " ORDER BY rowid");
 }
 
 int WallTable::getList(std::vector<WallData> &out)
 {
-    return readList(__PRETTY_FUNCTION__, out, false, " ORDER BY sort ASC, id ASC", nullptr);
+    return readFirst(__PRETTY_FUNCTION__, out, false, " ORDER BY sort ASC, id ASC");
 }
 
 int WallTable::getOne(int id, WallData &out)

@@ -76,9 +76,10 @@ public:
     WallTable();
 
     // Every wall in table order, place_id included: 0 at least one; 8 none or not
-    // prepared; 1 no database. Rows are appended.
+    // prepared; 1 no database. Rows are appended. A table of more than kMaxCanvasRows
+    // walls gives its first ones, with one log line.
     int getAll(std::vector<WallData> &out);
-    // Every wall by sort, then id; place_id stays 0.
+    // Every wall by sort, then id, as getAll bounds them; place_id stays 0.
     int getList(std::vector<WallData> &out);
     // 0 with out cleared and filled (place_id 0); 8 not found, out untouched; 1.
     int getOne(int id, WallData &out);
@@ -111,6 +112,8 @@ private:
     // Reads the walls that `tail` (WHERE and ORDER BY) selects: 0 at least one, 8, 1.
     int readList(const char *function, std::vector<WallData> &out, bool withPlace, const std::string &tail,
                  const Binder &bind);
+    // The first kMaxCanvasRows walls in order (ORDER BY ...).
+    int readFirst(const char *function, std::vector<WallData> &out, bool withPlace, const std::string &order);
     // One UPDATE of the wall's row; `bind` binds the assignments' values. On failure
     // returns failureCode, or SQLite's code when failureCode is 0.
     int updateWall(const char *function, int id, const std::string &assignments, const Binder &bind, int failureCode);

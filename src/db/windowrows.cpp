@@ -1,5 +1,7 @@
 #include "db/windowrows.h"
 
+#include "db/tableslice.h"
+
 #include "db/dboperation.h"
 
 #include <algorithm>
@@ -104,14 +106,18 @@ int readWindowRows(const char *function, const WindowTableShape &shape, const st
     DbOperation op;
     if (!op.isOpen())
         return 1;
-    Statement query(op.db(), "SELECT " + shape.columns() + " FROM " + quoted(shape.table) + tail);
+    // At most kMaxListedRows rows, far above any canvas's window limit: a file from
+    // elsewhere holding a million windows of one wall costs what a full canvas does.
+    Statement query(op.db(), "SELECT " + shape.columns() + " FROM " + quoted(shape.table) + tail + " LIMIT " +
+                                 std::to_string(kMaxListedRows + 1));
     if (!query.isPrepared()) {
         report(function, __LINE__, "SQL:%s\n", query.sql());
         return 8;
     }
     if (bind)
         bind(query);
-    while (query.step() == SQLITE_ROW) {
+    int read = 0;
+    while (query.step() == SQLITE_ROW && ++read <= kMaxListedRows) {
         WindowInfo window;
         std::memset(&window, 0, sizeof window);
         readWindowInfo(query, window);
@@ -119,6 +125,8 @@ int readWindowRows(const char *function, const WindowTableShape &shape, const st
             query.textValue("ip", window.ip, sizeof window.ip);
         out.push_back(window);
     }
+    if (read > kMaxListedRows)
+        reportRowsLeftOut(qualifiedName(function).c_str(), "windows", kMaxListedRows);
     return 0;
 }
 

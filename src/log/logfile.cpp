@@ -1,12 +1,21 @@
 #include "log/logfile.h"
 
+#include "base/crypto.h"
+#include "base/helpers.h"
+#include "log/floodlog.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QHash>
 #include <QMutexLocker>
+#include <QVector>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -16,6 +25,13 @@ struct LogFileState
     QRecursiveMutex mutex;
     QString folder;
     std::function<QDateTime()> clock;
+    qint64 maxFolderBytes = LogFile::kDefaultMaxFolderBytes;
+    // Lines alike, by kind (likeKind), each summed up once it floods; the kinds seen
+    // lately only. `other` takes every line past the whole lines of a second.
+    QHash<QString, std::shared_ptr<FloodLog>> kinds;
+    std::shared_ptr<FloodLog> other;
+    qint64 second = -1;     // the second the count below belongs to
+    int wholeThisSecond = 0;
 };
 
 // Never destroyed: messages can still arrive while static objects are torn down.
@@ -33,11 +49,72 @@ QDateTime now()
 
 // Empty before the application object exists (asking for the executable's folder then
 // would itself log a warning).
+qint64 nowMs()
+{
+    return now().toMSecsSinceEpoch();
+}
+
 QString defaultFolder()
 {
     if (!QCoreApplication::instance())
         return QString();
     return QCoreApplication::applicationDirPath() + QStringLiteral("/tarvoxen_log");
+}
+
+// Appends one formatted line to the current file; with `rotate`, rotates and trims the
+// folder when the file has grown past the size. The state's mutex is held.
+void appendLine(const QString &line, bool rotate);
+
+// What makes lines alike: the level and the message's first characters, each run of
+// digits as one '#' (an id, an address or a size differs from line to line, the words
+// and keys around it do not).
+QString likeKind(int type, const QString &message)
+{
+    QString kind = QString::number(type) + QLatin1Char('|');
+    bool inDigits = false;
+    for (const QChar c : message) {
+        if (kind.size() >= LogFile::kKindLength)
+            break;
+        if (c.isDigit()) {
+            if (!inDigits)
+                kind += QLatin1Char('#');
+            inDigits = true;
+            continue;
+        }
+        inDigits = false;
+        kind += c;
+    }
+    return kind;
+}
+
+// The flood summary of one kind writes formatted lines of its level.
+std::shared_ptr<FloodLog> floodLogFor(LogFileState &s, int type, int burst)
+{
+    return std::make_shared<FloodLog>(&nowMs, [&s, type](const QString &text) {
+        QString message = text;
+        while (message.endsWith(QLatin1Char('\n')))
+            message.chop(1);
+        ++s.wholeThisSecond;
+        appendLine(QStringLiteral("%1 | %6 | %2:%3, %4 | %5\n")
+                       .arg(logLevelName(type), QString(), QStringLiteral("0"), QString(), message,
+                            now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))),
+                   true);
+    }, burst);
+}
+
+// Writes the summaries held back whose second is over. The state's mutex is held.
+void flushKinds(LogFileState &s)
+{
+    for (auto it = s.kinds.begin(); it != s.kinds.end();) {
+        it.value()->flush();
+        // A kind quiet for a second is forgotten.
+        if (it.value()->quiet())
+            it = s.kinds.erase(it);
+        else
+            ++it;
+    }
+    if (s.other)
+        s.other->flush();
 }
 
 } // namespace
@@ -79,6 +156,33 @@ void setClockForTesting(std::function<QDateTime()> clock)
     LogFileState &s = state();
     QMutexLocker lock(&s.mutex);
     s.clock = std::move(clock);
+    s.kinds.clear();
+    s.other.reset();
+    s.second = -1;
+}
+
+qint64 maxFolderBytes()
+{
+    LogFileState &s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.maxFolderBytes;
+}
+
+void setMaxFolderBytes(qint64 bytes)
+{
+    LogFileState &s = state();
+    QMutexLocker lock(&s.mutex);
+    s.maxFolderBytes = bytes <= 0 ? kDefaultMaxFolderBytes : std::max(bytes, kMinFolderBytes);
+}
+
+void finishHeldLines()
+{
+    LogFileState &s = state();
+    QMutexLocker lock(&s.mutex);
+    for (const auto &kind : qAsConst(s.kinds))
+        kind->finish();
+    if (s.other)
+        s.other->finish();
 }
 
 } // namespace LogFile
@@ -88,7 +192,14 @@ void installLogHandler()
     const QString folder = LogFile::folder();
     if (!folder.isEmpty())
         QDir().mkpath(folder);
+    LogFile::setMaxFolderBytes(readIntSetting(passwordKeySettingsPath(), QStringLiteral("/log/max_folder_size")));
     qInstallMessageHandler(logMessageHandler);
+    // What a flood held back when the program ends is still written.
+    static bool once = false;
+    if (!once) {
+        once = true;
+        qAddPostRoutine(&LogFile::finishHeldLines);
+    }
 }
 
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -97,14 +208,50 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
     // One writer at a time: two threads crossing the size limit together would otherwise
     // rename twice or interleave their lines.
     QMutexLocker lock(&s.mutex);
+    if (LogFile::currentFile().isEmpty())
+        return;
+    // Lines with a source position are written as they are; the program's own carry none,
+    // and those are summed up when alike ones flood, or when more than a second's share of
+    // lines of any kind come.
+    if (context.file || context.line || context.function) {
+        appendLine(QStringLiteral("%1 | %6 | %2:%3, %4 | %5\n")
+                       .arg(logLevelName(type), QString::fromUtf8(context.file), QString::number(context.line),
+                            QString::fromUtf8(context.function), message,
+                            now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))),
+                   true);
+        return;
+    }
+    const qint64 second = nowMs() / 1000;
+    if (second != s.second) {
+        // A new second: the summaries held back are written, the count starts again.
+        s.second = second;
+        flushKinds(s);
+        s.wholeThisSecond = 0;
+    }
+    if (s.wholeThisSecond >= LogFile::kLinesPerSecond) {
+        if (!s.other)
+            s.other = floodLogFor(s, QtWarningMsg, 1);
+        s.other->report(QStringLiteral("lines of several kinds, the latest: ") + message);
+        return;
+    }
+    const QString kind = likeKind(type, message);
+    auto found = s.kinds.find(kind);
+    if (found == s.kinds.end()) {
+        if (s.kinds.size() >= LogFile::kMaxKinds) {
+            if (!s.other)
+                s.other = floodLogFor(s, QtWarningMsg, 1);
+            s.other->report(QStringLiteral("lines of several kinds, the latest: ") + message);
+            return;
+        }
+        found = s.kinds.insert(kind, floodLogFor(s, type, LogFile::kLikeLinesPerSecond));
+    }
+    found.value()->report(message);
+}
 
-    const QDateTime time = now();
-    // One multi-argument arg(): a "%1" inside the message stays as it is.
-    const QString line = QStringLiteral("%1 | %6 | %2:%3, %4 | %5\n")
-                             .arg(logLevelName(type), QString::fromUtf8(context.file),
-                                  QString::number(context.line), QString::fromUtf8(context.function),
-                                  message, time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+namespace {
 
+void appendLine(const QString &line, bool rotate)
+{
     const QString path = LogFile::currentFile();
     if (path.isEmpty())
         return;
@@ -116,15 +263,17 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
     const qint64 size = file.size();
     file.close();
 
-    if (!existed || size <= LogFile::kRotateSize)
+    if (!rotate || !existed || size <= LogFile::kRotateSize)
         return;
     // Fails when a file of this second already exists: the lines stay in the current
     // file and a message in a later second tries again.
     const QString rotated = LogFile::folder() + QLatin1Char('/')
-        + time.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".log");
+        + now().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".log");
     if (file.rename(rotated))
         removeOldLogs();
 }
+
+} // namespace
 
 void removeOldLogs()
 {
@@ -132,15 +281,47 @@ void removeOldLogs()
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
     const QDate today = now().date();
+    const QString current = QFileInfo(LogFile::currentFile()).absoluteFilePath();
     // No symbolic links: neither linked files nor linked folders are touched.
     QDirIterator it(folder, {QStringLiteral("*.log")}, QDir::Files | QDir::NoSymLinks,
                     QDirIterator::Subdirectories);
+    QVector<QFileInfo> kept;
+    qint64 total = 0;
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
         if (info.isSymLink())
             continue;
-        if (info.lastModified().date().daysTo(today) > LogFile::kKeepDays)
-            QFile::remove(info.filePath());
+        if (info.lastModified().date().daysTo(today) > LogFile::kKeepDays && QFile::remove(info.filePath()))
+            continue;
+        total += info.size();
+        if (info.absoluteFilePath() != current)
+            kept.append(info);
     }
+    // The folder's size bound: the oldest files go first (the file being written stays).
+    const qint64 bound = LogFile::maxFolderBytes();
+    if (total <= bound)
+        return;
+    std::sort(kept.begin(), kept.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        const QDateTime ta = a.lastModified(), tb = b.lastModified();
+        return ta != tb ? ta < tb : a.filePath() < b.filePath();
+    });
+    const qint64 before = total;
+    int removed = 0;
+    for (const QFileInfo &info : qAsConst(kept)) {
+        if (total <= bound)
+            break;
+        if (QFile::remove(info.filePath())) {
+            total -= info.size();
+            ++removed;
+        }
+    }
+    appendLine(QStringLiteral("%1 | %2 | :0,  | log: the log folder held %3 bytes, above its bound of %4; the %5 "
+                              "oldest files are removed, %6 bytes are left\n")
+                   .arg(logLevelName(QtWarningMsg), now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+                   .arg(before)
+                   .arg(bound)
+                   .arg(removed)
+                   .arg(total),
+               false);
 }

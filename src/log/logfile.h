@@ -8,17 +8,22 @@
 
 // The rotating log file. When the log switch is on, start-up calls installLogHandler and
 // every Qt message becomes one line of "Templog.log" in the log folder next to the
-// executable; a file past 512,000 bytes is renamed after the current time and rotated
-// files older than 30 days are deleted.
+// executable; a file past 512,000 bytes is renamed after the current time, and rotated
+// files older than 30 days are deleted, then the oldest ones while the folder holds more
+// than its bound ([log] max_folder_size of conf.ini). Lines alike (likeKind) that flood
+// are summed up: at most kLikeLinesPerSecond of a kind and kLinesPerSecond in all are
+// written whole each second, the rest counted in one summary line a second.
 
-// Creates the log folder (every missing level) and installs logMessageHandler.
+// Creates the log folder (every missing level), reads the folder's bound and installs
+// logMessageHandler.
 void installLogHandler();
 
 // The process-wide message handler.
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
 // Deletes "*.log" files below the log folder whose last change lies more than 30
-// calendar days back. Run after each rotation.
+// calendar days back, then, while the files hold more than the folder's bound, the
+// oldest but the current one, with one line saying so. Run after each rotation.
 void removeOldLogs();
 
 // The eight-character level name of a message type (the same names serve the log tap,
@@ -31,6 +36,22 @@ namespace LogFile {
 constexpr qint64 kRotateSize = 512000;
 // Rotated files older than this many calendar days are deleted.
 constexpr int kKeepDays = 30;
+// The folder's bound when the setting is missing, 0 or not a number, and its least.
+constexpr qint64 kDefaultMaxFolderBytes = 268435456;
+constexpr qint64 kMinFolderBytes = 1048576;
+// Lines written whole each second: of one kind, and of all kinds together.
+constexpr int kLikeLinesPerSecond = 10;
+constexpr int kLinesPerSecond = 100;
+// Kinds of line told apart at a time, and the characters of a message that make a kind.
+constexpr int kMaxKinds = 256;
+constexpr int kKindLength = 40;
+
+// The folder's bound in bytes; set (0 or below: the default; at least kMinFolderBytes)
+// by installLogHandler, or by a test.
+qint64 maxFolderBytes();
+void setMaxFolderBytes(qint64 bytes);
+// Writes at once the summaries of lines still held back (at exit).
+void finishHeldLines();
 
 // The log folder: "tarvoxen_log" in the executable's folder unless a test set another.
 QString folder();

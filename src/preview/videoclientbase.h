@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preview/floodlog.h"
+#include "log/floodlog.h"
 #include "preview/previewreceiver.h"
 
 #include <QMutex>

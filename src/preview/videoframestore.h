@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QSize>
 
-#include "preview/floodlog.h"
+#include "log/floodlog.h"
 
 #include <atomic>
 #include <functional>

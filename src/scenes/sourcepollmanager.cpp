@@ -189,11 +189,26 @@ void SourcePollManager::loadPlans()
         "source polls", "polling sources", sources,
         [](int limit, std::vector<SourceInfo> &rows) { SQLiteDB::SourceTable().getList(rows, 92, limit); },
         SQLiteDB::kMaxThreadRows);
-    for (const SourceInfo &source : sources) {
+    // The steps of all of them come out of one total: each source takes at most an even
+    // share of what is left (so one with fewer steps leaves more to those after it), and
+    // at most what any one reader takes. One more step is asked, to know when it was cut.
+    int left = kMaxSteps;
+    int cut = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const int share = qMin(SQLiteDB::kMaxListedRows, left / int(sources.size() - i));
         std::vector<SourceInfo> members;
-        SQLiteDB::SourcePlanTable().getList(source.id, members);
-        addPlan(fieldText(source.id), members);
+        SQLiteDB::SourcePlanTable().getFirst(sources[i].id, share + 1, members);
+        if (SQLiteDB::keepAtMost(members, share))
+            ++cut;
+        left -= int(members.size());
+        addPlan(fieldText(sources[i].id), members);
     }
+    if (cut > 0)
+        qWarning().noquote() << QStringLiteral("source polls: the polling sources hold more than %1 steps in all; %2 "
+                                               "of %3 poll only their first ones")
+                                    .arg(kMaxSteps)
+                                    .arg(cut)
+                                    .arg(sources.size());
 }
 
 void SourcePollManager::addPlan(const QString &planSourceId, const std::vector<SourceInfo> &steps)
@@ -225,6 +240,15 @@ int SourcePollManager::getCurrentSource(const QString &planSourceId, SourceInfo 
             return entry.worker->getCurrentSource(out);
     }
     return 0;
+}
+
+int SourcePollManager::stepCount(const QString &planSourceId) const
+{
+    for (const SourcePollEntry &entry : m_plans) {
+        if (entry.id == planSourceId)
+            return entry.worker->stepCount();
+    }
+    return -1;
 }
 
 void SourcePollManager::stopAll()

@@ -51,6 +51,7 @@ public:
     // For tests of the stepping without a running thread (see PollWorker).
     void createIdleTimer();
     int nextIndex() const { return m_index; }
+    int stepCount() const { return int(m_steps.size()); }
     int pendingIntervalMs() const;
 
 public slots:
@@ -74,7 +75,7 @@ private:
 };
 
 // The process-wide source poller: one SourcePollWorker per polling source, read from the
-// database on first use. At every step it sends "openwindow" with the new member to the
+// database on first use, their steps taken from one total (kMaxSteps). At every step it sends "openwindow" with the new member to the
 // decoders of every window that shows the polling source. Those windows and the walls'
 // decoders are kept in memory and read again only after their tables were written, so a
 // step costs the GUI thread no database work. GUI thread only; it is never deleted.
@@ -82,11 +83,16 @@ class SourcePollManager : public QObject
 {
     Q_OBJECT
 public:
+    // The steps all pollers hold together (each is a whole source record).
+    static constexpr int kMaxSteps = 32768;
+
     // The first call loads and starts every polling source.
     static SourcePollManager *instance();
 
     // See SourcePollWorker::getCurrentSource; 0 for an id that is not polled.
     int getCurrentSource(const QString &planSourceId, SourceInfo *out);
+    // The steps a polling source's worker holds; -1 for an id that is not polled.
+    int stepCount(const QString &planSourceId) const;
 
     void loadPlans();
     void addPlan(const QString &planSourceId, const std::vector<SourceInfo> &steps);

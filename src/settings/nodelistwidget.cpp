@@ -1,6 +1,8 @@
 // The table, buttons, overlay and row operations the decoder and encoder lists share.
 #include "settings/nodelistwidget.h"
 
+#include "widgets/rowfeed.h"
+
 #include "core/globaldata.h"
 #include "core/prompt.h"
 #include "net/nodecommand.h"
@@ -96,6 +98,22 @@ NodeListWidget::NodeListWidget(const QString &ipHeader, const QString &nameHeade
 
     m_loading = new Loading(this);
     m_loading->hide();
+    m_feed = new RowFeed(this);
+}
+
+void NodeListWidget::feedRows(int count, std::function<void(int)> add)
+{
+    m_feed->start(count, std::move(add));
+}
+
+bool NodeListWidget::rowsComing() const
+{
+    return m_feed->busy();
+}
+
+void NodeListWidget::completeRows()
+{
+    m_feed->finish();
 }
 
 NodeListWidget::~NodeListWidget()
@@ -185,6 +203,7 @@ bool NodeListWidget::headerClickedSelectAll(int col)
 {
     if (col != CheckColumn)
         return false;
+    completeRows();
     m_selectAll = !m_selectAll;
     for (int r = 0; r < m_table->rowCount(); ++r)
         if (QTableWidgetItem *item = m_table->item(r, CheckColumn))
@@ -238,6 +257,7 @@ QString NodeListWidget::askName(const QString &initial)
 
 void NodeListWidget::onEditClicked()
 {
+    completeRows();
     const int row = senderRow();
     if (row < 0)
         return;
@@ -255,6 +275,7 @@ void NodeListWidget::onEditClicked()
 
 void NodeListWidget::onUpClicked()
 {
+    completeRows();
     const int row = senderRow();
     if (row > 0)
         onMoveRow(row, -1);
@@ -262,6 +283,7 @@ void NodeListWidget::onUpClicked()
 
 void NodeListWidget::onDownClicked()
 {
+    completeRows();
     const int row = senderRow();
     if (row >= 0 && row < m_table->rowCount() - 1)
         onMoveRow(row, 1);
@@ -274,6 +296,7 @@ void NodeListWidget::deleteCheckedRows(const std::function<bool(int row)> &delet
                                                               QMessageBox::No | QMessageBox::Escape);
     if (answer != QMessageBox::Yes)
         return;
+    completeRows();
     bool failed = false;
     for (int row = 0; row < m_table->rowCount();) {
         if (!isChecked(row)) {

@@ -16,6 +16,7 @@
 
 class Loading;
 class MaskWidget;
+class RowFeed;
 class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
@@ -39,6 +40,8 @@ public:
     enum Column { CheckColumn = 0, NumberColumn, IdColumn, IpColumn, NameColumn, ButtonColumn };
 
     QTableWidget *table() const { return m_table; }
+    // Stored rows still to be added to the table (a slice at a time).
+    bool rowsComing() const;
     QPushButton *refreshButton() const { return m_refreshButton; }
     QPushButton *deleteButton() const { return m_deleteButton; }
     SearchWorker *searchWorker() const { return m_worker; }
@@ -85,6 +88,14 @@ protected:
     virtual void renameRow(int row, const QString &name) = 0;
     virtual void onMoveRow(int row, int step) = 0;
 
+    // Adds count rows with add(i), a slice at a time (RowFeed): the list answers clicks
+    // while thousands of stored rows are added. Replaces a feed under way.
+    void feedRows(int count, std::function<void(int)> add);
+    // Adds the rows still to come, now: run first by whatever needs the whole list (a
+    // search, a delete, a select-all, a row button, a rename).
+    void completeRows();
+    RowFeed *rowFeed() const { return m_feed; }
+
     // Reads the stored rows the list shows through `read(limit, rows)`, at most
     // SQLiteDB::kMaxListedRows of them in the reader's order, with one line naming `what`
     // when more are stored; rowsLeftOut() tells it afterwards.
@@ -107,6 +118,7 @@ private:
     UdpSearchThread *m_query = nullptr;
     Loading *m_loading = nullptr;
     QPointer<MaskWidget> m_mask;
+    RowFeed *m_feed = nullptr;
     bool m_rowsLeftOut = false;
 };
 

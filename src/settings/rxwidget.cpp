@@ -12,6 +12,7 @@
 #include "net/nodecommand.h"
 #include "net/searchworker.h"
 #include "net/udpsearchthread.h"
+#include "widgets/rowfeed.h"
 #include "wallsetup/outputwidget.h"
 
 #include <QDebug>
@@ -20,6 +21,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+
+#include <memory>
 
 #include <cstring>
 
@@ -61,17 +64,20 @@ RXWidget::RXWidget(QWidget *parent) : NodeListWidget(tr("IP"), tr("名称"), 35,
 
 void RXWidget::loadNodes()
 {
+    rowFeed()->stop();
     table()->clearContents();
     table()->setRowCount(0);
-    const std::vector<OutputNode> nodes = readListed<OutputNode>(
-        "decoders", [](int limit, std::vector<OutputNode> &rows) { SQLiteDB::OutputTable().getFirstNodes(limit, rows); });
+    auto nodes = std::make_shared<const std::vector<OutputNode>>(readListed<OutputNode>(
+        "decoders", [](int limit, std::vector<OutputNode> &rows) { SQLiteDB::OutputTable().getFirstNodes(limit, rows); }));
     m_maxSort = SQLiteDB::OutputTable().getMaxSort();
-    for (const OutputNode &node : nodes) {
+    // Each row asks its node as it is added.
+    feedRows(int(nodes->size()), [this, nodes](int i) {
+        const OutputNode &node = (*nodes)[std::size_t(i)];
         addRow(node);
         const QString ip = fieldText(node.ip);
         queryThread()->getVoAttr(kAnyMac, ip);
         queryThread()->getUserDefInfo(kAnyMac, ip);
-    }
+    });
 }
 
 void RXWidget::addRow(const OutputNode &node, int row)
@@ -94,6 +100,7 @@ void RXWidget::setRowRecord(int row, const OutputNode &node)
 
 void RXWidget::onSearchClicked()
 {
+    completeRows();
     m_selectAll = false;
     m_searchList.clear();
     m_maxSort = SQLiteDB::OutputTable().getMaxSort();
@@ -261,6 +268,7 @@ void RXWidget::renameRow(int row, const QString &name)
 
 void RXWidget::onRename(QString ip, QString name)
 {
+    completeRows();
     const QByteArray cut = cutName(name);
     for (int row = 0; row < table()->rowCount(); ++row) {
         OutputNode record = rowRecord(row);

@@ -12,6 +12,7 @@
 #include "net/nodecommand.h"
 #include "net/searchworker.h"
 #include "net/udpsearchthread.h"
+#include "widgets/rowfeed.h"
 #include "sources/txsourcedevinfo.h"
 
 #include <QDebug>
@@ -20,6 +21,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+
+#include <memory>
 
 #include <cstring>
 
@@ -67,21 +70,24 @@ TXWidget::TXWidget(QWidget *parent) : NodeListWidget(tr("IP地址"), tr("设备�
 void TXWidget::loadSources()
 {
     clearTableWidget();
-    const std::vector<DataQRM_Source_DevInfo> sources = readListed<DataQRM_Source_DevInfo>(
+    auto sources = std::make_shared<const std::vector<DataQRM_Source_DevInfo>>(readListed<DataQRM_Source_DevInfo>(
         "encoders", [this](int limit, std::vector<DataQRM_Source_DevInfo> &rows) {
             SQLiteDB::SourceTable().getGrantedFirst(m_adminId, limit, rows);
-        });
+        }));
     m_maxSort = SQLiteDB::SourceTable().getMaxSort();
-    for (const DataQRM_Source_DevInfo &source : sources) {
+    // Each row asks its node as it is added.
+    feedRows(int(sources->size()), [this, sources](int i) {
+        const DataQRM_Source_DevInfo &source = (*sources)[std::size_t(i)];
         addRow(source);
         const QString ip = fieldText(source.ip);
         queryThread()->getViAttr(kAnyMac, ip);
         queryThread()->getUserDefInfo(kAnyMac, ip);
-    }
+    });
 }
 
 void TXWidget::clearTableWidget()
 {
+    rowFeed()->stop();
     table()->clearContents();
     table()->setRowCount(0);
 }
@@ -115,6 +121,7 @@ int TXWidget::rowOfDevId(int devId) const
 
 void TXWidget::onSearchBtnClicked()
 {
+    completeRows();
     m_searchList.clear();
     m_searchReplies.clear();
     m_maxSort = SQLiteDB::SourceTable().getMaxSort();
@@ -285,6 +292,7 @@ void TXWidget::renameRow(int row, const QString &name)
 
 void TXWidget::onRename(QString id, QString name)
 {
+    completeRows();
     const QByteArray cut = cutName(name);
     for (int row = 0; row < table()->rowCount(); ++row) {
         DataQRM_Source_DevInfo record = rowRecord(row);

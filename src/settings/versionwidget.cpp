@@ -8,6 +8,7 @@
 #include "db/tableslice.h"
 #include "settings/nodelistwidget.h"
 #include "settings/systemsettingform.h"
+#include "widgets/rowfeed.h"
 #include "widgets/sorttableitems.h"
 
 #include <QBoxLayout>
@@ -15,6 +16,8 @@
 #include <QScroller>
 #include <QTabWidget>
 #include <QTableWidget>
+
+#include <memory>
 
 #include <vector>
 
@@ -100,6 +103,7 @@ RXInfoWidget::RXInfoWidget(QWidget *parent) : QWidget(parent)
     m_table = makeTable(this, {tr("序号"), tr("ID"), tr("IP"), tr("名称"), tr("主板信息"), tr("固件版本")},
                         {80, 128, 260, 260, 128});
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &RXInfoWidget::onTableWidgetHeadClicked1);
+    m_feed = new RowFeed(this);
     loadNodes();
 }
 
@@ -110,14 +114,14 @@ void RXInfoWidget::refresh()
 
 void RXInfoWidget::loadNodes()
 {
+    m_feed->stop();
     m_table->clearContents();
     m_table->setRowCount(0);
-    std::vector<OutputNode> nodes;
-    SQLiteDB::readListedRows("RXInfoWidget", "decoders", nodes, [](int limit, std::vector<OutputNode> &rows) {
+    auto nodes = std::make_shared<std::vector<OutputNode>>();
+    SQLiteDB::readListedRows("RXInfoWidget", "decoders", *nodes, [](int limit, std::vector<OutputNode> &rows) {
         SQLiteDB::OutputTable().getFirstNodes(limit, rows);
     });
-    for (const OutputNode &node : nodes)
-        addRow(node);
+    m_feed->start(int(nodes->size()), [this, nodes](int i) { addRow((*nodes)[std::size_t(i)]); });
 }
 
 void RXInfoWidget::addRow(const OutputNode &node)
@@ -127,6 +131,7 @@ void RXInfoWidget::addRow(const OutputNode &node)
 
 void RXInfoWidget::onTableWidgetHeadClicked1(int col)
 {
+    m_feed->finish(); // the whole list is sorted
     m_sortOrder = m_sortOrder == 0 ? 1 : 0;
     m_table->sortItems(col, m_sortOrder == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
@@ -153,6 +158,7 @@ TXInfoWidget::TXInfoWidget(QWidget *parent) : QWidget(parent)
                         {80, 80, 360, 360, 128});
     m_table->horizontalHeader()->setSectionResizeMode(NumberColumn, QHeaderView::Fixed);
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &TXInfoWidget::onTableWidgetHeadClicked);
+    m_feed = new RowFeed(this);
     loadNodes();
 }
 
@@ -163,14 +169,15 @@ void TXInfoWidget::refresh()
 
 void TXInfoWidget::loadNodes()
 {
+    m_feed->stop();
     m_table->clearContents();
     m_table->setRowCount(0);
-    std::vector<InputNodeInfo> nodes;
-    SQLiteDB::readListedRows("TXInfoWidget", "encoder channels", nodes, [](int limit, std::vector<InputNodeInfo> &rows) {
-        SQLiteDB::InputTable().getSourceTableList(rows, limit);
-    });
-    for (const InputNodeInfo &node : nodes)
-        addRow(node);
+    auto nodes = std::make_shared<std::vector<InputNodeInfo>>();
+    SQLiteDB::readListedRows("TXInfoWidget", "encoder channels", *nodes,
+                             [](int limit, std::vector<InputNodeInfo> &rows) {
+                                 SQLiteDB::InputTable().getSourceTableList(rows, limit);
+                             });
+    m_feed->start(int(nodes->size()), [this, nodes](int i) { addRow((*nodes)[std::size_t(i)]); });
     m_table->viewport()->update();
 }
 
@@ -181,6 +188,7 @@ void TXInfoWidget::addRow(const InputNodeInfo &node)
 
 void TXInfoWidget::onTableWidgetHeadClicked(int col)
 {
+    m_feed->finish(); // the whole list is sorted
     m_table->sortItems(col, m_sortOrder == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
     m_sortOrder = m_sortOrder == 0 ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QTableWidget;
+class RowFeed;
 class RXInfoWidget;
 class SystemSettingForm;
 class TXInfoWidget;
@@ -34,6 +35,7 @@ private:
     void addRow(const OutputNode &node);
 
     QTableWidget *m_table = nullptr;
+    RowFeed *m_feed = nullptr; // the rows, a slice at a time
     int m_sortOrder = 0;
 };
 
@@ -60,6 +62,7 @@ private:
     void addRow(const InputNodeInfo &node);
 
     QTableWidget *m_table = nullptr;
+    RowFeed *m_feed = nullptr; // the rows, a slice at a time
     int m_sortOrder = 0;
 };
 

@@ -448,12 +448,16 @@ void CanvasScreen::layOutStoredRows()
     sendCheckRows(rows);
     // Rows beyond the canvas's own limit stay stored but make no window: a database
     // filled by a peer must not cost a window widget per row at every start.
+    // So are rows past as many as the limit looked at: each row whose source is gone costs
+    // a lookup and a delete.
     int beyondLimit = 0;
+    int looked = 0;
     for (const WindowInfo &row : rows) {
-        if (canvasWindowCount() >= windowLimit()) {
+        if (canvasWindowCount() >= windowLimit() || looked >= windowLimit()) {
             ++beyondLimit;
             continue;
         }
+        ++looked;
         SourceInfo source;
         if (findSource(fieldText(row.source_id), &source)) {
             source.stream_type = storedStream(row.stream_type);

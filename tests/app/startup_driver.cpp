@@ -4,12 +4,15 @@
 //   close  - print the state, then close every page window (the loop ends by itself)
 //   search - watch the first page through the start-up search: print the overlay's tip
 //            while it shows, how long it showed and the stored matrix 0, then quit
+//   work   - print the database work the GUI thread did for the start, then open the
+//            first page's settings window and print the work that did, and quit
 //   (none) - run like the real program
 #include "core/globaldata.h"
 #include "log/logtap.h"
 #include "app/startup.h"
 #include "core/uidata.h"
 #include "db/dbconnection.h"
+#include "db/dboperation.h"
 #include "db/matrixtable.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
@@ -143,6 +146,23 @@ void watchSearch()
     poll->start(10);
 }
 
+// What stored rows cost the GUI thread: SQLite's work for the start, and for opening the
+// settings window, with the rows it returned.
+void reportWork()
+{
+    std::printf("startWork=%llu\n", static_cast<unsigned long long>(SQLiteDB::Statement::workOnThisThread()));
+    std::printf("startRows=%llu\n", static_cast<unsigned long long>(SQLiteDB::Statement::rowsStepped()));
+    std::printf("widgets=%d\n", int(QApplication::allWidgets().size()));
+    const QVector<PageWidget *> &pages = PageManager::instance()->pages();
+    if (!pages.isEmpty()) {
+        const std::uint64_t before = SQLiteDB::Statement::workOnThisThread();
+        QMetaObject::invokeMethod(pages.first(), "slotOpenSetting", Qt::DirectConnection);
+        std::printf("settingsWork=%llu\n",
+                    static_cast<unsigned long long>(SQLiteDB::Statement::workOnThisThread() - before));
+    }
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -152,6 +172,11 @@ int main(int argc, char *argv[])
     if (action == "report") {
         afterStart = [] {
             report();
+            QCoreApplication::exit(0);
+        };
+    } else if (action == "work") {
+        afterStart = [] {
+            reportWork();
             QCoreApplication::exit(0);
         };
     } else if (action == "search") {

@@ -1,6 +1,7 @@
 // Database files from another computer: what may replace the main or the log database,
 // what is refused, and that a refused file leaves the old one byte for byte.
 #include "db/dbconnection.h"
+#include "db/dbfilecheck.h"
 #include "db/dbfilereplace.h"
 
 #include "dbtestutil.h"
@@ -97,6 +98,77 @@ class TestDbFileReplace : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(m_peer.isValid()); }
+
+    // A file of an older client holds none of the lookups' indexes, and a file from
+    // elsewhere may hold an index of our name that indexes something else: each gets the
+    // client's indexes before it replaces ours (one line), and at start as the live file
+    // (one line); an object of another kind under an index's name is left as it is.
+    void ownIndexesMade_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("made");
+        QTest::newRow("none of them") << "SELECT 'DROP INDEX ' || name || ';' FROM sqlite_master WHERE type = 'index' "
+                                         "AND sql IS NOT NULL" << -2;
+        QTest::newRow("the steps' index on another column")
+            << "SELECT 'DROP INDEX dp_source_plan_source; CREATE INDEX dp_source_plan_source ON dp_source_plan (time);'"
+            << 1;
+        QTest::newRow("renamed with its table, in upper case")
+            << "SELECT 'ALTER TABLE dp_source_plan RENAME TO x; ALTER TABLE x RENAME TO DP_SOURCE_PLAN;'" << 0;
+        QTest::newRow("a table of an index's name")
+            << "SELECT 'DROP INDEX dp_user_name; CREATE TABLE DP_USER_NAME (a);'" << 0;
+    }
+    void ownIndexesMade()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, made);
+        // The case's statements, written by a query over the schema itself.
+        QTemporaryDir dir;
+        const QString probe = dir.path() + "/schema.db";
+        QVERIFY(TempDb::createFromSchema(probe, TempDb::mainSchemaPath()));
+        const QString statements = TempDb::query(probe, sql).join(QString());
+        const int own = TempDb::query(probe, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")
+                            .value(0)
+                            .toInt();
+        const int expected = made == -2 ? own : made;
+        const QString plan = "EXPLAIN QUERY PLAN SELECT sub_source_id FROM dp_source_plan WHERE source_id = 'p' "
+                             "ORDER BY sort";
+        const auto usesStepIndex = [&plan](const QString &path) {
+            QString details;
+            sqlite3 *db = nullptr;
+            sqlite3_stmt *stmt = nullptr;
+            if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+                && sqlite3_prepare_v2(db, plan.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(stmt) == SQLITE_ROW)
+                    details += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3))) + ';';
+            }
+            sqlite3_finalize(stmt);
+            sqlite3_close(db);
+            return details;
+        };
+        for (bool atStart : {false, true}) {
+            FreshDb db;
+            QVERIFY(db.files.isValid());
+            QVERIFY(makePeer(MainSchema, statements));
+            LogCapture log;
+            if (atStart) {
+                QVERIFY(QFile::remove(db.mainPath()) && QFile::copy(peerPath(), db.mainPath()));
+                readyLiveDatabase(db.mainPath(), DbSchema::Main);
+            } else {
+                QCOMPARE(SQLiteDB::replaceMainDatabase(peerPath()), 0);
+            }
+            QVERIFY(dbMutexFree());
+            QCOMPARE(log.count(QStringLiteral("lacked %1 of the client's %2 indexes").arg(expected).arg(own)),
+                     expected > 0 ? 1 : 0);
+            QVERIFY2(usesStepIndex(db.mainPath()).contains("USING INDEX dp_source_plan_source (source_id=?)"),
+                     qPrintable(usesStepIndex(db.mainPath())));
+            const bool table = QByteArray(QTest::currentDataTag()).contains("a table");
+            QCOMPARE(log.count("cannot be made"), table ? 1 : 0);
+            QCOMPARE(db.mainRows("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")
+                         .value(0)
+                         .toInt(),
+                     table ? own - 1 : own);
+        }
+    }
 
     void replaceMainDatabase_data()
     {

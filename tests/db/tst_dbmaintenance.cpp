@@ -6,6 +6,7 @@
 #include "tempdb.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 #include <sqlite3.h>
@@ -113,7 +114,12 @@ private slots:
         QCOMPARE(rows("SELECT name || '|' || \"key\" || '|' || value FROM dp_sys_config"),
                  QStringList{"remember_account|account|admin"});
         QCOMPARE(rows("SELECT count(*) FROM sqlite_sequence"), QStringList{"0"});
-        QVERIFY2(QFileInfo(m_db->mainPath()).size() < sizeBefore / 2, "the file did not shrink");
+        // Vacuumed: no larger than a file of the bare schema and the one kept row's page.
+        QTemporaryDir bare;
+        QVERIFY(TempDb::createFromSchema(bare.path() + "/bare.db", TempDb::mainSchemaPath()));
+        const qint64 after = QFileInfo(m_db->mainPath()).size();
+        QVERIFY2(after < sizeBefore && after <= QFileInfo(bare.path() + "/bare.db").size() + 4096,
+                 qPrintable(QStringLiteral("the file did not shrink: %1 of %2").arg(after).arg(sizeBefore)));
         QCOMPARE(TempDb::query(m_db->logPath(), "SELECT action FROM dp_op_log"), QStringList{"kept"});
         // Counters start again.
         QCOMPARE(m_db->mainExec("INSERT INTO dp_matrix_outputs (wall_id, ip) VALUES (1, '10.0.2.1')"), 0);

@@ -351,8 +351,9 @@ private slots:
         const QByteArray text = out.text();
         QVERIFY(text.startsWith("[SQLiteDB::MatrixOutputTable::getList:"));
         QCOMPARE(text.count("error:] SQL:SELECT b.id AS id, a.wall_id AS wall_id, a.ip AS ip,"), 3);
-        QVERIFY(text.contains(" FROM `dp_matrix_outputs` a LEFT JOIN `dp_output_id` b ON a.ip = b.ip WHERE a.wall_id = ?"
-                              " ORDER BY b.sort ASC, a.rowid ASC\n"));
+        QVERIFY(text.contains(" FROM `dp_matrix_outputs` AS a WHERE a.wall_id = ? ORDER BY rowid LIMIT 4097) AS a LEFT JOIN"
+                              " `dp_output_id` b ON b.rowid = (SELECT rowid FROM `dp_output_id` WHERE ip = a.ip ORDER BY"
+                              " rowid LIMIT 1) ORDER BY b.sort ASC, a.rowid ASC\n"));
         QCOMPARE(text.count("error:] prepare error ret : 1, \n"), 3);
         QCOMPARE(text.count("[SQLiteDB::MatrixOutputTable::getOne:"), 4);
         QVERIFY(list.empty());

@@ -185,7 +185,7 @@ private slots:
         QVERIFY(text.contains("[SQLiteDB::MatrixWindowTable::Get_Source_Plan_Windows:"));
         QCOMPARE(text.count("error:] SQL:SELECT id, wall_id, user_id,"), 4);
         QVERIFY(text.endsWith(" WHERE wall_id = ? AND source_id IN (SELECT source_id FROM `dp_source_plan`) ORDER BY ip ASC,"
-                              " rowid ASC\n"));
+                              " rowid ASC LIMIT 4097\n"));
     }
 
     void deletingWindows()

@@ -462,7 +462,7 @@ private slots:
                                     << "SELECT id, ip, name, dev_type, dev_model, width, height, state, hz FROM "
                                        "`dp_output_id` WHERE id = ? ORDER BY rowid LIMIT 1";
         QTest::newRow("getSourceTableList") << 3 << "dp_source" << "SQLiteDB::InputTable::getSourceTableList"
-                                            << "SELECT n.id AS id, n.ip AS ip";
+                                            << "SELECT s.ip AS ip, s.name AS name";
     }
     void readersWhenTheQueryCannotBePrepared()
     {

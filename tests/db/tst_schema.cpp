@@ -197,8 +197,9 @@ private slots:
         QCOMPARE(keyed, (QStringList{"dp_grid.id", "dp_matrix.id", "dp_matrix_outputs.id", "dp_node_cmd.ip", "dp_place.id",
                                      "dp_source.id", "dp_source_extension.id", "dp_source_ipc_extension.id",
                                      "dp_sourcegroup.id", "dp_wall.id"}));
-        // No index at all, so dp_sys_config has no UNIQUE constraint either.
-        QVERIFY(TempDb::query(mainFile(), "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='dp_sys_config'").isEmpty());
+        // No UNIQUE constraint on dp_sys_config: its one index is a lookup.
+        QCOMPARE(TempDb::query(mainFile(), "SELECT il.name || '|' || il.\"unique\" FROM pragma_index_list('dp_sys_config') il"),
+                 QStringList{"dp_sys_config_key|0"});
     }
 };
 

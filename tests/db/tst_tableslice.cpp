@@ -92,8 +92,11 @@ private slots:
             const quint64 before = SQLiteDB::Statement::rowsStepped();
             QCOMPARE(SQLiteDB::SourceTable().getGrantedSlice(0, &group, QString(), after, 10, rows, keys), 0);
             const quint64 read = SQLiteDB::Statement::rowsStepped() - before;
-            // The rounds take 10, 40 and 160 rows in order, then the join takes its ten.
-            QVERIFY2(read <= 2 * (10 + 40 + 160) + 10, qPrintable(QString::number(read)));
+            // One row counts the user's grants. Many: the rounds take 10, 40 and 160 rows in
+            // order with their grants, then the ten chosen. Few: those grants, then the ten.
+            const int granted = every > 0 ? (stored - from + 1) / every : 0;
+            const int bound = 1 + (granted > SQLiteDB::kFewGrants ? 2 * (10 + 40 + 160) : granted) + 10;
+            QVERIFY2(read <= quint64(bound), qPrintable(QString::number(read)));
             QCOMPARE(keys.size(), rows.size());
             for (const DataQRM_Source_DevInfo &row : rows)
                 paged << QString::fromLatin1(row.id);

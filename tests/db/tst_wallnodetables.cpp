@@ -172,7 +172,7 @@ private slots:
         QVERIFY(out.text().startsWith(header));
         QVERIFY(out.text().contains(all ? "error:] SQL:SELECT wall_id, ip, row, col, width, height FROM `dp_wall_node` ORDER BY "
                                           "wall_id, row, col, rowid\n"
-                                        : "error:] SQL:SELECT c.wall_id AS wall_id, c.ip AS ip, o.name AS name"));
+                                        : "error:] SQL:SELECT c.wall_id AS wall_id, c.ip AS ip, (SELECT o.name FROM"));
         QVERIFY(out.text().endsWith("error:] prepare error ret : 8, \n"));
         QVERIFY(list.empty());
     }
@@ -358,7 +358,7 @@ private slots:
         StdoutCapture out;
         QCOMPARE(WallAudioNodeTable().getList(1, list), 8);
         QVERIFY(out.text().startsWith("[SQLiteDB::WallAudioNodeTable::getList:"));
-        QVERIFY(out.text().contains("error:] SQL:SELECT a.wall_id AS wall_id, a.ip AS ip, o.id AS id FROM `dp_wall_audio_node`"));
+        QVERIFY(out.text().contains("error:] SQL:SELECT a.wall_id AS wall_id, a.ip AS ip, (SELECT o.id FROM `dp_output_id`"));
         QVERIFY(out.text().endsWith("error:] prepare error ret : 1, \n"));
     }
 
@@ -421,7 +421,7 @@ private slots:
         QCOMPARE(WallGridTable().getList(1, list), 8);
         QVERIFY(out.text().startsWith("[SQLiteDB::WallGridTable::getList:"));
         QVERIFY(out.text().contains("error:] SQL:SELECT wall_id, left, top, width, height FROM `dp_wall_grid` WHERE "
-                                    "wall_id = ? ORDER BY rowid\n"));
+                                    "wall_id = ? ORDER BY rowid LIMIT ?\n"));
         QVERIFY(out.text().endsWith("error:] prepare error ret : 1, \n"));
     }
 

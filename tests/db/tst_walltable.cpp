@@ -423,7 +423,7 @@ private slots:
             QCOMPARE(TempDb::query(m_db->mainPath(), QStringLiteral("SELECT group_concat(wall_id) FROM %1").arg(table)),
                      QStringList{"2"});
         QCOMPARE(rows("SELECT id FROM dp_wall"), QStringList{"2"});
-        QCOMPARE(rows("SELECT group_concat(name || '/' || \"key\", ' ') FROM dp_sys_config"),
+        QCOMPARE(rows("SELECT group_concat(name || '/' || \"key\", ' ') FROM (SELECT name, \"key\" FROM dp_sys_config ORDER BY rowid)"),
                  QStringList{"hidden_state/wall_2 hidden_state/matrix_1 sys_setting/wall_1"});
         QCOMPARE(rows("SELECT id FROM dp_wall_layout"), QStringList{"1"});
 

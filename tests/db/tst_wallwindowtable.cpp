@@ -321,7 +321,7 @@ private slots:
         QVERIFY(text.startsWith("[SQLiteDB::WallWindowTable::Get_Windows:"));
         QVERIFY(text.contains("error:] SQL:SELECT id, wall_id, user_id,"));
         QVERIFY(text.contains("[SQLiteDB::WallWindowTable::Get_Source_Windows:"));
-        QVERIFY(text.endsWith(" WHERE source_id = ? ORDER BY wall_id ASC, rowid ASC\n"));
+        QVERIFY(text.endsWith(" WHERE source_id = ? ORDER BY wall_id ASC, rowid ASC LIMIT 4097\n"));
     }
 
     void deleteWindowIgnoresTheUser()

@@ -5,6 +5,7 @@
 #include "testfiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -67,6 +68,7 @@ private slots:
         qInstallMessageHandler(nullptr);
         LogFile::setFolderForTesting(QString());
         LogFile::setClockForTesting({});
+        LogFile::setMaxFolderBytes(0);
         m_tmp.reset();
     }
 
@@ -260,6 +262,123 @@ private slots:
     {
         removeOldLogs();
         QVERIFY(!QFileInfo::exists(m_tmp->path() + "/run"));
+    }
+
+    // The folder holds at most its bound: at a rotation the oldest files go first (never
+    // the one being written), with one line saying how much was there and how much is
+    // left; a folder within its bound loses nothing and gets no line.
+    void folderBoundRemovesOldestFirst_data()
+    {
+        QTest::addColumn<int>("fileKb");   // each of three rotated files, written oldest first
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("within the bound") << 100 << QStringList{"a.log", "b.log", "c.log"};
+        QTest::newRow("past it: the two oldest go") << 400 << QStringList{"a.log"};
+    }
+    void folderBoundRemovesOldestFirst()
+    {
+        QFETCH(int, fileKb);
+        QFETCH(QStringList, kept);
+        LogFile::setMaxFolderBytes(LogFile::kMinFolderBytes);
+        QVERIFY(QDir().mkpath(m_dir + "/sub"));
+        // Named against their age, so the order is the files' times, not their names.
+        const QStringList names{"c.log", "sub/b.log", "a.log"};
+        for (int i = 0; i < names.size(); ++i) {
+            QVERIFY(writeFile(logPath(names[i]), QByteArray(fileKb * 1024, 'o')));
+            QVERIFY(setModified(logPath(names[i]), kNow.addSecs(-3600 * (3 - i))));
+        }
+        QVERIFY(writeFile(logPath("Templog.log"), QByteArray(int(LogFile::kRotateSize), 'f')));
+        logDebug("rotate");
+        QStringList left;
+        for (const QString name : {"a.log", "sub/b.log", "c.log"})
+            if (QFileInfo::exists(logPath(name)))
+                left << QFileInfo(name).fileName();
+        left.sort();
+        QCOMPARE(left, kept);
+        QVERIFY(QFileInfo::exists(logPath("20261214080000.log")));
+        qint64 total = 0;
+        QDirIterator it(m_dir, {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            total += QFileInfo(it.next()).size();
+        QVERIFY2(total <= LogFile::kMinFolderBytes, qPrintable(QString::number(total)));
+        const QByteArray current = readFile(logPath("Templog.log"));
+        QCOMPARE(current.count("log: the log folder held"), kept.size() == 3 ? 0 : 1);
+        if (kept.size() < 3)
+            QVERIFY2(current.contains("above its bound of 1048576; the 2 oldest files are removed"), current.constData());
+    }
+
+    // The bound comes from conf.ini when the handler is installed, as the other limits do.
+    void folderBoundFromTheSettings_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<qint64>("bound");
+        QTest::newRow("missing") << QString() << LogFile::kDefaultMaxFolderBytes;
+        QTest::newRow("zero") << "max_folder_size=0" << LogFile::kDefaultMaxFolderBytes;
+        QTest::newRow("not a number") << "max_folder_size=much" << LogFile::kDefaultMaxFolderBytes;
+        QTest::newRow("below the least") << "max_folder_size=4096" << LogFile::kMinFolderBytes;
+        QTest::newRow("set") << "max_folder_size=5000000" << qint64(5000000);
+    }
+    void folderBoundFromTheSettings()
+    {
+        QFETCH(QString, line);
+        QFETCH(qint64, bound);
+        const QString old = QDir::currentPath();
+        QVERIFY(QDir().mkpath(m_tmp->path() + "/cwd/Resources/assets/etc"));
+        QVERIFY(writeFile(m_tmp->path() + "/cwd/Resources/assets/etc/conf.ini", ("[log]\n" + line + "\n").toUtf8()));
+        QVERIFY(QDir::setCurrent(m_tmp->path() + "/cwd"));
+        installLogHandler();
+        qInstallMessageHandler(nullptr);
+        QDir::setCurrent(old);
+        QCOMPARE(LogFile::maxFolderBytes(), bound);
+    }
+
+    // Lines alike that flood (the same words, other numbers) are written whole up to a
+    // second's share, the rest summed up in one line once the second is over; as many
+    // lines of as many kinds are written whole up to the share of all kinds; a few lines
+    // are written as they come.
+    void floodOfLikeLinesIsSummedUp_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("alike");
+        QTest::addColumn<int>("whole");
+        QTest::newRow("a few alike") << 5 << true << 5;
+        QTest::newRow("a flood alike") << 1000 << true << LogFile::kLikeLinesPerSecond;
+        // Past the share of all kinds, the first of the rest is written, saying so.
+        QTest::newRow("a flood of kinds") << 1000 << false << LogFile::kLinesPerSecond + 1;
+    }
+    void floodOfLikeLinesIsSummedUp()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, alike);
+        QFETCH(int, whole);
+        QVERIFY(QDir().mkpath(m_dir));
+        for (int i = 0; i < lines; ++i) {
+            // A frame from another PC as the sync log writes it; the kinds differ in a word.
+            const QString cmd = alike ? QStringLiteral("openwindow") : QStringLiteral("cmd%1x").arg(QChar('a' + i % 26)) +
+                                                                          QString(QChar('a' + i / 26 % 26));
+            logDebug(QStringLiteral("{\"cmd\":\"%1\",\"id\":%2,\"wallid\":1,\"x\":%3}").arg(cmd).arg(i).arg(i * 7));
+        }
+        const int flooded = readFile(logPath("Templog.log")).count('\n');
+        QCOMPARE(flooded, whole);
+        m_clock = m_clock.addSecs(1);
+        logDebug("a later line");
+        const QStringList written = QString::fromUtf8(readFile(logPath("Templog.log"))).split('\n');
+        const QStringList summaries = written.filter("more since the last such line");
+        QCOMPARE(summaries.size(), lines > whole ? 1 : 0);
+        if (!summaries.isEmpty())
+            QVERIFY2(summaries.first().contains(QStringLiteral("(%1 more").arg(lines - whole)),
+                     qPrintable(summaries.first()));
+        QCOMPARE(written.filter("a later line").size(), 1);
+    }
+
+    // What a flood held back is written when the program ends.
+    void heldLinesWrittenAtTheEnd()
+    {
+        QVERIFY(QDir().mkpath(m_dir));
+        for (int i = 0; i < 50; ++i)
+            logDebug(QStringLiteral("peer frame %1").arg(i));
+        QCOMPARE(readFile(logPath("Templog.log")).count('\n'), LogFile::kLikeLinesPerSecond);
+        LogFile::finishHeldLines();
+        QVERIFY(readFile(logPath("Templog.log")).contains("peer frame 49 (40 more since the last such line)"));
     }
 
     // Several threads crossing the limit together: every line arrives whole, exactly

@@ -18,8 +18,10 @@
 #include "syncpeers.h"
 #include "wallrows.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -126,6 +128,49 @@ private slots:
                  qPrintable(QString("longest wait %1 ms of %2 ms").arg(probe.maxLatencyMs()).arg(tookMs)));
         // In arrival order: the last level written is the last frame's.
         QCOMPARE(rows("SELECT level FROM dp_wall_window WHERE wall_id = 1 AND id = 10000"), QStringList{"10000"});
+    }
+
+    // A flood of frames from another PC costs the log file a second's share of whole lines
+    // and a summary line a second: every frame is counted, none is written 3,000 times.
+    void floodIsSummedUpInTheLogFile()
+    {
+        QTemporaryDir logDir;
+        LogFile::setFolderForTesting(logDir.path());
+        const QtMessageHandler previous = qInstallMessageHandler(logMessageHandler);
+        FakeManagementNode node("127.0.0.62");
+        QVERIFY(link(node));
+        constexpr int kFrames = 3000;
+        QElapsedTimer clock;
+        clock.start();
+        for (int id = 1; id <= kFrames; ++id)
+            node.sendFrame(0x6300, openWindow(id));
+        QTRY_COMPARE_WITH_TIMEOUT(windowCount(), kFrames, 240000);
+        const qint64 seconds = clock.elapsed() / 1000 + 2;
+        qInstallMessageHandler(previous);
+        LogFile::finishHeldLines();
+        QString text; // every file of the folder, the rotated ones too
+        for (const QFileInfo &info : QDir(logDir.path()).entryInfoList({"*.log"}, QDir::Files)) {
+            QFile file(info.filePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            text += QString::fromUtf8(file.readAll());
+        }
+        const QStringList frames = text.split('\n').filter("\"cmd\":\"openwindow\"");
+        LogFile::setFolderForTesting(QString());
+        int whole = 0, counted = 0;
+        const QRegularExpression more("\\((\\d+) more since the last such line\\)$");
+        for (const QString &line : frames) {
+            const QRegularExpressionMatch match = more.match(line);
+            if (match.hasMatch())
+                counted += match.captured(1).toInt();
+            else
+                ++whole;
+        }
+        qInfo("%d frames in %lld s: %d lines written whole, %d summary lines", kFrames, seconds, whole,
+              int(frames.size()) - whole);
+        QVERIFY2(whole <= LogFile::kLikeLinesPerSecond * seconds, qPrintable(QString::number(whole)));
+        QVERIFY2(frames.size() - whole <= seconds + 1, qPrintable(QString::number(frames.size() - whole)));
+        // A summary line counts the frames held back, the latest of them shown.
+        QCOMPARE(whole + counted, kFrames);
     }
 
     // 200 frames of 5 MB: the receive loop stops reading while the queue is full, so the

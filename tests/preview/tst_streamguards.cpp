@@ -2,7 +2,7 @@
 // first line at once, then one summary a second with the count) and the key-picture
 // test on the NAL units of clips the test encodes (H.264 and HEVC) and of hand-made
 // packets.
-#include "preview/floodlog.h"
+#include "log/floodlog.h"
 #include "preview/keypicture.h"
 
 #include "streamgen.h"

@@ -446,9 +446,9 @@ private slots:
 
     // A database from outside holding a million polling sources, and one of them a plan of
     // more steps than the lists show: the polls start a worker (a thread) for each of the
-    // first kMaxThreadRows only, that one holds the first kMaxListedRows steps (as does
-    // every window showing it), each with one log line, and reading costs about that many
-    // rows.
+    // first kMaxThreadRows only, that one polls its share of the steps of all (one log line
+    // each), every window showing it reads the first kMaxListedRows, and reading costs
+    // about that many rows.
     void storedPollsCostTheCap()
     {
         QCOMPARE(m_db->mainExec("INSERT INTO dp_source (id, name, type) VALUES ('m', 'member', 1)"), 0);
@@ -465,10 +465,11 @@ private slots:
         SourcePollManager *poller = SourcePollManager::instance();
         const quint64 read = SQLiteDB::Statement::rowsStepped() - before;
         QTRY_COMPARE_WITH_TIMEOUT(pollThreads(), SQLiteDB::kMaxThreadRows, kHangGuardMs);
-        QVERIFY2(read <= quint64(SQLiteDB::kMaxThreadRows + 1 + SQLiteDB::kMaxListedRows + 1),
-                 qPrintable(QString::number(read)));
+        const int share = SourcePollManager::kMaxSteps / SQLiteDB::kMaxThreadRows;
+        QVERIFY2(read <= quint64(SQLiteDB::kMaxThreadRows + 1 + share + 1), qPrintable(QString::number(read)));
         QCOMPARE(log.count("more than 1024 polling sources are stored; the first 1024 are read"), 1);
-        QCOMPARE(log.count("more than 4096 steps are stored; the first 4096 are read"), 1);
+        QCOMPARE(log.count("hold more than 32768 steps in all; 1 of 1024 poll only their first ones"), 1);
+        QCOMPARE(poller->stepCount("poll-1"), share);
         SourceInfo current;
         std::memset(&current, 0, sizeof current);
         QTRY_COMPARE_WITH_TIMEOUT(poller->getCurrentSource("poll-1", &current), 1, kHangGuardMs);
@@ -477,6 +478,63 @@ private slots:
         std::vector<SourceInfo> members;
         QCOMPARE(SQLiteDB::SourcePlanTable().getList("poll-1", members), 0);
         QCOMPARE(int(members.size()), SQLiteDB::kMaxListedRows);
+        QCOMPARE(log.count("more than 4096 steps are stored; the first 4096 are read"), 1);
+    }
+
+    // The steps of all polling sources come out of one total: each takes an even share of
+    // what is left, so one with fewer steps leaves more to those after it, and reading
+    // costs about the total whatever the sources hold.
+    void stepsOfAllPollsComeOutOfOneTotal_data()
+    {
+        QTest::addColumn<int>("shortOnes"); // the first sources, of one step each
+        QTest::addColumn<int>("stepsEach"); // the others
+        QTest::addColumn<int>("firstShare");
+        QTest::addColumn<int>("lastShare");
+        QTest::addColumn<int>("cut");
+        const int sources = SQLiteDB::kMaxThreadRows;
+        const int total = SourcePollManager::kMaxSteps;
+        QTest::newRow("all within the total") << 0 << total / sources << total / sources << total / sources << 0;
+        QTest::newRow("all past the total") << 0 << 2 * total / sources << total / sources << total / sources
+                                            << sources;
+        // Half of one step each: the other half share the rest.
+        QTest::newRow("short ones leave more to the others")
+            << sources / 2 << 100 << 1 << (total - sources / 2) / (sources / 2) << sources / 2;
+    }
+    void stepsOfAllPollsComeOutOfOneTotal()
+    {
+        QFETCH(int, shortOnes);
+        QFETCH(int, stepsEach);
+        QFETCH(int, firstShare);
+        QFETCH(int, lastShare);
+        QFETCH(int, cut);
+        const int sources = SQLiteDB::kMaxThreadRows;
+        QVERIFY(TempDb::insertNumbered(m_db->mainPath(),
+                                       "INSERT INTO dp_source (id, name, type) VALUES ('m' || ?1, 'member', 1)", 1,
+                                       stepsEach));
+        QVERIFY(TempDb::insertNumbered(m_db->mainPath(),
+                                       "INSERT INTO dp_source (id, name, type) VALUES ('poll-' || ?1, 'p', 92)", 1,
+                                       sources));
+        QVERIFY(TempDb::insertNumbered(m_db->mainPath(),
+                                       QStringLiteral("INSERT INTO dp_source_plan (source_id, sub_source_id, time, sort) "
+                                                      "SELECT 'poll-' || ?1, 'm' || n.i, 600, n.i FROM (WITH RECURSIVE "
+                                                      "n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                                      "CASE WHEN ?1 <= %1 THEN 1 ELSE %2 END) SELECT i FROM n) AS n")
+                                           .arg(shortOnes)
+                                           .arg(stepsEach),
+                                       1, sources));
+        LogCapture log;
+        const quint64 before = SQLiteDB::Statement::rowsStepped();
+        SourcePollManager *poller = SourcePollManager::instance();
+        const quint64 read = SQLiteDB::Statement::rowsStepped() - before;
+        QVERIFY2(read <= quint64(SourcePollManager::kMaxSteps + 2 * sources + 1), qPrintable(QString::number(read)));
+        QCOMPARE(poller->stepCount("poll-1"), firstShare);
+        QCOMPARE(poller->stepCount(QStringLiteral("poll-%1").arg(sources)), lastShare);
+        QCOMPARE(log.count(QStringLiteral("hold more than 32768 steps in all; %1 of 1024 poll only").arg(cut)),
+                 cut > 0 ? 1 : 0);
+        int total = 0;
+        for (int i = 1; i <= sources; ++i)
+            total += poller->stepCount(QStringLiteral("poll-%1").arg(i));
+        QVERIFY2(total <= SourcePollManager::kMaxSteps, qPrintable(QString::number(total)));
     }
 
     // The views' plan question reaches the plan runner once connected.

@@ -20,6 +20,7 @@
 #include "settings/versionwidget.h"
 #include "widgets/loading.h"
 #include "widgets/maskwidget.h"
+#include "widgets/rowfeed.h"
 
 #include "artifacts.h"
 #include "dbtestutil.h"
@@ -347,13 +348,20 @@ private slots:
         QVERIFY2(read <= bound, qPrintable(QString::number(read)));
         const bool cut = stored > cap;
         const int shown = std::min(stored, cap);
-        QCOMPARE(list->table()->rowCount(), shown);
-        QCOMPARE(list->table()->item(shown - 1, NodeListWidget::IdColumn)->text(), QString::number(shown));
+        // The list answers while its rows come a slice at a time (a short one is whole at
+        // once); a search first adds the rest.
+        QCOMPARE(list->table()->rowCount(), std::min(shown, RowFeed::kFirstRows));
+        if (cut) {
+            QVERIFY(list->rowsComing());
+            QTRY_VERIFY_WITH_TIMEOUT(list->table()->rowCount() > RowFeed::kFirstRows, kHangGuardMs);
+        }
         QCOMPARE(log.count("are stored; the first"), cut ? 1 : 0);
 
         QVERIFY(m_worker);
         list->refreshButton()->click();
         pump();
+        QCOMPARE(list->table()->rowCount(), shown);
+        QCOMPARE(list->table()->item(shown - 1, NodeListWidget::IdColumn)->text(), QString::number(shown));
         const QString type = encoders ? "1 53" : QStringLiteral("2 %1").arg(kDecoderModel);
         play(m_worker, QStringLiteral("R %1 %2 %3;R %4 %5 %3;F").arg(known).arg(stored).arg(type, at(20)).arg(stored + 1));
         QCOMPARE(list->table()->rowCount(), shown + 1);
@@ -426,6 +434,9 @@ private slots:
                 table = encoderNodes->table();
             }
             page.reset(versions);
+            // The rows come a slice at a time; a short list is whole at once.
+            QCOMPARE(table->rowCount(), std::min(built, RowFeed::kFirstRows));
+            QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), built, kHangGuardMs);
             for (int row = 0; row < table->rowCount(); ++row)
                 shown << table->item(row, 2)->text();
         } else {

@@ -346,9 +346,9 @@ private slots:
         addSource("needle", "needle", nodeIp(9), 2, 2000000);
 
         std::unique_ptr<SrcGroupListWidget> tree;
-        // A slice with the row after it, read in order, its grants and its rows: at most
-        // three times its rows.
-        const quint64 sliceBound = 3 * quint64(slice + 1);
+        // The count of the user's grants (one row), then a slice with the row after it,
+        // read in order, its grants and its rows: at most three times its rows.
+        const quint64 sliceBound = 1 + 3 * quint64(slice + 1);
         // Two counts, a slice of groups and a slice of sources.
         const quint64 bound = 2 + 2 * sliceBound;
         quint64 read = rowsReadBy([&] { tree = makeTree(); });

@@ -1,4 +1,4 @@
-#include "preview/floodlog.h"
+#include "log/floodlog.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -18,8 +18,8 @@ qint64 monotonicMs()
 
 } // namespace
 
-FloodLog::FloodLog(Clock clock, Writer writer)
-    : m_clock(clock ? std::move(clock) : Clock(&monotonicMs)), m_writer(std::move(writer))
+FloodLog::FloodLog(Clock clock, Writer writer, int burst)
+    : m_clock(clock ? std::move(clock) : Clock(&monotonicMs)), m_writer(std::move(writer)), m_burst(qMax(1, burst))
 {
 }
 
@@ -46,6 +46,12 @@ void FloodLog::report(const QString &line)
     if (!m_started || (m_pending == 0 && now - m_lastWritten >= kIntervalMs)) {
         m_started = true;
         m_lastWritten = now;
+        m_writtenWhole = 1;
+        writeLocked(line);
+        return;
+    }
+    if (m_pending == 0 && m_writtenWhole < m_burst) {
+        ++m_writtenWhole;
         writeLocked(line);
         return;
     }
@@ -55,6 +61,7 @@ void FloodLog::report(const QString &line)
         writeLocked(summary(m_latest, m_pending));
         m_pending = 0;
         m_lastWritten = now;
+        m_writtenWhole = m_burst; // still a flood: its next second is summed up too
     }
 }
 
@@ -69,6 +76,7 @@ void FloodLog::flush()
     writeLocked(summary(m_latest, m_pending));
     m_pending = 0;
     m_lastWritten = now;
+    m_writtenWhole = m_burst;
 }
 
 void FloodLog::finish()
@@ -85,4 +93,10 @@ int FloodLog::pending() const
 {
     QMutexLocker lock(&m_mutex);
     return m_pending;
+}
+
+bool FloodLog::quiet() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_pending == 0 && (!m_started || m_clock() - m_lastWritten >= kIntervalMs);
 }
