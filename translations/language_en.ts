@@ -163,6 +163,13 @@
     </message>
 </context>
 <context>
+    <name>CanvasScreen</name>
+    <message>
+        <source>正在调用场景，请稍后再操作</source>
+        <translation>A scene is being called. Please try again in a moment.</translation>
+    </message>
+</context>
+<context>
     <name>CanvasWindow</name>
     <message>
         <source>No signal</source>
@@ -1278,6 +1285,14 @@
     <message>
         <source>Matrix</source>
         <translation>Matrix</translation>
+    </message>
+    <message>
+        <source>数据库正被其他程序占用，修改将在其释放后保存</source>
+        <translation>The database is held by another program; changes are saved once it is released.</translation>
+    </message>
+    <message>
+        <source>数据库暂时无法写入，修改将稍后重试保存</source>
+        <translation>The database cannot be written just now; saving the changes is tried again.</translation>
     </message>
 </context>
 <context>

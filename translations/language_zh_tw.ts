@@ -163,6 +163,13 @@
     </message>
 </context>
 <context>
+    <name>CanvasScreen</name>
+    <message>
+        <source>正在调用场景，请稍后再操作</source>
+        <translation>正在調用場景，請稍後再操作</translation>
+    </message>
+</context>
+<context>
     <name>CanvasWindow</name>
     <message>
         <source>No signal</source>
@@ -1278,6 +1285,14 @@
     <message>
         <source>Matrix</source>
         <translation>矩陣</translation>
+    </message>
+    <message>
+        <source>数据库正被其他程序占用，修改将在其释放后保存</source>
+        <translation>資料庫正被其他程式佔用，修改將在其釋放後儲存</translation>
+    </message>
+    <message>
+        <source>数据库暂时无法写入，修改将稍后重试保存</source>
+        <translation>資料庫暫時無法寫入，修改將稍後重試儲存</translation>
     </message>
 </context>
 <context>

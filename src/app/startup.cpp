@@ -188,6 +188,9 @@ void connectPlanRunners()
     PollQueries::setCurrentSource([](const QString &planSourceId, SourceInfo *out) {
         return SourcePollManager::instance()->getCurrentSource(planSourceId, out);
     });
+    PollQueries::setPollSteps([](const QString &planSourceId, std::vector<SourceInfo> *out) {
+        return SourcePollManager::instance()->stepsOf(planSourceId, out);
+    });
     // Starts every polling source now, so the views built next find their members.
     SourcePollManager::instance();
 }

@@ -5,6 +5,8 @@
 #include "db/tablewrites.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QThread>
 
 #include <atomic>
 #include <cstdio>
@@ -32,6 +34,8 @@ std::string bufferText(const char (&buffer)[256])
 }
 
 constexpr int kBusyTimeoutMs = 300;
+
+std::atomic<unsigned long long> s_guiThreadOperations{0};
 
 // The batch of the thread that holds the connection: its depth (0 when none runs) and
 // how many operations opened inside it are still open.
@@ -84,6 +88,10 @@ int openDatabase()
         std::abort();
     }
 #endif
+    if (const QCoreApplication *app = QCoreApplication::instance()) {
+        if (app->thread() == QThread::currentThread())
+            ++s_guiThreadOperations;
+    }
     // The writes queued to the worker come first: this operation reads what the views
     // were told and writes after it.
     DbWorker::waitForQueuedWrites();
@@ -95,6 +103,11 @@ int openDatabase()
     SQLiteDB::watchTableWrites(g_SqliteDb);
     s_owner.store(std::this_thread::get_id());
     return 0;
+}
+
+unsigned long long guiThreadOperations()
+{
+    return s_guiThreadOperations.load();
 }
 
 int closeDatabase()

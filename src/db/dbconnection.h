@@ -22,6 +22,9 @@ extern sqlite3 *g_SqliteLogDb;
 // Debug builds abort with a message when the calling thread already holds the database,
 // which would otherwise hang for ever.
 int openDatabase();
+// Main-database table operations the application's main (GUI) thread has opened so far:
+// tests check that an edit or another PC's change costs that thread none.
+unsigned long long guiThreadOperations();
 // Closes g_SqliteDb and releases g_dbMutex; does nothing when no connection is open.
 int closeDatabase();
 int beginTransaction();

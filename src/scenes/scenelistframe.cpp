@@ -409,6 +409,11 @@ void SceneListFrame::readStrip(int wallType, int wallId, int perPage, StripRows 
 
 void SceneListFrame::loadScenes()
 {
+    // A read for a peer's change still on its way is older than this one: it is not shown,
+    // and one more is made after it (this read may have met a file held by another program).
+    ++m_localReads;
+    if (m_peerReadRunning)
+        m_peerReadAgain = true;
     StripRows rows;
     readStrip(m_wallType, m_wallId, m_showItemNum, rows);
     buildFrom(std::move(rows));
@@ -428,6 +433,7 @@ void SceneListFrame::onPeerScenesChanged()
     const int wallId = m_wallId;
     const int perPage = m_showItemNum;
     auto rows = std::make_shared<StripRows>();
+    const quint64 localReads = m_localReads;
     const auto back = [this](bool read) {
         m_peerReadRunning = false;
         if (m_peerReadAgain) {
@@ -439,15 +445,16 @@ void SceneListFrame::onPeerScenesChanged()
     };
     DbWorker::instance()->post([wallType, wallId, perPage, rows] { readStrip(wallType, wallId, perPage, *rows); },
                                this,
-                               [this, wallType, wallId, rows, back] {
-                                   // A strip turned to another wall meanwhile was read anew then.
-                                   if (back(true) && wallType == m_wallType && wallId == m_wallId) {
+                               [this, wallType, wallId, rows, back, localReads] {
+                                   // A strip turned to another wall meanwhile, or read by itself after a
+                                   // change of this PC, was read anew then: this read is older.
+                                   if (back(true) && wallType == m_wallType && wallId == m_wallId
+                                       && localReads == m_localReads) {
                                        computeSizes();
                                        buildFrom(std::move(*rows));
                                    }
                                },
-                               QStringLiteral("scene strip of %1 %2").arg(wallType).arg(wallId), 0, QString(),
-                               [back] { back(false); });
+                               QStringLiteral("scene strip of %1 %2").arg(wallType).arg(wallId));
 }
 
 void SceneListFrame::buildFrom(StripRows read)

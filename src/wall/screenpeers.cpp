@@ -1,6 +1,7 @@
 // Screen: window and audio changes that other operator PCs made, relayed by the
 // management link. They change this PC's view only: the PC that made them has told the
-// nodes and stored the rows, so nothing is sent and no window row is written here.
+// nodes, and the link has queued their rows, so nothing is sent and no window row is
+// written here.
 #include "wall/screen.h"
 
 #include "base/crypto.h"
@@ -22,6 +23,62 @@ QRect rectOf(const QJsonObject &obj)
 }
 
 } // namespace
+
+// Another PC's change comes in its turn: after a scene still on its way, as the nodes and
+// the rows took it.
+void Screen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    if (wall_type == 1 && wall_id == wallId)
+        inOrder([this, obj, wall_type, wall_id]() mutable { applyOpenWindowProcess(obj, wall_type, wall_id); });
+}
+
+void Screen::onCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    if (wall_type == 1 && wall_id == wallId)
+        inOrder([this, obj, wall_type, wall_id]() mutable { applyCloseWindowProcess(obj, wall_type, wall_id); });
+}
+
+void Screen::onChangeWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    if (wall_type == 1 && wall_id == wallId)
+        inOrder([this, obj, wall_type, wall_id]() mutable { applyChangeWindowProcess(obj, wall_type, wall_id); });
+}
+
+void Screen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    if (wall_type == 1 && wall_id == wallId)
+        inOrder([this, obj, wall_type, wall_id]() mutable { applyClearWindowsProcess(obj, wall_type, wall_id); });
+}
+
+void Screen::onSwitchVideoProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    if (wall_type == 1 && wall_id == wallId)
+        inOrder([this, obj, wall_type, wall_id]() mutable { applySwitchVideoProcess(obj, wall_type, wall_id); });
+}
+
+void Screen::onSyncUpdateWinLevelProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    if (wall_type == 1 && wall_id == wallId)
+        inOrder([this, obj, wall_type, wall_id]() mutable { applySyncUpdateWinLevelProcess(obj, wall_type, wall_id); });
+}
+
+void Screen::onAdjustAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    if (wall_type == 1 && wall_id == wallId)
+        inOrder([this, obj, wall_type, wall_id]() mutable { applyAdjustAudioProcess(obj, wall_type, wall_id); });
+}
+
+void Screen::onOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    if (wall_type == 1 && wall_id == wallId)
+        inOrder([this, obj, wall_type, wall_id]() mutable { applyOpenAudioProcess(obj, wall_type, wall_id); });
+}
+
+void Screen::onCloseAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    if (wall_type == 1 && wall_id == wallId)
+        inOrder([this, obj, wall_type, wall_id]() mutable { applyCloseAudioProcess(obj, wall_type, wall_id); });
+}
 
 void Screen::moveCapacity(QRect rect, UnitWindow *window)
 {
@@ -63,7 +120,7 @@ void Screen::showPeerSource(UnitWindow *window, const SourceInfo &source)
     window->switchPreview(shown);
 }
 
-void Screen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+void Screen::applyOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id)
 {
     if (!peerWindowsOpen()
         || !acceptsPeerCommand(obj, wall_type, wall_id,
@@ -148,7 +205,7 @@ void Screen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, Q
     selectWindowById(id);
 }
 
-void Screen::onCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+void Screen::applyCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id)
 {
     if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, {"id"}))
         return;
@@ -166,7 +223,7 @@ void Screen::onCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, 
     }
 }
 
-void Screen::onChangeWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+void Screen::applyChangeWindowProcess(QJsonObject &obj, int wall_type, int wall_id)
 {
     if (!peerWindowsOpen()
         || !acceptsPeerCommand(obj, wall_type, wall_id, {"id", "x", "y", "width", "height", "wallid"}))
@@ -186,7 +243,7 @@ void Screen::onChangeWindowProcess(QJsonObject &obj, int wall_type, int wall_id,
     }
 }
 
-void Screen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+void Screen::applyClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id)
 {
     if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, {}))
         return;
@@ -198,7 +255,7 @@ void Screen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id,
         resetCellLoads();
 }
 
-void Screen::onSwitchVideoProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+void Screen::applySwitchVideoProcess(QJsonObject &obj, int wall_type, int wall_id)
 {
     if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, {"id", "stream"}))
         return;
@@ -216,7 +273,7 @@ void Screen::onSwitchVideoProcess(QJsonObject &obj, int wall_type, int wall_id, 
     }
 }
 
-void Screen::onSyncUpdateWinLevelProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+void Screen::applySyncUpdateWinLevelProcess(QJsonObject &obj, int wall_type, int wall_id)
 {
     if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, {"list", "wallid", "walltype"})
         || !obj.value("list").isArray())
@@ -240,7 +297,7 @@ void Screen::onSyncUpdateWinLevelProcess(QJsonObject &obj, int wall_type, int wa
     selectWindowById(id);
 }
 
-void Screen::onAdjustAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+void Screen::applyAdjustAudioProcess(QJsonObject &obj, int wall_type, int wall_id)
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, {"vol", "wallid"}))
         return;
@@ -248,7 +305,7 @@ void Screen::onAdjustAudioProcess(QJsonObject &obj, int wall_type, int wall_id, 
     reportAudio(audioState.status);
 }
 
-void Screen::onOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+void Screen::applyOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_id)
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, {"type", "vol", "url", "wallid"}))
         return;
@@ -256,7 +313,7 @@ void Screen::onOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QS
     reportAudio(1);
 }
 
-void Screen::onCloseAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+void Screen::applyCloseAudioProcess(QJsonObject &obj, int wall_type, int wall_id)
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, {}))
         return;

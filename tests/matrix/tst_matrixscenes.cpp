@@ -24,7 +24,6 @@
 #include "wall/cursorposition.h"
 #include "wall/mywallstackedwidget.h"
 #include "wall/pacedcommands.h"
-#include "wall/peerscenecalls.h"
 #include "wall/pollqueries.h"
 #include "wall/sceneguard.h"
 #include "wall/wallcommands.h"
@@ -67,6 +66,14 @@
 #include <memory>
 
 namespace {
+
+// The output laid out again from its stored rows and audio, as a show after a hide does.
+void restoreFromFile(MatrixScreen *cell)
+{
+    CanvasScreen::LiveRows rows;
+    cell->liveRowsReader()(rows);
+    cell->restoreWindows(rows.windows, rows.audio);
+}
 
 constexpr int kBlock = FakeNodeBlock::MatrixScenes;
 constexpr int kMatrixId = 7;
@@ -198,7 +205,7 @@ private slots:
     void sceneCallEndToEnd();
     void peerSceneCallsAreCoalesced();
     void peerCallRebuildWaitsForItsRowsOffTheGuiThread();
-    void sceneCallGivenUpEndsTheCall();
+    void sceneCallWaitsForAHeldFile();
     void slicedRebuildReadsNoRowWhileNoOneWrote();
     void slicedRebuildInterrupted_data();
     void slicedRebuildInterrupted();
@@ -352,6 +359,8 @@ void TestMatrixScenes::hideOnAPageThatGoes()
         Matrix before;
         showPage(before);
         emit before.signalHideAllScreen(&before);
+        settleDatabaseWrites();
+        QTRY_VERIFY_WITH_TIMEOUT(!before.busy, kHangGuardMs);
         QVERIFY(before.hidden);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -416,6 +425,8 @@ void TestMatrixScenes::paceOfSceneCallsAndHideShow()
             emit PollEvents::instance()->wallPlanStep(0, kMatrixId, 3);
         else
             emit m.signalHideAllScreen(&m);
+            settleDatabaseWrites();
+            QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
         settleDatabaseWrites();
     };
     request(first);
@@ -625,6 +636,7 @@ void TestMatrixScenes::saveDeleteAndPushScenes()
     showPage(m);
 
     emit m.signalSaveScene(0, kMatrixId, 1);
+    settleDatabaseWrites();
     QMap<int, QStringList> sent = drain();
     QCOMPARE(sent.size(), 12);
     QCOMPARE(sent.value(52), QStringList{"{\"cmd\":\"savescene\",\"id\":1,\"name\":\"one\"}"});
@@ -636,6 +648,7 @@ void TestMatrixScenes::saveDeleteAndPushScenes()
     QCOMPARE(mirror(), QStringList{"|{\"cmd\":\"deletescene\",\"id\":2}"});
 
     emit m.signalApplyScene(0, kMatrixId, 0);
+    settleDatabaseWrites();
     sent = drain();
     QCOMPARE(sent.size(), 12);
     QCOMPARE(cmds(sent.value(41)), (QStringList{"clearscenes", "syncscene", "syncscene"}));
@@ -714,6 +727,8 @@ void TestMatrixScenes::hideShowHide()
     QCOMPARE(liveCount(kHiddenHost), 2);
 
     emit m.signalHideAllScreen(&m);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
     QVERIFY(m.hidden);
     QMap<int, QStringList> sent = drain();
     QCOMPARE(sent.size(), 12);
@@ -726,6 +741,8 @@ void TestMatrixScenes::hideShowHide()
 
     m_now += 800;
     emit m.signalHideAllScreen(&m);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
     QVERIFY(!m.hidden);
     sent = drain();
     QCOMPARE(sent.size(), 12);
@@ -756,6 +773,8 @@ void TestMatrixScenes::hideShowHide()
 
     m_now += 800;
     emit m.signalHideAllScreen(&m);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
     QVERIFY(m.hidden);
     QVERIFY(cellFor(m, 41)->windows.isEmpty());
     QCOMPARE(liveCount(kHiddenHost), 0);
@@ -769,11 +788,15 @@ void TestMatrixScenes::hideOnEmptyMatrixThenShow()
     showPage(m);
     QVERIFY(!m.hidden);
     emit m.signalHideAllScreen(&m);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
     QVERIFY(m.hidden);
     QCOMPARE(SQLiteDB::MatrixHideWindowTable().countWindows(kMatrixId), 0);
     drain();
     m_now += 800;
     emit m.signalHideAllScreen(&m);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
     QVERIFY(!m.hidden);
     for (MatrixScreen *cell : qAsConst(m.cells))
         QVERIFY(cell->windows.isEmpty());
@@ -807,6 +830,8 @@ void TestMatrixScenes::hiddenBeforeRestartShowsAgain()
     QVERIFY(after.hidden);
     m_now += 800;
     emit after.signalHideAllScreen(&after);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!after.busy, kHangGuardMs);
     QVERIFY(!after.hidden);
     QCOMPARE(idsOf(cellFor(after, 41)), QVector<int>{0});
     QCOMPARE(liveCount(kHiddenHost), 1);
@@ -838,6 +863,8 @@ void TestMatrixScenes::deletedHiddenMatrixComesBackShown()
     QVERIFY(!after.hidden);
     m_now += 800;
     emit after.signalHideAllScreen(&after);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!after.busy, kHangGuardMs);
     QVERIFY(after.hidden);
     QCOMPARE(m_db->mainRows("SELECT value FROM dp_sys_config WHERE name = 'hidden_state'"), QStringList{"1"});
 }
@@ -866,9 +893,13 @@ void TestMatrixScenes::clearedAfterShowStaysClearedAfterRestart()
         Matrix before;
         showPage(before);
         emit before.signalHideAllScreen(&before);
+        settleDatabaseWrites();
+        QTRY_VERIFY_WITH_TIMEOUT(!before.busy, kHangGuardMs);
         QVERIFY(before.hidden);
         m_now += 800;
         emit before.signalHideAllScreen(&before);
+        settleDatabaseWrites();
+        QTRY_VERIFY_WITH_TIMEOUT(!before.busy, kHangGuardMs);
         QVERIFY(!before.hidden);
         QCOMPARE(liveCount(41) + liveCount(42) + liveCount(kHiddenHost), int(rows.size()));
         if (byHand) {
@@ -888,6 +919,8 @@ void TestMatrixScenes::clearedAfterShowStaysClearedAfterRestart()
     showPage(after);
     m_now += 800;
     emit after.signalHideAllScreen(&after);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!after.busy, kHangGuardMs);
     QCOMPARE(liveCount(41) + liveCount(42) + liveCount(kHiddenHost), 0);
     for (MatrixScreen *cell : qAsConst(after.cells))
         QVERIFY(cell->windows.isEmpty());
@@ -916,6 +949,8 @@ void TestMatrixScenes::hideIgnoredWhilePlanRuns()
     m.onStartPollScenes(0, kMatrixId);
     QCOMPARE(m.polling, 1);
     emit m.signalHideAllScreen(&m);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
     QVERIFY(!m.hidden);
     QVERIFY(g_toasts.isEmpty());
     QVERIFY(drain().isEmpty());
@@ -924,6 +959,8 @@ void TestMatrixScenes::hideIgnoredWhilePlanRuns()
     m.onEndPollScenes(0, kMatrixId);
     QWidget other;
     emit m.signalHideAllScreen(&other);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
     QVERIFY(!m.hidden);
 }
 
@@ -939,6 +976,7 @@ void TestMatrixScenes::clearAndOpenAll()
         CurrentSourceGuard none;
         none.set(sourceRecord("", "", 0, ""));
         emit m.signalOpenAllScreen(&m);
+        settleDatabaseWrites();
         QVERIFY(drain().isEmpty());
         QCOMPARE(liveCount(41), 1);
     }
@@ -947,6 +985,7 @@ void TestMatrixScenes::clearAndOpenAll()
         CurrentSourceGuard current;
         current.set(known("enc-3"));
         emit m.signalOpenAllScreen(&m);
+        settleDatabaseWrites();
     }
     QMap<int, QStringList> sent = drain();
     QCOMPARE(sent.size(), 12);
@@ -1167,18 +1206,17 @@ void TestMatrixScenes::peerSceneCallsAreCoalesced()
     QCOMPARE(shownScenes(), QSet<int>{2});
     QVERIFY(!m.busy);
     // No call is left waiting for a third.
-    const auto *calls = m.findChild<PeerSceneCalls *>();
-    QVERIFY(calls && !calls->waiting());
+    QVERIFY(large.first()->order()->idle());
     // A peer's call sends nothing.
     QVERIFY(drain().isEmpty());
     qInfo("first rebuild %lld ms, %d and %d window counts seen, longest GUI wait %lld ms, %d probe calls", firstMs,
           int(counts.seen().size()), int(secondCounts.seen().size()), probe.maxLatencyMs(), probe.answered());
 }
 
-// Another PC's call is rebuilt from rows the database worker reads: while another process
-// holds the file, every output keeps the scene it shows and the GUI thread goes on (a
-// read of its own would wait on the file, then find nothing and empty the outputs); once
-// the file is free, the called scene is shown on every output.
+// Another PC's call is rebuilt from rows the database worker reads right after the call's
+// write: while another process holds the file, every output keeps the scene it shows and
+// the GUI thread goes on (a read of its own would wait on the file, then find nothing and
+// empty the outputs); once the file is free, the called scene is shown on every output.
 void TestMatrixScenes::peerCallRebuildWaitsForItsRowsOffTheGuiThread()
 {
     FakeManagementNode management(addr(9));
@@ -1204,16 +1242,18 @@ void TestMatrixScenes::peerCallRebuildWaitsForItsRowsOffTheGuiThread()
     QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
     const auto whole = qMakePair(QSet<int>{1}, kLargeOutputs * kLargeWindows);
     QCOMPARE(shown(), whole);
-    management.sendRaw(calls.mid(first.size()));
-    const auto *waiting = m.findChild<PeerSceneCalls *>();
-    QVERIFY(waiting);
-    QTRY_VERIFY_WITH_TIMEOUT(waiting->waiting(), kHangGuardMs);
-
-    QVERIFY(letAWaitingCallGoWhileTheFileIsHeld(m_db->mainPath(), *waiting, m_now, [&] {
-        QVERIFY(m.busy);
-        QCOMPARE(shown(), whole);
-        QCOMPARE(rebuilds.count(), 1);
-    }));
+    m_now += SceneGuard::kCallPaceMs;
+    QVERIFY(callWhileTheFileIsHeld(
+        m_db->mainPath(),
+        [&] {
+            management.sendRaw(calls.mid(first.size()));
+            QTRY_VERIFY_WITH_TIMEOUT(large.first()->order()->waitsForPeerCall(), kHangGuardMs);
+        },
+        [&] {
+            QVERIFY(large.first()->order()->waitsForPeerCall());
+            QCOMPARE(shown(), whole);
+            QCOMPARE(rebuilds.count(), 1);
+        }));
     if (QTest::currentTestFailed())
         return;
     QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 2, kHangGuardMs);
@@ -1223,10 +1263,11 @@ void TestMatrixScenes::peerCallRebuildWaitsForItsRowsOffTheGuiThread()
     QVERIFY(drain().isEmpty());
 }
 
-// Another process keeps the file locked past the database worker's limit: the scene
-// call's write and its rows are given up, the outputs keep their windows and the call
-// ends, so the next call is taken once the file is free.
-void TestMatrixScenes::sceneCallGivenUpEndsTheCall()
+// This PC's call while another process keeps the file locked: the outputs hear the call at
+// once; the page waits for the scene's rows (busy, its windows as they were), and an
+// operator's drop meanwhile is refused with the reason and sends nothing. Once the file
+// is free the scene is shown on every output and the next call is taken.
+void TestMatrixScenes::sceneCallWaitsForAHeldFile()
 {
     Matrix m;
     buildMatrix();
@@ -1235,14 +1276,33 @@ void TestMatrixScenes::sceneCallGivenUpEndsTheCall()
     addLargeScene(m, 2);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(callGivenUpWhileTheFileIsHeld(
-        m_db->mainPath(), [&m] { emit m.signalCallScene(0, kMatrixId, 1); }, [&m] { return m.busy; }));
-    QVERIFY(cellFor(m, kFirst)->windows.isEmpty());
+    MatrixScreen *cell = cellFor(m, kFirst);
+    QVERIFY(cell);
+    CurrentSourceGuard current;
+    current.set(known("enc-2"));
+    drain();
+    QVERIFY(callWhileTheFileIsHeld(
+        m_db->mainPath(), [&m] { emit m.signalCallScene(0, kMatrixId, 1); },
+        [&] {
+            QVERIFY(m.busy);
+            QVERIFY(cell->windows.isEmpty());
+            cell->dropSource(QRect(), nullptr, 0, cell->mapToGlobal(QPoint(2, 2)));
+            QVERIFY(cell->windows.isEmpty());
+            QTRY_COMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|正在调用场景，请稍后再操作")});
+        }));
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
+    QCOMPARE(int(cell->windows.size()), kLargeWindows);
+    QStringList heard;
+    for (const QStringList &node : drain())
+        for (const QString &text : node)
+            heard << QJsonDocument::fromJson(text.toUtf8()).object().value("cmd").toString();
+    heard.removeDuplicates();
+    QCOMPARE(heard, QStringList{QStringLiteral("callscene")});
     m_now += 500;
     emit m.signalCallScene(0, kMatrixId, 2);
     QVERIFY(m.busy);
     QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
-    QCOMPARE(int(cellFor(m, kFirst)->windows.size()), kLargeWindows);
+    QCOMPARE(int(cell->windows.size()), kLargeWindows);
 }
 
 // The slices of a large scene take the rows the database thread read while no one wrote
@@ -1375,9 +1435,11 @@ void TestMatrixScenes::slicedRebuildInterrupted()
             QCOMPARE(liveCount(kFirst), kLargeWindows - 1);
         } else {
             QCOMPARE(first->windows.size(), kLargeWindows);
+            // A matrix output does not show another PC's move: the window stands where the
+            // scene put it, as outside a rebuild.
             const int index = idsOf(first).indexOf(1099);
             QVERIFY(index >= 0);
-            QCOMPARE(first->windows[index].first->outputRect, QRect(0, 540, 960, 540));
+            QCOMPARE(first->windows[index].first->outputRect, QRect(1728, 972, 192, 108));
         }
         for (int i = 1; i < kLargeOutputs; ++i)
             QCOMPARE(large[i]->windows.size(), kLargeWindows);
@@ -1424,7 +1486,8 @@ void TestMatrixScenes::slicedRebuildInterrupted()
                                {"type", 1}, {"level", 99}, {"wallid", kMatrixId}, {"walltype", 0}};
         QJsonObject obj = open;
         emit SyncTcpJsonDataProcManager::instance()->signalOpenWindowProcess(obj, 0, kMatrixId, addr(kFirst));
-        QVERIFY(idsOf(first).contains(1099));
+        // It waits for the scene being made, in the order it came.
+        QVERIFY(!idsOf(first).contains(1099));
         QTRY_VERIFY_WITH_TIMEOUT(!m.busy, 60000);
         QCOMPARE(first->windows.size(), kLargeWindows);
         const QVector<int> ids = idsOf(first);
@@ -1480,7 +1543,7 @@ void TestMatrixScenes::editOnAWaitingOutput()
     const QRect oldOne(0, 540, 960, 540);
     const WindowInfo old = liveRow(kWaiting, 1, oldOne, "enc-3");
     QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&old), 0);
-    waiting->restoreWindows();
+    restoreFromFile(waiting);
     waiting->setGridInfo(1, 0, 2, 2, 1920, 1080, {});
     QCOMPARE(idsOf(waiting), QVector<int>{1});
     const QPointer<MatrixUnitWindow> oldWindow = waiting->windows[0].first;
@@ -1609,7 +1672,7 @@ void TestMatrixScenes::editWhileAPeerCallWaits()
         const WindowInfo row = liveRow(kOutputHost, w.id, w.rect, w.source.toLatin1().constData(), level++);
         QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&row), 0);
     }
-    cell->restoreWindows();
+    restoreFromFile(cell);
     QCOMPARE(addMatrixScene(kMatrixId, kScene, "peer"), 0);
     const QByteArray ip = addr(kOutputHost).toLatin1();
     const QVector<PlacedWindow> sceneWindows = placedWindows(scene, kOutput);
@@ -1651,10 +1714,15 @@ void TestMatrixScenes::editWhileAPeerCallWaits()
     // still with the worker, nothing turns the event loop until the edit: its report
     // cannot run before. Where the call is this PC's own, the last one is long enough ago.
     const bool own = stage == PeerCallStage::OwnQueued;
+    const bool onItsWay = stage == PeerCallStage::Queued || own;
     m.lastAccepted = own ? m_now - SceneGuard::kCallPaceMs : m_now;
-    if (stage == PeerCallStage::Queued || own) {
+    // The call's rows are kept on their way by another process holding the file.
+    std::unique_ptr<LockHolder> holder;
+    if (onItsWay) {
         drain();
         mirror();
+        holder = std::make_unique<LockHolder>(m_db->mainPath());
+        QVERIFY(holder->waitLocked());
     }
     if (own) {
         emit m.signalCallScene(0, kMatrixId, kScene);
@@ -1662,19 +1730,13 @@ void TestMatrixScenes::editWhileAPeerCallWaits()
     } else {
         commandFromPeer(addr(kFirst),
                         QJsonObject{{"cmd", "callscene"}, {"id", kScene}, {"wallid", kMatrixId}, {"walltype", 0}});
-        if (stage != PeerCallStage::Queued)
+        if (!onItsWay)
             settleDatabaseWrites();
     }
-    const auto *calls = m.findChild<PeerSceneCalls *>();
-    if (stage == PeerCallStage::Queued || own)
-        QVERIFY(!calls);
-    else
-        QVERIFY(calls && calls->waiting());
+    QVERIFY(!cell->order()->idle());
+    QCOMPARE(cell->order()->waitsForPeerCall(), !own);
     QCOMPARE(shown(), before);
-    const auto callDone = [&m, own] {
-        const auto *calls = m.findChild<PeerSceneCalls *>();
-        return !m.busy && (own ? !calls : calls && !calls->waiting());
-    };
+    const auto callDone = [&m, cell] { return !m.busy && cell->order()->idle(); };
     if (stage == PeerCallStage::Applied) {
         m_now += SceneGuard::kCallPaceMs;
         QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
@@ -1720,6 +1782,7 @@ void TestMatrixScenes::editWhileAPeerCallWaits()
     }
     // The edit brought the call in: nothing of it is left to come.
     const bool broughtIn = callDone();
+    holder.reset();
     m_now += SceneGuard::kCallPaceMs;
     QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
     // Waiting for what the nodes received turns the event loop: a refusal shows meanwhile.
@@ -1781,7 +1844,7 @@ void TestMatrixScenes::editWhileAPeerCallWaits()
         QCOMPARE(SQLiteDB::MatrixAudioStateTable().getOne(kMatrixId, ipOf(kOutputHost), row), 0);
         QCOMPARE(QStringLiteral("%1 %2").arg(row.status).arg(row.win_id), audio.section(QLatin1Char(' '), 0, 1));
     }
-    QVERIFY(broughtIn);
+    QCOMPARE(broughtIn, !onItsWay);
 }
 
 // A hook reached while an output makes its windows from its rows (a receiver of the
@@ -1801,10 +1864,10 @@ void TestMatrixScenes::layoutIsNotEnteredTwice()
         QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&row), 0);
     connect(cell, &MatrixScreen::signalMatrixAudioChange, cell, [cell, &hooks] {
         if (hooks++ == 0)
-            cell->restoreWindows();
+            restoreFromFile(cell);
     });
     LogCapture log;
-    cell->restoreWindows();
+    restoreFromFile(cell);
     QCOMPARE(idsOf(cell), (QVector<int>{0, 1}));
     QCOMPARE(log.count(QStringLiteral("refused: the canvas is already making its windows from its rows")), 1);
 }

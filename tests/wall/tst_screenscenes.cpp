@@ -17,7 +17,6 @@
 #include "wall/cursorposition.h"
 #include "wall/mywallstackedwidget.h"
 #include "wall/pacedcommands.h"
-#include "wall/peerscenecalls.h"
 #include "wall/pollqueries.h"
 #include "wall/sceneguard.h"
 #include "wall/unitwindow.h"
@@ -170,7 +169,7 @@ private slots:
     void sceneCallEndToEnd();
     void peerSceneCallsAreCoalesced();
     void peerCallRebuildWaitsForItsRowsOffTheGuiThread();
-    void sceneCallGivenUpEndsTheCall();
+    void sceneCallWaitsForAHeldFile();
     void slicedRebuildReadsNoRowWhileNoOneWrote();
     void slicedRebuildInterrupted_data();
     void slicedRebuildInterrupted();
@@ -583,11 +582,13 @@ void TestScreenScenes::clearAndFullWallWindow()
     std::memset(&none, 0, sizeof none);
     current.set(none);
     emit screen.signalOpenAllScreen(&screen);
+    settleDatabaseWrites();
     QVERIFY(screen.windows.isEmpty());
     QCOMPARE(drain()[0], QStringList{});
 
     current.set(known("enc-2", 1));
     emit screen.signalOpenAllScreen(&screen);
+    settleDatabaseWrites();
     QCOMPARE(screen.windows.size(), 1);
     QCOMPARE(screen.windows[0].first->wallRect, QRect(0, 0, 3840, 2160));
     got = drain();
@@ -608,6 +609,8 @@ void TestScreenScenes::hideThenShow()
     mirror();
 
     emit screen.signalHideAllScreen(&screen);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
     QVERIFY(screen.windows.isEmpty());
     QList<QStringList> got = drain();
     QCOMPARE(got[0].size(), 1);
@@ -617,6 +620,8 @@ void TestScreenScenes::hideThenShow()
     mirror();
 
     emit screen.signalHideAllScreen(&screen);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
     QCOMPARE(screen.windows.size(), 3);
     got = drain();
     QStringList cmds;
@@ -651,6 +656,8 @@ void TestScreenScenes::hiddenBeforeRestart()
         loadWall(screen);
         restoreWithWindows(screen, 3);
         emit screen.signalHideAllScreen(&screen);
+        settleDatabaseWrites();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
         QVERIFY(screen.windows.isEmpty());
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -664,6 +671,8 @@ void TestScreenScenes::hiddenBeforeRestart()
     QVERIFY(screen.windowsHidden);
     drain();
     emit screen.signalHideAllScreen(&screen);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
     QCOMPARE(screen.windows.size(), 3);
     QCOMPARE(m_db->mainRows("SELECT COUNT(*) FROM dp_wall_hide_window"), QStringList{"3"});
     const QList<QStringList> got = drain();
@@ -684,8 +693,12 @@ void TestScreenScenes::hiddenBeforeRestart()
     QTRY_COMPARE(other.restored, 1);
     QVERIFY(!other.windowsHidden);
     emit other.signalHideAllScreen(&other);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!other.busy, kHangGuardMs);
     QVERIFY(other.windowsHidden);
     emit other.signalHideAllScreen(&other);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!other.busy, kHangGuardMs);
     QVERIFY(other.windows.isEmpty());
 }
 
@@ -706,8 +719,12 @@ void TestScreenScenes::clearedAfterShowStaysClearedAfterRestart()
         loadWall(screen);
         restoreWithWindows(screen, 2);
         emit screen.signalHideAllScreen(&screen);
+        settleDatabaseWrites();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
         QVERIFY(screen.windowsHidden);
         emit screen.signalHideAllScreen(&screen);
+        settleDatabaseWrites();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
         QVERIFY(!screen.windowsHidden);
         QCOMPARE(screen.windows.size(), 2);
         if (byHand) {
@@ -727,6 +744,8 @@ void TestScreenScenes::clearedAfterShowStaysClearedAfterRestart()
     rebuildWall(screen);
     drain();
     emit screen.signalHideAllScreen(&screen);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
     QVERIFY(screen.windows.isEmpty());
     QCOMPARE(m_db->mainRows("SELECT COUNT(*) FROM dp_wall_window"), QStringList{"0"});
     const QList<QStringList> sent = drain();
@@ -754,6 +773,8 @@ void TestScreenScenes::deletedHiddenWallComesBackShown()
         loadWall(screen);
         restoreWithWindows(screen, 2);
         emit screen.signalHideAllScreen(&screen);
+        settleDatabaseWrites();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
         QVERIFY(screen.windowsHidden);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -765,6 +786,8 @@ void TestScreenScenes::deletedHiddenWallComesBackShown()
     loadWall(screen);
     QVERIFY(!screen.windowsHidden);
     emit screen.signalHideAllScreen(&screen);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
     QVERIFY(screen.windowsHidden);
     QVERIFY(screen.windows.isEmpty());
     QCOMPARE(m_db->mainRows("SELECT value FROM dp_sys_config WHERE name = 'hidden_state'"), QStringList{"1"});
@@ -778,6 +801,8 @@ void TestScreenScenes::hideIgnoredWhilePolling()
     drain();
     screen.polling = 1;
     emit screen.signalHideAllScreen(&screen);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
     QCOMPARE(screen.windows.size(), 1);
     QCOMPARE(drain()[0], QStringList{});
 }
@@ -801,6 +826,7 @@ void TestScreenScenes::applyPushesEveryScene()
                  0);
     }
     emit screen.signalApplyScene(1, kWallId, 0);
+    settleDatabaseWrites();
     // The commands go out paced by a timer; the message comes after the last.
     QTRY_COMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|设置成功")});
     const QList<QStringList> got = drain();
@@ -850,7 +876,9 @@ void TestScreenScenes::applyKeepsTheGuiAnswering()
     const GuiHoldFigures figures = hold.measure(
         [&](int) {
             emit screen.signalApplyScene(1, kWallId, 0);
+            settleDatabaseWrites();
             emit screen.signalApplyScene(1, kWallId, 0);
+            settleDatabaseWrites();
             QCOMPARE(g_toasts, QStringList{QStringLiteral("提示|操作过快|1|1000")});
             QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{QStringLiteral("提示|设置成功")}, 120000);
         },
@@ -1031,17 +1059,16 @@ void TestScreenScenes::peerSceneCallsAreCoalesced()
     QCOMPARE(fieldText(screen.windows.first().first->sourceInfo.id), QStringLiteral("enc-1"));
     QVERIFY(!screen.busy);
     // No call is left waiting for a third.
-    const auto *calls = screen.findChild<PeerSceneCalls *>();
-    QVERIFY(calls && !calls->waiting());
+    QVERIFY(screen.order()->idle());
     qInfo("first rebuild %lld ms, %d and %d window counts seen, longest GUI wait %lld ms, %d probe calls", firstMs,
           int(counts.seen().size()), int(secondCounts.seen().size()), probe.maxLatencyMs(), probe.answered());
     QVERIFY(endAllSyncPeers());
 }
 
-// Another PC's call is rebuilt from rows the database worker reads: while another process
-// holds the file, the wall keeps the scene it shows and the GUI thread goes on (a read of
-// its own would wait on the file, then find nothing and empty the wall); once the file is
-// free, the called scene is shown.
+// Another PC's call is rebuilt from rows the database worker reads right after the call's
+// write: while another process holds the file, the wall keeps the scene it shows and the
+// GUI thread goes on (a read of its own would wait on the file, then find nothing and
+// empty the wall); once the file is free, the called scene is shown.
 void TestScreenScenes::peerCallRebuildWaitsForItsRowsOffTheGuiThread()
 {
     FakeManagementNode management(addr(9));
@@ -1058,24 +1085,26 @@ void TestScreenScenes::peerCallRebuildWaitsForItsRowsOffTheGuiThread()
         return scenes;
     };
     QSignalSpy rebuilds(&screen, &Screen::signalGetAudioData);
-    // Scene 1 is rebuilt at once; scene 2 waits for the guard's pace.
     const QByteArray calls = alternatingSceneCalls(1, kWallId, 2);
     const QByteArray first = alternatingSceneCalls(1, kWallId, 1);
     management.sendRaw(first);
     QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 1, kHangGuardMs);
     QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
     QCOMPARE(shownScenes(), QSet<int>{1});
-    management.sendRaw(calls.mid(first.size()));
-    const auto *waiting = screen.findChild<PeerSceneCalls *>();
-    QVERIFY(waiting);
-    QTRY_VERIFY_WITH_TIMEOUT(waiting->waiting(), kHangGuardMs);
+    m_now += SceneGuard::kCallPaceMs;
 
-    QVERIFY(letAWaitingCallGoWhileTheFileIsHeld(m_db->mainPath(), *waiting, m_now, [&] {
-        QVERIFY(screen.busy);
-        QCOMPARE(shownScenes(), QSet<int>{1});
-        QCOMPARE(int(screen.windows.size()), 4);
-        QCOMPARE(rebuilds.count(), 1);
-    }));
+    QVERIFY(callWhileTheFileIsHeld(
+        m_db->mainPath(),
+        [&] {
+            management.sendRaw(calls.mid(first.size()));
+            QTRY_VERIFY_WITH_TIMEOUT(screen.order()->waitsForPeerCall(), kHangGuardMs);
+        },
+        [&] {
+            QVERIFY(screen.order()->waitsForPeerCall());
+            QCOMPARE(shownScenes(), QSet<int>{1});
+            QCOMPARE(int(screen.windows.size()), 4);
+            QCOMPARE(rebuilds.count(), 1);
+        }));
     if (QTest::currentTestFailed())
         return;
     QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 2, kHangGuardMs);
@@ -1087,22 +1116,49 @@ void TestScreenScenes::peerCallRebuildWaitsForItsRowsOffTheGuiThread()
     QVERIFY(endAllSyncPeers());
 }
 
-// Another process keeps the file locked past the database worker's limit: the scene
-// call's write and its rows are given up, the wall keeps its windows and the call ends,
-// so the next call is taken once the file is free.
-void TestScreenScenes::sceneCallGivenUpEndsTheCall()
+// This PC's call while another process keeps the file locked: the nodes hear the call at
+// once; the wall waits for the scene's rows (busy, its windows as they were), and an
+// operator's drop meanwhile is refused with the reason and sends nothing, so the nodes do
+// not show a window the wall and the file would not hold. Once the file is free the scene
+// is shown, stored, and the next call is taken.
+void TestScreenScenes::sceneCallWaitsForAHeldFile()
 {
     Screen screen;
     loadWall(screen);
     addScenesOfOwnIds(4, 2, QSize(1920, 1080));
-    QVERIFY(callGivenUpWhileTheFileIsHeld(
-        m_db->mainPath(), [&screen] { emit screen.signalCallScene(1, kWallId, 1); }, [&screen] { return screen.busy; }));
-    QVERIFY(screen.windows.isEmpty());
+    screen.capacityCheck = false;
+    CurrentSourceGuard current;
+    current.set(known("enc-2", 1));
+    drain();
+    mirror();
+    QVERIFY(callWhileTheFileIsHeld(
+        m_db->mainPath(), [&screen] { emit screen.signalCallScene(1, kWallId, 1); },
+        [&] {
+            QVERIFY(screen.busy);
+            QVERIFY(screen.windows.isEmpty());
+            const QPoint cursor = screen.mapToGlobal(toCanvasCenter(screen, QRect(0, 0, 1920, 1080)));
+            WallCursor::setReader([cursor] { return cursor; });
+            screen.onDragSignalDrop(QRect(0, 0, 48, 27), nullptr, 0);
+            WallCursor::setReader({});
+            QVERIFY(screen.windows.isEmpty());
+            QTRY_COMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|正在调用场景，请稍后再操作")});
+        }));
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
+    QCOMPARE(int(screen.windows.size()), 4);
+    QVERIFY(windowWithId(screen, 1000));
+    settleDatabaseWrites();
+    QCOMPARE(m_db->mainRows(QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM dp_wall_window ORDER BY id)")),
+             QStringList{QStringLiteral("1000,1001,1002,1003")});
+    QStringList heard;
+    for (const QStringList &node : drain())
+        for (const QString &text : node)
+            heard << cmdOf(text);
+    heard.removeDuplicates();
+    QCOMPARE(heard, QStringList{QStringLiteral("callscene")});
     m_now += 500;
     emit screen.signalCallScene(1, kWallId, 2);
     QVERIFY(screen.busy);
     QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
-    QCOMPARE(int(screen.windows.size()), 4);
     QVERIFY(windowWithId(screen, 2000));
 }
 
@@ -1413,10 +1469,15 @@ void TestScreenScenes::editWhileAPeerCallWaits()
     // still with the worker, nothing turns the event loop until the edit: its report
     // cannot run before. Where the call is this PC's own, the last one is long enough ago.
     const bool own = stage == PeerCallStage::OwnQueued;
+    const bool onItsWay = stage == PeerCallStage::Queued || own;
     screen.lastSceneCallMs = own ? m_now - SceneGuard::kCallPaceMs : m_now;
-    if (stage == PeerCallStage::Queued || own) {
+    // The call's rows are kept on their way by another process holding the file.
+    std::unique_ptr<LockHolder> holder;
+    if (onItsWay) {
         drain();
         mirror();
+        holder = std::make_unique<LockHolder>(m_db->mainPath());
+        QVERIFY(holder->waitLocked());
     }
     if (own) {
         emit screen.signalCallScene(1, kWallId, kScene);
@@ -1424,18 +1485,12 @@ void TestScreenScenes::editWhileAPeerCallWaits()
     } else {
         commandFromPeer(addr(9),
                         QJsonObject{{"cmd", "callscene"}, {"id", kScene}, {"wallid", kWallId}, {"walltype", 1}});
-        if (stage != PeerCallStage::Queued)
+        if (!onItsWay)
             settleDatabaseWrites();
     }
-    const auto callDone = [&screen, own] {
-        const auto *calls = screen.findChild<PeerSceneCalls *>();
-        return !screen.busy && (own ? !calls : calls && !calls->waiting());
-    };
-    const auto *calls = screen.findChild<PeerSceneCalls *>();
-    if (stage == PeerCallStage::Queued || own)
-        QVERIFY(!calls);
-    else
-        QVERIFY(calls && calls->waiting());
+    const auto callDone = [&screen] { return !screen.busy && screen.order()->idle(); };
+    QVERIFY(!screen.order()->idle());
+    QCOMPARE(screen.order()->waitsForPeerCall(), !own);
     const auto shown = [&screen] {
         QStringList out;
         for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
@@ -1509,8 +1564,9 @@ void TestScreenScenes::editWhileAPeerCallWaits()
     } else if (edit == QLatin1String("open audio")) {
         emit screen.signalOpenAudio(1, kWallId);
     }
-    // The edit brought the call in: nothing of it is left to come.
+    // The edit brought the call in where its rows were in: nothing of it is left to come.
     const bool broughtIn = callDone();
+    holder.reset();
     m_now += SceneGuard::kCallPaceMs;
     QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
     // Waiting for what the nodes received turns the event loop: a refusal shows meanwhile.
@@ -1570,7 +1626,7 @@ void TestScreenScenes::editWhileAPeerCallWaits()
         QCOMPARE(SQLiteDB::WallAudioStateTable().getOne(kWallId, row), 0);
         QCOMPARE(QStringLiteral("%1 %2").arg(row.status).arg(row.win_id), audio.section(QLatin1Char(' '), 0, 1));
     }
-    QVERIFY(broughtIn);
+    QCOMPARE(broughtIn, !onItsWay);
 }
 
 // A hook reached while the wall makes its windows from its rows (a receiver of the audio
@@ -1642,6 +1698,7 @@ void TestScreenScenes::openAllBeforeFirstShow()
         CurrentSourceGuard current;
         current.set(known("enc-2", 1));
         emit screen.signalOpenAllScreen(&screen);
+        settleDatabaseWrites();
     }
     QVERIFY(screen.windows.isEmpty());
     QVERIFY(screen.findChildren<UnitWindow *>().isEmpty());
