@@ -37,10 +37,12 @@ constexpr int kBusyTimeoutMs = 300;
 
 std::atomic<unsigned long long> s_guiThreadOperations{0};
 
-// The batch of the thread that holds the connection: its depth (0 when none runs) and
-// how many operations opened inside it are still open.
+// The batch of the thread that holds the connection: its depth (0 when none runs), how
+// many operations opened inside it are still open, and the first failure of the file met
+// inside it (SQLITE_OK: none).
 int s_batchDepth = 0;
 int s_batchOpens = 0;
+int s_batchFailure = SQLITE_OK;
 
 bool ownedByThisThread()
 {
@@ -69,7 +71,28 @@ int openFile(const char (&path)[256], sqlite3 **handle)
 
 int execOn(sqlite3 *db, const char *sql)
 {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    noteStatementResult(rc);
+    return rc;
+}
+
+bool fileFailure(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+    case SQLITE_READONLY:
+    case SQLITE_PROTOCOL:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -164,6 +187,7 @@ int beginBatch(bool immediate, int busyTimeoutMs)
     }
     s_batchDepth = 1;
     s_batchOpens = 0;
+    s_batchFailure = SQLITE_OK;
     return SQLITE_OK;
 }
 
@@ -184,6 +208,14 @@ int endBatch()
         return SQLITE_OK;
     if (--s_batchDepth > 0)
         return SQLITE_OK;
+    if (s_batchFailure != SQLITE_OK) {
+        // Something of the batch did not reach the file: none of it is committed.
+        const int failure = s_batchFailure;
+        if (!sqlite3_get_autocommit(g_SqliteDb))
+            execOn(g_SqliteDb, "ROLLBACK;");
+        closeBatch();
+        return failure;
+    }
     int rc = execOn(g_SqliteDb, "COMMIT;");
     if (rc != SQLITE_OK && !sqlite3_get_autocommit(g_SqliteDb))
         execOn(g_SqliteDb, "ROLLBACK;");
@@ -203,6 +235,12 @@ void abortBatch()
 bool inBatch()
 {
     return batchOfThisThread();
+}
+
+void noteStatementResult(int rc)
+{
+    if (s_batchFailure == SQLITE_OK && fileFailure(rc) && batchOfThisThread())
+        s_batchFailure = rc & 0xff;
 }
 
 int openLogDatabase()
