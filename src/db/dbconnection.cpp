@@ -111,13 +111,17 @@ int openDatabase()
         std::abort();
     }
 #endif
-    if (const QCoreApplication *app = QCoreApplication::instance()) {
-        if (app->thread() == QThread::currentThread())
-            ++s_guiThreadOperations;
-    }
+    const QCoreApplication *app = QCoreApplication::instance();
+    const bool onGui = app && app->thread() == QThread::currentThread();
+    if (onGui)
+        ++s_guiThreadOperations;
     // The writes queued to the worker come first: this operation reads what the views
-    // were told and writes after it.
-    DbWorker::waitForQueuedWrites();
+    // were told and writes after it. While they wait for a file another process holds (or
+    // one that fails), an operation of the GUI thread does not go past them: it fails as a
+    // file that does not open, at once, instead of waiting on the lock and perhaps landing
+    // before them.
+    if (!DbWorker::waitForQueuedWrites() && onGui)
+        return 1;
     g_dbMutex.lock();
     if (openFile(g_dbFilePath, &g_SqliteDb) != 0) {
         g_dbMutex.unlock();

@@ -144,10 +144,10 @@ QString DbWorker::wallKey(int wallType, int wallId)
     return QStringLiteral("wall %1 %2").arg(wallType).arg(wallId);
 }
 
-void DbWorker::waitForQueued(bool throughout)
+bool DbWorker::waitForQueued(bool throughout)
 {
     if (t_onWorker)
-        return;
+        return true;
     // This thread's own turn would otherwise keep its writes from the worker.
     if (QThread::currentThread() == thread())
         closeGesture();
@@ -156,12 +156,13 @@ void DbWorker::waitForQueued(bool throughout)
     m_progress.wait(lock, [&] {
         return m_lastDone >= target || (m_state != State::Storing && !throughout) || !m_thread;
     });
+    return m_lastDone >= target || !m_thread;
 }
 
-void DbWorker::waitForQueuedWrites()
+bool DbWorker::waitForQueuedWrites()
 {
-    if (DbWorker *worker = existing())
-        worker->waitForQueued();
+    DbWorker *worker = existing();
+    return !worker || worker->waitForQueued();
 }
 
 void DbWorker::finish()

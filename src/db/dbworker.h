@@ -75,12 +75,12 @@ public:
     qint64 backlogBytes() const;
     // Any thread but the worker: returns once every write queued before the call is
     // committed. Unless told to wait throughout, returns at once while the file is held by
-    // another process or its commits fail (the caller then meets that itself, as before).
-    // Returns at once on the worker.
-    void waitForQueued(bool throughout = false);
+    // another process or its commits fail. True when nothing queued before is left (also
+    // on the worker, and when there is no thread).
+    bool waitForQueued(bool throughout = false);
     // Called by every table operation before it takes the database: waitForQueued of the
     // worker, when there is one.
-    static void waitForQueuedWrites();
+    static bool waitForQueuedWrites();
 
     // Stores what is queued, for at most DbWorkerTiming::finishMs, then ends the thread (at
     // exit); what could not be stored by then is named in the log. A later post starts the

@@ -159,6 +159,46 @@ private slots:
         QCOMPARE(rows("SELECT id FROM dp_wall_window WHERE wall_id = 1"), QStringList{"9"});
     }
 
+    // While writes wait for a file another process holds, a table operation of this (the
+    // GUI) thread does not go past them when the file is let go: it fails at once, so a
+    // write reported as stored is never overwritten by an older one queued before it.
+    void guiOperationDoesNotOvertakeWaitingWrites()
+    {
+        const WindowInfo stored = windowInfo(5, 1, 0);
+        QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&stored), 0);
+        const DbWorkerTiming saved = DbWorker::instance()->timing();
+        DbWorkerTiming timing = saved;
+        // The worker looks again only long after the file is free.
+        timing.busyWaitMs = 5;
+        timing.busyRetryMs = 1500;
+        DbWorker::instance()->setTiming(timing);
+        int result = -1;
+        {
+            LockHolder holder(m_db->mainPath());
+            QVERIFY(holder.waitLocked());
+            DbWorker::instance()->post([] {
+                WindowInfo w = windowInfo(5, 1, 1);
+                SQLiteDB::WallWindowTable().Modify_Window_Level(&w);
+            });
+            QTRY_COMPARE_WITH_TIMEOUT(DbWorker::instance()->state(), DbWorker::State::HeldElsewhere, kHangGuardMs);
+            std::thread release([&holder] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                holder.release();
+            });
+            WindowInfo later = windowInfo(5, 1, 2);
+            result = SQLiteDB::WallWindowTable().Modify_Window_Level(&later);
+            release.join();
+        }
+        settleDatabaseWrites();
+        DbWorker::instance()->setTiming(saved);
+        const QStringList level = rows("SELECT level FROM dp_wall_window WHERE wall_id = 1 AND id = 5");
+        // Either the later write was refused (and the queued one is what is stored) or it is
+        // what the file holds: never stored, then overwritten by the older one.
+        QVERIFY2(result != 0 || level == QStringList{"2"}, qPrintable(QString::number(result) + " " + level.join(' ')));
+        QCOMPARE(result, 1);
+        QCOMPARE(level, QStringList{"1"});
+    }
+
     // The file stays locked for many of the worker's tries: nothing is dropped. The worker
     // says so once (the state and one line), stores everything in order when the lock goes,
     // runs the reports after that, and is back to storing; a waiter then waits again.
