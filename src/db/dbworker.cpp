@@ -148,9 +148,9 @@ bool DbWorker::waitForQueued(bool throughout)
 {
     if (t_onWorker)
         return true;
-    // This thread's own turn would otherwise keep its writes from the worker.
-    if (QThread::currentThread() == thread())
-        closeGesture();
+    // The GUI thread's turn would otherwise keep its writes from the worker; and a thread
+    // the GUI thread may be waiting for must not wait for the end of that turn.
+    closeGesture();
     std::unique_lock<std::mutex> lock(m_lock);
     const std::uint64_t target = m_lastQueued;
     m_progress.wait(lock, [&] {

@@ -131,7 +131,7 @@ private:
     // Runs reports for up to sliceMs (all when negative); true when some are left.
     bool runReportsFor(int sliceMs);
     void postDelivery();
-    // GUI thread: the writes of this turn may now be taken.
+    // The writes of the GUI thread's turn may now be taken (any thread).
     void closeGesture();
     // With m_lock held: the entry is off the backlog.
     void settled(const Entry &entry);
