@@ -1690,6 +1690,17 @@
     </message>
 </context>
 <context>
+    <name>Startup</name>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>程序已在运行，不能再次启动。</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>SyncTcpJsonDataProcManager</name>
     <message>
         <source>提示</source>

@@ -1690,6 +1690,17 @@
     </message>
 </context>
 <context>
+    <name>Startup</name>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>程序已在运行，不能再次启动。</source>
+        <translation>The program is already running; it cannot be started a second time.</translation>
+    </message>
+</context>
+<context>
     <name>SyncTcpJsonDataProcManager</name>
     <message>
         <source>提示</source>

@@ -40,6 +40,30 @@ QString defaultFolder()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/tarvoxen_log");
 }
 
+// Appends the message's line to the current file: the file's size after it, or -1 when
+// nothing was written; existed tells whether the file was there before. The caller holds
+// the mutex.
+qint64 appendLine(QtMsgType type, const QMessageLogContext &context, const QString &message, const QDateTime &time,
+                  bool *existed)
+{
+    // One multi-argument arg(): a "%1" inside the message stays as it is.
+    const QString line = QStringLiteral("%1 | %6 | %2:%3, %4 | %5\n")
+                             .arg(logLevelName(type), QString::fromUtf8(context.file),
+                                  QString::number(context.line), QString::fromUtf8(context.function),
+                                  message, time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    const QString path = LogFile::currentFile();
+    if (path.isEmpty())
+        return -1;
+    QFile file(path);
+    *existed = file.exists();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return -1;
+    file.write(line.toUtf8());
+    const qint64 size = file.size();
+    file.close();
+    return size;
+}
+
 } // namespace
 
 QString logLevelName(int level)
@@ -99,25 +123,11 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
     QMutexLocker lock(&s.mutex);
 
     const QDateTime time = now();
-    // One multi-argument arg(): a "%1" inside the message stays as it is.
-    const QString line = QStringLiteral("%1 | %6 | %2:%3, %4 | %5\n")
-                             .arg(logLevelName(type), QString::fromUtf8(context.file),
-                                  QString::number(context.line), QString::fromUtf8(context.function),
-                                  message, time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-
-    const QString path = LogFile::currentFile();
-    if (path.isEmpty())
-        return;
-    QFile file(path);
-    const bool existed = file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    file.write(line.toUtf8());
-    const qint64 size = file.size();
-    file.close();
-
+    bool existed = false;
+    const qint64 size = appendLine(type, context, message, time, &existed);
     if (!existed || size <= LogFile::kRotateSize)
         return;
+    QFile file(LogFile::currentFile());
     // Fails when a file of this second already exists: the lines stay in the current
     // file and a message in a later second tries again.
     const QString rotated = LogFile::folder() + QLatin1Char('/')
@@ -144,3 +154,16 @@ void removeOldLogs()
             QFile::remove(info.filePath());
     }
 }
+
+void appendLogLineWithoutRotation(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    LogFileState &s = state();
+    QMutexLocker lock(&s.mutex);
+    const QString folder = LogFile::folder();
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    bool existed = false;
+    appendLine(type, context, message, now(), &existed);
+}
+

@@ -5,7 +5,11 @@
 //   search - watch the first page through the start-up search: print the overlay's tip
 //            while it shows, how long it showed and the stored matrix 0, then quit
 //   (none) - run like the real program
+// With VELSTRO_DRIVER_PROMPT=print, every dialog the program runs through its prompt is
+// answered at once, and a message box's title, text and whether it is kept on top are
+// printed (box=title|text|onTop).
 #include "core/globaldata.h"
+#include "core/prompt.h"
 #include "log/logtap.h"
 #include "app/startup.h"
 #include "core/uidata.h"
@@ -22,6 +26,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
@@ -143,10 +148,28 @@ void watchSearch()
     poll->start(10);
 }
 
+// Answers the dialogs the program runs, printing what its message boxes say.
+class PrintingPrompt : public Prompt
+{
+public:
+    int exec(QDialog *dialog) override
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+            std::printf("box=%s|%s|%d\n", box->windowTitle().toUtf8().constData(), box->text().toUtf8().constData(),
+                        box->windowFlags().testFlag(Qt::WindowStaysOnTopHint) ? 1 : 0);
+            std::fflush(stdout);
+        }
+        return QDialog::Accepted;
+    }
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    static PrintingPrompt printing;
+    if (qgetenv("VELSTRO_DRIVER_PROMPT") == "print")
+        Prompt::install(&printing);
     const QByteArray action = qgetenv("VELSTRO_DRIVER_ACTION");
     std::function<void()> afterStart;
     if (action == "report") {

@@ -1,170 +1,27 @@
 // The whole program started as an operator starts it: each run in a loopback-only
 // network namespace, from its own run folder (a copy of the executable and the
 // Resources tree), with its own HOME and TMPDIR.
-#include "netns.h"
+#include "startedprogram.h"
 #include "tempdb.h"
-#include "testenv.h"
-#include "testfiles.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QSettings>
-#include <QSharedMemory>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/types.h>
 
 namespace {
 
-// A run folder: the given executable and a copy of the built Resources tree.
-class RunFolder
-{
-public:
-    explicit RunFolder(const QString &executable)
-    {
-        m_exe = m_dir.path() + "/" + QFileInfo(executable).fileName();
-        m_ok = m_dir.isValid() && QFile::copy(executable, m_exe)
-               && QFile::setPermissions(m_exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
-               && TestEnv::copyTree(TestEnv::runDir() + "/Resources", m_dir.path() + "/Resources")
-               && QDir().mkpath(m_home.path() + "/Documents");
-    }
-    bool ok() const { return m_ok; }
-    QString path(const QString &relative = QString()) const
-    {
-        return relative.isEmpty() ? m_dir.path() : m_dir.path() + "/" + relative;
-    }
-    QString exe() const { return m_exe; }
-    QString home() const { return m_home.path(); }
-
-    void writeConfig(int logOn, const QString &language = QString())
-    {
-        QSettings s(path("config.ini"), QSettings::IniFormat);
-        s.setValue("/log/on", logOn);
-        if (!language.isNull())
-            s.setValue("/log/langauge", language);
-    }
-
-    // One index in the English folder naming one existing page file.
-    bool writeOnePageIndex()
-    {
-        const QString dir = path("Resources/data/Project/config/en");
-        return writeFile(dir + "/page1.json", "{}")
-               && writeFile(dir + "/index.projectui", R"({"Page":[{"File":"page1.json","MainPage":1,"PlaceId":1}]})");
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QTemporaryDir m_home;
-    QString m_exe;
-    bool m_ok = false;
-};
-
-// Starts the program of a run folder inside the namespace; the process is killed by its
-// pid when the object goes away.
-class Program
-{
-public:
-    Program(const RunFolder &folder, const QString &ipcTmp, const QMap<QString, QString> &extraEnv = {})
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("QT_SCREEN_SCALE_FACTORS");
-        env.insert("TMPDIR", ipcTmp);
-        env.insert("HOME", folder.home());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("LC_ALL", "C");
-        env.insert("XDG_RUNTIME_DIR", ipcTmp);
-        for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it)
-            env.insert(it.key(), it.value());
-        m_process.setProcessEnvironment(env);
-        m_process.setWorkingDirectory(folder.path());
-        QStringList args;
-        const QString program = LoopbackNamespace::wrap(folder.exe(), {}, args);
-        m_process.start(program, args);
-    }
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_process.processId()), SIGKILL);
-            m_process.waitForFinished(5000);
-        }
-    }
-    QProcess &process() { return m_process; }
-
-    bool waitForFinished(int ms = 30000) { return m_process.waitForFinished(ms); }
-    // Waits until standard error holds text; false at the deadline or when the program ended.
-    bool waitForStderr(const QByteArray &text, int ms = 30000)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!stderrText().contains(text)) {
-            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
-                return stderrText().contains(text);
-            m_process.waitForReadyRead(100);
-        }
-        return true;
-    }
-    QByteArray stderrText()
-    {
-        m_err += m_process.readAllStandardError();
-        return m_err;
-    }
-    QByteArray stdoutText()
-    {
-        m_out += m_process.readAllStandardOutput();
-        return m_out;
-    }
-    QMap<QString, QString> report()
-    {
-        QMap<QString, QString> values;
-        const QList<QByteArray> lines = stdoutText().split('\n');
-        for (const QByteArray &line : lines) {
-            const int eq = line.indexOf('=');
-            if (eq > 0)
-                values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
-        }
-        return values;
-    }
-    void killNow()
-    {
-        ::kill(pid_t(m_process.processId()), SIGKILL);
-        m_process.waitForFinished(5000);
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_out;
-    QByteArray m_err;
-};
-
-// Removes the single-instance segment keyed on this TMPDIR (Qt keys it on a file
-// there) when no program holds it; true when there was one.
-bool removeSegment(const QString &ipcTmp)
-{
-    const QByteArray old = qgetenv("TMPDIR");
-    qputenv("TMPDIR", ipcTmp.toLocal8Bit());
-    QSharedMemory segment("tarvoxen");
-    const bool existed = segment.attach();
-    if (existed)
-        segment.detach();
-    qputenv("TMPDIR", old);
-    return existed;
-}
-
-// The TMPDIR of the programs of one test. A killed program leaves its segment on the
-// host; it is removed when the folder goes.
-class IpcTmp
-{
-public:
-    ~IpcTmp() { removeSegment(m_dir.path()); }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
+// What a refused start's message box shows (title|text|kept on top), by language index.
+const char *const kRefusalBox[] = {
+    "提示|程序已在运行，不能再次启动。|1",
+    "提示|程式已在執行，不能再次啟動。|1",
+    "Notice|The program is already running; it cannot be started a second time.|1",
+    "Уведомление|Программа уже запущена; запустить её второй раз нельзя.|1",
 };
 
 } // namespace
@@ -461,17 +318,19 @@ private slots:
         auto first = std::make_unique<Program>(firstFolder, ipc.path());
         QVERIFY2(first->waitForStderr("no ip select "), first->stderrText().constData());
 
-        RunFolder secondFolder(TARVOXEN);
+        // The second start answers its message box at once.
+        RunFolder secondFolder(STARTUP_DRIVER);
         QVERIFY(secondFolder.ok());
         {
-            Program second(secondFolder, ipc.path());
+            Program second(secondFolder, ipc.path(), {{"VELSTRO_DRIVER_PROMPT", "print"}});
             QVERIFY(second.waitForFinished());
             QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
             QCOMPARE(second.process().exitCode(), 255);
             QVERIFY(!second.stderrText().contains("dpi: "));
+            QCOMPARE(second.report().value("box"), QString(kRefusalBox[2]));
         }
         QVERIFY(!QFile::exists(secondFolder.path("config.ini")));
-        QVERIFY(!QFile::exists(secondFolder.path("tarvoxen_log")));
+        QCOMPARE(refusalLines(secondFolder), 1);
         QVERIFY(first->process().state() == QProcess::Running);
 
         // A crash leaves the segment behind; the next start must not be blocked by it.
@@ -481,6 +340,68 @@ private slots:
         const bool started = again.waitForStderr("no ip select ");
         again.killNow();
         QVERIFY2(started, again.stderrText().constData());
+    }
+
+    // A start made while another instance holds the segment says why, on the screen in
+    // the operator's language (config.ini's choice, else the one stored in the database,
+    // else the locale's: C is English) and in one line of its log when the log is on, and
+    // ends. It creates no config.ini and leaves the log's rotation to the running
+    // instance: a log past the rotation size stays the current file.
+    void refusedStartSaysWhy_data()
+    {
+        QTest::addColumn<int>("logOn"); // -1: no config.ini
+        QTest::addColumn<QString>("configLanguage");
+        QTest::addColumn<int>("storedLanguage"); // -1: none
+        QTest::addColumn<bool>("fullLog");
+        QTest::addColumn<int>("shownLanguage");
+        QTest::newRow("no config.ini, C locale") << -1 << QString() << -1 << false << 2;
+        QTest::newRow("config.ini names Russian") << 1 << "ru" << 0 << false << 3;
+        QTest::newRow("config.ini names Simplified Chinese") << 1 << "zh_cn" << 3 << false << 0;
+        QTest::newRow("stored Traditional Chinese") << 1 << QString() << 1 << false << 1;
+        QTest::newRow("stored Traditional Chinese, no config.ini") << -1 << QString() << 1 << false << 1;
+        QTest::newRow("log switched off") << 0 << QString() << -1 << false << 2;
+        QTest::newRow("log past the rotation size") << 1 << QString() << -1 << true << 2;
+    }
+    void refusedStartSaysWhy()
+    {
+        QFETCH(int, logOn);
+        QFETCH(QString, configLanguage);
+        QFETCH(int, storedLanguage);
+        QFETCH(bool, fullLog);
+        QFETCH(int, shownLanguage);
+        IpcTmp ipc;
+        RunFolder folder(STARTUP_DRIVER);
+        QVERIFY(folder.ok());
+        if (logOn >= 0)
+            folder.writeConfig(logOn, configLanguage.isEmpty() ? QString() : configLanguage);
+        if (storedLanguage >= 0) {
+            const QString db = folder.path("Resources/data/database/Velstro.db");
+            QCOMPARE(TempDb::exec(db, QStringLiteral("INSERT INTO dp_sys_config (name, \"key\", value) "
+                                                     "VALUES ('config', 'language', '%1')")
+                                          .arg(storedLanguage)),
+                     0);
+        }
+        const QString current = folder.path("tarvoxen_log/Templog.log");
+        qint64 sizeBefore = 0;
+        if (fullLog) {
+            QVERIFY(QDir().mkpath(folder.path("tarvoxen_log")));
+            QVERIFY(writeFile(current, QByteArray(600000, 'x') + "\n"));
+            sizeBefore = QFileInfo(current).size();
+        }
+        HeldSegment running(ipc.path());
+        QVERIFY(running.held());
+
+        Program second(folder, ipc.path(), {{"VELSTRO_DRIVER_PROMPT", "print"}});
+        QVERIFY(second.waitForFinished());
+        QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.process().exitCode(), 255);
+        QCOMPARE(second.report().value("box"), QString(kRefusalBox[shownLanguage]));
+        QCOMPARE(QFile::exists(folder.path("config.ini")), logOn >= 0);
+        QCOMPARE(refusalLines(folder), logOn == 0 ? 0 : 1);
+        const QStringList logs = QDir(folder.path("tarvoxen_log")).entryList({"*.log"}, QDir::Files);
+        QCOMPARE(logs, logOn == 0 ? QStringList() : QStringList{"Templog.log"});
+        if (fullLog)
+            QVERIFY(QFileInfo(current).size() > sizeBefore);
     }
 };
 

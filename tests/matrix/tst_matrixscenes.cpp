@@ -1113,20 +1113,18 @@ bool TestMatrixScenes::showTwoLargeScenesLinked(Matrix &m, FakeManagementNode &m
 
 void TestMatrixScenes::addLargeScene(Matrix &m, int sceneId)
 {
-    QCOMPARE(addMatrixScene(kMatrixId, sceneId, "large"), 0);
+    std::vector<SceneWindowInfo> rows;
     for (int host = kFirst; host < kFirst + kLargeOutputs; ++host) {
         MatrixScreen *cell = cellFor(m, host);
         QVERIFY(cell);
         // The output's own limit is lifted here: every row is to make a widget.
         cell->maxWindows = kLargeWindows;
         const QByteArray ip = addr(host).toLatin1();
-        for (int w = 0; w < kLargeWindows; ++w) {
-            const SceneWindowInfo row = sceneWindow(sceneId * 1000 + w, kMatrixId, sceneId,
-                                                    QRect((w % 10) * 192, (w / 10) * 108, 192, 108), "enc-1",
-                                                    ip.constData(), w);
-            QCOMPARE(SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&row), 0);
-        }
+        for (int w = 0; w < kLargeWindows; ++w)
+            rows.push_back(sceneWindow(sceneId * 1000 + w, kMatrixId, sceneId,
+                                       QRect((w % 10) * 192, (w / 10) * 108, 192, 108), "enc-1", ip.constData(), w));
     }
+    QCOMPARE(addMatrixScene(kMatrixId, sceneId, "large", rows), 0);
 }
 
 // Another PC calls two large scenes in turn, ten calls in one read of the link. The
@@ -1525,20 +1523,17 @@ void TestMatrixScenes::editOnAWaitingOutput()
     MatrixScreen *waiting = cellFor(m, kWaiting);
     QVERIFY(first && waiting);
     // Scene 5: 40 windows on output 41; on output 42 two windows, each a quarter of a cell.
-    QCOMPARE(addMatrixScene(kMatrixId, 5, "five"), 0);
+    std::vector<SceneWindowInfo> saved;
     const QByteArray firstIp = addr(kFirst).toLatin1();
-    for (int w = 0; w < kSliced; ++w) {
-        const SceneWindowInfo row = sceneWindow(100 + w, kMatrixId, 5, QRect((w % 10) * 192, (w / 10) * 108, 192, 108),
-                                                "enc-1", firstIp.constData(), w);
-        QCOMPARE(SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&row), 0);
-    }
+    for (int w = 0; w < kSliced; ++w)
+        saved.push_back(sceneWindow(100 + w, kMatrixId, 5, QRect((w % 10) * 192, (w / 10) * 108, 192, 108), "enc-1",
+                                   firstIp.constData(), w));
     const QByteArray waitingIp = addr(kWaiting).toLatin1();
     const QRect sceneZero(0, 0, 480, 270);
     const QRect sceneOne(960, 0, 480, 270);
-    const SceneWindowInfo zero = sceneWindow(0, kMatrixId, 5, sceneZero, "enc-1", waitingIp.constData(), 0);
-    const SceneWindowInfo one = sceneWindow(1, kMatrixId, 5, sceneOne, "enc-1", waitingIp.constData(), 1);
-    QCOMPARE(SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&zero), 0);
-    QCOMPARE(SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&one), 0);
+    saved.push_back(sceneWindow(0, kMatrixId, 5, sceneZero, "enc-1", waitingIp.constData(), 0));
+    saved.push_back(sceneWindow(1, kMatrixId, 5, sceneOne, "enc-1", waitingIp.constData(), 1));
+    QCOMPARE(addMatrixScene(kMatrixId, 5, "five", saved), 0);
     // Before the call output 42 shows window 1 in the bottom left quarter.
     const QRect oldOne(0, 540, 960, 540);
     const WindowInfo old = liveRow(kWaiting, 1, oldOne, "enc-3");
@@ -1893,13 +1888,12 @@ void TestMatrixScenes::sceneBeyondTheWindowLimit()
     const int limit = cell->maxWindows;
     QVERIFY(limit > 0);
     const int rows = limit + beyond;
-    QCOMPARE(addMatrixScene(kMatrixId, 1, "large"), 0);
     const QByteArray ip = addr(kFirst).toLatin1();
-    for (int w = 0; w < rows; ++w) {
-        const SceneWindowInfo row = sceneWindow(w, kMatrixId, 1, QRect((w % 10) * 192, (w / 10 % 10) * 108, 192, 108),
-                                                "enc-1", ip.constData(), w);
-        QCOMPARE(SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&row), 0);
-    }
+    std::vector<SceneWindowInfo> saved;
+    for (int w = 0; w < rows; ++w)
+        saved.push_back(sceneWindow(w, kMatrixId, 1, QRect((w % 10) * 192, (w / 10 % 10) * 108, 192, 108), "enc-1",
+                                    ip.constData(), w));
+    QCOMPARE(addMatrixScene(kMatrixId, 1, "large", saved), 0);
     LogCapture log;
     emit m.signalCallScene(0, kMatrixId, 1);
     settleDatabaseWrites();

@@ -295,23 +295,21 @@ void TestScreenScenes::loadWall(Screen &screen, int firstHost, bool show)
 
 void TestScreenScenes::addGridScene(int sceneId, int count)
 {
-    QCOMPARE(addWallScene(kWallId, sceneId, "s"), 0);
-    for (int w = 0; w < count; ++w) {
-        const SceneWindowInfo row =
-            sceneWindow(w, kWallId, sceneId, QRect((w % 20) * 192, (w / 20) * 108, 192, 108), "enc-1", "", w);
-        QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
-    }
+    std::vector<SceneWindowInfo> rows;
+    for (int w = 0; w < count; ++w)
+        rows.push_back(sceneWindow(w, kWallId, sceneId, QRect((w % 20) * 192, (w / 20) * 108, 192, 108), "enc-1", "", w));
+    QCOMPARE(addWallScene(kWallId, sceneId, "s", rows), 0);
 }
 
 void TestScreenScenes::addScenesOfOwnIds(int count, int columns, QSize size)
 {
     for (int scene : {1, 2}) {
-        QCOMPARE(addWallScene(kWallId, scene, "s"), 0);
+        std::vector<SceneWindowInfo> rows;
         for (int w = 0; w < count; ++w) {
             const QRect rect(QPoint((w % columns) * size.width(), (w / columns) * size.height()), size);
-            const SceneWindowInfo row = sceneWindow(scene * 1000 + w, kWallId, scene, rect, "enc-1", "", w);
-            QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
+            rows.push_back(sceneWindow(scene * 1000 + w, kWallId, scene, rect, "enc-1", "", w));
         }
+        QCOMPARE(addWallScene(kWallId, scene, "s", rows), 0);
     }
 }
 
@@ -861,12 +859,10 @@ void TestScreenScenes::applyKeepsTheGuiAnswering()
     constexpr int kScenes = 20;
     constexpr int kWindows = 16;
     for (int scene = 1; scene <= kScenes; ++scene) {
-        QCOMPARE(addWallScene(kWallId, scene, "s"), 0);
-        for (int w = 0; w < kWindows; ++w) {
-            const SceneWindowInfo row =
-                sceneWindow(w, kWallId, scene, QRect((w % 4) * 960, (w / 4) * 540, 960, 540), "enc-1", "", w);
-            QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
-        }
+        std::vector<SceneWindowInfo> rows;
+        for (int w = 0; w < kWindows; ++w)
+            rows.push_back(sceneWindow(w, kWallId, scene, QRect((w % 4) * 960, (w / 4) * 540, 960, 540), "enc-1", "", w));
+        QCOMPARE(addWallScene(kWallId, scene, "s", rows), 0);
     }
     // Sleeping between the commands held the GUI for the whole push; paced by a timer,
     // its waits stay near the idle ones. A second push, when the first was held, starts
