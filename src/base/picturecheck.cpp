@@ -50,6 +50,19 @@ bool firstRefusal(const QString &path, const QString &reason)
 
 enum class FileRead { Read, NoFile, TooLarge };
 
+// A version of a file: its device, inode, length and times of change.
+QString identityOf(const struct stat &st)
+{
+    return QStringLiteral("%1:%2:%3:%4.%5:%6.%7")
+        .arg(st.st_dev)
+        .arg(st.st_ino)
+        .arg(st.st_size)
+        .arg(st.st_mtim.tv_sec)
+        .arg(st.st_mtim.tv_nsec)
+        .arg(st.st_ctim.tv_sec)
+        .arg(st.st_ctim.tv_nsec);
+}
+
 // A picture file read from its start as far as each check needs: its kind and header
 // first, the rest only when those pass, so a large file of another kind or of a header
 // past the limits costs a few kilobytes, not its length. Opened without blocking and asked
@@ -89,14 +102,7 @@ public:
         if (st.st_size > PictureLimits::kMaxFileBytes)
             return FileRead::TooLarge;
         m_size = st.st_size;
-        m_identity = QStringLiteral("%1:%2:%3:%4.%5:%6.%7")
-                         .arg(st.st_dev)
-                         .arg(st.st_ino)
-                         .arg(st.st_size)
-                         .arg(st.st_mtim.tv_sec)
-                         .arg(st.st_mtim.tv_nsec)
-                         .arg(st.st_ctim.tv_sec)
-                         .arg(st.st_ctim.tv_nsec);
+        m_identity = identityOf(st);
         return FileRead::Read;
     }
 
@@ -214,10 +220,15 @@ void useOnly(QImageReader &reader, const QByteArray &format)
 class PictureFileCheck
 {
 public:
-    PictureFileCheck(const QString &path, const QString &refusal, Logging logging)
-        : m_path(path), m_refusal(refusal), m_logging(logging)
+    using ShownAt = std::function<QSize(const QSize &)>;
+
+    PictureFileCheck(const QString &path, const QString &refusal, Logging logging, ShownAt shownAt = nullptr)
+        : m_path(path), m_refusal(refusal), m_logging(logging), m_shownAt(std::move(shownAt))
     {
     }
+
+    // The size shownAt chose, once run() passed the header (invalid without shownAt).
+    QSize shownSize() const { return m_shownSize; }
 
     CheckedPictureFile run(bool *tooLarge)
     {
@@ -253,6 +264,18 @@ public:
             return CheckedPictureFile();
         if (!withinLimits(header, tooLarge))
             return CheckedPictureFile();
+        // A file longer than its pixels can need holds something else, which a decoder
+        // would read (a PNG's chunks are read whole, each checked) at every use.
+        const qint64 needed = std::min(PictureContent::fileBytesFor(header), PictureLimits::kMaxFileBytes);
+        if (source.size() > needed) {
+            refuse(QStringLiteral("the file holds %1 bytes, more than the %2 its %3 x %4 pixels can need")
+                       .arg(source.size())
+                       .arg(needed)
+                       .arg(header.size.width())
+                       .arg(header.size.height()),
+                   true, tooLarge);
+            return CheckedPictureFile();
+        }
 
         // Only now the rest; a refusal that takes it all is remembered for this version
         // of the file.
@@ -262,6 +285,11 @@ public:
             if (!known.reason.isEmpty())
                 refuse(known.reason, known.tooLarge, tooLarge);
             return CheckedPictureFile();
+        }
+        if (m_shownAt) {
+            m_shownSize = m_shownAt(header.size);
+            if (m_shownSize.isEmpty())
+                return CheckedPictureFile();
         }
         file.m_bytes = source.upTo(source.size());
         const Refusal refusal = checkWhole(&file);
@@ -296,8 +324,13 @@ private:
     // The checks that take the whole file; sets the file's size when it passes them.
     Refusal checkWhole(CheckedPictureFile *file)
     {
-        if (file->m_format == "png")
-            file->m_bytes = PictureContent::pngWithoutText(file->m_bytes);
+        if (file->m_format == "png") {
+            QString pastRows;
+            file->m_bytes = PictureContent::pngForDecoder(
+                file->m_bytes, PictureContent::headerOf(file->m_bytes, file->m_format).rowBytes, &pastRows);
+            if (!pastRows.isEmpty())
+                return {pastRows, true};
+        }
         QBuffer buffer(&file->m_bytes);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
@@ -339,6 +372,8 @@ private:
     const QString m_path;
     const QString m_refusal;
     const Logging m_logging;
+    const ShownAt m_shownAt;
+    QSize m_shownSize;
 };
 
 QImage CheckedPictureFile::decode(const std::function<void(QImageReader &)> &prepare) const
@@ -387,6 +422,36 @@ QImage checkedPicture(const QString &path)
 QPixmap checkedPixmap(const QString &path)
 {
     return QPixmap::fromImage(checkedPicture(path));
+}
+
+QImage checkedPicture(const QString &path, const std::function<QSize(const QSize &own)> &shownAt)
+{
+    if (path.isEmpty())
+        return QImage();
+    PictureFileCheck check(path, QStringLiteral("picture not shown"), Logging::OncePerFile, shownAt);
+    const CheckedPictureFile file = check.run(nullptr);
+    const QSize shown = check.shownSize();
+    if (!file.isValid() || shown.isEmpty())
+        return QImage();
+    // Never decoded larger than shown; never enlarged by the decoder.
+    const QSize decoded = shown.boundedTo(file.size());
+    QImage picture = file.decode([&](QImageReader &reader) {
+        if (decoded != file.size())
+            reader.setScaledSize(decoded);
+    });
+    if (picture.isNull() || picture.size() == shown)
+        return picture;
+    return picture.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QString pictureFileIdentity(const QString &path)
+{
+    if (path.startsWith(QLatin1String(":/")))
+        return QFile::exists(path) ? path : QString();
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    return QFileInfo(path).canonicalFilePath() + QLatin1Char('|') + identityOf(st);
 }
 
 void logPictureRefusal(const QString &refusal, const QString &reason, const QString &path)

@@ -17,7 +17,9 @@ namespace PictureLimits {
 constexpr int kMaxSide = 16384;
 constexpr qint64 kMaxPixels = 64 * 1024 * 1024;
 // A true picture of the largest size takes at most 4 bytes a pixel in its file (a 32-bit
-// BMP) and some header, so a larger file is no picture the client reads.
+// BMP) and some header, so a larger file is no picture the client reads. A file is bound
+// tighter by its own header: what its rows take and some metadata
+// (PictureContent::fileBytesFor).
 constexpr qint64 kMaxFileBytes = 4 * kMaxPixels + 1024 * 1024;
 // What the decoder may hold for one picture: what an ordinary picture of the largest size
 // takes, 4 bytes a pixel. A 16-bit PNG takes 8 and a progressive JPEG its coefficients
@@ -27,9 +29,10 @@ constexpr qint64 kMaxDecodedBytes = 4 * kMaxPixels;
 
 // A picture file read once into memory and checked by its content: a PNG, JPEG or BMP by
 // its opening bytes, whatever its name, of a size and a decoding cost within the limits as
-// that decoder reads them, and a JPEG of no more scans than a real encoder writes; a PNG's
-// text chunks are left out. Its kind and header are judged on its opening bytes, before
-// the rest is read. Decoding uses the bytes checked, with that decoder only, so a file replaced on disk
+// that decoder reads them, no longer than its pixels can need, and a JPEG of no more scans
+// than a real encoder writes; a PNG keeps only the chunks its picture needs, and image
+// data that inflate past the rows its header names are refused. Its kind, header and
+// length are judged on its opening bytes, before the rest is read. Decoding uses the bytes checked, with that decoder only, so a file replaced on disk
 // meanwhile changes nothing.
 class CheckedPictureFile
 {
@@ -50,8 +53,9 @@ private:
 };
 
 // Reads and checks a picture file. Invalid when the file is missing or no plain file, when
-// its header gives no size, or when it is refused: a file above kMaxFileBytes, any kind but
-// PNG, JPEG and BMP, a size or a decoder's bytes past the limits, a JPEG of too many scans,
+// its header gives no size, or when it is refused: a file above kMaxFileBytes or above what
+// its header's pixels can need, any kind but PNG, JPEG and BMP, a size or a decoder's bytes
+// past the limits, a JPEG of too many scans, a PNG whose image data inflate past its rows,
 // headers that disagree. A refusal gives one log line, opening with refusal, that names
 // why and the file; *tooLarge (when given) is set when decoding would cost too much (the
 // file's, the picture's, the decoder's bytes or the scans' number). A refusal that took
@@ -76,6 +80,18 @@ PictureRead readCheckedPicture(const QString &path, QImage *out);
 QImage checkedPicture(const QString &path);
 QPixmap checkedPixmap(const QString &path);
 
+// The picture at path for showing: checked as checkedPicture checks it; once its header has
+// passed, and before the rest of the file is read, shownAt is given the picture's own size
+// and answers the size to show it at (an empty size leaves it undecoded, with no line). It
+// is decoded at no more than that size on either side where its decoder can (a JPEG in its
+// coefficients, a PNG row by row), so a large picture shown small never lies whole in
+// memory, and scaled the rest of the way, its aspect as shownAt chose.
+QImage checkedPicture(const QString &path, const std::function<QSize(const QSize &own)> &shownAt);
+
+// Names this version of the file at path: its canonical path, device, inode, length and
+// times of change; a compiled-in resource by its name. Empty when there is no such file.
+QString pictureFileIdentity(const QString &path);
+
 // The one line a refused picture gives: "<refusal>, <reason>: <path>".
 void logPictureRefusal(const QString &refusal, const QString &reason, const QString &path);
 
@@ -89,9 +105,13 @@ void logPictureRefusal(const QString &refusal, const QString &reason, const QStr
 // compiled-in resources (":/") stay as named. Qt decodes CSS escapes before it looks for
 // url( and sets any widget property a "qproperty-" declaration names (rich text included),
 // and it gives every widget a rule styles the sizes the rule names, so a sheet holding a
-// backslash, a qproperty- declaration, a url( this check cannot read, or a size larger
+// backslash, a qproperty- declaration, a url( this check cannot read, or sizes larger
 // than the screen is not applied at all: the answer is then a null string, with one log
-// line saying why.
+// line saying why. Sizes are read as Qt reads them (a number, a percentage, a quoted
+// number, "inf", with px, em or ex; points for fonts), each bounded by the screen side it
+// runs along, and so is what one widget adds up along each side: its content size, and
+// padding, border and margin of both edges, the largest any rule of the sheet gives, since
+// every rule that styles a widget adds to the others.
 QString checkedStyleSheet(const QString &sheet, const QString &copyFolder, const QSize &screen);
 
 namespace StyleSheetLimits {

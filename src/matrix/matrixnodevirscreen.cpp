@@ -2,7 +2,6 @@
 
 #include "base/helpers.h"
 #include "base/logtext.h"
-#include "base/picturecheck.h"
 #include "core/globaldata.h"
 #include "net/projectpackage.h"
 
@@ -40,22 +39,19 @@ void MatrixNodeVirScreen::setOutputInfo(const MatrixOutputInfo &output)
                              << escapedForLog(name);
         return;
     }
-    const QImage picture = checkedPicture(path);
-    if (picture.isNull())
-        return;
-    m_image = picture;
+    m_picture.setPath(path);
     update();
 }
 
 void MatrixNodeVirScreen::setImage(const QString &filePath)
 {
-    m_image = checkedPicture(filePath);
+    m_picture.setPath(filePath);
     update();
 }
 
 void MatrixNodeVirScreen::clearImage()
 {
-    m_image = QImage();
+    m_picture.setPath(QString());
     update();
 }
 
@@ -69,10 +65,11 @@ void MatrixNodeVirScreen::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QRect area = rect();
     if (m_output.ip[0] != '\0') {
-        if (m_image.isNull())
+        const QPixmap &picture = m_picture.at(area.size());
+        if (picture.isNull())
             painter.fillRect(area, kFillColor);
         else
-            painter.drawImage(area.topLeft(), m_imageCopy.at(m_image, area.size(), Qt::SmoothTransformation));
+            painter.drawPixmap(area.topLeft(), m_pictureCopy.at(picture, area.size(), Qt::SmoothTransformation));
         QFont font = QApplication::font();
         font.setPointSize(16);
         painter.setFont(font);

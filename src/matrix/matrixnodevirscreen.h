@@ -2,13 +2,15 @@
 
 #include "db/matrixoutputtable.h"
 #include "widgets/scaledpicture.h"
+#include "widgets/sharedpicture.h"
 
 #include <QImage>
 #include <QString>
 #include <QWidget>
 
 // One thumbnail of the matrix background dialog: an output's address over its
-// background picture, or over a plain fill while it has none.
+// background picture (a shared decode at the thumbnail's size: the thumbnails showing one
+// file share one), or over a plain fill while it has none.
 class MatrixNodeVirScreen : public QWidget
 {
     Q_OBJECT
@@ -22,7 +24,8 @@ public:
     void clearImage();
 
     const MatrixOutputInfo &output() const { return m_output; }
-    QImage image() const { return m_image; }
+    // The picture at the thumbnail's size; null while it shows none.
+    QImage image() { return m_picture.at(size()).toImage(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -30,7 +33,7 @@ protected:
 
 private:
     MatrixOutputInfo m_output;
-    QImage m_image;
-    ScaledImage m_imageCopy;
+    PictureLook m_picture;
+    ScaledPicture m_pictureCopy;
     QString m_userDir;
 };

@@ -558,13 +558,13 @@ void MatrixScreen::loadBackground()
     const QString name = fieldText(outputInfo.client_pic_path);
     if (name == m_refusedPicture)
         return;
-    QImage picture;
-    if (!CanvasHelpers::loadUserPicture(name, QStringLiteral("matrix %1 output %2").arg(matrixId).arg(outputIp),
-                                        &picture, nullptr)) {
+    QString path;
+    if (!CanvasHelpers::resolveUserPicture(name, QStringLiteral("matrix %1 output %2").arg(matrixId).arg(outputIp),
+                                           &path)) {
         m_refusedPicture = name;
         return;
     }
-    bgImage = picture;
+    bgPicture.setPath(path);
 }
 
 void MatrixScreen::paintEvent(QPaintEvent *)
@@ -572,10 +572,11 @@ void MatrixScreen::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QRect canvas(0, 0, canvasWidth, canvasHeight);
 
-    if (bgImage.isNull())
+    const QPixmap &background = backgroundPicture();
+    if (background.isNull())
         painter.fillRect(canvas, QColor(210, 226, 241, 0));
     else
-        painter.drawImage(canvas.topLeft(), bgCopy.at(bgImage, canvas.size()));
+        painter.drawPixmap(canvas.topLeft(), bgCopy.at(background, canvas.size()));
 
     if (!nodeIcon.isNull())
         painter.drawPixmap(QRect(5, 5, 32, 32), nodeIcon);
@@ -711,12 +712,12 @@ void MatrixScreen::onSetBackGround(QString picPath, QString clientPicPath)
     setTextField(outputInfo.pic_path, picPath.left(127).toUtf8());
     setTextField(outputInfo.client_pic_path, clientPicPath.left(127).toUtf8());
     // Only pictures under the user folder are read; anything else leaves no background.
-    QImage picture;
+    QString path;
     const QString name = fieldText(outputInfo.client_pic_path);
-    if (!CanvasHelpers::loadUserPicture(name, QStringLiteral("matrix %1 output %2").arg(matrixId).arg(outputIp),
-                                        &picture, nullptr))
-        picture = QImage();
-    bgImage = picture;
+    if (!CanvasHelpers::resolveUserPicture(name, QStringLiteral("matrix %1 output %2").arg(matrixId).arg(outputIp),
+                                           &path))
+        path.clear();
+    bgPicture.setPath(path);
     m_refusedPicture.clear();
     backgroundBusy = false;
     update();
@@ -730,8 +731,8 @@ void MatrixScreen::onClearBackground()
     if (outputInfo.pic_path[0] != '\0') {
         std::memset(outputInfo.pic_path, 0, sizeof outputInfo.pic_path);
         std::memset(outputInfo.client_pic_path, 0, sizeof outputInfo.client_pic_path);
-        const bool hadImage = !bgImage.isNull();
-        bgImage = QImage();
+        const bool hadImage = !bgPicture.held().isNull();
+        bgPicture.setPath(QString());
         if (hadImage)
             update();
     }

@@ -6,6 +6,7 @@
 #include "matrix/matrixcommands.h"
 #include "wall/canvasscreen.h"
 #include "widgets/scaledpicture.h"
+#include "widgets/sharedpicture.h"
 
 #include <QImage>
 #include <QJsonObject>
@@ -193,8 +194,12 @@ public:
     QPixmap nodeIcon;
     QString textColor;
     int fontSize = 0;
-    QImage bgImage;
-    ScaledImage bgCopy;
+    // The stored background: a shared decode at the canvas's size.
+    PictureLook bgPicture;
+    // The background at the canvas's size; null without one or before the canvas has a
+    // size.
+    const QPixmap &backgroundPicture() { return bgPicture.at(QSize(canvasWidth, canvasHeight)); }
+    ScaledPicture bgCopy;
     // The laid-out state under the name the matrix code reads.
     const int &windowsLoaded = laidOut;
     // The band's label under the name the matrix code reads.

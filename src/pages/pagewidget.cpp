@@ -3,7 +3,6 @@
 #include "pages/controlbuilders.h"
 #include "pages/controltype.h"
 #include "pages/pageenv.h"
-#include "base/picturecheck.h"
 #include "db/matrixtable.h"
 #include "db/walltable.h"
 #include "matrix/matrix.h"
@@ -109,12 +108,15 @@ void PageWidget::loadPageFile()
 {
     QVector<QJsonObject> elements;
     m_reader.load(m_pageFile, &elements);
-    if (!m_reader.backgroundLoadPath().isEmpty())
-        m_background = checkedPixmap(m_reader.backgroundLoadPath());
+    m_background.setPath(m_reader.backgroundLoadPath());
     for (const QJsonObject &element : qAsConst(elements)) {
         const QJsonValue type = element.value(QStringLiteral("type"));
         createControl(type.isString() ? type.toString() : QString(), element);
     }
+    // Every picture of the page now, at the size it is shown: a press, a hover or the
+    // first show of the page later decodes nothing.
+    m_background.at(size());
+    PictureHolder::prepareAll(this);
 }
 
 CommonKeys PageWidget::startingKeys()
@@ -278,8 +280,9 @@ void PageWidget::showLoading(bool show, const QString &tip)
 void PageWidget::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    if (!m_background.isNull())
-        painter.drawPixmap(0, 0, m_backgroundCopy.at(m_background, size()));
+    const QPixmap &background = m_background.at(size());
+    if (!background.isNull())
+        painter.drawPixmap(0, 0, m_backgroundCopy.at(background, size()));
     else if (!m_reader.backgroundColor().isEmpty())
         painter.fillRect(rect(), QColor(m_reader.backgroundColor()));
     painter.end();

@@ -4,6 +4,7 @@
 #include "db/sourceinfo.h"
 #include "pages/pagefile.h"
 #include "widgets/scaledpicture.h"
+#include "widgets/sharedpicture.h"
 
 #include <QJsonObject>
 #include <QPixmap>
@@ -77,7 +78,7 @@ public:
     int titleBarHeight() const { return m_titleBarHeight; }
     bool isPortrait() const { return m_portrait != 0; }
     QString backgroundColor() const { return m_reader.backgroundColor(); }
-    const QPixmap &backgroundPicture() const { return m_background; }
+    const QPixmap &backgroundPicture() const { return m_background.held(); }
     int currentWallId() const { return m_currentWallId; }
     int currentWallType() const { return m_currentWallType; }
     QString currentNodeIp() const { return m_currentNodeIp; }
@@ -282,7 +283,7 @@ private:
     int m_dragHeight = 90;
     int m_portrait = 0;
     PageFileReader m_reader;
-    QPixmap m_background;
+    PictureLook m_background;
     ScaledPicture m_backgroundCopy;
     QVector<ControlRecord> m_controls;
     QWidget *m_dragWidget = nullptr;

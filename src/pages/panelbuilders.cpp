@@ -2,7 +2,6 @@
 #include "pages/controlbuilders.h"
 
 #include "base/helpers.h"
-#include "base/picturecheck.h"
 #include "pages/pagewidget.h"
 #include "pages/panelbuttons.h"
 #include "widgets/audiovolume.h"
@@ -498,10 +497,7 @@ void buildAudioVolumeWidget(PageWidget &page, const QJsonObject &element)
     volume->grooveMarginTop = slider.grooveMarginTop;
     volume->grooveMarginRight = slider.grooveMarginRight;
     volume->grooveMarginBottom = slider.grooveMarginBottom;
-    volume->normalGroovePic = checkedPixmap(slider.normalGroovePic);
-    volume->activeGroovePic = checkedPixmap(slider.activeGroovePic);
-    volume->normalThumbPic = checkedPixmap(slider.normalThumbPic);
-    volume->activeThumbPic = checkedPixmap(slider.activeThumbPic);
+    volume->setPictures(slider.normalGroovePic, slider.activeGroovePic, slider.normalThumbPic, slider.activeThumbPic);
     place(volume, keys);
     volume->show();
     QObject::connect(&page, SIGNAL(signalGetAudioVolumeData(int)), volume, SLOT(slotSetVal(int)));

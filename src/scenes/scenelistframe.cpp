@@ -1,6 +1,5 @@
 #include "scenes/scenelistframe.h"
 
-#include "base/picturecheck.h"
 #include "core/globaldata.h"
 #include "db/dbworker.h"
 #include "db/matrixscenetable.h"
@@ -87,8 +86,7 @@ void MySceneItemWidget::setScene(int wallType, int wallID, int sceneID, std::vec
 void MySceneItemWidget::setItemStyle(const QString &bgColor, const QString &, const QString &image, const QString &)
 {
     m_bgColor = bgColor;
-    m_bgImagePath = image;
-    m_bgImage = checkedPixmap(image);
+    m_bgImage.setPath(image);
 }
 
 void MySceneItemWidget::updateRects()
@@ -104,8 +102,9 @@ void MySceneItemWidget::updateRects()
 void MySceneItemWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    if (!m_bgImage.isNull())
-        painter.drawPixmap(0, 0, m_bgCopy.at(m_bgImage, size()));
+    const QPixmap &picture = m_bgImage.at(size());
+    if (!picture.isNull())
+        painter.drawPixmap(0, 0, m_bgCopy.at(picture, size()));
     else
         painter.fillRect(rect(), QColor(m_bgColor.isEmpty() ? QStringLiteral("#00ffffff") : m_bgColor));
     painter.setPen(QPen(QColor(QStringLiteral("#FFFFFF")), 1));

@@ -6,6 +6,7 @@
 #include "db/walltable.h"
 #include "widgets/mybasewidget.h"
 #include "widgets/scaledpicture.h"
+#include "widgets/sharedpicture.h"
 
 #include <QListWidget>
 #include <QPixmap>
@@ -21,7 +22,8 @@ class QBoxLayout;
 class QListWidgetItem;
 
 // One scene thumbnail: the scene's windows as outlines over the wall (or over a grid of
-// the matrix outputs), on the strip's background colour or picture.
+// the matrix outputs), on the strip's background colour or picture (a shared decode at the
+// item's size: the strip's items share one).
 class MySceneItemWidget : public QWidget
 {
     Q_OBJECT
@@ -62,8 +64,7 @@ private:
     QVector<QRect> m_windowRects;
     QVector<QRect> m_cellRects;
     QString m_bgColor;
-    QString m_bgImagePath;
-    QPixmap m_bgImage;
+    PictureLook m_bgImage;
     ScaledPicture m_bgCopy;
 };
 

@@ -3,7 +3,6 @@
 
 #include "base/helpers.h"
 #include "base/logtext.h"
-#include "base/picturecheck.h"
 #include "core/globaldata.h"
 #include "db/sourcetable.h"
 #include "net/devsmantain.h"
@@ -66,7 +65,7 @@ bool findSourceByName(const std::vector<SourceInfo> *sources, const QString &sou
               }, out);
 }
 
-bool loadUserPicture(const QString &clientPicPath, const QString &owner, QImage *out, QString *resolvedPath)
+bool resolveUserPicture(const QString &clientPicPath, const QString &owner, QString *resolvedPath)
 {
     const QByteArray name = clientPicPath.toUtf8();
     QString path;
@@ -81,8 +80,6 @@ bool loadUserPicture(const QString &clientPicPath, const QString &owner, QImage 
         qWarning().noquote() << owner << "background picture: no user folder for" << escapedForLog(name);
         return false;
     }
-    if (out)
-        *out = checkedPicture(path);
     if (resolvedPath)
         *resolvedPath = path;
     return true;

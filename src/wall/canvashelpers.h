@@ -19,10 +19,11 @@ namespace CanvasHelpers {
 bool findSourceById(const std::vector<SourceInfo> *sources, const QString &sourceId, SourceInfo *out);
 bool findSourceByName(const std::vector<SourceInfo> *sources, const QString &sourceName, SourceInfo *out);
 
-// Loads the picture clientPicPath names below the user folder of GlobalData into out. A
-// name that leads out of that folder (the database may come from another PC) loads
-// nothing and writes one escaped log line naming owner. Ok: the path was resolved (out
-// may still be null when there is no such picture); the path goes to resolvedPath.
-bool loadUserPicture(const QString &clientPicPath, const QString &owner, QImage *out, QString *resolvedPath);
+// Resolves the picture clientPicPath names below the user folder of GlobalData into
+// resolvedPath; the canvases show it as a shared decode at their size. A name that leads
+// out of that folder (the database may come from another PC) resolves to nothing and
+// writes one escaped log line naming owner. Ok: the path was resolved (there may be no
+// such picture).
+bool resolveUserPicture(const QString &clientPicPath, const QString &owner, QString *resolvedPath);
 
 } // namespace CanvasHelpers

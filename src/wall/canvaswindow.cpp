@@ -4,7 +4,6 @@
 #include "wall/tapclock.h"
 
 #include "base/hooks.h"
-#include "base/picturecheck.h"
 #include "preview/videoclientmanager.h"
 #include "preview/videoview.h"
 #include "preview/videoviewfactory.h"
@@ -349,8 +348,9 @@ void CanvasWindow::fillImage(QString address, QImage image)
 void CanvasWindow::onTimerOut()
 {
     const QString path = QStringLiteral("./Resources/data/assets/img/yuv/offline.yuv");
-    m_offlinePixmap = checkedPixmap(path);
-    if (m_offlinePixmap.isNull())
+    // One decode at the window's size for every window of that size.
+    m_offlinePicture = SharedPicture::of(path, size());
+    if (m_offlinePicture.isNull())
         qDebug() << "load pixmap error: " << path;
     update();
 }

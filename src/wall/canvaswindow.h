@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sourceinfo.h"
+#include "widgets/sharedpicture.h"
 
 #include <QFrame>
 #include <QImage>
@@ -135,7 +136,7 @@ protected:
     QLabel *m_selectLabel;
     QLabel *m_noSignalLabel;
     QTimer *m_noSignalTimer;
-    QPixmap m_offlinePixmap;
+    SharedPicture m_offlinePicture;
 
 private:
     // The stream the view is registered with, so it is left exactly once.

@@ -1,6 +1,5 @@
 #include "wall/mywallstackedwidget.h"
 
-#include "base/picturecheck.h"
 #include "wall/cursorposition.h"
 #include "wall/screen.h"
 #include "wall/wallwidget.h"
@@ -120,17 +119,22 @@ WallWidget *MyWallStackedWidget::landingPage() const
 void MyWallStackedWidget::setBackground(const QString &color, const QString &imagePath)
 {
     backgroundColor = color;
-    backgroundImage = imagePath;
-    backgroundPixmap = checkedPixmap(imagePath);
+    background.setPath(imagePath);
     update();
+}
+
+void MyWallStackedWidget::preparePictures()
+{
+    background.at(size());
 }
 
 void MyWallStackedWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!backgroundImage.isEmpty() && !backgroundPixmap.isNull()) {
-        painter.drawPixmap(0, 0, backgroundCopy.at(backgroundPixmap, size(), Qt::SmoothTransformation));
+    const QPixmap &picture = background.at(size());
+    if (!picture.isNull()) {
+        painter.drawPixmap(0, 0, backgroundCopy.at(picture, size(), Qt::SmoothTransformation));
         return;
     }
     painter.setPen(Qt::transparent);

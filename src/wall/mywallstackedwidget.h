@@ -3,6 +3,7 @@
 #include "db/gridsettingdata.h"
 #include "db/sourceinfo.h"
 #include "widgets/scaledpicture.h"
+#include "widgets/sharedpicture.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -25,7 +26,7 @@
 // runs directly, so a re-emitted command has been handled when the slot returns.
 class WallWidget;
 
-class MyWallStackedWidget : public QStackedWidget
+class MyWallStackedWidget : public QStackedWidget, public PictureHolder
 {
     Q_OBJECT
 public:
@@ -37,8 +38,12 @@ public:
     void addPage(QWidget *page, const QString &name);
     // Unwires and removes every page; the pages stay children of the stack.
     void clearPages();
-    // Colour used when there is no picture; the picture is loaded from its path.
+    // Colour used when there is no picture; the picture is a shared decode of the file at
+    // the stack's size.
     void setBackground(const QString &color, const QString &imagePath);
+    // The background picture at the size last prepared or drawn (null when there is none).
+    const QPixmap &backgroundPicture() const { return background.held(); }
+    void preparePictures() override;
     // The source of the selected window of the current page; all zero without one.
     SourceInfo currentWindowSource() const;
     // The page to show once the pages are added: the first wall, else the first matrix
@@ -51,10 +56,9 @@ public:
     // The control's element of the page file.
     QJsonObject element;
     int classifyIndex = 0;
-    QPixmap backgroundPixmap;
+    PictureLook background;
     ScaledPicture backgroundCopy;
     QString backgroundColor;
-    QString backgroundImage;
 
 signals:
     void signalSetMatixDiv(int wallType, int wallID, int row, int col);

@@ -9,6 +9,7 @@
 #include "wall/wallcanvasmodel.h"
 #include "wall/wallcommands.h"
 #include "widgets/scaledpicture.h"
+#include "widgets/sharedpicture.h"
 
 #include <QHash>
 #include <QImage>
@@ -61,6 +62,9 @@ public:
     // when nothing was loaded (refused, or no such picture): the canvas then has no
     // background.
     bool loadBackgroundPicture(const QString &clientPicPath);
+    // The background at the canvas's size; null without one or before the canvas has a
+    // size.
+    const QPixmap &backgroundPicture() { return bgPicture.at(QSize(canvasWidth, canvasHeight)); }
 
     // Id of the last selected window in list order; -1 when none is.
     int selectedWindowId() const;
@@ -321,8 +325,9 @@ public:
     QObject *imageWorker = nullptr;
     ScreenBGImgClientManager *bgImageClient;
     QVector<QString> bgHosts;
-    QImage bgImage;
-    ScaledImage bgCopy;
+    // The stored background: a shared decode at the canvas's size.
+    PictureLook bgPicture;
+    ScaledPicture bgCopy;
     QString bgImagePath;
     bool windowsHidden = false;
     qint64 lastSceneCallMs = 0;

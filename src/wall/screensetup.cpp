@@ -123,13 +123,13 @@ bool Screen::loadBackgroundPicture(const QString &clientPicPath)
     // The name comes from the database, which other operator PCs may have written: it
     // must stay inside the user folder. A refused name, like a picture that cannot be
     // read, leaves no background rather than the previous one.
-    bgImage = QImage();
     bgImagePath.clear();
     QString path;
-    if (CanvasHelpers::loadUserPicture(clientPicPath, QStringLiteral("wall %1").arg(wallId), &bgImage, &path))
+    if (CanvasHelpers::resolveUserPicture(clientPicPath, QStringLiteral("wall %1").arg(wallId), &path))
         bgImagePath = path;
+    bgPicture.setPath(bgImagePath);
     update();
-    return !bgImage.isNull();
+    return !backgroundPicture().isNull();
 }
 
 void Screen::onSetBackground(int wallType, int wallID, QString ip, QString picPath, QString clientPicPath)
@@ -154,8 +154,8 @@ void Screen::onClearBackground(int wallType, int wallID, QString ip)
     if (wallData.pic_path[0] != '\0') {
         std::memset(wallData.pic_path, 0, sizeof wallData.pic_path);
         std::memset(wallData.client_pic_path, 0, sizeof wallData.client_pic_path);
-        const bool shown = !bgImage.isNull();
-        bgImage = QImage();
+        const bool shown = !bgPicture.held().isNull();
+        bgPicture.setPath(QString());
         bgImagePath.clear();
         if (shown)
             update();
@@ -308,10 +308,11 @@ void Screen::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QRect canvas(0, 0, canvasWidth, canvasHeight);
 
-    if (bgImage.isNull())
+    const QPixmap &background = backgroundPicture();
+    if (background.isNull())
         painter.fillRect(canvas, QColor(210, 226, 241, 0));
     else
-        painter.drawImage(canvas.topLeft(), bgCopy.at(bgImage, canvas.size()));
+        painter.drawPixmap(canvas.topLeft(), bgCopy.at(background, canvas.size()));
 
     painter.setPen(QPen(QColor(200, 200, 200), 1, Qt::DashLine));
     if (gridStandard == 1) {

@@ -1,15 +1,13 @@
 #include "widgets/imglabel.h"
 
-#include "widgets/styledpaint.h"
-
 #include <QPainter>
 
 ImgLabel::ImgLabel(QWidget *parent) : QLabel(parent) {}
 
 void ImgLabel::setBkStyle(const QString &, const QString &, const QString &imagePath, const QString &, int)
 {
-    m_imagePath = imagePath;
-    m_picture = StyledPaint::loadPicture(imagePath);
+    m_look.setPath(imagePath);
+    m_image = QPixmap();
     update();
 }
 
@@ -17,14 +15,20 @@ void ImgLabel::setTextStyle(const QString &, int, int, const QString &, const QS
 
 void ImgLabel::setImage(const QImage &image)
 {
-    m_picture = QPixmap::fromImage(image);
+    m_image = QPixmap::fromImage(image);
     update();
+}
+
+void ImgLabel::preparePictures()
+{
+    m_look.at(size());
 }
 
 void ImgLabel::paintEvent(QPaintEvent *)
 {
-    if (m_picture.isNull())
+    const QPixmap &picture = m_image.isNull() ? m_look.at(size()) : m_image;
+    if (picture.isNull())
         return;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_pictureCopy.at(m_picture, size()));
+    painter.drawPixmap(0, 0, m_pictureCopy.at(picture, size()));
 }

@@ -16,8 +16,7 @@ LabelLook::LabelLook() : fontSize(GlobalData::instance()->getDefaultFontSize()) 
 void LabelLook::setBackground(const QString &color, const QString &path)
 {
     bgColor = color;
-    imagePath = path;
-    picture = StyledPaint::loadPicture(path);
+    picture.setPath(path);
 }
 
 void LabelLook::setText(int size, int boldFlag, const QString &color)
@@ -29,8 +28,9 @@ void LabelLook::setText(int size, int boldFlag, const QString &color)
 
 void LabelLook::drawBackground(QPainter &painter, const QRect &rect, const QString &emptyColor) const
 {
-    if (!picture.isNull())
-        painter.drawPixmap(rect.topLeft(), pictureCopy.at(picture, rect.size()));
+    const QPixmap &shown = picture.at(rect.size());
+    if (!shown.isNull())
+        painter.drawPixmap(rect.topLeft(), pictureCopy.at(shown, rect.size()));
     else
         painter.fillRect(rect, QColor(bgColor.isEmpty() ? emptyColor : bgColor));
 }
@@ -63,7 +63,7 @@ QStringList LabelLook::wrapLines(const QString &text, const QFont &font, int wid
 bool LabelLook::drawText(QPainter &painter, const QWidget &owner, const QRect &rect, const QString &text,
                          int alignment) const
 {
-    const QColor ink = StyledPaint::textColor(textColor, owner, picture.isNull() ? bgColor : QString());
+    const QColor ink = StyledPaint::textColor(textColor, owner, picture.held().isNull() ? bgColor : QString());
     if (!(alignment & Qt::TextWordWrap)) {
         StyledPaint::drawAlignedText(painter, rect, text, ink, fontSize, bold, alignment | Qt::TextSingleLine);
         return false;

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "widgets/scaledpicture.h"
+#include "widgets/sharedpicture.h"
 
 class QFont;
 class QPainter;
@@ -12,13 +13,16 @@ class QRect;
 class QWidget;
 
 // The look the self-drawn text labels share: text colour, a background colour or a
-// stretched picture, bold flag and font size in design pixels.
+// stretched picture (a shared decode at the label's size), bold flag and font size in
+// design pixels.
 struct LabelLook
 {
     LabelLook();
 
-    // Background colour and picture path, the picture loaded from it.
+    // Background colour and picture path; the picture is asked for at the size it is drawn.
     void setBackground(const QString &color, const QString &path);
+    // The picture at size (null when there is none).
+    const QPixmap &pictureAt(const QSize &size) const { return picture.at(size); }
     // Font size (0 or less: the default size), bold flag and text colour.
     void setText(int size, int boldFlag, const QString &color);
 
@@ -39,8 +43,7 @@ struct LabelLook
 
     QString textColor = QStringLiteral("#000000");
     QString bgColor;
-    QString imagePath;
-    QPixmap picture;
+    mutable PictureLook picture;
     mutable ScaledPicture pictureCopy;
     int bold = 0;
     int fontSize;

@@ -51,10 +51,9 @@ void MyQButton::setBkStyle(const QString &bgColor, const QString &pressedBgColor
     m_normalBackground = bgColor;
     m_pressedBackground = pressedBgColor;
     m_background = bgColor;
-    m_normalPicturePath = imagePath;
-    m_pressedPicturePath = pressedImagePath;
-    m_hoverPicturePath = imagePath;
-    m_picture = StyledPaint::loadPicture(imagePath);
+    m_normalLook.setPath(imagePath);
+    m_pressedLook.setPath(pressedImagePath);
+    m_pressedPictureShown = false;
 }
 
 void MyQButton::setPressText(const QString &text)
@@ -101,13 +100,24 @@ void MyQButton::setContentHidden(int hidden)
     update();
 }
 
-void MyQButton::showLook(const QString &textColor, const QString &picturePath, const QString &background,
+void MyQButton::showLook(const QString &textColor, bool pressedPicture, const QString &background,
                          const QString &text)
 {
     m_textColor = textColor;
-    m_picture = StyledPaint::loadPicture(picturePath);
+    m_pressedPictureShown = pressedPicture;
     m_background = background;
     m_text = text;
+}
+
+const QPixmap &MyQButton::shownPicture()
+{
+    return (m_pressedPictureShown ? m_pressedLook : m_normalLook).at(size(), pictureFit());
+}
+
+void MyQButton::preparePictures()
+{
+    m_normalLook.at(size(), pictureFit());
+    m_pressedLook.at(size(), pictureFit());
 }
 
 void MyQButton::onPress()
@@ -115,7 +125,7 @@ void MyQButton::onPress()
     if (m_pressGuard)
         return;
     m_pressGuard = true;
-    showLook(m_pressedTextColor, m_pressedPicturePath, m_pressedBackground, m_pressText);
+    showLook(m_pressedTextColor, true, m_pressedBackground, m_pressText);
     emit signalOnPress();
     m_pressGuard = false;
     update();
@@ -126,7 +136,7 @@ void MyQButton::onRelease()
     if (m_releaseGuard)
         return;
     m_releaseGuard = true;
-    showLook(m_normalTextColor, m_normalPicturePath, m_normalBackground, m_normalText);
+    showLook(m_normalTextColor, false, m_normalBackground, m_normalText);
     emit signalOnRelease();
     update();
     m_releaseGuard = false;
@@ -138,9 +148,9 @@ void MyQButton::onSelect(bool bFlag)
         return;
     m_selected = bFlag;
     if (bFlag)
-        showLook(m_pressedTextColor, m_pressedPicturePath, m_pressedBackground, m_pressText);
+        showLook(m_pressedTextColor, true, m_pressedBackground, m_pressText);
     else
-        showLook(m_normalTextColor, m_normalPicturePath, m_normalBackground, m_normalText);
+        showLook(m_normalTextColor, false, m_normalBackground, m_normalText);
     update();
 }
 
@@ -148,13 +158,9 @@ void MyQButton::onHover(bool bFlag)
 {
     if (!m_hoverLook || m_selected)
         return;
-    if (bFlag) {
-        m_picture = StyledPaint::loadPicture(m_hoverPicturePath);
-        m_background = m_pressedBackground;
-    } else {
-        m_picture = StyledPaint::loadPicture(m_normalPicturePath);
-        m_background = m_normalBackground;
-    }
+    // The hover look keeps the normal picture over the pressed colour.
+    m_pressedPictureShown = false;
+    m_background = bFlag ? m_pressedBackground : m_normalBackground;
     update();
 }
 
@@ -174,21 +180,23 @@ void MyQButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRect area = rect();
+    const QPixmap &picture = shownPicture();
 
-    if (m_picture.isNull()) {
+    if (picture.isNull()) {
         StyledPaint::drawRoundedBackground(painter, area, m_background, 4);
     } else if (stretchImage) {
-        painter.drawPixmap(area.topLeft(), m_pictureCopy.at(m_picture, area.size(), Qt::SmoothTransformation));
+        painter.drawPixmap(area.topLeft(), m_pictureCopy.at(picture, area.size(), Qt::SmoothTransformation));
     } else {
-        // Fitted inside the button with its aspect kept, centred on the free axis.
-        const QSize fitted = m_picture.size().scaled(area.size(), Qt::KeepAspectRatio);
+        // Fitted inside the button with its aspect kept (as it was decoded), centred on the
+        // free axis.
+        const QSize fitted = picture.size();
         painter.drawPixmap((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2,
-                           m_pictureCopy.at(m_picture, fitted));
+                           m_pictureCopy.at(picture, fitted));
     }
 
     if (m_text.isEmpty())
         return;
-    const QColor ink = StyledPaint::textColor(m_textColor, *this, m_picture.isNull() ? m_background : QString());
+    const QColor ink = StyledPaint::textColor(m_textColor, *this, picture.isNull() ? m_background : QString());
     if (m_vertical) {
         const QString column = m_text.split(QString(), Qt::KeepEmptyParts).join(QLatin1Char('\n'));
         StyledPaint::drawCentredText(painter, area, column, ink, m_fontSize, m_bold, Qt::TextWordWrap);

@@ -5,13 +5,15 @@
 #include <QString>
 
 #include "widgets/scaledpicture.h"
+#include "widgets/sharedpicture.h"
 
 // The push button of every panel page: draws itself completely (a rounded background in
 // a colour or a picture, and centred text, on one line or one character per line) and
 // has three looks, normal, pressed and selected. While the press look is on, the mouse
 // holding the button shows the pressed look; buttons of a selection group or that lock
-// by themselves leave the look to their page.
-class MyQButton : public QPushButton
+// by themselves leave the look to their page. Its pictures are shared decodes at its size,
+// kept for every look, so a press, a release, a selection or a hover decodes nothing.
+class MyQButton : public QPushButton, public PictureHolder
 {
     Q_OBJECT
 public:
@@ -51,8 +53,12 @@ public:
     QString pressedTextColor() const { return m_pressedTextColor; }
     QString normalBackground() const { return m_normalBackground; }
     QString pressedBackground() const { return m_pressedBackground; }
-    QString normalPicturePath() const { return m_normalPicturePath; }
-    QString pressedPicturePath() const { return m_pressedPicturePath; }
+    QString normalPicturePath() const { return m_normalLook.path(); }
+    QString pressedPicturePath() const { return m_pressedLook.path(); }
+    // The picture shown now at the button's size (null when it shows none).
+    const QPixmap &shownPicture();
+    // Both looks at the button's size.
+    void preparePictures() override;
     int direction() const { return m_vertical; }
 
     // True: the picture fills the button; false: it keeps its aspect ratio, centred.
@@ -76,19 +82,18 @@ protected:
 
 private:
     void connectPressLook(bool on);
-    void showLook(const QString &textColor, const QString &picturePath, const QString &background,
-                  const QString &text);
+    void showLook(const QString &textColor, bool pressedPicture, const QString &background, const QString &text);
+    Qt::AspectRatioMode pictureFit() const { return stretchImage ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio; }
 
     bool m_pressGuard = false;
     bool m_releaseGuard = false;
-    QPixmap m_picture;
+    PictureLook m_normalLook;
+    PictureLook m_pressedLook;
+    bool m_pressedPictureShown = false;
     ScaledPicture m_pictureCopy;
     QString m_background = QStringLiteral("#ffffff");
     QString m_normalBackground = QStringLiteral("#ffffff");
     QString m_pressedBackground = QStringLiteral("#ecf5ff");
-    QString m_normalPicturePath;
-    QString m_pressedPicturePath;
-    QString m_hoverPicturePath;
     bool m_hoverLook = false;
     int m_pressEnable = 1;
     int m_groupId = 0;

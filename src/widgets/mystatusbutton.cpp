@@ -31,8 +31,14 @@ void MyStatusButton::setBkStyle(const QString &onColor, const QString &offColor,
 {
     m_onBackground = onColor;
     m_offBackground = offColor;
-    m_onPicturePath = onImage;
-    m_offPicturePath = offImage;
+    m_onLook.setPath(onImage);
+    m_offLook.setPath(offImage);
+}
+
+void MyStatusButton::preparePictures()
+{
+    m_onLook.at(size());
+    m_offLook.at(size());
 }
 
 void MyStatusButton::setOnTextStyle(const QString &text, int fontSize, int bold, const QString &color)
@@ -65,7 +71,7 @@ void MyStatusButton::applyLook()
     m_text = on ? m_onText : m_offText;
     m_bold = on ? m_onBold : m_offBold;
     m_fontSize = on ? m_onFontSize : m_offFontSize;
-    m_picture = StyledPaint::loadPicture(on ? m_onPicturePath : m_offPicturePath);
+    m_lookApplied = true;
     update();
 }
 
@@ -81,12 +87,14 @@ void MyStatusButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (m_picture.isNull())
+    static const QPixmap none;
+    const QPixmap &picture = !m_lookApplied ? none : (m_status != 0 ? m_onLook : m_offLook).at(size());
+    if (picture.isNull())
         StyledPaint::drawRoundedBackground(painter, rect(), m_background, m_radius);
     else
-        painter.drawPixmap(0, 0, m_pictureCopy.at(m_picture, size(), Qt::SmoothTransformation));
+        painter.drawPixmap(0, 0, m_pictureCopy.at(picture, size(), Qt::SmoothTransformation));
     if (!m_text.isEmpty())
         StyledPaint::drawCentredText(painter, rect(), m_text,
-                                     StyledPaint::textColor(m_textColor, *this, m_picture.isNull() ? m_background : QString()),
+                                     StyledPaint::textColor(m_textColor, *this, picture.isNull() ? m_background : QString()),
                                      m_fontSize, m_bold, Qt::TextSingleLine);
 }

@@ -5,11 +5,13 @@
 #include <QString>
 
 #include "widgets/scaledpicture.h"
+#include "widgets/sharedpicture.h"
 
 // A push button with two fully styled states, status 1 ("on") and status 0 ("off"),
 // that toggles on every click and reports the new status. Draws like MyQButton: a
-// rounded background or a picture, and one line of centred text.
-class MyStatusButton : public QPushButton
+// rounded background or a picture, and one line of centred text. Both states' pictures
+// are shared decodes at its size, kept, so a click decodes nothing.
+class MyStatusButton : public QPushButton, public PictureHolder
 {
     Q_OBJECT
 public:
@@ -29,6 +31,8 @@ public:
     int status() const { return m_status; }
     // The text of the look shown now.
     QString shownText() const { return m_text; }
+    // Both states' pictures at the button's size.
+    void preparePictures() override;
 
 signals:
     void signalStatusChange(int status);
@@ -43,9 +47,9 @@ private:
     void applyLook();
 
     QString m_onBackground = QStringLiteral("#ffffff");
-    QString m_onPicturePath;
+    PictureLook m_onLook;
     QString m_offBackground = QStringLiteral("#ecf5ff");
-    QString m_offPicturePath;
+    PictureLook m_offLook;
     int m_onFontSize;
     int m_onBold = 0;
     QString m_onTextColor = QStringLiteral("#606266");
@@ -54,7 +58,7 @@ private:
     int m_offBold = 0;
     QString m_offTextColor = QStringLiteral("#409eff");
     QString m_offText;
-    QPixmap m_picture;
+    bool m_lookApplied = false;
     ScaledPicture m_pictureCopy;
     QString m_background = QStringLiteral("#ffffff");
     QString m_textColor;

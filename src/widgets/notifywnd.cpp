@@ -1,6 +1,6 @@
 #include "widgets/notifywnd.h"
 
-#include "base/picturecheck.h"
+#include "widgets/sharedpicture.h"
 #include "widgets/notifymanager.h"
 
 #include <QFrame>
@@ -29,10 +29,11 @@ QPixmap iconPixmap(const QVariant &icon, const QString &fallback)
         pixmap = icon.value<QPixmap>();
     else if (icon.userType() == QMetaType::QImage)
         pixmap = QPixmap::fromImage(icon.value<QImage>());
-    else if (icon.userType() == QMetaType::QString)
-        pixmap = checkedPixmap(icon.toString());
     else
-        pixmap = checkedPixmap(fallback);
+        // A file is decoded at the icon's size, once for every toast that shows it.
+        return SharedPicture::of(icon.userType() == QMetaType::QString ? icon.toString() : fallback, QSize(32, 32),
+                                 Qt::KeepAspectRatio)
+            .pixmap();
     if (pixmap.isNull())
         return pixmap;
     return pixmap.scaled(32, 32, Qt::KeepAspectRatio, Qt::FastTransformation);

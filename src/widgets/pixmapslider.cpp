@@ -164,8 +164,29 @@ void PixmapSlider::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     updateParts();
-    painter.drawPixmap(m_grooveRect.topLeft(), m_grooveCopy.at(normalGroovePic, m_grooveRect.size()));
-    painter.drawPixmap(m_fillRect.topLeft(), m_fillCopy.at(activeGroovePic, m_fillRect.size()));
-    const QPixmap &thumb = m_active ? activeThumbPic : normalThumbPic;
+    const QSize groove = m_grooveRect.size();
+    painter.drawPixmap(m_grooveRect.topLeft(), m_grooveCopy.at(m_normalGroove.at(groove), groove));
+    // The fill is the filled groove squeezed into the part the value reaches.
+    painter.drawPixmap(m_fillRect.topLeft(), m_fillCopy.at(m_activeGroove.at(groove), m_fillRect.size()));
+    const QPixmap &thumb = (m_active ? m_activeThumb : m_normalThumb).at(m_thumbRect.size());
     painter.drawPixmap(m_thumbRect.topLeft(), m_thumbCopy.at(thumb, m_thumbRect.size()));
+}
+
+void PixmapSlider::setPictures(const QString &normalGroove, const QString &activeGroove, const QString &normalThumb,
+                               const QString &activeThumb)
+{
+    m_normalGroove.setPath(normalGroove);
+    m_activeGroove.setPath(activeGroove);
+    m_normalThumb.setPath(normalThumb);
+    m_activeThumb.setPath(activeThumb);
+    update();
+}
+
+void PixmapSlider::preparePictures()
+{
+    updateParts();
+    m_normalGroove.at(m_grooveRect.size());
+    m_activeGroove.at(m_grooveRect.size());
+    m_normalThumb.at(m_thumbRect.size());
+    m_activeThumb.at(m_thumbRect.size());
 }

@@ -5,12 +5,14 @@
 #include <QWidget>
 
 #include "widgets/scaledpicture.h"
+#include "widgets/sharedpicture.h"
 
 // A slider drawn entirely from four pictures (groove, filled groove, thumb, pressed
 // thumb) in one of four orientations: 0 horizontal with the minimum at the left,
 // 1 vertical with the minimum at the top, 2 horizontal with the minimum at the right,
-// 3 vertical with the minimum at the bottom.
-class PixmapSlider : public QWidget
+// 3 vertical with the minimum at the bottom. Each picture is a shared decode at the size
+// it is drawn: the grooves at the groove's, the thumbs at the thumb's.
+class PixmapSlider : public QWidget, public PictureHolder
 {
     Q_OBJECT
 public:
@@ -29,10 +31,17 @@ public:
     int grooveMarginTop = 0;
     int grooveMarginRight = 0;
     int grooveMarginBottom = 0;
-    QPixmap normalGroovePic;
-    QPixmap activeGroovePic;
-    QPixmap normalThumbPic;
-    QPixmap activeThumbPic;
+
+    // The files of the groove, the filled groove, the thumb and the pressed thumb.
+    void setPictures(const QString &normalGroove, const QString &activeGroove, const QString &normalThumb,
+                     const QString &activeThumb);
+    // Each picture at the size it was last prepared or drawn at (null when there is none).
+    const QPixmap &normalGroovePicture() const { return m_normalGroove.held(); }
+    const QPixmap &activeGroovePicture() const { return m_activeGroove.held(); }
+    const QPixmap &normalThumbPicture() const { return m_normalThumb.held(); }
+    const QPixmap &activeThumbPicture() const { return m_activeThumb.held(); }
+    // All four at the sizes the slider draws them now.
+    void preparePictures() override;
 
     int value() const { return m_value; }
     // Limits value to the maximum, then raises it to the minimum (the minimum wins when
@@ -90,6 +99,10 @@ private:
     QRect m_fillRect;
     QRect m_pressRect;
     QRect m_thumbRect;
+    PictureLook m_normalGroove;
+    PictureLook m_activeGroove;
+    PictureLook m_normalThumb;
+    PictureLook m_activeThumb;
     ScaledPicture m_grooveCopy;
     ScaledPicture m_fillCopy;
     ScaledPicture m_thumbCopy;

@@ -1,7 +1,6 @@
 #include "widgets/styledpaint.h"
 
 #include "base/colorcontrast.h"
-#include "base/picturecheck.h"
 #include "core/globaldata.h"
 
 #include <QApplication>
@@ -13,11 +12,6 @@ namespace StyledPaint {
 QColor colorOf(const QString &name)
 {
     return QColor(name.isEmpty() ? QStringLiteral("#00ffffff") : name);
-}
-
-QPixmap loadPicture(const QString &path)
-{
-    return checkedPixmap(path);
 }
 
 void drawRoundedBackground(QPainter &painter, const QRect &rect, const QString &colorName, int radius)

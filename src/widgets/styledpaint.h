@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QFont>
-#include <QPixmap>
 #include <QString>
 
 class QColor;
@@ -15,9 +14,6 @@ namespace StyledPaint {
 
 // The colour of a colour name; an empty name gives fully transparent white.
 QColor colorOf(const QString &name);
-
-// A picture from a file or resource path; null when the path is empty or unreadable.
-QPixmap loadPicture(const QString &path);
 
 // Fills rect with a rounded rectangle of both radii `radius` pixels, without a pen.
 void drawRoundedBackground(QPainter &painter, const QRect &rect, const QString &colorName, int radius);

@@ -7,13 +7,16 @@
 #include "logcapture.h"
 #include "lyingpicture.h"
 #include "picturewriters.h"
+#include "readbytes.h"
 #include "residentsize.h"
 #include "testfiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -48,18 +51,6 @@ QImage flatPicture(const QSize &size)
 QByteArray restartsInScans(int scans)
 {
     return jpegScansRepeated(libjpegPicture(noisePicture(QSize(64, 64)), JpegCoding::Progressive, 1), scans);
-}
-
-// Bytes the process has read from files and sockets so far.
-qint64 bytesReadSoFar()
-{
-    QFile io("/proc/self/io");
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
 }
 
 // Bytes inserted right after the JPEG's start marker.
@@ -161,6 +152,47 @@ void TestPictureCheck::kinds_data()
     QTest::newRow("xpm named .png") << encodedPicture(QSize(16, 16), "xpm") << "x.png" << QSize() << kind << false
                                     << true;
     QTest::newRow("text") << QByteArray("not a picture") << "t.jpg" << QSize() << kind << false << false;
+
+    // The image data hold what the header's rows take and no more: libpng inflates all
+    // that follows the last row, however long. Each true PNG beside its twin whose stream
+    // runs one byte, or 2 GB (2 MB of file), past its rows; depths and interlacing as
+    // libpng writes them, so every row's bytes are counted as the decoder counts them.
+    const QByteArray png = encodedPicture(QSize(16, 16), "png");
+    const QString past = "its image data inflate past the %1 bytes its rows take";
+    QTest::newRow("png, its rows deflated again") << pngWithDataPastRows(png, 0) << "d.png" << QSize(16, 16) << ""
+                                                  << false << true;
+    QTest::newRow("png whose image data run one byte past its rows")
+        << pngWithDataPastRows(png, 1) << "d.png" << QSize() << past.arg(16 * (1 + 16 * 3)) << true << true;
+    QTest::newRow("png whose image data run 2 GB past its rows")
+        << pngWithDataPastRows(png, qint64(2) << 30) << "d.png" << QSize() << past.arg(16 * (1 + 16 * 3)) << true
+        << true;
+    struct Depth
+    {
+        const char *name;
+        PngColour colourType;
+        int bitDepth;
+        int rowBytes; // of 37 x 11: a filter byte and the pixels' bytes, rounded up, a row
+        int interlacedRowBytes; // the same for every row of the seven passes that hold pixels
+    };
+    const Depth depths[] = {
+        {"1-bit palette", PngColour::Palette, 1, 66, 86},
+        {"2-bit grey", PngColour::Grey, 2, 121, 137},
+        {"4-bit palette", PngColour::Palette, 4, 220, 233},
+        {"8-bit grey and alpha", PngColour::GreyAlpha, 8, 825, 836},
+        {"16-bit rgba", PngColour::Rgba, 16, 3267, 3278},
+    };
+    for (const Depth &depth : depths) {
+        for (const bool interlaced : {false, true}) {
+            const QByteArray written = libpngPicture(37, 11, depth.colourType, depth.bitDepth, interlaced);
+            const QString name = QString::fromLatin1(depth.name) + (interlaced ? ", interlaced" : "");
+            QTest::addRow("%s png", qPrintable(name)) << written << "l.png" << QSize(37, 11) << "" << false << true;
+            QTest::addRow("%s png, one byte past its rows", qPrintable(name))
+                << pngWithDataPastRows(written, 1) << "l.png" << QSize()
+                << past.arg(interlaced ? depth.interlacedRowBytes : depth.rowBytes) << true << true;
+        }
+    }
+    QTest::newRow("png carrying a private chunk of 1 MiB") << pngWithPrivateChunk(png, 1 << 20) << "c.png"
+                                                           << QSize(16, 16) << "" << false << true;
 }
 
 void TestPictureCheck::kinds()
@@ -205,7 +237,10 @@ void TestPictureCheck::kinds()
     if (shown.isValid()) {
         QCOMPARE(picture.size(), shown);
         QCOMPARE(decoded.size(), shown);
-        QVERIFY(near(picture.pixelColor(shown.width() / 2, shown.height() / 2), pictureColour()));
+        // The pixels Qt's own reader decodes from the file (the flat colour of the true
+        // pictures made here; libpng's rows of 0x55 in its own colour types).
+        const QPoint centre(shown.width() / 2, shown.height() / 2);
+        QCOMPARE(picture.pixelColor(centre), QImage(path).pixelColor(centre));
         QCOMPARE(file.decode().size(), shown);
     } else {
         QVERIFY(file.decode().isNull());
@@ -375,34 +410,62 @@ void TestPictureCheck::decoderBytes()
              1);
 }
 
-// A large file is judged on its opening bytes: one of another kind, or whose header is past
-// the limits, is refused having read a few kilobytes of its 200 MB (its tail is a hole, so
-// reading it would cost time, not disk). One refused for what only its whole length shows
-// is read once, and not again until it changes. The control row, a true picture of that
-// length, is read whole: the probe sees reads.
+// A large file is judged on its opening bytes: one of another kind, whose header is past
+// the limits, or longer than its header's pixels can need (a true 16 x 16 picture carrying a
+// private chunk or a tail of 250 MB) is refused having read a few kilobytes (its hole costs
+// reading time, not disk). One refused for what only its whole length shows is read once,
+// and not again until it changes. The control row, a picture whose header claims enough
+// pixels for its length, is read whole: the probe sees reads.
 void TestPictureCheck::headerJudgedBeforeTheRest_data()
 {
     QTest::addColumn<QByteArray>("opening");
     QTest::addColumn<qint64>("length");
+    QTest::addColumn<QByteArray>("tail"); // written at the file's end, after the hole
     QTest::addColumn<QString>("line"); // empty: shown
     QTest::addColumn<bool>("readWholeOnce");
     const qint64 large = 200 * 1024 * 1024;
-    QTest::newRow("junk") << QByteArray("not a picture at all") << large << "it holds no PNG, JPEG or BMP picture"
-                          << false;
-    QTest::newRow("16-bit png of 8192 x 8192") << zeroPng(8192, 8192, 16) << large << "decoding its" << false;
-    QTest::newRow("lying jpeg") << jpegClaiming(30000, 30000) << large << "its header claims" << false;
+    QTest::newRow("junk") << QByteArray("not a picture at all") << large << QByteArray()
+                          << "it holds no PNG, JPEG or BMP picture" << false;
+    QTest::newRow("16-bit png of 8192 x 8192") << zeroPng(8192, 8192, 16) << large << QByteArray() << "decoding its"
+                                               << false;
+    QTest::newRow("lying jpeg") << jpegClaiming(30000, 30000) << large << QByteArray() << "its header claims" << false;
     QTest::newRow("progressive jpeg of 8192 x 8192")
-        << jpegFramed(encodedPicture(QSize(16, 16), "jpeg", true), 8192, 8192) << large << "decoding its" << false;
-    QTest::newRow("jpeg of 2,000 scans") << jpegWithScans(QSize(64, 64), 2000) << qint64(64 * 1024 * 1024)
-                                         << "its JPEG data holds 2000 scans" << true;
-    QTest::newRow("control: a true jpeg") << encodedPicture(QSize(16, 16), "jpeg") << qint64(64 * 1024 * 1024) << ""
-                                          << true;
+        << jpegFramed(encodedPicture(QSize(16, 16), "jpeg", true), 8192, 8192) << large << QByteArray()
+        << "decoding its" << false;
+    // The chunk's length names the hole; its CRC and the picture's image data follow it.
+    const QByteArray png = encodedPicture(QSize(16, 16), "png");
+    const qint64 chunkBytes = 250 * 1024 * 1024;
+    QByteArray chunkHeader(4, '\0');
+    qToBigEndian<quint32>(quint32(chunkBytes), chunkHeader.data());
+    const QString longer = "the file holds %1 bytes, more than the %2 its 16 x 16 pixels can need";
+    const qint64 pngLength = png.size() + 12 + chunkBytes;
+    const qint64 pngRows = 16 * (1 + 16 * 3);
+    QTest::newRow("16 x 16 png carrying a private chunk of 250 MB")
+        << png.left(33) + chunkHeader + "prVt" << pngLength << QByteArray(4, '\0') + png.mid(33)
+        << longer.arg(pngLength).arg(pngRows + pngRows / 8 + 64 * 1024 + PictureContent::kMaxMetadataBytes) << false;
+    const qint64 jpegSamples = 16 * 16 + 2 * 8 * 8; // 4:2:0
+    QTest::newRow("16 x 16 jpeg followed by 250 MB")
+        << encodedPicture(QSize(16, 16), "jpeg") << chunkBytes << QByteArray()
+        << longer.arg(chunkBytes).arg(4 * jpegSamples + jpegSamples / 2 + 64 * 1024 + PictureContent::kMaxMetadataBytes)
+        << false;
+    QTest::newRow("16 x 16 bmp followed by 250 MB")
+        << encodedPicture(QSize(16, 16), "bmp") << chunkBytes << QByteArray()
+        << longer.arg(chunkBytes).arg(16 * 16 * 3 + 2 + (16 * 16 * 3 + 2) / 8 + 64 * 1024 + PictureContent::kMaxMetadataBytes)
+        << false;
+    // Headers of 4096 x 4096 pixels, whose coded data may take 64 MB: read whole.
+    QTest::newRow("jpeg of 2,000 scans")
+        << jpegFramed(jpegWithScans(QSize(64, 64), 2000), 4096, 4096) << qint64(64 * 1024 * 1024) << QByteArray()
+        << "its JPEG data holds 2000 scans" << true;
+    QTest::newRow("control: a jpeg of 4096 x 4096")
+        << jpegFramed(encodedPicture(QSize(16, 16), "jpeg"), 4096, 4096) << qint64(64 * 1024 * 1024) << QByteArray()
+        << "" << true;
 }
 
 void TestPictureCheck::headerJudgedBeforeTheRest()
 {
     QFETCH(QByteArray, opening);
     QFETCH(qint64, length);
+    QFETCH(QByteArray, tail);
     QFETCH(QString, line);
     QFETCH(bool, readWholeOnce);
     if (bytesReadSoFar() < 0)
@@ -410,7 +473,13 @@ void TestPictureCheck::headerJudgedBeforeTheRest()
     const QString path = m_dir.filePath("large.pic");
     QVERIFY(!opening.isEmpty());
     QVERIFY(writeFile(path, opening));
-    QVERIFY(QFile::resize(path, length));
+    QVERIFY(QFile::resize(path, length - tail.size()));
+    if (!tail.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write(tail), qint64(tail.size()));
+    }
+    QCOMPARE(QFileInfo(path).size(), length);
     const qint64 few = 4 * 1024 * 1024;
     const auto ask = [&](int *lines) {
         LogCapture log;

@@ -377,6 +377,57 @@ void TestStyleSheet::sizes_data()
     QTest::newRow("border, colour digits") << QByteArray("border: 1px solid #990000;") << true << false;
     QTest::newRow("colours and weights") << QByteArray("color: rgb(255, 250, 240); font-weight: 900;") << true
                                          << false;
+    // Every unit Qt reads: a percentage is pixels to it, a quoted number and "inf" too; a
+    // width in points is no length at all.
+    QTest::newRow("percent") << QByteArray("min-width: 16000%;") << false << true;
+    QTest::newRow("percent, small") << QByteArray("min-width: 50%;") << true << false;
+    QTest::newRow("a quoted number") << QByteArray("min-width: \"16000\";") << false << true;
+    QTest::newRow("inf") << QByteArray("min-height: inf;") << false << true;
+    QTest::newRow("exponent as a unit") << QByteArray("min-height: 1e4;") << false << true;
+    QTest::newRow("a width in points, which Qt reads as none") << QByteArray("min-width: 16000pt;") << true << false;
+    QTest::newRow("padding in percent") << QByteArray("padding: 0 16000%;") << false << true;
+
+    // What one widget adds up in each direction: its content size, then padding, border
+    // and margin of both edges, each within the screen. Rows at the screen's side and one
+    // pixel past it, across and down, so bounds taken the wrong way round fail a row.
+    const QSize screen = screenSize();
+    // content + 2 x (padding a tenth of the total + border 20 + margin 30); the padding
+    // down in percent, which Qt reads as pixels.
+    const auto addingUpTo = [](int total, bool across) {
+        const int padding = total / 10;
+        const QString edges = across ? QStringLiteral("0 %1") : QStringLiteral("%1 0");
+        return QStringLiteral("min-%1: %2px; padding: %3; border: 20px solid red; margin: %4;")
+            .arg(across ? "width" : "height")
+            .arg(total - 2 * (padding + 20 + 30))
+            .arg(edges.arg(QString::number(padding) + (across ? "px" : "%")))
+            .arg(edges.arg("30px"))
+            .toLatin1();
+    };
+    const auto across = [&](int total) { return addingUpTo(total, true); };
+    const auto down = [&](int total) { return addingUpTo(total, false); };
+    QTest::newRow("adds up across to the screen's width") << across(screen.width()) << true << false;
+    QTest::newRow("adds up across to one pixel past it") << across(screen.width() + 1) << false << true;
+    QTest::newRow("adds up down to the screen's height") << down(screen.height()) << true << false;
+    QTest::newRow("adds up down to one pixel past it") << down(screen.height() + 1) << false << true;
+    QTest::newRow("min-width of the screen's width")
+        << QStringLiteral("min-width: %1px;").arg(screen.width()).toLatin1() << true << false;
+    QTest::newRow("min-height of the screen's height")
+        << QStringLiteral("min-height: %1px;").arg(screen.height()).toLatin1() << true << false;
+    QTest::newRow("min-height one past the screen's height")
+        << QStringLiteral("min-height: %1px;").arg(screen.height() + 1).toLatin1() << false << true;
+    // A screen's minimum size, then padding, border and margin of a third of it each.
+    QTest::newRow("each within the screen, together past it")
+        << QStringLiteral("min-width: %1px; padding-left: %2px; border-right: %2px solid; margin-left: %2px;")
+               .arg(screen.width())
+               .arg(screen.width() / 3)
+               .toLatin1()
+        << false << true;
+    // Rules that style one widget add up as one: Qt merges them.
+    QTest::newRow("two rules of one widget")
+        << QStringLiteral("min-width: %1px } QLabel#probe, QTabBar#probe::tab { padding-right: %1px;")
+               .arg(screen.width() / 2 + 1)
+               .toLatin1()
+        << false << true;
 }
 
 void TestStyleSheet::sizes()

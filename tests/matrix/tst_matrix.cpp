@@ -752,18 +752,20 @@ void TestMatrix::backgroundOnlyForTheCurrentOutput()
     m.setMatrixInfo(matrixRow());
     const QString longPath = QString(140, QLatin1Char('p'));
     m.onSetBackground(0, kMatrixId, addr(42), longPath, "bk/one.png"); // not current
-    QVERIFY(m.cells[1]->bgImage.isNull());
+    // Each asked for at the picture's own size: the canvases are not laid out here.
+    const QSize own(32, 18);
+    QVERIFY(m.cells[1]->bgPicture.at(own).isNull());
     m.onSetBackground(0, 99, addr(41), longPath, "bk/one.png"); // other matrix
-    QVERIFY(m.cells[0]->bgImage.isNull());
+    QVERIFY(m.cells[0]->bgPicture.at(own).isNull());
     m.onSetBackground(0, kMatrixId, addr(41), longPath, "bk/one.png");
-    QCOMPARE(m.cells[0]->bgImage.size(), QSize(32, 18));
+    QCOMPARE(m.cells[0]->bgPicture.at(own).toImage().pixelColor(16, 9), QColor(Qt::red));
     QCOMPARE(QString::fromUtf8(m.cells[0]->outputInfo.pic_path), QString(127, QLatin1Char('p')));
     // A name leading out of the user folder loads nothing.
     m.onSetBackground(0, kMatrixId, addr(41), "x", "../outside.png");
-    QVERIFY(m.cells[0]->bgImage.isNull());
+    QVERIFY(m.cells[0]->bgPicture.at(own).isNull());
     m.onSetBackground(0, kMatrixId, addr(41), "x", "bk/one.png");
     m.onClearBackground(0, kMatrixId, addr(41));
-    QVERIFY(m.cells[0]->bgImage.isNull());
+    QVERIFY(m.cells[0]->bgPicture.at(own).isNull());
     QCOMPARE(m.cells[0]->outputInfo.pic_path[0], '\0');
 }
 

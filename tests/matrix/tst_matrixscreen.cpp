@@ -879,7 +879,7 @@ void TestMatrixScreen::backgroundPicture()
     showCanvas(canvas, addOutput(41, 53, 1920, 1080, true, 1, name.toUtf8().constData()));
     canvas.resize(400, 200);
     canvas.resize(480, 270);
-    QCOMPARE(!canvas.bgImage.isNull(), drawn);
+    QCOMPARE(!canvas.backgroundPicture().isNull(), drawn);
     QCOMPARE(log.count("background picture refused"), drawn ? 0 : 1);
     const QColor centre = canvas.grab().toImage().pixelColor(100, 60);
     QCOMPARE(centre.red() > 200 && centre.green() < 60, drawn);

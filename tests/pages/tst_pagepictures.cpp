@@ -11,10 +11,13 @@
 #include "wall/canvashelpers.h"
 #include "widgets/audiovolume.h"
 #include "widgets/imglabel.h"
+#include "widgets/myqbutton.h"
+#include "widgets/sharedpicture.h"
 
 #include "logcapture.h"
 #include "lyingpicture.h"
 #include "picturewriters.h"
+#include "readbytes.h"
 #include "residentsize.h"
 #include "testenv.h"
 #include "testfiles.h"
@@ -27,6 +30,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -62,6 +66,16 @@ QString pageWith(const TestEnv &env, const QByteArray &elements)
 {
     const QString file = env.path("p/page.json");
     return writeFile(file, "{\"Control\":[" + elements + "]}") ? file : QString();
+}
+
+// A JPEG told apart from others by a comment segment holding seed.
+QByteArray afterStartSegment(const QByteArray &jpeg, int seed)
+{
+    const QByteArray note = QByteArray::number(seed);
+    QByteArray segment("\xFF\xFE", 2);
+    segment += char((note.size() + 2) >> 8);
+    segment += char((note.size() + 2) & 0xFF);
+    return jpeg.left(2) + segment + note + jpeg.mid(2);
 }
 
 QColor centreOf(QWidget *widget)
@@ -145,7 +159,7 @@ Shown slider(const TestEnv &env, const QString &name)
                        R"("normal_groove_pic":")" + name.toUtf8() + "\"}",
                        38, [](QWidget *w) {
                            auto *volume = qobject_cast<AudioVolume *>(w);
-                           return Shown{volume && !volume->normalGroovePic.isNull(), QColor()};
+                           return Shown{volume && !volume->normalGroovePicture().isNull(), QColor()};
                        });
 }
 
@@ -156,8 +170,9 @@ Shown storedBackground(const TestEnv &env, const QString &name)
     const QString bk = GlobalData::instance()->userDir() + "/bk";
     if (!QDir().mkpath(bk) || !QFile::copy(env.path("p/" + name), bk + '/' + name))
         return Shown();
-    QImage picture;
-    const bool named = CanvasHelpers::loadUserPicture("bk/" + name, "wall 1", &picture, nullptr);
+    QString path;
+    const bool named = CanvasHelpers::resolveUserPicture("bk/" + name, "wall 1", &path);
+    const QImage picture = SharedPicture::of(path, QSize(16, 16)).pixmap().toImage();
     QFile::remove(bk + '/' + name);
     return {named && !picture.isNull(), picture.isNull() ? QColor() : picture.pixelColor(8, 8)};
 }
@@ -227,6 +242,11 @@ private slots:
     void places();
     void refusalLoggedOncePerFile();
     void styleSheetKeepsResourcesAndDropsOthers();
+    void oneDecodePerFileAndSize_data();
+    void oneDecodePerFileAndSize();
+    void buttonsKeepTheirLooks();
+    void pageSetPicturesBounded_data();
+    void pageSetPicturesBounded();
 
 private:
     QScopedPointer<TestEnv> m_env;
@@ -418,6 +438,201 @@ void TestPagePictures::styleSheetKeepsResourcesAndDropsOthers()
     QCOMPARE(QImage(copy).size(), QSize(16, 16));
     QCOMPARE(log.count("style sheet picture not shown, its header claims 30000 x 30000 pixels: p/big.jpg"), 1);
     QCOMPARE(QDir(own.path()).entryList(QDir::Files), QStringList{"sheet_picture_0.png"});
+}
+
+namespace {
+
+// A page of count image labels of size, the n-th naming names[n % names.size()].
+QByteArray imageLabels(int count, const QSize &size, const QStringList &names)
+{
+    QByteArray elements = R"({"type":"Page","w":800,"h":576,"normalBkColor":"#000000"})";
+    for (int i = 0; i < count; ++i)
+        elements += QStringLiteral(R"(,{"type":"ImageLabel","name":"i%1","x":%2,"y":%3,"w":%4,"h":%5,)"
+                                   R"("normal_image_path":"%6"})")
+                        .arg(i)
+                        .arg(i % 8 * 2)
+                        .arg(i / 8 * 2)
+                        .arg(size.width())
+                        .arg(size.height())
+                        .arg(names[i % names.size()])
+                        .toUtf8();
+    return elements;
+}
+
+QList<ImgLabel *> labelsOf(QWidget *page)
+{
+    return page->findChildren<ImgLabel *>();
+}
+
+// A PNG of 16 x 16 pixels of one colour, its bytes told apart by seed.
+QByteArray smallPng(int seed)
+{
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(QColor(seed % 256, (seed / 256) % 256, 77));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+// Eight image labels naming one file share one decode, made at their size: one 8192 x 8192
+// PNG of 260 kB costs what a 16 x 16 one costs beside it in the same run (a decode each
+// would hold 2 GB; one decode at its own size 256 MB).
+void TestPagePictures::oneDecodePerFileAndSize_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("8-bit png of 8192 x 8192") << zeroPng(8192, 8192, 8);
+    QTest::newRow("jpeg of 8192 x 8192") << jpegFramed(encodedPicture(QSize(16, 16), "jpeg"), 8192, 8192);
+}
+
+void TestPagePictures::oneDecodePerFileAndSize()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(writeFile(m_env->path("p/large.pic"), bytes));
+    QVERIFY(writeFile(m_env->path("p/twin.png"), smallPng(1)));
+    const QSize shown(40, 30);
+    const auto build = [&](const QString &name, qint64 *grownKb, int *decodes) {
+        const int before = PictureBudget::decodes();
+        const qint64 resident = residentKb();
+        const bool peak = resetPeakResident();
+        auto page = std::make_unique<PageWidget>(1, 0, pageWith(*m_env, imageLabels(8, shown, {name})));
+        *grownKb = peak && resident >= 0 ? peakResidentKb() - resident : -1;
+        *decodes = PictureBudget::decodes() - before;
+        return page;
+    };
+    qint64 twinKb = 0;
+    qint64 largeKb = 0;
+    int twinDecodes = 0;
+    int largeDecodes = 0;
+    {
+        const auto twin = build("twin.png", &twinKb, &twinDecodes);
+    }
+    const auto page = build("large.pic", &largeKb, &largeDecodes);
+    qInfo("%s: peak %+lld kB, %d decodes; 16 x 16 twin: peak %+lld kB, %d decodes", QTest::currentDataTag(), largeKb,
+          largeDecodes, twinKb, twinDecodes);
+    QCOMPARE(twinDecodes, 1);
+    QCOMPARE(largeDecodes, 1);
+    const QList<ImgLabel *> labels = labelsOf(page.get());
+    QCOMPARE(labels.size(), 8);
+    for (ImgLabel *label : labels) {
+        QCOMPARE(label->picture().size(), shown);
+        QCOMPARE(label->picture().cacheKey(), labels.first()->picture().cacheKey());
+    }
+    if (kResidentSizeMeaningful && largeKb >= 0 && twinKb >= 0)
+        QVERIFY2(largeKb <= twinKb + 32 * 1024, qPrintable(QString("large %1 kB, twin %2 kB").arg(largeKb).arg(twinKb)));
+}
+
+// A button's looks are decoded when its page is built and kept: pressing, releasing,
+// selecting and hovering it reads no file and decodes nothing, and shows each look.
+void TestPagePictures::buttonsKeepTheirLooks()
+{
+    if (bytesReadSoFar() < 0)
+        QSKIP("/proc/self/io is not readable here");
+    // Pictures of 1 MB or more each, so one read at a press shows.
+    const QByteArray normal = pngWithPrivateChunk(encodedPicture(QSize(64, 32), "png"), 1 << 20);
+    QImage pressedPicture(64, 32, QImage::Format_RGB32);
+    pressedPicture.fill(QColor(200, 40, 40));
+    QByteArray pressed;
+    QBuffer buffer(&pressed);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(pressedPicture.save(&buffer, "PNG"));
+    pressed = pngWithPrivateChunk(pressed, 1 << 20);
+    QVERIFY(writeFile(m_env->path("p/normal.png"), normal));
+    QVERIFY(writeFile(m_env->path("p/pressed.png"), pressed));
+    const int before = PictureBudget::decodes();
+    PageWidget page(1, 0,
+                    pageWith(*m_env, R"({"type":"Page","w":800,"h":576,"normalBkColor":"#000000"},)"
+                                     R"({"type":"CleanButton","name":"b","x":10,"y":10,"w":120,"h":60,)"
+                                     R"("normal_image_path":"normal.png","press_image_path":"pressed.png"})"));
+    QCOMPARE(PictureBudget::decodes() - before, 2);
+    auto *button = qobject_cast<MyQButton *>(page.findControl(14));
+    QVERIFY(button);
+    QVERIFY(near(centreOf(button), kPictureColour));
+
+    const int decoded = PictureBudget::decodes();
+    const qint64 read = bytesReadSoFar();
+    for (int i = 0; i < 10; ++i) {
+        button->onPress();
+        QVERIFY(near(centreOf(button), QColor(200, 40, 40)));
+        button->onRelease();
+        QVERIFY(near(centreOf(button), kPictureColour));
+        button->onSelect(true);
+        button->onSelect(false);
+        QEvent enter(QEvent::HoverEnter);
+        QEvent leave(QEvent::HoverLeave);
+        QCoreApplication::sendEvent(button, &enter);
+        QCoreApplication::sendEvent(button, &leave);
+    }
+    const qint64 readByClicks = bytesReadSoFar() - read;
+    qInfo("10 rounds of press, release, select and hover: %lld bytes read", readByClicks);
+    QCOMPARE(PictureBudget::decodes(), decoded);
+    QVERIFY2(readByClicks < normal.size(), qPrintable(QString::number(readByClicks)));
+}
+
+// The pictures a page set holds at once are bounded as a total: labels of the page's size
+// naming distinct files take at most the budget's bytes, and labels at a small size naming
+// distinct pictures of 8192 x 8192 let their decoders pass over at most its pixels; the
+// rest are left out, with one line. The twins name one file, shared: all shown, no line.
+void TestPagePictures::pageSetPicturesBounded_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("labels");
+    QTest::addColumn<bool>("distinct");
+    QTest::addColumn<bool>("large"); // the files claim 8192 x 8192, else 16 x 16
+    const QSize page(800, 576);
+    // Every label's picture is shown at its size: how many fit.
+    const int fit = int(PictureBudget::maxHeldBytes() / (qint64(page.width()) * page.height() * 4));
+    QTest::newRow("distinct files at the page's size") << page << fit + 4 << true << false;
+    QTest::newRow("twin: one file at the page's size") << page << fit + 4 << false << false;
+    QTest::newRow("distinct large pictures, shown small") << QSize(40, 30) << 4 << true << true;
+    QTest::newRow("twin: one large picture, shown small") << QSize(40, 30) << 4 << false << true;
+}
+
+void TestPagePictures::pageSetPicturesBounded()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, labels);
+    QFETCH(bool, distinct);
+    QFETCH(bool, large);
+    QStringList names;
+    for (int i = 0; i < (distinct ? labels : 1); ++i) {
+        const QString name = QStringLiteral("set_%1_%2.pic").arg(large).arg(i);
+        const QByteArray bytes =
+            large ? jpegFramed(afterStartSegment(encodedPicture(QSize(16, 16), "jpeg"), i), 8192, 8192) : smallPng(i);
+        QVERIFY(writeFile(m_env->path("p/" + name), bytes));
+        names << name;
+    }
+    const qint64 heldBefore = PictureBudget::heldBytes();
+    QCoreApplication::processEvents(); // no line of an earlier test pending
+    LogCapture log;
+    int shown = 0;
+    {
+        PageWidget page(1, 0, pageWith(*m_env, imageLabels(labels, size, names)));
+        for (ImgLabel *label : labelsOf(&page))
+            shown += label->picture().isNull() ? 0 : 1;
+        qInfo("%d of %d labels shown, %lld bytes and %lld decoded pixels held", shown, labels,
+              PictureBudget::heldBytes(), PictureBudget::heldDecodedPixels());
+        QVERIFY(PictureBudget::heldBytes() <= PictureBudget::maxHeldBytes());
+        QVERIFY(PictureBudget::heldDecodedPixels() <= PictureBudget::maxDecodedPixels());
+        if (!distinct) {
+            QCOMPARE(shown, labels);
+        } else {
+            QVERIFY(shown > 0);
+            QVERIFY(shown < labels);
+        }
+        const QString line = "pictures not shown, past the";
+        if (distinct)
+            QTRY_COMPARE(log.count(line), 1);
+        QTest::qWait(0);
+        QCOMPARE(log.count(line), distinct ? 1 : 0);
+        if (distinct)
+            QVERIFY(log.lines().filter(line).first().contains(QStringLiteral(": %1, the first").arg(labels - shown)));
+    }
+    // Let go with the page.
+    QCOMPARE(PictureBudget::heldBytes(), heldBefore);
 }
 
 QTEST_MAIN(TestPagePictures)

@@ -184,8 +184,10 @@ void TestPageWidget::background()
     if (!expected.isEmpty())
         QCOMPARE(pixel(&page, QPoint(5, 5)).name(), expected);
     if (picture && expected.isEmpty()) {
+        // The bundled picture, decoded at the page's size.
         const QImage bg(m_env->path("Resources/data/assets/img/main_bg.jpg"));
-        QCOMPARE(page.backgroundPicture().size(), bg.size());
+        QVERIFY(!bg.isNull());
+        QCOMPARE(page.backgroundPicture().size(), page.size());
     }
 }
 

@@ -114,8 +114,9 @@ void TestViewBuilders::virWall()
     QVERIFY(stack->isVisibleTo(&page));
     const QString picture = QFileInfo(m_env->path("p/wallbg.png")).absoluteFilePath();
     QCOMPARE(stack->backgroundColor, QString("#101318"));
-    QCOMPARE(stack->backgroundImage, picture);
-    QVERIFY(!stack->backgroundPixmap.isNull());
+    QCOMPARE(stack->background.path(), picture);
+    // Decoded at the stack's size while the page was built.
+    QCOMPARE(stack->backgroundPicture().size(), QSize(300, 200));
     QCOMPARE(stack->count(), 0); // pages come from the database, not from the builder
 }
 

@@ -665,7 +665,8 @@ void TestMyWallStackedWidget::background()
     }
     Staged<MyWallStackedWidget> staged(QColor(128, 128, 128), QSize(200, 150), QRect(10, 10, 120, 90));
     staged.widget->setBackground(color, path);
-    QCOMPARE(staged.widget->backgroundPixmap.isNull(), !withPicture);
+    staged.widget->preparePictures();
+    QCOMPARE(staged.widget->backgroundPicture().isNull(), !withPicture);
     QVERIFY(QTest::qWaitForWindowExposed(staged.backdrop.data()));
     const QImage image = staged.grab();
     for (const QPoint &probe : {QPoint(1, 1), QPoint(60, 45), QPoint(118, 88)})

@@ -809,9 +809,10 @@ void TestScreen::backgroundPath()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("background picture refused"));
     Screen screen;
     screen.setWallInfo(wall);
-    QCOMPARE(!screen.bgImage.isNull(), loaded);
+    // Shown at the canvas's size; asked for at the file's own here.
+    QCOMPARE(!screen.bgPicture.at(QSize(8, 8)).isNull(), loaded);
     if (loaded) {
-        QCOMPARE(screen.bgImage.size(), QSize(8, 8));
+        QCOMPARE(screen.bgPicture.at(QSize(8, 8)).toImage().pixelColor(4, 4), QColor(Qt::red));
         QCOMPARE(screen.bgImagePath, userDir + "/pics/bg.png");
     }
     if (refused)

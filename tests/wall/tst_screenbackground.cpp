@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QImageReader>
 #include <QtTest>
 
 #include <cstring>
@@ -236,6 +237,17 @@ void TestScreenBackground::writePictures()
     QVERIFY(writeSolidPicture(userDir() + "/../x.jpg", QSize(4, 4), Qt::red));
 }
 
+namespace {
+
+// The background the canvas shows, by the size of the file it comes from; 0 x 0 when it
+// shows none.
+QSize shownFileSize(Screen &screen)
+{
+    return screen.backgroundPicture().isNull() ? QSize(0, 0) : QImageReader(screen.bgImagePath).size();
+}
+
+} // namespace
+
 void TestScreenBackground::loadWall(Screen &screen, int nodeType)
 {
     WallData wall = wall2x2(kWallId);
@@ -294,14 +306,14 @@ void TestScreenBackground::setBackground()
     Screen screen;
     loadWall(screen, 53);
     emit screen.signalSetBackground(1, kWallId, addr(11), "old.jpg", "bk/old.png");
-    QCOMPARE(screen.bgImage.size(), QSize(4, 4));
+    QCOMPARE(shownFileSize(screen), QSize(4, 4));
 
     const QString picPath = "node/" + QString(200, 'p') + ".jpg";
     if (refused)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("background picture refused"));
     emit screen.signalSetBackground(1, wallId, addr(11), picPath, clientPath);
 
-    QCOMPARE(screen.bgImage.size(), shown);
+    QCOMPARE(shownFileSize(screen), shown);
     QCOMPARE(screen.bgImagePath, shownPath.isEmpty() ? QString() : userDir() + "/" + shownPath);
     if (wallId != kWallId) {
         QCOMPARE(QByteArray(screen.wallData.pic_path), QByteArray("old.jpg"));
@@ -311,7 +323,7 @@ void TestScreenBackground::setBackground()
         QCOMPARE(QByteArray(screen.wallData.client_pic_path), clientPath.toUtf8());
     }
     if (shown == QSize(64, 36))
-        QCOMPARE(screen.bgImage.pixelColor(63, 35), kQuadrant[3]);
+        QCOMPARE(screen.bgPicture.at(QSize(64, 36)).toImage().pixelColor(63, 35), kQuadrant[3]);
     // Nothing goes to the decoders: uploads belong to the background page.
     QCOMPARE(drain(), (QList<QStringList>{{}, {}, {}, {}}));
 }
@@ -323,18 +335,18 @@ void TestScreenBackground::setBackgroundWhileBusyIsDropped()
     loadWall(screen, 53);
     screen.busy = true;
     emit screen.signalSetBackground(1, kWallId, addr(11), "quad.jpg", "bk/quad.png");
-    QVERIFY(screen.bgImage.isNull());
+    QVERIFY(screen.backgroundPicture().isNull());
     QCOMPARE(screen.wallData.pic_path[0], '\0');
     QVERIFY(screen.busy);
 
     screen.busy = false;
     emit screen.signalSetBackground(1, kWallId, addr(11), "quad.jpg", "bk/quad.png");
-    QCOMPARE(screen.bgImage.size(), QSize(64, 36));
+    QCOMPARE(shownFileSize(screen), QSize(64, 36));
     QVERIFY(!screen.busy);
 
     screen.busy = true;
     emit screen.signalClearBackground(1, kWallId, addr(11));
-    QCOMPARE(screen.bgImage.size(), QSize(64, 36));
+    QCOMPARE(shownFileSize(screen), QSize(64, 36));
     QCOMPARE(QByteArray(screen.wallData.pic_path), QByteArray("quad.jpg"));
 }
 
@@ -365,7 +377,7 @@ void TestScreenBackground::clearBackground()
     loadWall(screen, 53);
     if (!picPath.isEmpty())
         emit screen.signalSetBackground(1, kWallId, addr(11), picPath, clientPath);
-    const QImage before = screen.bgImage;
+    const qint64 before = screen.backgroundPicture().cacheKey();
     // Settled: the first layout's input guard is gone and every asked repaint is done.
     QTRY_VERIFY_WITH_TIMEOUT(screen.inputGuard->isHidden(), 5000);
     flushEvents();
@@ -375,12 +387,12 @@ void TestScreenBackground::clearBackground()
     flushEvents();
     QCOMPARE(screen.paints > paints, repainted);
     if (cleared) {
-        QVERIFY(screen.bgImage.isNull());
+        QVERIFY(screen.backgroundPicture().isNull());
         QVERIFY(screen.bgImagePath.isEmpty());
         QCOMPARE(screen.wallData.pic_path[0], '\0');
         QCOMPARE(screen.wallData.client_pic_path[0], '\0');
     } else {
-        QCOMPARE(screen.bgImage, before);
+        QCOMPARE(screen.backgroundPicture().cacheKey(), before);
         QCOMPARE(QByteArray(screen.wallData.pic_path), picPath.toUtf8());
     }
     QVERIFY(!screen.busy);

@@ -75,7 +75,7 @@ void TestLabels::labelDefaults()
     QVERIFY(label.testAttribute(Qt::WA_TranslucentBackground));
     QCOMPARE(label.look().textColor, QString("#000000"));
     QCOMPARE(label.look().bgColor, QString());
-    QCOMPARE(label.look().imagePath, QString());
+    QCOMPARE(label.look().picture.path(), QString());
     QCOMPARE(label.look().bold, 0);
     QCOMPARE(label.look().fontSize, 14);
 }
@@ -113,7 +113,7 @@ void TestLabels::labelBkStyleWaitsForRepaint()
     const int paints = stage.widget->paints;
     stage.widget->setBkStyle("#204080", "#ff0000", m_pictures.filePath("picture.png"), m_pictures.filePath("other.png"));
     QCOMPARE(stage.widget->look().bgColor, QString("#204080"));
-    QCOMPARE(stage.widget->look().imagePath, m_pictures.filePath("picture.png"));
+    QCOMPARE(stage.widget->look().picture.path(), m_pictures.filePath("picture.png"));
     flushEvents();
     QCOMPARE(stage.widget->paints, paints);
 }

@@ -350,9 +350,7 @@ void TestPixmapSlider::noTravelNoCrash()
     slider.maximum = maximum;
     (horizontal ? slider.thumbWidth : slider.thumbHeight) = thumbLength;
     plain(&slider, orientation, horizontal ? QSize(200, 20) : QSize(20, 200), 50);
-    slider.normalThumbPic = QPixmap(4, 4);
-    slider.normalThumbPic.fill(kThumb);
-    slider.activeGroovePic = slider.normalThumbPic;
+    slider.setPictures(QString(), m_pictures.filePath("thumb.png"), m_pictures.filePath("thumb.png"), QString());
     slider.show();
     QVERIFY(QTest::qWaitForWindowExposed(&slider));
     slider.grab();
@@ -375,11 +373,10 @@ void TestPixmapSlider::grabbedPictures()
 {
     Staged<TestSlider> stage(kBackdrop, QSize(220, 40), QRect(10, 10, 200, 20));
     TestSlider *slider = stage.widget;
-    slider->normalGroovePic = QPixmap(m_pictures.filePath("groove.png"));
-    slider->activeGroovePic = QPixmap(m_pictures.filePath("active_groove.png"));
-    slider->normalThumbPic = QPixmap(m_pictures.filePath("thumb.png"));
-    slider->activeThumbPic = QPixmap(m_pictures.filePath("active_thumb.png"));
-    QVERIFY(!slider->activeThumbPic.isNull());
+    slider->setPictures(m_pictures.filePath("groove.png"), m_pictures.filePath("active_groove.png"),
+                        m_pictures.filePath("thumb.png"), m_pictures.filePath("active_thumb.png"));
+    slider->preparePictures();
+    QVERIFY(!slider->activeThumbPicture().isNull());
     slider->setValue(30, false);
     QVERIFY(QTest::qWaitForWindowExposed(stage.backdrop.data()));
 
