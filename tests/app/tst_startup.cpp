@@ -4,6 +4,8 @@
 #include "startedprogram.h"
 #include "tempdb.h"
 
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -286,6 +288,34 @@ private slots:
         QVERIFY(once.value("widgets").toInt() > 1);
         QCOMPARE(repeated.value("widgets"), once.value("widgets"));
         QCOMPARE(repeatedErr.count("299 entries repeat a page"), 1);
+    }
+
+    // The program closed while another program holds its database file and changes wait
+    // for it: the close ends within seconds (not a minute per change) and names in the log
+    // each change it could not store.
+    void closeWithTheFileHeldEnds()
+    {
+        RunFolder folder(STARTUP_DRIVER);
+        QVERIFY(folder.ok());
+        folder.writeConfig(0, "en");
+        QVERIFY(folder.writeOnePageIndex());
+        IpcTmp ipc;
+        Program p(folder, ipc.path(), {{"VELSTRO_DRIVER_ACTION", "heldclose"}});
+        QDeadlineTimer started(120000);
+        while (!p.report().contains(QStringLiteral("closing")) && !started.hasExpired()
+               && p.process().state() != QProcess::NotRunning)
+            p.process().waitForReadyRead(100);
+        QVERIFY2(p.report().contains(QStringLiteral("closing")), p.stderrText().right(2000).constData());
+        // A hang guard only: the bound is checked below against the close's own clock.
+        QVERIFY(p.waitForFinished(120000));
+        const qint64 tookMs = QDateTime::currentMSecsSinceEpoch() - p.report().value(QStringLiteral("closing")).toLongLong();
+        QVERIFY2(tookMs < 10000, qPrintable(QString::number(tookMs)));
+        QCOMPARE(p.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.process().exitCode(), 0);
+        const QByteArray err = p.stderrText();
+        QVERIFY(err.contains("database held by another program"));
+        QCOMPARE(err.count("database write not stored at exit: incoming change cmd openwindow"), 3);
+        QVERIFY2(err.trimmed().endsWith("---------->exit"), err.right(300).constData());
     }
 
     void onePageShownMaximizedAndClosingItExits()

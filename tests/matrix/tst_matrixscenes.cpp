@@ -213,6 +213,8 @@ private slots:
     void editOnAWaitingOutput();
     void editWhileAPeerCallWaits_data();
     void editWhileAPeerCallWaits();
+    void oneOrderForEveryEdit_data();
+    void oneOrderForEveryEdit();
     void layoutIsNotEnteredTwice();
     void sceneBeyondTheWindowLimit_data();
     void sceneBeyondTheWindowLimit();
@@ -1330,9 +1332,10 @@ void TestMatrixScenes::slicedRebuildReadsNoRowWhileNoOneWrote()
 // happens between two slices: clearing that output drops its slices and the others are
 // still rebuilt, and the other operator PCs hear the call before the clear; clearing
 // every output ends the call; turning the page deletes the canvases under the rebuild
-// and ends it; a window a peer opens is not made again; a peer's close or move of a
-// window not made yet is what the output shows at the end; a drop on the place of a
-// window not made yet brings the call to its end first and lands on that window.
+// and ends it; a peer's change waits for the rebuild and comes after it (a window it opens
+// is made once, one it closes is gone at the end, a move it makes is not shown on a matrix
+// output, as outside a rebuild); a drop on the place of a window not made yet brings the
+// call to its end first and lands on that window.
 void TestMatrixScenes::slicedRebuildInterrupted_data()
 {
     QTest::addColumn<QString>("what");
@@ -1627,12 +1630,14 @@ void TestMatrixScenes::editOnAWaitingOutput()
     QVERIFY(endedWithTheEdit);
 }
 
-// Another PC calls a scene while this page's own call is not 500 ms old: the link stores
-// the scene's rows and, once stored, the page's rebuild waits for its pace. Every operator
-// edit road on an output brings that call in first, also one the database worker still
-// holds, and is checked against the scene; each row runs the same edit while the call
-// waits for its pace, while it is with the worker and, as its control, after it was
-// applied.
+// Another PC calls a scene while this page's own call is not 500 ms old: the link queues
+// the call's write, the rows are read right after it, and the page's rebuild waits for its
+// pace. Every operator edit road on an output brings a call whose rows are in to the scene
+// first and is checked against it; while the rows are still on their way (another process
+// holds the file) an edit on the output is refused with the reason and a page command
+// waits for the scene. Each row runs the same edit while the call waits for its pace, while
+// its rows are on their way, as its control after it was applied, and while this page's
+// own call is on its way.
 // Either way output 42 ends as after: its windows, their stored rows and what its decoder
 // holds (the scene the peer called, then the commands this PC sent) agree, and no two
 // windows overlap. (A matrix window is not moved: the replacement of its source is the
@@ -1953,4 +1958,212 @@ void TestMatrixScenes::openAllBeforeFirstShow()
     QCOMPARE(cell->audioState.win_id, 0);
     QCOMPARE(SQLiteDB::MatrixAudioStateTable().getOne(kMatrixId, ipOf(41), audio), 0);
     QCOMPARE(audio.status, 1);
+}
+
+// A clear (of the current output or of every one), a hide or an edit made while a scene
+// call or another PC's change is still on its way (another process holds the file, or the
+// call waits for its pace) comes after it, as the outputs take it: once everything is
+// stored, output 42's windows, its stored rows, what its decoder holds (the scene it
+// called, the other PC's commands as it sent them, then this PC's) and a page built anew
+// from the file, as after a restart, agree.
+void TestMatrixScenes::oneOrderForEveryEdit_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("after");
+    const QString scene = sceneOfThree();
+    QTest::newRow("clear the output while this PC's call is on its way") << "clear own call" << QString();
+    QTest::newRow("clear the output while this PC's call is behind 1,000 changes of another PC")
+        << "clear own call behind peers" << QString();
+    QTest::newRow("clear the output while another PC's call waits only for its pace")
+        << "clear paced peer call" << QString();
+    QTest::newRow("clear the output while another PC's openwindow is on its way") << "clear peer open" << QString();
+    QTest::newRow("clear every output while this PC's call is on its way") << "clear all own call" << QString();
+    QTest::newRow("clear every output while another PC's openwindow is on its way")
+        << "clear all peer open" << QString();
+    QTest::newRow("hide while another PC's openwindow is on its way, then show")
+        << "hide peer open" << QStringLiteral("0 BL enc-3; 5 TR enc-2");
+    QTest::newRow("drop on a window another PC's openwindow on its way changed")
+        << "drop after peer open" << QStringLiteral("0 BL enc-1");
+    QTest::newRow("drop while this PC's call is on its way") << "drop during own call" << scene;
+}
+
+void TestMatrixScenes::oneOrderForEveryEdit()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, after);
+    constexpr int kScene = 5;
+    constexpr int kOutputHost = kFirst + 1;
+    buildMatrix();
+    Matrix m;
+    showPage(m);
+    MatrixScreen *cell = cellFor(m, kOutputHost);
+    QVERIFY(cell);
+    cell->setGridInfo(1, 0, 2, 2, 1920, 1080, {});
+    cell->setCurrent(true);
+    emit cell->signalClicked();
+    QCOMPARE(m.currentCell, cell);
+    const QString before = windowZeroAlone();
+    int level = 0;
+    for (const PlacedWindow &w : placedWindows(before, kOutput)) {
+        const WindowInfo row = liveRow(kOutputHost, w.id, w.rect, w.source.toLatin1().constData(), level++);
+        QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&row), 0);
+    }
+    restoreFromFile(cell);
+    QCOMPARE(addMatrixScene(kMatrixId, kScene, "s"), 0);
+    const QByteArray ip = addr(kOutputHost).toLatin1();
+    const QVector<PlacedWindow> sceneWindows = placedWindows(sceneOfThree(), kOutput);
+    level = 0;
+    for (const PlacedWindow &w : sceneWindows) {
+        const SceneWindowInfo row =
+            sceneWindow(w.id, kMatrixId, kScene, w.rect, w.source.toLatin1().constData(), ip.constData(), level++);
+        QCOMPARE(SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&row), 0);
+    }
+    if (QTest::currentTestFailed())
+        return;
+    drain();
+    mirror();
+
+    // What the output's decoder holds: the output before, then every command as it came.
+    QVector<PlacedWindow> decoder = placedWindows(before, kOutput);
+    const auto heard = [&] {
+        for (const QString &text : drain().value(kOutputHost)) {
+            const QJsonObject command = json(text);
+            if (command.value("cmd").toString() == QLatin1String("callscene"))
+                decoder = sceneWindows;
+            else
+                applyWindowCommand(&decoder, command);
+        }
+    };
+    // Another PC's change: it told the output itself, then its link told this PC.
+    const auto fromPeer = [&](QJsonObject command) {
+        command.insert("wallid", kMatrixId);
+        command.insert("walltype", 0);
+        if (command.value("cmd").toString() == QLatin1String("callscene")) {
+            decoder = sceneWindows;
+        } else {
+            command.insert("outputip", addr(kOutputHost));
+            applyWindowCommand(&decoder, command);
+        }
+        commandFromPeer(addr(9), command);
+    };
+    const auto peerOpen = [](int id, QRect r, const char *source) {
+        return QJsonObject{{"cmd", "openwindow"}, {"id", id}, {"x", r.x()}, {"y", r.y()}, {"width", r.width()},
+                           {"height", r.height()}, {"devid", 30}, {"source_id", source},
+                           {"url", QStringLiteral("rtsp://10.0.0.7/%1/main").arg(source)},
+                           {"suburl", QStringLiteral("rtsp://10.0.0.7/%1/sub").arg(source)}, {"type", 1},
+                           {"level", id}};
+    };
+    const QRect topRight = placeRect(QStringLiteral("TR"), kOutput);
+    const QRect bottomLeft = placeRect(QStringLiteral("BL"), kOutput);
+
+    auto holder = std::make_unique<LockHolder>(m_db->mainPath());
+    QVERIFY(holder->waitLocked());
+    const auto letGo = [&holder] { holder.reset(); };
+    const auto ownCall = [&] {
+        m.lastAccepted = m_now - SceneGuard::kCallPaceMs;
+        emit m.signalCallScene(0, kMatrixId, kScene);
+        QVERIFY(m.busy);
+        heard();
+    };
+    if (what == QLatin1String("clear own call") || what == QLatin1String("clear own call behind peers")
+        || what == QLatin1String("clear all own call")) {
+        if (what.endsWith(QLatin1String("peers"))) {
+            // The output and the rows follow them: a window opened and closed again.
+            for (int i = 0; i < 500; ++i) {
+                fromPeer(peerOpen(9, topRight, "enc-2"));
+                fromPeer(QJsonObject{{"cmd", "closewindow"}, {"id", 9}});
+            }
+        }
+        ownCall();
+        if (what.startsWith(QLatin1String("clear all")))
+            emit m.signalCleanAllScreen(&m);
+        else
+            emit m.signalCleanScreen(&m);
+        heard();
+        letGo();
+    } else if (what == QLatin1String("clear paced peer call")) {
+        letGo();
+        m.lastAccepted = m_now;
+        fromPeer(QJsonObject{{"cmd", "callscene"}, {"id", kScene}});
+        settleDatabaseWrites();
+        QVERIFY(cell->order()->waitsForPeerCall());
+        // Its pace is over; the event loop has not turned since.
+        m_now += SceneGuard::kCallPaceMs;
+        emit m.signalCleanScreen(&m);
+        heard();
+    } else if (what == QLatin1String("clear peer open") || what == QLatin1String("clear all peer open")) {
+        fromPeer(peerOpen(5, topRight, "enc-2"));
+        if (what.startsWith(QLatin1String("clear all")))
+            emit m.signalCleanAllScreen(&m);
+        else
+            emit m.signalCleanScreen(&m);
+        heard();
+        letGo();
+    } else if (what == QLatin1String("hide peer open")) {
+        fromPeer(peerOpen(5, topRight, "enc-2"));
+        emit m.signalHideAllScreen(&m);
+        heard();
+        letGo();
+        settleDatabaseWrites();
+        QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
+        QVERIFY(cell->windows.isEmpty());
+        m_now += 800;
+        emit m.signalHideAllScreen(&m);
+        settleDatabaseWrites();
+        QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
+        heard();
+    } else if (what == QLatin1String("drop after peer open")) {
+        fromPeer(peerOpen(0, bottomLeft, "enc-2"));
+        CurrentSourceGuard current;
+        current.set(known("enc-1"));
+        cell->dropSource(QRect(), nullptr, 0, cell->mapToGlobal(cell->toCanvasRect(bottomLeft).center()));
+        heard();
+        letGo();
+    } else if (what == QLatin1String("drop during own call")) {
+        ownCall();
+        CurrentSourceGuard current;
+        current.set(known("enc-2"));
+        cell->dropSource(QRect(), nullptr, 0, cell->mapToGlobal(cell->toCanvasRect(topRight).center()));
+        QTRY_COMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|正在调用场景，请稍后再操作")});
+        heard();
+        letGo();
+    }
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy && cell->order()->idle(), kHangGuardMs);
+    settleDatabaseWrites();
+    heard();
+
+    const auto sorted = [](QStringList list) {
+        list.sort();
+        return list.join(QLatin1String("; "));
+    };
+    const auto windowsOf = [](const MatrixScreen *output) {
+        QStringList out;
+        for (const QPair<MatrixUnitWindow *, int> &entry : output->windows)
+            out << placedText(entry.first->windowId, entry.first->outputRect, fieldText(entry.first->sourceInfo.id),
+                              kOutput);
+        return out;
+    };
+    std::vector<WindowInfo> rows;
+    SQLiteDB::MatrixWindowTable().Get_Windows(kMatrixId, ipOf(kOutputHost), rows);
+    QStringList stored;
+    for (const WindowInfo &row : rows)
+        stored << placedText(row.id, QRect(row.left, row.top, row.width, row.height), fieldText(row.source_id),
+                             kOutput);
+    QStringList held;
+    for (const PlacedWindow &w : decoder)
+        held << placedText(w.id, w.rect, w.source, kOutput);
+    const QString expected = after.isEmpty() ? QString() : sorted(after.split(QLatin1String("; ")));
+    QCOMPARE(sorted(windowsOf(cell)), expected);
+    QCOMPARE(sorted(stored), expected);
+    QCOMPARE(sorted(held), expected);
+    if (what.startsWith(QLatin1String("clear all"))) {
+        for (int host = kFirst; host <= kLast; ++host)
+            QCOMPARE(liveCount(host), 0);
+    }
+    Matrix restarted;
+    showPage(restarted);
+    MatrixScreen *again = cellFor(restarted, kOutputHost);
+    QVERIFY(again);
+    QCOMPARE(sorted(windowsOf(again)), expected);
 }

@@ -55,8 +55,10 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -177,6 +179,8 @@ private slots:
     void editDuringSlicedRebuild();
     void editWhileAPeerCallWaits_data();
     void editWhileAPeerCallWaits();
+    void oneOrderForEveryEdit_data();
+    void oneOrderForEveryEdit();
     void layoutIsNotEnteredTwice();
     void sceneBeyondTheWindowLimit_data();
     void sceneBeyondTheWindowLimit();
@@ -1183,8 +1187,9 @@ void TestScreenScenes::slicedRebuildReadsNoRowWhileNoOneWrote()
 
 // A scene of 400 new windows is made in slices. Between two slices: clearing the wall
 // drops the rest and the call ends there; a peer's close or move of a window not made
-// yet is what the wall shows at the end; a drop where a window not made yet will be
-// brings the rebuild to its end first and lands on that window of the scene.
+// yet waits for the rebuild and is what the wall shows at the end; a drop where a window
+// not made yet will be brings the rebuild to its end first and lands on that window of
+// the scene.
 void TestScreenScenes::slicedRebuildInterrupted_data()
 {
     QTest::addColumn<QString>("what");
@@ -1381,14 +1386,16 @@ void TestScreenScenes::editDuringSlicedRebuild()
     QVERIFY(endedWithTheEdit);
 }
 
-// Another PC calls a scene while the wall's own call is not 500 ms old: the link stores
-// the scene's rows and, once stored, the canvas's rebuild waits for its pace. Every
-// operator edit road brings that call in first, also one the database worker still holds,
-// and is checked against the scene; each row runs the same edit while the call waits for
-// its pace, while it is with the worker and, as its control, after it was applied. Either
-// way the wall ends as after: its windows, their stored rows and what the decoders hold
-// (the scene the peer called, then the commands this PC sent) agree, and no two windows
-// overlap.
+// Another PC calls a scene while the wall's own call is not 500 ms old: the link queues
+// the call's write, the rows are read right after it, and the canvas's rebuild waits for
+// its pace. Every operator edit road brings a call whose rows are in to the scene first and
+// is checked against it; while the rows are still on their way (another process holds the
+// file) an edit on the canvas is refused with the reason and a page command waits for the
+// scene. Each row runs the same edit while the call waits for its pace, while its rows are
+// on their way, as its control after it was applied, and while this PC's own call is on
+// its way. Either way the wall ends as after: its windows, their stored rows and what the
+// decoders hold (the scene the peer called, then the commands this PC sent) agree, and no
+// two windows overlap.
 void TestScreenScenes::editWhileAPeerCallWaits_data()
 {
     const QString before = windowZeroAlone();
@@ -1786,4 +1793,184 @@ void TestScreenScenes::rebuildPollingSourceBeforeItsFirstStep()
     QCOMPARE(open.value("source_id").toString(), QStringLiteral("enc-2"));
     QCOMPARE(open.value("url").toString(), QStringLiteral("rtsp://10.0.0.7/enc-2/main"));
     QCOMPARE(fieldText(window->previewSource.id), QStringLiteral("enc-2"));
+}
+
+// A clear, a hide or an edit made while a scene call or another PC's change is still on
+// its way (another process holds the file, or the call waits for its pace) comes after it,
+// as the nodes take it: once everything is stored, the windows on the wall, their stored
+// rows, what the decoders hold (the scene they called, the other PC's commands as it sent
+// them, then this PC's) and a wall built anew from the file, as after a restart, agree.
+void TestScreenScenes::oneOrderForEveryEdit_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("after");
+    const QString scene = sceneOfThree();
+    QTest::newRow("clear while this PC's call is on its way") << "clear own call" << QString();
+    QTest::newRow("clear while this PC's call is behind 1,000 changes of another PC")
+        << "clear own call behind peers" << QString();
+    QTest::newRow("clear while another PC's call waits only for its pace") << "clear paced peer call" << QString();
+    QTest::newRow("clear while another PC's openwindow is on its way") << "clear peer open" << QString();
+    QTest::newRow("hide while another PC's openwindow is on its way, then show")
+        << "hide peer open" << QStringLiteral("0 BL enc-3; 5 TR enc-2");
+    QTest::newRow("move after another PC's move on its way, the file let go 100 ms later")
+        << "move after peer move" << QStringLiteral("0 TL enc-3");
+    QTest::newRow("drop while this PC's call is on its way") << "drop during own call" << scene;
+}
+
+void TestScreenScenes::oneOrderForEveryEdit()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, after);
+    constexpr int kScene = 2;
+    Screen screen;
+    loadWall(screen);
+    screen.capacityCheck = false;
+    const QString before = windowZeroAlone();
+    int level = 0;
+    for (const PlacedWindow &w : placedWindows(before, kWall)) {
+        const WindowInfo row = liveRow(w.id, w.rect, w.source.toLatin1().constData(), level++);
+        QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
+    }
+    screen.restored = 0;
+    screen.restoreWindows();
+    const QVector<PlacedWindow> sceneWindows = placedWindows(sceneOfThree(), kWall);
+    std::vector<SceneWindowInfo> sceneRows;
+    level = 0;
+    for (const PlacedWindow &w : sceneWindows)
+        sceneRows.push_back(sceneWindow(w.id, kWallId, kScene, w.rect, w.source.toLatin1().constData(), "", level++));
+    QCOMPARE(addWallScene(kWallId, kScene, "s", sceneRows), 0);
+    if (QTest::currentTestFailed())
+        return;
+    drain();
+    mirror();
+
+    // What the decoders hold: the wall before, then every command as it reached them.
+    QVector<PlacedWindow> decoder = placedWindows(before, kWall);
+    const auto heard = [&] {
+        const QStringList received = drain().first();
+        for (const QString &text : received) {
+            const QJsonObject command = QJsonDocument::fromJson(text.toUtf8()).object();
+            if (command.value("cmd").toString() == QLatin1String("callscene"))
+                decoder = sceneWindows;
+            else
+                applyWindowCommand(&decoder, command);
+        }
+    };
+    // Another PC's change: it told the decoders itself, then its link told this PC.
+    const auto fromPeer = [&](QJsonObject command) {
+        command.insert("wallid", kWallId);
+        command.insert("walltype", 1);
+        if (command.value("cmd").toString() == QLatin1String("callscene"))
+            decoder = sceneWindows;
+        else
+            applyWindowCommand(&decoder, command);
+        commandFromPeer(addr(9), command);
+    };
+    const QJsonObject peerOpen{{"cmd", "openwindow"}, {"id", 5}, {"x", 1920}, {"y", 0}, {"width", 1920},
+                               {"height", 1080}, {"devid", 2}, {"source_id", "enc-2"},
+                               {"url", "rtsp://10.0.0.7/enc-2/main"}, {"suburl", "rtsp://10.0.0.7/enc-2/sub"},
+                               {"type", 1}, {"level", 5}};
+
+    auto holder = std::make_unique<LockHolder>(m_db->mainPath());
+    QVERIFY(holder->waitLocked());
+    const auto letGo = [&holder] { holder.reset(); };
+    if (what == QLatin1String("clear own call") || what == QLatin1String("clear own call behind peers")) {
+        if (what.endsWith(QLatin1String("peers"))) {
+            // The decoders and the rows follow them; the wall's window 0 goes back and forth.
+            for (int i = 0; i < 1000; ++i)
+                fromPeer(QJsonObject{{"cmd", "changewindow"}, {"id", 0}, {"x", i % 2 ? 0 : 1920}, {"y", 1080},
+                                     {"width", 1920}, {"height", 1080}});
+        }
+        screen.lastSceneCallMs = m_now - SceneGuard::kCallPaceMs;
+        emit screen.signalCallScene(1, kWallId, kScene);
+        QVERIFY(screen.busy);
+        heard();
+        emit screen.signalCleanScreen(&screen);
+        heard();
+        letGo();
+    } else if (what == QLatin1String("clear paced peer call")) {
+        letGo();
+        screen.lastSceneCallMs = m_now;
+        fromPeer(QJsonObject{{"cmd", "callscene"}, {"id", kScene}});
+        settleDatabaseWrites();
+        QVERIFY(screen.order()->waitsForPeerCall());
+        // Its pace is over; the event loop has not turned since.
+        m_now += SceneGuard::kCallPaceMs;
+        emit screen.signalCleanScreen(&screen);
+        heard();
+    } else if (what == QLatin1String("clear peer open")) {
+        fromPeer(peerOpen);
+        emit screen.signalCleanScreen(&screen);
+        heard();
+        letGo();
+    } else if (what == QLatin1String("hide peer open")) {
+        fromPeer(peerOpen);
+        emit screen.signalHideAllScreen(&screen);
+        heard();
+        letGo();
+        settleDatabaseWrites();
+        QVERIFY(screen.windows.isEmpty());
+        emit screen.signalHideAllScreen(&screen);
+        settleDatabaseWrites();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
+        heard();
+    } else if (what == QLatin1String("move after peer move")) {
+        fromPeer(QJsonObject{{"cmd", "changewindow"}, {"id", 0}, {"x", 1920}, {"y", 0}, {"width", 1920},
+                             {"height", 1080}});
+        std::thread release([&holder] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            holder->release();
+        });
+        UnitWindow *zero = windowWithId(screen, 0);
+        QVERIFY(zero);
+        zero->setGeometry(screen.toCanvasRect(placeRect(QStringLiteral("TL"), kWall)));
+        emit zero->windowRectChange(0);
+        heard();
+        release.join();
+        letGo();
+    } else if (what == QLatin1String("drop during own call")) {
+        screen.lastSceneCallMs = m_now - SceneGuard::kCallPaceMs;
+        emit screen.signalCallScene(1, kWallId, kScene);
+        heard();
+        CurrentSourceGuard current;
+        current.set(known("enc-2", 1));
+        const QPoint cursor = screen.mapToGlobal(toCanvasCenter(screen, placeRect(QStringLiteral("BR"), kWall)));
+        WallCursor::setReader([cursor] { return cursor; });
+        screen.onDragSignalDrop(QRect(0, 0, 48, 27), nullptr, 0);
+        WallCursor::setReader({});
+        QTRY_COMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|正在调用场景，请稍后再操作")});
+        heard();
+        letGo();
+    }
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy && screen.order()->idle(), kHangGuardMs);
+    settleDatabaseWrites();
+    heard();
+
+    const auto sorted = [](QStringList list) {
+        list.sort();
+        return list.join(QLatin1String("; "));
+    };
+    const auto windowsOf = [](const Screen &canvas) {
+        QStringList out;
+        for (const QPair<UnitWindow *, int> &entry : qAsConst(canvas.windows))
+            out << placedText(entry.first->windowId, entry.first->wallRect, fieldText(entry.first->sourceInfo.id),
+                              kWall);
+        return out;
+    };
+    std::vector<WindowInfo> rows;
+    SQLiteDB::WallWindowTable().Get_Windows(kWallId, 0, rows);
+    QStringList stored;
+    for (const WindowInfo &row : rows)
+        stored << placedText(row.id, QRect(row.left, row.top, row.width, row.height), fieldText(row.source_id), kWall);
+    QStringList held;
+    for (const PlacedWindow &w : decoder)
+        held << placedText(w.id, w.rect, w.source, kWall);
+    Screen restarted;
+    rebuildWall(restarted);
+    const QString expected = after.isEmpty() ? QString() : sorted(after.split(QLatin1String("; ")));
+    QCOMPARE(sorted(windowsOf(screen)), expected);
+    QCOMPARE(sorted(stored), expected);
+    QCOMPARE(sorted(held), expected);
+    QCOMPARE(sorted(windowsOf(restarted)), expected);
 }
