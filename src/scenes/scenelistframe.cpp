@@ -410,7 +410,6 @@ void SceneListFrame::loadScenes()
 {
     // A read for a peer's change still on its way is older than this one: it is not shown,
     // and one more is made after it (this read may have met a file held by another program).
-    ++m_localReads;
     if (m_peerReadRunning)
         m_peerReadAgain = true;
     StripRows rows;
@@ -432,7 +431,6 @@ void SceneListFrame::onPeerScenesChanged()
     const int wallId = m_wallId;
     const int perPage = m_showItemNum;
     auto rows = std::make_shared<StripRows>();
-    const quint64 localReads = m_localReads;
     const auto back = [this](bool read) {
         m_peerReadRunning = false;
         if (m_peerReadAgain) {
@@ -444,11 +442,9 @@ void SceneListFrame::onPeerScenesChanged()
     };
     DbWorker::instance()->post([wallType, wallId, perPage, rows] { readStrip(wallType, wallId, perPage, *rows); },
                                this,
-                               [this, wallType, wallId, rows, back, localReads] {
-                                   // A strip turned to another wall meanwhile, or read by itself after a
-                                   // change of this PC, was read anew then: this read is older.
-                                   if (back(true) && wallType == m_wallType && wallId == m_wallId
-                                       && localReads == m_localReads) {
+                               [this, wallType, wallId, rows, back] {
+                                   // A strip turned to another wall meanwhile was read anew then.
+                                   if (back(true) && wallType == m_wallType && wallId == m_wallId) {
                                        computeSizes();
                                        buildFrom(std::move(*rows));
                                    }

@@ -223,8 +223,5 @@ private:
     quint64 m_generation = 0;
     // A read of onPeerScenesChanged is on its way; another is due once it is back.
     bool m_peerReadRunning = false;
-    // Counts the strip's own reads: a read for a peer's change made before one of them is
-    // older than what the strip shows, and is not shown.
-    quint64 m_localReads = 0;
     bool m_peerReadAgain = false;
 };
