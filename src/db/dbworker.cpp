@@ -139,11 +139,6 @@ void DbWorker::settled(const Entry &entry)
     m_unreportedBytes -= entry.bytes;
 }
 
-QString DbWorker::wallKey(int wallType, int wallId)
-{
-    return QStringLiteral("wall %1 %2").arg(wallType).arg(wallId);
-}
-
 bool DbWorker::waitForQueued(bool throughout)
 {
     if (t_onWorker)

@@ -66,9 +66,6 @@ public:
     void post(Job write, QObject *context = nullptr, Job report = {}, const QString &label = QString(),
               qint64 bytes = 0);
 
-    // The key of one wall (wallType 1) or matrix (0), for labels.
-    static QString wallKey(int wallType, int wallId);
-
     // Writes queued but not yet reported (committed and reported, or left at exit), and the
     // bytes their posts named.
     int backlog() const;
