@@ -13,7 +13,8 @@
 // the canvas, a release): each of the three is timed as the GUI thread handles it, and
 // whether the window moved or was refused (and why) is counted. Besides: the changes sent
 // against those the views heard of, the database worker's commits per second, and at the
-// end whether every canvas shows what its rows hold.
+// end whether every canvas shows what its rows hold. A burst counts as stored once every
+// frame of it was heard and the database thread has nothing left to store.
 // Run by hand (it isolates itself in a loopback-only namespace); the database files and
 // the other program's files go to TMPDIR (or /tmp), which must be on a disk:
 //   build/bin/bench_controlroom [minutes 6]
@@ -213,7 +214,7 @@ struct Counts
 struct Drags
 {
     QVector<qint64> pressUs, moveUs, releaseUs;
-    int made = 0, moved = 0, stayed = 0;
+    int made = 0, moved = 0, stayed = 0, closed = 0;
     QMap<QString, int> refusals; // by the text the operator was shown
 };
 
@@ -226,8 +227,9 @@ void dragOnce(Screen &screen, Drags &drags, InfoPrompt &prompt, int n)
     const QRect before = window->wallRect;
     const QPoint from = window->rect().center();
     const QPoint fromGlobal = window->mapToGlobal(from);
-    // Half the canvas across, to another cell.
-    const QPoint by((n % 2 == 0 ? 1 : -1) * screen.width() / 2, 0);
+    // Half the canvas across, to the cell beside, on the canvas.
+    const bool leftHalf = window->geometry().center().x() < screen.width() / 2;
+    const QPoint by((leftHalf ? 1 : -1) * screen.width() / 2, 0);
     const int shownBefore = int(prompt.shown.size());
     QElapsedTimer t;
     const auto send = [&t](QWidget *to, QEvent::Type type, QPoint local, QPoint global, Qt::MouseButton button,
@@ -246,8 +248,12 @@ void dragOnce(Screen &screen, Drags &drags, InfoPrompt &prompt, int n)
         return;
     send(window, QEvent::MouseButtonRelease, from + by, fromGlobal + by, Qt::LeftButton, Qt::NoButton,
          drags.releaseUs);
+    const bool kept = std::any_of(screen.windows.begin(), screen.windows.end(),
+                                  [window](const QPair<UnitWindow *, int> &e) { return e.first == window; });
     if (int(prompt.shown.size()) > shownBefore)
         drags.refusals[prompt.shown.last()] += 1;
+    else if (!kept)
+        drags.closed += 1;
     else if (alive && alive->wallRect != before)
         drags.moved += 1;
     else
@@ -464,7 +470,8 @@ void run(int minutes, InfoPrompt &prompt)
                     management.sendFrame(0x6300, burstOpen(w * kBurst + id));
                 sent.open += kBurst;
             }
-            if (burstSent[w] && burstHeard[w] < 0 && heard.open >= openBeforeBurst[w] + kBurst)
+            if (burstSent[w] && burstHeard[w] < 0 && heard.open >= openBeforeBurst[w] + kBurst
+                && DbWorker::instance()->backlog() == 0)
                 burstHeard[w] = now - burstStart[w];
         }
         if (now < s.endMs)
@@ -521,16 +528,17 @@ void run(int minutes, InfoPrompt &prompt)
     for (size_t i = 0; i < writers.size(); ++i)
         std::printf("disk writer %zu: %lld flushes of 256 MiB\n", i + 1, writers[i]->syncs());
     for (int w = 0; w < 2; ++w)
-        std::printf("burst %d: %d openwindow frames heard (stored) %.1f s after the first was sent\n", w + 1, kBurst,
+        std::printf("burst %d: %d openwindow frames heard and stored %.1f s after the first was sent\n", w + 1, kBurst,
                     burstHeard[w] < 0 ? -1.0 : burstHeard[w] / 1000.0);
-    std::printf("changes sent / heard once stored: openwindow %d / %d, changewindow %d / %d, closewindow %d / %d, "
+    std::printf("changes sent / heard: openwindow %d / %d, changewindow %d / %d, closewindow %d / %d, "
                 "callscene %d / %d; %d lost (last heard %.1f s after the run)\n",
                 sent.open, heard.open, sent.change, heard.change, sent.close, heard.close, sent.call, heard.call,
                 sent.total() - heard.total(), drainMs / 1000.0);
     std::printf("own scene calls: wall %d, matrix %d; node poll: %d on-line cycles, %d encoder cycles\n", wallCalls,
                 matrixCalls, stateCycles, encoderCycles);
-    std::printf("operator drags: %d of %d tries found a window (moved %d, snapped back %d, refused %d)\n",
-                drags.made, dragCount, drags.moved, drags.stayed, drags.made - drags.moved - drags.stayed);
+    std::printf("operator drags: %d of %d tries found a window (moved %d, snapped back %d, gone %d, refused %d)\n",
+                drags.made, dragCount, drags.moved, drags.stayed, drags.closed,
+                drags.made - drags.moved - drags.stayed - drags.closed);
     for (auto it = drags.refusals.constBegin(); it != drags.refusals.constEnd(); ++it)
         std::printf("  refused %d times: %s\n", it.value(), qPrintable(it.key()));
     printHandled("press", drags.pressUs);
