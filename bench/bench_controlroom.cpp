@@ -39,6 +39,7 @@
 #include "wall/unitwindow.h"
 
 #include "benchcommon.h"
+#include "controlroom.h"
 #include "dbtestutil.h"
 #include "decoderrows.h"
 #include "diskwriter.h"
@@ -73,21 +74,13 @@
 
 namespace {
 
-constexpr int kBlock = FakeNodeBlock::ControlRoomBench;
-constexpr int kWallId = 1;
-constexpr int kMatrixId = 7;
-constexpr int kDecoders = 90;
-constexpr int kEncoders = 8;
-constexpr int kMatrixOutputs = 9; // the first nine decoders
+using namespace room;
+
 constexpr int kBurst = 2000;
 constexpr int kWallCallMs = 5000;
 constexpr int kMatrixCallMs = 7000;
 constexpr int kPeerCallMs = 20000;
 constexpr int kChangeMs = 250; // a change of another PC every 250 ms
-
-QString decoderIp(int i) { return FakeNode::address(kBlock, 1 + i); }
-QString encoderIp(int i) { return FakeNode::address(kBlock, 101 + i); }
-QByteArray encoderId(int i) { return "enc-" + QByteArray::number(i + 1); }
 
 // Another PC opens a window of a known encoder, moves it, then closes it.
 QByteArray peerChange(const char *cmd, int wallType, int id, const QString &outputIp, int step)
@@ -125,62 +118,6 @@ QByteArray burstOpen(int id)
 QByteArray peerCallScene(int scene)
 {
     return "{\"cmd\":\"callscene\",\"id\":" + QByteArray::number(scene) + ",\"wallid\":1,\"walltype\":1}";
-}
-
-// The stored room: decoders, encoders, the wall and the matrix with two scenes each.
-void storeRoom()
-{
-    addAdministrator();
-    for (int i = 0; i < kDecoders; ++i)
-        storeOutputDecoder(decoderIp(i), 1 + i);
-    for (int i = 0; i < kEncoders; ++i) {
-        const DataQRM_Source_DevInfo row =
-            encoderChannelRow(encoderId(i), encoderId(i), encoderIp(i).toLatin1(), i + 1);
-        SQLiteDB::SourceTable().add(&row, 0);
-    }
-
-    addWall(kWallId);
-    for (int scene : {1, 2}) {
-        addWallScene(kWallId, scene, "s");
-        for (int w = 0; w < 4; ++w) {
-            const SceneWindowInfo row =
-                sceneWindow(scene * 10 + w, kWallId, scene, QRect((w % 2) * 1920, (w / 2) * 1080, 1920, 1080),
-                            encoderId((scene - 1) * 4 + w).constData(), "", w);
-            SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row);
-        }
-    }
-
-    MatrixInfo matrix;
-    std::memset(&matrix, 0, sizeof matrix);
-    matrix.id = kMatrixId;
-    std::strcpy(matrix.name, "M7");
-    matrix.row = 3;
-    matrix.col = 3;
-    SQLiteDB::MatrixTable().insertOne(matrix);
-    for (int i = 0; i < kMatrixOutputs; ++i) {
-        MatrixOutputInfo bind;
-        std::memset(&bind, 0, sizeof bind);
-        bind.id = 101 + i;
-        bind.wall_id = kMatrixId;
-        std::strncpy(bind.ip, decoderIp(i).toLatin1().constData(), sizeof bind.ip - 1);
-        SQLiteDB::MatrixOutputTable().bindOne(bind);
-    }
-    // Scene 1: one full window on every output; scene 2: four quarters on every output.
-    SQLiteDB::MatrixSceneTable().Sync_Scene(kMatrixId, 1, "one");
-    SQLiteDB::MatrixSceneTable().Sync_Scene(kMatrixId, 2, "four");
-    for (int i = 0; i < kMatrixOutputs; ++i) {
-        const QByteArray ip = decoderIp(i).toLatin1();
-        const SceneWindowInfo full =
-            sceneWindow(0, kMatrixId, 1, QRect(0, 0, 1920, 1080), encoderId(i % kEncoders).constData(), ip.constData());
-        SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&full);
-        for (int w = 0; w < 4; ++w) {
-            const SceneWindowInfo quarter =
-                sceneWindow(w, kMatrixId, 2, QRect((w % 2) * 960, (w / 2) * 540, 960, 540),
-                            encoderId((i + w) % kEncoders).constData(), ip.constData(), w);
-            SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&quarter);
-        }
-    }
-    settleDatabaseWrites();
 }
 
 struct Stretch
@@ -311,54 +248,16 @@ void run(int minutes, InfoPrompt &prompt)
     std::printf("database folder %s on %s\n", qPrintable(db.files.dir()),
                 QStorageInfo(db.files.dir()).fileSystemType().constData());
 
-    // The nodes: every one answers the on-line poll; the matrix's outputs take commands, the
-    // encoders answer the attribute poll.
-    std::vector<std::unique_ptr<FakeNode>> nodes;
-    int listening = 0;
-    for (int i = 0; i < kDecoders; ++i) {
-        FakeNodeInfo info;
-        info.id = 1 + i;
-        nodes.emplace_back(new FakeNode(decoderIp(i), info));
-        listening += nodes.back()->listenBinary() ? 1 : 0;
-        if (i < kMatrixOutputs)
-            nodes.back()->listenCommands();
-    }
-    for (int i = 0; i < kEncoders; ++i) {
-        FakeNodeInfo info;
-        info.devType = 1;
-        info.id = 101 + i;
-        nodes.emplace_back(new FakeNode(encoderIp(i), info));
-        listening += nodes.back()->listenBinary() ? 1 : 0;
-        nodes.back()->listenCommands();
-        nodes.back()->setAnswerVencAttr(true);
-    }
-    std::printf("%d of %d fake nodes listening\n", listening, kDecoders + kEncoders);
-
-    // As the page manager starts the polls, at their own timing.
-    DevsMantain *poller = DevsMantain::instance();
-    poller->loadEncoderList(-1);
-    poller->loadNodeList(-1);
-    poller->startStatePoll();
-    poller->startEncoderPoll();
+    const std::vector<std::unique_ptr<FakeNode>> nodes = startNodes();
     int stateCycles = 0, encoderCycles = 0;
-    QObject::connect(poller, &DevsMantain::updateDevsState, poller, [&stateCycles](QVector<DevNetState> &) {
-        ++stateCycles;
-    });
-    QObject::connect(poller, &DevsMantain::sourceAttrFinish, poller, [&encoderCycles] { ++encoderCycles; });
+    DevsMantain *poller = startPolls(&stateCycles, &encoderCycles);
 
     Screen screen;
     screen.setWallInfo(wall2x2(kWallId));
     screen.resize(960, 540);
     screen.show();
     Matrix matrix;
-    {
-        MatrixInfo info;
-        std::memset(&info, 0, sizeof info);
-        SQLiteDB::MatrixTable().getOne(kMatrixId, info);
-        matrix.setMatrixInfo(info);
-    }
-    matrix.resize(960, 600);
-    matrix.show();
+    showMatrix(matrix);
     QElapsedTimer wait;
     wait.start();
     const auto matrixLoaded = [&matrix] {
@@ -546,9 +445,7 @@ void run(int minutes, InfoPrompt &prompt)
     printHandled("release", drags.releaseUs);
     std::printf("windows whose canvas and rows differ at the end: %d\n", canvasAgainstRows(screen, matrix));
 
-    poller->stopStatePoll();
-    poller->stopEncoderPoll();
-    endAllSyncPeers();
+    stopRoom(poller);
     writers.clear();
 }
 
@@ -565,21 +462,12 @@ int main(int argc, char *argv[])
     const int minutes = std::max(1, app.arguments().value(1, QStringLiteral("6")).toInt());
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.warning=false"));
 
-    TestEnv env;
-    PlainVideoViews views;
     InfoPrompt prompt;
-    Prompt::install(&prompt);
-    GlobalData::instance();
-    UIData::instance()->setLanguage(0);
-    CanvasWindow::setPreviewRegistry({[](StreamView *, QString, QString, int, QString, int, bool) {},
-                                      [](StreamView *, QString, QString, int, int, bool) {}});
+    const Environment environment(&prompt);
     bench::printMachine();
     run(minutes, prompt);
     if (!prompt.shown.isEmpty())
         std::printf("%d message boxes answered, the first: %s\n", int(prompt.shown.size()),
                     qPrintable(prompt.shown.first()));
-    Prompt::install(nullptr);
-    CanvasWindow::setPreviewRegistry({});
-    DbWorker::instance()->finish();
     return 0;
 }

@@ -157,7 +157,7 @@ int main(int argc, char **argv)
     if (!background().save(bgPath, "JPG", 90))
         return 1;
 
-    const QColor idle("#2a3142"), active("#3765bd"), edge("#4a5570");
+    const QColor idle("#2a3142"), active("#325bab"), edge("#4a5570");
     const QList<QPair<QString, QImage>> pictures = {
         {"logo.png", logo()},
         {"item_normal.png", roundedTile(idle, edge)},

@@ -1,11 +1,16 @@
 #include "core/prompt.h"
 
+#include "core/globaldata.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMenu>
 
 namespace {
+// Long enough to read a sentence; the top right corner, off the pages' controls.
+constexpr int kNoticeCorner = 1;
+constexpr int kNoticeMs = 4000;
 Prompt g_standardPrompt;
 Prompt *g_currentPrompt = nullptr;
 } // namespace
@@ -25,6 +30,11 @@ QMessageBox::StandardButton Prompt::information(const QString &title, const QStr
     const int result = box.exec();
     return box.clickedButton() ? box.standardButton(box.clickedButton())
                                : static_cast<QMessageBox::StandardButton>(result);
+}
+
+void Prompt::notice(const QString &title, const QString &text)
+{
+    GlobalData::instance()->notify(title, text, kNoticeCorner, kNoticeMs);
 }
 
 QAction *Prompt::menu(QMenu *menu, const QPoint &pos)

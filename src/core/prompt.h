@@ -11,7 +11,7 @@ class QDialog;
 class QMenu;
 class QWidget;
 
-// Every message box, confirmation and file dialog goes through one Prompt, so headless
+// Every message box, notice, confirmation and file dialog goes through one Prompt, so headless
 // tests can install their own and answer without a window. The default shows Qt's
 // standard dialogs. GUI thread only.
 class Prompt
@@ -24,6 +24,10 @@ public:
                                                     QMessageBox::StandardButtons buttons,
                                                     QMessageBox::StandardButton defaultButton,
                                                     QMessageBox::StandardButton escapeButton);
+
+    // A notice that holds nothing (a refused gesture and why): shown for a while where it
+    // takes no click and no key, while the page goes on taking them.
+    virtual void notice(const QString &title, const QString &text);
 
     // Runs a context menu modally at pos (global coordinates). Returns the action the
     // operator picked, already triggered, or null when the menu closed without a pick.

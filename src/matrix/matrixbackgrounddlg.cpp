@@ -9,6 +9,7 @@
 #include "base/picturecheck.h"
 #include "net/udpsearchthread.h"
 #include "net/uploadbatch.h"
+#include "widgets/closecross.h"
 #include "widgets/progressdialog.h"
 #include "widgets/sorttableitems.h"
 #include "widgets/statecolors.h"
@@ -115,6 +116,7 @@ void MatrixBackgroundDlg::buildForm()
     auto *main = new QVBoxLayout(this);
     main->addLayout(top);
     main->addLayout(bottom);
+    addDialogCloseCross(this, main);
 
     m_grid = new QGridLayout;
     m_grid->setContentsMargins(10, 10, 10, 10);

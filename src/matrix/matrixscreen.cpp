@@ -243,12 +243,7 @@ void MatrixScreen::storeWindowStreamType(int windowId, int streamType)
 
 void MatrixScreen::refuse(const char *message)
 {
-    refuseEdit(tr(message));
-}
-
-void MatrixScreen::refuseEdit(const QString &text)
-{
-    GlobalData::instance()->showInformation(tr("提示"), text, QMessageBox::Ok);
+    tellRefusal(tr("提示"), tr(message));
 }
 
 MatrixUnitWindow *MatrixScreen::placeWindow(int id, const QString &name, QRect outputRect)

@@ -269,7 +269,6 @@ private:
     // A window widget at outputRect, connected to the canvas, placed and shown.
     MatrixUnitWindow *placeWindow(int id, const QString &name, QRect outputRect);
     void refuse(const char *message);
-    void refuseEdit(const QString &text) override;
     // --- Peer changes, applied in the page's order ---
     void applyOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, const QString &ip);
     void applyCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, const QString &ip);

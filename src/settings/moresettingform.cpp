@@ -384,6 +384,7 @@ NodeOSDForm::NodeOSDForm(MoreSettingForm *parent)
     m_switch = new MySwitchButton(this);
     m_switch->setObjectName("osdSwitch");
     m_switch->setMinimumSize(120, 28);
+    m_switch->setSurfaceColor(background());
     row->addWidget(m_switch);
     row->addStretch(1);
     controls()->addLayout(row);

@@ -100,6 +100,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     // The right box's layout, between its two spacers.
     QVBoxLayout *controls() const { return m_controls; }
+    // The colour the page fills itself with.
+    QColor background() const { return m_background; }
 
 private:
     QColor m_background;

@@ -105,6 +105,8 @@ SettingLayout::SettingLayout(QWidget *parent) : QFrame(parent)
     const int side = int(48 * GlobalData::instance()->sizeRatio());
     m_exit->setFixedSize(side, side);
     top->addWidget(m_exit);
+    // The cross's way out on the keyboard too.
+    closeOnEscape(this, m_exit);
     layout->addLayout(top);
 
     m_tabs = new QTabWidget(this);

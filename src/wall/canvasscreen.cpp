@@ -3,6 +3,7 @@
 
 #include "base/crypto.h"
 #include "base/helpers.h"
+#include "core/prompt.h"
 #include "db/dbworker.h"
 #include "net/devsmantain.h"
 #include "net/noderecords.h"
@@ -69,6 +70,11 @@ CanvasScreen::CanvasScreen(QWidget *parent) : WallWidget(parent), m_order(new Ca
 }
 
 CanvasScreen::~CanvasScreen() = default;
+
+void CanvasScreen::tellRefusal(const QString &title, const QString &text)
+{
+    Prompt::current()->notice(title, text);
+}
 
 int CanvasScreen::nodeState(const QString &ip) const
 {
@@ -239,7 +245,7 @@ bool CanvasScreen::readyForEdit()
         return true;
     qWarning().noquote() << objectName() << wallId << "edit refused while the page waits for:"
                          << m_order->waitingFor();
-    refuseEdit(tr(kWaitingForScene));
+    tellRefusal(tr("提示"), tr(kWaitingForScene));
     return false;
 }
 

@@ -144,6 +144,10 @@ public slots:
     void onAudioBtnClicked(bool on);
 
 protected:
+    // Tells the operator why a gesture on the canvas was refused (texts translated): a
+    // notice that holds nothing, so the page goes on taking the operator's gestures.
+    static void tellRefusal(const QString &title, const QString &text);
+
     // --- The window list as the shared code sees it, in level order ---
     virtual int canvasWindowCount() const = 0;
     virtual CanvasWindow *canvasWindowAt(int index) const = 0;
@@ -170,9 +174,6 @@ protected:
     // log. The GUI thread goes on: the windows in memory are what later edits are checked
     // against.
     void storeRows(std::function<void()> write, const char *what) const;
-    // The operator's edit is refused with text (translated), shown as the canvas shows its
-    // refusals.
-    virtual void refuseEdit(const QString &text) = 0;
 
     // --- Scene rebuilds ---
     // New windows of a scene rebuild made in one turn of the event loop.

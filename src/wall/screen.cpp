@@ -451,7 +451,7 @@ int Screen::fitCellPieces(const QRect *rect, QRect *result, SourceInfo *source, 
     static const char *const messages[] = {nullptr, QT_TR_NOOP("信源分辨率不能为空"), QT_TR_NOOP("信源分辨率太小"),
                                            QT_TR_NOOP("替换失败，替换后单节点窗口信源大小须大于64")};
     if (code > 0)
-        GlobalData::instance()->showInformation(tr("提示"), tr(messages[code]), QMessageBox::Ok);
+        refuse(messages[code]);
     return code;
 }
 
@@ -513,12 +513,7 @@ UnitWindow *Screen::placeWindow(int id, const QString &name, QRect wallRect, boo
 
 void Screen::refuse(const char *message)
 {
-    refuseEdit(tr(message));
-}
-
-void Screen::refuseEdit(const QString &text)
-{
-    GlobalData::instance()->showInformation(tr("提示"), text, QMessageBox::Ok);
+    tellRefusal(tr("提示"), tr(message));
 }
 
 void Screen::openWindow(SourceInfo &source, QRect rect, const char *firstFrame, int firstFrameSize)

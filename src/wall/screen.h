@@ -182,7 +182,6 @@ private:
     // The source columns of a window row.
     void fillSourceColumns(WindowInfo *row, const SourceInfo &source) const;
     void refuse(const char *message);
-    void refuseEdit(const QString &text) override;
     // --- Peer changes (screenpeers.cpp), applied in the page's order ---
     void applyOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id);
     void applyCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id);

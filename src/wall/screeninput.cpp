@@ -162,7 +162,7 @@ void Screen::mouseReleaseEvent(QMouseEvent *)
     if (r.width() >= minWidth && r.height() >= minHeight) {
         SourceInfo source = UIData::instance()->getCurrentSource();
         if (idText(source).isEmpty())
-            GlobalData::instance()->showInformation(tr("提示"), tr("未选择信号源！"), QMessageBox::Ok);
+            refuse(QT_TR_NOOP("未选择信号源！"));
         else
             openWindow(source, r, nullptr, 0);
     }

@@ -366,10 +366,73 @@ int WallCanvasModel::canvasToWallY(int y) const
     return wallHeight == 0 ? 0 : edgeToWall(y, wallHeight, canvasHeight, alignY);
 }
 
+namespace {
+
+// A window edge dropped on canvas pixel c stands at one of the wall positions drawn there,
+// [first, last]; more than one where a canvas pixel is more than a wall pixel wide.
+void positionsDrawnAt(int c, int wall, int canvas, int *first, int *last)
+{
+    const double perPixel = double(wall) / double(canvas);
+    *first = int(std::ceil((c - 0.5) * perPixel));
+    *last = int(std::ceil((c + 0.5) * perPixel)) - 1;
+}
+
+// The leading edge of a window of size moved to wall position at, dropped on canvas pixel
+// c: where a line (screen border, split-grid line or edge of the wall) is one of the
+// positions drawn at c, the edge goes onto it; else, where a line is one of those its far
+// edge is drawn at, the far edge goes onto that line; else at stays. The line nearest to
+// at wins. So a window dropped where the canvas draws a cell lands on the cell, not a
+// few wall pixels off it over the window beside.
+int ontoDrawnLine(int at, int c, int size, int wall, int canvas, const QVector<int> &lines)
+{
+    if (canvas <= 0 || wall <= canvas)
+        return at;
+    int first = 0, last = 0;
+    positionsDrawnAt(c, wall, canvas, &first, &last);
+    for (int offset : {0, size}) {
+        int best = at;
+        int bestDistance = -1;
+        for (int line : lines) {
+            const int edge = line - offset;
+            if (line < first + offset || line > last + offset)
+                continue;
+            const int distance = std::abs(edge - at);
+            if (bestDistance < 0 || distance < bestDistance) {
+                best = edge;
+                bestDistance = distance;
+            }
+        }
+        if (bestDistance >= 0)
+            return best;
+    }
+    return at;
+}
+
+} // namespace
+
+QVector<int> WallCanvasModel::wallLines(Qt::Orientation orientation) const
+{
+    const bool columns = orientation == Qt::Horizontal;
+    QVector<int> lines{0, columns ? wallWidth : wallHeight};
+    for (const QLine &line : columns ? columnLines : rowLines)
+        lines.append(columns ? line.x1() : line.y1());
+    for (const QLine &line : columns ? splitColumnLines : splitRowLines)
+        lines.append(columns ? line.x1() : line.y1());
+    for (const QRect &rect : gridRects) {
+        lines.append(columns ? rect.left() : rect.top());
+        lines.append(columns ? rect.left() + rect.width() : rect.top() + rect.height());
+    }
+    return lines;
+}
+
 QRect WallCanvasModel::movedWallRect(QRect geometry, QRect stored) const
 {
     int x = std::max(canvasToWallX(geometry.left()), 0);
     int y = std::max(canvasToWallY(geometry.top()), 0);
+    x = ontoDrawnLine(x, geometry.left(), stored.width(), wallWidth, canvasWidth, wallLines(Qt::Horizontal));
+    y = ontoDrawnLine(y, geometry.top(), stored.height(), wallHeight, canvasHeight, wallLines(Qt::Vertical));
+    x = std::max(x, 0);
+    y = std::max(y, 0);
     if (x + stored.width() > wallWidth)
         x = wallWidth - stored.width();
     if (y + stored.height() > wallHeight)

@@ -148,8 +148,13 @@ public:
     int canvasToWallY(int y) const;
     // The wall rectangle a window at stored (wall pixels) asks for after the operator
     // moved its widget to geometry (canvas pixels): the size kept, the position mapped
-    // and kept inside the wall.
+    // and kept inside the wall. Where a canvas pixel spans several wall pixels and a screen
+    // border or split-grid line is among those the dropped edge (else the far edge) is
+    // drawn at, that edge goes onto the line.
     QRect movedWallRect(QRect geometry, QRect stored) const;
+    // The screen borders, split-grid lines, custom grid edges and the wall's edges across
+    // one axis (Qt::Horizontal: the x of vertical lines), in wall pixels, unordered.
+    QVector<int> wallLines(Qt::Orientation orientation) const;
     // The same after a resize: only the edges that moved on the canvas are mapped, the
     // others keep their stored place; kept inside the wall.
     QRect resizedWallRect(QRect geometry, QRect stored) const;

@@ -2,6 +2,7 @@
 
 #include "base/helpers.h"
 #include "net/devsmantain.h"
+#include "widgets/closecross.h"
 #include "widgets/sorttableitems.h"
 #include "widgets/statecolors.h"
 
@@ -29,6 +30,7 @@ AddMatrixNodeDlg::AddMatrixNodeDlg(QWidget *parent) : QDialog(parent)
     vertical->addWidget(m_table);
     horizontal->addLayout(vertical);
     setWindowTitle(tr("查看节点"));
+    addDialogCloseCross(this, vertical);
 
     m_table->setColumnCount(5);
     m_table->setHorizontalHeaderLabels({tr("全选"), tr("ID"), tr("IP地址"), tr("状态"), tr("输出分辨率")});

@@ -12,6 +12,7 @@
 #include "scenes/pollmanager.h"
 #include "wallsetup/addmatrixnodedlg.h"
 #include "wallsetup/wallsetupresources.h"
+#include "widgets/closecross.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -167,6 +168,7 @@ void GenMatrixWallDlg::buildForm()
     add->addWidget(m_addBtn);
     add->addItem(spacer());
     main->addLayout(add);
+    addDialogCloseCross(this, main);
 }
 
 QListWidgetItem *GenMatrixWallDlg::addMatrixItem(const MatrixInfo &matrix)

@@ -14,12 +14,20 @@
 
 namespace {
 
-// A window that comes up to be worked in: a plain window or a dialog, not a pop-up, tool
-// tip, tool window or a toast shown without taking the keyboard.
+// A dialog run as a pop-up (the colour chooser): it grabs the keyboard while it shows,
+// and when it goes the X keyboard does not come back to the window under it by itself,
+// though Qt still counts that window active.
+bool isPopupDialog(const QWidget *w)
+{
+    return w->windowType() == Qt::Popup && qobject_cast<const QDialog *>(w);
+}
+
+// A window that comes up to be worked in: a plain window or a dialog (one run as a pop-up
+// too), not a menu, tool tip, tool window or a toast shown without taking the keyboard.
 bool takesKeyboard(const QWidget *w)
 {
     const Qt::WindowType type = w->windowType();
-    return w->isWindow() && (type == Qt::Window || type == Qt::Dialog)
+    return w->isWindow() && (type == Qt::Window || type == Qt::Dialog || isPopupDialog(w))
            && !w->testAttribute(Qt::WA_ShowWithoutActivating)
            && !w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
 }
@@ -75,18 +83,22 @@ private:
     }
 
     // The window the operator was in when the dialog opened: the active one; while the
-    // keyboard is between windows (the dialog before this one has just closed), the window
-    // that one hands it back to; else (nothing was active, as before any click on a screen
-    // without a window manager) the window of the dialog's parent.
+    // keyboard is between windows (the dialog before this one has just closed, and the
+    // window it handed the keyboard back to is not active yet, as a box posted from the
+    // closing dialog's handler finds it), the window that one hands it back to, else the
+    // window that held the keyboard last; else (nothing was active, as before any click on
+    // a screen without a window manager) the window of the dialog's parent.
     QWidget *operatorWindow(const QDialog *dialog) const
     {
         QWidget *active = QApplication::activeWindow();
+        if (!active && m_closing)
+            active = m_closing->opener;
+        if (!active)
+            active = m_keyboardWith;
         // A closed dialog hands on its own opener; the walk is bounded, as hidden windows
         // could name each other.
         for (int hops = 0; active && !active->isVisible() && hops < 16; ++hops)
             active = m_openers.value(active);
-        if (!active && m_closing)
-            active = m_closing->opener;
         if (!active || active == dialog || !active->isVisible())
             active = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
         return active == dialog ? nullptr : active;
@@ -125,17 +137,23 @@ private:
         auto closing = QSharedPointer<Closing>::create();
         closing->opener = m_openers.value(dialog);
         const quint64 shownAt = m_shownAt.value(dialog);
+        // Qt keeps the window under a pop-up active all along: only the X keyboard left it.
+        const bool popup = isPopupDialog(dialog);
         m_closing = closing;
+        // The keyboard is on its way back to the opener: a dialog opened before it arrives
+        // (a box posted from this one's handler, after this one is gone) was opened there.
+        if (m_keyboardWith == dialog || !m_keyboardWith)
+            m_keyboardWith = closing->opener;
         // After the hide has run its course: a dialog that handed the keyboard to another
         // window of its own is left as it is, and a window shown after this dialog (one
         // opened as it closed) keeps the top: the keyboard goes there, not to the opener
         // under it. That window may be shown but not mapped yet, so not active yet.
         const QPointer<QDialog> closed = dialog;
-        QTimer::singleShot(0, this, [this, closing, closed, shownAt] {
+        QTimer::singleShot(0, this, [this, closing, closed, shownAt, popup] {
             if (m_closing == closing)
                 m_closing.reset();
             QWidget *active = QApplication::activeWindow();
-            const bool keyboardLost = !active || !active->isVisible() || active == closed.data();
+            const bool keyboardLost = popup || !active || !active->isVisible() || active == closed.data();
             if (!keyboardLost)
                 return;
             QWidget *target = shownSince(shownAt);
@@ -172,6 +190,9 @@ private:
     {
         if (focus && m_handingTo)
             m_handingTo.clear();
+        QWidget *active = QApplication::activeWindow();
+        if (focus && active && takesKeyboard(active))
+            m_keyboardWith = active;
     }
 
     QHash<QWidget *, quint64> m_shownAt;           // windows by the count at their last show
@@ -179,6 +200,8 @@ private:
     QHash<QWidget *, QPointer<QWidget>> m_openers; // dialogs by the window they were opened from
     QSharedPointer<Closing> m_closing;             // the last dialog closed, until it hands back
     QPointer<QWidget> m_handingTo;                 // the window the keyboard is on its way to
+    QPointer<QWidget> m_keyboardWith;              // the window that held the keyboard last, or
+                                                   // that a closed dialog hands it back to
 };
 
 } // namespace

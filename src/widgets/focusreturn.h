@@ -7,6 +7,8 @@ class QApplication;
 // reach no window until the operator clicks one. Installed once on the application, this
 // hands the activation back to that window (the one the operator was in when the dialog
 // opened) whenever a dialog or message box closes while it held the keyboard, for every
-// dialog of the program; a window shown after the dialog (one opened as it closed) keeps
-// the top and takes the keyboard instead, and a dialog shown again comes on top.
+// dialog of the program (the colour chooser, run as a pop-up, too; a box opened while the
+// keyboard is still on its way back belongs to that window); a window shown after the
+// dialog (one opened as it closed) keeps the top and takes the keyboard instead, and a
+// dialog shown again comes on top.
 void installFocusReturn(QApplication *app);

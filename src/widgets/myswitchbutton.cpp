@@ -1,5 +1,7 @@
 #include "widgets/myswitchbutton.h"
 
+#include "base/colorcontrast.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -20,6 +22,24 @@ bool assign(T &member, const T &value)
 bool assignColorName(QColor &member, const QString &name)
 {
     return !name.isEmpty() && assign(member, QColor(name));
+}
+
+// The track's alpha while the switch is enabled: the surface shows through.
+constexpr int kTrackAlpha = 140;
+
+QColor trackColor(QColor track, bool enabled)
+{
+    if (enabled)
+        track.setAlpha(kTrackAlpha);
+    return track;
+}
+
+// The opaque colour of over laid on the opaque under.
+QColor laidOn(const QColor &over, const QColor &under)
+{
+    const double a = over.alphaF();
+    const auto mix = [a](int top, int bottom) { return qRound(top * a + bottom * (1 - a)); };
+    return QColor(mix(over.red(), under.red()), mix(over.green(), under.green()), mix(over.blue(), under.blue()));
 }
 
 } // namespace
@@ -114,6 +134,25 @@ void MySwitchButton::setTextOff(const QString &text)
         update();
 }
 
+void MySwitchButton::setSurfaceColor(const QColor &color)
+{
+    if (assign(m_surface, color))
+        update();
+}
+
+QColor MySwitchButton::shownTextColor(bool checked) const
+{
+    const QColor named = checked ? m_textOnColor : m_textOffColor;
+    if (!m_surface.isValid())
+        return named;
+    QColor under = m_surface;
+    under.setAlpha(255);
+    const QColor shown = laidOn(trackColor(checked ? m_bgColorOn : m_bgColorOff, isEnabled()), under);
+    if (contrastRatio(laidOn(named, shown), shown) >= kReadableTextRatio)
+        return named;
+    return readableBlackOrWhite(shown);
+}
+
 void MySwitchButton::setSwitchStyle(const QString &trackOn, const QString &trackOff, const QString &knobOn,
                                     const QString &knobOff, const QString &textColorOn,
                                     const QString &textColorOff, const QString &textOn, const QString &textOff)
@@ -182,9 +221,7 @@ void MySwitchButton::paintEvent(QPaintEvent *)
 
     painter.save();
     painter.setPen(Qt::NoPen);
-    QColor track = m_checked ? m_bgColorOn : m_bgColorOff;
-    if (isEnabled())
-        track.setAlpha(140);
+    const QColor track = trackColor(m_checked ? m_bgColorOn : m_bgColorOff, isEnabled());
     const int d = qMin(w, h);
     // One path for the whole track, so the translucent colour is laid on once.
     QPainterPath left;
@@ -197,10 +234,10 @@ void MySwitchButton::paintEvent(QPaintEvent *)
 
     const int t = qMin(w, h) - 2 * m_space - 5;
     if (m_checked) {
-        painter.setPen(m_textOnColor);
+        painter.setPen(shownTextColor(true));
         painter.drawText(QRect(0, 0, w - t, h), Qt::AlignCenter, m_textOn);
     } else {
-        painter.setPen(m_textOffColor);
+        painter.setPen(shownTextColor(false));
         painter.drawText(QRect(t, 0, w - t, h), Qt::AlignCenter, m_textOff);
     }
     painter.restore();

@@ -36,6 +36,14 @@ public:
     QColor textOnColor() const { return m_textOnColor; }
     QColor textOffColor() const { return m_textOffColor; }
 
+    // The colour of the surface the switch lies on, where its owner knows it (the track
+    // is translucent there). The text keeps its colour where that reads on the track as it
+    // shows on this surface, else black or white, whichever reads; with no surface given
+    // (invalid, as at first) the text keeps its colour.
+    void setSurfaceColor(const QColor &color);
+    // The colour the on or off text is drawn in now.
+    QColor shownTextColor(bool checked) const;
+
 signals:
     // Emitted by a mouse press only, never by setChecked.
     void statusChanged(bool checked);
@@ -77,6 +85,7 @@ private:
     QColor m_sliderColorOff = QColor(255, 255, 255);
     QColor m_textOnColor = QColor(255, 255, 255);
     QColor m_textOffColor = QColor(255, 255, 255);
+    QColor m_surface;
     QString m_textOn;
     QString m_textOff;
     QTimer *m_timer;

@@ -25,11 +25,13 @@ NotifyManager::NotifyManager(QObject *parent) : QObject(parent)
     initWidgetResources();
     const QRect area = availableArea();
     m_basePoint = area.bottomRight() - QPoint(10, 10);
+    // Dark enough that the thin strokes of small text read on white at their cores, and
+    // the close mark stands out.
     m_styleSheets.insert(QStringLiteral("default"),
                          QStringLiteral("#notify-background {background: white;border-radius: 4px;}"
                                         "#notify-title{font-weight: bold;font-size: 14px;color: #333333;}"
-                                        "#notify-body{font-size: 12px;color: #444444;}"
-                                        "#notify-close-btn{ border: 0;color: #999999;}"
+                                        "#notify-body{font-size: 12px;color: #222222;}"
+                                        "#notify-close-btn{ border: 0;color: #666666;}"
                                         "#notify-close-btn:hover{ background: #cccccc;}"));
     m_counter = new NotifyCountWnd(this);
 }

@@ -448,7 +448,7 @@ void TestPageWidget::screenshotOfFirstPage()
     const QRect button = searchBox->button()->geometry().translated(searchBox->pos());
     QVERIFY2(button.left() > edit.right(), qPrintable(QString("%1 / %2").arg(button.left()).arg(edit.right())));
     QCOMPARE(button.width(), 80);
-    QCOMPARE(shot.pixelColor(QPoint(button.left() + 4, button.center().y())).name(), QString("#3765bd"));
+    QCOMPARE(shot.pixelColor(QPoint(button.left() + 4, button.center().y())).name(), QString("#325bab"));
 
     // The source tab shows its preview strip first.
     auto *sourceTab = qobject_cast<SourceStackedWidget *>(page.findControl(CtSourceTab));
@@ -510,15 +510,15 @@ void TestPageWidget::screenshotOfFirstPage()
         const char *name;
         const char *color;
     } buttonLooks[] = {
-        {"clean", "#467434"},      {"totop", "#9e4779"},       {"tobottom", "#367079"},
-        {"allfull", "#726833"},    {"grid2x2", "#76479e"},     {"allgrid", "#347444"},
-        {"scenesave", "#9e474a"},  {"plansave", "#47639e"},    {"planstop", "#576f32"},
-        {"osd", "#9e4796"},        {"bgimage", "#337265"},     {"kvm", "#85613c"},
-        {"gototools", "#59479e"},  {"settings", "#397434"},    {"srcmode0", "#3765bd"},
-        {"srcmode1", "#3d6e88"},   {"audiomode0", "#676a30"},  {"audiomode1", "#88479e"},
-        {"audiobutton", "#dfe7f2"}, {"audiomute", "#ffffff"},  {"matrixdiv", "#9e4784"},
-        {"matrixdiv3", "#5e479e"}, {"matrixprev", "#337172"},  {"matrixnext", "#796636"},
-        {"cleanallmatrix", "#6b479e"}, {"hideshow", "#2f6f8f"},
+        {"clean", "#3e672e"},      {"totop", "#924170"},       {"tobottom", "#31656e"},
+        {"allfull", "#685e2e"},    {"grid2x2", "#76479e"},     {"allgrid", "#2f693e"},
+        {"scenesave", "#964446"},  {"plansave", "#425d94"},    {"planstop", "#4f642d"},
+        {"osd", "#8e4086"},        {"bgimage", "#2e675c"},     {"kvm", "#785736"},
+        {"gototools", "#59479e"},  {"settings", "#34692f"},    {"srcmode0", "#325bab"},
+        {"srcmode1", "#37637a"},   {"audiomode0", "#5e612c"},  {"audiomode1", "#824498"},
+        {"audiobutton", "#dfe7f2"}, {"audiomute", "#ffffff"},  {"matrixdiv", "#904179"},
+        {"matrixdiv3", "#5e479e"}, {"matrixprev", "#2e6667"},  {"matrixnext", "#6d5c31"},
+        {"cleanallmatrix", "#6b479e"}, {"hideshow", "#2a6380"},
     };
     auto controlNamed = [](const PageWidget &p, const QString &name) -> QWidget * {
         for (const ControlRecord &record : p.controls())

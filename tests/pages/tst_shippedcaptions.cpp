@@ -4,6 +4,7 @@
 #include "core/globaldata.h"
 #include "widgets/myqbutton.h"
 #include "widgets/mystatusbutton.h"
+#include "widgets/myswitchbutton.h"
 
 #include "artifacts.h"
 #include "grabprobe.h"
@@ -41,9 +42,9 @@ void TestShippedCaptions::captionsReadable_data()
 
 // Every caption of a shipped page as the page draws it with the program's style sheet,
 // while the wall is current and while the matrix is (each shows controls of its own), in
-// every look it takes (a button normal and selected or pressed, a two-state button on and
-// off), and every label: the glyphs' cores contrast at least 4.5:1 with what lies under
-// them. The grabs are kept for CI.
+// every look it takes (a button normal and selected or pressed, a two-state button and a
+// sliding switch on and off), and every label: the cores of the glyphs' strokes (not one
+// best pixel) contrast at least 4.5:1 with what lies under them. The grabs are kept for CI.
 void TestShippedCaptions::captionsReadable()
 {
     QFETCH(QString, lang);
@@ -51,6 +52,8 @@ void TestShippedCaptions::captionsReadable()
     ShippedPage first(lang, {}, pageIndex);
     QVERIFY(first.page);
     GlobalData::instance()->loadStyleSheet();
+    // As the start-up does: the program's fonts draw the strokes the operator sees.
+    GlobalData::instance()->loadFonts();
     const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
     QVERIFY(!qApp->styleSheet().isEmpty());
     PageWidget &page = *first.page;
@@ -59,13 +62,13 @@ void TestShippedCaptions::captionsReadable()
 
     QStringList shortOnes;
     QSet<QString> measured;
-    // inset keeps a button's rounded corners, where the page shows, out of the probe.
-    auto measure = [&](QWidget *w, const QString &caption, const QString &look, int inset) {
+    // The caption drawn in part of w (in w's coordinates).
+    auto measureIn = [&](QWidget *w, const QRect &part, const QString &caption, const QString &look) {
         flushEvents();
-        const QRect box = QRect(w->mapTo(&page, QPoint(0, 0)), w->size()).adjusted(inset, inset, -inset, -inset);
+        const QRect box(w->mapTo(&page, part.topLeft()), part.size());
         const QImage shot = page.grab(box).toImage().convertToFormat(QImage::Format_RGB32);
         QColor back, ink;
-        const double ratio = inkContrast(shot, shot.rect(), &back, &ink);
+        const double ratio = glyphCoreContrast(shot, shot.rect(), &back, &ink);
         const QString figure = QStringLiteral("%1 %2 '%3' %4: %5 on %6, %7:1")
                                    .arg(lang, w->objectName(), caption, look, ink.name(), back.name())
                                    .arg(ratio, 0, 'f', 2);
@@ -73,6 +76,10 @@ void TestShippedCaptions::captionsReadable()
         measured << w->objectName() + '|' + caption + '|' + look;
         if (ratio < 4.5)
             shortOnes << figure;
+    };
+    // inset keeps a button's rounded corners, where the page shows, out of the probe.
+    auto measure = [&](QWidget *w, const QString &caption, const QString &look, int inset) {
+        measureIn(w, w->rect().adjusted(inset, inset, -inset, -inset), caption, look);
     };
     for (int wallType : {1, 0}) {
         if (wallType == 0)
@@ -99,6 +106,22 @@ void TestShippedCaptions::captionsReadable()
                         measure(twoState, twoState->shownText(), look ? "on" : "off", kCorner);
                 }
                 twoState->setStatus(status);
+            } else if (auto *slide = qobject_cast<MySwitchButton *>(w)) {
+                // The text on the free side of the track, off the knob and the rounded ends.
+                const bool checked = slide->isChecked();
+                for (bool on : {checked, !checked}) {
+                    slide->setAnimation(false);
+                    slide->setChecked(on);
+                    const QString text = on ? slide->textOn() : slide->textOff();
+                    if (text.trimmed().isEmpty())
+                        continue;
+                    const int knob = slide->height() - 2 * slide->space();
+                    const int inset = slide->height() / 4;
+                    const QRect free(on ? inset : knob + inset, inset, slide->width() - knob - 2 * inset,
+                                     slide->height() - 2 * inset);
+                    measureIn(slide, free, text, on ? "on" : "off");
+                }
+                slide->setChecked(checked);
             } else if (auto *label = qobject_cast<QLabel *>(w)) {
                 if (!label->text().trimmed().isEmpty())
                     measure(label, label->text(), QStringLiteral("label"), 0);

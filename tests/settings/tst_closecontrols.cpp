@@ -1,16 +1,19 @@
 // Every close control the program draws, as it draws it (with the program's style sheet,
 // and with none): the settings window, the crop frame, the background page, the split
-// modes, a bound cell of the binding dialog, the scene, plan and subtitle editors and the
-// KVM bar. Each is grabbed and its cross measured against the colour around it: at least
-// 3:1, a cross and not a speck.
+// modes, a bound cell of the binding dialog, the scene, plan and subtitle editors, the
+// KVM bar, and the matrix manager, its background dialog and its node list. Each is grabbed
+// and its cross measured against the colour around it: at least 3:1, a cross and not a speck.
 #include "core/globaldata.h"
+#include "matrix/matrixbackgrounddlg.h"
 #include "scenes/newplanframe.h"
 #include "scenes/newsceneframe.h"
 #include "settings/kvmcontrolform.h"
 #include "settings/settinglayout.h"
 #include "settings/sourcecropframe.h"
 #include "wallsetup/allgridsettingframe.h"
+#include "wallsetup/addmatrixnodedlg.h"
 #include "wallsetup/cellframe.h"
+#include "wallsetup/genmatrixwalldlg.h"
 #include "wallsetup/walllayoutframe.h"
 #include "wallsetup/wallosdwidget.h"
 
@@ -20,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QToolButton>
 #include <QtTest>
 
@@ -61,6 +65,14 @@ QWidget *makePopup(const QString &which, QWidget *holder, QAbstractButton **clos
     } else if (which == "subtitle editor") {
         popup = new WallOsdWidget(holder);
         name = "newSFrameExBtn";
+    } else if (which == "matrix manager" || which == "matrix background" || which == "matrix nodes") {
+        // The dialogs, drawn inside the holder as they draw themselves in their windows.
+        QDialog *dialog = which == "matrix manager"      ? static_cast<QDialog *>(new GenMatrixWallDlg(holder))
+                          : which == "matrix background" ? static_cast<QDialog *>(new MatrixBackgroundDlg(7, holder))
+                                                         : static_cast<QDialog *>(new AddMatrixNodeDlg(holder));
+        dialog->setWindowFlags(Qt::Widget);
+        popup = dialog;
+        name = "closeCross";
     } else if (which == "KVM bar") {
         auto *bar = new KvmControlForm(holder);
         *close = bar->closeButton();
@@ -93,7 +105,8 @@ private slots:
         QTest::addColumn<QString>("which");
         QTest::addColumn<bool>("programSheet");
         for (const char *which : {"settings window", "crop frame", "background page", "split modes", "bound cell",
-                                  "scene editor", "plan editor", "subtitle editor", "KVM bar"}) {
+                                  "scene editor", "plan editor", "subtitle editor", "KVM bar", "matrix manager",
+                                  "matrix background", "matrix nodes"}) {
             QTest::addRow("%s", which) << QString(which) << true;
             QTest::addRow("%s, no style sheet", which) << QString(which) << false;
         }

@@ -17,6 +17,7 @@
 #include "wallsetup/createscreendlg.h"
 #include "wallsetup/wallosdwidget.h"
 #include "widgets/myinputdlg.h"
+#include "widgets/myswitchbutton.h"
 
 #include "artifacts.h"
 #include "dbtestutil.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -44,6 +46,7 @@ namespace {
 
 const double kTextContrast = 4.5; // WCAG 2, normal text
 const double kMarkContrast = 3.0; // WCAG 2, user interface components
+const char *const kLanguageNames[] = {"zh_cn", "zh_tw", "en", "ru"};
 
 // The rectangle of w in the coordinates of its window's grab.
 QRect inWindow(const QWidget *w, const QRect &rect)
@@ -86,11 +89,14 @@ class TestLightDialogs : public QObject
     SettingsFixture m_fx;
 
     // The settings window's maintenance tab with its serial page open.
-    NodeSubPage *openSerialPage(SettingLayout &settings)
+    NodeSubPage *openSerialPage(SettingLayout &settings) { return openMaintenancePage(settings, 1); }
+
+    // The settings window's maintenance tab with the page of its menu row open.
+    NodeSubPage *openMaintenancePage(SettingLayout &settings, int row)
     {
         settings.tabs()->setCurrentIndex(3);
         QListWidget *menu = settings.maintenance()->menuList();
-        QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(menu->item(1)).center());
+        QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(menu->item(row)).center());
         if (!QTest::qWaitFor([&] { return settings.maintenance()->findChild<NodeSubPage *>() != nullptr; }, 5000))
             return nullptr;
         NodeSubPage *page = settings.maintenance()->findChild<NodeSubPage *>();
@@ -228,6 +234,56 @@ private slots:
         qInfo().noquote() << figure;
         QVERIFY2(ratio >= kMarkContrast, qPrintable(figure));
         QVERIFY2(marked.width() >= 8 && marked.height() >= 8, qPrintable(figure));
+    }
+
+    // The OSD page's switch, as drawn with the program's style sheet and fonts in each
+    // language, off and on: its text reads at the cores of its strokes (4.5:1) on the
+    // translucent track as it shows on the light page.
+    void osdSwitchTextReads_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("on");
+        for (int language : {0, 1, 2, 3})
+            for (bool on : {false, true})
+                QTest::addRow("%s %s", kLanguageNames[language], on ? "on" : "off") << language << on;
+    }
+
+    void osdSwitchTextReads()
+    {
+        QFETCH(int, language);
+        QFETCH(bool, on);
+        // useSourceTexts took the translations away under language 0: load them anew.
+        UIData::instance()->setLanguage((language + 1) % 4);
+        UIData::instance()->setLanguage(language);
+        const auto sourceTexts = qScopeGuard([] { useSourceTexts(); });
+        GlobalData::instance()->loadFonts(); // as the start-up does: the strokes are the operator's
+        SettingLayout settings;
+        settings.resize(1280, 800);
+        settings.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&settings));
+        NodeSubPage *page = openMaintenancePage(settings, 2);
+        QVERIFY(page);
+        auto *osd = page->findChild<MySwitchButton *>("osdSwitch");
+        QVERIFY(osd && osd->isVisible());
+        if (on)
+            QTest::mouseClick(osd, Qt::LeftButton);
+        QTRY_VERIFY(osd->isChecked() == on && !osd->isSliding());
+        flushEvents();
+        const QImage shot = settings.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(keepArtifact(shot, QStringLiteral("osd-switch-%1-%2.png").arg(kLanguageNames[language], on ? "on" : "off")));
+        // The free side of the track, where the text is: off the knob and the rounded ends.
+        const int knob = osd->height() - 2 * osd->space();
+        const int inset = osd->height() / 4;
+        const QRect free = on ? QRect(inset, inset, osd->width() - knob - 2 * inset, osd->height() - 2 * inset)
+                              : QRect(knob + inset, inset, osd->width() - knob - 2 * inset, osd->height() - 2 * inset);
+        QColor back, ink;
+        const double ratio = glyphCoreContrast(shot, inWindow(osd, free), &back, &ink);
+        const QString figure = QStringLiteral("%1 '%2': %3 on %4, strokes %5:1")
+                                   .arg(kLanguageNames[language], on ? osd->textOn() : osd->textOff(), ink.name(),
+                                        back.name())
+                                   .arg(ratio, 0, 'f', 2);
+        qInfo().noquote() << figure;
+        QVERIFY2(ratio >= kTextContrast, qPrintable(figure));
     }
 
     // A list's check box stands out from the list's background, unchecked and checked,

@@ -34,7 +34,8 @@ public:
 
     QList<Answer> answers;
     QStringList dialogs;     // object names of the dialogs run, in order
-    QStringList shown;       // information boxes
+    QStringList shown;       // information boxes and notices, as the operator is told
+    QStringList notices;     // the notices alone
     QMessageBox::StandardButton reply = QMessageBox::Yes;
     // Called with each dialog as it starts, before its fields are filled.
     std::function<void(QDialog *)> look;
@@ -44,6 +45,12 @@ public:
     {
         shown << title + "|" + text;
         return reply;
+    }
+
+    void notice(const QString &title, const QString &text) override
+    {
+        shown << title + "|" + text;
+        notices << title + "|" + text;
     }
 
     int exec(QDialog *dialog) override

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 // A plain top-level widget filled with one opaque colour, to place a widget on.
 inline QWidget *makeBackdrop(const QColor &color, const QSize &size)
@@ -182,4 +183,31 @@ inline double inkContrast(const QImage &image, const QRect &rect, QColor *backgr
     if (ink)
         *ink = bestInk;
     return best;
+}
+
+// How well text drawn in rect reads over its strokes, not at its one best pixel: the
+// background is the most frequent colour there; the stroke pixels are those whose contrast
+// against it reaches at least half way (from 1) to that of the best pixel, so edge blending
+// is left out; the figure is the median contrast of the stroke pixels. Thick strokes give
+// the full ink's figure; thin one-pixel strokes that mostly fall between pixels and never
+// reach their ink give less, as the operator's eye sees them. 1 when nothing is drawn.
+inline double glyphCoreContrast(const QImage &image, const QRect &rect, QColor *background = nullptr,
+                                QColor *ink = nullptr)
+{
+    QColor back;
+    const double best = inkContrast(image, rect, &back, ink);
+    if (background)
+        *background = back;
+    const QRect area = rect & image.rect();
+    std::vector<double> strokes;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const double ratio = contrastRatio(QColor::fromRgb(image.pixel(x, y) | 0xff000000u), back);
+            if (ratio > 1 && 2 * ratio >= 1 + best)
+                strokes.push_back(ratio);
+        }
+    if (strokes.empty())
+        return 1;
+    std::nth_element(strokes.begin(), strokes.begin() + strokes.size() / 2, strokes.end());
+    return strokes[strokes.size() / 2];
 }

@@ -5,6 +5,7 @@
 // restore when it first gets its size.
 #include "wall/screen.h"
 
+#include "base/hooks.h"
 #include "core/globaldata.h"
 #include "core/uidata.h"
 #include "db/wallnodetable.h"
@@ -15,11 +16,14 @@
 #include "net/synctcpjsondataprocmanager.h"
 #include "wall/commandmirror.h"
 #include "wall/unitwindow.h"
+#include "widgets/notifymanager.h"
+#include "widgets/notifywnd.h"
 
 #include "commandfence.h"
 #include "dbtestutil.h"
 #include "fakemanagementnode.h"
 #include "fakenode.h"
+#include "grabprobe.h"
 #include "infoprompt.h"
 #include "logcapture.h"
 #include "netns.h"
@@ -29,13 +33,16 @@
 #include "wallrows.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDataStream>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstring>
@@ -157,8 +164,12 @@ private slots:
     void edgeMapping();
     void moveOntoAnotherWindow_data();
     void moveOntoAnotherWindow();
+    void moveOntoAFreeCellAsDrawn_data();
+    void moveOntoAFreeCellAsDrawn();
     void geometryChanges_data();
     void geometryChanges();
+    void refusalIsANoticeThatHoldsNothing_data();
+    void refusalIsANoticeThatHoldsNothing();
     void releaseInPlaceSendsNothing();
     void doubleClickZoom();
     void doubleClickRefusals_data();
@@ -181,7 +192,9 @@ private slots:
     void dragReachesNodesAndManagementNode();
 
 private:
-    void loadWall(Screen &screen, const QVector<Row> &rows, int audioMode = 0);
+    // canvas: the canvas's size; gridSides: the split grid, that many cells a side.
+    void loadWall(Screen &screen, const QVector<Row> &rows, int audioMode = 0, QSize canvas = QSize(960, 540),
+                  int gridSides = 2);
     UnitWindow *windowOf(Screen &screen, int id);
     // What each decoder (.11-.14) and the audio node (.15) got since the last call.
     QList<QStringList> drain();
@@ -202,6 +215,8 @@ private:
 
 void TestScreenEditing::initTestCase()
 {
+    // The program's toasts, as the start-up registers them before GlobalData is made.
+    AppHooks::setNotifierFactory([](QObject *owner) -> Notifier * { return new NotifyManager(owner); });
     m_env.reset(new TestEnv);
     QVERIFY(m_env->isValid());
     UIData::instance()->setLanguage(0);
@@ -217,6 +232,7 @@ void TestScreenEditing::initTestCase()
 void TestScreenEditing::cleanupTestCase()
 {
     Prompt::install(nullptr);
+    AppHooks::setNotifierFactory({});
     m_nodes.clear();
     m_views.reset();
     m_env.reset();
@@ -255,10 +271,11 @@ void TestScreenEditing::cleanup()
     QVERIFY(endAllSyncPeers());
 }
 
-void TestScreenEditing::loadWall(Screen &screen, const QVector<Row> &rows, int audioMode)
+void TestScreenEditing::loadWall(Screen &screen, const QVector<Row> &rows, int audioMode, QSize canvas, int gridSides)
 {
     WallData wall = wall2x2(kWallId);
     wall.audio_mode = audioMode;
+    wall.grid_row = wall.grid_col = gridSides;
     QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
     int host = 11;
     for (int row = 0; row < 2; ++row) {
@@ -289,7 +306,7 @@ void TestScreenEditing::loadWall(Screen &screen, const QVector<Row> &rows, int a
     }
     screen.setWallInfo(wall);
     screen.setWindowFlag(Qt::FramelessWindowHint);
-    screen.resize(960, 540);
+    screen.resize(canvas);
     screen.show();
     QTRY_COMPARE(screen.restored, 1);
     QCOMPARE(screen.windows.size(), rows.size());
@@ -407,6 +424,51 @@ void TestScreenEditing::moveOntoAnotherWindow()
                                          QStringLiteral("2:%1,%2,800,400 level 2").arg(stored.x()).arg(stored.y())}));
 }
 
+// A quarter-screen window dragged where the canvas draws a free quarter cell between two
+// windows lands on that cell, on canvases whose pixel spans 4, 3.2 and 3.83 wall pixels,
+// split by the screens or in quarters: no canvas pixel is drawn at every cell edge, so
+// the move takes the screen border or grid line among the positions drawn where it was
+// dropped instead of landing a few wall pixels over the window beside.
+void TestScreenEditing::moveOntoAFreeCellAsDrawn_data()
+{
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<int>("gridSides");
+    QTest::addColumn<QRect>("cell");
+    for (const QSize canvas : {QSize(960, 540), QSize(1200, 675), QSize(1003, 564)})
+        for (int sides : {2, 4})
+            for (const QRect cell : {QRect(960, 1080, 960, 540), QRect(1920, 540, 960, 540)})
+                QTest::addRow("%dx%d, split %d, cell at %d,%d", canvas.width(), canvas.height(), sides, cell.x(),
+                              cell.y())
+                    << canvas << sides << cell;
+}
+
+void TestScreenEditing::moveOntoAFreeCellAsDrawn()
+{
+    QFETCH(QSize, canvas);
+    QFETCH(int, gridSides);
+    QFETCH(QRect, cell);
+    // The cells above, below, left and right of it are taken; the window comes from the
+    // top left corner.
+    const QRect start(0, 0, 960, 540);
+    QVector<Row> rows{{9, start, 9, "enc-1"}};
+    int id = 1;
+    for (const QPoint d : {QPoint(0, -540), QPoint(0, 540), QPoint(-960, 0), QPoint(960, 0)}) {
+        const QRect neighbour = cell.translated(d);
+        if (QRect(0, 0, 3840, 2160).contains(neighbour) && !neighbour.intersects(start))
+            rows.append({id, neighbour, id, "enc-2"}), ++id;
+    }
+    Screen screen;
+    loadWall(screen, rows, 0, canvas, gridSides);
+    UnitWindow *moved = windowOf(screen, 9);
+    QVERIFY(moved);
+
+    dragWindow(moved, screen.toCanvasRect(cell).topLeft() - moved->geometry().topLeft());
+
+    QCOMPARE(prompts(), QStringList());
+    QCOMPARE(moved->wallRect, cell);
+    QCOMPARE(drain(), atDecoders({changeText(9, cell)}));
+}
+
 // Geometry the widget reports after a gesture, turned into the wall rectangle that is
 // sent and stored. The window sits at (402,200,800,400), shown at (101,50,200,100): its
 // right edge, 1202, has no exact canvas pixel.
@@ -458,6 +520,83 @@ void TestScreenEditing::geometryChanges()
                                             .arg(expected.y())
                                             .arg(expected.width())
                                             .arg(expected.height())});
+}
+
+// A refused move is told in the operator's language by a notice that holds nothing: no
+// box waits for a click, the toast takes neither key nor click from the page, and the
+// operator's next drag is taken at once while it shows; its words read at the cores of
+// their strokes.
+void TestScreenEditing::refusalIsANoticeThatHoldsNothing_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zh_cn") << 0 << QStringLiteral("提示") << QStringLiteral("无法叠加！");
+    QTest::newRow("zh_tw") << 1 << QStringLiteral("提示") << QStringLiteral("無法疊加！");
+    QTest::newRow("en") << 2 << QStringLiteral("Notice") << QStringLiteral("Windows cannot overlap!");
+    QTest::newRow("ru") << 3 << QStringLiteral("Уведомление") << QStringLiteral("Окна не могут перекрываться!");
+}
+
+void TestScreenEditing::refusalIsANoticeThatHoldsNothing()
+{
+    QFETCH(int, language);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    // The translations loaded anew for the row, the source texts back after it.
+    UIData::instance()->setLanguage((language + 1) % 4);
+    UIData::instance()->setLanguage(language);
+    Prompt::install(nullptr);
+    const auto restore = qScopeGuard([this] {
+        Prompt::install(&m_prompt);
+        UIData::instance()->setLanguage(0);
+    });
+    auto *toasts = dynamic_cast<NotifyManager *>(GlobalData::instance()->notifyManager());
+    QVERIFY(toasts);
+    Screen screen;
+    loadWall(screen, {{1, QRect(808, 0, 800, 400), 1, "enc-2"}, {2, QRect(0, 0, 800, 400), 2, "enc-1"}});
+    UnitWindow *a = windowOf(screen, 2);
+    // A box that would wait for a click is written down and closed, so the test goes on.
+    QStringList boxes;
+    QTimer boxWatch;
+    connect(&boxWatch, &QTimer::timeout, this, [&boxes] {
+        if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            boxes << box->metaObject()->className();
+            box->reject();
+        }
+    });
+    boxWatch.start(20);
+
+    dragWindow(a, QPoint(60, 0));
+
+    QCOMPARE(a->wallRect, QRect(0, 0, 800, 400));
+    const auto toastSaying = [toasts, &text]() -> NotifyWnd * {
+        for (NotifyWnd *toast : toasts->shownWindows()) {
+            const auto *body = toast->findChild<QLabel *>(QStringLiteral("notify-body"));
+            if (toast->isVisible() && body && body->text() == text)
+                return toast;
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY(toastSaying());
+    NotifyWnd *toast = toastSaying();
+    QCOMPARE(toast->findChild<QLabel *>(QStringLiteral("notify-title"))->text(), title);
+    QVERIFY(toast->testAttribute(Qt::WA_ShowWithoutActivating));
+    QVERIFY(!toast->isActiveWindow());
+
+    // The next drag, while the toast shows: taken at once.
+    dragWindow(a, QPoint(0, 150));
+    QCOMPARE(a->wallRect, QRect(0, 600, 800, 400));
+    QVERIFY(toastSaying());
+    QCOMPARE(storedRects(), (QStringList{"1:808,0,800,400 level 1", "2:0,600,800,400 level 2"}));
+    QCOMPARE(boxes, QStringList());
+
+    const QImage shot = toast->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto *body = toast->findChild<QLabel *>(QStringLiteral("notify-body"));
+    QColor back, ink;
+    const double ratio = glyphCoreContrast(shot, QRect(body->mapTo(toast, QPoint(0, 0)), body->size()), &back, &ink);
+    const QString figure = QStringLiteral("'%1': %2 on %3, strokes %4:1").arg(text, ink.name(), back.name()).arg(ratio, 0, 'f', 2);
+    qInfo().noquote() << figure;
+    QVERIFY2(ratio >= 4.5, qPrintable(figure));
 }
 
 void TestScreenEditing::releaseInPlaceSendsNothing()

@@ -6,12 +6,16 @@
 #include "core/globaldata.h"
 #include "core/prompt.h"
 #include "db/walltable.h"
+#include "settings/rxwidget.h"
+#include "wallsetup/wallosdwidget.h"
 #include "wallsetup/genmatrixwalldlg.h"
 #include "wallsetup/outputwidget.h"
 #include "widgets/focusreturn.h"
 
+#include "decoderrows.h"
 #include "settingsfixture.h"
 #include "wallrows.h"
+#include "operatorhand.h"
 #include "xscreen.h"
 
 #include <QApplication>
@@ -29,112 +33,9 @@
 
 namespace {
 
-constexpr unsigned long kEscape = 0xff1b;
-
-// A shown top-level window by object name or class.
-QWidget *visibleWindow(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && (w->objectName() == name || w->inherits(name.toLatin1().constData())))
-            return w;
-    }
-    return nullptr;
-}
-
-// Where the X keyboard is and the stacking, by the windows' object names.
-QString screenState(const XScreen &screen)
-{
-    const auto nameOf = [](quint64 id) {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->testAttribute(Qt::WA_WState_Created) && quint64(w->effectiveWinId()) == id)
-                return w->objectName();
-        }
-        return QString::number(id, 16);
-    };
-    QStringList order;
-    for (quint64 id : screen.stacking())
-        order << nameOf(id);
-    return QStringLiteral("the X keyboard is in %1; stacking bottom to top: %2")
-        .arg(nameOf(screen.inputFocus()), order.join(", "));
-}
-
-// The operator: one step after another, each waiting until its window is the one on top
-// where the hand goes and holds the keyboard, then a real click on a button of it (or a
-// key). A step whose window never gets there is written down; the dialogs still open
-// are then rejected, so no test hangs in a dialog's loop.
-class OperatorHand : public QObject
-{
-public:
-    struct Step
-    {
-        QString window;  // object name or class of the window expected on top
-        QString button;  // object name of the button clicked in it; empty: the key
-        unsigned long key = kEscape;
-    };
-
-    OperatorHand(XScreen &screen, QList<Step> steps) : m_screen(screen), m_steps(std::move(steps))
-    {
-        connect(&m_tick, &QTimer::timeout, this, &OperatorHand::act);
-    }
-    void start() { m_tick.start(20); }
-    bool over() const { return m_done == m_steps.size() || !m_stuck.isEmpty(); }
-    QString stuck() const { return m_stuck; }
-    int done() const { return m_done; }
-
-private:
-    void act()
-    {
-        if (!m_stuck.isEmpty()) {
-            unwind();
-            return;
-        }
-        if (m_done == m_steps.size()) {
-            m_tick.stop();
-            return;
-        }
-        const Step &step = m_steps.at(m_done);
-        QWidget *window = visibleWindow(step.window);
-        QWidget *button = window && !step.button.isEmpty() ? window->findChild<QPushButton *>(step.button) : nullptr;
-        const bool ready = window && window->isActiveWindow() && (step.button.isEmpty() || button)
-                           && m_screen.onTopAt(window, button);
-        if (!ready) {
-            // A hang guard in turns of the hand, not a time bound.
-            if (++m_idle > 1000)
-                m_stuck = describe(step, window);
-            return;
-        }
-        m_idle = 0;
-        ++m_done;
-        if (button)
-            m_screen.click(button);
-        else
-            m_screen.key(step.key);
-    }
-
-    QString describe(const Step &step, QWidget *window) const
-    {
-        if (!window)
-            return QStringLiteral("step %1: %2 never showed").arg(m_done).arg(step.window);
-        return QStringLiteral("step %1: %2 is %3the active window; %4")
-            .arg(m_done)
-            .arg(step.window, window->isActiveWindow() ? QString() : QStringLiteral("not "), screenState(m_screen));
-    }
-
-    void unwind()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible() && dialog->isModal())
-                dialog->reject();
-        }
-    }
-
-    XScreen &m_screen;
-    QList<Step> m_steps;
-    int m_done = 0;
-    int m_idle = 0;
-    QString m_stuck;
-    QTimer m_tick;
-};
+constexpr unsigned long kEscape = OperatorKeys::Escape;
+constexpr unsigned long kReturn = OperatorKeys::Return;
+constexpr unsigned long kBackSpace = OperatorKeys::BackSpace;
 
 // A small dialog with one button that accepts it.
 class OkDialog : public QDialog
@@ -181,34 +82,15 @@ class TestDialogFocus : public QObject
     SettingsFixture m_fx;
     std::unique_ptr<XScreen> m_screen;
 
-    // Shows the operator's window and lets the operator click into it.
-    bool operatorIn(QWidget *window)
-    {
-        window->show();
-        window->activateWindow();
-        return QTest::qWaitFor([&] { return window->isActiveWindow() && m_screen->onTopAt(window); }, 20000);
-    }
-
-    // Runs the hand to its end (it ends itself when a step never comes).
-    QString runHand(OperatorHand &hand)
-    {
-        hand.start();
-        if (!QTest::qWaitFor([&] { return hand.over(); }, 300000))
-            return QStringLiteral("the hand did not end");
-        // Let the dialog loops still open unwind.
-        const bool unwound = QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 20000);
-        if (!hand.stuck().isEmpty() || unwound)
-            return hand.stuck();
-        return QStringLiteral("a dialog stayed open after the hand's last step");
-    }
+    bool operatorIn(QWidget *window) { return ::operatorIn(*m_screen, window); }
 
     // The window the operator was in is on top and holds the keyboard: a real Escape
     // closes it.
     void keyboardBackIn(OperatorWindow *window)
     {
-        QTRY_VERIFY2_WITH_TIMEOUT(window->isActiveWindow() && m_screen->onTopAt(window),
+        QTRY_VERIFY2_WITH_TIMEOUT(window->isActiveWindow() && m_screen->onTopAt(window)
+                                      && m_screen->inputFocus() == quint64(window->effectiveWinId()),
                                   qPrintable(screenState(*m_screen)), 20000);
-        QCOMPARE(m_screen->inputFocus(), quint64(window->effectiveWinId()));
         m_screen->key(kEscape);
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
     }
@@ -250,7 +132,7 @@ private slots:
         OperatorHand hand(*m_screen, {{"page", "wallButton"},
                                       {"CreateScreenDlg", "m_addBtn"},
                                       {"BindNodeDlg", "pushButton"}});
-        const QString stuck = runHand(hand);
+        const QString stuck = ::runHand(hand);
         QVERIFY2(stuck.isEmpty(), qPrintable(stuck));
         std::vector<WallData> walls;
         QCOMPARE(SQLiteDB::WallTable().getList(walls), 0);
@@ -319,10 +201,52 @@ private slots:
         }, Qt::QueuedConnection);
 
         OperatorHand hand(*m_screen, steps);
-        const QString stuck = runHand(hand);
+        const QString stuck = ::runHand(hand);
         QVERIFY2(stuck.isEmpty(), qPrintable(stuck));
         keyboardBackIn(&operatorWindow);
         QVERIFY(other.isVisible());
+    }
+
+    // The operator's window after a refusal box or a child dialog closes: a rename
+    // submitted empty in the decoder list ("名称不能为空"), the same in the wall list, and
+    // Escape on the colour chooser of the subtitle editor; each opened from a full-screen
+    // page the operator works in, which has the keyboard again once the box or the chooser
+    // is gone: a real Escape reaches it.
+    void keyboardBackAfterARefusal_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("decoder rename refused") << "decoder list";
+        QTest::newRow("wall rename refused") << "wall list";
+        QTest::newRow("colour chooser left with Escape") << "colour chooser";
+    }
+    void keyboardBackAfterARefusal()
+    {
+        QFETCH(QString, what);
+        OperatorWindow page(QStringLiteral("page"), QGuiApplication::primaryScreen()->geometry());
+        delete page.openButton();
+        QList<OperatorHand::Step> steps;
+        if (what == "decoder list") {
+            // A decoder without a name: its rename dialog opens empty.
+            QCOMPARE(storeDecoder(QStringLiteral("127.0.85.51"), 51, "", 1), 0);
+            page.layout()->addWidget(new RXWidget(&page));
+            steps = {{"page", "editButton"}, {"renameDialog", QString(), kReturn}, {"QMessageBox", QString(), kReturn}};
+        } else if (what == "wall list") {
+            QCOMPARE(addWall(3), 0);
+            page.layout()->addWidget(new OutputWidget(&page));
+            // The old name comes selected: a Backspace empties the field.
+            steps = {{"page", "editButton"},
+                     {"MyInputDlg", QString(), kBackSpace},
+                     {"MyInputDlg", "pushButton_2"},
+                     {"QMessageBox", QString(), kReturn}};
+        } else {
+            page.layout()->addWidget(new WallOsdWidget(&page));
+            steps = {{"page", "pushButton_2"}, {"QColorDialog", QString(), kEscape}};
+        }
+        QVERIFY(operatorIn(&page));
+        OperatorHand hand(*m_screen, steps);
+        const QString stuck = ::runHand(hand);
+        QVERIFY2(stuck.isEmpty(), qPrintable(stuck));
+        keyboardBackIn(&page);
     }
 
     // The matrix manager's children: each on top while it is open; Escape leaves it, and
@@ -350,7 +274,7 @@ private slots:
         manager.listWidget()->setCurrentRow(manager.listWidget()->count() - 1);
 
         OperatorHand hand(*m_screen, {{"manager", button}, {child, QString()}, {"manager", QString()}});
-        const QString stuck = runHand(hand);
+        const QString stuck = ::runHand(hand);
         QVERIFY2(stuck.isEmpty(), qPrintable(stuck));
         QTRY_VERIFY_WITH_TIMEOUT(!manager.isVisible(), 20000);
     }
