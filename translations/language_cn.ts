@@ -168,6 +168,10 @@
         <source>正在调用场景，请稍后再操作</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished" />
+    </message>
 </context>
 <context>
     <name>CanvasWindow</name>

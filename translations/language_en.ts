@@ -168,6 +168,10 @@
         <source>正在调用场景，请稍后再操作</source>
         <translation>A scene is being called. Please try again in a moment.</translation>
     </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
 </context>
 <context>
     <name>CanvasWindow</name>

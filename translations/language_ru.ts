@@ -168,6 +168,10 @@
         <source>正在调用场景，请稍后再操作</source>
         <translation>Вызывается сцена. Повторите действие чуть позже.</translation>
     </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
 </context>
 <context>
     <name>CanvasWindow</name>

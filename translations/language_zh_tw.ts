@@ -168,6 +168,10 @@
         <source>正在调用场景，请稍后再操作</source>
         <translation>正在調用場景，請稍後再操作</translation>
     </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
 </context>
 <context>
     <name>CanvasWindow</name>
