@@ -270,6 +270,9 @@ private:
     MatrixUnitWindow *placeWindow(int id, const QString &name, QRect outputRect);
     void refuse(const char *message);
     // --- Peer changes, applied in the page's order ---
+    using PeerApply = void (MatrixScreen::*)(QJsonObject &obj, int wall_type, int wall_id, const QString &ip);
+    // apply runs in the page's order when the change is for this output.
+    void peerChange(PeerApply apply, const QJsonObject &obj, int wall_type, int wall_id, const QString &ip);
     void applyOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, const QString &ip);
     void applyCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, const QString &ip);
     void applyClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id, const QString &ip);

@@ -18,40 +18,42 @@
 
 // Another PC's change comes in its turn: after a scene of the page still on its way, as
 // the output and the rows took it.
-void MatrixScreen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
+void MatrixScreen::peerChange(PeerApply apply, const QJsonObject &obj, int wall_type, int wall_id, const QString &ip)
 {
     if (wall_type == wallType && wall_id == wallId && ip == outputIp)
-        inOrder([this, obj, wall_type, wall_id, ip]() mutable { applyOpenWindowProcess(obj, wall_type, wall_id, ip); });
+        inOrder([this, apply, copy = QJsonObject(obj), wall_type, wall_id, ip]() mutable {
+            (this->*apply)(copy, wall_type, wall_id, ip);
+        });
+}
+
+void MatrixScreen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
+{
+    peerChange(&MatrixScreen::applyOpenWindowProcess, obj, wall_type, wall_id, ip);
 }
 
 void MatrixScreen::onCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
 {
-    if (wall_type == wallType && wall_id == wallId && ip == outputIp)
-        inOrder([this, obj, wall_type, wall_id, ip]() mutable { applyCloseWindowProcess(obj, wall_type, wall_id, ip); });
+    peerChange(&MatrixScreen::applyCloseWindowProcess, obj, wall_type, wall_id, ip);
 }
 
 void MatrixScreen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
 {
-    if (wall_type == wallType && wall_id == wallId && ip == outputIp)
-        inOrder([this, obj, wall_type, wall_id, ip]() mutable { applyClearWindowsProcess(obj, wall_type, wall_id, ip); });
+    peerChange(&MatrixScreen::applyClearWindowsProcess, obj, wall_type, wall_id, ip);
 }
 
 void MatrixScreen::onAdjustAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
 {
-    if (wall_type == wallType && wall_id == wallId && ip == outputIp)
-        inOrder([this, obj, wall_type, wall_id, ip]() mutable { applyAdjustAudioProcess(obj, wall_type, wall_id, ip); });
+    peerChange(&MatrixScreen::applyAdjustAudioProcess, obj, wall_type, wall_id, ip);
 }
 
 void MatrixScreen::onOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
 {
-    if (wall_type == wallType && wall_id == wallId && ip == outputIp)
-        inOrder([this, obj, wall_type, wall_id, ip]() mutable { applyOpenAudioProcess(obj, wall_type, wall_id, ip); });
+    peerChange(&MatrixScreen::applyOpenAudioProcess, obj, wall_type, wall_id, ip);
 }
 
 void MatrixScreen::onCloseAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
 {
-    if (wall_type == wallType && wall_id == wallId && ip == outputIp)
-        inOrder([this, obj, wall_type, wall_id, ip]() mutable { applyCloseAudioProcess(obj, wall_type, wall_id, ip); });
+    peerChange(&MatrixScreen::applyCloseAudioProcess, obj, wall_type, wall_id, ip);
 }
 
 bool MatrixScreen::acceptsPeerCommand(const QJsonObject &obj, int wall_type, int wall_id, const QString &ip,

@@ -2,6 +2,9 @@
 
 #include "wall/sceneguard.h"
 
+#include <QElapsedTimer>
+#include <QMetaObject>
+
 CanvasOrder::CanvasOrder(QObject *parent) : QObject(parent)
 {
     m_paceTimer.setSingleShot(true);
@@ -122,7 +125,24 @@ void CanvasOrder::pump()
     if (m_pumping)
         return;
     m_pumping = true;
+    QElapsedTimer slice;
+    slice.start();
     while (!m_steps.empty()) {
+        // A long run of changes that waited (a file held for minutes) goes in slices, the
+        // event loop turning between them; an edit about to be checked takes them all.
+        if (!m_hurry && slice.elapsed() >= kSliceMs) {
+            if (!m_slicePosted) {
+                m_slicePosted = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_slicePosted = false;
+                        pump();
+                    },
+                    Qt::QueuedConnection);
+            }
+            break;
+        }
         const StepPtr step = m_steps.front();
         if (step->m_finished) {
             m_steps.pop_front();

@@ -66,6 +66,8 @@ public:
 
     // Nothing waits and nothing is being rebuilt.
     bool idle() const { return m_steps.empty() && m_spliced.empty(); }
+    // Steps queued (a change, a call), not yet run to their end.
+    int queued() const { return int(m_steps.size() + m_spliced.size()); }
     // A change run by the order is running: it comes in its turn, so an edit it makes is
     // checked now.
     bool inChange() const { return m_changeDepth > 0; }
@@ -81,6 +83,9 @@ public:
 
     // The pause before a paced call waiting for its pace looks again.
     static constexpr int kRetryMs = 50;
+    // How long one run of waiting changes may hold the GUI thread before the event loop
+    // turns.
+    static constexpr int kSliceMs = 20;
 
 private:
     void pump();
@@ -95,5 +100,6 @@ private:
     QTimer m_paceTimer;
     quint64 m_progress = 0;
     bool m_pumping = false;
+    bool m_slicePosted = false;
     bool m_hurry = false;
 };

@@ -183,6 +183,9 @@ private:
     void fillSourceColumns(WindowInfo *row, const SourceInfo &source) const;
     void refuse(const char *message);
     // --- Peer changes (screenpeers.cpp), applied in the page's order ---
+    using PeerApply = void (Screen::*)(QJsonObject &obj, int wall_type, int wall_id);
+    // apply runs in the page's order when the change is for this wall.
+    void peerChange(PeerApply apply, const QJsonObject &obj, int wall_type, int wall_id);
     void applyOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id);
     void applyCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id);
     void applyChangeWindowProcess(QJsonObject &obj, int wall_type, int wall_id);

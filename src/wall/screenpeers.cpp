@@ -26,58 +26,55 @@ QRect rectOf(const QJsonObject &obj)
 
 // Another PC's change comes in its turn: after a scene still on its way, as the nodes and
 // the rows took it.
-void Screen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+void Screen::peerChange(PeerApply apply, const QJsonObject &obj, int wall_type, int wall_id)
 {
     if (wall_type == 1 && wall_id == wallId)
-        inOrder([this, obj, wall_type, wall_id]() mutable { applyOpenWindowProcess(obj, wall_type, wall_id); });
+        inOrder([this, apply, copy = QJsonObject(obj), wall_type, wall_id]() mutable { (this->*apply)(copy, wall_type, wall_id); });
+}
+
+void Screen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    peerChange(&Screen::applyOpenWindowProcess, obj, wall_type, wall_id);
 }
 
 void Screen::onCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
 {
-    if (wall_type == 1 && wall_id == wallId)
-        inOrder([this, obj, wall_type, wall_id]() mutable { applyCloseWindowProcess(obj, wall_type, wall_id); });
+    peerChange(&Screen::applyCloseWindowProcess, obj, wall_type, wall_id);
 }
 
 void Screen::onChangeWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
 {
-    if (wall_type == 1 && wall_id == wallId)
-        inOrder([this, obj, wall_type, wall_id]() mutable { applyChangeWindowProcess(obj, wall_type, wall_id); });
+    peerChange(&Screen::applyChangeWindowProcess, obj, wall_type, wall_id);
 }
 
 void Screen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
 {
-    if (wall_type == 1 && wall_id == wallId)
-        inOrder([this, obj, wall_type, wall_id]() mutable { applyClearWindowsProcess(obj, wall_type, wall_id); });
+    peerChange(&Screen::applyClearWindowsProcess, obj, wall_type, wall_id);
 }
 
 void Screen::onSwitchVideoProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
 {
-    if (wall_type == 1 && wall_id == wallId)
-        inOrder([this, obj, wall_type, wall_id]() mutable { applySwitchVideoProcess(obj, wall_type, wall_id); });
+    peerChange(&Screen::applySwitchVideoProcess, obj, wall_type, wall_id);
 }
 
 void Screen::onSyncUpdateWinLevelProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
 {
-    if (wall_type == 1 && wall_id == wallId)
-        inOrder([this, obj, wall_type, wall_id]() mutable { applySyncUpdateWinLevelProcess(obj, wall_type, wall_id); });
+    peerChange(&Screen::applySyncUpdateWinLevelProcess, obj, wall_type, wall_id);
 }
 
 void Screen::onAdjustAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
 {
-    if (wall_type == 1 && wall_id == wallId)
-        inOrder([this, obj, wall_type, wall_id]() mutable { applyAdjustAudioProcess(obj, wall_type, wall_id); });
+    peerChange(&Screen::applyAdjustAudioProcess, obj, wall_type, wall_id);
 }
 
 void Screen::onOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
 {
-    if (wall_type == 1 && wall_id == wallId)
-        inOrder([this, obj, wall_type, wall_id]() mutable { applyOpenAudioProcess(obj, wall_type, wall_id); });
+    peerChange(&Screen::applyOpenAudioProcess, obj, wall_type, wall_id);
 }
 
 void Screen::onCloseAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
 {
-    if (wall_type == 1 && wall_id == wallId)
-        inOrder([this, obj, wall_type, wall_id]() mutable { applyCloseAudioProcess(obj, wall_type, wall_id); });
+    peerChange(&Screen::applyCloseAudioProcess, obj, wall_type, wall_id);
 }
 
 void Screen::moveCapacity(QRect rect, UnitWindow *window)

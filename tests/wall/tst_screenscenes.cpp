@@ -179,6 +179,7 @@ private slots:
     void editDuringSlicedRebuild();
     void editWhileAPeerCallWaits_data();
     void editWhileAPeerCallWaits();
+    void changesThatWaitedComeInSlices();
     void oneOrderForEveryEdit_data();
     void oneOrderForEveryEdit();
     void layoutIsNotEnteredTwice();
@@ -1973,4 +1974,40 @@ void TestScreenScenes::oneOrderForEveryEdit()
     QCOMPARE(sorted(stored), expected);
     QCOMPARE(sorted(held), expected);
     QCOMPARE(sorted(windowsOf(restarted)), expected);
+}
+
+// Another PC's changes that waited behind a scene call kept on its way by a held file (a
+// long lock lets thousands come) are applied in their order once the scene is in, a slice
+// at a time with the event loop turning between, not in one stretch of the GUI thread; an
+// edit that comes meanwhile takes them all first.
+void TestScreenScenes::changesThatWaitedComeInSlices()
+{
+    constexpr int kChanges = 20000;
+    Screen screen;
+    loadWall(screen);
+    restoreWithWindows(screen, 1);
+    QCOMPARE(addWallScene(kWallId, 2, "s", {sceneWindow(0, kWallId, 2, QRect(0, 0, 1920, 1080), "enc-1")}), 0);
+    if (QTest::currentTestFailed())
+        return;
+    {
+        LockHolder holder(m_db->mainPath());
+        QVERIFY(holder.waitLocked());
+        screen.lastSceneCallMs = m_now - SceneGuard::kCallPaceMs;
+        emit screen.signalCallScene(1, kWallId, 2);
+        for (int i = 0; i < kChanges; ++i)
+            commandFromPeer(addr(9), QJsonObject{{"cmd", "changewindow"}, {"id", 0}, {"x", i % 2 ? 1920 : 0},
+                                                 {"y", 0}, {"width", 1920}, {"height", 1080}, {"wallid", kWallId},
+                                                 {"walltype", 1}});
+        QCOMPARE(screen.order()->queued(), kChanges + 1);
+    }
+    TurnSampler left([&screen] { return screen.order()->queued(); });
+    QTRY_VERIFY_WITH_TIMEOUT(screen.order()->idle(), kHangGuardMs);
+    left.stop();
+    // The last change moved window 0 to the right half: canvas and rows agree.
+    QCOMPARE(windowWithId(screen, 0)->wallRect, QRect(1920, 0, 1920, 1080));
+    settleDatabaseWrites();
+    QCOMPARE(m_db->mainRows(QStringLiteral("SELECT left FROM dp_wall_window WHERE id = 0")), QStringList{"1920"});
+    // Counted in turns, not in time: in one stretch the counts seen would be the whole
+    // queue and nothing.
+    QVERIFY2(left.between(0, kChanges) >= 3, qPrintable(QString::number(left.between(0, kChanges))));
 }
