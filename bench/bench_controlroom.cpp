@@ -9,8 +9,12 @@
 // frames arrives. A probe thread times how long the GUI thread takes to run a queued call
 // (every 5 ms) all along; the figures are given for the whole run, the quiet stretches and
 // the disk-write windows: median, 99th percentile, worst, and how many waited over 500 ms
-// and over 1 s. Besides: the changes sent against those the views heard of (they hear of
-// a change once it is stored), the database worker's commits per second.
+// and over 1 s. An operator drags a wall window every 20 to 30 s (a press, a move by half
+// the canvas, a release): each of the three is timed as the GUI thread handles it, and
+// whether the window moved or was refused (and why) is counted. Besides: the changes sent
+// against those the views heard of, the database worker's commits per second, and at the
+// end whether every canvas shows what its rows hold. A burst counts as stored once every
+// frame of it was heard and the database thread has nothing left to store.
 // Run by hand (it isolates itself in a loopback-only namespace); the database files and
 // the other program's files go to TMPDIR (or /tmp), which must be on a disk:
 //   build/bin/bench_controlroom [minutes 6]
@@ -27,8 +31,12 @@
 #include "matrix/matrixscreen.h"
 #include "net/devsmantain.h"
 #include "net/synctcpjsondataprocmanager.h"
+#include "db/matrixwindowtable.h"
+#include "db/wallwindowtable.h"
+#include "matrix/matrixunitwindow.h"
 #include "wall/canvaswindow.h"
 #include "wall/screen.h"
+#include "wall/unitwindow.h"
 
 #include "benchcommon.h"
 #include "controlroom.h"
@@ -51,6 +59,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QMap>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSet>
 #include <QStorageInfo>
 #include <QTimer>
 
@@ -135,7 +147,101 @@ struct Counts
     int total() const { return open + change + close + call; }
 };
 
-void run(int minutes)
+// One operator drag of a wall window, its three events timed as the GUI thread handles them.
+struct Drags
+{
+    QVector<qint64> pressUs, moveUs, releaseUs;
+    int made = 0, moved = 0, stayed = 0, closed = 0;
+    QMap<QString, int> refusals; // by the text the operator was shown
+};
+
+void dragOnce(Screen &screen, Drags &drags, InfoPrompt &prompt, int n)
+{
+    if (screen.windows.isEmpty())
+        return;
+    ++drags.made;
+    UnitWindow *window = screen.windows[n % screen.windows.size()].first;
+    const QRect before = window->wallRect;
+    const QPoint from = window->rect().center();
+    const QPoint fromGlobal = window->mapToGlobal(from);
+    // Half the canvas across, to the cell beside, on the canvas.
+    const bool leftHalf = window->geometry().center().x() < screen.width() / 2;
+    const QPoint by((leftHalf ? 1 : -1) * screen.width() / 2, 0);
+    const int shownBefore = int(prompt.shown.size());
+    QElapsedTimer t;
+    const auto send = [&t](QWidget *to, QEvent::Type type, QPoint local, QPoint global, Qt::MouseButton button,
+                           Qt::MouseButtons buttons, QVector<qint64> &into) {
+        QMouseEvent event(type, local, global, button, buttons, Qt::NoModifier);
+        t.start();
+        QCoreApplication::sendEvent(to, &event);
+        into << t.nsecsElapsed() / 1000;
+    };
+    const QPointer<UnitWindow> alive = window;
+    send(window, QEvent::MouseButtonPress, from, fromGlobal, Qt::LeftButton, Qt::LeftButton, drags.pressUs);
+    if (!alive)
+        return;
+    send(window, QEvent::MouseMove, from + by, fromGlobal + by, Qt::NoButton, Qt::LeftButton, drags.moveUs);
+    if (!alive)
+        return;
+    send(window, QEvent::MouseButtonRelease, from + by, fromGlobal + by, Qt::LeftButton, Qt::NoButton,
+         drags.releaseUs);
+    const bool kept = std::any_of(screen.windows.begin(), screen.windows.end(),
+                                  [window](const QPair<UnitWindow *, int> &e) { return e.first == window; });
+    if (int(prompt.shown.size()) > shownBefore)
+        drags.refusals[prompt.shown.last()] += 1;
+    else if (!kept)
+        drags.closed += 1;
+    else if (alive && alive->wallRect != before)
+        drags.moved += 1;
+    else
+        drags.stayed += 1;
+}
+
+void printHandled(const char *name, const QVector<qint64> &us)
+{
+    QVector<qint64> ms;
+    for (qint64 u : us)
+        ms << u / 1000;
+    const qint64 worst = ms.isEmpty() ? 0 : *std::max_element(ms.begin(), ms.end());
+    std::printf("  %-8s %4d handled | median %3lld ms, 99th %4lld ms, worst %5lld ms | over 100 ms %d\n", name,
+                int(ms.size()), bench::percentile(ms, 0.5), bench::percentile(ms, 0.99), worst,
+                int(std::count_if(ms.begin(), ms.end(), [](qint64 v) { return v > 100; })));
+}
+
+// Each canvas against its rows (after everything was stored): windows whose id, rectangle
+// or source differ, counted.
+int canvasAgainstRows(const Screen &screen, const Matrix &matrix)
+{
+    int differ = 0;
+    std::vector<WindowInfo> rows;
+    SQLiteDB::WallWindowTable().Get_Windows(kWallId, 0, rows);
+    QMap<int, QString> stored, shown;
+    for (const WindowInfo &row : rows)
+        stored[row.id] = QStringLiteral("%1,%2 %3x%4 %5").arg(row.left).arg(row.top).arg(row.width).arg(row.height)
+                             .arg(QString::fromLatin1(row.source_id));
+    for (const QPair<UnitWindow *, int> &entry : screen.windows) {
+        const QRect r = entry.first->wallRect;
+        shown[entry.first->windowId] = QStringLiteral("%1,%2 %3x%4 %5").arg(r.x()).arg(r.y()).arg(r.width())
+                                           .arg(r.height()).arg(QString::fromLatin1(entry.first->sourceInfo.id));
+    }
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
+        differ += shown.value(it.key()) != it.value() ? 1 : 0;
+    for (auto it = shown.constBegin(); it != shown.constEnd(); ++it)
+        differ += stored.contains(it.key()) ? 0 : 1;
+    for (const MatrixScreen *cell : matrix.cells) {
+        std::vector<WindowInfo> outputRows;
+        SQLiteDB::MatrixWindowTable().Get_Windows(kMatrixId, cell->outputIp.toStdString(), outputRows);
+        QSet<int> storedIds, shownIds;
+        for (const WindowInfo &row : outputRows)
+            storedIds.insert(row.id);
+        for (const QPair<MatrixUnitWindow *, int> &entry : cell->windows)
+            shownIds.insert(entry.first->windowId);
+        differ += int((storedIds - shownIds).size() + (shownIds - storedIds).size());
+    }
+    return differ;
+}
+
+void run(int minutes, InfoPrompt &prompt)
 {
     FreshDb db;
     storeRoom();
@@ -235,6 +341,16 @@ void run(int minutes)
     matrixPlan.start(kMatrixCallMs);
     peerPlan.start(kPeerCallMs);
     changes.start(kChangeMs);
+    // The operator's drags, every 20 to 30 s.
+    Drags drags;
+    int dragCount = 0;
+    QTimer operatorDrags;
+    operatorDrags.setSingleShot(true);
+    QObject::connect(&operatorDrags, &QTimer::timeout, &screen, [&] {
+        dragOnce(screen, drags, prompt, dragCount++);
+        operatorDrags.start(20000 + (dragCount * 3331) % 10000);
+    });
+    operatorDrags.start(20000);
     size_t current = 0;
     bool burstSent[2] = {false, false};
     qint64 burstStart[2] = {0, 0}, burstHeard[2] = {-1, -1};
@@ -253,7 +369,8 @@ void run(int minutes)
                     management.sendFrame(0x6300, burstOpen(w * kBurst + id));
                 sent.open += kBurst;
             }
-            if (burstSent[w] && burstHeard[w] < 0 && heard.open >= openBeforeBurst[w] + kBurst)
+            if (burstSent[w] && burstHeard[w] < 0 && heard.open >= openBeforeBurst[w] + kBurst
+                && DbWorker::instance()->backlog() == 0)
                 burstHeard[w] = now - burstStart[w];
         }
         if (now < s.endMs)
@@ -277,6 +394,7 @@ void run(int minutes)
     matrixPlan.stop();
     peerPlan.stop();
     changes.stop();
+    operatorDrags.stop();
     probe.stop();
     const QVector<qint64> waits = probe.waits();
 
@@ -309,14 +427,23 @@ void run(int minutes)
     for (size_t i = 0; i < writers.size(); ++i)
         std::printf("disk writer %zu: %lld flushes of 256 MiB\n", i + 1, writers[i]->syncs());
     for (int w = 0; w < 2; ++w)
-        std::printf("burst %d: %d openwindow frames heard (stored) %.1f s after the first was sent\n", w + 1, kBurst,
+        std::printf("burst %d: %d openwindow frames heard and stored %.1f s after the first was sent\n", w + 1, kBurst,
                     burstHeard[w] < 0 ? -1.0 : burstHeard[w] / 1000.0);
-    std::printf("changes sent / heard once stored: openwindow %d / %d, changewindow %d / %d, closewindow %d / %d, "
+    std::printf("changes sent / heard: openwindow %d / %d, changewindow %d / %d, closewindow %d / %d, "
                 "callscene %d / %d; %d lost (last heard %.1f s after the run)\n",
                 sent.open, heard.open, sent.change, heard.change, sent.close, heard.close, sent.call, heard.call,
                 sent.total() - heard.total(), drainMs / 1000.0);
     std::printf("own scene calls: wall %d, matrix %d; node poll: %d on-line cycles, %d encoder cycles\n", wallCalls,
                 matrixCalls, stateCycles, encoderCycles);
+    std::printf("operator drags: %d of %d tries found a window (moved %d, snapped back %d, gone %d, refused %d)\n",
+                drags.made, dragCount, drags.moved, drags.stayed, drags.closed,
+                drags.made - drags.moved - drags.stayed - drags.closed);
+    for (auto it = drags.refusals.constBegin(); it != drags.refusals.constEnd(); ++it)
+        std::printf("  refused %d times: %s\n", it.value(), qPrintable(it.key()));
+    printHandled("press", drags.pressUs);
+    printHandled("move", drags.moveUs);
+    printHandled("release", drags.releaseUs);
+    std::printf("windows whose canvas and rows differ at the end: %d\n", canvasAgainstRows(screen, matrix));
 
     stopRoom(poller);
     writers.clear();
@@ -338,7 +465,7 @@ int main(int argc, char *argv[])
     InfoPrompt prompt;
     const Environment environment(&prompt);
     bench::printMachine();
-    run(minutes);
+    run(minutes, prompt);
     if (!prompt.shown.isEmpty())
         std::printf("%d message boxes answered, the first: %s\n", int(prompt.shown.size()),
                     qPrintable(prompt.shown.first()));

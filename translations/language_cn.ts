@@ -163,6 +163,17 @@
     </message>
 </context>
 <context>
+    <name>CanvasScreen</name>
+    <message>
+        <source>正在调用场景，请稍后再操作</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>CanvasWindow</name>
     <message>
         <source>No signal</source>
@@ -1279,6 +1290,14 @@
         <source>Matrix</source>
         <translation>矩阵</translation>
     </message>
+    <message>
+        <source>数据库正被其他程序占用，修改将在其释放后保存</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>数据库暂时无法写入，修改将稍后重试保存</source>
+        <translation type="unfinished" />
+    </message>
 </context>
 <context>
     <name>PageWidget</name>
@@ -1671,6 +1690,17 @@
     </message>
     <message>
         <source>更多...</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>Startup</name>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>程序已在运行，不能再次启动。</source>
         <translation type="unfinished" />
     </message>
 </context>

@@ -163,6 +163,17 @@
     </message>
 </context>
 <context>
+    <name>CanvasScreen</name>
+    <message>
+        <source>正在调用场景，请稍后再操作</source>
+        <translation>A scene is being called. Please try again in a moment.</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+</context>
+<context>
     <name>CanvasWindow</name>
     <message>
         <source>No signal</source>
@@ -1279,6 +1290,14 @@
         <source>Matrix</source>
         <translation>Matrix</translation>
     </message>
+    <message>
+        <source>数据库正被其他程序占用，修改将在其释放后保存</source>
+        <translation>The database is held by another program; changes are saved once it is released.</translation>
+    </message>
+    <message>
+        <source>数据库暂时无法写入，修改将稍后重试保存</source>
+        <translation>The database cannot be written just now; saving the changes is tried again.</translation>
+    </message>
 </context>
 <context>
     <name>PageWidget</name>
@@ -1672,6 +1691,17 @@
     <message>
         <source>更多...</source>
         <translation>More...</translation>
+    </message>
+</context>
+<context>
+    <name>Startup</name>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>程序已在运行，不能再次启动。</source>
+        <translation>The program is already running; it cannot be started a second time.</translation>
     </message>
 </context>
 <context>

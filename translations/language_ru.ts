@@ -163,6 +163,17 @@
     </message>
 </context>
 <context>
+    <name>CanvasScreen</name>
+    <message>
+        <source>正在调用场景，请稍后再操作</source>
+        <translation>Вызывается сцена. Повторите действие чуть позже.</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+</context>
+<context>
     <name>CanvasWindow</name>
     <message>
         <source>No signal</source>
@@ -1279,6 +1290,14 @@
         <source>Matrix</source>
         <translation>Матрица</translation>
     </message>
+    <message>
+        <source>数据库正被其他程序占用，修改将在其释放后保存</source>
+        <translation>База данных занята другой программой; изменения будут сохранены после её освобождения.</translation>
+    </message>
+    <message>
+        <source>数据库暂时无法写入，修改将稍后重试保存</source>
+        <translation>Запись в базу данных сейчас невозможна; сохранение изменений будет повторено.</translation>
+    </message>
 </context>
 <context>
     <name>PageWidget</name>
@@ -1672,6 +1691,17 @@
     <message>
         <source>更多...</source>
         <translation>Ещё...</translation>
+    </message>
+</context>
+<context>
+    <name>Startup</name>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>程序已在运行，不能再次启动。</source>
+        <translation>Программа уже запущена; запустить её второй раз нельзя.</translation>
     </message>
 </context>
 <context>

@@ -163,6 +163,17 @@
     </message>
 </context>
 <context>
+    <name>CanvasScreen</name>
+    <message>
+        <source>正在调用场景，请稍后再操作</source>
+        <translation>正在調用場景，請稍後再操作</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+</context>
+<context>
     <name>CanvasWindow</name>
     <message>
         <source>No signal</source>
@@ -1279,6 +1290,14 @@
         <source>Matrix</source>
         <translation>矩陣</translation>
     </message>
+    <message>
+        <source>数据库正被其他程序占用，修改将在其释放后保存</source>
+        <translation>資料庫正被其他程式佔用，修改將在其釋放後儲存</translation>
+    </message>
+    <message>
+        <source>数据库暂时无法写入，修改将稍后重试保存</source>
+        <translation>資料庫暫時無法寫入，修改將稍後重試儲存</translation>
+    </message>
 </context>
 <context>
     <name>PageWidget</name>
@@ -1672,6 +1691,17 @@
     <message>
         <source>更多...</source>
         <translation>更多...</translation>
+    </message>
+</context>
+<context>
+    <name>Startup</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>程序已在运行，不能再次启动。</source>
+        <translation>程式已在執行，不能再次啟動。</translation>
     </message>
 </context>
 <context>

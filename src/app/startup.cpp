@@ -29,10 +29,13 @@ extern "C" {
 #include <QApplication>
 #include <QDebug>
 #include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
 #include <QSharedMemory>
 #include <QStringList>
 #include <QTextCodec>
 #include <QTimer>
+#include <QTranslator>
 #include <QVector>
 
 #include <csignal>
@@ -92,6 +95,23 @@ void releaseSingleInstance()
     instanceGuard()->detach();
 }
 
+// The language index config.ini names, or -1. Each of the four languages can be named,
+// so an operator can return to Simplified Chinese after another language was stored (a
+// stored choice beats the locale).
+int configLanguage(const QString &config)
+{
+    const QString language = readStringSetting(config, QStringLiteral("/log/langauge"));
+    if (language == QLatin1String("zh_cn"))
+        return 0;
+    if (language == QLatin1String("en"))
+        return 2;
+    if (language == QLatin1String("zh_tw"))
+        return 1;
+    if (language == QLatin1String("ru"))
+        return 3;
+    return -1;
+}
+
 // Returns the language index config.ini chose (which created UIData), or -1.
 int readStartupConfig()
 {
@@ -100,21 +120,48 @@ int readStartupConfig()
         writeIntSetting(config, QStringLiteral("/log/on"), 1);
     if (readIntSetting(config, QStringLiteral("/log/on")) == 1)
         installLogHandler();
-    const QString language = readStringSetting(config, QStringLiteral("/log/langauge"));
-    // Each of the four languages can be named, so an operator can return to Simplified
-    // Chinese after another language was stored (a stored choice beats the locale).
-    int index = -1;
-    if (language == QLatin1String("zh_cn"))
-        index = 0;
-    else if (language == QLatin1String("en"))
-        index = 2;
-    else if (language == QLatin1String("zh_tw"))
-        index = 1;
-    else if (language == QLatin1String("ru"))
-        index = 3;
+    const int index = configLanguage(config);
     if (index >= 0)
         UIData::instance()->setLanguage(index);
     return index;
+}
+
+// Another instance runs: this start ends at once, and says why in the log and on the
+// screen. It reads what the start would read (config.ini, the language stored in the
+// database) but creates and writes nothing of the running instance's, and leaves the log
+// file's rotation to it.
+void refuseSecondStart()
+{
+    const QString config = QString::fromLatin1(kConfigFile);
+    const bool hasConfig = QFileInfo::exists(config);
+    // A start without config.ini would create it with the log switched on.
+    if (!hasConfig || readIntSetting(config, QStringLiteral("/log/on")) == 1) {
+        const QMessageLogContext context(__FILE__, __LINE__, Q_FUNC_INFO, "default");
+        appendLogLineWithoutRotation(QtWarningMsg, context,
+                                     QStringLiteral("another instance of the program is running: this start ends"));
+    }
+
+    int language = hasConfig ? configLanguage(config) : -1;
+    if (language < 0)
+        language = UIData::storedLanguageIn(GlobalData::getDbPath());
+    if (language < 0)
+        language = UIData::languageForLocale(QLocale::system());
+    QTranslator qtTexts;
+    QTranslator ownTexts;
+    const QString qtFile = UIData::qtTranslationFileOf(language);
+    if (!qtFile.isEmpty() && qtTexts.load(qtFile))
+        QCoreApplication::installTranslator(&qtTexts);
+    if (ownTexts.load(UIData::translationFileOf(language)))
+        QCoreApplication::installTranslator(&ownTexts);
+
+    QMessageBox box(QMessageBox::Information, QCoreApplication::translate("Startup", "提示"),
+                    QCoreApplication::translate("Startup", "程序已在运行，不能再次启动。"), QMessageBox::Ok);
+    // Above the running instance's full-screen pages, also where a window manager would
+    // keep a window of another program below them.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    Prompt::current()->exec(&box);
+    QCoreApplication::removeTranslator(&ownTexts);
+    QCoreApplication::removeTranslator(&qtTexts);
 }
 
 void createServices()
@@ -188,6 +235,9 @@ void connectPlanRunners()
     PollQueries::setCurrentSource([](const QString &planSourceId, SourceInfo *out) {
         return SourcePollManager::instance()->getCurrentSource(planSourceId, out);
     });
+    PollQueries::setPollSteps([](const QString &planSourceId, std::vector<SourceInfo> *out) {
+        return SourcePollManager::instance()->stepsOf(planSourceId, out);
+    });
     // Starts every polling source now, so the views built next find their members.
     SourcePollManager::instance();
 }
@@ -229,11 +279,11 @@ int runApplication(int argc, char *argv[], std::function<void()> afterStart)
     // Before any widget: no label or tool tip takes a name from outside as markup.
     installPlainTextRule();
 
+    installFocusReturn(&app);
     if (!acquireSingleInstance()) {
-        app.quit();
+        refuseSecondStart();
         return -1;
     }
-    installFocusReturn(&app);
 
     const int configLanguage = readStartupConfig();
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("utf-8"));

@@ -132,6 +132,26 @@ int UIData::languageForLocale(const QLocale &locale)
     return locale.language() == QLocale::Russian ? 3 : 2;
 }
 
+int UIData::storedLanguageIn(const QString &dbPath)
+{
+    SysConfigInfo row{};
+    if (SQLiteDB::SysConfigTable::getOneFromFile(dbPath, kConfigGroup, "language", row) != 0)
+        return -1;
+    bool ok = false;
+    const int language = QByteArray(row.value, int(qstrnlen(row.value, sizeof row.value))).trimmed().toInt(&ok);
+    return ok && language >= 0 && language <= 3 ? language : -1;
+}
+
+QString UIData::translationFileOf(int language)
+{
+    return translationFile(language);
+}
+
+QString UIData::qtTranslationFileOf(int language)
+{
+    return qtTranslationFile(language);
+}
+
 void UIData::setDefaultValues(bool withKept)
 {
     m_initGrid = 0;

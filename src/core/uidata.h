@@ -34,6 +34,13 @@ public:
     // Language index of a locale: Chinese with Traditional script 1, other Chinese 0,
     // Russian 3, anything else English 2.
     static int languageForLocale(const QLocale &locale);
+    // The language index stored in the database file at dbPath, read without the live
+    // connection (read-only, beside another process that holds the file): 0 to 3, or -1
+    // when none is stored or the file does not read.
+    static int storedLanguageIn(const QString &dbPath);
+    // The program's translation file of a language, and Qt's own (empty for English).
+    static QString translationFileOf(int language);
+    static QString qtTranslationFileOf(int language);
 
     // Settings that store: each writes its row first, then sets memory whatever the
     // store returned.

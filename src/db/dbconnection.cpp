@@ -5,6 +5,8 @@
 #include "db/tablewrites.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QThread>
 
 #include <atomic>
 #include <cstdio>
@@ -33,10 +35,14 @@ std::string bufferText(const char (&buffer)[256])
 
 constexpr int kBusyTimeoutMs = 300;
 
-// The batch of the thread that holds the connection: its depth (0 when none runs) and
-// how many operations opened inside it are still open.
+std::atomic<unsigned long long> s_guiThreadOperations{0};
+
+// The batch of the thread that holds the connection: its depth (0 when none runs), how
+// many operations opened inside it are still open, and the first failure of the file met
+// inside it (SQLITE_OK: none).
 int s_batchDepth = 0;
 int s_batchOpens = 0;
+int s_batchFailure = SQLITE_OK;
 
 bool ownedByThisThread()
 {
@@ -65,7 +71,28 @@ int openFile(const char (&path)[256], sqlite3 **handle)
 
 int execOn(sqlite3 *db, const char *sql)
 {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    noteStatementResult(rc);
+    return rc;
+}
+
+bool fileFailure(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+    case SQLITE_READONLY:
+    case SQLITE_PROTOCOL:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -84,9 +111,17 @@ int openDatabase()
         std::abort();
     }
 #endif
+    const QCoreApplication *app = QCoreApplication::instance();
+    const bool onGui = app && app->thread() == QThread::currentThread();
+    if (onGui)
+        ++s_guiThreadOperations;
     // The writes queued to the worker come first: this operation reads what the views
-    // were told and writes after it.
-    DbWorker::waitForQueuedWrites();
+    // were told and writes after it. While they wait for a file another process holds (or
+    // one that fails), an operation of the GUI thread does not go past them: it fails as a
+    // file that does not open, at once, instead of waiting on the lock and perhaps landing
+    // before them.
+    if (!DbWorker::waitForQueuedWrites() && onGui)
+        return 1;
     g_dbMutex.lock();
     if (openFile(g_dbFilePath, &g_SqliteDb) != 0) {
         g_dbMutex.unlock();
@@ -95,6 +130,11 @@ int openDatabase()
     SQLiteDB::watchTableWrites(g_SqliteDb);
     s_owner.store(std::this_thread::get_id());
     return 0;
+}
+
+unsigned long long guiThreadOperations()
+{
+    return s_guiThreadOperations.load();
 }
 
 int closeDatabase()
@@ -151,6 +191,7 @@ int beginBatch(bool immediate, int busyTimeoutMs)
     }
     s_batchDepth = 1;
     s_batchOpens = 0;
+    s_batchFailure = SQLITE_OK;
     return SQLITE_OK;
 }
 
@@ -171,6 +212,14 @@ int endBatch()
         return SQLITE_OK;
     if (--s_batchDepth > 0)
         return SQLITE_OK;
+    if (s_batchFailure != SQLITE_OK) {
+        // Something of the batch did not reach the file: none of it is committed.
+        const int failure = s_batchFailure;
+        if (!sqlite3_get_autocommit(g_SqliteDb))
+            execOn(g_SqliteDb, "ROLLBACK;");
+        closeBatch();
+        return failure;
+    }
     int rc = execOn(g_SqliteDb, "COMMIT;");
     if (rc != SQLITE_OK && !sqlite3_get_autocommit(g_SqliteDb))
         execOn(g_SqliteDb, "ROLLBACK;");
@@ -190,6 +239,12 @@ void abortBatch()
 bool inBatch()
 {
     return batchOfThisThread();
+}
+
+void noteStatementResult(int rc)
+{
+    if (s_batchFailure == SQLITE_OK && fileFailure(rc) && batchOfThisThread())
+        s_batchFailure = rc & 0xff;
 }
 
 int openLogDatabase()

@@ -22,6 +22,9 @@ extern sqlite3 *g_SqliteLogDb;
 // Debug builds abort with a message when the calling thread already holds the database,
 // which would otherwise hang for ever.
 int openDatabase();
+// Main-database table operations the application's main (GUI) thread has opened so far:
+// tests check that an edit or another PC's change costs that thread none.
+unsigned long long guiThreadOperations();
 // Closes g_SqliteDb and releases g_dbMutex; does nothing when no connection is open.
 int closeDatabase();
 int beginTransaction();
@@ -52,6 +55,11 @@ int endBatch();
 void abortBatch();
 // Whether the calling thread runs a batch.
 bool inBatch();
+// Every statement's result, on any thread: inside this thread's batch, a failure of the
+// file itself (full, an I/O error, corrupt, locked by another connection) marks the batch,
+// whose endBatch then rolls everything back and returns that code, so a write the file
+// did not take is never committed around or reported as stored.
+void noteStatementResult(int rc);
 
 // Row callback of an existence query run with sqlite3_exec: flag points at an int that
 // ends at 1 when the query returned a row holding any non-null value.

@@ -147,6 +147,7 @@ int Statement::step()
     const int rc = m_stmt ? sqlite3_step(m_stmt) : m_prepareResult;
     if (rc == SQLITE_ROW)
         g_rowsStepped.fetch_add(1, std::memory_order_relaxed);
+    noteStatementResult(rc);
     return rc;
 }
 
@@ -162,6 +163,7 @@ int Statement::run()
     int rc;
     while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
     }
+    noteStatementResult(rc);
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 

@@ -6,21 +6,32 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <sqlite3.h>
-#include <thread>
 
 namespace {
 
 // Set on the worker's own thread: its table operations never wait for its own queue.
 thread_local bool t_onWorker = false;
 
-// Writes committed together at most: a long queue still reports in steps.
+// Writes committed together at most (a gesture is never split): a long queue still
+// reports in steps.
 constexpr std::size_t kMaxBatch = 2000;
+
+// Lines naming what a close left unstored; the rest are counted in one more line.
+constexpr int kMaxUnstoredLines = 50;
 
 // Read by every table operation, on any thread.
 std::atomic<DbWorker *> s_worker{nullptr};
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 } // namespace
 
@@ -43,6 +54,7 @@ private:
 DbWorker *DbWorker::instance()
 {
     static DbWorker *self = [] {
+        qRegisterMetaType<DbWorker::State>("DbWorker::State");
         auto *worker = new DbWorker;
         s_worker.store(worker);
         return worker;
@@ -57,32 +69,49 @@ DbWorker *DbWorker::existing()
 
 DbWorker::DbWorker() = default;
 
-void DbWorker::post(Job write, QObject *context, Job report, const QString &label, qint64 bytes,
-                    const QString &key, Job givenUp)
+void DbWorker::post(Job write, QObject *context, Job report, const QString &label, qint64 bytes)
+{
+    const bool fromGui = QThread::currentThread() == thread();
+    bool openTurn = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_thread) {
+            m_thread = new Thread(this);
+            m_thread->start();
+        }
+        Entry entry;
+        entry.number = ++m_lastQueued;
+        if (fromGui) {
+            // The writes of one turn of the GUI thread (one gesture) go into one transaction:
+            // the worker takes them once the turn has ended.
+            if (!m_gestureOpen) {
+                m_gestureOpen = true;
+                ++m_gesture;
+                openTurn = true;
+            }
+            entry.gesture = m_gesture;
+        }
+        entry.write = std::move(write);
+        // A report without a context of its own lives as long as the worker.
+        entry.context = context ? context : this;
+        entry.report = std::move(report);
+        entry.label = label;
+        entry.bytes = bytes;
+        m_queue.push_back(std::move(entry));
+        ++m_unreported;
+        m_unreportedBytes += bytes;
+        m_wake.notify_all();
+    }
+    if (openTurn)
+        QMetaObject::invokeMethod(this, &DbWorker::closeGesture, Qt::QueuedConnection);
+}
+
+void DbWorker::closeGesture()
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_thread) {
-        m_thread = new Thread(this);
-        m_thread->start();
-    }
-    Entry entry;
-    entry.number = ++m_lastQueued;
-    entry.write = std::move(write);
-    // A report without a context of its own lives as long as the worker.
-    entry.context = context ? context : this;
-    entry.report = std::move(report);
-    entry.givenUp = std::move(givenUp);
-    entry.label = label;
-    entry.bytes = bytes;
-    entry.key = key;
-    if (!key.isEmpty()) {
-        Pending &pending = m_pendingByKey[key];
-        ++pending.count;
-        pending.last = entry.number;
-    }
-    m_queue.push_back(std::move(entry));
-    ++m_unreported;
-    m_unreportedBytes += bytes;
+    if (!m_gestureOpen)
+        return;
+    m_gestureOpen = false;
     m_wake.notify_all();
 }
 
@@ -98,70 +127,49 @@ qint64 DbWorker::backlogBytes() const
     return m_unreportedBytes;
 }
 
+DbWorker::State DbWorker::state() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_state;
+}
+
 void DbWorker::settled(const Entry &entry)
 {
     --m_unreported;
     m_unreportedBytes -= entry.bytes;
-    if (!entry.key.isEmpty()) {
-        const auto pending = m_pendingByKey.find(entry.key);
-        if (pending != m_pendingByKey.end() && --pending->count <= 0)
-            m_pendingByKey.erase(pending);
-    }
 }
 
-QString DbWorker::wallKey(int wallType, int wallId)
-{
-    return QStringLiteral("wall %1 %2").arg(wallType).arg(wallId);
-}
-
-bool DbWorker::bringIn(const QString &key)
-{
-    // Inside a report the next ones may not run; its own writes come after it anyway.
-    if (m_delivering || t_onWorker)
-        return false;
-    std::uint64_t target = 0;
-    {
-        std::unique_lock<std::mutex> lock(m_lock);
-        const auto pending = m_pendingByKey.constFind(key);
-        if (pending == m_pendingByKey.cend())
-            return false;
-        target = pending->last;
-        m_progress.wait(lock, [&] { return m_lastDone >= target || m_heldElsewhere || !m_thread; });
-    }
-    runReportsFor(-1, target);
-    return true;
-}
-
-bool DbWorker::bringInQueued(const QString &key)
-{
-    DbWorker *worker = existing();
-    return worker && worker->bringIn(key);
-}
-
-void DbWorker::waitForQueued(bool evenWhileHeldElsewhere)
+bool DbWorker::waitForQueued(bool throughout)
 {
     if (t_onWorker)
-        return;
+        return true;
+    // The GUI thread's turn would otherwise keep its writes from the worker; and a thread
+    // the GUI thread may be waiting for must not wait for the end of that turn.
+    closeGesture();
     std::unique_lock<std::mutex> lock(m_lock);
     const std::uint64_t target = m_lastQueued;
     m_progress.wait(lock, [&] {
-        return m_lastDone >= target || (m_heldElsewhere && !evenWhileHeldElsewhere) || !m_thread;
+        return m_lastDone >= target || (m_state != State::Storing && !throughout) || !m_thread;
     });
+    return m_lastDone >= target || !m_thread;
 }
 
-void DbWorker::waitForQueuedWrites()
+bool DbWorker::waitForQueuedWrites()
 {
-    if (DbWorker *worker = existing())
-        worker->waitForQueued();
+    DbWorker *worker = existing();
+    return !worker || worker->waitForQueued();
 }
 
 void DbWorker::finish()
 {
+    if (QThread::currentThread() == thread())
+        closeGesture();
     Thread *thread = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         thread = m_thread;
         m_stop = true;
+        m_stopDeadline = steadyMs() + m_timing.finishMs;
         m_wake.notify_all();
     }
     if (thread) {
@@ -171,6 +179,8 @@ void DbWorker::finish()
     std::lock_guard<std::mutex> lock(m_lock);
     m_thread = nullptr;
     m_stop = false;
+    // What kept the file is met anew by the next thread.
+    m_state = State::Storing;
     m_progress.notify_all();
 }
 
@@ -192,88 +202,142 @@ void DbWorker::workLoop()
         std::deque<Entry> batch;
         {
             std::unique_lock<std::mutex> lock(m_lock);
-            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            m_wake.wait(lock, [this] {
+                return m_stop || (!m_queue.empty() && (!m_gestureOpen || m_queue.front().gesture != m_gesture));
+            });
             if (m_queue.empty())
                 return; // stopped with nothing left
-            while (!m_queue.empty() && batch.size() < kMaxBatch) {
-                batch.push_back(std::move(m_queue.front()));
+            if (m_stop && steadyMs() >= m_stopDeadline) {
+                std::deque<Entry> rest = std::move(m_queue);
+                m_queue.clear();
+                lock.unlock();
+                leaveUnstored(rest);
+                return;
+            }
+            // A turn still open at a close is taken as it is: nothing more will come.
+            while (!m_queue.empty() && (!m_gestureOpen || m_stop || m_queue.front().gesture != m_gesture)) {
+                Entry &next = m_queue.front();
+                if (batch.size() >= kMaxBatch && (next.gesture == 0 || next.gesture != batch.back().gesture))
+                    break;
+                batch.push_back(std::move(next));
                 m_queue.pop_front();
             }
         }
-        runBatch(batch);
+        if (batch.empty())
+            continue;
+        if (!runBatch(batch)) {
+            std::deque<Entry> rest;
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                rest = std::move(m_queue);
+                m_queue.clear();
+            }
+            leaveUnstored(batch);
+            leaveUnstored(rest);
+            return;
+        }
     }
 }
 
-void DbWorker::runBatch(std::deque<Entry> &batch)
+bool DbWorker::pauseFor(std::unique_lock<std::mutex> &lock, int ms)
 {
-    QElapsedTimer heldSince;
-    // Another connection holds the lock: wait and try again, or give the first write up
-    // once it has waited long enough. Writers waiting on the worker go on meanwhile.
-    const auto holdForBusy = [&] {
-        const DbWorkerTiming timing = this->timing();
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_heldElsewhere = true;
-            m_progress.notify_all();
-        }
-        if (!heldSince.isValid())
-            heldSince.start();
-        if (heldSince.elapsed() < timing.busyGiveUpMs) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(timing.busyRetryMs));
-            return;
-        }
-        Entry first = std::move(batch.front());
-        batch.pop_front();
-        qWarning("database write given up, the database stayed locked for %d ms: %s", timing.busyGiveUpMs,
-                 qUtf8Printable(first.label.isEmpty() ? QStringLiteral("(unnamed)") : first.label));
-        bool deliver = false;
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_lastDone = first.number;
-            if (first.givenUp) {
-                first.report = std::move(first.givenUp);
-                m_reports.push_back(std::move(first));
-                deliver = true;
-            } else {
-                settled(first);
-            }
-            m_progress.notify_all();
-        }
-        if (deliver)
-            postDelivery();
-        heldSince.invalidate();
-    };
+    const qint64 until = steadyMs() + ms;
+    for (;;) {
+        const qint64 now = steadyMs();
+        if (m_stop && now >= m_stopDeadline)
+            return false;
+        if (now >= until)
+            return true;
+        // A close that comes meanwhile shortens the pause to its own end.
+        const qint64 end = m_stop ? std::min(until, m_stopDeadline) : until;
+        m_wake.wait_for(lock, std::chrono::milliseconds(end - now));
+    }
+}
 
-    while (!batch.empty()) {
-        const int begun = beginBatch(true, timing().busyWaitMs);
-        if (begun == SQLITE_BUSY || begun == SQLITE_LOCKED) {
-            holdForBusy();
-            continue;
-        }
-        // A file that does not open leaves each write to fail on its own, as it would anywhere.
-        const bool batched = begun == SQLITE_OK;
-        for (Entry &entry : batch)
-            entry.write();
-        if (batched) {
-            const int committed = endBatch();
-            if (committed == SQLITE_BUSY || committed == SQLITE_LOCKED) {
-                // Rolled back: the whole batch runs again, in the same order.
-                holdForBusy();
-                continue;
-            }
-            if (committed != SQLITE_OK)
-                qWarning("database writes not stored, COMMIT failed: %s", sqlite3_errstr(committed));
-        }
+void DbWorker::setState(State state, const char *reason)
+{
+    bool changed = false;
+    int waiting = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        changed = m_state != state;
+        m_state = state;
+        waiting = m_unreported;
+        if (changed)
+            m_progress.notify_all();
+    }
+    if (!changed)
+        return;
+    switch (state) {
+    case State::HeldElsewhere:
+        qWarning("database held by another program: %d changes wait to be stored", waiting);
+        break;
+    case State::Failing:
+        qWarning("database writes not stored (%s): %d changes wait and are tried again", reason ? reason : "?",
+                 waiting);
+        break;
+    case State::Storing:
+        qWarning("database writes stored again");
         break;
     }
-    if (batch.empty())
-        return;
+    emit stateChanged(state);
+}
+
+void DbWorker::leaveUnstored(std::deque<Entry> &entries)
+{
+    int lines = 0;
+    for (const Entry &entry : entries) {
+        if (lines < kMaxUnstoredLines)
+            qWarning("database write not stored at exit: %s",
+                     qUtf8Printable(entry.label.isEmpty() ? QStringLiteral("(unnamed)") : entry.label));
+        ++lines;
+    }
+    if (lines > kMaxUnstoredLines)
+        qWarning("database writes not stored at exit: %d more", lines - kMaxUnstoredLines);
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (const Entry &entry : entries) {
+        m_lastDone = std::max(m_lastDone, entry.number);
+        settled(entry);
+    }
+    entries.clear();
+    m_progress.notify_all();
+}
+
+bool DbWorker::runBatch(std::deque<Entry> &batch)
+{
+    int failPause = timing().failRetryMs;
+    for (;;) {
+        const DbWorkerTiming timing = this->timing();
+        const int begun = beginBatch(true, timing.busyWaitMs);
+        int outcome = begun;
+        if (begun == SQLITE_OK) {
+            for (Entry &entry : batch)
+                entry.write();
+            outcome = endBatch();
+            if (outcome == SQLITE_OK)
+                break;
+        }
+        // Not stored: the batch is run again, in the same order, once the file lets it.
+        // Another process holding the lock delays it; a failing file (full, an I/O error,
+        // one that does not open) is tried again less and less often. Nothing is reported
+        // as stored meanwhile.
+        int pause = timing.busyRetryMs;
+        if (outcome == SQLITE_BUSY || outcome == SQLITE_LOCKED) {
+            setState(State::HeldElsewhere);
+        } else {
+            setState(State::Failing, begun == 1 ? "the file does not open" : sqlite3_errstr(outcome));
+            pause = failPause;
+            failPause = std::min(failPause * 2, std::max(timing.failRetryMaxMs, timing.failRetryMs));
+        }
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!pauseFor(lock, pause))
+            return false;
+    }
 
     bool deliver = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_lastDone = batch.back().number;
-        m_heldElsewhere = false;
         for (Entry &entry : batch) {
             if (entry.report) {
                 m_reports.push_back(std::move(entry));
@@ -284,9 +348,11 @@ void DbWorker::runBatch(std::deque<Entry> &batch)
         }
         m_progress.notify_all();
     }
+    setState(State::Storing);
     if (deliver)
         postDelivery();
     emit committed();
+    return true;
 }
 
 void DbWorker::postDelivery()
@@ -315,7 +381,7 @@ void DbWorker::runReports()
     runReportsFor(-1);
 }
 
-bool DbWorker::runReportsFor(int sliceMs, std::uint64_t upTo)
+bool DbWorker::runReportsFor(int sliceMs)
 {
     // A report that turns the event loop must not have the next one run inside it.
     if (m_delivering)
@@ -328,7 +394,7 @@ bool DbWorker::runReportsFor(int sliceMs, std::uint64_t upTo)
         Entry entry;
         {
             std::lock_guard<std::mutex> lock(m_lock);
-            if (m_reports.empty() || m_reports.front().number > upTo)
+            if (m_reports.empty())
                 break;
             if (sliceMs >= 0 && slice.elapsed() >= sliceMs) {
                 more = true;

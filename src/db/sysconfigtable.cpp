@@ -1,11 +1,34 @@
 #include "db/sysconfigtable.h"
 
+#include "db/dbfilecheck.h"
 #include "db/dboperation.h"
 
 #include <cstring>
 #include <sqlite3.h>
 
 namespace SQLiteDB {
+
+namespace {
+
+constexpr int kReadOnlyBusyWaitMs = 300;
+
+std::string oneValueQuery(const std::string &table)
+{
+    return "SELECT value FROM " + quoted(table) + " WHERE name = ? AND \"key\" = ? ORDER BY rowid LIMIT 1";
+}
+
+// Runs oneValueQuery for (group, key): 0 with the value in out.value, or 8.
+int readOneValue(Statement &query, const char *group, const char *key, SysConfigInfo &out)
+{
+    query.bindText(group).bindText(key);
+    if (query.step() != SQLITE_ROW)
+        return 8;
+    std::memset(out.value, 0, sizeof out.value);
+    query.textValue("value", out.value, sizeof out.value);
+    return 0;
+}
+
+} // namespace
 
 SysConfigTable::SysConfigTable() : m_table("dp_sys_config"), m_key("")
 {
@@ -42,17 +65,29 @@ int SysConfigTable::getOne(const char *group, const char *key, SysConfigInfo &ou
     DbOperation op;
     if (!op.isOpen())
         return 1;
-    Statement query(op.db(), "SELECT value FROM " + quoted(m_table) + " WHERE name = ? AND \"key\" = ? ORDER BY rowid LIMIT 1");
+    Statement query(op.db(), oneValueQuery(m_table));
     if (!query.isPrepared()) {
         DB_REPORT_PREPARE(query);
         return 8;
     }
-    query.bindText(group).bindText(key);
-    if (query.step() != SQLITE_ROW)
-        return 8;
-    std::memset(out.value, 0, sizeof out.value);
-    query.textValue("value", out.value, sizeof out.value);
-    return 0;
+    return readOneValue(query, group, key, out);
+}
+
+int SysConfigTable::getOneFromFile(const QString &path, const char *group, const char *key, SysConfigInfo &out)
+{
+    sqlite3 *db = openPeerDatabase(path);
+    if (!db)
+        return 1;
+    // The instance that runs may be committing: a short wait, as a table operation's.
+    sqlite3_busy_timeout(db, kReadOnlyBusyWaitMs);
+    int rc = 8;
+    {
+        Statement query(db, oneValueQuery(SysConfigTable().m_table));
+        if (query.isPrepared())
+            rc = readOneValue(query, group, key, out);
+    }
+    sqlite3_close(db);
+    return rc;
 }
 
 int SysConfigTable::insertOne(const SysConfigInfo &row)

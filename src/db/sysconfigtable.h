@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <string>
 #include <vector>
 
@@ -26,6 +28,10 @@ public:
     int getList(const char *group, std::vector<SysConfigInfo> &out);
     // Copies the value of (group, key) into out.value only: 0, 8 not found, 1.
     int getOne(const char *group, const char *key, SysConfigInfo &out);
+    // The same from the database file at path, opened read-only beside the process that
+    // holds it (a start that ends at once, another instance running): 0, 8 not found or
+    // not readable, 1 the file does not open.
+    static int getOneFromFile(const QString &path, const char *group, const char *key, SysConfigInfo &out);
     // Updates the value of the record's (name, key) row, or inserts the row: 0, 4, 1.
     int insertOne(const SysConfigInfo &row);
     // Deletes the (group, key) row on the operation's open transaction, as part of a

@@ -325,3 +325,19 @@ void removeOldLogs()
                    .arg(total),
                false);
 }
+
+void appendLogLineWithoutRotation(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    LogFileState &s = state();
+    QMutexLocker lock(&s.mutex);
+    const QString folder = LogFile::folder();
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    // One multi-argument arg(): a "%1" inside the message stays as it is.
+    appendLine(QStringLiteral("%1 | %6 | %2:%3, %4 | %5\n")
+                   .arg(logLevelName(type), QString::fromUtf8(context.file), QString::number(context.line),
+                        QString::fromUtf8(context.function), message,
+                        now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))),
+               false);
+}

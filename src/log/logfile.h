@@ -21,6 +21,11 @@ void installLogHandler();
 // The process-wide message handler.
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
+// Appends the line the handler would write for the message to the current file (the
+// folder made when missing), but never rotates: for a process that must not act on the
+// file of another instance running from the same folder. No handler needs installing.
+void appendLogLineWithoutRotation(QtMsgType type, const QMessageLogContext &context, const QString &message);
+
 // Deletes "*.log" files below the log folder whose last change lies more than 30
 // calendar days back, then, while the files hold more than the folder's bound, the
 // oldest but the current one, with one line saying so. Run after each rotation.

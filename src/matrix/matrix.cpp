@@ -73,6 +73,9 @@ Matrix::Matrix(QWidget *parent) : WallWidget(parent)
     pageLayout->addLayout(buttonLayout);
 
     sources = DevsMantain::instance()->sources();
+    // The outputs share the page's order; another PC's calls are paced like its own.
+    m_order = new CanvasOrder(this);
+    m_order->setPace([this] { return lastAccepted; });
 
     using W = WallWidget;
     connect(this, &W::signalSetMatrixDiv, this, &Matrix::onSetMatrixDiv, kOnce);
@@ -180,7 +183,8 @@ void Matrix::layoutOutputs()
 void Matrix::buildCell(const MatrixOutputInfo &output, int row, int col)
 {
     MatrixScreen *cell = new MatrixScreen(this);
-    cell->setSceneCallFinisher([this] { bringOutputsToScene(); });
+    cell->shareOrder(m_order);
+    cell->setSceneCallFinisher([this] { finishOutputReloads(); });
     cell->setOutputInfo(output);
     cell->setColor(color);
 
@@ -329,7 +333,7 @@ void Matrix::onSetMatrixDiv(int type, int id, int row, int col)
 
     matrixInfo.row = row;
     matrixInfo.col = col;
-    SQLiteDB::MatrixTable().updateDiv(wallId, row, col);
+    storePage([id = wallId, row, col] { SQLiteDB::MatrixTable().updateDiv(id, row, col); }, "division");
     raisePlanOverlay();
 }
 
@@ -352,8 +356,6 @@ void Matrix::onSetMatrixNodeDiv(int type, int id, GridSettingData setting, QVect
 
     const QString ip = currentCell->outputIp;
     const std::string ipText = ip.toStdString();
-    SQLiteDB::MatrixOutputTable().updateGrid(ipText, setting.standard, setting.mode, setting.row, setting.col, tw,
-                                             th);
     for (MatrixOutputInfo &o : outputs)
         if (fieldText(o.ip) == ip) {
             o.grid_standard = setting.standard;
@@ -378,7 +380,13 @@ void Matrix::onSetMatrixNodeDiv(int type, int id, GridSettingData setting, QVect
         g.height = r.height();
         stored.push_back(g);
     }
-    SQLiteDB::MatrixGridTable().inserDataList(wallId, ipText, 0, stored);
+    storePage(
+        [id = wallId, ipText, setting, tw, th, stored]() mutable {
+            SQLiteDB::MatrixOutputTable().updateGrid(ipText, setting.standard, setting.mode, setting.row, setting.col,
+                                                     tw, th);
+            SQLiteDB::MatrixGridTable().inserDataList(id, ipText, 0, stored);
+        },
+        "split grid of an output");
 }
 
 void Matrix::onSetCurrenNode()

@@ -65,9 +65,9 @@ public:
     // Id of the last selected window (level order) of the current output, or -1.
     int getSelectedWindowId() const;
 
-    // An output without a canvas on the shown page hears its live rows again: "check"
-    // with their ids, then an "openwindow" (mirrored) per row whose source is known.
-    void restoreOutputWindows(int matrixId, const QString &ip, int protocol);
+    // An output without a canvas on the shown page hears its live rows (as read) again:
+    // "check" with their ids, then an "openwindow" (mirrored) per row whose source is known.
+    void restoreOutputWindows(const QString &ip, const std::vector<WindowInfo> &rows, int protocol);
 
     // The page's forms of the output commands, sent to ip (and mirrored where the form says).
     void buildOpenWindowCmd(const QString &ip, int windowId, QRect rect, const SourceInfo &source, int stream,
@@ -152,14 +152,14 @@ private:
     // cleared, and the shown canvases are emptied.
     void clearEveryOutput();
     // The shown canvases brought in line with the live rows after a scene call: the
-    // database worker reads every shown canvas's rows, after the writes queued before and
-    // after store (the call's own write, in the same transaction; may be empty), so the
-    // GUI thread waits for no commit. Then the canvases are rebuilt one after the other
+    // database worker reads every shown canvas's rows right after store (the call's own
+    // write, in the same transaction; may be empty), so the GUI thread waits for no
+    // commit. Then, in the page's order, the canvases are rebuilt one after the other
     // (windows, then audio), a large one in slices between turns of the event loop; then
-    // runs after the last, and alone when the worker gave the read up (another process
-    // kept the file locked). A canvas deleted meanwhile is passed over. The read is posted
-    // under the page's key, so the edit gate brings it in.
-    void reloadShownOutputs(std::function<void()> store, const QString &label, std::function<void()> then);
+    // runs after the last. A canvas deleted meanwhile is passed over. A call of another
+    // PC (peerCall) is paced and gives way to a later one; begin runs when the step starts.
+    void reloadShownOutputs(std::function<void()> store, const QString &label, bool peerCall,
+                            std::function<void()> begin, std::function<void()> then);
     void reloadNextOutput();
     // The page goes (turned or divided anew): the canvases not yet rebuilt are left, the
     // one rebuilding drops its slices, and the run ends at once.
@@ -168,9 +168,26 @@ private:
     // and the outputs still waiting their turn, so that the edit sees the scene on
     // every output. Nothing when no call runs.
     void finishOutputReloads();
-    // The gate of every operator edit on the page's canvases: the running call finished,
-    // then a call of another operator PC waiting for its pace applied and finished too.
-    void bringOutputsToScene();
+    // What can be finished now is: the running call's rebuild of every output, another PC's
+    // call waiting only for its pace, and what waited behind them.
+    void bringInWhatIsReady();
+    // A command of the page (clear, hide, open-all): it runs in its turn, after a scene
+    // whose rows are still on their way.
+    void pageCommand(std::function<void()> command);
+    // Queues a write of the page's rows to the database thread (see CanvasScreen::storeRows).
+    void storePage(std::function<void()> write, const char *what) const;
+    // The hide command in its turn: hide (hasWindows: the matrix has live windows, or it is
+    // not hidden), or show again what was hidden; done once the outputs have it.
+    void hideOrShow(bool hasWindows, CanvasOrder::Done done);
+    // The current source on every output, the open-all command in its turn.
+    void openEveryOutput(SourceInfo source);
+    // The stored scenes, read per output and per scene, pushed to the outputs.
+    void pushScenes(const std::vector<SceneInfo> &scenes,
+                    const std::vector<std::vector<std::vector<SceneWindowInfo>>> &windows,
+                    const std::vector<std::vector<std::vector<AudioStateInfo>>> &audioRows,
+                    const std::vector<std::string> &ips);
+    // The order the page and its outputs apply what changes their windows in.
+    CanvasOrder *m_order = nullptr;
 
     struct OutputToReload
     {

@@ -27,7 +27,9 @@ void MatrixScreen::onAudioModeChange(int mode)
         return;
     audioMode = mode;
     outputInfo.audio_mode = mode;
-    SQLiteDB::MatrixOutputTable().updateAudioMode(matrixId, outputIp.toStdString(), mode);
+    storeRows([matrix = matrixId, ip = outputIp.toStdString(), mode] {
+        SQLiteDB::MatrixOutputTable().updateAudioMode(matrix, ip, mode);
+    }, "audio mode");
 }
 
 void MatrixScreen::onOpenAudio()
@@ -36,20 +38,26 @@ void MatrixScreen::onOpenAudio()
     // Polling sources and groups carry no audio of their own.
     if (source.type == 91 || source.type == 92)
         return;
-    bringToScene();
-    followAudio(-1, source);
-    emit signalMatrixAudioChange(1);
+    // A page command: it waits for a scene still on its way.
+    pageCommand([this, source] {
+        followAudio(-1, source);
+        emit signalMatrixAudioChange(1);
+    });
 }
 
 void MatrixScreen::storeAudio(AudioColumn column)
 {
-    SQLiteDB::MatrixAudioStateTable table;
-    if (column == AudioStatusColumn)
-        table.updateStatus(audioState);
-    else if (column == AudioVolumeColumn)
-        table.updateVolume(audioState);
-    else
-        table.updateMute(audioState);
+    storeRows(
+        [row = audioState, column] {
+            SQLiteDB::MatrixAudioStateTable table;
+            if (column == AudioStatusColumn)
+                table.updateStatus(row);
+            else if (column == AudioVolumeColumn)
+                table.updateVolume(row);
+            else
+                table.updateMute(row);
+        },
+        "audio");
 }
 
 void MatrixScreen::sendCloseAudioCommand(const QString &url, int windowId)

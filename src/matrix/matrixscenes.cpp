@@ -1,5 +1,5 @@
 // Scenes, plans, clearing, hiding and the full-output window of a matrix: the page's
-// requests and the canvas routines that bring an output in line with the database.
+// requests, in the order the page applies what changes its outputs.
 #include "matrix/matrix.h"
 
 #include "base/helpers.h"
@@ -16,7 +16,6 @@
 #include "matrix/matrixunitwindow.h"
 #include "net/devsmantain.h"
 #include "wall/canvashelpers.h"
-#include "wall/peerscenecalls.h"
 #include "wall/pollqueries.h"
 #include "wall/sceneguard.h"
 #include "wall/wallcanvasmodel.h"
@@ -45,14 +44,6 @@ AudioStateInfo silentAudioRow(int matrixId, const QString &ip)
     row.status = 0;
     setTextField(row.ip, ip.toLatin1());
     return row;
-}
-
-void sortByLevel(QVector<QPair<MatrixUnitWindow *, int>> &windows)
-{
-    std::stable_sort(windows.begin(), windows.end(),
-                     [](const QPair<MatrixUnitWindow *, int> &a, const QPair<MatrixUnitWindow *, int> &b) {
-                         return a.second < b.second;
-                     });
 }
 
 } // namespace
@@ -127,6 +118,12 @@ QStringList Matrix::outputIps() const
 
 // --- Scenes ---
 
+void Matrix::storePage(std::function<void()> write, const char *what) const
+{
+    DbWorker::instance()->post(std::move(write), nullptr, {},
+                               QStringLiteral("%1 of matrix %2").arg(QLatin1String(what)).arg(wallId));
+}
+
 void Matrix::onCallScene(int type, int id, int sceneID)
 {
     if (!isMine(type, id))
@@ -152,7 +149,8 @@ void Matrix::onCallScene(int type, int id, int sceneID)
             polled->clear();
             SQLiteDB::MatrixWindowTable().Get_Source_Plan_Windows(matrixId, *polled);
         },
-        QStringLiteral("scene call %1 of matrix %2").arg(sceneID).arg(matrixId), [this, polled] {
+        QStringLiteral("scene call %1 of matrix %2").arg(sceneID).arg(matrixId), false, {},
+        [this, polled] {
             // A decoder that called the scene shows the polling source's stored member; it
             // is told which member is on now.
             for (const WindowInfo &row : *polled) {
@@ -169,19 +167,21 @@ void Matrix::onCallScene(int type, int id, int sceneID)
 
 void Matrix::onCallSceneProcess(QJsonObject &, int type, int id, QString)
 {
-    // The management link has already called the scene in the database; the call is
-    // paced by the same guard as the local ones, and calls that come meanwhile are one.
+    // The management link has queued the call's write just now; the rows are read right
+    // after it. The rebuild is paced by the same guard as the local calls, and calls that
+    // come meanwhile are one; what comes after the call waits for its rebuild.
     if (!isMine(type, id))
         return;
-    PeerSceneCalls::of(this, [this] { return busy; }, [this] { return lastAccepted; })->request([this] {
-        busy = true;
-        lastAccepted = SceneGuard::nowMs();
-        reloadShownOutputs({}, QStringLiteral("rows of matrix %1 after a peer's scene call").arg(wallId),
-                           [this] { busy = false; });
-    });
+    reloadShownOutputs({}, QStringLiteral("rows of matrix %1 after a peer's scene call").arg(wallId), true,
+                       [this] {
+                           busy = true;
+                           lastAccepted = SceneGuard::nowMs();
+                       },
+                       [this] { busy = false; });
 }
 
-void Matrix::reloadShownOutputs(std::function<void()> store, const QString &label, std::function<void()> then)
+void Matrix::reloadShownOutputs(std::function<void()> store, const QString &label, bool peerCall,
+                                std::function<void()> begin, std::function<void()> then)
 {
     struct Read
     {
@@ -196,6 +196,20 @@ void Matrix::reloadShownOutputs(std::function<void()> store, const QString &labe
         reads.push_back({cell->liveRowsReader(), rows});
         outputs->append({cell, rows});
     }
+    const auto start = [this, outputs, begin, then](CanvasOrder::Done done) {
+        if (begin)
+            begin();
+        m_outputsToReload = std::move(*outputs);
+        m_outputsReloaded = [then, done] {
+            if (then)
+                then();
+            done();
+        };
+        m_reloadRunning = true;
+        reloadNextOutput();
+    };
+    const CanvasOrder::StepPtr step = peerCall ? m_order->waitForPeerCall(CanvasScreen::kWaitingForScene, start)
+                                               : m_order->waitFor(CanvasScreen::kWaitingForScene, start);
     DbWorker::instance()->post(
         [store, reads] {
             if (store)
@@ -203,19 +217,7 @@ void Matrix::reloadShownOutputs(std::function<void()> store, const QString &labe
             for (const Read &read : reads)
                 read.reader(*read.rows);
         },
-        this,
-        [this, outputs, then] {
-            m_outputsToReload = std::move(*outputs);
-            m_outputsReloaded = then;
-            m_reloadRunning = true;
-            reloadNextOutput();
-        },
-        label, 0, DbWorker::wallKey(wallType, wallId),
-        // No rows were read: the outputs stay as they are, and the call ends.
-        [then] {
-            if (then)
-                then();
-        });
+        m_order, [step] { step->setReady(); }, label);
 }
 
 void Matrix::reloadNextOutput()
@@ -246,15 +248,12 @@ void Matrix::reloadNextOutput()
         const OutputToReload output = m_outputsToReload.takeFirst();
         const QPointer<MatrixScreen> cell = output.cell;
         m_outputReloading = cell;
-        cell->reloadWindowsFrom(
-            std::move(output.rows->windows),
-            [this, cell, rows = output.rows] {
-                // A canvas whose run was ended by a page turn is going: its audio is not taken.
-                if (cell && cell == m_outputReloading)
-                    cell->reloadAudioFromRow(rows->audio, rows->audioFound);
-                reloadNextOutput();
-            },
-            output.rows->serial);
+        cell->reloadWindowsFrom(std::move(output.rows->windows), [this, cell, rows = output.rows] {
+            // A canvas whose run was ended by a page turn is going: its audio is not taken.
+            if (cell && cell == m_outputReloading)
+                cell->reloadAudioFromRow(rows->audio, rows->audioFound);
+            reloadNextOutput();
+        });
     } while (m_reloadNext);
     m_reloadLoop = false;
 }
@@ -288,31 +287,25 @@ void Matrix::finishOutputReloads()
     }
 }
 
-void Matrix::bringOutputsToScene()
-{
-    // A call of this page (another PC's, or its own) or a change of it still with the
-    // database worker is heard of first.
-    DbWorker::bringInQueued(DbWorker::wallKey(wallType, wallId));
-    finishOutputReloads();
-    // Another PC's call waiting for its pace is already in the live rows: it is rebuilt
-    // now, on every shown output.
-    if (PeerSceneCalls::applyWaiting(this)) {
-        // Its rows are read by the database worker.
-        DbWorker::bringInQueued(DbWorker::wallKey(wallType, wallId));
-        finishOutputReloads();
-    }
-}
-
 void Matrix::onSaveScene(int type, int id, int sceneID)
 {
     if (!isMine(type, id))
         return;
-    char name[129];
-    std::memset(name, 0, sizeof name);
-    SQLiteDB::MatrixSceneTable().Get_SceneName(wallId, sceneID, name);
-    name[sizeof name - 1] = '\0';
-    MatrixCommands::send(MatrixCommands::buildSaveSceneCmd(outputIps(), sceneID, QString::fromUtf8(name)), QString(),
-                         wallId);
+    // The name is read by the database thread, after the scene's own write.
+    auto name = std::make_shared<std::array<char, 129>>();
+    name->fill('\0');
+    const int matrixId = wallId;
+    DbWorker::instance()->post(
+        [name, matrixId, sceneID] {
+            SQLiteDB::MatrixSceneTable().Get_SceneName(matrixId, sceneID, name->data());
+            name->back() = '\0';
+        },
+        this,
+        [this, name, sceneID] {
+            MatrixCommands::send(MatrixCommands::buildSaveSceneCmd(outputIps(), sceneID, QString::fromUtf8(name->data())),
+                                 QString(), wallId);
+        },
+        QStringLiteral("name of scene %1 of matrix %2").arg(sceneID).arg(matrixId));
 }
 
 void Matrix::onDeleteScene(int type, int id, int sceneID)
@@ -326,32 +319,70 @@ void Matrix::onApplyScene(int type, int id, int)
 {
     if (!isMine(type, id))
         return;
-    std::vector<SceneInfo> scenes;
-    SQLiteDB::MatrixSceneTable().Get_SceneInfo(wallId, scenes);
+    // The scenes of every output are read by the database thread, after every write queued
+    // before; then they are pushed.
+    struct Stored
+    {
+        std::vector<SceneInfo> scenes;
+        // Per output, per scene.
+        std::vector<std::vector<std::vector<SceneWindowInfo>>> windows;
+        std::vector<std::vector<std::vector<AudioStateInfo>>> audio;
+    };
+    auto stored = std::make_shared<Stored>();
+    const int matrixId = wallId;
+    std::vector<std::string> ips;
+    for (const MatrixOutputInfo &output : outputs)
+        ips.push_back(ipOf(output));
+    DbWorker::instance()->post(
+        [stored, matrixId, ips] {
+            SQLiteDB::MatrixSceneTable().Get_SceneInfo(matrixId, stored->scenes);
+            for (const std::string &ip : ips) {
+                stored->windows.emplace_back();
+                stored->audio.emplace_back();
+                for (const SceneInfo &scene : stored->scenes) {
+                    stored->windows.back().emplace_back();
+                    SQLiteDB::MatrixSceneWindowTable().getSceneWindows(matrixId, scene.id, ip,
+                                                                        stored->windows.back().back());
+                    stored->audio.back().emplace_back();
+                    SQLiteDB::MatrixSceneAudioStateTable().getList(scene.id, ip, stored->audio.back().back());
+                }
+            }
+        },
+        this, [this, stored, ips] { pushScenes(stored->scenes, stored->windows, stored->audio, ips); },
+        QStringLiteral("scenes of matrix %1 read for a push").arg(matrixId));
+}
 
+void Matrix::pushScenes(const std::vector<SceneInfo> &scenes,
+                        const std::vector<std::vector<std::vector<SceneWindowInfo>>> &windows,
+                        const std::vector<std::vector<std::vector<AudioStateInfo>>> &audioRows,
+                        const std::vector<std::string> &ips)
+{
     MatrixCommands::send(MatrixCommands::buildMirrorClearScenesCmd(), QString(), wallId);
     for (const SceneInfo &scene : scenes)
         MatrixCommands::send(MatrixCommands::buildMirrorSyncSceneCmd(scene.id, fieldText(scene.name)), QString(),
                              wallId);
 
-    for (const MatrixOutputInfo &output : outputs) {
-        const QString ip = fieldText(output.ip);
+    for (std::size_t o = 0; o < ips.size(); ++o) {
+        const QString ip = QString::fromStdString(ips[o]);
+        // The output's protocol as the page knows it now.
+        int protocol = 0;
+        for (const MatrixOutputInfo &output : outputs) {
+            if (ipOf(output) == ips[o])
+                protocol = output.protocol;
+        }
         MatrixCommands::send(MatrixCommands::buildClearScenesCmd(), ip, wallId);
-        for (const SceneInfo &scene : scenes) {
-            MatrixCommands::send(MatrixCommands::buildSyncSceneCmd(scene.id, fieldText(scene.name)), ip, wallId);
-            std::vector<SceneWindowInfo> sceneWindows;
-            SQLiteDB::MatrixSceneWindowTable().getSceneWindows(wallId, scene.id, ipOf(output), sceneWindows);
-            for (const SceneWindowInfo &row : sceneWindows)
-                buildSyncSceneVideoCmd(ip, row, output.protocol);
-            std::vector<AudioStateInfo> audioRows;
-            SQLiteDB::MatrixSceneAudioStateTable().getList(scene.id, ipOf(output), audioRows);
-            for (const AudioStateInfo &row : audioRows)
-                buildSyncSceneAudioCmd(ip, row, output.protocol);
+        for (std::size_t i = 0; i < scenes.size(); ++i) {
+            MatrixCommands::send(MatrixCommands::buildSyncSceneCmd(scenes[i].id, fieldText(scenes[i].name)), ip,
+                                 wallId);
+            for (const SceneWindowInfo &row : windows[o][i])
+                buildSyncSceneVideoCmd(ip, row, protocol);
+            for (const AudioStateInfo &row : audioRows[o][i])
+                buildSyncSceneAudioCmd(ip, row, protocol);
         }
     }
 
     MatrixCommands::send(MatrixCommands::buildSyncSceneFinishCmd(), QString(), wallId);
-    if (!outputs.empty())
+    if (!ips.empty())
         GlobalData::instance()->showInformation(tr("提示"), tr("设置成功"), QMessageBox::Ok);
 }
 
@@ -361,9 +392,15 @@ void Matrix::onApplyPlan(int type, int id, int)
 {
     if (!isMine(type, id))
         return;
-    // What a plan would push to the outputs is not settled: the plans are only read.
-    std::vector<PlanInfo> plans;
-    SQLiteDB::MatrixPlanTable().Get_PlanInfo(wallId, plans);
+    // What a plan would push to the outputs is not settled: the plans are only read, by the
+    // database thread.
+    const int matrixId = wallId;
+    DbWorker::instance()->post(
+        [matrixId] {
+            std::vector<PlanInfo> plans;
+            SQLiteDB::MatrixPlanTable().Get_PlanInfo(matrixId, plans);
+        },
+        nullptr, {}, QStringLiteral("plans of matrix %1 read").arg(matrixId));
 }
 
 void Matrix::onStopPollScene(int type, int id)
@@ -371,7 +408,7 @@ void Matrix::onStopPollScene(int type, int id)
     if (!isMine(type, id))
         return;
     // Stored as stopped first, so that a restart does not resume it.
-    SQLiteDB::MatrixPlanTable().endWallPlan(wallId);
+    storePage([matrixId = wallId] { SQLiteDB::MatrixPlanTable().endWallPlan(matrixId); }, "plan stopped");
     PollQueries::endWallPlan(0, wallId);
 }
 
@@ -381,21 +418,35 @@ void Matrix::onCleanScreen(QWidget *w)
 {
     if (w != this || !currentCell)
         return;
-    currentCell->cleanScreen();
+    // The output's own part of a scene being made ends where it is: what it would make is
+    // cleared anyway. After a scene still on its way, as the outputs and the rows take it.
+    const QPointer<MatrixScreen> cell = currentCell;
+    if (m_outputReloading == cell)
+        cell->dropRebuildSlices();
+    pageCommand([cell] {
+        if (cell)
+            cell->cleanScreen();
+    });
 }
 
 void Matrix::clearEveryOutput()
 {
+    std::vector<std::string> ips;
     for (const MatrixOutputInfo &output : outputs) {
         const QString ip = fieldText(output.ip);
         buildClearWindowsCmd(ip, true);
         buildCloseAudioCmd(ip, QString(), -1);
+        ips.push_back(ip.toStdString());
     }
-    for (const MatrixOutputInfo &output : outputs) {
-        const QString ip = fieldText(output.ip);
-        SQLiteDB::MatrixWindowTable().Clear_Wall_Windows(wallId, ip.toStdString());
-        SQLiteDB::MatrixAudioStateTable().updateStatus(silentAudioRow(wallId, ip));
-    }
+    // The outputs not shown too; a shown one's canvas stores the same again.
+    storePage(
+        [matrixId = wallId, ips] {
+            for (const std::string &ip : ips) {
+                SQLiteDB::MatrixWindowTable().Clear_Wall_Windows(matrixId, ip);
+                SQLiteDB::MatrixAudioStateTable().updateStatus(silentAudioRow(matrixId, QString::fromStdString(ip)));
+            }
+        },
+        "clear");
     for (MatrixScreen *cell : qAsConst(cells)) {
         cell->clearWindows();
         cell->clearAudioState();
@@ -406,7 +457,10 @@ void Matrix::onCleanAllScreen(QWidget *w)
 {
     if (w != this)
         return;
-    clearEveryOutput();
+    // A scene being made ends where it is (its rows are in): what it would make is
+    // cleared anyway. After a scene still on its way, as the outputs and the rows take it.
+    endOutputReloads();
+    pageCommand([this] { clearEveryOutput(); });
 }
 
 // --- Hide and show ---
@@ -420,44 +474,109 @@ void Matrix::onHideAllScreen(QWidget *w)
         return;
     busy = true;
     lastAccepted = now;
-
-    std::vector<WindowInfo> live;
-    SQLiteDB::MatrixWindowTable().Get_Windows(wallId, live);
-    if (!live.empty() || !hidden) {
-        hidden = true;
-        SQLiteDB::MatrixHideWindowTable().saveWindows(wallId);
-        clearEveryOutput();
-    } else {
-        hidden = false;
-        clearEveryOutput();
-        SQLiteDB::MatrixHideWindowTable().callWindows(wallId);
-        for (const MatrixOutputInfo &output : outputs) {
-            const QString ip = fieldText(output.ip);
-            if (cellOf(ip))
-                continue;
-            buildCloseAudioCmd(ip, QString(), -1);
-            restoreOutputWindows(wallId, ip, output.protocol);
-            AudioStateInfo row = silentAudioRow(wallId, ip);
-            SQLiteDB::MatrixAudioStateTable().getOne(wallId, ip.toStdString(), row);
-            if (row.status == 1 && row.win_id >= 0)
-                buildOpenAudioCmd(ip, row);
-            else
-                buildCloseAudioCmd(ip, fieldText(row.source_url), row.win_id);
-        }
-        for (MatrixScreen *cell : qAsConst(cells)) {
-            cell->resetAudio();
-            cell->restoreWindows();
-            cell->restoreAudio();
-        }
-    }
-    SQLiteDB::storeHiddenState(0, wallId, hidden);
-    busy = false;
+    // What can be finished now is; then whether the matrix has windows (outputs not shown
+    // count too) is read by the database thread in the page's order, and the hide or show
+    // runs in its turn.
+    bringInWhatIsReady();
+    auto hasWindows = std::make_shared<bool>(false);
+    const int matrixId = wallId;
+    const CanvasOrder::StepPtr step =
+        m_order->waitFor(CanvasScreen::kWaitingForScene, [this, hasWindows](CanvasOrder::Done done) {
+            hideOrShow(*hasWindows, done);
+        });
+    DbWorker::instance()->post(
+        [hasWindows, matrixId] {
+            std::vector<WindowInfo> live;
+            SQLiteDB::MatrixWindowTable().Get_Windows(matrixId, live);
+            *hasWindows = !live.empty();
+        },
+        m_order, [step] { step->setReady(); }, QStringLiteral("windows of matrix %1 read for a hide").arg(matrixId));
 }
 
-void Matrix::restoreOutputWindows(int matrixId, const QString &ip, int protocol)
+void Matrix::bringInWhatIsReady()
 {
-    std::vector<WindowInfo> stored;
-    SQLiteDB::MatrixWindowTable().Get_Windows(matrixId, ip.toStdString(), stored);
+    if (m_order->inChange())
+        return;
+    // Each round may finish a rebuild, which lets the next waiting step start; a round that
+    // moves nothing on ends it.
+    while (!m_order->idle()) {
+        const quint64 before = m_order->progress();
+        m_order->hurry();
+        finishOutputReloads();
+        if (m_order->progress() == before)
+            break;
+    }
+}
+
+void Matrix::pageCommand(std::function<void()> command)
+{
+    bringInWhatIsReady();
+    m_order->then(std::move(command));
+}
+
+void Matrix::hideOrShow(bool hasWindows, CanvasOrder::Done done)
+{
+    const int matrixId = wallId;
+    if (hasWindows || !hidden) {
+        hidden = true;
+        storePage([matrixId] { SQLiteDB::MatrixHideWindowTable().saveWindows(matrixId); }, "hidden copy");
+        clearEveryOutput();
+        storePage([matrixId] { SQLiteDB::storeHiddenState(0, matrixId, true); }, "hidden state");
+        busy = false;
+        done();
+        return;
+    }
+    hidden = false;
+    clearEveryOutput();
+    storePage([matrixId] { SQLiteDB::storeHiddenState(0, matrixId, false); }, "hidden state");
+    // The hidden copy comes back as the live rows; the database thread reads every output's
+    // rows and audio right after, and the outputs hear of them from those (this step holds
+    // the page's order until then).
+    struct Output
+    {
+        std::string ip;
+        int protocol = 0;
+        std::vector<WindowInfo> rows;
+        AudioStateInfo audio;
+    };
+    auto read = std::make_shared<std::vector<Output>>();
+    for (const MatrixOutputInfo &output : outputs)
+        read->push_back({ipOf(output), output.protocol, {}, silentAudioRow(matrixId, fieldText(output.ip))});
+    DbWorker::instance()->post(
+        [read, matrixId] {
+            SQLiteDB::MatrixHideWindowTable().callWindows(matrixId);
+            for (Output &output : *read) {
+                SQLiteDB::MatrixWindowTable().Get_Windows(matrixId, output.ip, output.rows);
+                SQLiteDB::MatrixAudioStateTable().getOne(matrixId, output.ip, output.audio);
+            }
+        },
+        m_order,
+        [this, read, done] {
+            for (const Output &output : *read) {
+                const QString ip = QString::fromStdString(output.ip);
+                MatrixScreen *cell = cellOf(ip);
+                if (!cell) {
+                    buildCloseAudioCmd(ip, QString(), -1);
+                    restoreOutputWindows(ip, output.rows, output.protocol);
+                    if (output.audio.status == 1 && output.audio.win_id >= 0)
+                        buildOpenAudioCmd(ip, output.audio);
+                    else
+                        buildCloseAudioCmd(ip, fieldText(output.audio.source_url), output.audio.win_id);
+                    continue;
+                }
+                cell->resetAudio();
+                cell->restoreWindows(output.rows, output.audio);
+                cell->restoreAudio(output.audio);
+            }
+            busy = false;
+            done();
+        },
+        QStringLiteral("hidden windows of matrix %1 called back").arg(matrixId));
+}
+
+void Matrix::restoreOutputWindows(const QString &ip, const std::vector<WindowInfo> &stored, int protocol)
+{
+    const int matrixId = wallId;
     std::vector<WindowInfo> rows;
     std::vector<SourceInfo> found;
     for (const WindowInfo &row : stored) {
@@ -487,24 +606,35 @@ void Matrix::onOpenllScreen(QWidget *w)
 {
     if (w != this)
         return;
-    SourceInfo source = UIData::instance()->getCurrentSource();
+    const SourceInfo source = UIData::instance()->getCurrentSource();
     if (source.id[0] == '\0')
         return;
-    bringOutputsToScene();
-    const int stream = UIData::instance()->getSourceMode();
+    // After a scene still on its way, as the outputs and the rows take it.
+    pageCommand([this, source] { openEveryOutput(source); });
+}
 
+void Matrix::openEveryOutput(SourceInfo source)
+{
+    const int stream = UIData::instance()->getSourceMode();
+    // The outputs without a laid-out canvas: their rows are written by the database
+    // thread, which also takes each one's stored volume and mute into its audio row; the
+    // output hears that row once it is stored.
+    struct Output
+    {
+        QString ip;
+        WindowInfo row;
+        AudioStateInfo audio;
+    };
+    auto written = std::make_shared<std::vector<Output>>();
     for (const MatrixOutputInfo &output : outputs) {
         const QString ip = fieldText(output.ip);
         // A canvas not laid out yet takes these rows at its first layout.
         const MatrixScreen *cell = cellOf(ip);
         if (cell && cell->windowsLoaded)
             continue;
-        const std::string ipText = ip.toStdString();
         const QRect whole(0, 0, output.width, output.height);
 
-        SQLiteDB::MatrixAudioStateTable().updateStatus(silentAudioRow(wallId, ip));
         buildCloseAudioCmd(ip, QString(), -1);
-        SQLiteDB::MatrixWindowTable().Clear_Wall_Windows(wallId, ipText);
         buildClearWindowsCmd(ip, false);
         WindowInfo row;
         std::memset(&row, 0, sizeof row);
@@ -522,207 +652,44 @@ void Matrix::onOpenllScreen(QWidget *w)
         row.input_id = source.dev_id;
         row.level = 0;
         MatrixScreen::fillRowSource(&row, source, output.protocol);
-        SQLiteDB::MatrixWindowTable().Create_Window(&row);
 
         AudioStateInfo audioRow = silentAudioRow(wallId, ip);
-        SQLiteDB::MatrixAudioStateTable().getOne(wallId, ipText, audioRow);
-        audioRow.wall_id = wallId;
-        audioRow.win_id = 0;
-        audioRow.status = 1;
         audioRow.protocol = output.protocol;
-        audioRow.b_server = source.b_server;
-        setTextField(audioRow.ip, ip.toLatin1());
-        setTextField(audioRow.source_id, fieldText(source.id).toUtf8());
-        setTextField(audioRow.source_url, fieldText(source.media_url).toUtf8());
-        setTextField(audioRow.server_ip, fieldText(source.server_ip).toUtf8());
-        buildOpenAudioCmd(ip, audioRow);
-        SQLiteDB::MatrixAudioStateTable().updateStatus(audioRow);
+        written->push_back({ip, row, audioRow});
+    }
+    if (!written->empty()) {
+        const int matrixId = wallId;
+        DbWorker::instance()->post(
+            [written, matrixId, source] {
+                for (Output &output : *written) {
+                    const std::string ipText = output.ip.toStdString();
+                    SQLiteDB::MatrixAudioStateTable().updateStatus(silentAudioRow(matrixId, output.ip));
+                    SQLiteDB::MatrixWindowTable().Clear_Wall_Windows(matrixId, ipText);
+                    SQLiteDB::MatrixWindowTable().Create_Window(&output.row);
+                    AudioStateInfo audioRow = silentAudioRow(matrixId, output.ip);
+                    SQLiteDB::MatrixAudioStateTable().getOne(matrixId, ipText, audioRow);
+                    audioRow.wall_id = matrixId;
+                    audioRow.win_id = 0;
+                    audioRow.status = 1;
+                    audioRow.protocol = output.audio.protocol;
+                    audioRow.b_server = source.b_server;
+                    setTextField(audioRow.ip, output.ip.toLatin1());
+                    setTextField(audioRow.source_id, fieldText(source.id).toUtf8());
+                    setTextField(audioRow.source_url, fieldText(source.media_url).toUtf8());
+                    setTextField(audioRow.server_ip, fieldText(source.server_ip).toUtf8());
+                    SQLiteDB::MatrixAudioStateTable().updateStatus(audioRow);
+                    output.audio = audioRow;
+                }
+            },
+            this,
+            [this, written] {
+                for (const Output &output : *written)
+                    buildOpenAudioCmd(output.ip, output.audio);
+            },
+            QStringLiteral("current source on every output of matrix %1").arg(matrixId));
     }
     for (MatrixScreen *cell : qAsConst(cells)) {
         if (cell->windowsLoaded)
             cell->openFullScreen(source);
     }
-}
-
-// --- The canvas routines ---
-
-void MatrixScreen::dropWindow(MatrixUnitWindow *window)
-{
-    SQLiteDB::MatrixWindowTable().Delete_Window(window->windowId, matrixId, outputIp.toStdString());
-    discardWindow(window);
-}
-
-void MatrixScreen::dropAllWindows()
-{
-    // A scene rebuild still making windows would bring them back after the clear.
-    dropRebuildSlices();
-    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
-        dropWindow(entry.first);
-    windows.clear();
-    releaseAllWindowLoads();
-}
-
-namespace {
-
-// An output's audio row; one of no row names no window.
-AudioStateInfo outputAudioRow(int matrixId, const QString &outputIp)
-{
-    AudioStateInfo row;
-    std::memset(&row, 0, sizeof row);
-    row.wall_id = matrixId;
-    row.win_id = -1;
-    setTextField(row.ip, outputIp.toLatin1());
-    SQLiteDB::MatrixAudioStateTable().getOne(matrixId, outputIp.toStdString(), row);
-    return row;
-}
-
-} // namespace
-
-AudioStateInfo MatrixScreen::readAudioRow() const
-{
-    return outputAudioRow(matrixId, outputIp);
-}
-
-// --- What the scene rebuild asks of the output ---
-
-int MatrixScreen::canvasWindowLevel(int index) const
-{
-    return windows[index].second;
-}
-
-void MatrixScreen::setCanvasWindowLevel(int index, int level)
-{
-    windows[index].second = level;
-}
-
-void MatrixScreen::takeCanvasWindowAt(int index)
-{
-    windows.removeAt(index);
-}
-
-void MatrixScreen::sortCanvasWindowsByLevel()
-{
-    // The list stays in level order; the widgets keep their stacking.
-    sortByLevel(windows);
-}
-
-void MatrixScreen::moveRebuiltWindow(CanvasWindow *window, QRect rect)
-{
-    auto *output = static_cast<MatrixUnitWindow *>(window);
-    const QRect mapped = toCanvasRect(rect);
-    output->outputRect = rect;
-    output->updateWinAttrInfo();
-    output->setGeometry(mapped);
-    output->canvasRect = mapped;
-}
-
-void MatrixScreen::takeRebuiltSource(CanvasWindow *window, const SourceInfo &source)
-{
-    static_cast<MatrixUnitWindow *>(window)->replaceSource(source);
-    window->updateWinAttrInfo();
-}
-
-bool MatrixScreen::dropsRowsOfUnknownSources() const
-{
-    return true;
-}
-
-CanvasScreen::RowsReader MatrixScreen::liveRowsReader() const
-{
-    const int id = matrixId;
-    const QString ip = outputIp;
-    return [id, ip](LiveRows &rows) {
-        rows.windows.clear();
-        SQLiteDB::MatrixWindowTable().Get_Windows(id, ip.toStdString(), rows.windows);
-        rows.serial = SQLiteDB::MatrixWindowTable().writeSerial();
-        rows.audio = outputAudioRow(id, ip);
-        rows.audioFound = true;
-    };
-}
-
-void MatrixScreen::reloadAudioFromRow(const AudioStateInfo &row, bool)
-{
-    if (!windowsLoaded)
-        return;
-    audioState = row;
-    const bool playing = audioState.status == 1 && audioState.win_id >= 0;
-    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
-        entry.first->setAudioState(playing && entry.first->windowId == audioState.win_id);
-    emit signalMatrixAudioChange(1);
-}
-
-void MatrixScreen::restoreWindows()
-{
-    if (!windowsLoaded)
-        return;
-    const RebuildScope scope(this, "restore");
-    if (!scope.entered())
-        return;
-    createStoredWindows();
-}
-
-void MatrixScreen::restoreAudio()
-{
-    audioState = readAudioRow();
-    if (audioState.status == 1)
-        refreshAudioMarks(&audioState, true);
-    else
-        buildCloseAudioCmd(fieldText(audioState.source_url), audioState.win_id);
-    emit signalMatrixAudioChange(1);
-}
-
-void MatrixScreen::resetAudio()
-{
-    audioState.win_id = -1;
-    audioState.status = 0;
-    audioState.source_type = 0;
-    audioState.b_server = 0;
-    std::memset(audioState.source_id, 0, sizeof audioState.source_id);
-    std::memset(audioState.source_url, 0, sizeof audioState.source_url);
-    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
-        entry.first->setAudioState(false);
-    buildCloseAudioCmd(QString(), -1);
-}
-
-void MatrixScreen::clearAudioState()
-{
-    audioState.wall_id = matrixId;
-    setTextField(audioState.ip, outputIp.toLatin1());
-    audioState.win_id = -1;
-    audioState.status = 0;
-    audioState.source_type = 0;
-    std::memset(audioState.source_id, 0, sizeof audioState.source_id);
-    std::memset(audioState.source_url, 0, sizeof audioState.source_url);
-    SQLiteDB::MatrixAudioStateTable().updateStatus(audioState);
-    emit signalMatrixAudioChange(1);
-}
-
-void MatrixScreen::clearWindows()
-{
-    dropAllWindows();
-    SQLiteDB::MatrixWindowTable().Clear_Wall_Windows(matrixId, outputIp.toStdString());
-}
-
-void MatrixScreen::cleanScreen()
-{
-    sendToOutput(MatrixCommands::buildClearWindowsCmd(true));
-    clearWindows();
-    if (audioMode == 0)
-        closeAudio();
-}
-
-void MatrixScreen::openFullScreen(SourceInfo source)
-{
-    dropAllWindows();
-    closeAudio();
-    SQLiteDB::MatrixWindowTable().Clear_Wall_Windows(matrixId, outputIp.toStdString());
-    sendToOutput(MatrixCommands::buildClearWindowsCmd(false));
-    const QRect whole(0, 0, outputWidth, outputHeight);
-    WindowInfo only;
-    std::memset(&only, 0, sizeof only);
-    only.id = 0;
-    only.width = outputWidth;
-    only.height = outputHeight;
-    buildCheckCmd({only});
-    openWindow(&source, whole, nullptr, 0);
 }

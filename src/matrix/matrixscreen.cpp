@@ -238,15 +238,7 @@ void MatrixScreen::storeWindowStreamType(int windowId, int streamType)
     row.wall_id = matrixId;
     setTextField(row.ip, outputIp.toLatin1());
     row.stream_type = streamType;
-    // Stored by the database thread: a second window another PC opens moves the first one
-    // to its sub stream from inside that change's report, where the GUI must wait on no
-    // commit. The output's next table operation comes after it.
-    DbWorker::instance()->post([row] { SQLiteDB::MatrixWindowTable().Modify_Window_Stream_Type(&row); }, nullptr, {},
-                               QStringLiteral("sub stream of window %1 of matrix %2 output %3")
-                                   .arg(windowId)
-                                   .arg(matrixId)
-                                   .arg(outputIp),
-                               0, DbWorker::wallKey(wallType, wallId));
+    storeRows([row] { SQLiteDB::MatrixWindowTable().Modify_Window_Stream_Type(&row); }, "window stream");
 }
 
 void MatrixScreen::refuse(const char *message)
@@ -288,9 +280,8 @@ MatrixUnitWindow *MatrixScreen::placeWindow(int id, const QString &name, QRect o
 
 void MatrixScreen::openWindow(SourceInfo *source, QRect rect, const char *picture, int pictureSize)
 {
-    if (!source)
+    if (!source || !readyForEdit())
         return;
-    bringToScene();
     if (windows.size() >= maxWindows) {
         refuse(QT_TR_NOOP("开窗数量超过上限"));
         return;
@@ -348,7 +339,7 @@ void MatrixScreen::openWindow(SourceInfo *source, QRect rect, const char *pictur
     row.input_id = source->dev_id;
     row.level = level;
     fillRowSource(&row, *source, protocol);
-    SQLiteDB::MatrixWindowTable().Create_Window(&row);
+    storeRows([row] { SQLiteDB::MatrixWindowTable().Create_Window(&row); }, "new window");
 
     emit signalClicked();
 
@@ -418,7 +409,7 @@ void MatrixScreen::refreshAudioMarks(AudioStateInfo *record, bool send)
 void MatrixScreen::closeAudio()
 {
     audioState.clearSource();
-    SQLiteDB::MatrixAudioStateTable().updateStatus(audioState);
+    storeAudio(AudioStatusColumn);
     // No window carries the audio any more.
     refreshAudioMarks(&audioState, false);
     buildCloseAudioCmd(QString(), audioState.win_id);
@@ -427,12 +418,12 @@ void MatrixScreen::closeAudio()
 
 void MatrixScreen::loadAudioState(bool resend)
 {
-    std::memset(&audioState, 0, sizeof audioState);
-    audioState.wall_id = matrixId;
-    setTextField(audioState.ip, outputIp.toLatin1());
-    audioState.win_id = -1;
-    audioState.status = 0;
-    SQLiteDB::MatrixAudioStateTable().getOne(matrixId, outputIp.toStdString(), audioState);
+    takeAudioState(readAudioRow(), resend);
+}
+
+void MatrixScreen::takeAudioState(const AudioStateInfo &row, bool resend)
+{
+    audioState = row;
     selectWindowById(audioState.win_id);
     emit signalMatrixAudioChange(1);
     if (resend) {
@@ -762,21 +753,6 @@ std::vector<WindowInfo> MatrixScreen::readLiveRows() const
     return rows;
 }
 
-std::uint64_t MatrixScreen::liveRowsSerial() const
-{
-    return SQLiteDB::MatrixWindowTable().writeSerial();
-}
-
-bool MatrixScreen::readLiveRow(int id, WindowInfo *out) const
-{
-    std::vector<WindowInfo> rows;
-    SQLiteDB::MatrixWindowTable().Get_Window(matrixId, outputIp.toStdString(), id, rows);
-    if (rows.empty())
-        return false;
-    *out = rows.front();
-    return true;
-}
-
 void MatrixScreen::sendCheckRows(const std::vector<WindowInfo> &rows)
 {
     buildCheckCmd(rows);
@@ -784,7 +760,9 @@ void MatrixScreen::sendCheckRows(const std::vector<WindowInfo> &rows)
 
 void MatrixScreen::deleteLiveRow(const WindowInfo &row)
 {
-    SQLiteDB::MatrixWindowTable().Delete_Window(row.id, matrixId, outputIp.toStdString());
+    storeRows([id = row.id, matrix = matrixId, ip = outputIp.toStdString()] {
+        SQLiteDB::MatrixWindowTable().Delete_Window(id, matrix, ip);
+    }, "window of an unknown source");
 }
 
 int MatrixScreen::storedStream(int flag) const

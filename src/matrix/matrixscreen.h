@@ -125,6 +125,8 @@ public:
     void closeAudio();
     // Reads the output's audio back; resend sends it to the output again.
     void loadAudioState(bool resend);
+    // The same from a row read already (by the database thread).
+    void takeAudioState(const AudioStateInfo &row, bool resend);
 
     // --- Bringing the canvas in line with the database (scenes, hide/show, clearing) ---
     // (reloadWindows, the shared scene rebuild: a row of an unknown source loses its
@@ -133,10 +135,11 @@ public:
     void reloadAudioFromRow(const AudioStateInfo &row, bool found) override;
     RowsReader liveRowsReader() const override;
     // "check" and an "openwindow" for every live row again (rows of unknown sources are
-    // deleted), then the audio row is sent again.
-    void restoreWindows();
-    // Re-reads the audio row and sends openaudio or closeaudio.
-    void restoreAudio();
+    // deleted), then the audio row is sent again; rows and audio as the database thread
+    // read them after the hidden copy came back.
+    void restoreWindows(const std::vector<WindowInfo> &rows, const AudioStateInfo &audio);
+    // Takes that audio row and sends openaudio or closeaudio.
+    void restoreAudio(const AudioStateInfo &row);
     // Forgets the audio state in memory and sends closeaudio; the row stays.
     void resetAudio();
     // Forgets the audio state and stores that; nothing is sent.
@@ -266,6 +269,16 @@ private:
     // A window widget at outputRect, connected to the canvas, placed and shown.
     MatrixUnitWindow *placeWindow(int id, const QString &name, QRect outputRect);
     void refuse(const char *message);
+    // --- Peer changes, applied in the page's order ---
+    using PeerApply = void (MatrixScreen::*)(QJsonObject &obj, int wall_type, int wall_id, const QString &ip);
+    // apply runs in the page's order when the change is for this output.
+    void peerChange(PeerApply apply, const QJsonObject &obj, int wall_type, int wall_id, const QString &ip);
+    void applyOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, const QString &ip);
+    void applyCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, const QString &ip);
+    void applyClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id, const QString &ip);
+    void applyAdjustAudioProcess(QJsonObject &obj, int wall_type, int wall_id, const QString &ip);
+    void applyOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_id, const QString &ip);
+    void applyCloseAudioProcess(QJsonObject &obj, int wall_type, int wall_id, const QString &ip);
     // The window goes: its connections to the canvas, its live row and the widget (later).
     void dropWindow(MatrixUnitWindow *window);
     // Every window goes as dropWindow says, the list is emptied and the load is 0.
@@ -283,8 +296,6 @@ private:
     int canvasWindowCount() const override;
     CanvasWindow *canvasWindowAt(int index) const override;
     std::vector<WindowInfo> readLiveRows() const override;
-    bool readLiveRow(int id, WindowInfo *out) const override;
-    std::uint64_t liveRowsSerial() const override;
     void sendCheckRows(const std::vector<WindowInfo> &rows) override;
     void deleteLiveRow(const WindowInfo &row) override;
     int storedStream(int flag) const override;

@@ -86,7 +86,7 @@ void MatrixScreen::replaceWindowSource(SourceInfo *source, MatrixUnitWindow *win
     setTextField(row.ip, outputIp.toLatin1());
     row.input_id = source->dev_id;
     fillRowSource(&row, *source, protocol);
-    SQLiteDB::MatrixWindowTable().Modify_Window_Source(&row);
+    storeRows([row] { SQLiteDB::MatrixWindowTable().Modify_Window_Source(&row); }, "window source");
 
     emit signalClicked();
     if (audioMode == 0)
@@ -103,7 +103,8 @@ void MatrixScreen::dropSource(QRect cellRect, const char *picture, int pictureSi
         return;
     // Where the tile lands (a window or a free cell) is read from the scene's windows: an
     // output still waiting its turn in a scene call shows the scene before.
-    bringToScene();
+    if (!readyForEdit())
+        return;
     const QPoint p = mapFromGlobal(globalPos);
     int x = 0;
     int y = 0;
@@ -185,7 +186,8 @@ void MatrixScreen::onWinSwitchSrc(QString name)
 {
     auto *window = qobject_cast<MatrixUnitWindow *>(sender());
     // The window as the scene has it (moved, or gone), before its source is replaced.
-    bringToScene();
+    if (!readyForEdit())
+        return;
     SourceInfo source;
     std::memset(&source, 0, sizeof source);
     if (!CanvasHelpers::findSourceByName(DevsMantain::instance()->sources(), name, &source))

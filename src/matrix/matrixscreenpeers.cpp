@@ -1,7 +1,7 @@
 // MatrixScreen: window and audio changes that other operator PCs made on this output,
 // relayed by the management link, and the local close of a window. A peer's change only
-// changes this PC's view: the PC that made it told the output, and the link stores the
-// window rows, so nothing is sent and no window row is written here.
+// changes this PC's view: the PC that made it told the output, and the link has queued
+// the window rows, so nothing is sent and no window row is written here.
 #include "matrix/matrixscreen.h"
 
 #include "base/crypto.h"
@@ -16,6 +16,46 @@
 
 #include <cstring>
 
+// Another PC's change comes in its turn: after a scene of the page still on its way, as
+// the output and the rows took it.
+void MatrixScreen::peerChange(PeerApply apply, const QJsonObject &obj, int wall_type, int wall_id, const QString &ip)
+{
+    if (wall_type == wallType && wall_id == wallId && ip == outputIp)
+        inOrder([this, apply, copy = QJsonObject(obj), wall_type, wall_id, ip]() mutable {
+            (this->*apply)(copy, wall_type, wall_id, ip);
+        });
+}
+
+void MatrixScreen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
+{
+    peerChange(&MatrixScreen::applyOpenWindowProcess, obj, wall_type, wall_id, ip);
+}
+
+void MatrixScreen::onCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
+{
+    peerChange(&MatrixScreen::applyCloseWindowProcess, obj, wall_type, wall_id, ip);
+}
+
+void MatrixScreen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
+{
+    peerChange(&MatrixScreen::applyClearWindowsProcess, obj, wall_type, wall_id, ip);
+}
+
+void MatrixScreen::onAdjustAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
+{
+    peerChange(&MatrixScreen::applyAdjustAudioProcess, obj, wall_type, wall_id, ip);
+}
+
+void MatrixScreen::onOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
+{
+    peerChange(&MatrixScreen::applyOpenAudioProcess, obj, wall_type, wall_id, ip);
+}
+
+void MatrixScreen::onCloseAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
+{
+    peerChange(&MatrixScreen::applyCloseAudioProcess, obj, wall_type, wall_id, ip);
+}
+
 bool MatrixScreen::acceptsPeerCommand(const QJsonObject &obj, int wall_type, int wall_id, const QString &ip,
                                       std::initializer_list<const char *> keys) const
 {
@@ -28,7 +68,7 @@ bool MatrixScreen::acceptsPeerCommand(const QJsonObject &obj, int wall_type, int
     return true;
 }
 
-void MatrixScreen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
+void MatrixScreen::applyOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, const QString &ip)
 {
     if (!peerWindowsOpen()
         || !acceptsPeerCommand(obj, wall_type, wall_id, ip,
@@ -97,7 +137,7 @@ void MatrixScreen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall
     selectWindowById(row.id);
 }
 
-void MatrixScreen::onCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
+void MatrixScreen::applyCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, const QString &ip)
 {
     if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, ip, {"id"}))
         return;
@@ -124,7 +164,7 @@ void MatrixScreen::onSwitchVideoProcess(QJsonObject &, int, int, QString)
     // Stream switches made on another PC are not shown on a matrix output.
 }
 
-void MatrixScreen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
+void MatrixScreen::applyClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id, const QString &ip)
 {
     if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, ip, {}))
         return;
@@ -135,7 +175,7 @@ void MatrixScreen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wa
     releaseAllWindowLoads();
 }
 
-void MatrixScreen::onAdjustAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
+void MatrixScreen::applyAdjustAudioProcess(QJsonObject &obj, int wall_type, int wall_id, const QString &ip)
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, ip, {"vol", "wallid"}))
         return;
@@ -143,7 +183,7 @@ void MatrixScreen::onAdjustAudioProcess(QJsonObject &obj, int wall_type, int wal
     emit signalMatrixAudioChange(1);
 }
 
-void MatrixScreen::onOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
+void MatrixScreen::applyOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_id, const QString &ip)
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, ip, {"id", "type", "vol", "url", "wallid"}))
         return;
@@ -151,7 +191,7 @@ void MatrixScreen::onOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_
     emit signalMatrixAudioChange(1);
 }
 
-void MatrixScreen::onCloseAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString ip)
+void MatrixScreen::applyCloseAudioProcess(QJsonObject &obj, int wall_type, int wall_id, const QString &ip)
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, ip, {}))
         return;
@@ -162,7 +202,8 @@ void MatrixScreen::onCloseAudioProcess(QJsonObject &obj, int wall_type, int wall
 void MatrixScreen::onCloseOneWin()
 {
     auto *window = qobject_cast<MatrixUnitWindow *>(sender());
-    bringToScene();
+    if (!readyForEdit())
+        return;
     int index = -1;
     for (int i = 0; i < windows.size() && index < 0; ++i) {
         if (windows[i].first == window)
@@ -173,7 +214,9 @@ void MatrixScreen::onCloseOneWin()
     const int id = window->windowId;
     sendToOutput(MatrixCommands::buildCloseWindowCmd(id));
     qDebug() << "deleteWindow" << id;
-    SQLiteDB::MatrixWindowTable().Delete_Window(id, matrixId, outputIp.toStdString());
+    storeRows([id, matrix = matrixId, ip = outputIp.toStdString()] {
+        SQLiteDB::MatrixWindowTable().Delete_Window(id, matrix, ip);
+    }, "window closed");
     if (id == audioState.win_id && audioMode == 0)
         closeAudio();
     releaseWindowLoad(window);

@@ -412,18 +412,14 @@ void SyncTcpJsonDataProcManager::processJsonRespData(const QString &ip, const ch
 void SyncTcpJsonDataProcManager::store(const Message &m, std::function<void()> write, ChangeSignal signal,
                                        const QString &signalIp)
 {
-    // The view hears of the change once it is stored, in the order the changes came:
-    // what the GUI shows is what a restart reads back.
-    std::function<void()> report;
+    // The write is queued first, then the views hear of the change at once: a view applies
+    // it in its own order (after a scene still on its way) and reads what it needs after
+    // it from the database thread, so what it shows is what a restart reads back.
+    DbWorker::instance()->post(std::move(write), this, {}, describeChange(m.obj, m.from), m.bytes);
     if (signal) {
-        report = [this, obj = m.obj, wallType = m.wallType, wallId = m.wallId, signalIp, signal]() mutable {
-            emit(this->*signal)(obj, wallType, wallId, signalIp);
-        };
+        QJsonObject obj = m.obj;
+        emit(this->*signal)(obj, m.wallType, m.wallId, signalIp);
     }
-    // A change of one wall or matrix is brought in before an operator edit of it is checked.
-    const QString key = m.obj.contains(QLatin1String("wallid")) ? DbWorker::wallKey(m.wallType, m.wallId) : QString();
-    DbWorker::instance()->post(std::move(write), this, std::move(report), describeChange(m.obj, m.from), m.bytes,
-                               key);
 }
 
 // ---- Live windows ----

@@ -253,7 +253,6 @@ void SyncTcpJsonDataProcManager::setApplyTiming(const SyncApplyTiming &timing)
     DbWorkerTiming worker = DbWorker::instance()->timing();
     worker.busyWaitMs = timing.busyWaitMs;
     worker.busyRetryMs = timing.busyRetryMs;
-    worker.busyGiveUpMs = timing.busyGiveUpMs;
     worker.reportSliceMs = timing.sliceMs;
     DbWorker::instance()->setTiming(worker);
 }

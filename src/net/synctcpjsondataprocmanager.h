@@ -26,9 +26,8 @@ struct SyncApplyTiming
     // A run of frames ends once this much time has passed, then the event loop goes on.
     int sliceMs = 20;
     // While another connection holds the database's write lock: the pause before the next
-    // try, and how long one change is tried before it is given up (the database worker's).
+    // try (the database worker's; it tries for as long as the lock is held).
     int busyRetryMs = 100;
-    int busyGiveUpMs = 60000;
     // How long one try of the worker waits for another connection's lock (a reader
     // finishing before the commit) before it counts as busy.
     int busyWaitMs = 20;

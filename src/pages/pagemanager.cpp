@@ -17,6 +17,7 @@
 #include "pages/pagewidget.h"
 #include "sources/txsourcedevinfo.h"
 #include "wallsetup/outputwidget.h"
+#include "widgets/statebanner.h"
 
 #include <QDebug>
 #include <QDir>
@@ -204,6 +205,25 @@ void PageManager::addPage(PageWidget *page)
     connect(page, SIGNAL(signalFuncSetting(int,int)), this, SLOT(slotFuncSetting(int,int)));
     connect(page, SIGNAL(signalSwitchPage(QString)), this, SLOT(slotSwitchPage(QString)));
     m_pages.append(page);
+    // Every page says, for as long as it lasts, that the operator's changes wait for the
+    // database; the first page added starts listening.
+    m_banners.append(new StateBanner(page));
+    if (m_banners.size() == 1)
+        connect(DbWorker::instance(), &DbWorker::stateChanged, this, &PageManager::showDatabaseState);
+    showDatabaseState(DbWorker::instance()->state());
+}
+
+void PageManager::showDatabaseState(DbWorker::State state)
+{
+    QString text;
+    if (state == DbWorker::State::HeldElsewhere)
+        text = tr("数据库正被其他程序占用，修改将在其释放后保存");
+    else if (state == DbWorker::State::Failing)
+        text = tr("数据库暂时无法写入，修改将稍后重试保存");
+    for (StateBanner *banner : qAsConst(m_banners)) {
+        if (banner)
+            banner->showText(text);
+    }
 }
 
 void PageManager::openPage(int index)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "db/dbworker.h"
 #include "db/nodecmdtable.h"
 #include "db/outputtable.h"
 #include "db/sourceinfo.h"
 #include "net/noderecords.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -14,6 +16,7 @@
 
 
 class PageWidget;
+class StateBanner;
 class SearchWorker;
 
 // One entry of the page index.
@@ -84,8 +87,11 @@ private:
     void restartDevsMantain();
     void sendDisplayPower(bool on);
     void showFirstPageLoading(bool show, const QString &tip);
+    // The banner of every page shows what keeps the operator's changes from the database.
+    void showDatabaseState(DbWorker::State state);
 
     QVector<PageWidget *> m_pages;
+    QVector<QPointer<StateBanner>> m_banners;
     bool m_pollingStarted = false;
 
     // Discovery: kept for the life of the manager, never cleared.

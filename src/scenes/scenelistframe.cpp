@@ -408,6 +408,10 @@ void SceneListFrame::readStrip(int wallType, int wallId, int perPage, StripRows 
 
 void SceneListFrame::loadScenes()
 {
+    // A read for a peer's change still on its way is older than this one: it is not shown,
+    // and one more is made after it (this read may have met a file held by another program).
+    if (m_peerReadRunning)
+        m_peerReadAgain = true;
     StripRows rows;
     readStrip(m_wallType, m_wallId, m_showItemNum, rows);
     buildFrom(std::move(rows));
@@ -445,8 +449,7 @@ void SceneListFrame::onPeerScenesChanged()
                                        buildFrom(std::move(*rows));
                                    }
                                },
-                               QStringLiteral("scene strip of %1 %2").arg(wallType).arg(wallId), 0, QString(),
-                               [back] { back(false); });
+                               QStringLiteral("scene strip of %1 %2").arg(wallType).arg(wallId));
 }
 
 void SceneListFrame::buildFrom(StripRows read)

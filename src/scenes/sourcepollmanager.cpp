@@ -2,6 +2,7 @@
 
 #include "base/helpers.h"
 #include "core/uidata.h"
+#include "db/dbworker.h"
 #include "db/matrixwindowtable.h"
 #include "db/sourceplantable.h"
 #include "db/sourcetable.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -226,7 +228,7 @@ void SourcePollManager::addPlan(const QString &planSourceId, const std::vector<S
     connect(worker, &SourcePollWorker::signalUpdateState, this,
             [this, serial](const QString &id, const QString &sub) { onUpdateState(serial, id, sub); });
     worker->startWork();
-    m_plans.append({planSourceId, worker, serial});
+    m_plans.append({planSourceId, worker, serial, steps});
     // The windows kept in memory are only those of sources polled when they were read.
     m_targets.wallRead = false;
     m_targets.matrixRead = false;
@@ -251,6 +253,18 @@ int SourcePollManager::stepCount(const QString &planSourceId) const
     return -1;
 }
 
+bool SourcePollManager::stepsOf(const QString &planSourceId, std::vector<SourceInfo> *out) const
+{
+    for (const SourcePollEntry &entry : m_plans) {
+        if (entry.id == planSourceId) {
+            // Added to what out holds, as the table's reader does.
+            out->insert(out->end(), entry.steps.begin(), entry.steps.end());
+            return true;
+        }
+    }
+    return false;
+}
+
 void SourcePollManager::stopAll()
 {
     while (!m_plans.isEmpty()) {
@@ -265,53 +279,61 @@ void SourcePollManager::stopAll()
 void SourcePollManager::forgetTargets()
 {
     m_targets = Targets();
+    m_pendingSteps.clear();
 }
 
-void SourcePollManager::refreshTargets()
+bool SourcePollManager::targetsFresh() const
 {
-    // Each serial is taken before its read: a write that lands after it is seen at the
-    // next step. A failed read sends nothing this step and is tried again at the next.
+    return m_targets.wallRead && m_targets.matrixRead && m_targets.nodesRead
+           && m_targets.wallSerial == SQLiteDB::WallWindowTable().writeSerial()
+           && m_targets.matrixSerial == SQLiteDB::MatrixWindowTable().writeSerial()
+           && m_targets.nodeSerial == SQLiteDB::WallNodeTable().writeSerial();
+}
+
+void SourcePollManager::readTargets()
+{
+    // Read by the database thread, after every write queued before: the step's commands go
+    // to the windows the views were told of, and the GUI thread waits on no commit. Each
+    // serial is taken before its read: a write that lands after it is seen at the next step.
+    // A failed read sends nothing and is tried again at the next step.
+    m_targetsReading = true;
     std::vector<std::string> ids;
-    const auto polledIds = [&]() -> const std::vector<std::string> & {
-        if (ids.empty()) {
-            for (const SourcePollEntry &entry : qAsConst(m_plans))
-                ids.push_back(entry.id.toStdString());
-        }
-        return ids;
-    };
-    const std::uint64_t wallSerial = SQLiteDB::WallWindowTable().writeSerial();
-    const bool wallStale = !m_targets.wallRead || wallSerial != m_targets.wallSerial;
-    if (wallStale) {
-        std::vector<WindowInfo> rows;
-        m_targets.wallRead = SQLiteDB::WallWindowTable().Get_Sources_Windows(polledIds(), rows) == 0;
-        m_targets.wallSerial = wallSerial;
-        m_targets.wallWindows = bySource(rows);
-    }
-    const std::uint64_t matrixSerial = SQLiteDB::MatrixWindowTable().writeSerial();
-    if (!m_targets.matrixRead || matrixSerial != m_targets.matrixSerial) {
-        std::vector<WindowInfo> rows;
-        m_targets.matrixRead = SQLiteDB::MatrixWindowTable().Get_Sources_Windows(polledIds(), rows) == 0;
-        m_targets.matrixSerial = matrixSerial;
-        m_targets.matrixWindows = bySource(rows);
-    }
-    // Only the decoders of walls that show a polled source are kept.
-    const std::uint64_t nodeSerial = SQLiteDB::WallNodeTable().writeSerial();
-    if (wallStale || !m_targets.nodesRead || nodeSerial != m_targets.nodeSerial) {
-        QSet<int> wallSet;
-        for (const std::vector<WindowInfo> &windows : qAsConst(m_targets.wallWindows)) {
-            for (const WindowInfo &window : windows)
+    for (const SourcePollEntry &entry : qAsConst(m_plans))
+        ids.push_back(entry.id.toStdString());
+    auto read = std::make_shared<Targets>();
+    DbWorker::instance()->post(
+        [read, ids] {
+            read->wallSerial = SQLiteDB::WallWindowTable().writeSerial();
+            std::vector<WindowInfo> wallRows;
+            read->wallRead = SQLiteDB::WallWindowTable().Get_Sources_Windows(ids, wallRows) == 0;
+            read->wallWindows = bySource(wallRows);
+            read->matrixSerial = SQLiteDB::MatrixWindowTable().writeSerial();
+            std::vector<WindowInfo> matrixRows;
+            read->matrixRead = SQLiteDB::MatrixWindowTable().Get_Sources_Windows(ids, matrixRows) == 0;
+            read->matrixWindows = bySource(matrixRows);
+            // Only the decoders of walls that show a polled source are kept.
+            read->nodeSerial = SQLiteDB::WallNodeTable().writeSerial();
+            QSet<int> wallSet;
+            for (const WindowInfo &window : wallRows)
                 wallSet.insert(window.wall_id);
-        }
-        std::vector<int> walls(wallSet.cbegin(), wallSet.cend());
-        std::vector<WallNodeInfo> nodes;
-        m_targets.nodesRead = SQLiteDB::WallNodeTable().getBoundCells(walls, nodes) == 0;
-        m_targets.nodeSerial = nodeSerial;
-        m_targets.wallNodes.clear();
-        if (m_targets.nodesRead) {
-            for (const WallNodeInfo &node : nodes)
-                m_targets.wallNodes[node.wall_id] << fieldText(node.ip);
-        }
-    }
+            std::vector<int> walls(wallSet.cbegin(), wallSet.cend());
+            std::vector<WallNodeInfo> nodes;
+            read->nodesRead = SQLiteDB::WallNodeTable().getBoundCells(walls, nodes) == 0;
+            if (read->nodesRead) {
+                for (const WallNodeInfo &node : nodes)
+                    read->wallNodes[node.wall_id] << fieldText(node.ip);
+            }
+        },
+        this,
+        [this, read] {
+            m_targetsReading = false;
+            m_targets = std::move(*read);
+            const QVector<PendingStep> steps = std::move(m_pendingSteps);
+            m_pendingSteps.clear();
+            for (const PendingStep &step : steps)
+                sendStep(step.planSourceId, step.member, step.subSourceId);
+        },
+        QStringLiteral("windows of %1 polled sources read").arg(ids.size()));
 }
 
 void SourcePollManager::onUpdateState(quint64 serial, const QString &planSourceId, const QString &subSourceId)
@@ -328,7 +350,18 @@ void SourcePollManager::onUpdateState(quint64 serial, const QString &planSourceI
     if (!worker->getCurrentSource(&member))
         std::memset(&member, 0, sizeof member);
 
-    refreshTargets();
+    // Steps that come while the targets are read go out after the read, in order.
+    if (m_targetsReading || !targetsFresh()) {
+        m_pendingSteps.append({planSourceId, member, subSourceId});
+        if (!m_targetsReading)
+            readTargets();
+    } else {
+        sendStep(planSourceId, member, subSourceId);
+    }
+}
+
+void SourcePollManager::sendStep(const QString &planSourceId, const SourceInfo &member, const QString &subSourceId)
+{
     const auto wallWindows = m_targets.wallWindows.constFind(planSourceId);
     if (wallWindows != m_targets.wallWindows.constEnd()) {
         for (const WindowInfo &window : *wallWindows) {
@@ -344,6 +377,7 @@ void SourcePollManager::onUpdateState(quint64 serial, const QString &planSourceI
         for (const WindowInfo &window : *matrixWindows)
             sendOpenWindow(&window, member, fieldText(window.ip));
     }
+    // The views hear of the step once the decoders have.
     qDebug().noquote() << QStringLiteral("signalUpdateState ") + planSourceId << subSourceId;
     emit signalUpdateState(planSourceId, subSourceId);
 }

@@ -93,6 +93,9 @@ public:
     int getCurrentSource(const QString &planSourceId, SourceInfo *out);
     // The steps a polling source's worker holds; -1 for an id that is not polled.
     int stepCount(const QString &planSourceId) const;
+    // The steps the source planSourceId is polled through, added to *out; false when it is
+    // not polled.
+    bool stepsOf(const QString &planSourceId, std::vector<SourceInfo> *out) const;
 
     void loadPlans();
     void addPlan(const QString &planSourceId, const std::vector<SourceInfo> &steps);
@@ -125,6 +128,7 @@ private:
         QString id;
         SourcePollWorker *worker;
         quint64 serial; // tells this entry from a later one with the same id
+        std::vector<SourceInfo> steps; // as given to the worker
     };
 
     void onUpdateState(quint64 serial, const QString &planSourceId, const QString &subSourceId);
@@ -143,12 +147,25 @@ private:
         QHash<QString, std::vector<WindowInfo>> matrixWindows; // by polling-source id
         QHash<int, QStringList> wallNodes; // bound addresses of each wall, by row and column
     };
-    // Reads again whatever part of m_targets its table's writes made stale.
-    void refreshTargets();
+    // No table behind m_targets was written since it was read.
+    bool targetsFresh() const;
+    // Reads m_targets on the database thread, then sends the steps that waited for it.
+    void readTargets();
+    // One step's "openwindow" to every window showing the polled source, as m_targets has
+    // them; then the views hear of it.
+    void sendStep(const QString &planSourceId, const SourceInfo &member, const QString &subSourceId);
     void forgetTargets();
 
     QVector<SourcePollEntry> m_plans;
     Targets m_targets;
+    struct PendingStep
+    {
+        QString planSourceId;
+        SourceInfo member;
+        QString subSourceId;
+    };
+    QVector<PendingStep> m_pendingSteps;
+    bool m_targetsReading = false;
     quint64 m_nextSerial = 1;
     bool m_loaded = false;
 };

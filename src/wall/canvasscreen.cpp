@@ -7,11 +7,11 @@
 #include "db/dbworker.h"
 #include "net/devsmantain.h"
 #include "net/noderecords.h"
+#include "wall/canvasorder.h"
 #include "wall/canvaswindow.h"
 #include "wall/cursorposition.h"
 #include "wall/dropdata.h"
 #include "wall/pacedcommands.h"
-#include "wall/peerscenecalls.h"
 #include "wall/pollqueries.h"
 #include "wall/wallcanvasmodel.h"
 
@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPalette>
+#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
@@ -45,7 +46,7 @@ QHash<QString, int> &reportedNodeStates()
 
 } // namespace
 
-CanvasScreen::CanvasScreen(QWidget *parent) : WallWidget(parent)
+CanvasScreen::CanvasScreen(QWidget *parent) : WallWidget(parent), m_order(new CanvasOrder(this))
 {
     // One listener for the life of the poller keeps every report, also those made while
     // no canvas of that node existed.
@@ -158,7 +159,7 @@ bool CanvasScreen::hasWindowId(int id) const
 }
 
 void CanvasScreen::createInSlices(const std::vector<WindowInfo> &rows, std::function<void(const WindowInfo &)> create,
-                                  std::function<void()> finish, std::uint64_t readSerial)
+                                  std::function<void()> finish)
 {
     // A scene stored by a peer may hold more rows than the canvas may show.
     const auto beyondLimit = std::make_shared<int>(0);
@@ -182,18 +183,8 @@ void CanvasScreen::createInSlices(const std::vector<WindowInfo> &rows, std::func
     if (int(rows.size()) > kRebuildSliceWindows && !slices->isRunning()) {
         QVector<PacedCommands::Step> steps;
         steps.reserve(int(rows.size()));
-        for (const WindowInfo &row : rows) {
-            steps << [this, make, row, readSerial] {
-                // Read again only when a peer (or anyone) wrote the windows since.
-                if (liveRowsSerial() == readSerial) {
-                    make(row);
-                    return;
-                }
-                WindowInfo now;
-                if (readLiveRow(row.id, &now))
-                    make(now);
-            };
-        }
+        for (const WindowInfo &row : rows)
+            steps << [make, row] { make(row); };
         slices->start(steps, done);
         return;
     }
@@ -220,22 +211,66 @@ void CanvasScreen::completeRebuild()
     PacedCommands::runRest(this, kRebuildSlicesName);
 }
 
-void CanvasScreen::bringToScene()
+const char *const CanvasScreen::kWaitingForScene = QT_TRANSLATE_NOOP("CanvasScreen", "正在调用场景，请稍后再操作");
+
+void CanvasScreen::shareOrder(CanvasOrder *order)
 {
-    // A scene call of this canvas (another PC's, or its own waiting for its rows) or a
-    // change of it still with the database worker is heard of first: the edit's own
-    // table operation would wait for those writes anyway.
-    DbWorker::bringInQueued(DbWorker::wallKey(wallType, wallId));
-    if (m_sceneCallFinisher)
-        m_sceneCallFinisher();
-    completeRebuild();
-    // Another PC's call waiting for its pace is already in the live rows the edit will
-    // change: it is rebuilt now, in full. Not from inside a rebuild, which would refuse it.
-    if (!m_rebuilding && PeerSceneCalls::applyWaiting(this)) {
-        // Its rows are read by the database worker.
-        DbWorker::bringInQueued(DbWorker::wallKey(wallType, wallId));
-        completeRebuild();
+    m_order = order;
+}
+
+void CanvasScreen::bringInWhatIsReady()
+{
+    // Each round may finish a rebuild, which lets the next waiting step start; a round that
+    // moves nothing on ends it.
+    while (!m_order->idle()) {
+        const quint64 before = m_order->progress();
+        m_order->hurry();
+        if (m_sceneCallFinisher)
+            m_sceneCallFinisher();
+        // Not from inside a rebuild, which would refuse it.
+        if (!m_rebuilding)
+            completeRebuild();
+        if (m_order->progress() == before)
+            break;
     }
+}
+
+bool CanvasScreen::readyForEdit()
+{
+    // A page command or a peer change run in its turn edits the windows as they are then.
+    if (m_order->inChange())
+        return true;
+    bringInWhatIsReady();
+    if (m_order->idle())
+        return true;
+    qWarning().noquote() << objectName() << wallId << "edit refused while the page waits for:"
+                         << m_order->waitingFor();
+    tellRefusal(tr("提示"), tr(kWaitingForScene));
+    return false;
+}
+
+void CanvasScreen::pageCommand(std::function<void()> command)
+{
+    if (!m_order->inChange())
+        bringInWhatIsReady();
+    inOrder(std::move(command));
+}
+
+void CanvasScreen::inOrder(std::function<void()> change)
+{
+    const QPointer<CanvasScreen> self(this);
+    m_order->then([self, change] {
+        if (self)
+            change();
+    });
+}
+
+void CanvasScreen::storeRows(std::function<void()> write, const char *what) const
+{
+    DbWorker::instance()->post(std::move(write), nullptr, {},
+                               QStringLiteral("%1 of %2 %3")
+                                   .arg(QLatin1String(what), wallType == 1 ? QStringLiteral("wall") : QStringLiteral("matrix"))
+                                   .arg(wallId));
 }
 
 void CanvasScreen::setSceneCallFinisher(std::function<void()> finish)
@@ -265,49 +300,58 @@ void CanvasScreen::RebuildScope::leave()
     m_entered = false;
 }
 
-void CanvasScreen::reloadWindowsFrom(std::vector<WindowInfo> rows, std::function<void()> then, std::uint64_t readSerial)
-{
-    m_givenRows = std::move(rows);
-    m_givenSerial = readSerial;
-    reloadWindows(std::move(then));
-    // Rows a rebuild did not take (none was laid out yet, or one runs) are not kept.
-    m_givenRows.reset();
-}
-
 void CanvasScreen::reloadFrom(LiveRows rows, std::function<void()> then)
 {
     auto audio = std::make_shared<std::pair<AudioStateInfo, bool>>(rows.audio, rows.audioFound);
-    reloadWindowsFrom(
-        std::move(rows.windows),
-        [this, audio, then] {
-            reloadAudioFromRow(audio->first, audio->second);
-            if (then)
-                then();
-        },
-        rows.serial);
+    reloadWindowsFrom(std::move(rows.windows), [this, audio, then] {
+        reloadAudioFromRow(audio->first, audio->second);
+        if (then)
+            then();
+    });
 }
 
-void CanvasScreen::reloadOnWorker(std::function<void()> store, const QString &label, std::function<void()> then)
+void CanvasScreen::reloadOnWorker(std::function<void()> store, const QString &label, const char *reason,
+                                  std::function<void()> begin, std::function<void()> then, bool peerCall)
+{
+    rowsInOrder(std::move(store), label, reason, peerCall,
+                [this, begin, then](LiveRows &rows, CanvasOrder::Done done) {
+                    if (begin)
+                        begin();
+                    reloadFrom(std::move(rows), [then, done] {
+                        if (then)
+                            then();
+                        done();
+                    });
+                });
+}
+
+void CanvasScreen::rowsInOrder(std::function<void()> store, const QString &label, const char *reason, bool peerCall,
+                               ApplyRows apply)
 {
     auto read = std::make_shared<LiveRows>();
     read->audio = audioState;
     const RowsReader reader = liveRowsReader();
+    const QPointer<CanvasScreen> self(this);
+    const auto start = [self, read, apply](CanvasOrder::Done done) {
+        // A canvas gone meanwhile (a matrix output paged away) lets the next step go.
+        if (!self) {
+            done();
+            return;
+        }
+        apply(*read, done);
+    };
+    const CanvasOrder::StepPtr step =
+        peerCall ? m_order->waitForPeerCall(reason, start) : m_order->waitFor(reason, start);
     DbWorker::instance()->post(
         [read, reader, store] {
             if (store)
                 store();
             reader(*read);
         },
-        this, [this, read, then] { reloadFrom(std::move(*read), then); }, label, 0,
-        DbWorker::wallKey(wallType, wallId),
-        // No rows were read: the windows stay as they are, and the call ends.
-        [then] {
-            if (then)
-                then();
-        });
+        m_order, [step] { step->setReady(); }, label);
 }
 
-void CanvasScreen::reloadWindows(std::function<void()> then)
+void CanvasScreen::reloadWindowsFrom(std::vector<WindowInfo> stored, std::function<void()> then)
 {
     if (!laidOut) {
         if (then)
@@ -320,17 +364,6 @@ void CanvasScreen::reloadWindows(std::function<void()> then)
         if (then)
             then();
         return;
-    }
-    std::vector<WindowInfo> stored;
-    std::uint64_t readSerial = 0;
-    if (m_givenRows) {
-        stored = std::move(*m_givenRows);
-        m_givenRows.reset();
-        readSerial = m_givenSerial;
-    } else {
-        // Taken before the read: a write after it is seen as one.
-        readSerial = liveRowsSerial();
-        stored = readLiveRows();
     }
     std::vector<WindowInfo> rows;
     QSet<int> rowIds;
@@ -431,7 +464,7 @@ void CanvasScreen::reloadWindows(std::function<void()> then)
         if (then)
             then();
     };
-    createInSlices(newRows, create, finish, readSerial);
+    createInSlices(newRows, create, finish);
 }
 
 // --- First layout ---
@@ -443,7 +476,11 @@ int CanvasScreen::storedStream(int flag) const
 
 void CanvasScreen::layOutStoredRows()
 {
-    const std::vector<WindowInfo> rows = readLiveRows();
+    layOutRows(readLiveRows());
+}
+
+void CanvasScreen::layOutRows(const std::vector<WindowInfo> &rows)
+{
     // The nodes learn every stored window before any row is dropped.
     sendCheckRows(rows);
     // Rows beyond the canvas's own limit stay stored but make no window: a database
@@ -523,7 +560,12 @@ void CanvasScreen::followAudio(int windowId, const SourceInfo &shown)
 
 void CanvasScreen::applyAudioEvent(int event, int value)
 {
-    bringToScene();
+    // A page command: it waits for a scene still on its way, then applies to its windows.
+    pageCommand([this, event, value] { applyAudioEventNow(event, value); });
+}
+
+void CanvasScreen::applyAudioEventNow(int event, int value)
+{
     switch (event) {
     case AudioSwitch:
         if (value > 0) {
@@ -586,9 +628,8 @@ void CanvasScreen::applyAudioEvent(int event, int value)
 
 void CanvasScreen::onAudioBtnClicked(bool on)
 {
-    if (!on)
+    if (!on || !readyForEdit())
         return;
-    bringToScene();
     // The button only marks the window meant; the switch turns the audio on.
     QObject *clicked = sender();
     for (int i = 0; i < canvasWindowCount(); ++i) {
@@ -689,7 +730,8 @@ void CanvasScreen::dropEvent(QDropEvent *event)
     if (polling)
         return;
     // Where the drop lands (a window or a free cell) is read from the scene's windows.
-    bringToScene();
+    if (!readyForEdit())
+        return;
     const QStringList sourceIds = DropData::droppedSourceIds(event->mimeData(), QStringLiteral("Screen::dropEvent "));
     for (const QString &sourceId : sourceIds) {
         SourceInfo source;

@@ -2,6 +2,7 @@
 
 #include "db/sourceinfo.h"
 #include "db/windowinfo.h"
+#include "wall/canvasorder.h"
 #include "wall/wallwidget.h"
 
 #include <QElapsedTimer>
@@ -73,31 +74,28 @@ public:
     // The rows of the canvas's own sliced scene rebuild not yet made are made now and its
     // finish runs. Nothing when none is sliced.
     void completeRebuild();
-    // The one step every operator edit passes before it is checked (open, drops, band,
-    // open-all, replace, move, resize, zoom, stacking, close, audio): a scene call still
-    // being rebuilt is brought to its end at once, so that the edit's rules, window ids,
-    // stored rows and commands see the windows the scene shows, not the ones made so far
-    // or the ones of the scene before. The page's finisher runs first (a matrix page
-    // finishes every output of its call, also those still waiting their turn), then the
-    // canvas's own rebuild; a call of another operator PC still waiting for its pace is
-    // then applied and finished the same way. Nothing when no call is being rebuilt or
-    // waits.
-    void bringToScene();
-    // What the page holding the canvas finishes at bringToScene; empty: nothing more.
-    void setSceneCallFinisher(std::function<void()> finish);
 
-    // The window widgets made equal to the live rows after a scene call (nothing before
-    // the first layout): each window of a row is moved, takes the row's source and level;
-    // a window of no row goes; a row of no window makes one. Nothing is sent but what
-    // rebuiltWindowShowsMember sends. A row whose source is not known keeps its window's
-    // source, or, where dropsRowsOfUnknownSources, loses its window and its row. Many new
-    // windows are made in slices between turns of the event loop; then runs once all are
-    // made (at once when nothing is to be done, or when a clear drops the rest).
-    void reloadWindows(std::function<void()> then = {});
-    // The same from rows read already (by the database worker, in the transaction that
-    // called the scene), so the GUI thread reads nothing.
-    // readSerial: the window table's write serial once the rows were read.
-    void reloadWindowsFrom(std::vector<WindowInfo> rows, std::function<void()> then, std::uint64_t readSerial);
+    // The order in which the page applies what changes its windows (see CanvasOrder): the
+    // wall's own, or the matrix page's, shared by its outputs.
+    CanvasOrder *order() const { return m_order; }
+    void shareOrder(CanvasOrder *order);
+    // The one step every operator edit on the canvas passes before it is checked (open,
+    // drops, band, replace, move, resize, zoom, stacking, close, a window's audio mark):
+    // what can be finished now is (a sliced rebuild, the page's rebuild of its other
+    // outputs, another PC's call waiting only for its pace, and the changes queued behind
+    // them), so the edit is checked against the windows the page will show. True when
+    // nothing waits any more; otherwise the edit is refused with the reason (a scene's rows
+    // are still on their way from the database thread) and false is returned.
+    bool readyForEdit();
+    // change (another PC's change) runs now when the page waits for nothing, else once
+    // everything queued before it is done, unless the canvas is gone.
+    void inOrder(std::function<void()> change);
+    // A command of the page (clear, hide, open-all, the audio controls): what can be
+    // finished now is, as for an edit; the command then runs in its turn, after a scene
+    // whose rows are still on their way.
+    void pageCommand(std::function<void()> command);
+    // What the page holding the canvas finishes at readyForEdit; empty: nothing more.
+    void setSceneCallFinisher(std::function<void()> finish);
 
     // A canvas's live window rows and its audio row, as a scene rebuild takes them.
     struct LiveRows
@@ -105,24 +103,37 @@ public:
         std::vector<WindowInfo> windows;
         AudioStateInfo audio;
         bool audioFound = false;
-        // The window table's write serial once the windows were read.
-        std::uint64_t serial = 0;
     };
     // Reads this canvas's live rows on any thread (the database worker's): it holds the
     // canvas's ids, never the canvas.
     using RowsReader = std::function<void(LiveRows &)>;
     virtual RowsReader liveRowsReader() const = 0;
-    // The rebuild from rows read by liveRowsReader (reloadWindowsFrom, then the audio
-    // row taken as reloadAudio would take it), then then.
+    // The window widgets made equal to rows, the live rows read after a scene call, and
+    // the audio row taken as reloadAudio would take it; then runs after (also when the
+    // canvas had no layout yet). Each window of a row is moved, takes the row's source and
+    // level; a window of no row goes; a row of no window makes one. Nothing is sent but
+    // what rebuiltWindowShowsMember sends. A row whose source is not known keeps its
+    // window's source, or, where dropsRowsOfUnknownSources, loses its window and its row.
+    // Many new windows are made in slices between turns of the event loop.
     void reloadFrom(LiveRows rows, std::function<void()> then = {});
-    // A scene rebuild whose rows the database worker reads, after the writes queued before
-    // it and after store (a scene call's write, run in the same transaction; may be
-    // empty): the GUI thread waits for no commit, and the rebuild comes in the order of
-    // the changes the views hear of. The read is posted under the canvas's key, so the
-    // edit gate brings it in. then runs after the rebuild, also when the canvas had no
-    // layout yet, and alone when the worker gave the read up (another process kept the
-    // file locked): the call does not stay busy for ever.
-    void reloadOnWorker(std::function<void()> store, const QString &label, std::function<void()> then);
+    // The windows alone made equal to rows, as reloadFrom does; then runs after.
+    void reloadWindowsFrom(std::vector<WindowInfo> rows, std::function<void()> then);
+    // A scene rebuild whose rows the database worker reads right after store (a scene
+    // call's write; may be empty), in the order of every write queued before: a step of the
+    // page's order (a call of another operator PC waits for its pace and gives way to a
+    // later one). begin runs when the step starts, then once the windows are rebuilt.
+    // reason names, for an operator whose edit is refused meanwhile, what the page waits
+    // for; label names the write in the log.
+    void reloadOnWorker(std::function<void()> store, const QString &label, const char *reason,
+                        std::function<void()> begin, std::function<void()> then, bool peerCall = false);
+    // The same step with its own use of the rows read (apply calls done once it is
+    // finished): a restore of hidden windows, which tells the nodes of them as well.
+    using ApplyRows = std::function<void(LiveRows &rows, CanvasOrder::Done done)>;
+    void rowsInOrder(std::function<void()> store, const QString &label, const char *reason, bool peerCall,
+                     ApplyRows apply);
+
+    // Why an edit is refused while a scene's rows are on their way.
+    static const char *const kWaitingForScene;
 
 public slots:
     // Stores the reported on-line state of the canvas's nodes; nodeStatesChanged when one
@@ -148,6 +159,8 @@ protected:
     // --- First layout: the live rows become windows (a row of an unknown source is
     // deleted), after the nodes heard "check" for every row ---
     void layOutStoredRows();
+    // The same from rows read already (by the database thread).
+    void layOutRows(const std::vector<WindowInfo> &rows);
     virtual std::vector<WindowInfo> readLiveRows() const = 0;
     // The audio row a rebuild read (found: the row exists) taken as reloadAudio takes it.
     virtual void reloadAudioFromRow(const AudioStateInfo &row, bool found) = 0;
@@ -155,6 +168,12 @@ protected:
     virtual void deleteLiveRow(const WindowInfo &row) = 0;
     // The stream flag a stored row's window plays on.
     virtual int storedStream(int flag) const;
+
+    // Queues write (of the page's rows) to the database thread, after every write queued
+    // before it and in one transaction with the rest of this gesture; what names it in the
+    // log. The GUI thread goes on: the windows in memory are what later edits are checked
+    // against.
+    void storeRows(std::function<void()> write, const char *what) const;
 
     // --- Scene rebuilds ---
     // New windows of a scene rebuild made in one turn of the event loop.
@@ -166,14 +185,10 @@ protected:
     // each as its row stands when its turn comes (a peer may have closed or moved it
     // meanwhile), and finish follows the last slice; fewer, or a rebuild while one is
     // still sliced, are made at once.
-    // A slice takes a row as read (no table read on this thread) while the window table
-    // was written by no one since readSerial; else it reads the row as it stands.
+    // The rows were read by the database thread in the page's order, and what changes the
+    // windows meanwhile waits behind the rebuild in that order: a slice takes its row as read.
     void createInSlices(const std::vector<WindowInfo> &rows, std::function<void(const WindowInfo &)> create,
-                        std::function<void()> finish, std::uint64_t readSerial);
-    // The live row of window id as stored now; false when there is none.
-    virtual bool readLiveRow(int id, WindowInfo *out) const = 0;
-    // The write serial of the canvas's window table (see SQLiteDB::tableWriteSerial).
-    virtual std::uint64_t liveRowsSerial() const = 0;
+                        std::function<void()> finish);
     // A window of the canvas has that id.
     bool hasWindowId(int id) const;
     // What the rebuild asks of the canvas. The window at index in level order: its level,
@@ -220,6 +235,7 @@ protected:
     // --- Audio ---
     // event 0: value > 0 switches the audio on from the first selected window, else off;
     // 1: the volume; 2: value > 0 mutes, else unmutes. Other events do nothing.
+    // A page command: it runs once what the page waits for is done (see CanvasOrder).
     void applyAudioEvent(int event, int value);
     // The audio goes to the window (-1: none) that now plays shown: state, marks,
     // "openaudio", its row.
@@ -283,6 +299,10 @@ protected:
     virtual void dropSourceAt(SourceInfo source, QPoint canvasPoint) = 0;
 
 private:
+    void applyAudioEventNow(int event, int value);
+    // Finishes what can be finished now: a sliced rebuild, the page's rebuild of its other
+    // outputs, another PC's call waiting only for its pace, and what waited behind them.
+    void bringInWhatIsReady();
     // When the last "window limit" line about peers was written, and the peer windows
     // ignored since.
     QElapsedTimer m_peerLimitLogged;
@@ -290,7 +310,5 @@ private:
     std::function<void()> m_sceneCallFinisher;
     // A RebuildScope is entered.
     bool m_rebuilding = false;
-    // The rows the next rebuild takes instead of reading them.
-    std::optional<std::vector<WindowInfo>> m_givenRows;
-    std::uint64_t m_givenSerial = 0;
+    CanvasOrder *m_order;
 };

@@ -27,6 +27,11 @@ PlanEnder &planEnder()
     static PlanEnder ender;
     return ender;
 }
+PollSteps &pollSteps()
+{
+    static PollSteps answer;
+    return answer;
+}
 } // namespace
 
 void setPlanRunning(PlanRunning answer)
@@ -47,6 +52,11 @@ void setCurrentSource(CurrentSource answer)
 int getCurrentSource(const QString &planSourceId, SourceInfo *out)
 {
     return currentSource() ? currentSource()(planSourceId, out) : 0;
+}
+
+void setPollSteps(PollSteps answer)
+{
+    pollSteps() = std::move(answer);
 }
 
 void setPlanStarter(PlanStarter starter)
@@ -81,7 +91,10 @@ SourceInfo memberFor(const SourceInfo &source, std::vector<SourceInfo> *members,
 {
     if (source.type != 92)
         return source;
-    SQLiteDB::SourcePlanTable().getList(source.id, *members);
+    // The steps the poller holds cost the GUI thread no read; a source it does not poll is
+    // read from the table.
+    if (!pollSteps() || !pollSteps()(fieldText(source.id), members))
+        SQLiteDB::SourcePlanTable().getList(source.id, *members);
     SourceInfo current;
     std::memset(&current, 0, sizeof current);
     if (getCurrentSource(fieldText(source.id), &current)) {

@@ -25,6 +25,11 @@ using CurrentSource = std::function<int(const QString &planSourceId, SourceInfo 
 void setCurrentSource(CurrentSource answer);
 int getCurrentSource(const QString &planSourceId, SourceInfo *out);
 
+// True after adding the steps the poller takes the polling source planSourceId through
+// to *out; false when it does not poll it (the steps are then read from the table).
+using PollSteps = std::function<bool(const QString &planSourceId, std::vector<SourceInfo> *out)>;
+void setPollSteps(PollSteps answer);
+
 // Starts the plan planId on that wall or matrix with its steps; the plan runner then
 // announces it through PollEvents. Nothing happens until a starter is registered.
 using PlanStarter = std::function<void(int wallType, int wallId, int planId, const std::vector<PlanSceneInfo> &steps)>;

@@ -55,6 +55,8 @@ Screen::Screen(QWidget *parent)
 
     bgImageClient = ScreenBGImgClientManager::instance();
     connect(bgImageClient, &ScreenBGImgClientManager::signalResult, this, &Screen::onSetBGImageResult);
+    // Another PC's scene calls are paced like this wall's own.
+    order()->setPace([this] { return lastSceneCallMs; });
 }
 
 Screen::~Screen()
@@ -216,7 +218,7 @@ void Screen::saveWindowLevel(int windowId, int level)
     row.id = windowId;
     row.wall_id = wallData.id;
     row.level = level;
-    SQLiteDB::WallWindowTable().Modify_Window_Level(&row);
+    storeRows([row] { SQLiteDB::WallWindowTable().Modify_Window_Level(&row); }, "window level");
 }
 
 void Screen::saveWindowRect(int windowId, QRect wallRect)
@@ -230,7 +232,7 @@ void Screen::saveWindowRect(int windowId, QRect wallRect)
     row.top = wallRect.y();
     row.width = wallRect.width();
     row.height = wallRect.height();
-    SQLiteDB::WallWindowTable().Modify_Window_Rect(&row);
+    storeRows([row] { SQLiteDB::WallWindowTable().Modify_Window_Rect(&row); }, "window rectangle");
 }
 
 void Screen::setMirrorSender(MirrorSender sender)
@@ -307,7 +309,7 @@ bool Screen::switchWindowStream(UnitWindow *window, int stream)
     row.id = window->windowId;
     row.wall_id = wallData.id;
     row.stream_type = stream;
-    SQLiteDB::WallWindowTable().Modify_Window_Stream_Type(&row);
+    storeRows([row] { SQLiteDB::WallWindowTable().Modify_Window_Stream_Type(&row); }, "window stream");
     return true;
 }
 
@@ -318,7 +320,7 @@ void Screen::clearWindows()
     for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
         discardWindow(entry.first);
     windows.clear();
-    SQLiteDB::WallWindowTable().Clear_Wall_Windows(wallData.id);
+    storeRows([id = wallData.id] { SQLiteDB::WallWindowTable().Clear_Wall_Windows(id); }, "clear");
     if (capacityCheck)
         resetCellLoads();
 }
@@ -359,7 +361,7 @@ void Screen::closeWallAudio()
     std::memset(audioState.source_id, 0, sizeof audioState.source_id);
     std::memset(audioState.source_url, 0, sizeof audioState.source_url);
     std::memset(audioState.server_ip, 0, sizeof audioState.server_ip);
-    SQLiteDB::WallAudioStateTable().updateStatus(&audioState);
+    storeAudio(AudioStatusColumn);
     emit signalGetAudioData(1, wallId, audioState.status, audioState.mute, audioState.volume, QString());
 }
 
@@ -516,7 +518,8 @@ void Screen::refuse(const char *message)
 
 void Screen::openWindow(SourceInfo &source, QRect rect, const char *firstFrame, int firstFrameSize)
 {
-    bringToScene();
+    if (!readyForEdit())
+        return;
     // Tested before the new window is added, so the wall holds one more than the limit.
     if (windows.size() > maxWindows) {
         refuse(QT_TR_NOOP("开窗数量超过上限"));
@@ -642,7 +645,7 @@ bool Screen::replaceWindowSource(SourceInfo &source, UnitWindow *window, int lev
     row.id = id;
     row.wall_id = wallId;
     fillSourceColumns(&row, source);
-    SQLiteDB::WallWindowTable().Modify_Window_Source(&row);
+    storeRows([row] { SQLiteDB::WallWindowTable().Modify_Window_Source(&row); }, "window source");
 
     selectWindowById(id);
     if (audioMode == 0)
@@ -687,11 +690,19 @@ void Screen::createWindowFromRow(QString name, WindowInfo row, SourceInfo *sourc
 
 void Screen::loadWallAudio(bool resend)
 {
+    AudioStateInfo row;
+    const bool found = SQLiteDB::WallAudioStateTable().getOne(wallId, row) == 0;
+    takeWallAudio(row, found, resend);
+}
+
+void Screen::takeWallAudio(const AudioStateInfo &row, bool found, bool resend)
+{
     std::memset(&audioState, 0, sizeof audioState);
     audioState.wall_id = wallId;
     audioState.win_id = -1;
     audioState.status = 0;
-    SQLiteDB::WallAudioStateTable().getOne(wallId, audioState);
+    if (found)
+        audioState = row;
     const QString url = fieldText(audioState.source_url);
     if (resend) {
         if (audioState.status == 1 && audioState.win_id >= 0) {
@@ -733,7 +744,7 @@ void Screen::saveWindowRow(int id, QRect rect, const SourceInfo &source, int lev
     row.protocol = streamProtocol;
     fillSourceColumns(&row, source);
     if (row.width != 0 && row.height != 0)
-        SQLiteDB::WallWindowTable().Create_Window(&row);
+        storeRows([row] { SQLiteDB::WallWindowTable().Create_Window(&row); }, "new window");
     else
         refuse(QT_TR_NOOP("窗口宽度不能为0,窗口非法！"));
 }
@@ -814,21 +825,6 @@ std::vector<WindowInfo> Screen::readLiveRows() const
     return rows;
 }
 
-std::uint64_t Screen::liveRowsSerial() const
-{
-    return SQLiteDB::WallWindowTable().writeSerial();
-}
-
-bool Screen::readLiveRow(int id, WindowInfo *out) const
-{
-    std::vector<WindowInfo> rows;
-    SQLiteDB::WallWindowTable().Get_Window(wallId, id, rows);
-    if (rows.empty())
-        return false;
-    *out = rows.front();
-    return true;
-}
-
 void Screen::sendCheckRows(const std::vector<WindowInfo> &rows)
 {
     sendCheck(rows);
@@ -841,5 +837,6 @@ int Screen::windowLimit() const
 
 void Screen::deleteLiveRow(const WindowInfo &row)
 {
-    SQLiteDB::WallWindowTable().Delete_Window(row.id, wallId, 0);
+    storeRows([id = row.id, wall = wallId] { SQLiteDB::WallWindowTable().Delete_Window(id, wall, 0); },
+              "window of an unknown source");
 }

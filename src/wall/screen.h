@@ -110,6 +110,8 @@ public:
     void createWindowFromRow(QString name, WindowInfo row, SourceInfo *source, bool send) override;
     // Reloads audioState from its row; resend brings the audio nodes into line with it.
     void loadWallAudio(bool resend);
+    // The same from a row read already (found: the wall has one).
+    void takeWallAudio(const AudioStateInfo &row, bool found, bool resend);
     // Selects the windows with that id (without raising), deselects the others.
     void selectWindowById(int id);
     // Audio mark on the window audioState names; send: "openaudio" for record.
@@ -180,7 +182,19 @@ private:
     // The source columns of a window row.
     void fillSourceColumns(WindowInfo *row, const SourceInfo &source) const;
     void refuse(const char *message);
-    // --- Peer changes (screenpeers.cpp) ---
+    // --- Peer changes (screenpeers.cpp), applied in the page's order ---
+    using PeerApply = void (Screen::*)(QJsonObject &obj, int wall_type, int wall_id);
+    // apply runs in the page's order when the change is for this wall.
+    void peerChange(PeerApply apply, const QJsonObject &obj, int wall_type, int wall_id);
+    void applyOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id);
+    void applyCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id);
+    void applyChangeWindowProcess(QJsonObject &obj, int wall_type, int wall_id);
+    void applyClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id);
+    void applySwitchVideoProcess(QJsonObject &obj, int wall_type, int wall_id);
+    void applySyncUpdateWinLevelProcess(QJsonObject &obj, int wall_type, int wall_id);
+    void applyAdjustAudioProcess(QJsonObject &obj, int wall_type, int wall_id);
+    void applyOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_id);
+    void applyCloseAudioProcess(QJsonObject &obj, int wall_type, int wall_id);
     // A peer's command is for this wall and holds every key named.
     bool acceptsPeerCommand(const QJsonObject &obj, int wall_type, int wall_id,
                             std::initializer_list<const char *> keys) const;
@@ -194,8 +208,12 @@ private:
     // and its report to the page.
     void reloadAudioFrom(const AudioStateInfo &row, bool found);
     RowsReader liveRowsReader() const override;
+    // Hide, or show again what was hidden (the page's hide command, in its turn).
+    void hideOrShow();
     // The live rows called back from the hidden copy re-created, with "check" first.
-    void restoreHiddenWindows();
+    void restoreHiddenWindows(const LiveRows &rows);
+    // A push of the stored scenes is waiting for them to be read.
+    bool pushReading = false;
     // --- Audio (screenaudio.cpp) ---
     void reportAudio(int status);
 
@@ -379,8 +397,6 @@ private:
     CanvasWindow *canvasWindowAt(int index) const override;
     std::vector<WindowInfo> readLiveRows() const override;
     void reloadAudioFromRow(const AudioStateInfo &row, bool found) override;
-    bool readLiveRow(int id, WindowInfo *out) const override;
-    std::uint64_t liveRowsSerial() const override;
     void sendCheckRows(const std::vector<WindowInfo> &rows) override;
     void deleteLiveRow(const WindowInfo &row) override;
     void storeAudio(AudioColumn column) override;

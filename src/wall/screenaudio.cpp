@@ -30,7 +30,7 @@ void Screen::onAudioModeChange(int wallType, int wallID, int val)
         return;
     audioMode = val;
     wallData.audio_mode = val;
-    SQLiteDB::WallTable().updateAudioMode(wallId, val);
+    storeRows([id = wallId, val] { SQLiteDB::WallTable().updateAudioMode(id, val); }, "audio mode");
 }
 
 void Screen::onOpenAudio(int wallType, int wallID)
@@ -41,8 +41,8 @@ void Screen::onOpenAudio(int wallType, int wallID)
     // Polling sources and groups carry no audio of their own.
     if (source.type == 91 || source.type == 92)
         return;
-    bringToScene();
-    followAudio(-1, source);
+    // A page command: it waits for a scene still on its way.
+    pageCommand([this, source] { followAudio(-1, source); });
 }
 
 void Screen::onWallAudioChange()
@@ -54,13 +54,17 @@ void Screen::onWallAudioChange()
 
 void Screen::storeAudio(AudioColumn column)
 {
-    SQLiteDB::WallAudioStateTable table;
-    if (column == AudioStatusColumn)
-        table.updateStatus(&audioState);
-    else if (column == AudioVolumeColumn)
-        table.updateVolume(&audioState);
-    else
-        table.updateMute(&audioState);
+    storeRows(
+        [row = audioState, column]() mutable {
+            SQLiteDB::WallAudioStateTable table;
+            if (column == AudioStatusColumn)
+                table.updateStatus(&row);
+            else if (column == AudioVolumeColumn)
+                table.updateVolume(&row);
+            else
+                table.updateMute(&row);
+        },
+        "audio");
 }
 
 void Screen::sendCloseAudioCommand(const QString &url, int windowId)

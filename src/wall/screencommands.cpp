@@ -3,9 +3,13 @@
 #include "wall/screen.h"
 
 #include "core/uidata.h"
+#include "db/dbworker.h"
 #include "db/wallscenetable.h"
 
 #include <QDebug>
+
+#include <array>
+#include <memory>
 
 void Screen::sendChangeWindow(int windowId, QRect wallRect)
 {
@@ -24,11 +28,18 @@ void Screen::sendTopBottom(int windowId, int raise)
 
 void Screen::sendSaveScene(int sceneId)
 {
-    // Room for any stored name; a missing row leaves it empty.
-    char name[128] = {};
-    SQLiteDB::WallSceneTable().Get_SceneName(wallData.id, sceneId, name);
-    name[sizeof name - 1] = '\0';
-    sendCopies(WallCommands::buildSaveSceneCmd(sceneId, QString::fromUtf8(name)));
+    // The name is read by the database thread, after the scene's own write; a missing row
+    // leaves it empty.
+    auto name = std::make_shared<std::array<char, 128>>();
+    name->fill('\0');
+    const int id = wallData.id;
+    DbWorker::instance()->post(
+        [name, id, sceneId] {
+            SQLiteDB::WallSceneTable().Get_SceneName(id, sceneId, name->data());
+            name->back() = '\0';
+        },
+        this, [this, name, sceneId] { sendCopies(WallCommands::buildSaveSceneCmd(sceneId, QString::fromUtf8(name->data()))); },
+        QStringLiteral("name of scene %1 of wall %2").arg(sceneId).arg(id));
 }
 
 void Screen::sendSyncScene(int sceneId, const QString &name)

@@ -53,8 +53,13 @@ void Screen::onWinRectChange(int resized)
     auto *window = qobject_cast<UnitWindow *>(sender());
     if (!window)
         return;
-    // Checked against every window of a scene still being made.
-    bringToScene();
+    // Checked against every window of a scene still being made; refused while a scene's
+    // rows are on their way, the window back in its place.
+    if (!readyForEdit()) {
+        if (indexOf(windows, window) >= 0)
+            window->setGeometry(toCanvasRect(window->wallRect));
+        return;
+    }
     // A window the scene does not hold is gone with it.
     if (indexOf(windows, window) < 0)
         return;
@@ -119,9 +124,8 @@ void Screen::onWinDoubleClicked()
 {
     qDebug() << "void Screen::onWinDoubleClicked()";
     auto *window = qobject_cast<UnitWindow *>(sender());
-    if (!window)
+    if (!window || !readyForEdit())
         return;
-    bringToScene();
     const int state = window->zoomState;
     if (indexOf(windows, window) < 0) {
         refuse(QT_TR_NOOP("窗口不存在"));
@@ -176,8 +180,7 @@ void Screen::onSelectWindow()
 {
     auto *window = qobject_cast<UnitWindow *>(sender());
     // Selecting raises: the levels are those of the scene.
-    bringToScene();
-    if (!window || indexOf(windows, window) < 0)
+    if (!window || !readyForEdit() || indexOf(windows, window) < 0)
         return;
     auto markSelection = [this, window] {
         for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
@@ -206,8 +209,7 @@ void Screen::onSelectWindow()
 void Screen::onWinLayerChanged(bool raise)
 {
     auto *window = qobject_cast<UnitWindow *>(sender());
-    bringToScene();
-    if (!window || indexOf(windows, window) < 0)
+    if (!window || !readyForEdit() || indexOf(windows, window) < 0)
         return;
     restack(*this, window, raise);
 }
@@ -216,9 +218,8 @@ void Screen::onToTop(QWidget *page, int raise)
 {
     // Only a canvas whose windows may overlap has an order worth changing; a wall's
     // windows never do.
-    if (page != this || !overlapAllowed)
+    if (page != this || !overlapAllowed || !readyForEdit())
         return;
-    bringToScene();
     UnitWindow *selected = nullptr;
     for (const QPair<UnitWindow *, int> &entry : qAsConst(windows)) {
         if (entry.first->selected)
@@ -236,13 +237,14 @@ void Screen::onToTop(QWidget *page, int raise)
 void Screen::onCloseOneWin()
 {
     auto *window = qobject_cast<UnitWindow *>(sender());
-    bringToScene();
+    if (!readyForEdit())
+        return;
     const int index = indexOf(windows, window);
     if (index < 0)
         return;
     const int id = window->windowId;
     sendCloseWindow(id);
-    SQLiteDB::WallWindowTable().Delete_Window(id, wallId, 0);
+    storeRows([id, wall = wallId] { SQLiteDB::WallWindowTable().Delete_Window(id, wall, 0); }, "window closed");
     if (audioState.win_id == id && audioMode == 0)
         closeWallAudio();
     if (capacityCheck)
@@ -254,7 +256,8 @@ void Screen::onCloseOneWin()
 void Screen::onWinSwitchSrc(QString name)
 {
     auto *window = qobject_cast<UnitWindow *>(sender());
-    bringToScene();
+    if (!readyForEdit())
+        return;
     const int index = indexOf(windows, window);
     if (index < 0 || !encoderSources)
         return;

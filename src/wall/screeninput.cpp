@@ -114,7 +114,8 @@ void Screen::onDragSignalDrop(QRect rect, char *fillStream, int size)
     if (idText(source).isEmpty())
         return;
     // Where the tile lands (a window or a free place) is read from the scene's windows.
-    bringToScene();
+    if (!readyForEdit())
+        return;
 
     if (UnitWindow *window = windowAt(mapFromGlobal(WallCursor::globalPos()), false)) {
         dropOnWindow(source, window);

@@ -1,6 +1,7 @@
 // Screen: window and audio changes that other operator PCs made, relayed by the
 // management link. They change this PC's view only: the PC that made them has told the
-// nodes and stored the rows, so nothing is sent and no window row is written here.
+// nodes, and the link has queued their rows, so nothing is sent and no window row is
+// written here.
 #include "wall/screen.h"
 
 #include "base/crypto.h"
@@ -22,6 +23,59 @@ QRect rectOf(const QJsonObject &obj)
 }
 
 } // namespace
+
+// Another PC's change comes in its turn: after a scene still on its way, as the nodes and
+// the rows took it.
+void Screen::peerChange(PeerApply apply, const QJsonObject &obj, int wall_type, int wall_id)
+{
+    if (wall_type == 1 && wall_id == wallId)
+        inOrder([this, apply, copy = QJsonObject(obj), wall_type, wall_id]() mutable { (this->*apply)(copy, wall_type, wall_id); });
+}
+
+void Screen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    peerChange(&Screen::applyOpenWindowProcess, obj, wall_type, wall_id);
+}
+
+void Screen::onCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    peerChange(&Screen::applyCloseWindowProcess, obj, wall_type, wall_id);
+}
+
+void Screen::onChangeWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    peerChange(&Screen::applyChangeWindowProcess, obj, wall_type, wall_id);
+}
+
+void Screen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    peerChange(&Screen::applyClearWindowsProcess, obj, wall_type, wall_id);
+}
+
+void Screen::onSwitchVideoProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    peerChange(&Screen::applySwitchVideoProcess, obj, wall_type, wall_id);
+}
+
+void Screen::onSyncUpdateWinLevelProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    peerChange(&Screen::applySyncUpdateWinLevelProcess, obj, wall_type, wall_id);
+}
+
+void Screen::onAdjustAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    peerChange(&Screen::applyAdjustAudioProcess, obj, wall_type, wall_id);
+}
+
+void Screen::onOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    peerChange(&Screen::applyOpenAudioProcess, obj, wall_type, wall_id);
+}
+
+void Screen::onCloseAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+{
+    peerChange(&Screen::applyCloseAudioProcess, obj, wall_type, wall_id);
+}
 
 void Screen::moveCapacity(QRect rect, UnitWindow *window)
 {
@@ -63,7 +117,7 @@ void Screen::showPeerSource(UnitWindow *window, const SourceInfo &source)
     window->switchPreview(shown);
 }
 
-void Screen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+void Screen::applyOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id)
 {
     if (!peerWindowsOpen()
         || !acceptsPeerCommand(obj, wall_type, wall_id,
@@ -148,7 +202,7 @@ void Screen::onOpenWindowProcess(QJsonObject &obj, int wall_type, int wall_id, Q
     selectWindowById(id);
 }
 
-void Screen::onCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+void Screen::applyCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id)
 {
     if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, {"id"}))
         return;
@@ -166,7 +220,7 @@ void Screen::onCloseWindowProcess(QJsonObject &obj, int wall_type, int wall_id, 
     }
 }
 
-void Screen::onChangeWindowProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+void Screen::applyChangeWindowProcess(QJsonObject &obj, int wall_type, int wall_id)
 {
     if (!peerWindowsOpen()
         || !acceptsPeerCommand(obj, wall_type, wall_id, {"id", "x", "y", "width", "height", "wallid"}))
@@ -186,7 +240,7 @@ void Screen::onChangeWindowProcess(QJsonObject &obj, int wall_type, int wall_id,
     }
 }
 
-void Screen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+void Screen::applyClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id)
 {
     if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, {}))
         return;
@@ -198,7 +252,7 @@ void Screen::onClearWindowsProcess(QJsonObject &obj, int wall_type, int wall_id,
         resetCellLoads();
 }
 
-void Screen::onSwitchVideoProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+void Screen::applySwitchVideoProcess(QJsonObject &obj, int wall_type, int wall_id)
 {
     if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, {"id", "stream"}))
         return;
@@ -216,7 +270,7 @@ void Screen::onSwitchVideoProcess(QJsonObject &obj, int wall_type, int wall_id, 
     }
 }
 
-void Screen::onSyncUpdateWinLevelProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+void Screen::applySyncUpdateWinLevelProcess(QJsonObject &obj, int wall_type, int wall_id)
 {
     if (!peerWindowsOpen() || !acceptsPeerCommand(obj, wall_type, wall_id, {"list", "wallid", "walltype"})
         || !obj.value("list").isArray())
@@ -240,7 +294,7 @@ void Screen::onSyncUpdateWinLevelProcess(QJsonObject &obj, int wall_type, int wa
     selectWindowById(id);
 }
 
-void Screen::onAdjustAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+void Screen::applyAdjustAudioProcess(QJsonObject &obj, int wall_type, int wall_id)
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, {"vol", "wallid"}))
         return;
@@ -248,7 +302,7 @@ void Screen::onAdjustAudioProcess(QJsonObject &obj, int wall_type, int wall_id, 
     reportAudio(audioState.status);
 }
 
-void Screen::onOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+void Screen::applyOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_id)
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, {"type", "vol", "url", "wallid"}))
         return;
@@ -256,7 +310,7 @@ void Screen::onOpenAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QS
     reportAudio(1);
 }
 
-void Screen::onCloseAudioProcess(QJsonObject &obj, int wall_type, int wall_id, QString)
+void Screen::applyCloseAudioProcess(QJsonObject &obj, int wall_type, int wall_id)
 {
     if (!acceptsPeerCommand(obj, wall_type, wall_id, {}))
         return;

@@ -12,7 +12,6 @@
 #include "db/wallscenetable.h"
 #include "db/wallwindowtable.h"
 #include "wall/pacedcommands.h"
-#include "wall/peerscenecalls.h"
 #include "wall/pollqueries.h"
 #include "wall/sceneguard.h"
 #include "wall/unitwindow.h"
@@ -36,7 +35,8 @@ bool Screen::callSceneGuarded(int sceneId)
     // transaction. The call stays busy until the rebuild is done.
     const int id = wallId;
     reloadOnWorker([id, sceneId] { SQLiteDB::WallSceneTable().Call_Scene(id, sceneId, 0); },
-                   QStringLiteral("scene call %1 of wall %2").arg(sceneId).arg(id), [this] { busy = false; });
+                   QStringLiteral("scene call %1 of wall %2").arg(sceneId).arg(id), kWaitingForScene, {},
+                   [this] { busy = false; });
     return true;
 }
 
@@ -57,16 +57,17 @@ void Screen::onRunPollScene(int wallType, int wallId, int sceneId)
 
 void Screen::onCallSceneProcess(QJsonObject &, int wall_type, int wall_id, QString)
 {
-    // The management link has already called the scene in the database; the call is
-    // paced by the same guard as the local ones, and calls that come meanwhile are one.
+    // The management link has queued the call's write just now; the rows are read right
+    // after it. The rebuild is paced by the same guard as the local calls, and calls that
+    // come meanwhile are one; what comes after the call waits for its rebuild.
     if (wall_type != wallType || wall_id != wallId)
         return;
-    PeerSceneCalls::of(this, [this] { return busy; }, [this] { return lastSceneCallMs; })->request([this] {
-        busy = true;
-        lastSceneCallMs = SceneGuard::nowMs();
-        reloadOnWorker({}, QStringLiteral("rows of wall %1 after a peer's scene call").arg(wallId),
-                       [this] { busy = false; });
-    });
+    reloadOnWorker({}, QStringLiteral("rows of wall %1 after a peer's scene call").arg(wallId), kWaitingForScene,
+                   [this] {
+                       busy = true;
+                       lastSceneCallMs = SceneGuard::nowMs();
+                   },
+                   [this] { busy = false; }, true);
 }
 
 // --- What the scene rebuild asks of the wall ---
@@ -137,7 +138,6 @@ CanvasScreen::RowsReader Screen::liveRowsReader() const
     return [id](LiveRows &rows) {
         rows.windows.clear();
         SQLiteDB::WallWindowTable().Get_Windows(id, 0, rows.windows);
-        rows.serial = SQLiteDB::WallWindowTable().writeSerial();
         rows.audioFound = SQLiteDB::WallAudioStateTable().getOne(id, rows.audio) == 0;
     };
 }
@@ -178,32 +178,51 @@ void Screen::onApplyScene(int wallType, int wallID, int)
     // The nodes take the pushed rows one at a time: each command gets 10 ms to itself,
     // paced by a timer. A second push while one goes out is refused.
     PacedCommands *push = PacedCommands::of(this, QStringLiteral("scenePush"), 10);
-    if (push->isRunning()) {
+    if (push->isRunning() || pushReading) {
         GlobalData::instance()->notify(tr("提示"), tr("操作过快"), 1, 1000);
         return;
     }
-    std::vector<SceneInfo> scenes;
-    SQLiteDB::WallSceneTable().Get_SceneInfo(wallId, scenes);
-    sendMirrorClearScenes();
-    sendClearScenes();
-    QVector<PacedCommands::Step> steps;
-    for (const SceneInfo &scene : scenes) {
-        const int id = scene.id;
-        const QString name = fieldText(scene.name);
-        steps << [this, id, name] { sendSyncScene(id, name); };
-        std::vector<SceneWindowInfo> sceneWindows;
-        SQLiteDB::WallSceneWindowTable().getSceneWindows(wallId, scene.id, sceneWindows);
-        for (const SceneWindowInfo &row : sceneWindows)
-            steps << [this, row] { sendSyncSceneVideo(row); };
-        std::vector<AudioStateInfo> audioRows;
-        SQLiteDB::WallSceneAudioStateTable().getList(scene.id, wallId, audioRows);
-        for (const AudioStateInfo &row : audioRows)
-            steps << [this, row] { sendSyncSceneAudio(row); };
-    }
-    push->start(steps, [this] {
-        sendSyncSceneFinish();
-        GlobalData::instance()->showInformation(tr("提示"), tr("设置成功"), QMessageBox::Ok);
-    });
+    // The scenes are read by the database thread, after every write queued before.
+    struct Stored
+    {
+        std::vector<SceneInfo> scenes;
+        std::vector<std::vector<SceneWindowInfo>> windows;
+        std::vector<std::vector<AudioStateInfo>> audio;
+    };
+    auto stored = std::make_shared<Stored>();
+    const int id = wallId;
+    pushReading = true;
+    DbWorker::instance()->post(
+        [stored, id] {
+            SQLiteDB::WallSceneTable().Get_SceneInfo(id, stored->scenes);
+            for (const SceneInfo &scene : stored->scenes) {
+                stored->windows.emplace_back();
+                SQLiteDB::WallSceneWindowTable().getSceneWindows(id, scene.id, stored->windows.back());
+                stored->audio.emplace_back();
+                SQLiteDB::WallSceneAudioStateTable().getList(scene.id, id, stored->audio.back());
+            }
+        },
+        this,
+        [this, stored, push] {
+            pushReading = false;
+            sendMirrorClearScenes();
+            sendClearScenes();
+            QVector<PacedCommands::Step> steps;
+            for (std::size_t i = 0; i < stored->scenes.size(); ++i) {
+                const int sceneId = stored->scenes[i].id;
+                const QString name = fieldText(stored->scenes[i].name);
+                steps << [this, sceneId, name] { sendSyncScene(sceneId, name); };
+                for (const SceneWindowInfo &row : stored->windows[i])
+                    steps << [this, row] { sendSyncSceneVideo(row); };
+                for (const AudioStateInfo &row : stored->audio[i])
+                    steps << [this, row] { sendSyncSceneAudio(row); };
+            }
+            push->start(steps, [this] {
+                sendSyncSceneFinish();
+                GlobalData::instance()->showInformation(tr("提示"), tr("设置成功"), QMessageBox::Ok);
+            });
+        },
+        QStringLiteral("scenes of wall %1 read for a push").arg(id));
 }
 
 void Screen::onApplyPlan(int, int, int)
@@ -216,7 +235,7 @@ void Screen::onStopPollScene(int wallType, int wallID)
     if (wallType != this->wallType || wallID != wallId)
         return;
     // Stored as stopped first, so that a restart does not resume it.
-    SQLiteDB::WallPlanTable().endWallPlan(wallId);
+    storeRows([id = wallId] { SQLiteDB::WallPlanTable().endWallPlan(id); }, "plan stopped");
     PollQueries::endWallPlan(1, wallId);
 }
 
@@ -224,9 +243,14 @@ void Screen::onClearScreen(QWidget *page)
 {
     if (page != this)
         return;
-    clearWindows();
-    if (audioMode == 0)
-        closeWallAudio();
+    // A scene being made ends where it is (its rows are in): what it would make is
+    // cleared anyway. After a scene still on its way, as the nodes and the rows take it.
+    dropRebuildSlices();
+    pageCommand([this] {
+        clearWindows();
+        if (audioMode == 0)
+            closeWallAudio();
+    });
 }
 
 void Screen::onCleanAllScreen(QWidget *page)
@@ -236,39 +260,59 @@ void Screen::onCleanAllScreen(QWidget *page)
 
 void Screen::onHideAllScreen(QWidget *page)
 {
-    if (page != this || polling == 1 || busy)
+    if (page != this || polling == 1)
         return;
-    busy = true;
-    if (!windows.isEmpty() || !windowsHidden) {
-        windowsHidden = true;
-        SQLiteDB::WallHideWindowTable().saveWindows(wallId);
-        clearWindows();
-        closeWallAudio();
-    } else {
-        windowsHidden = false;
-        clearWindows();
-        closeWallAudio();
-        SQLiteDB::WallHideWindowTable().callWindows(wallId);
-        restoreHiddenWindows();
-    }
-    SQLiteDB::storeHiddenState(1, wallId, windowsHidden);
-    busy = false;
+    // After a scene or a change still on its way: the hidden copy is of the windows shown.
+    pageCommand([this] { hideOrShow(); });
 }
 
-void Screen::restoreHiddenWindows()
+void Screen::hideOrShow()
+{
+    // A hide or show whose windows are still coming back is not pressed again.
+    if (busy)
+        return;
+    const int id = wallId;
+    if (!windows.isEmpty() || !windowsHidden) {
+        windowsHidden = true;
+        storeRows([id] { SQLiteDB::WallHideWindowTable().saveWindows(id); }, "hidden copy");
+        clearWindows();
+        closeWallAudio();
+        storeRows([id] { SQLiteDB::storeHiddenState(1, id, true); }, "hidden state");
+        return;
+    }
+    windowsHidden = false;
+    clearWindows();
+    closeWallAudio();
+    storeRows([id] { SQLiteDB::storeHiddenState(1, id, false); }, "hidden state");
+    if (restored != 1) {
+        storeRows([id] { SQLiteDB::WallHideWindowTable().callWindows(id); }, "hidden copy called");
+        return;
+    }
+    // The hidden copy comes back as the live rows; the database thread reads them right
+    // after, and the windows are made from them in the page's order.
+    busy = true;
+    rowsInOrder([id] { SQLiteDB::WallHideWindowTable().callWindows(id); },
+                QStringLiteral("hidden windows of wall %1 called back").arg(id), kWaitingForScene, false,
+                [this](LiveRows &rows, CanvasOrder::Done done) {
+                    restoreHiddenWindows(rows);
+                    busy = false;
+                    done();
+                });
+}
+
+void Screen::restoreHiddenWindows(const LiveRows &stored)
 {
     if (restored != 1)
         return;
     const RebuildScope scope(this, "restore");
     if (!scope.entered())
         return;
-    std::vector<WindowInfo> rows;
-    SQLiteDB::WallWindowTable().Get_Windows(wallId, 0, rows);
+    const std::vector<WindowInfo> &rows = stored.windows;
     sendCheck(rows);
     for (const WindowInfo &row : rows) {
         SourceInfo source;
         if (!findSource(fieldText(row.source_id), &source)) {
-            SQLiteDB::WallWindowTable().Delete_Window(row.id, wallId, 0);
+            deleteLiveRow(row);
             continue;
         }
         source.stream_type = row.stream_type;
@@ -288,7 +332,7 @@ void Screen::restoreHiddenWindows()
             }
         }
     }
-    loadWallAudio(true);
+    takeWallAudio(stored.audio, stored.audioFound, true);
     recountWindowLoads();
     if (PollQueries::isWallPlanRunning(1, wallId))
         raisePlanOverlay();
@@ -301,7 +345,9 @@ void Screen::onOpenllScreen(QWidget *page)
     SourceInfo source = UIData::instance()->getCurrentSource();
     if (source.id[0] == '\0')
         return;
-    bringToScene();
-    clearWindows();
-    openWindow(source, QRect(0, 0, wallWidth, wallHeight), nullptr, 0);
+    // After a scene still on its way, as the nodes and the rows take it.
+    pageCommand([this, source]() mutable {
+        clearWindows();
+        openWindow(source, QRect(0, 0, wallWidth, wallHeight), nullptr, 0);
+    });
 }

@@ -259,12 +259,16 @@ void Screen::onSetGrid(int wallType, int wallID, GridSettingData gridSettingData
     // A per-screen split (mode 1) is shown as a uniform one; a reload multiplies its rows
     // and columns by the wall's only under standard 1, so it is stored that way.
     const int storedStandard = g.mode == 1 ? 1 : g.standard;
-    SQLiteDB::WallTable().updateGrid(wallId, storedStandard, g.mode, g.row, g.col, tw, th);
     std::vector<WallGridInfo> rows;
     rows.reserve(std::size_t(vecRect.size()));
     for (const QRect &rect : qAsConst(vecRect))
         rows.push_back(WallGridInfo{wallId, rect.x(), rect.y(), rect.width(), rect.height()});
-    SQLiteDB::WallGridTable().inserDataList(wallId, rows);
+    storeRows(
+        [id = wallId, storedStandard, mode = g.mode, row = g.row, col = g.col, tw, th, rows]() mutable {
+            SQLiteDB::WallTable().updateGrid(id, storedStandard, mode, row, col, tw, th);
+            SQLiteDB::WallGridTable().inserDataList(id, rows);
+        },
+        "split grid");
 
     // Only this decoder board draws split-grid labels.
     if (nodeType != 53)

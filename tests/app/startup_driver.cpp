@@ -2,35 +2,54 @@
 // event loop runs, chosen by VELSTRO_DRIVER_ACTION:
 //   report - print the state start-up left behind (key=value lines) and quit with 0
 //   close  - print the state, then close every page window (the loop ends by itself)
+//   heldclose - hold the database file from a connection of its own (as another program
+//            would), hand three changes of another operator PC to the link, and once
+//            the database thread has met the lock close every page window, printing
+//            closing=<ms since the epoch> just before
 //   search - watch the first page through the start-up search: print the overlay's tip
 //            while it shows, how long it showed and the stored matrix 0, then quit
 //   work   - print the database work the GUI thread did for the start, then open the
 //            first page's settings window and print the work that did, and quit
 //   (none) - run like the real program
+// With VELSTRO_DRIVER_PROMPT=print, every dialog the program runs through its prompt is
+// answered at once, and a message box's title, text and whether it is kept on top are
+// printed (box=title|text|onTop).
 #include "core/globaldata.h"
+#include "core/prompt.h"
 #include "log/logtap.h"
 #include "app/startup.h"
 #include "core/uidata.h"
 #include "db/dbconnection.h"
 #include "db/dboperation.h"
+#include "db/dbworker.h"
 #include "db/matrixtable.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
 #include "widgets/loading.h"
 #include "net/dataserver.h"
+#include "net/netmsgheader.h"
+#include "net/synctcpjsondataprocmanager.h"
+#include "net/syncworkers.h"
 #include "net/myudpserverthread.h"
 #include "net/thirddatamanager.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QWidget>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstring>
+#include <sqlite3.h>
+#include <thread>
 #include <cstdio>
 #include <memory>
 
@@ -163,10 +182,66 @@ void reportWork()
     std::fflush(stdout);
 }
 
+// Answers the dialogs the program runs, printing what its message boxes say.
+class PrintingPrompt : public Prompt
+{
+public:
+    int exec(QDialog *dialog) override
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+            std::printf("box=%s|%s|%d\n", box->windowTitle().toUtf8().constData(), box->text().toUtf8().constData(),
+                        box->windowFlags().testFlag(Qt::WindowStaysOnTopHint) ? 1 : 0);
+            std::fflush(stdout);
+        }
+        return QDialog::Accepted;
+    }
+};
+
+// Holds the main database file locked for the rest of the process, as another program.
+void holdTheDatabase()
+{
+    const QByteArray path(g_dbFilePath, int(strnlen(g_dbFilePath, sizeof g_dbFilePath)));
+    std::atomic<bool> locked{false};
+    std::thread([path, &locked] {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(path.constData(), &db) == SQLITE_OK
+            && sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            locked = true;
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::seconds(60));
+        }
+        locked = true;
+    }).detach();
+    while (!locked)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void closeWhileHeld()
+{
+    holdTheDatabase();
+    for (int id = 1; id <= 3; ++id) {
+        const QByteArray body = "{\"cmd\":\"openwindow\",\"devid\":1,\"height\":540,\"id\":" + QByteArray::number(id)
+                                + ",\"level\":0,\"suburl\":\"\",\"type\":1,\"url\":\"rtsp://127.0.0.5/main\","
+                                  "\"wallid\":1,\"walltype\":1,\"width\":960,\"x\":0,\"y\":0}";
+        const QByteArray frame = NetMsgHeader::encode(SyncFrame::kCmdMessage, quint32(body.size())) + body;
+        SyncTcpJsonDataProcManager::instance()->onProcessData(QStringLiteral("127.0.0.9"), frame, frame.size());
+    }
+    QDeadlineTimer deadline(20000);
+    while (DbWorker::instance()->state() != DbWorker::State::HeldElsewhere && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::printf("closing=%lld\n", QDateTime::currentMSecsSinceEpoch());
+    std::fflush(stdout);
+    for (PageWidget *page : PageManager::instance()->pages())
+        page->close();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    static PrintingPrompt printing;
+    if (qgetenv("VELSTRO_DRIVER_PROMPT") == "print")
+        Prompt::install(&printing);
     const QByteArray action = qgetenv("VELSTRO_DRIVER_ACTION");
     std::function<void()> afterStart;
     if (action == "report") {
@@ -181,6 +256,8 @@ int main(int argc, char *argv[])
         };
     } else if (action == "search") {
         afterStart = watchSearch;
+    } else if (action == "heldclose") {
+        afterStart = closeWhileHeld;
     } else if (action == "close") {
         afterStart = [] {
             report();

@@ -4,11 +4,31 @@
 #include "programrun.h"
 #include "tempdb.h"
 
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QSettings>
 #include <QtTest>
 
 #include <memory>
 
 using namespace ProgramRun;
+
+namespace {
+
+// What a refused start's message box shows (title|text|kept on top), by language index.
+const char *const kRefusalBox[] = {
+    "提示|程序已在运行，不能再次启动。|1",
+    "提示|程式已在執行，不能再次啟動。|1",
+    "Notice|The program is already running; it cannot be started a second time.|1",
+    "Уведомление|Программа уже запущена; запустить её второй раз нельзя.|1",
+};
+
+} // namespace
 
 class TestStartup : public QObject
 {
@@ -272,6 +292,34 @@ private slots:
         QCOMPARE(repeatedErr.count("299 entries repeat a page"), 1);
     }
 
+    // The program closed while another program holds its database file and changes wait
+    // for it: the close ends within seconds (not a minute per change) and names in the log
+    // each change it could not store.
+    void closeWithTheFileHeldEnds()
+    {
+        RunFolder folder(STARTUP_DRIVER);
+        QVERIFY(folder.ok());
+        folder.writeConfig(0, "en");
+        QVERIFY(folder.writeOnePageIndex());
+        IpcTmp ipc;
+        Program p(folder, ipc.path(), {{"VELSTRO_DRIVER_ACTION", "heldclose"}});
+        QDeadlineTimer started(120000);
+        while (!p.report().contains(QStringLiteral("closing")) && !started.hasExpired()
+               && p.process().state() != QProcess::NotRunning)
+            p.process().waitForReadyRead(100);
+        QVERIFY2(p.report().contains(QStringLiteral("closing")), p.stderrText().right(2000).constData());
+        // A hang guard only: the bound is checked below against the close's own clock.
+        QVERIFY(p.waitForFinished(120000));
+        const qint64 tookMs = QDateTime::currentMSecsSinceEpoch() - p.report().value(QStringLiteral("closing")).toLongLong();
+        QVERIFY2(tookMs < 10000, qPrintable(QString::number(tookMs)));
+        QCOMPARE(p.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.process().exitCode(), 0);
+        const QByteArray err = p.stderrText();
+        QVERIFY(err.contains("database held by another program"));
+        QCOMPARE(err.count("database write not stored at exit: incoming change cmd openwindow"), 3);
+        QVERIFY2(err.trimmed().endsWith("---------->exit"), err.right(300).constData());
+    }
+
     void onePageShownMaximizedAndClosingItExits()
     {
         RunFolder folder(STARTUP_DRIVER);
@@ -302,17 +350,19 @@ private slots:
         auto first = std::make_unique<Program>(firstFolder, ipc.path());
         QVERIFY2(first->waitForStderr("no ip select "), first->stderrText().constData());
 
-        RunFolder secondFolder(TARVOXEN);
+        // The second start answers its message box at once.
+        RunFolder secondFolder(STARTUP_DRIVER);
         QVERIFY(secondFolder.ok());
         {
-            Program second(secondFolder, ipc.path());
+            Program second(secondFolder, ipc.path(), {{"VELSTRO_DRIVER_PROMPT", "print"}});
             QVERIFY(second.waitForFinished());
             QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
             QCOMPARE(second.process().exitCode(), 255);
             QVERIFY(!second.stderrText().contains("dpi: "));
+            QCOMPARE(second.report().value("box"), QString(kRefusalBox[2]));
         }
         QVERIFY(!QFile::exists(secondFolder.path("config.ini")));
-        QVERIFY(!QFile::exists(secondFolder.path("tarvoxen_log")));
+        QCOMPARE(refusalLines(secondFolder), 1);
         QVERIFY(first->process().state() == QProcess::Running);
 
         // A crash leaves the segment behind; the next start must not be blocked by it.
@@ -322,6 +372,68 @@ private slots:
         const bool started = again.waitForStderr("no ip select ");
         again.killNow();
         QVERIFY2(started, again.stderrText().constData());
+    }
+
+    // A start made while another instance holds the segment says why, on the screen in
+    // the operator's language (config.ini's choice, else the one stored in the database,
+    // else the locale's: C is English) and in one line of its log when the log is on, and
+    // ends. It creates no config.ini and leaves the log's rotation to the running
+    // instance: a log past the rotation size stays the current file.
+    void refusedStartSaysWhy_data()
+    {
+        QTest::addColumn<int>("logOn"); // -1: no config.ini
+        QTest::addColumn<QString>("configLanguage");
+        QTest::addColumn<int>("storedLanguage"); // -1: none
+        QTest::addColumn<bool>("fullLog");
+        QTest::addColumn<int>("shownLanguage");
+        QTest::newRow("no config.ini, C locale") << -1 << QString() << -1 << false << 2;
+        QTest::newRow("config.ini names Russian") << 1 << "ru" << 0 << false << 3;
+        QTest::newRow("config.ini names Simplified Chinese") << 1 << "zh_cn" << 3 << false << 0;
+        QTest::newRow("stored Traditional Chinese") << 1 << QString() << 1 << false << 1;
+        QTest::newRow("stored Traditional Chinese, no config.ini") << -1 << QString() << 1 << false << 1;
+        QTest::newRow("log switched off") << 0 << QString() << -1 << false << 2;
+        QTest::newRow("log past the rotation size") << 1 << QString() << -1 << true << 2;
+    }
+    void refusedStartSaysWhy()
+    {
+        QFETCH(int, logOn);
+        QFETCH(QString, configLanguage);
+        QFETCH(int, storedLanguage);
+        QFETCH(bool, fullLog);
+        QFETCH(int, shownLanguage);
+        IpcTmp ipc;
+        RunFolder folder(STARTUP_DRIVER);
+        QVERIFY(folder.ok());
+        if (logOn >= 0)
+            folder.writeConfig(logOn, configLanguage.isEmpty() ? QString() : configLanguage);
+        if (storedLanguage >= 0) {
+            const QString db = folder.path("Resources/data/database/Velstro.db");
+            QCOMPARE(TempDb::exec(db, QStringLiteral("INSERT INTO dp_sys_config (name, \"key\", value) "
+                                                     "VALUES ('config', 'language', '%1')")
+                                          .arg(storedLanguage)),
+                     0);
+        }
+        const QString current = folder.path("tarvoxen_log/Templog.log");
+        qint64 sizeBefore = 0;
+        if (fullLog) {
+            QVERIFY(QDir().mkpath(folder.path("tarvoxen_log")));
+            QVERIFY(writeFile(current, QByteArray(600000, 'x') + "\n"));
+            sizeBefore = QFileInfo(current).size();
+        }
+        HeldSegment running(ipc.path());
+        QVERIFY(running.held());
+
+        Program second(folder, ipc.path(), {{"VELSTRO_DRIVER_PROMPT", "print"}});
+        QVERIFY(second.waitForFinished());
+        QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.process().exitCode(), 255);
+        QCOMPARE(second.report().value("box"), QString(kRefusalBox[shownLanguage]));
+        QCOMPARE(QFile::exists(folder.path("config.ini")), logOn >= 0);
+        QCOMPARE(refusalLines(folder), logOn == 0 ? 0 : 1);
+        const QStringList logs = QDir(folder.path("tarvoxen_log")).entryList({"*.log"}, QDir::Files);
+        QCOMPARE(logs, logOn == 0 ? QStringList() : QStringList{"Templog.log"});
+        if (fullLog)
+            QVERIFY(QFileInfo(current).size() > sizeBefore);
     }
 };
 

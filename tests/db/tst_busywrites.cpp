@@ -8,6 +8,7 @@
 #include "db/sourcetable.h"
 #include "db/sysconfigtable.h"
 #include "db/usertable.h"
+#include "busywaithook.h"
 #include "dbtestutil.h"
 #include "sourcerows.h"
 #include "stdoutcapture.h"
@@ -18,11 +19,9 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <sqlite3.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace SQLiteDB;
@@ -202,24 +201,17 @@ private slots:
         } else {
             ReadTransaction holder(path(c));
             QVERIFY(holder.holding());
-            std::thread releaser;
-            if (reader == ReleasedInTime) {
-                // Let go once the write has begun (its journal exists), well inside the
-                // 300 ms the operation waits.
-                const QString journal = path(c) + "-journal";
-                releaser = std::thread([&holder, journal] {
-                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                    while (!QFile::exists(journal) && std::chrono::steady_clock::now() < deadline)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // Let go once the write has waited 50 ms of the 300 ms the operation waits,
+            // counted as SQLite counts its wait: from inside that wait, as a thread of
+            // the test could run too late on a loaded machine.
+            BusyWaitHook hook([&holder, reader](int askedMicroseconds) {
+                if (reader == ReleasedInTime && askedMicroseconds >= 50000)
                     holder.release();
-                });
-            }
+            });
+            QVERIFY(hook.isInstalled());
             StdoutCapture out;
             result = c.run();
             report = out.text();
-            if (releaser.joinable())
-                releaser.join();
         }
 
         QVERIFY(dbMutexFree());

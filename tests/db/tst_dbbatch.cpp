@@ -84,6 +84,37 @@ private slots:
         QCOMPARE(rows(), (QStringList{"1:1", "2:2", "5:5", "6:6"}));
     }
 
+    // A statement the file itself did not take (full, an I/O error, a lock met halfway)
+    // fails the whole batch, even when SQLite undid only that statement and would commit
+    // the rest: nothing of it is stored, and endBatch says why, so that the writer keeps it
+    // all for another try. A failure of the statement alone (a trigger's refusal) does not.
+    void fileFailureInsideFailsTheBatch_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("ended");
+        QTest::newRow("disk full") << SQLITE_FULL << SQLITE_FULL;
+        QTest::newRow("I/O error, extended code") << SQLITE_IOERR_WRITE << SQLITE_IOERR;
+        QTest::newRow("lock met halfway") << SQLITE_BUSY << SQLITE_BUSY;
+        QTest::newRow("statement refused") << SQLITE_CONSTRAINT << SQLITE_OK;
+    }
+    void fileFailureInsideFailsTheBatch()
+    {
+        QFETCH(int, result);
+        QFETCH(int, ended);
+        QCOMPARE(beginBatch(true, 0), SQLITE_OK);
+        QCOMPARE(createWindow(5, 5), 0);
+        noteStatementResult(result);
+        QCOMPARE(createWindow(6, 6), 0);
+        QCOMPARE(endBatch(), ended);
+        QVERIFY(!inBatch());
+        QCOMPARE(rows(), ended == SQLITE_OK ? (QStringList{"1:1", "2:2", "5:5", "6:6"}) : (QStringList{"1:1", "2:2"}));
+        // Outside a batch a result marks nothing: the next batch commits.
+        noteStatementResult(SQLITE_FULL);
+        QCOMPARE(beginBatch(true, 0), SQLITE_OK);
+        QCOMPARE(createWindow(7, 7), 0);
+        QCOMPARE(endBatch(), SQLITE_OK);
+    }
+
     void abortedBatchStoresNothing()
     {
         QCOMPARE(beginBatch(true, 0), SQLITE_OK);

@@ -1,13 +1,15 @@
 // The database worker: writes queued to it come before every later table operation of the
 // process, their reports come after their commit and in queue order, a report whose object
-// is gone is dropped, and while another connection holds the file the GUI thread does not
-// wait for the worker.
+// is gone is dropped, one turn of the GUI thread is one transaction, a file another
+// connection holds delays writes but drops none (and the GUI thread does not wait for it),
+// and a close ends in time, naming what it left.
 #include "db/dbworker.h"
 #include "db/wallwindowtable.h"
 
 #include "dbtestutil.h"
 #include "hangguard.h"
 #include "lockholder.h"
+#include "logcapture.h"
 #include "wallrows.h"
 
 #include <QtTest>
@@ -124,38 +126,22 @@ private slots:
         QCOMPARE(rows("SELECT id FROM dp_wall_window WHERE wall_id = 1"), QStringList{"7"});
     }
 
-    // Writes of one key brought in before an edit of what it names: once its last is
-    // stored, the reports up to it run at once, in order, those of other writes between
-    // them too; a later write's report waits for the event loop. Inside a report nothing
-    // is brought in, and a key with nothing left is not waited for.
-    void bringInRunsTheReportsUpToTheKeysLast()
+    // The writes the GUI thread queues in one turn of its event loop (one gesture) are
+    // committed together, even when the worker wakes between them.
+    void oneTurnIsOneTransaction()
     {
-        const QString wall = DbWorker::wallKey(1, 1);
-        QStringList seen;
-        bool nested = true;
-        const auto post = [this, &seen](int id, const QString &key, std::function<void()> also = {}) {
-            DbWorker::instance()->post(
-                slowWindow(id), this,
-                [id, &seen, also] {
-                    seen << QString::number(id);
-                    if (also)
-                        also();
-                },
-                QString(), 0, key);
-        };
-        post(1, wall, [&nested, wall] { nested = DbWorker::instance()->bringIn(wall); });
-        post(2, QString());
-        post(3, wall);
-        post(4, DbWorker::wallKey(0, 1));
-        QVERIFY(!DbWorker::instance()->bringIn(DbWorker::wallKey(1, 2)));
-        QVERIFY(DbWorker::instance()->bringIn(wall));
-        QCOMPARE(seen, (QStringList{"1", "2", "3"}));
-        QVERIFY(!nested);
-        QCOMPARE(rows("SELECT id FROM dp_wall_window WHERE wall_id = 1 AND id <= 3 ORDER BY id"),
-                 (QStringList{"1", "2", "3"}));
-        QVERIFY(!DbWorker::instance()->bringIn(wall));
-        QTRY_COMPARE_WITH_TIMEOUT(seen, (QStringList{"1", "2", "3", "4"}), 60000);
-        QVERIFY(!DbWorker::instance()->bringIn(DbWorker::wallKey(0, 1)));
+        QSignalSpy commits(DbWorker::instance(), &DbWorker::committed);
+        DbWorker::instance()->post(slowWindow(1));
+        // Long enough for an idle worker to wake for the first write alone.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int id = 2; id <= 5; ++id)
+            DbWorker::instance()->post(slowWindow(id));
+        QTRY_COMPARE_WITH_TIMEOUT(DbWorker::instance()->backlog(), 0, kHangGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(commits.size(), 1, kHangGuardMs);
+        QCOMPARE(rows("SELECT count(*) FROM dp_wall_window WHERE wall_id = 1"), QStringList{"5"});
+        // The next turn's writes are the next transaction.
+        DbWorker::instance()->post(slowWindow(6));
+        QTRY_COMPARE_WITH_TIMEOUT(commits.size(), 2, kHangGuardMs);
     }
 
     // Another connection holds the file: the queued write waits for it, but a waiter on
@@ -173,31 +159,126 @@ private slots:
         QCOMPARE(rows("SELECT id FROM dp_wall_window WHERE wall_id = 1"), QStringList{"9"});
     }
 
-    // The file stays locked past the worker's limit: the first waiting write is given up;
-    // its givenUp runs in its report's place (in queue order), a write given up without one
-    // has nothing run, and the writes after them are stored and reported once the file is
-    // free.
-    void givenUpWriteRunsItsGivenUpInstead()
+    // While writes wait for a file another process holds, a table operation of this (the
+    // GUI) thread does not go past them when the file is let go: it fails at once, so a
+    // write reported as stored is never overwritten by an older one queued before it.
+    void guiOperationDoesNotOvertakeWaitingWrites()
     {
-        DbWorkerTiming timing = DbWorker::instance()->timing();
-        const DbWorkerTiming saved = timing;
-        timing.busyGiveUpMs = 300;
+        const WindowInfo stored = windowInfo(5, 1, 0);
+        QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&stored), 0);
+        const DbWorkerTiming saved = DbWorker::instance()->timing();
+        DbWorkerTiming timing = saved;
+        // The worker looks again only long after the file is free.
+        timing.busyWaitMs = 5;
+        timing.busyRetryMs = 1500;
         DbWorker::instance()->setTiming(timing);
+        int result = -1;
+        {
+            LockHolder holder(m_db->mainPath());
+            QVERIFY(holder.waitLocked());
+            DbWorker::instance()->post([] {
+                WindowInfo w = windowInfo(5, 1, 1);
+                SQLiteDB::WallWindowTable().Modify_Window_Level(&w);
+            });
+            QTRY_COMPARE_WITH_TIMEOUT(DbWorker::instance()->state(), DbWorker::State::HeldElsewhere, kHangGuardMs);
+            std::thread release([&holder] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                holder.release();
+            });
+            WindowInfo later = windowInfo(5, 1, 2);
+            result = SQLiteDB::WallWindowTable().Modify_Window_Level(&later);
+            release.join();
+        }
+        settleDatabaseWrites();
+        DbWorker::instance()->setTiming(saved);
+        const QStringList level = rows("SELECT level FROM dp_wall_window WHERE wall_id = 1 AND id = 5");
+        // Either the later write was refused (and the queued one is what is stored) or it is
+        // what the file holds: never stored, then overwritten by the older one.
+        QVERIFY2(result != 0 || level == QStringList{"2"}, qPrintable(QString::number(result) + " " + level.join(' ')));
+        QCOMPARE(result, 1);
+        QCOMPARE(level, QStringList{"1"});
+    }
+
+    // The file stays locked for many of the worker's tries: nothing is dropped. The worker
+    // says so once (the state and one line), stores everything in order when the lock goes,
+    // runs the reports after that, and is back to storing; a waiter then waits again.
+    void lockedFileDelaysWritesAndDropsNone()
+    {
+        const DbWorkerTiming saved = DbWorker::instance()->timing();
+        DbWorkerTiming timing = saved;
+        timing.busyWaitMs = 5;
+        timing.busyRetryMs = 10;
+        DbWorker::instance()->setTiming(timing);
+        QSignalSpy states(DbWorker::instance(), &DbWorker::stateChanged);
+        LogCapture log;
         QStringList seen;
         {
             LockHolder holder(m_db->mainPath());
             QVERIFY(holder.waitLocked());
-            DbWorker::instance()->post(slowWindow(7), this, [&seen] { seen << "7 stored"; }, "window 7", 0, QString(),
-                                       [&seen] { seen << "7 given up"; });
-            DbWorker::instance()->post(slowWindow(8), this, [&seen] { seen << "8 stored"; }, "window 8");
-            QTRY_COMPARE_WITH_TIMEOUT(seen, QStringList{"7 given up"}, kHangGuardMs);
-            QTRY_COMPARE_WITH_TIMEOUT(DbWorker::instance()->backlog(), 0, kHangGuardMs);
-            DbWorker::instance()->post(slowWindow(9), this, [&seen] { seen << "9 stored"; }, "window 9", 0, QString(),
-                                       [&seen] { seen << "9 given up"; });
+            for (int id = 7; id <= 9; ++id)
+                DbWorker::instance()->post(slowWindow(id), this, [&seen, id] { seen << QString::number(id); },
+                                           QStringLiteral("window %1").arg(id));
+            QTRY_COMPARE_WITH_TIMEOUT(DbWorker::instance()->state(), DbWorker::State::HeldElsewhere, kHangGuardMs);
+            // Hundreds of tries while it is held.
+            QTest::qWait(2000);
+            QVERIFY(seen.isEmpty());
+            QCOMPARE(DbWorker::instance()->backlog(), 3);
         }
+        QTRY_COMPARE_WITH_TIMEOUT(seen, (QStringList{"7", "8", "9"}), kHangGuardMs);
+        QCOMPARE(DbWorker::instance()->state(), DbWorker::State::Storing);
+        QCOMPARE(rows("SELECT id FROM dp_wall_window WHERE wall_id = 1 ORDER BY id"), (QStringList{"7", "8", "9"}));
+        QTRY_COMPARE_WITH_TIMEOUT(states.size(), 2, kHangGuardMs);
+        QCOMPARE(states.at(0).at(0).value<DbWorker::State>(), DbWorker::State::HeldElsewhere);
+        QCOMPARE(states.at(1).at(0).value<DbWorker::State>(), DbWorker::State::Storing);
+        QCOMPARE(log.count("database held by another program"), 1);
+        QVERIFY(!log.contains("not stored"));
+        // Back to storing: a waiter waits for the next write again instead of being let go.
+        DbWorker::instance()->post(slowWindow(10));
+        DbWorker::instance()->waitForQueued();
+        QCOMPARE(rows("SELECT count(*) FROM dp_wall_window WHERE id = 10"), QStringList{"1"});
         DbWorker::instance()->setTiming(saved);
-        QTRY_COMPARE_WITH_TIMEOUT(seen, (QStringList{"7 given up", "9 stored"}), kHangGuardMs);
-        QCOMPARE(rows("SELECT id FROM dp_wall_window WHERE wall_id = 1"), QStringList{"9"});
+    }
+
+    // A close while the file stays held ends within its bound, names in the log every
+    // write it could not store, and stores nothing of them; a later post starts the worker
+    // again.
+    void closeWhileHeldEndsAndNamesWhatIsLeft()
+    {
+        const DbWorkerTiming saved = DbWorker::instance()->timing();
+        DbWorkerTiming timing = saved;
+        timing.finishMs = 1500;
+        DbWorker::instance()->setTiming(timing);
+        LogCapture log;
+        bool reported = false;
+        QElapsedTimer closing;
+        {
+            // Held for longer than a close may take, then let go by itself.
+            LockHolder holder(m_db->mainPath());
+            QVERIFY(holder.waitLocked());
+            std::thread release([&holder] {
+                std::this_thread::sleep_for(std::chrono::seconds(20));
+                holder.release();
+            });
+            for (int id = 1; id <= 3; ++id)
+                DbWorker::instance()->post(slowWindow(id), this, [&reported] { reported = true; },
+                                           QStringLiteral("window %1 of wall 1").arg(id));
+            closing.start();
+            DbWorker::instance()->finish();
+            const qint64 took = closing.elapsed();
+            holder.release();
+            release.join();
+            QVERIFY2(took < 10000, qPrintable(QString::number(took)));
+        }
+        for (int id = 1; id <= 3; ++id)
+            QVERIFY(log.contains(QStringLiteral("database write not stored at exit: window %1 of wall 1").arg(id)));
+        DbWorker::instance()->runReports();
+        QVERIFY(!reported);
+        QCOMPARE(DbWorker::instance()->backlog(), 0);
+        QCOMPARE(rows("SELECT count(*) FROM dp_wall_window"), QStringList{"0"});
+        DbWorker::instance()->setTiming(saved);
+        DbWorker::instance()->post(slowWindow(4));
+        settleDatabaseWrites();
+        QCOMPARE(rows("SELECT id FROM dp_wall_window"), QStringList{"4"});
     }
 };
 

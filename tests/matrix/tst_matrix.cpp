@@ -601,7 +601,8 @@ void TestMatrix::splitGridOfTheCurrentOutput()
     QVERIFY(stored.empty());
 
     setting.walltype = 0;
-    const int heardBefore = m_nodes[0]->commands().size();
+    // What showing the page sent has arrived, so only the split's own sends remain.
+    drain(41);
     m.onSetMatrixNodeDiv(0, kMatrixId, setting, rects, marks);
     MatrixScreen *cell = m.cells.first();
     QCOMPARE(cell->customCells, QVector<QRect>({QRect(0, 0, 960, 1080), QRect(960, 0, 959, 1080)}));
@@ -609,8 +610,8 @@ void TestMatrix::splitGridOfTheCurrentOutput()
     QCOMPARE(int(stored.size()), 2);
     QCOMPARE(stored[1].left, 1921); // unscaled
     QCOMPARE(stored[1].width, 1919);
-    QTest::qWait(100);
-    QCOMPARE(m_nodes[0]->commands().size(), heardBefore); // nothing sent
+    QTest::qWait(100); // a send the split queued goes out meanwhile
+    QCOMPARE(drain(41), QList<QJsonObject>()); // nothing sent
 
     // Turned away and back: the rebuilt cell shows the new grid.
     m.onSetMatrixDiv(0, kMatrixId, 1, 1);

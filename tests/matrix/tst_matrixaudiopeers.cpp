@@ -1219,6 +1219,14 @@ void TestMatrixAudioPeers::loadEndsAtZeroAfterOpenClose()
     QCOMPARE(m_prompt.shown, QStringList());
 }
 
+// The canvas made equal to its stored rows, as after a scene call.
+static void reloadFromFile(MatrixScreen &canvas)
+{
+    CanvasScreen::LiveRows rows;
+    canvas.liveRowsReader()(rows);
+    canvas.reloadFrom(rows);
+}
+
 // A live row with stream flag 2 (another PC's sub stream) read back after a scene: the
 // window plays and counts its sub stream, as loading and the peer handler take it.
 void TestMatrixAudioPeers::reloadNormalisesTheStreamFlag()
@@ -1226,14 +1234,14 @@ void TestMatrixAudioPeers::reloadNormalisesTheStreamFlag()
     MatrixScreen canvas;
     showCanvas(canvas);
     storeRow(0, QRect(0, 0, 960, 540), "enc-1", 2);
-    canvas.reloadWindows();
+    reloadFromFile(canvas);
     QCOMPARE(canvas.windows.size(), 1);
     QCOMPARE(canvas.windows[0].first->sourceInfo.stream_type, 1);
     QCOMPARE(canvas.currentLoad, kSub);
     // The same row again with another flag of the sub stream changes nothing.
     QCOMPARE(m_db->mainExec("UPDATE dp_matrix_window SET stream_type = 5"), 0);
     m_registry.clear();
-    canvas.reloadWindows();
+    reloadFromFile(canvas);
     QCOMPARE(m_registry, QStringList());
     QCOMPARE(canvas.currentLoad, kSub);
 }

@@ -24,7 +24,6 @@
 #include "wall/cursorposition.h"
 #include "wall/mywallstackedwidget.h"
 #include "wall/pacedcommands.h"
-#include "wall/peerscenecalls.h"
 #include "wall/pollqueries.h"
 #include "wall/sceneguard.h"
 #include "wall/wallcommands.h"
@@ -67,6 +66,14 @@
 #include <memory>
 
 namespace {
+
+// The output laid out again from its stored rows and audio, as a show after a hide does.
+void restoreFromFile(MatrixScreen *cell)
+{
+    CanvasScreen::LiveRows rows;
+    cell->liveRowsReader()(rows);
+    cell->restoreWindows(rows.windows, rows.audio);
+}
 
 constexpr int kBlock = FakeNodeBlock::MatrixScenes;
 constexpr int kMatrixId = 7;
@@ -198,7 +205,7 @@ private slots:
     void sceneCallEndToEnd();
     void peerSceneCallsAreCoalesced();
     void peerCallRebuildWaitsForItsRowsOffTheGuiThread();
-    void sceneCallGivenUpEndsTheCall();
+    void sceneCallWaitsForAHeldFile();
     void slicedRebuildReadsNoRowWhileNoOneWrote();
     void slicedRebuildInterrupted_data();
     void slicedRebuildInterrupted();
@@ -206,6 +213,8 @@ private slots:
     void editOnAWaitingOutput();
     void editWhileAPeerCallWaits_data();
     void editWhileAPeerCallWaits();
+    void oneOrderForEveryEdit_data();
+    void oneOrderForEveryEdit();
     void layoutIsNotEnteredTwice();
     void sceneBeyondTheWindowLimit_data();
     void sceneBeyondTheWindowLimit();
@@ -352,6 +361,8 @@ void TestMatrixScenes::hideOnAPageThatGoes()
         Matrix before;
         showPage(before);
         emit before.signalHideAllScreen(&before);
+        settleDatabaseWrites();
+        QTRY_VERIFY_WITH_TIMEOUT(!before.busy, kHangGuardMs);
         QVERIFY(before.hidden);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -416,6 +427,8 @@ void TestMatrixScenes::paceOfSceneCallsAndHideShow()
             emit PollEvents::instance()->wallPlanStep(0, kMatrixId, 3);
         else
             emit m.signalHideAllScreen(&m);
+            settleDatabaseWrites();
+            QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
         settleDatabaseWrites();
     };
     request(first);
@@ -625,6 +638,7 @@ void TestMatrixScenes::saveDeleteAndPushScenes()
     showPage(m);
 
     emit m.signalSaveScene(0, kMatrixId, 1);
+    settleDatabaseWrites();
     QMap<int, QStringList> sent = drain();
     QCOMPARE(sent.size(), 12);
     QCOMPARE(sent.value(52), QStringList{"{\"cmd\":\"savescene\",\"id\":1,\"name\":\"one\"}"});
@@ -636,6 +650,7 @@ void TestMatrixScenes::saveDeleteAndPushScenes()
     QCOMPARE(mirror(), QStringList{"|{\"cmd\":\"deletescene\",\"id\":2}"});
 
     emit m.signalApplyScene(0, kMatrixId, 0);
+    settleDatabaseWrites();
     sent = drain();
     QCOMPARE(sent.size(), 12);
     QCOMPARE(cmds(sent.value(41)), (QStringList{"clearscenes", "syncscene", "syncscene"}));
@@ -714,6 +729,8 @@ void TestMatrixScenes::hideShowHide()
     QCOMPARE(liveCount(kHiddenHost), 2);
 
     emit m.signalHideAllScreen(&m);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
     QVERIFY(m.hidden);
     QMap<int, QStringList> sent = drain();
     QCOMPARE(sent.size(), 12);
@@ -726,6 +743,8 @@ void TestMatrixScenes::hideShowHide()
 
     m_now += 800;
     emit m.signalHideAllScreen(&m);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
     QVERIFY(!m.hidden);
     sent = drain();
     QCOMPARE(sent.size(), 12);
@@ -756,6 +775,8 @@ void TestMatrixScenes::hideShowHide()
 
     m_now += 800;
     emit m.signalHideAllScreen(&m);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
     QVERIFY(m.hidden);
     QVERIFY(cellFor(m, 41)->windows.isEmpty());
     QCOMPARE(liveCount(kHiddenHost), 0);
@@ -769,11 +790,15 @@ void TestMatrixScenes::hideOnEmptyMatrixThenShow()
     showPage(m);
     QVERIFY(!m.hidden);
     emit m.signalHideAllScreen(&m);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
     QVERIFY(m.hidden);
     QCOMPARE(SQLiteDB::MatrixHideWindowTable().countWindows(kMatrixId), 0);
     drain();
     m_now += 800;
     emit m.signalHideAllScreen(&m);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
     QVERIFY(!m.hidden);
     for (MatrixScreen *cell : qAsConst(m.cells))
         QVERIFY(cell->windows.isEmpty());
@@ -807,6 +832,8 @@ void TestMatrixScenes::hiddenBeforeRestartShowsAgain()
     QVERIFY(after.hidden);
     m_now += 800;
     emit after.signalHideAllScreen(&after);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!after.busy, kHangGuardMs);
     QVERIFY(!after.hidden);
     QCOMPARE(idsOf(cellFor(after, 41)), QVector<int>{0});
     QCOMPARE(liveCount(kHiddenHost), 1);
@@ -838,6 +865,8 @@ void TestMatrixScenes::deletedHiddenMatrixComesBackShown()
     QVERIFY(!after.hidden);
     m_now += 800;
     emit after.signalHideAllScreen(&after);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!after.busy, kHangGuardMs);
     QVERIFY(after.hidden);
     QCOMPARE(m_db->mainRows("SELECT value FROM dp_sys_config WHERE name = 'hidden_state'"), QStringList{"1"});
 }
@@ -866,9 +895,13 @@ void TestMatrixScenes::clearedAfterShowStaysClearedAfterRestart()
         Matrix before;
         showPage(before);
         emit before.signalHideAllScreen(&before);
+        settleDatabaseWrites();
+        QTRY_VERIFY_WITH_TIMEOUT(!before.busy, kHangGuardMs);
         QVERIFY(before.hidden);
         m_now += 800;
         emit before.signalHideAllScreen(&before);
+        settleDatabaseWrites();
+        QTRY_VERIFY_WITH_TIMEOUT(!before.busy, kHangGuardMs);
         QVERIFY(!before.hidden);
         QCOMPARE(liveCount(41) + liveCount(42) + liveCount(kHiddenHost), int(rows.size()));
         if (byHand) {
@@ -888,6 +921,8 @@ void TestMatrixScenes::clearedAfterShowStaysClearedAfterRestart()
     showPage(after);
     m_now += 800;
     emit after.signalHideAllScreen(&after);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!after.busy, kHangGuardMs);
     QCOMPARE(liveCount(41) + liveCount(42) + liveCount(kHiddenHost), 0);
     for (MatrixScreen *cell : qAsConst(after.cells))
         QVERIFY(cell->windows.isEmpty());
@@ -916,6 +951,8 @@ void TestMatrixScenes::hideIgnoredWhilePlanRuns()
     m.onStartPollScenes(0, kMatrixId);
     QCOMPARE(m.polling, 1);
     emit m.signalHideAllScreen(&m);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
     QVERIFY(!m.hidden);
     QVERIFY(g_toasts.isEmpty());
     QVERIFY(drain().isEmpty());
@@ -924,6 +961,8 @@ void TestMatrixScenes::hideIgnoredWhilePlanRuns()
     m.onEndPollScenes(0, kMatrixId);
     QWidget other;
     emit m.signalHideAllScreen(&other);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
     QVERIFY(!m.hidden);
 }
 
@@ -939,6 +978,7 @@ void TestMatrixScenes::clearAndOpenAll()
         CurrentSourceGuard none;
         none.set(sourceRecord("", "", 0, ""));
         emit m.signalOpenAllScreen(&m);
+        settleDatabaseWrites();
         QVERIFY(drain().isEmpty());
         QCOMPARE(liveCount(41), 1);
     }
@@ -947,6 +987,7 @@ void TestMatrixScenes::clearAndOpenAll()
         CurrentSourceGuard current;
         current.set(known("enc-3"));
         emit m.signalOpenAllScreen(&m);
+        settleDatabaseWrites();
     }
     QMap<int, QStringList> sent = drain();
     QCOMPARE(sent.size(), 12);
@@ -1074,20 +1115,18 @@ bool TestMatrixScenes::showTwoLargeScenesLinked(Matrix &m, FakeManagementNode &m
 
 void TestMatrixScenes::addLargeScene(Matrix &m, int sceneId)
 {
-    QCOMPARE(addMatrixScene(kMatrixId, sceneId, "large"), 0);
+    std::vector<SceneWindowInfo> rows;
     for (int host = kFirst; host < kFirst + kLargeOutputs; ++host) {
         MatrixScreen *cell = cellFor(m, host);
         QVERIFY(cell);
         // The output's own limit is lifted here: every row is to make a widget.
         cell->maxWindows = kLargeWindows;
         const QByteArray ip = addr(host).toLatin1();
-        for (int w = 0; w < kLargeWindows; ++w) {
-            const SceneWindowInfo row = sceneWindow(sceneId * 1000 + w, kMatrixId, sceneId,
-                                                    QRect((w % 10) * 192, (w / 10) * 108, 192, 108), "enc-1",
-                                                    ip.constData(), w);
-            QCOMPARE(SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&row), 0);
-        }
+        for (int w = 0; w < kLargeWindows; ++w)
+            rows.push_back(sceneWindow(sceneId * 1000 + w, kMatrixId, sceneId,
+                                       QRect((w % 10) * 192, (w / 10) * 108, 192, 108), "enc-1", ip.constData(), w));
     }
+    QCOMPARE(addMatrixScene(kMatrixId, sceneId, "large", rows), 0);
 }
 
 // Another PC calls two large scenes in turn, ten calls in one read of the link. The
@@ -1167,18 +1206,17 @@ void TestMatrixScenes::peerSceneCallsAreCoalesced()
     QCOMPARE(shownScenes(), QSet<int>{2});
     QVERIFY(!m.busy);
     // No call is left waiting for a third.
-    const auto *calls = m.findChild<PeerSceneCalls *>();
-    QVERIFY(calls && !calls->waiting());
+    QVERIFY(large.first()->order()->idle());
     // A peer's call sends nothing.
     QVERIFY(drain().isEmpty());
     qInfo("first rebuild %lld ms, %d and %d window counts seen, longest GUI wait %lld ms, %d probe calls", firstMs,
           int(counts.seen().size()), int(secondCounts.seen().size()), probe.maxLatencyMs(), probe.answered());
 }
 
-// Another PC's call is rebuilt from rows the database worker reads: while another process
-// holds the file, every output keeps the scene it shows and the GUI thread goes on (a
-// read of its own would wait on the file, then find nothing and empty the outputs); once
-// the file is free, the called scene is shown on every output.
+// Another PC's call is rebuilt from rows the database worker reads right after the call's
+// write: while another process holds the file, every output keeps the scene it shows and
+// the GUI thread goes on (a read of its own would wait on the file, then find nothing and
+// empty the outputs); once the file is free, the called scene is shown on every output.
 void TestMatrixScenes::peerCallRebuildWaitsForItsRowsOffTheGuiThread()
 {
     FakeManagementNode management(addr(9));
@@ -1204,16 +1242,18 @@ void TestMatrixScenes::peerCallRebuildWaitsForItsRowsOffTheGuiThread()
     QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
     const auto whole = qMakePair(QSet<int>{1}, kLargeOutputs * kLargeWindows);
     QCOMPARE(shown(), whole);
-    management.sendRaw(calls.mid(first.size()));
-    const auto *waiting = m.findChild<PeerSceneCalls *>();
-    QVERIFY(waiting);
-    QTRY_VERIFY_WITH_TIMEOUT(waiting->waiting(), kHangGuardMs);
-
-    QVERIFY(letAWaitingCallGoWhileTheFileIsHeld(m_db->mainPath(), *waiting, m_now, [&] {
-        QVERIFY(m.busy);
-        QCOMPARE(shown(), whole);
-        QCOMPARE(rebuilds.count(), 1);
-    }));
+    m_now += SceneGuard::kCallPaceMs;
+    QVERIFY(callWhileTheFileIsHeld(
+        m_db->mainPath(),
+        [&] {
+            management.sendRaw(calls.mid(first.size()));
+            QTRY_VERIFY_WITH_TIMEOUT(large.first()->order()->waitsForPeerCall(), kHangGuardMs);
+        },
+        [&] {
+            QVERIFY(large.first()->order()->waitsForPeerCall());
+            QCOMPARE(shown(), whole);
+            QCOMPARE(rebuilds.count(), 1);
+        }));
     if (QTest::currentTestFailed())
         return;
     QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 2, kHangGuardMs);
@@ -1223,10 +1263,11 @@ void TestMatrixScenes::peerCallRebuildWaitsForItsRowsOffTheGuiThread()
     QVERIFY(drain().isEmpty());
 }
 
-// Another process keeps the file locked past the database worker's limit: the scene
-// call's write and its rows are given up, the outputs keep their windows and the call
-// ends, so the next call is taken once the file is free.
-void TestMatrixScenes::sceneCallGivenUpEndsTheCall()
+// This PC's call while another process keeps the file locked: the outputs hear the call at
+// once; the page waits for the scene's rows (busy, its windows as they were), and an
+// operator's drop meanwhile is refused with the reason and sends nothing. Once the file
+// is free the scene is shown on every output and the next call is taken.
+void TestMatrixScenes::sceneCallWaitsForAHeldFile()
 {
     Matrix m;
     buildMatrix();
@@ -1235,14 +1276,33 @@ void TestMatrixScenes::sceneCallGivenUpEndsTheCall()
     addLargeScene(m, 2);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(callGivenUpWhileTheFileIsHeld(
-        m_db->mainPath(), [&m] { emit m.signalCallScene(0, kMatrixId, 1); }, [&m] { return m.busy; }));
-    QVERIFY(cellFor(m, kFirst)->windows.isEmpty());
+    MatrixScreen *cell = cellFor(m, kFirst);
+    QVERIFY(cell);
+    CurrentSourceGuard current;
+    current.set(known("enc-2"));
+    drain();
+    QVERIFY(callWhileTheFileIsHeld(
+        m_db->mainPath(), [&m] { emit m.signalCallScene(0, kMatrixId, 1); },
+        [&] {
+            QVERIFY(m.busy);
+            QVERIFY(cell->windows.isEmpty());
+            cell->dropSource(QRect(), nullptr, 0, cell->mapToGlobal(QPoint(2, 2)));
+            QVERIFY(cell->windows.isEmpty());
+            QTRY_COMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|正在调用场景，请稍后再操作")});
+        }));
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
+    QCOMPARE(int(cell->windows.size()), kLargeWindows);
+    QStringList heard;
+    for (const QStringList &node : drain())
+        for (const QString &text : node)
+            heard << QJsonDocument::fromJson(text.toUtf8()).object().value("cmd").toString();
+    heard.removeDuplicates();
+    QCOMPARE(heard, QStringList{QStringLiteral("callscene")});
     m_now += 500;
     emit m.signalCallScene(0, kMatrixId, 2);
     QVERIFY(m.busy);
     QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
-    QCOMPARE(int(cellFor(m, kFirst)->windows.size()), kLargeWindows);
+    QCOMPARE(int(cell->windows.size()), kLargeWindows);
 }
 
 // The slices of a large scene take the rows the database thread read while no one wrote
@@ -1272,9 +1332,10 @@ void TestMatrixScenes::slicedRebuildReadsNoRowWhileNoOneWrote()
 // happens between two slices: clearing that output drops its slices and the others are
 // still rebuilt, and the other operator PCs hear the call before the clear; clearing
 // every output ends the call; turning the page deletes the canvases under the rebuild
-// and ends it; a window a peer opens is not made again; a peer's close or move of a
-// window not made yet is what the output shows at the end; a drop on the place of a
-// window not made yet brings the call to its end first and lands on that window.
+// and ends it; a peer's change waits for the rebuild and comes after it (a window it opens
+// is made once, one it closes is gone at the end, a move it makes is not shown on a matrix
+// output, as outside a rebuild); a drop on the place of a window not made yet brings the
+// call to its end first and lands on that window.
 void TestMatrixScenes::slicedRebuildInterrupted_data()
 {
     QTest::addColumn<QString>("what");
@@ -1375,9 +1436,11 @@ void TestMatrixScenes::slicedRebuildInterrupted()
             QCOMPARE(liveCount(kFirst), kLargeWindows - 1);
         } else {
             QCOMPARE(first->windows.size(), kLargeWindows);
+            // A matrix output does not show another PC's move: the window stands where the
+            // scene put it, as outside a rebuild.
             const int index = idsOf(first).indexOf(1099);
             QVERIFY(index >= 0);
-            QCOMPARE(first->windows[index].first->outputRect, QRect(0, 540, 960, 540));
+            QCOMPARE(first->windows[index].first->outputRect, QRect(1728, 972, 192, 108));
         }
         for (int i = 1; i < kLargeOutputs; ++i)
             QCOMPARE(large[i]->windows.size(), kLargeWindows);
@@ -1424,7 +1487,8 @@ void TestMatrixScenes::slicedRebuildInterrupted()
                                {"type", 1}, {"level", 99}, {"wallid", kMatrixId}, {"walltype", 0}};
         QJsonObject obj = open;
         emit SyncTcpJsonDataProcManager::instance()->signalOpenWindowProcess(obj, 0, kMatrixId, addr(kFirst));
-        QVERIFY(idsOf(first).contains(1099));
+        // It waits for the scene being made, in the order it came.
+        QVERIFY(!idsOf(first).contains(1099));
         QTRY_VERIFY_WITH_TIMEOUT(!m.busy, 60000);
         QCOMPARE(first->windows.size(), kLargeWindows);
         const QVector<int> ids = idsOf(first);
@@ -1462,25 +1526,22 @@ void TestMatrixScenes::editOnAWaitingOutput()
     MatrixScreen *waiting = cellFor(m, kWaiting);
     QVERIFY(first && waiting);
     // Scene 5: 40 windows on output 41; on output 42 two windows, each a quarter of a cell.
-    QCOMPARE(addMatrixScene(kMatrixId, 5, "five"), 0);
+    std::vector<SceneWindowInfo> saved;
     const QByteArray firstIp = addr(kFirst).toLatin1();
-    for (int w = 0; w < kSliced; ++w) {
-        const SceneWindowInfo row = sceneWindow(100 + w, kMatrixId, 5, QRect((w % 10) * 192, (w / 10) * 108, 192, 108),
-                                                "enc-1", firstIp.constData(), w);
-        QCOMPARE(SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&row), 0);
-    }
+    for (int w = 0; w < kSliced; ++w)
+        saved.push_back(sceneWindow(100 + w, kMatrixId, 5, QRect((w % 10) * 192, (w / 10) * 108, 192, 108), "enc-1",
+                                   firstIp.constData(), w));
     const QByteArray waitingIp = addr(kWaiting).toLatin1();
     const QRect sceneZero(0, 0, 480, 270);
     const QRect sceneOne(960, 0, 480, 270);
-    const SceneWindowInfo zero = sceneWindow(0, kMatrixId, 5, sceneZero, "enc-1", waitingIp.constData(), 0);
-    const SceneWindowInfo one = sceneWindow(1, kMatrixId, 5, sceneOne, "enc-1", waitingIp.constData(), 1);
-    QCOMPARE(SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&zero), 0);
-    QCOMPARE(SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&one), 0);
+    saved.push_back(sceneWindow(0, kMatrixId, 5, sceneZero, "enc-1", waitingIp.constData(), 0));
+    saved.push_back(sceneWindow(1, kMatrixId, 5, sceneOne, "enc-1", waitingIp.constData(), 1));
+    QCOMPARE(addMatrixScene(kMatrixId, 5, "five", saved), 0);
     // Before the call output 42 shows window 1 in the bottom left quarter.
     const QRect oldOne(0, 540, 960, 540);
     const WindowInfo old = liveRow(kWaiting, 1, oldOne, "enc-3");
     QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&old), 0);
-    waiting->restoreWindows();
+    restoreFromFile(waiting);
     waiting->setGridInfo(1, 0, 2, 2, 1920, 1080, {});
     QCOMPARE(idsOf(waiting), QVector<int>{1});
     const QPointer<MatrixUnitWindow> oldWindow = waiting->windows[0].first;
@@ -1569,12 +1630,14 @@ void TestMatrixScenes::editOnAWaitingOutput()
     QVERIFY(endedWithTheEdit);
 }
 
-// Another PC calls a scene while this page's own call is not 500 ms old: the link stores
-// the scene's rows and, once stored, the page's rebuild waits for its pace. Every operator
-// edit road on an output brings that call in first, also one the database worker still
-// holds, and is checked against the scene; each row runs the same edit while the call
-// waits for its pace, while it is with the worker and, as its control, after it was
-// applied.
+// Another PC calls a scene while this page's own call is not 500 ms old: the link queues
+// the call's write, the rows are read right after it, and the page's rebuild waits for its
+// pace. Every operator edit road on an output brings a call whose rows are in to the scene
+// first and is checked against it; while the rows are still on their way (another process
+// holds the file) an edit on the output is refused with the reason and a page command
+// waits for the scene. Each row runs the same edit while the call waits for its pace, while
+// its rows are on their way, as its control after it was applied, and while this page's
+// own call is on its way.
 // Either way output 42 ends as after: its windows, their stored rows and what its decoder
 // holds (the scene the peer called, then the commands this PC sent) agree, and no two
 // windows overlap. (A matrix window is not moved: the replacement of its source is the
@@ -1609,7 +1672,7 @@ void TestMatrixScenes::editWhileAPeerCallWaits()
         const WindowInfo row = liveRow(kOutputHost, w.id, w.rect, w.source.toLatin1().constData(), level++);
         QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&row), 0);
     }
-    cell->restoreWindows();
+    restoreFromFile(cell);
     QCOMPARE(addMatrixScene(kMatrixId, kScene, "peer"), 0);
     const QByteArray ip = addr(kOutputHost).toLatin1();
     const QVector<PlacedWindow> sceneWindows = placedWindows(scene, kOutput);
@@ -1651,10 +1714,15 @@ void TestMatrixScenes::editWhileAPeerCallWaits()
     // still with the worker, nothing turns the event loop until the edit: its report
     // cannot run before. Where the call is this PC's own, the last one is long enough ago.
     const bool own = stage == PeerCallStage::OwnQueued;
+    const bool onItsWay = stage == PeerCallStage::Queued || own;
     m.lastAccepted = own ? m_now - SceneGuard::kCallPaceMs : m_now;
-    if (stage == PeerCallStage::Queued || own) {
+    // The call's rows are kept on their way by another process holding the file.
+    std::unique_ptr<LockHolder> holder;
+    if (onItsWay) {
         drain();
         mirror();
+        holder = std::make_unique<LockHolder>(m_db->mainPath());
+        QVERIFY(holder->waitLocked());
     }
     if (own) {
         emit m.signalCallScene(0, kMatrixId, kScene);
@@ -1662,19 +1730,13 @@ void TestMatrixScenes::editWhileAPeerCallWaits()
     } else {
         commandFromPeer(addr(kFirst),
                         QJsonObject{{"cmd", "callscene"}, {"id", kScene}, {"wallid", kMatrixId}, {"walltype", 0}});
-        if (stage != PeerCallStage::Queued)
+        if (!onItsWay)
             settleDatabaseWrites();
     }
-    const auto *calls = m.findChild<PeerSceneCalls *>();
-    if (stage == PeerCallStage::Queued || own)
-        QVERIFY(!calls);
-    else
-        QVERIFY(calls && calls->waiting());
+    QVERIFY(!cell->order()->idle());
+    QCOMPARE(cell->order()->waitsForPeerCall(), !own);
     QCOMPARE(shown(), before);
-    const auto callDone = [&m, own] {
-        const auto *calls = m.findChild<PeerSceneCalls *>();
-        return !m.busy && (own ? !calls : calls && !calls->waiting());
-    };
+    const auto callDone = [&m, cell] { return !m.busy && cell->order()->idle(); };
     if (stage == PeerCallStage::Applied) {
         m_now += SceneGuard::kCallPaceMs;
         QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
@@ -1720,6 +1782,7 @@ void TestMatrixScenes::editWhileAPeerCallWaits()
     }
     // The edit brought the call in: nothing of it is left to come.
     const bool broughtIn = callDone();
+    holder.reset();
     m_now += SceneGuard::kCallPaceMs;
     QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
     // Waiting for what the nodes received turns the event loop: a refusal shows meanwhile.
@@ -1781,7 +1844,7 @@ void TestMatrixScenes::editWhileAPeerCallWaits()
         QCOMPARE(SQLiteDB::MatrixAudioStateTable().getOne(kMatrixId, ipOf(kOutputHost), row), 0);
         QCOMPARE(QStringLiteral("%1 %2").arg(row.status).arg(row.win_id), audio.section(QLatin1Char(' '), 0, 1));
     }
-    QVERIFY(broughtIn);
+    QCOMPARE(broughtIn, !onItsWay);
 }
 
 // A hook reached while an output makes its windows from its rows (a receiver of the
@@ -1801,10 +1864,10 @@ void TestMatrixScenes::layoutIsNotEnteredTwice()
         QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&row), 0);
     connect(cell, &MatrixScreen::signalMatrixAudioChange, cell, [cell, &hooks] {
         if (hooks++ == 0)
-            cell->restoreWindows();
+            restoreFromFile(cell);
     });
     LogCapture log;
-    cell->restoreWindows();
+    restoreFromFile(cell);
     QCOMPARE(idsOf(cell), (QVector<int>{0, 1}));
     QCOMPARE(log.count(QStringLiteral("refused: the canvas is already making its windows from its rows")), 1);
 }
@@ -1830,13 +1893,12 @@ void TestMatrixScenes::sceneBeyondTheWindowLimit()
     const int limit = cell->maxWindows;
     QVERIFY(limit > 0);
     const int rows = limit + beyond;
-    QCOMPARE(addMatrixScene(kMatrixId, 1, "large"), 0);
     const QByteArray ip = addr(kFirst).toLatin1();
-    for (int w = 0; w < rows; ++w) {
-        const SceneWindowInfo row = sceneWindow(w, kMatrixId, 1, QRect((w % 10) * 192, (w / 10 % 10) * 108, 192, 108),
-                                                "enc-1", ip.constData(), w);
-        QCOMPARE(SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&row), 0);
-    }
+    std::vector<SceneWindowInfo> saved;
+    for (int w = 0; w < rows; ++w)
+        saved.push_back(sceneWindow(w, kMatrixId, 1, QRect((w % 10) * 192, (w / 10 % 10) * 108, 192, 108), "enc-1",
+                                    ip.constData(), w));
+    QCOMPARE(addMatrixScene(kMatrixId, 1, "large", saved), 0);
     LogCapture log;
     emit m.signalCallScene(0, kMatrixId, 1);
     settleDatabaseWrites();
@@ -1896,4 +1958,212 @@ void TestMatrixScenes::openAllBeforeFirstShow()
     QCOMPARE(cell->audioState.win_id, 0);
     QCOMPARE(SQLiteDB::MatrixAudioStateTable().getOne(kMatrixId, ipOf(41), audio), 0);
     QCOMPARE(audio.status, 1);
+}
+
+// A clear (of the current output or of every one), a hide or an edit made while a scene
+// call or another PC's change is still on its way (another process holds the file, or the
+// call waits for its pace) comes after it, as the outputs take it: once everything is
+// stored, output 42's windows, its stored rows, what its decoder holds (the scene it
+// called, the other PC's commands as it sent them, then this PC's) and a page built anew
+// from the file, as after a restart, agree.
+void TestMatrixScenes::oneOrderForEveryEdit_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("after");
+    const QString scene = sceneOfThree();
+    QTest::newRow("clear the output while this PC's call is on its way") << "clear own call" << QString();
+    QTest::newRow("clear the output while this PC's call is behind 1,000 changes of another PC")
+        << "clear own call behind peers" << QString();
+    QTest::newRow("clear the output while another PC's call waits only for its pace")
+        << "clear paced peer call" << QString();
+    QTest::newRow("clear the output while another PC's openwindow is on its way") << "clear peer open" << QString();
+    QTest::newRow("clear every output while this PC's call is on its way") << "clear all own call" << QString();
+    QTest::newRow("clear every output while another PC's openwindow is on its way")
+        << "clear all peer open" << QString();
+    QTest::newRow("hide while another PC's openwindow is on its way, then show")
+        << "hide peer open" << QStringLiteral("0 BL enc-3; 5 TR enc-2");
+    QTest::newRow("drop on a window another PC's openwindow on its way changed")
+        << "drop after peer open" << QStringLiteral("0 BL enc-1");
+    QTest::newRow("drop while this PC's call is on its way") << "drop during own call" << scene;
+}
+
+void TestMatrixScenes::oneOrderForEveryEdit()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, after);
+    constexpr int kScene = 5;
+    constexpr int kOutputHost = kFirst + 1;
+    buildMatrix();
+    Matrix m;
+    showPage(m);
+    MatrixScreen *cell = cellFor(m, kOutputHost);
+    QVERIFY(cell);
+    cell->setGridInfo(1, 0, 2, 2, 1920, 1080, {});
+    cell->setCurrent(true);
+    emit cell->signalClicked();
+    QCOMPARE(m.currentCell, cell);
+    const QString before = windowZeroAlone();
+    int level = 0;
+    for (const PlacedWindow &w : placedWindows(before, kOutput)) {
+        const WindowInfo row = liveRow(kOutputHost, w.id, w.rect, w.source.toLatin1().constData(), level++);
+        QCOMPARE(SQLiteDB::MatrixWindowTable().Create_Window(&row), 0);
+    }
+    restoreFromFile(cell);
+    QCOMPARE(addMatrixScene(kMatrixId, kScene, "s"), 0);
+    const QByteArray ip = addr(kOutputHost).toLatin1();
+    const QVector<PlacedWindow> sceneWindows = placedWindows(sceneOfThree(), kOutput);
+    level = 0;
+    for (const PlacedWindow &w : sceneWindows) {
+        const SceneWindowInfo row =
+            sceneWindow(w.id, kMatrixId, kScene, w.rect, w.source.toLatin1().constData(), ip.constData(), level++);
+        QCOMPARE(SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&row), 0);
+    }
+    if (QTest::currentTestFailed())
+        return;
+    drain();
+    mirror();
+
+    // What the output's decoder holds: the output before, then every command as it came.
+    QVector<PlacedWindow> decoder = placedWindows(before, kOutput);
+    const auto heard = [&] {
+        for (const QString &text : drain().value(kOutputHost)) {
+            const QJsonObject command = json(text);
+            if (command.value("cmd").toString() == QLatin1String("callscene"))
+                decoder = sceneWindows;
+            else
+                applyWindowCommand(&decoder, command);
+        }
+    };
+    // Another PC's change: it told the output itself, then its link told this PC.
+    const auto fromPeer = [&](QJsonObject command) {
+        command.insert("wallid", kMatrixId);
+        command.insert("walltype", 0);
+        if (command.value("cmd").toString() == QLatin1String("callscene")) {
+            decoder = sceneWindows;
+        } else {
+            command.insert("outputip", addr(kOutputHost));
+            applyWindowCommand(&decoder, command);
+        }
+        commandFromPeer(addr(9), command);
+    };
+    const auto peerOpen = [](int id, QRect r, const char *source) {
+        return QJsonObject{{"cmd", "openwindow"}, {"id", id}, {"x", r.x()}, {"y", r.y()}, {"width", r.width()},
+                           {"height", r.height()}, {"devid", 30}, {"source_id", source},
+                           {"url", QStringLiteral("rtsp://10.0.0.7/%1/main").arg(source)},
+                           {"suburl", QStringLiteral("rtsp://10.0.0.7/%1/sub").arg(source)}, {"type", 1},
+                           {"level", id}};
+    };
+    const QRect topRight = placeRect(QStringLiteral("TR"), kOutput);
+    const QRect bottomLeft = placeRect(QStringLiteral("BL"), kOutput);
+
+    auto holder = std::make_unique<LockHolder>(m_db->mainPath());
+    QVERIFY(holder->waitLocked());
+    const auto letGo = [&holder] { holder.reset(); };
+    const auto ownCall = [&] {
+        m.lastAccepted = m_now - SceneGuard::kCallPaceMs;
+        emit m.signalCallScene(0, kMatrixId, kScene);
+        QVERIFY(m.busy);
+        heard();
+    };
+    if (what == QLatin1String("clear own call") || what == QLatin1String("clear own call behind peers")
+        || what == QLatin1String("clear all own call")) {
+        if (what.endsWith(QLatin1String("peers"))) {
+            // The output and the rows follow them: a window opened and closed again.
+            for (int i = 0; i < 500; ++i) {
+                fromPeer(peerOpen(9, topRight, "enc-2"));
+                fromPeer(QJsonObject{{"cmd", "closewindow"}, {"id", 9}});
+            }
+        }
+        ownCall();
+        if (what.startsWith(QLatin1String("clear all")))
+            emit m.signalCleanAllScreen(&m);
+        else
+            emit m.signalCleanScreen(&m);
+        heard();
+        letGo();
+    } else if (what == QLatin1String("clear paced peer call")) {
+        letGo();
+        m.lastAccepted = m_now;
+        fromPeer(QJsonObject{{"cmd", "callscene"}, {"id", kScene}});
+        settleDatabaseWrites();
+        QVERIFY(cell->order()->waitsForPeerCall());
+        // Its pace is over; the event loop has not turned since.
+        m_now += SceneGuard::kCallPaceMs;
+        emit m.signalCleanScreen(&m);
+        heard();
+    } else if (what == QLatin1String("clear peer open") || what == QLatin1String("clear all peer open")) {
+        fromPeer(peerOpen(5, topRight, "enc-2"));
+        if (what.startsWith(QLatin1String("clear all")))
+            emit m.signalCleanAllScreen(&m);
+        else
+            emit m.signalCleanScreen(&m);
+        heard();
+        letGo();
+    } else if (what == QLatin1String("hide peer open")) {
+        fromPeer(peerOpen(5, topRight, "enc-2"));
+        emit m.signalHideAllScreen(&m);
+        heard();
+        letGo();
+        settleDatabaseWrites();
+        QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
+        QVERIFY(cell->windows.isEmpty());
+        m_now += 800;
+        emit m.signalHideAllScreen(&m);
+        settleDatabaseWrites();
+        QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
+        heard();
+    } else if (what == QLatin1String("drop after peer open")) {
+        fromPeer(peerOpen(0, bottomLeft, "enc-2"));
+        CurrentSourceGuard current;
+        current.set(known("enc-1"));
+        cell->dropSource(QRect(), nullptr, 0, cell->mapToGlobal(cell->toCanvasRect(bottomLeft).center()));
+        heard();
+        letGo();
+    } else if (what == QLatin1String("drop during own call")) {
+        ownCall();
+        CurrentSourceGuard current;
+        current.set(known("enc-2"));
+        cell->dropSource(QRect(), nullptr, 0, cell->mapToGlobal(cell->toCanvasRect(topRight).center()));
+        QTRY_COMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|正在调用场景，请稍后再操作")});
+        heard();
+        letGo();
+    }
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy && cell->order()->idle(), kHangGuardMs);
+    settleDatabaseWrites();
+    heard();
+
+    const auto sorted = [](QStringList list) {
+        list.sort();
+        return list.join(QLatin1String("; "));
+    };
+    const auto windowsOf = [](const MatrixScreen *output) {
+        QStringList out;
+        for (const QPair<MatrixUnitWindow *, int> &entry : output->windows)
+            out << placedText(entry.first->windowId, entry.first->outputRect, fieldText(entry.first->sourceInfo.id),
+                              kOutput);
+        return out;
+    };
+    std::vector<WindowInfo> rows;
+    SQLiteDB::MatrixWindowTable().Get_Windows(kMatrixId, ipOf(kOutputHost), rows);
+    QStringList stored;
+    for (const WindowInfo &row : rows)
+        stored << placedText(row.id, QRect(row.left, row.top, row.width, row.height), fieldText(row.source_id),
+                             kOutput);
+    QStringList held;
+    for (const PlacedWindow &w : decoder)
+        held << placedText(w.id, w.rect, w.source, kOutput);
+    const QString expected = after.isEmpty() ? QString() : sorted(after.split(QLatin1String("; ")));
+    QCOMPARE(sorted(windowsOf(cell)), expected);
+    QCOMPARE(sorted(stored), expected);
+    QCOMPARE(sorted(held), expected);
+    if (what.startsWith(QLatin1String("clear all"))) {
+        for (int host = kFirst; host <= kLast; ++host)
+            QCOMPARE(liveCount(host), 0);
+    }
+    Matrix restarted;
+    showPage(restarted);
+    MatrixScreen *again = cellFor(restarted, kOutputHost);
+    QVERIFY(again);
+    QCOMPARE(sorted(windowsOf(again)), expected);
 }

@@ -396,13 +396,16 @@ private slots:
         QVERIFY(pair.open("127.0.0.49"));
         MyTcpSocket &socket = pair.socket;
         const int peer = pair.peer;
+        // Far more than the buffers of both ends hold. Made before the resetter starts:
+        // filling it takes seconds on a loaded machine.
+        const QByteArray data(64 * 1024 * 1024, 'w');
         std::atomic<bool> reset{false};
         std::thread resetter([&] {
             // Reset once the write is under way (bytes are waiting at this end).
             QElapsedTimer clock;
             clock.start();
             int waiting = 0;
-            while (waiting < 65536 && clock.elapsed() < 5000) {
+            while (waiting < 65536 && clock.elapsed() < kHangGuardMs) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 ::ioctl(peer, FIONREAD, &waiting);
             }
@@ -416,8 +419,6 @@ private slots:
             pair.closePeer();
         });
         auto joinResetter = qScopeGuard([&] { resetter.join(); });
-        // Far more than the buffers of both ends hold.
-        const QByteArray data(64 * 1024 * 1024, 'w');
         const int result = socket.writeAll(data.constData(), data.size());
         QVERIFY(reset.load());
         QVERIFY2(result == -ECONNRESET || result == -EPIPE, qPrintable(QString::number(result)));
@@ -431,13 +432,16 @@ private slots:
         QVERIFY(pair.open("127.0.0.50"));
         MyTcpSocket &socket = pair.socket;
         QCOMPARE(socket.setSendTimeout(50000), 0);
+        // Made before the rescue's clock starts: filling it takes seconds on a loaded
+        // machine.
+        const QByteArray data(64 * 1024 * 1024, 'w');
         // Should the write hang after all, a reset ends it, so the test fails, not hangs.
         std::atomic<bool> done{false};
         std::atomic<bool> rescued{false};
         std::thread rescue([&] {
             QElapsedTimer clock;
             clock.start();
-            while (!done.load() && clock.elapsed() < 5000)
+            while (!done.load() && clock.elapsed() < kHangGuardMs)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (done.load())
                 return;
@@ -450,7 +454,6 @@ private slots:
             done.store(true);
             rescue.join();
         });
-        const QByteArray data(64 * 1024 * 1024, 'w');
         const int result = socket.writeAll(data.constData(), data.size());
         done.store(true);
         QVERIFY(!rescued.load());

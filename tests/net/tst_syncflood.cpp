@@ -61,7 +61,13 @@ class TestSyncFlood : public QObject
     std::unique_ptr<FreshDb> m_db;
 
     QStringList rows(const QString &sql) const { return m_db->mainRows(sql); }
-    int windowCount() const { return rows("SELECT count(*) FROM dp_wall_window WHERE wall_id = 1").value(0).toInt(); }
+    // Looked at again and again while the worker stores: what the file holds now.
+    int windowCount() const
+    {
+        return TempDb::queryNow(m_db->mainPath(), "SELECT count(*) FROM dp_wall_window WHERE wall_id = 1")
+            .value(0)
+            .toInt();
+    }
 
     // A node on ip with the client's link to it up.
     bool link(FakeManagementNode &node)
@@ -251,16 +257,16 @@ private slots:
                              "33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49,50"});
     }
 
-    // A change that cannot be stored within the limit is given up with one line in the
-    // log file naming it; the change behind it is kept and stored once the lock ends.
-    void changeGivenUpAfterTheLimitIsLogged()
+    // Changes kept out of the file by another process's lock for many of the worker's
+    // tries are all kept and stored in order once the lock ends; the log file says once
+    // that the database is held, and names nothing as given up.
+    void changesHeldOutByALockAreAllStored()
     {
         QTemporaryDir logDir;
         LogFile::setFolderForTesting(logDir.path());
         const QtMessageHandler previous = qInstallMessageHandler(logMessageHandler);
         SyncApplyTiming timing;
         timing.busyRetryMs = 20;
-        timing.busyGiveUpMs = 1500;
         manager()->setApplyTiming(timing);
 
         FakeManagementNode node("127.0.0.63");
@@ -273,17 +279,21 @@ private slots:
             QFile file(LogFile::currentFile());
             return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(logText().contains("given up"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(logText().contains("database held by another program"), 20000);
+        // Many tries of the worker while it is held.
+        QTest::qWait(3000);
+        QCOMPARE(DbWorker::instance()->backlog(), 2);
         holder.reset();
         QTRY_COMPARE_WITH_TIMEOUT(windowCount(), 1, 10000);
+        settleDatabaseWrites();
         qInstallMessageHandler(previous);
-        const QStringList given = logText().split('\n').filter("given up");
+        const QString text = logText();
         LogFile::setFolderForTesting(QString());
 
-        QCOMPARE(given.size(), 1);
-        QVERIFY2(given.first().contains("cmd savescene walltype 1 wallid 1 id 7 from 127.0.0.63"),
-                 qPrintable(given.first()));
-        QCOMPARE(rows("SELECT count(*) FROM dp_wall_scene"), QStringList{"0"});
+        QCOMPARE(text.count("database held by another program"), 1);
+        QVERIFY(!text.contains("not stored"));
+        QVERIFY(!text.contains("given up"));
+        QCOMPARE(rows("SELECT name FROM dp_wall_scene WHERE id = 7"), QStringList{"Kept out"});
         QCOMPARE(rows("SELECT id FROM dp_wall_window WHERE wall_id = 1"), QStringList{"8"});
     }
 };

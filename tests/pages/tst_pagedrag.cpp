@@ -1,6 +1,7 @@
 // The page's relay of a preview-tile drag: the drag picture under the cursor, its one
 // stream registration per drag, and the end of the drag handed to the wall stack and the
 // audio label with the picture's global rectangle and the strip's own buffer.
+#include "db/dbworker.h"
 #include "pages/controltype.h"
 #include "pages/pagewidget.h"
 #include "preview/videoclientmanager.h"
@@ -121,6 +122,10 @@ void TestPageDrag::init()
     m_plainViews.reset(new PlainVideoViews);
     m_source.reset(new CurrentSourceGuard);
     m_previewBefore = UIData::instance()->getPreviewVal(0);
+    // The database thread that stores what a drag opens lives as long as the process: it
+    // is running before the count.
+    DbWorker::instance()->post([] {});
+    DbWorker::instance()->waitForQueued(true);
     m_threadsBefore = processThreadCount();
 }
 

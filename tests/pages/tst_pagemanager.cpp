@@ -2,12 +2,16 @@
 // page-level function settings.
 #include "core/globaldata.h"
 #include "core/uidata.h"
+#include "db/dbworker.h"
+#include "db/walltable.h"
 #include "net/devsmantain.h"
 #include "pages/pageenv.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
 
 #include "fakecards.h"
+#include "lockholder.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "loopbackguard.h"
@@ -15,6 +19,7 @@
 #include "testenv.h"
 #include "testfiles.h"
 
+#include <QLabel>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QtTest>
@@ -64,6 +69,7 @@ private slots:
     void displayPowerFromSelectedCard_data();
     void displayPowerFromSelectedCard();
     void displayPowerWithoutDatabase();
+    void everyPageSaysWhileTheDatabaseIsHeld();
 
 private:
     QScopedPointer<TestEnv> m_env;
@@ -423,6 +429,37 @@ void TestPageManager::displayPowerWithoutDatabase()
     QCOMPARE(marker.writeDatagram("marker", QHostAddress("127.0.0.2"), PageManager::kDisplayPowerPort), qint64(6));
     QTRY_VERIFY_WITH_TIMEOUT(sink.hasPendingDatagrams(), 5000);
     QCOMPARE(sink.receiveDatagram().data(), QByteArray("marker"));
+}
+
+// Another program holds the database file while this PC's changes wait for it: every
+// page shows so, on top and in the operator's language, for as long as it lasts, and
+// clicks still reach the page beneath; the banner goes once the changes are stored.
+void TestPageManager::everyPageSaysWhileTheDatabaseIsHeld()
+{
+    FreshDb db;
+    PageManager manager;
+    PageWidget a(1, 0, "/data/a.json"), b(1, 0, "/data/b.json");
+    manager.addPage(&a);
+    manager.addPage(&b);
+    manager.openPage(0);
+    const auto bannerOf = [](PageWidget &page) { return page.findChild<QLabel *>(QStringLiteral("stateBanner")); };
+    QVERIFY(bannerOf(a) && bannerOf(b));
+    QVERIFY(bannerOf(a)->isHidden());
+    {
+        LockHolder holder(db.mainPath());
+        QVERIFY(holder.waitLocked());
+        DbWorker::instance()->post([] { SQLiteDB::WallTable().updateAudioMode(1, 1); });
+        QTRY_VERIFY_WITH_TIMEOUT(bannerOf(a)->isVisible(), kHangGuardMs);
+        // In the language of the test's environment.
+        QCOMPARE(bannerOf(a)->text(),
+                 QStringLiteral("The database is held by another program; changes are saved once it is released."));
+        QCOMPARE(bannerOf(b)->text(), bannerOf(a)->text());
+        QCOMPARE(bannerOf(a)->geometry().top(), 0);
+        QCOMPARE(bannerOf(a)->width(), a.width());
+        QVERIFY(bannerOf(a)->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(bannerOf(a)->isHidden(), kHangGuardMs);
+    QVERIFY(bannerOf(b)->isHidden());
 }
 
 VELSTRO_ISOLATED_TEST_MAIN(TestPageManager, QApplication)

@@ -211,6 +211,8 @@ void TestEditorNodes::savedSceneReachesTheDecoders()
     };
     QTRY_COMPARE(storedScenes(), QList<int>({1, 2, 3}));
     QVERIFY2(m_prompt.shown.isEmpty(), qPrintable(m_prompt.shown.join('\n')));
+    // The nodes hear the scene's name once the database thread has read it.
+    settleDatabaseWrites();
     const QList<QStringList> heard = drain();
     for (int i = 0; i < heard.size(); ++i) {
         QCOMPARE(idsOf(heard[i], "savescene"), QList<int>{3});

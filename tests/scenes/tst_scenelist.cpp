@@ -9,6 +9,7 @@
 #include "core/globaldata.h"
 #include "core/uidata.h"
 #include "db/dboperation.h"
+#include "db/dbworker.h"
 #include "db/walltable.h"
 #include "db/wallscenetable.h"
 #include "widgets/myqbutton.h"
@@ -347,6 +348,54 @@ private slots:
         strip->onUpdateScene();
         QCOMPARE(shownNames(*strip), after);
         QCOMPARE(strip->thumbAt(4)->windowRects(), readByTheWorker);
+    }
+
+    // This PC deletes a scene and the strip is read again at once, while a read made
+    // earlier for another PC's change is still on its way from the database thread: that
+    // older read is not shown over the newer one, and the deleted scene stays deleted. When
+    // the strip's own read meets a file another program holds, the strip is read again
+    // once the file is free.
+    void readBeforeALocalChangeIsNotShownAfterIt_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("file free") << false;
+        QTest::newRow("file held when the strip reads again") << true;
+    }
+    void readBeforeALocalChangeIsNotShownAfterIt()
+    {
+        QFETCH(bool, held);
+        addScenes(7);
+        auto strip = makeStrip(5, 0, QSize(1000, 150));
+        strip->onScreenChange(1, 7);
+        strip->show();
+        QVERIFY(QTest::qWaitForWindowExposed(strip.get()));
+        QCOMPARE(shownNames(*strip), (QStringList{"Scene 1", "Scene 2", "Scene 3", "Scene 4", "Scene 5"}));
+        const QStringList after{"Scene 2", "Scene 3", "Scene 4", "Scene 5", "Scene 6"};
+        if (held) {
+            // This PC deletes scene 1; then another PC's change is heard while another
+            // program holds the file, and the strip's own read meets that file.
+            QCOMPARE(SQLiteDB::WallSceneTable().Delete_Scene(7, 1, 0), 0);
+            LockHolder holder(m_db->mainPath());
+            QVERIFY(holder.waitLocked());
+            strip->onPeerScenesChanged();
+            strip->onUpdateScene();
+        } else {
+            // Another PC changed the scenes: a read is made; its answer waits for the event
+            // loop. Then this PC deletes scene 1, as the scene editor does, and the strip
+            // reads again at once.
+            strip->onPeerScenesChanged();
+            DbWorker::instance()->waitForQueued(true);
+            QCOMPARE(SQLiteDB::WallSceneTable().Delete_Scene(7, 1, 0), 0);
+            strip->onUpdateScene();
+            QCOMPARE(shownNames(*strip), after);
+            // The older read's answer comes now: not shown.
+            settleDatabaseWrites();
+            QCOMPARE(shownNames(*strip), after);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(shownNames(*strip), after, kHangGuardMs);
+        settleDatabaseWrites();
+        QCoreApplication::processEvents();
+        QCOMPARE(shownNames(*strip), after);
     }
 
     // The strip reads and builds the page it shows: a million stored scenes cost what ten

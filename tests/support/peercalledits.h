@@ -1,10 +1,12 @@
 #pragma once
 
 // The table of operator edits made while another PC's scene call waits, for the wall and
-// the matrix canvases: each edit once while the call waits for its pace, once while it is
-// still with the database worker (stored or not, not yet heard of), once, as its
-// control, after the call was applied, and once with this PC's own call of the scene
-// still with the worker.
+// the matrix canvases: each edit once while the call waits for its pace (its rows read),
+// once while its rows are still on their way from the database worker (another process
+// holds the file), once, as its control, after the call was applied, and once with this
+// PC's own call of the scene still on its way. While rows are on their way an edit on the
+// canvas is refused with the reason and sends nothing; a page command (open-all, the audio
+// switch, the current source as audio) waits for the scene and is applied after it.
 #include <QString>
 #include <QtTest>
 
@@ -32,7 +34,7 @@ struct PeerCallEdit
 enum class PeerCallStage
 {
     Paced,   // heard of, waiting for its pace
-    Queued,  // still with the database worker: the canvas has not heard of it
+    Queued,  // its rows still on their way from the database worker (the file is held)
     Applied, // applied before the edit (the control)
     // Instead of the peer's call, this PC's own call of the scene, still with the database
     // worker (the canvas busy until the worker reports the rows).
@@ -76,6 +78,26 @@ inline std::vector<PeerCallEdit> sharedPeerCallEdits()
     };
 }
 
+// The audio of the scene's row as the test stores it: {status, window}.
+inline QStringList sceneAudioOf(const QString &sceneAudio)
+{
+    return sceneAudio.isEmpty() ? QStringList{QStringLiteral("0"), QStringLiteral("0")}
+                                : sceneAudio.split(QLatin1Char(' '));
+}
+
+// A command of the page rather than an edit on the canvas: it waits for a scene on its way.
+inline bool isPageCommand(const char *edit)
+{
+    const QString e = QString::fromUtf8(edit);
+    return e == QLatin1String("open all") || e == QLatin1String("audio switch") || e == QLatin1String("open audio");
+}
+
+// The refusal of an edit on the canvas while a scene's rows are on their way.
+inline const char *waitingRefusal()
+{
+    return "提示|正在调用场景，请稍后再操作";
+}
+
 // The table's columns and rows: own, then shared.
 inline void addPeerCallEdits(std::vector<PeerCallEdit> rows)
 {
@@ -97,19 +119,23 @@ inline void addPeerCallEdits(std::vector<PeerCallEdit> rows)
         {PeerCallStage::OwnQueued, "while this PC's own call is with the database worker"},
     };
     for (const PeerCallEdit &row : rows) {
-        for (const auto &[stage, when] : stages)
+        for (const auto &[stage, when] : stages) {
+            const bool refused =
+                (stage == PeerCallStage::Queued || stage == PeerCallStage::OwnQueued) && !isPageCommand(row.edit);
+            // Refused: the scene as called, nothing sent; its audio as the scene has it.
+            QString audio = QString::fromUtf8(row.audio);
+            if (refused && !audio.isEmpty()) {
+                const QStringList scene = sceneAudioOf(QString::fromUtf8(row.sceneAudio));
+                audio = QStringLiteral("%1 %2 [%3]").arg(scene.value(0), scene.value(1),
+                                                         scene.value(0) == QLatin1String("1") ? scene.value(1) : QString());
+            }
             QTest::addRow("%s, %s", row.name, when)
-                << QString::fromUtf8(row.edit) << row.before << row.scene << row.after << QString::fromUtf8(row.sent)
-                << QString::fromUtf8(row.refusal) << QString::fromUtf8(row.sceneAudio) << QString::fromUtf8(row.audio)
-                << stage;
+                << QString::fromUtf8(row.edit) << row.before << row.scene << (refused ? row.scene : row.after)
+                << (refused ? QString() : QString::fromUtf8(row.sent))
+                << QString::fromUtf8(refused ? waitingRefusal() : row.refusal) << QString::fromUtf8(row.sceneAudio)
+                << audio << stage;
+        }
     }
-}
-
-// The audio of the scene's row as the test stores it: {status, window}.
-inline QStringList sceneAudioOf(const QString &sceneAudio)
-{
-    return sceneAudio.isEmpty() ? QStringList{QStringLiteral("0"), QStringLiteral("0")}
-                                : sceneAudio.split(QLatin1Char(' '));
 }
 
 // One row of the table as the test function reads it.

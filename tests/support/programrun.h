@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QSharedMemory>
 #include <QTemporaryDir>
@@ -167,5 +168,34 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// Holds the single-instance segment of the programs that use ipcTmp as their TMPDIR, as
+// a running instance does, until it goes.
+class HeldSegment
+{
+public:
+    explicit HeldSegment(const QString &ipcTmp)
+    {
+        const QByteArray old = qgetenv("TMPDIR");
+        qputenv("TMPDIR", ipcTmp.toLocal8Bit());
+        m_segment.setKey(QStringLiteral("tarvoxen"));
+        m_held = m_segment.create(1);
+        qputenv("TMPDIR", old);
+    }
+    bool held() const { return m_held; }
+
+private:
+    QSharedMemory m_segment;
+    bool m_held = false;
+};
+
+// The lines a refused start wrote to the log of a run folder.
+inline int refusalLines(const RunFolder &folder)
+{
+    QFile log(folder.path("tarvoxen_log/Templog.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return 0;
+    return int(log.readAll().count("another instance of the program is running: this start ends"));
+}
 
 } // namespace ProgramRun

@@ -3,6 +3,7 @@
 // Stored scenes for the scene views' tests: scene rows and their saved windows written
 // through the table classes, decoder rows that give matrix outputs their size, the
 // administrator and sources.
+#include "db/dboperation.h"
 #include "db/matrixscenetable.h"
 #include "db/outputtable.h"
 #include "db/sourcetable.h"
@@ -16,6 +17,7 @@
 #include <QRect>
 #include <QString>
 #include <cstring>
+#include <vector>
 
 // A saved window of a wall (ip empty) or of a matrix output (ip set) at the given
 // rectangle, showing sourceId.
@@ -32,27 +34,44 @@ inline SceneWindowInfo sceneWindow(int id, int wallId, int sceneId, QRect rect, 
     return w;
 }
 
-// A wall scene with its windows: 0 when all is stored.
-inline int addWallScene(int wallId, int sceneId, const char *name, std::initializer_list<SceneWindowInfo> windows = {})
+// Runs write as one transaction, as the program stores a scene: a fixture of hundreds of
+// rows would otherwise commit, and wait for the disk, once per row, which beside another
+// program's disk writes takes minutes. write's code, or the COMMIT's when that failed.
+template <typename Write>
+int inOneTransaction(Write write)
 {
-    if (int rc = SQLiteDB::WallSceneTable().Sync_Scene(wallId, sceneId, name))
-        return rc;
-    for (const SceneWindowInfo &w : windows)
-        if (int rc = SQLiteDB::WallSceneWindowTable().insertSceneWindow(&w))
-            return rc;
-    return 0;
+    SQLiteDB::DbBatch batch;
+    if (!batch.isOpen())
+        return 1;
+    const int rc = write();
+    const int committed = batch.commit(__PRETTY_FUNCTION__, __LINE__);
+    return rc != 0 ? rc : committed;
 }
 
-// A matrix scene with its windows: 0 when all is stored.
-inline int addMatrixScene(int matrixId, int sceneId, const char *name,
-                          std::initializer_list<SceneWindowInfo> windows = {})
+// A wall scene with its windows, in one transaction: 0 when all is stored.
+inline int addWallScene(int wallId, int sceneId, const char *name, const std::vector<SceneWindowInfo> &windows = {})
 {
-    if (int rc = SQLiteDB::MatrixSceneTable().Sync_Scene(matrixId, sceneId, name))
-        return rc;
-    for (const SceneWindowInfo &w : windows)
-        if (int rc = SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&w))
+    return inOneTransaction([&] {
+        if (int rc = SQLiteDB::WallSceneTable().Sync_Scene(wallId, sceneId, name))
             return rc;
-    return 0;
+        for (const SceneWindowInfo &w : windows)
+            if (int rc = SQLiteDB::WallSceneWindowTable().insertSceneWindow(&w))
+                return rc;
+        return 0;
+    });
+}
+
+// A matrix scene with its windows, in one transaction: 0 when all is stored.
+inline int addMatrixScene(int matrixId, int sceneId, const char *name, const std::vector<SceneWindowInfo> &windows = {})
+{
+    return inOneTransaction([&] {
+        if (int rc = SQLiteDB::MatrixSceneTable().Sync_Scene(matrixId, sceneId, name))
+            return rc;
+        for (const SceneWindowInfo &w : windows)
+            if (int rc = SQLiteDB::MatrixSceneWindowTable().insertSceneWindow(&w))
+                return rc;
+        return 0;
+    });
 }
 
 // Scene rows `first` .. `first + count - 1` of a wall (or matrix) named "Scene <id>",

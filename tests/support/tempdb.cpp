@@ -1,5 +1,7 @@
 #include "tempdb.h"
 
+#include "db/dbworker.h"
+
 #include "testenv.h"
 
 #include <QFile>
@@ -35,8 +37,17 @@ bool TempDb::createFromSchema(const QString &path, const QString &schemaFile)
     return exec(path, "BEGIN;\n" + QString::fromUtf8(f.readAll()) + "\nCOMMIT;") == SQLITE_OK;
 }
 
+void TempDb::writesQueuedBefore()
+{
+    // The program's writes go through its database thread: a look at the file, as another
+    // connection's, comes after those queued so far (unless another process holds it).
+    if (DbWorker *worker = DbWorker::existing())
+        worker->waitForQueued();
+}
+
 int TempDb::exec(const QString &path, const QString &sql)
 {
+    writesQueuedBefore();
     sqlite3 *db = nullptr;
     int rc = sqlite3_open(QFile::encodeName(path).constData(), &db);
     if (rc == SQLITE_OK) {
@@ -69,6 +80,12 @@ bool TempDb::insertNumbered(const QString &path, const QString &insertSql, int f
 }
 
 QStringList TempDb::query(const QString &path, const QString &sql, int busyMs)
+{
+    writesQueuedBefore();
+    return queryNow(path, sql, busyMs);
+}
+
+QStringList TempDb::queryNow(const QString &path, const QString &sql, int busyMs)
 {
     QStringList out;
     sqlite3 *db = nullptr;

@@ -24,6 +24,8 @@ public:
 
     // Runs SQL directly on a file, outside the code under test. Returns SQLite's code.
     static int exec(const QString &path, const QString &sql);
+    // Returns once the program's database thread has stored what was queued so far.
+    static void writesQueuedBefore();
     // Runs insertSql once for each number first .. first + count - 1, bound to ?1, in one
     // transaction with one prepared statement (a million rows in about a second): true
     // when all were stored.
@@ -32,6 +34,9 @@ public:
     // that meets another connection's commit waits for it that long instead of reading
     // nothing.
     static QStringList query(const QString &path, const QString &sql, int busyMs = 0);
+    // The same as the file holds it now, without waiting for the program's queued writes
+    // (a look taken again and again while they go on).
+    static QStringList queryNow(const QString &path, const QString &sql, int busyMs = 0);
     // Makes every INSERT, UPDATE or DELETE on table fail with SQLITE_CONSTRAINT.
     static bool makeTableFail(const QString &path, const QString &table);
     static bool makeTableWork(const QString &path, const QString &table);

@@ -108,12 +108,49 @@ quint64 XScreen::inputFocus() const
     return focus;
 }
 
+QRect XScreen::geometryOf(quint64 window) const
+{
+    if (!m_display)
+        return QRect();
+    sync();
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy(m_display), Window(window), &a))
+        return QRect();
+    return QRect(a.x, a.y, a.width, a.height);
+}
+
+QString XScreen::titleOf(quint64 window) const
+{
+    if (!m_display)
+        return QString();
+    sync();
+    Display *d = dpy(m_display);
+    const Atom name = XInternAtom(d, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    QString title;
+    if (XGetWindowProperty(d, Window(window), name, 0, 1024, False, utf8, &type, &format, &count, &after, &data)
+            == Success
+        && data && type == utf8 && format == 8)
+        title = QString::fromUtf8(reinterpret_cast<const char *>(data), int(count));
+    if (data)
+        XFree(data);
+    return title;
+}
+
 void XScreen::click(const QWidget *part)
+{
+    clickAt(centreOf(part));
+}
+
+void XScreen::clickAt(const QPoint &at)
 {
     if (!m_display)
         return;
     Display *d = dpy(m_display);
-    const QPoint at = centreOf(part);
     XTestFakeMotionEvent(d, -1, at.x(), at.y(), CurrentTime);
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);

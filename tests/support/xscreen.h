@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
@@ -33,10 +34,15 @@ public:
     bool onTopAt(const QWidget *window, const QWidget *part = nullptr) const;
     // The X window holding the keyboard.
     quint64 inputFocus() const;
+    // A window's place on the screen, and its title (empty when it has none); for the
+    // windows of other processes, which the test has no widget of.
+    QRect geometryOf(quint64 window) const;
+    QString titleOf(quint64 window) const;
 
     // A left click at the centre of part; a press and release of the key named by an X
     // keysym (0xff1b is Escape).
     void click(const QWidget *part);
+    void clickAt(const QPoint &global);
     void key(unsigned long keysym);
 
 private:

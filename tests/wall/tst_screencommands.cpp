@@ -360,6 +360,9 @@ void TestScreenCommands::destinations()
     else
         QFAIL("unknown operation");
 
+    // A command that reads its stored part first (the name of a saved scene) goes out once
+    // the database thread has read it.
+    settleDatabaseWrites();
     const QStringList wallGot = wall.isEmpty() ? QStringList() : QStringList{wall};
     const QStringList audioGot = audio.isEmpty() ? QStringList() : QStringList{audio};
     QCOMPARE(drain(), (QList<QStringList>{wallGot, wallGot, audioGot, {}}));

@@ -718,6 +718,10 @@ void TestScreenInput::selectedWindowSource()
 // picture) and a drawn window, as the operator sees it; kept for CI.
 void TestScreenInput::screenshotAfterDropAndDraw()
 {
+    // The threads the drop and the drawing start are counted: the fixture's source tree,
+    // unused here, starts its poll's threads a second after it was made, which on a loaded
+    // machine falls inside this test.
+    m_tree.reset();
     const int threadsBefore = processThreadCount();
     UIData::instance()->setPreviewVal(1, 1);
     const WallData wall = wallRecord(false);

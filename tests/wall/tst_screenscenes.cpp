@@ -17,7 +17,6 @@
 #include "wall/cursorposition.h"
 #include "wall/mywallstackedwidget.h"
 #include "wall/pacedcommands.h"
-#include "wall/peerscenecalls.h"
 #include "wall/pollqueries.h"
 #include "wall/sceneguard.h"
 #include "wall/unitwindow.h"
@@ -56,8 +55,10 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -170,7 +171,7 @@ private slots:
     void sceneCallEndToEnd();
     void peerSceneCallsAreCoalesced();
     void peerCallRebuildWaitsForItsRowsOffTheGuiThread();
-    void sceneCallGivenUpEndsTheCall();
+    void sceneCallWaitsForAHeldFile();
     void slicedRebuildReadsNoRowWhileNoOneWrote();
     void slicedRebuildInterrupted_data();
     void slicedRebuildInterrupted();
@@ -178,6 +179,9 @@ private slots:
     void editDuringSlicedRebuild();
     void editWhileAPeerCallWaits_data();
     void editWhileAPeerCallWaits();
+    void changesThatWaitedComeInSlices();
+    void oneOrderForEveryEdit_data();
+    void oneOrderForEveryEdit();
     void layoutIsNotEnteredTwice();
     void sceneBeyondTheWindowLimit_data();
     void sceneBeyondTheWindowLimit();
@@ -296,23 +300,21 @@ void TestScreenScenes::loadWall(Screen &screen, int firstHost, bool show)
 
 void TestScreenScenes::addGridScene(int sceneId, int count)
 {
-    QCOMPARE(addWallScene(kWallId, sceneId, "s"), 0);
-    for (int w = 0; w < count; ++w) {
-        const SceneWindowInfo row =
-            sceneWindow(w, kWallId, sceneId, QRect((w % 20) * 192, (w / 20) * 108, 192, 108), "enc-1", "", w);
-        QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
-    }
+    std::vector<SceneWindowInfo> rows;
+    for (int w = 0; w < count; ++w)
+        rows.push_back(sceneWindow(w, kWallId, sceneId, QRect((w % 20) * 192, (w / 20) * 108, 192, 108), "enc-1", "", w));
+    QCOMPARE(addWallScene(kWallId, sceneId, "s", rows), 0);
 }
 
 void TestScreenScenes::addScenesOfOwnIds(int count, int columns, QSize size)
 {
     for (int scene : {1, 2}) {
-        QCOMPARE(addWallScene(kWallId, scene, "s"), 0);
+        std::vector<SceneWindowInfo> rows;
         for (int w = 0; w < count; ++w) {
             const QRect rect(QPoint((w % columns) * size.width(), (w / columns) * size.height()), size);
-            const SceneWindowInfo row = sceneWindow(scene * 1000 + w, kWallId, scene, rect, "enc-1", "", w);
-            QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
+            rows.push_back(sceneWindow(scene * 1000 + w, kWallId, scene, rect, "enc-1", "", w));
         }
+        QCOMPARE(addWallScene(kWallId, scene, "s", rows), 0);
     }
 }
 
@@ -583,11 +585,13 @@ void TestScreenScenes::clearAndFullWallWindow()
     std::memset(&none, 0, sizeof none);
     current.set(none);
     emit screen.signalOpenAllScreen(&screen);
+    settleDatabaseWrites();
     QVERIFY(screen.windows.isEmpty());
     QCOMPARE(drain()[0], QStringList{});
 
     current.set(known("enc-2", 1));
     emit screen.signalOpenAllScreen(&screen);
+    settleDatabaseWrites();
     QCOMPARE(screen.windows.size(), 1);
     QCOMPARE(screen.windows[0].first->wallRect, QRect(0, 0, 3840, 2160));
     got = drain();
@@ -608,6 +612,8 @@ void TestScreenScenes::hideThenShow()
     mirror();
 
     emit screen.signalHideAllScreen(&screen);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
     QVERIFY(screen.windows.isEmpty());
     QList<QStringList> got = drain();
     QCOMPARE(got[0].size(), 1);
@@ -617,6 +623,8 @@ void TestScreenScenes::hideThenShow()
     mirror();
 
     emit screen.signalHideAllScreen(&screen);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
     QCOMPARE(screen.windows.size(), 3);
     got = drain();
     QStringList cmds;
@@ -651,6 +659,8 @@ void TestScreenScenes::hiddenBeforeRestart()
         loadWall(screen);
         restoreWithWindows(screen, 3);
         emit screen.signalHideAllScreen(&screen);
+        settleDatabaseWrites();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
         QVERIFY(screen.windows.isEmpty());
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -664,6 +674,8 @@ void TestScreenScenes::hiddenBeforeRestart()
     QVERIFY(screen.windowsHidden);
     drain();
     emit screen.signalHideAllScreen(&screen);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
     QCOMPARE(screen.windows.size(), 3);
     QCOMPARE(m_db->mainRows("SELECT COUNT(*) FROM dp_wall_hide_window"), QStringList{"3"});
     const QList<QStringList> got = drain();
@@ -684,8 +696,12 @@ void TestScreenScenes::hiddenBeforeRestart()
     QTRY_COMPARE(other.restored, 1);
     QVERIFY(!other.windowsHidden);
     emit other.signalHideAllScreen(&other);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!other.busy, kHangGuardMs);
     QVERIFY(other.windowsHidden);
     emit other.signalHideAllScreen(&other);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!other.busy, kHangGuardMs);
     QVERIFY(other.windows.isEmpty());
 }
 
@@ -706,8 +722,12 @@ void TestScreenScenes::clearedAfterShowStaysClearedAfterRestart()
         loadWall(screen);
         restoreWithWindows(screen, 2);
         emit screen.signalHideAllScreen(&screen);
+        settleDatabaseWrites();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
         QVERIFY(screen.windowsHidden);
         emit screen.signalHideAllScreen(&screen);
+        settleDatabaseWrites();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
         QVERIFY(!screen.windowsHidden);
         QCOMPARE(screen.windows.size(), 2);
         if (byHand) {
@@ -727,6 +747,8 @@ void TestScreenScenes::clearedAfterShowStaysClearedAfterRestart()
     rebuildWall(screen);
     drain();
     emit screen.signalHideAllScreen(&screen);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
     QVERIFY(screen.windows.isEmpty());
     QCOMPARE(m_db->mainRows("SELECT COUNT(*) FROM dp_wall_window"), QStringList{"0"});
     const QList<QStringList> sent = drain();
@@ -754,6 +776,8 @@ void TestScreenScenes::deletedHiddenWallComesBackShown()
         loadWall(screen);
         restoreWithWindows(screen, 2);
         emit screen.signalHideAllScreen(&screen);
+        settleDatabaseWrites();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
         QVERIFY(screen.windowsHidden);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -765,6 +789,8 @@ void TestScreenScenes::deletedHiddenWallComesBackShown()
     loadWall(screen);
     QVERIFY(!screen.windowsHidden);
     emit screen.signalHideAllScreen(&screen);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
     QVERIFY(screen.windowsHidden);
     QVERIFY(screen.windows.isEmpty());
     QCOMPARE(m_db->mainRows("SELECT value FROM dp_sys_config WHERE name = 'hidden_state'"), QStringList{"1"});
@@ -778,6 +804,8 @@ void TestScreenScenes::hideIgnoredWhilePolling()
     drain();
     screen.polling = 1;
     emit screen.signalHideAllScreen(&screen);
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
     QCOMPARE(screen.windows.size(), 1);
     QCOMPARE(drain()[0], QStringList{});
 }
@@ -801,6 +829,7 @@ void TestScreenScenes::applyPushesEveryScene()
                  0);
     }
     emit screen.signalApplyScene(1, kWallId, 0);
+    settleDatabaseWrites();
     // The commands go out paced by a timer; the message comes after the last.
     QTRY_COMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|设置成功")});
     const QList<QStringList> got = drain();
@@ -835,12 +864,10 @@ void TestScreenScenes::applyKeepsTheGuiAnswering()
     constexpr int kScenes = 20;
     constexpr int kWindows = 16;
     for (int scene = 1; scene <= kScenes; ++scene) {
-        QCOMPARE(addWallScene(kWallId, scene, "s"), 0);
-        for (int w = 0; w < kWindows; ++w) {
-            const SceneWindowInfo row =
-                sceneWindow(w, kWallId, scene, QRect((w % 4) * 960, (w / 4) * 540, 960, 540), "enc-1", "", w);
-            QCOMPARE(SQLiteDB::WallSceneWindowTable().insertSceneWindow(&row), 0);
-        }
+        std::vector<SceneWindowInfo> rows;
+        for (int w = 0; w < kWindows; ++w)
+            rows.push_back(sceneWindow(w, kWallId, scene, QRect((w % 4) * 960, (w / 4) * 540, 960, 540), "enc-1", "", w));
+        QCOMPARE(addWallScene(kWallId, scene, "s", rows), 0);
     }
     // Sleeping between the commands held the GUI for the whole push; paced by a timer,
     // its waits stay near the idle ones. A second push, when the first was held, starts
@@ -850,7 +877,9 @@ void TestScreenScenes::applyKeepsTheGuiAnswering()
     const GuiHoldFigures figures = hold.measure(
         [&](int) {
             emit screen.signalApplyScene(1, kWallId, 0);
+            settleDatabaseWrites();
             emit screen.signalApplyScene(1, kWallId, 0);
+            settleDatabaseWrites();
             QCOMPARE(g_toasts, QStringList{QStringLiteral("提示|操作过快|1|1000")});
             QTRY_COMPARE_WITH_TIMEOUT(m_prompt.shown, QStringList{QStringLiteral("提示|设置成功")}, 120000);
         },
@@ -1031,17 +1060,16 @@ void TestScreenScenes::peerSceneCallsAreCoalesced()
     QCOMPARE(fieldText(screen.windows.first().first->sourceInfo.id), QStringLiteral("enc-1"));
     QVERIFY(!screen.busy);
     // No call is left waiting for a third.
-    const auto *calls = screen.findChild<PeerSceneCalls *>();
-    QVERIFY(calls && !calls->waiting());
+    QVERIFY(screen.order()->idle());
     qInfo("first rebuild %lld ms, %d and %d window counts seen, longest GUI wait %lld ms, %d probe calls", firstMs,
           int(counts.seen().size()), int(secondCounts.seen().size()), probe.maxLatencyMs(), probe.answered());
     QVERIFY(endAllSyncPeers());
 }
 
-// Another PC's call is rebuilt from rows the database worker reads: while another process
-// holds the file, the wall keeps the scene it shows and the GUI thread goes on (a read of
-// its own would wait on the file, then find nothing and empty the wall); once the file is
-// free, the called scene is shown.
+// Another PC's call is rebuilt from rows the database worker reads right after the call's
+// write: while another process holds the file, the wall keeps the scene it shows and the
+// GUI thread goes on (a read of its own would wait on the file, then find nothing and
+// empty the wall); once the file is free, the called scene is shown.
 void TestScreenScenes::peerCallRebuildWaitsForItsRowsOffTheGuiThread()
 {
     FakeManagementNode management(addr(9));
@@ -1058,24 +1086,26 @@ void TestScreenScenes::peerCallRebuildWaitsForItsRowsOffTheGuiThread()
         return scenes;
     };
     QSignalSpy rebuilds(&screen, &Screen::signalGetAudioData);
-    // Scene 1 is rebuilt at once; scene 2 waits for the guard's pace.
     const QByteArray calls = alternatingSceneCalls(1, kWallId, 2);
     const QByteArray first = alternatingSceneCalls(1, kWallId, 1);
     management.sendRaw(first);
     QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 1, kHangGuardMs);
     QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
     QCOMPARE(shownScenes(), QSet<int>{1});
-    management.sendRaw(calls.mid(first.size()));
-    const auto *waiting = screen.findChild<PeerSceneCalls *>();
-    QVERIFY(waiting);
-    QTRY_VERIFY_WITH_TIMEOUT(waiting->waiting(), kHangGuardMs);
+    m_now += SceneGuard::kCallPaceMs;
 
-    QVERIFY(letAWaitingCallGoWhileTheFileIsHeld(m_db->mainPath(), *waiting, m_now, [&] {
-        QVERIFY(screen.busy);
-        QCOMPARE(shownScenes(), QSet<int>{1});
-        QCOMPARE(int(screen.windows.size()), 4);
-        QCOMPARE(rebuilds.count(), 1);
-    }));
+    QVERIFY(callWhileTheFileIsHeld(
+        m_db->mainPath(),
+        [&] {
+            management.sendRaw(calls.mid(first.size()));
+            QTRY_VERIFY_WITH_TIMEOUT(screen.order()->waitsForPeerCall(), kHangGuardMs);
+        },
+        [&] {
+            QVERIFY(screen.order()->waitsForPeerCall());
+            QCOMPARE(shownScenes(), QSet<int>{1});
+            QCOMPARE(int(screen.windows.size()), 4);
+            QCOMPARE(rebuilds.count(), 1);
+        }));
     if (QTest::currentTestFailed())
         return;
     QTRY_COMPARE_WITH_TIMEOUT(rebuilds.count(), 2, kHangGuardMs);
@@ -1087,22 +1117,49 @@ void TestScreenScenes::peerCallRebuildWaitsForItsRowsOffTheGuiThread()
     QVERIFY(endAllSyncPeers());
 }
 
-// Another process keeps the file locked past the database worker's limit: the scene
-// call's write and its rows are given up, the wall keeps its windows and the call ends,
-// so the next call is taken once the file is free.
-void TestScreenScenes::sceneCallGivenUpEndsTheCall()
+// This PC's call while another process keeps the file locked: the nodes hear the call at
+// once; the wall waits for the scene's rows (busy, its windows as they were), and an
+// operator's drop meanwhile is refused with the reason and sends nothing, so the nodes do
+// not show a window the wall and the file would not hold. Once the file is free the scene
+// is shown, stored, and the next call is taken.
+void TestScreenScenes::sceneCallWaitsForAHeldFile()
 {
     Screen screen;
     loadWall(screen);
     addScenesOfOwnIds(4, 2, QSize(1920, 1080));
-    QVERIFY(callGivenUpWhileTheFileIsHeld(
-        m_db->mainPath(), [&screen] { emit screen.signalCallScene(1, kWallId, 1); }, [&screen] { return screen.busy; }));
-    QVERIFY(screen.windows.isEmpty());
+    screen.capacityCheck = false;
+    CurrentSourceGuard current;
+    current.set(known("enc-2", 1));
+    drain();
+    mirror();
+    QVERIFY(callWhileTheFileIsHeld(
+        m_db->mainPath(), [&screen] { emit screen.signalCallScene(1, kWallId, 1); },
+        [&] {
+            QVERIFY(screen.busy);
+            QVERIFY(screen.windows.isEmpty());
+            const QPoint cursor = screen.mapToGlobal(toCanvasCenter(screen, QRect(0, 0, 1920, 1080)));
+            WallCursor::setReader([cursor] { return cursor; });
+            screen.onDragSignalDrop(QRect(0, 0, 48, 27), nullptr, 0);
+            WallCursor::setReader({});
+            QVERIFY(screen.windows.isEmpty());
+            QTRY_COMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|正在调用场景，请稍后再操作")});
+        }));
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
+    QCOMPARE(int(screen.windows.size()), 4);
+    QVERIFY(windowWithId(screen, 1000));
+    settleDatabaseWrites();
+    QCOMPARE(m_db->mainRows(QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM dp_wall_window ORDER BY id)")),
+             QStringList{QStringLiteral("1000,1001,1002,1003")});
+    QStringList heard;
+    for (const QStringList &node : drain())
+        for (const QString &text : node)
+            heard << cmdOf(text);
+    heard.removeDuplicates();
+    QCOMPARE(heard, QStringList{QStringLiteral("callscene")});
     m_now += 500;
     emit screen.signalCallScene(1, kWallId, 2);
     QVERIFY(screen.busy);
     QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
-    QCOMPARE(int(screen.windows.size()), 4);
     QVERIFY(windowWithId(screen, 2000));
 }
 
@@ -1131,8 +1188,9 @@ void TestScreenScenes::slicedRebuildReadsNoRowWhileNoOneWrote()
 
 // A scene of 400 new windows is made in slices. Between two slices: clearing the wall
 // drops the rest and the call ends there; a peer's close or move of a window not made
-// yet is what the wall shows at the end; a drop where a window not made yet will be
-// brings the rebuild to its end first and lands on that window of the scene.
+// yet waits for the rebuild and is what the wall shows at the end; a drop where a window
+// not made yet will be brings the rebuild to its end first and lands on that window of
+// the scene.
 void TestScreenScenes::slicedRebuildInterrupted_data()
 {
     QTest::addColumn<QString>("what");
@@ -1329,14 +1387,16 @@ void TestScreenScenes::editDuringSlicedRebuild()
     QVERIFY(endedWithTheEdit);
 }
 
-// Another PC calls a scene while the wall's own call is not 500 ms old: the link stores
-// the scene's rows and, once stored, the canvas's rebuild waits for its pace. Every
-// operator edit road brings that call in first, also one the database worker still holds,
-// and is checked against the scene; each row runs the same edit while the call waits for
-// its pace, while it is with the worker and, as its control, after it was applied. Either
-// way the wall ends as after: its windows, their stored rows and what the decoders hold
-// (the scene the peer called, then the commands this PC sent) agree, and no two windows
-// overlap.
+// Another PC calls a scene while the wall's own call is not 500 ms old: the link queues
+// the call's write, the rows are read right after it, and the canvas's rebuild waits for
+// its pace. Every operator edit road brings a call whose rows are in to the scene first and
+// is checked against it; while the rows are still on their way (another process holds the
+// file) an edit on the canvas is refused with the reason and a page command waits for the
+// scene. Each row runs the same edit while the call waits for its pace, while its rows are
+// on their way, as its control after it was applied, and while this PC's own call is on
+// its way. Either way the wall ends as after: its windows, their stored rows and what the
+// decoders hold (the scene the peer called, then the commands this PC sent) agree, and no
+// two windows overlap.
 void TestScreenScenes::editWhileAPeerCallWaits_data()
 {
     const QString before = windowZeroAlone();
@@ -1413,10 +1473,15 @@ void TestScreenScenes::editWhileAPeerCallWaits()
     // still with the worker, nothing turns the event loop until the edit: its report
     // cannot run before. Where the call is this PC's own, the last one is long enough ago.
     const bool own = stage == PeerCallStage::OwnQueued;
+    const bool onItsWay = stage == PeerCallStage::Queued || own;
     screen.lastSceneCallMs = own ? m_now - SceneGuard::kCallPaceMs : m_now;
-    if (stage == PeerCallStage::Queued || own) {
+    // The call's rows are kept on their way by another process holding the file.
+    std::unique_ptr<LockHolder> holder;
+    if (onItsWay) {
         drain();
         mirror();
+        holder = std::make_unique<LockHolder>(m_db->mainPath());
+        QVERIFY(holder->waitLocked());
     }
     if (own) {
         emit screen.signalCallScene(1, kWallId, kScene);
@@ -1424,18 +1489,12 @@ void TestScreenScenes::editWhileAPeerCallWaits()
     } else {
         commandFromPeer(addr(9),
                         QJsonObject{{"cmd", "callscene"}, {"id", kScene}, {"wallid", kWallId}, {"walltype", 1}});
-        if (stage != PeerCallStage::Queued)
+        if (!onItsWay)
             settleDatabaseWrites();
     }
-    const auto callDone = [&screen, own] {
-        const auto *calls = screen.findChild<PeerSceneCalls *>();
-        return !screen.busy && (own ? !calls : calls && !calls->waiting());
-    };
-    const auto *calls = screen.findChild<PeerSceneCalls *>();
-    if (stage == PeerCallStage::Queued || own)
-        QVERIFY(!calls);
-    else
-        QVERIFY(calls && calls->waiting());
+    const auto callDone = [&screen] { return !screen.busy && screen.order()->idle(); };
+    QVERIFY(!screen.order()->idle());
+    QCOMPARE(screen.order()->waitsForPeerCall(), !own);
     const auto shown = [&screen] {
         QStringList out;
         for (const QPair<UnitWindow *, int> &entry : qAsConst(screen.windows))
@@ -1509,8 +1568,9 @@ void TestScreenScenes::editWhileAPeerCallWaits()
     } else if (edit == QLatin1String("open audio")) {
         emit screen.signalOpenAudio(1, kWallId);
     }
-    // The edit brought the call in: nothing of it is left to come.
+    // The edit brought the call in where its rows were in: nothing of it is left to come.
     const bool broughtIn = callDone();
+    holder.reset();
     m_now += SceneGuard::kCallPaceMs;
     QTRY_VERIFY_WITH_TIMEOUT(callDone(), 30000);
     // Waiting for what the nodes received turns the event loop: a refusal shows meanwhile.
@@ -1570,7 +1630,7 @@ void TestScreenScenes::editWhileAPeerCallWaits()
         QCOMPARE(SQLiteDB::WallAudioStateTable().getOne(kWallId, row), 0);
         QCOMPARE(QStringLiteral("%1 %2").arg(row.status).arg(row.win_id), audio.section(QLatin1Char(' '), 0, 1));
     }
-    QVERIFY(broughtIn);
+    QCOMPARE(broughtIn, !onItsWay);
 }
 
 // A hook reached while the wall makes its windows from its rows (a receiver of the audio
@@ -1642,6 +1702,7 @@ void TestScreenScenes::openAllBeforeFirstShow()
         CurrentSourceGuard current;
         current.set(known("enc-2", 1));
         emit screen.signalOpenAllScreen(&screen);
+        settleDatabaseWrites();
     }
     QVERIFY(screen.windows.isEmpty());
     QVERIFY(screen.findChildren<UnitWindow *>().isEmpty());
@@ -1733,4 +1794,220 @@ void TestScreenScenes::rebuildPollingSourceBeforeItsFirstStep()
     QCOMPARE(open.value("source_id").toString(), QStringLiteral("enc-2"));
     QCOMPARE(open.value("url").toString(), QStringLiteral("rtsp://10.0.0.7/enc-2/main"));
     QCOMPARE(fieldText(window->previewSource.id), QStringLiteral("enc-2"));
+}
+
+// A clear, a hide or an edit made while a scene call or another PC's change is still on
+// its way (another process holds the file, or the call waits for its pace) comes after it,
+// as the nodes take it: once everything is stored, the windows on the wall, their stored
+// rows, what the decoders hold (the scene they called, the other PC's commands as it sent
+// them, then this PC's) and a wall built anew from the file, as after a restart, agree.
+void TestScreenScenes::oneOrderForEveryEdit_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("after");
+    const QString scene = sceneOfThree();
+    QTest::newRow("clear while this PC's call is on its way") << "clear own call" << QString();
+    QTest::newRow("clear while this PC's call is behind 1,000 changes of another PC")
+        << "clear own call behind peers" << QString();
+    QTest::newRow("clear while another PC's call waits only for its pace") << "clear paced peer call" << QString();
+    QTest::newRow("clear while another PC's openwindow is on its way") << "clear peer open" << QString();
+    QTest::newRow("hide while another PC's openwindow is on its way, then show")
+        << "hide peer open" << QStringLiteral("0 BL enc-3; 5 TR enc-2");
+    QTest::newRow("move after another PC's move on its way, the file let go 100 ms later")
+        << "move after peer move" << QStringLiteral("0 TL enc-3");
+    QTest::newRow("drop while this PC's call is on its way") << "drop during own call" << scene;
+}
+
+void TestScreenScenes::oneOrderForEveryEdit()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, after);
+    constexpr int kScene = 2;
+    Screen screen;
+    loadWall(screen);
+    screen.capacityCheck = false;
+    const QString before = windowZeroAlone();
+    int level = 0;
+    for (const PlacedWindow &w : placedWindows(before, kWall)) {
+        const WindowInfo row = liveRow(w.id, w.rect, w.source.toLatin1().constData(), level++);
+        QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
+    }
+    screen.restored = 0;
+    screen.restoreWindows();
+    const QVector<PlacedWindow> sceneWindows = placedWindows(sceneOfThree(), kWall);
+    std::vector<SceneWindowInfo> sceneRows;
+    level = 0;
+    for (const PlacedWindow &w : sceneWindows)
+        sceneRows.push_back(sceneWindow(w.id, kWallId, kScene, w.rect, w.source.toLatin1().constData(), "", level++));
+    QCOMPARE(addWallScene(kWallId, kScene, "s", sceneRows), 0);
+    if (QTest::currentTestFailed())
+        return;
+    drain();
+    mirror();
+
+    // What the decoders hold: the wall before, then every command as it reached them.
+    QVector<PlacedWindow> decoder = placedWindows(before, kWall);
+    const auto heard = [&] {
+        const QStringList received = drain().first();
+        for (const QString &text : received) {
+            const QJsonObject command = QJsonDocument::fromJson(text.toUtf8()).object();
+            if (command.value("cmd").toString() == QLatin1String("callscene"))
+                decoder = sceneWindows;
+            else
+                applyWindowCommand(&decoder, command);
+        }
+    };
+    // Another PC's change: it told the decoders itself, then its link told this PC.
+    const auto fromPeer = [&](QJsonObject command) {
+        command.insert("wallid", kWallId);
+        command.insert("walltype", 1);
+        if (command.value("cmd").toString() == QLatin1String("callscene"))
+            decoder = sceneWindows;
+        else
+            applyWindowCommand(&decoder, command);
+        commandFromPeer(addr(9), command);
+    };
+    const QJsonObject peerOpen{{"cmd", "openwindow"}, {"id", 5}, {"x", 1920}, {"y", 0}, {"width", 1920},
+                               {"height", 1080}, {"devid", 2}, {"source_id", "enc-2"},
+                               {"url", "rtsp://10.0.0.7/enc-2/main"}, {"suburl", "rtsp://10.0.0.7/enc-2/sub"},
+                               {"type", 1}, {"level", 5}};
+
+    auto holder = std::make_unique<LockHolder>(m_db->mainPath());
+    QVERIFY(holder->waitLocked());
+    const auto letGo = [&holder] { holder.reset(); };
+    if (what == QLatin1String("clear own call") || what == QLatin1String("clear own call behind peers")) {
+        if (what.endsWith(QLatin1String("peers"))) {
+            // The decoders and the rows follow them; the wall's window 0 goes back and forth.
+            for (int i = 0; i < 1000; ++i)
+                fromPeer(QJsonObject{{"cmd", "changewindow"}, {"id", 0}, {"x", i % 2 ? 0 : 1920}, {"y", 1080},
+                                     {"width", 1920}, {"height", 1080}});
+        }
+        screen.lastSceneCallMs = m_now - SceneGuard::kCallPaceMs;
+        emit screen.signalCallScene(1, kWallId, kScene);
+        QVERIFY(screen.busy);
+        heard();
+        emit screen.signalCleanScreen(&screen);
+        heard();
+        letGo();
+    } else if (what == QLatin1String("clear paced peer call")) {
+        letGo();
+        screen.lastSceneCallMs = m_now;
+        fromPeer(QJsonObject{{"cmd", "callscene"}, {"id", kScene}});
+        settleDatabaseWrites();
+        QVERIFY(screen.order()->waitsForPeerCall());
+        // Its pace is over; the event loop has not turned since.
+        m_now += SceneGuard::kCallPaceMs;
+        emit screen.signalCleanScreen(&screen);
+        heard();
+    } else if (what == QLatin1String("clear peer open")) {
+        fromPeer(peerOpen);
+        emit screen.signalCleanScreen(&screen);
+        heard();
+        letGo();
+    } else if (what == QLatin1String("hide peer open")) {
+        fromPeer(peerOpen);
+        emit screen.signalHideAllScreen(&screen);
+        heard();
+        letGo();
+        settleDatabaseWrites();
+        QVERIFY(screen.windows.isEmpty());
+        emit screen.signalHideAllScreen(&screen);
+        settleDatabaseWrites();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
+        heard();
+    } else if (what == QLatin1String("move after peer move")) {
+        fromPeer(QJsonObject{{"cmd", "changewindow"}, {"id", 0}, {"x", 1920}, {"y", 0}, {"width", 1920},
+                             {"height", 1080}});
+        std::thread release([&holder] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            holder->release();
+        });
+        UnitWindow *zero = windowWithId(screen, 0);
+        QVERIFY(zero);
+        zero->setGeometry(screen.toCanvasRect(placeRect(QStringLiteral("TL"), kWall)));
+        emit zero->windowRectChange(0);
+        heard();
+        release.join();
+        letGo();
+    } else if (what == QLatin1String("drop during own call")) {
+        screen.lastSceneCallMs = m_now - SceneGuard::kCallPaceMs;
+        emit screen.signalCallScene(1, kWallId, kScene);
+        heard();
+        CurrentSourceGuard current;
+        current.set(known("enc-2", 1));
+        const QPoint cursor = screen.mapToGlobal(toCanvasCenter(screen, placeRect(QStringLiteral("BR"), kWall)));
+        WallCursor::setReader([cursor] { return cursor; });
+        screen.onDragSignalDrop(QRect(0, 0, 48, 27), nullptr, 0);
+        WallCursor::setReader({});
+        QTRY_COMPARE(m_prompt.shown, QStringList{QStringLiteral("提示|正在调用场景，请稍后再操作")});
+        heard();
+        letGo();
+    }
+    settleDatabaseWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy && screen.order()->idle(), kHangGuardMs);
+    settleDatabaseWrites();
+    heard();
+
+    const auto sorted = [](QStringList list) {
+        list.sort();
+        return list.join(QLatin1String("; "));
+    };
+    const auto windowsOf = [](const Screen &canvas) {
+        QStringList out;
+        for (const QPair<UnitWindow *, int> &entry : qAsConst(canvas.windows))
+            out << placedText(entry.first->windowId, entry.first->wallRect, fieldText(entry.first->sourceInfo.id),
+                              kWall);
+        return out;
+    };
+    std::vector<WindowInfo> rows;
+    SQLiteDB::WallWindowTable().Get_Windows(kWallId, 0, rows);
+    QStringList stored;
+    for (const WindowInfo &row : rows)
+        stored << placedText(row.id, QRect(row.left, row.top, row.width, row.height), fieldText(row.source_id), kWall);
+    QStringList held;
+    for (const PlacedWindow &w : decoder)
+        held << placedText(w.id, w.rect, w.source, kWall);
+    Screen restarted;
+    rebuildWall(restarted);
+    const QString expected = after.isEmpty() ? QString() : sorted(after.split(QLatin1String("; ")));
+    QCOMPARE(sorted(windowsOf(screen)), expected);
+    QCOMPARE(sorted(stored), expected);
+    QCOMPARE(sorted(held), expected);
+    QCOMPARE(sorted(windowsOf(restarted)), expected);
+}
+
+// Another PC's changes that waited behind a scene call kept on its way by a held file (a
+// long lock lets thousands come) are applied in their order once the scene is in, a slice
+// at a time with the event loop turning between, not in one stretch of the GUI thread; an
+// edit that comes meanwhile takes them all first.
+void TestScreenScenes::changesThatWaitedComeInSlices()
+{
+    constexpr int kChanges = 20000;
+    Screen screen;
+    loadWall(screen);
+    restoreWithWindows(screen, 1);
+    QCOMPARE(addWallScene(kWallId, 2, "s", {sceneWindow(0, kWallId, 2, QRect(0, 0, 1920, 1080), "enc-1")}), 0);
+    if (QTest::currentTestFailed())
+        return;
+    {
+        LockHolder holder(m_db->mainPath());
+        QVERIFY(holder.waitLocked());
+        screen.lastSceneCallMs = m_now - SceneGuard::kCallPaceMs;
+        emit screen.signalCallScene(1, kWallId, 2);
+        for (int i = 0; i < kChanges; ++i)
+            commandFromPeer(addr(9), QJsonObject{{"cmd", "changewindow"}, {"id", 0}, {"x", i % 2 ? 1920 : 0},
+                                                 {"y", 0}, {"width", 1920}, {"height", 1080}, {"wallid", kWallId},
+                                                 {"walltype", 1}});
+        QCOMPARE(screen.order()->queued(), kChanges + 1);
+    }
+    TurnSampler left([&screen] { return screen.order()->queued(); });
+    QTRY_VERIFY_WITH_TIMEOUT(screen.order()->idle(), kHangGuardMs);
+    left.stop();
+    // The last change moved window 0 to the right half: canvas and rows agree.
+    QCOMPARE(windowWithId(screen, 0)->wallRect, QRect(1920, 0, 1920, 1080));
+    settleDatabaseWrites();
+    QCOMPARE(m_db->mainRows(QStringLiteral("SELECT left FROM dp_wall_window WHERE id = 0")), QStringList{"1920"});
+    // Counted in turns, not in time: in one stretch the counts seen would be the whole
+    // queue and nothing.
+    QVERIFY2(left.between(0, kChanges) >= 3, qPrintable(QString::number(left.between(0, kChanges))));
 }

@@ -744,9 +744,11 @@ void TestScreenWindows::restoredPreviewShowsAfterASecond()
     typeless.left = 1920;
     QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&typeless), 0);
     Screen screen;
-    loadWall(screen);
+    // From before the restore: its delay starts as the windows are made, and the wait
+    // for the restore may end well after that on a loaded machine.
     QElapsedTimer clock;
     clock.start();
+    loadWall(screen);
     QCOMPARE(screen.windows.size(), 2);
     QWidget *view = screen.windows[0].first->videoView;
     QWidget *hidden = screen.windows[1].first->videoView;
