@@ -101,7 +101,8 @@ public:
     struct LiveRows
     {
         std::vector<WindowInfo> windows;
-        AudioStateInfo audio;
+        // Zeroed: the reader fills the stored columns only (source_type is the view's).
+        AudioStateInfo audio{};
         bool audioFound = false;
     };
     // Reads this canvas's live rows on any thread (the database worker's): it holds the

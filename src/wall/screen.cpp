@@ -690,7 +690,7 @@ void Screen::createWindowFromRow(QString name, WindowInfo row, SourceInfo *sourc
 
 void Screen::loadWallAudio(bool resend)
 {
-    AudioStateInfo row;
+    AudioStateInfo row{};
     const bool found = SQLiteDB::WallAudioStateTable().getOne(wallId, row) == 0;
     takeWallAudio(row, found, resend);
 }
