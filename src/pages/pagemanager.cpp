@@ -31,6 +31,7 @@
 #include <QUdpSocket>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -398,16 +399,46 @@ void PageManager::onViAtrrReturn(ViAttrNode attr)
 void PageManager::onSearchFinish()
 {
     showFirstPageLoading(false, QString());
-    const bool matrixCreated = writeSearchResults();
-    restartDevsMantain();
-    if (!m_encoderRows.isEmpty())
-        for (PageWidget *page : qAsConst(m_pages))
-            page->refresh(1);
-    // A default matrix made by this search (the first start) gets its page and its entry
-    // in the selector now, not at the next start.
-    if (!m_decoderRows.isEmpty() || matrixCreated)
-        for (PageWidget *page : qAsConst(m_pages))
-            page->refresh(0);
+    // The nodes are stored by the database thread, so the GUI never waits for the commit
+    // (another program's disk writes can hold a sync for seconds). What follows from them
+    // comes once they are stored: the names and the matrix set-up sent to new nodes, the
+    // node polls started again, the pages read anew.
+    auto store = std::make_shared<SearchStore>();
+    const QVector<OutputNode> decoders = m_decoderRows;
+    const QVector<DataQRM_Source_DevInfo> encoders = m_encoderRows;
+    const QVector<SearchNode> replies = m_encoderReplies;
+    const QString matrixName = tr("Matrix");
+    DbWorker::instance()->post(
+        [store, decoders, encoders, replies, matrixName] {
+            // Made again from the found rows each time: a repeated transaction runs it again.
+            *store = SearchStore{};
+            store->decoders = decoders;
+            store->encoders = encoders;
+            writeSearchResults(replies, matrixName, *store);
+        },
+        this,
+        [this, store] {
+            for (int i = 0; i < qMin(m_decoderRows.size(), store->decoders.size()); ++i)
+                m_decoderRows[i] = store->decoders.at(i);
+            for (int i = 0; i < qMin(m_encoderRows.size(), store->encoders.size()); ++i)
+                m_encoderRows[i] = store->encoders.at(i);
+            for (const SearchStore::NodeSend &send : qAsConst(store->sends)) {
+                if (send.matrixSetup)
+                    OutputWidget::sendMatrixSetup(send.ip, send.width, send.height, send.hz, 0);
+                else
+                    sendUserBoardInfo(send.ip, send.name);
+            }
+            restartDevsMantain();
+            if (!store->encoders.isEmpty())
+                for (PageWidget *page : qAsConst(m_pages))
+                    page->refresh(1);
+            // A default matrix made by this search (the first start) gets its page and its
+            // entry in the selector now, not at the next start.
+            if (!store->decoders.isEmpty() || store->matrixCreated)
+                for (PageWidget *page : qAsConst(m_pages))
+                    page->refresh(0);
+        },
+        QStringLiteral("the nodes the start-up search found"));
 }
 
 void PageManager::buildEncoderSourceRow(DataQRM_Source_DevInfo *row, const QString &ip, int nodeId,
@@ -418,39 +449,36 @@ void PageManager::buildEncoderSourceRow(DataQRM_Source_DevInfo *row, const QStri
     setTextField(row->name, name.toUtf8());
 }
 
-bool PageManager::writeSearchResults()
+void PageManager::writeSearchResults(const QVector<SearchNode> &encoderReplies, const QString &matrixName,
+                                     SearchStore &store)
 {
-    // One transaction for every row of the search: hundreds of nodes would otherwise
-    // each cost a sync to disk while the GUI waits.
-    SQLiteDB::DbBatch batch;
     MatrixInfo matrix{};
-    bool matrixCreated = false;
     if (SQLiteDB::MatrixTable().getOne(0, matrix) != 0) {
         matrix = MatrixInfo{};
         matrix.id = 0;
-        setTextField(matrix.name, tr("Matrix").toUtf8());
+        setTextField(matrix.name, matrixName.toUtf8());
         matrix.sort = 0;
         matrix.row = 3;
         matrix.col = 3;
         matrix.place_id = 1;
         matrix.audio_mode = 0;
         matrix.protocol = 0;
-        matrixCreated = SQLiteDB::MatrixTable().insertOne(matrix) == 0;
+        store.matrixCreated = SQLiteDB::MatrixTable().insertOne(matrix) == 0;
     }
 
     std::int64_t sourceSort = qMax<std::int64_t>(0, SQLiteDB::SourceTable().getMaxSort());
-    for (int i = 0; i < m_encoderRows.size(); ++i) {
-        DataQRM_Source_DevInfo &row = m_encoderRows[i];
+    for (int i = 0; i < store.encoders.size(); ++i) {
+        DataQRM_Source_DevInfo &row = store.encoders[i];
         SourceInfo stored{};
         if (SQLiteDB::SourceTable().getOneByDevId(row.dev_id, stored) != 0) {
             row.sort = ++sourceSort;
             if (isUnnamed(row.name)) {
                 setTextField(row.name, QStringLiteral("TX_%1").arg(row.dev_id).toUtf8());
-                sendUserBoardInfo(QString::fromUtf8(fieldBytes(row.ip)), QString::fromUtf8(fieldBytes(row.name)));
+                store.sends.append({QString::fromUtf8(fieldBytes(row.ip)), QString::fromUtf8(fieldBytes(row.name))});
             }
             SQLiteDB::SourceTable().add(&row, 0);
 
-            const SearchNode &reply = m_encoderReplies.at(i);
+            const SearchNode &reply = encoderReplies.at(i);
             InputNodeInfo input{};
             setTextField(input.ip, fieldBytes(reply.ip));
             setTextField(input.name, fieldBytes(row.name));
@@ -466,22 +494,28 @@ bool PageManager::writeSearchResults()
     }
 
     int outputSort = qMax(0, SQLiteDB::OutputTable().getMaxSort());
-    for (OutputNode &row : m_decoderRows) {
+    for (OutputNode &row : store.decoders) {
         OutputNode stored{};
         if (SQLiteDB::OutputTable().getOneById(row.id, stored) != 0) {
             row.sort = ++outputSort;
             const QString ip = QString::fromUtf8(fieldBytes(row.ip));
             if (isUnnamed(row.name)) {
                 setTextField(row.name, QStringLiteral("RX_%1").arg(row.id).toUtf8());
-                sendUserBoardInfo(ip, QString::fromUtf8(fieldBytes(row.name)));
+                store.sends.append({ip, QString::fromUtf8(fieldBytes(row.name))});
             }
             SQLiteDB::OutputTable().insertNode(row);
-            OutputWidget::addNodeToMatrix(ip, row.id, row.width, row.height, row.hz, 0, matrix.audio_mode, 0);
+            OutputWidget::storeNodeInMatrix(ip, row.id, 0, matrix.audio_mode, 0);
+            SearchStore::NodeSend setup;
+            setup.ip = ip;
+            setup.matrixSetup = true;
+            setup.width = row.width;
+            setup.height = row.height;
+            setup.hz = row.hz;
+            store.sends.append(setup);
         } else if (fieldBytes(stored.ip) != fieldBytes(row.ip)) {
             DbMaintenance().updateOutputNodeIp(row.id, stored.ip, row.ip, row.mac);
         }
     }
-    return matrixCreated;
 }
 
 void PageManager::sendUserBoardInfo(const QString &ip, const QString &name)

@@ -60,9 +60,29 @@ public:
     // Registers the management nodes and starts their links (no file transfer).
     void connectSyncServers();
     void buildEncoderSourceRow(DataQRM_Source_DevInfo *row, const QString &ip, int nodeId, const QString &name);
-    // Stores the nodes the search found: new ones with generated names, moved ones
-    // under their new address. True when it had to create the default matrix.
-    bool writeSearchResults();
+    // What storing a search's nodes did, and what the GUI thread sends once it is stored.
+    struct SearchStore
+    {
+        // The found rows, new ones with their generated names and sort places.
+        QVector<OutputNode> decoders;
+        QVector<DataQRM_Source_DevInfo> encoders;
+        bool matrixCreated = false;
+        // In order: a generated name to a new node, or the matrix set-up to a new decoder.
+        struct NodeSend
+        {
+            QString ip;
+            QString name;
+            bool matrixSetup = false;
+            int width = 0;
+            int height = 0;
+            int hz = 0;
+        };
+        QVector<NodeSend> sends;
+    };
+    // Stores the nodes the search found (on the database thread): new ones with generated
+    // names, moved ones under their new address, the default matrix made when missing.
+    static void writeSearchResults(const QVector<SearchNode> &encoderReplies, const QString &matrixName,
+                                   SearchStore &store);
     void sendUserBoardInfo(const QString &ip, const QString &name);
     void sendUdpData(const QString &ip, const char *data, int length, quint16 port);
 

@@ -392,6 +392,12 @@ void OutputWidget::addNodeToDefaultMatrix(const QString &ip)
 void OutputWidget::addNodeToMatrix(const QString &ip, int nodeId, int width, int height, int hz, int matrixId,
                                    int audioMode, int protocol)
 {
+    storeNodeInMatrix(ip, nodeId, matrixId, audioMode, protocol);
+    sendMatrixSetup(ip, width, height, hz, protocol);
+}
+
+void OutputWidget::storeNodeInMatrix(const QString &ip, int nodeId, int matrixId, int audioMode, int protocol)
+{
     const QByteArray address = ip.toUtf8();
     SQLiteDB::MatrixOutputTable outputs;
     outputs.deleteNode(address.toStdString());
@@ -405,7 +411,10 @@ void OutputWidget::addNodeToMatrix(const QString &ip, int nodeId, int width, int
     output.audio_mode = audioMode;
     output.protocol = protocol;
     outputs.bindOne(output);
+}
 
+void OutputWidget::sendMatrixSetup(const QString &ip, int width, int height, int hz, int protocol)
+{
     sendJsonToNode(ip, ReplayCommands::plain("newmatrix"));
     sendJsonToNode(ip, ReplayCommands::setProtocol(protocol));
     sendVoAttr(ip, width, height, hz, 0);

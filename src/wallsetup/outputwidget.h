@@ -51,6 +51,10 @@ public:
     // Moves the decoder to matrix matrixId alone and sends it the matrix set-up.
     static void addNodeToMatrix(const QString &ip, int nodeId, int width, int height, int hz, int matrixId,
                                 int audioMode, int protocol);
+    // The two halves of it: the table rows (any thread, the database worker's too), and
+    // the set-up sent to the decoder (the GUI thread).
+    static void storeNodeInMatrix(const QString &ip, int nodeId, int matrixId, int audioMode, int protocol);
+    static void sendMatrixSetup(const QString &ip, int width, int height, int hz, int protocol);
     static void sendVoAttr(const QString &ip, int width, int height, int hz, int chn);
 
 signals:

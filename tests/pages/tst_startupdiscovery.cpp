@@ -23,6 +23,7 @@
 #include "fakesearchworker.h"
 #include "freeport.h"
 #include "guiprobe.h"
+#include "lockholder.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "plainvideoviews.h"
@@ -599,6 +600,8 @@ private slots:
         if (outputAttr)
             m_worker->outputAttr(FakeSearchWorker::voAttr(at(2), 3840, 2160, 30));
         m_worker->finish();
+        // The nodes are stored by the database thread; what follows comes once they are.
+        settleDatabaseWrites();
 
         QVERIFY(first.loadingOverlay()->isHidden());
         QCOMPARE(rows("SELECT ip || '|' || name || '|' || id || '|' || dev_type || '|' || dev_model || '|' || "
@@ -641,6 +644,39 @@ private slots:
         QCOMPARE(m_refreshes, (QStringList{"a.json:1", "b.json:1", "a.json:0", "b.json:0"}));
     }
 
+    // The search ends while another program holds the database file: the GUI goes on
+    // answering, nothing is sent or read anew before the nodes are stored, and once the
+    // file is free they are, and their names and set-up go out.
+    void searchEndWhileTheFileIsHeld()
+    {
+        FakeNode decoder(at(2));
+        QVERIFY(decoder.listenCommands());
+        PageManager manager;
+        TwoPages pages(manager, &m_refreshes);
+        m_worker->reply(FakeSearchWorker::node(at(2), kMacD, 2, kDecoderModel, 7));
+        auto holder = std::make_unique<LockHolder>(m_db->mainPath());
+        QVERIFY(holder->waitLocked());
+        GuiProbe probe(&manager);
+        probe.start();
+        m_worker->finish();
+        QTest::qWait(1500);
+        QVERIFY(pages.first.loadingOverlay()->isHidden());
+        QVERIFY(m_refreshes.isEmpty());
+        QVERIFY(m_pollCalls.isEmpty());
+        QCOMPARE(decoder.commands().size(), 0);
+        holder->release();
+        holder.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_refreshes.isEmpty(), 20000);
+        probe.stop();
+        QCOMPARE(m_db->mainRows("SELECT ip || '|' || name FROM dp_output_id"), QStringList{at(2) + "|RX_7"});
+        QCOMPARE(m_db->mainRows("SELECT wall_id || '|' || ip FROM dp_matrix_outputs"), QStringList{"0|" + at(2)});
+        QVERIFY(decoder.waitCommands(1));
+        QCOMPARE(decoder.commands().at(0).bytes, QByteArray(R"({"cmd":"setuserboardinfo","name":"RX_7"})"));
+        QCOMPARE(m_pollCalls, kPollRestart);
+        // Held for 1.5 s: a store on the GUI thread would have held it as long.
+        QVERIFY2(probe.maxLatencyMs() < 1000, qPrintable(QString::number(probe.maxLatencyMs())));
+    }
+
     // The walls and matrices are reloaded when a decoder was stored or the default
     // matrix was made (its page then comes at once, not at the next start).
     void refreshesFollowTheRowsFound_data()
@@ -671,6 +707,7 @@ private slots:
         if (devType)
             m_worker->reply(FakeSearchWorker::node(at(30), kMacD, devType, kDecoderModel, 30));
         m_worker->finish();
+        settleDatabaseWrites();
         QCOMPARE(m_refreshes, refreshes);
         QCOMPARE(m_pollCalls, kPollRestart); // in every case
         // Matrix 0 is there even when nothing was found.
@@ -727,6 +764,7 @@ private slots:
             m_worker->name(at(3), kMacE, "Lobby");
             m_worker->name(at(4), kMacD, "Fresh");
             m_worker->finish();
+            settleDatabaseWrites();
         } else {
             // What the encoder list of the settings window stores, then its closing.
             QCOMPARE(SQLiteDB::SourceTable().updateSourceNameByIP(at(3).toLatin1().constData(), "Lobby"), 0);
@@ -754,6 +792,7 @@ private slots:
         PageManager manager;
         m_worker->reply(FakeSearchWorker::node(at(2), kMacD, 2, kDecoderModel, 7));
         m_worker->finish();
+        settleDatabaseWrites();
         QCOMPARE(rows("SELECT name || '|' || row || '|' || col || '|' || place_id FROM dp_matrix"),
                  QStringList{"Mine|2|2|3"});
         QCOMPARE(rows("SELECT wall_id || '|' || ip || '|' || audio_mode || '|' || protocol FROM dp_matrix_outputs"),
@@ -786,6 +825,7 @@ private slots:
         m_worker->name(at(4), "02:00:00:00:00:04", "Renamed");
         QCOMPARE(rows("SELECT name FROM dp_output_id WHERE id = 8"), QStringList{"Renamed"});
         m_worker->finish();
+        settleDatabaseWrites();
 
         QCOMPARE(rows("SELECT id || '|' || ip || '|' || name || '|' || mac FROM dp_output_id ORDER BY id"),
                  (QStringList{"8|127.0.51.4|Renamed|m8", "9|127.0.51.2|D9|02:00:00:00:00:0D"}));
@@ -843,6 +883,7 @@ private slots:
             m_worker->reply(node);
         m_pollCalls.clear();
         m_worker->finish();
+        settleDatabaseWrites();
         QCOMPARE(m_pollCalls, kPollRestart);
 
         QStringList decoders{at(20)};
@@ -874,6 +915,7 @@ private slots:
         m_worker->reply(FakeSearchWorker::node(at(3), kMacE, 1, kEncoderModel, 3));
         m_worker->reply(FakeSearchWorker::node(at(2), kMacD, 2, kDecoderModel, 7));
         m_worker->finish();
+        settleDatabaseWrites();
         QCOMPARE(rows("SELECT count(*) FROM dp_source"), QStringList{"0"});
         QCOMPARE(rows("SELECT name FROM dp_output_id"), QStringList{"RX_7"});
         QCOMPARE(rows("SELECT wall_id || '|' || ip FROM dp_matrix_outputs"), QStringList{"0|127.0.51.2"});
@@ -1061,6 +1103,7 @@ private slots:
         QCOMPARE(first.loadingOverlay()->panel()->tipText(), QString("正在检索节点"));
         QVERIFY(finished.wait(10000));
         QVERIFY(first.loadingOverlay()->isHidden());
+        settleDatabaseWrites();
 
         QCOMPARE(rows("SELECT ip || '|' || name || '|' || width || '|' || height || '|' || hz FROM dp_output_id"),
                  QStringList{"127.0.51.2|RX_7|1280|720|50"});
