@@ -11,9 +11,12 @@
 // loopback-only namespace, several times. For each run: the time to the GUI's first
 // answer, the longest GUI wait in the seconds after, the time to open the settings window
 // and the longest wait after that, and the resident peak.
+// The client's indexes are made in each file first, and how long that took is printed: the
+// first start on a file without them pays it once.
 // The files are made once into the folder given (kept for later runs; about 3 GB with
 // "tables"). Run by hand, for example:
 //   build-tests/bin/bench_storedfiles /var/tmp/storedfiles [repeats 3] [case ...]
+#include "db/dbfilecheck.h"
 #include "netns.h"
 #include "storedtables.h"
 #include "tempdb.h"
@@ -151,6 +154,14 @@ int main(int argc, char *argv[])
         const qint64 bytes = QFileInfo(folder + "/" + name + "/Velstro.db").size();
         std::printf("%-9s %6lld MB file (%lld s to make or find)\n", qPrintable(name), bytes >> 20,
                     making.elapsed() / 1000);
+        // The first start on a file that lacks the client's indexes makes them, once (one
+        // line in the log); the runs below start on the file as that start left it.
+        QElapsedTimer indexing;
+        indexing.start();
+        const int made = SQLiteDB::makeOwnIndexes(folder + "/" + name + "/Velstro.db", SQLiteDB::DbSchema::Main) +
+                         SQLiteDB::makeOwnIndexes(folder + "/" + name + "/Velstro_Log.db", SQLiteDB::DbSchema::Log);
+        std::printf("  the client's indexes: %d made in %lld ms (what the first start on such a file adds)\n", made,
+                    indexing.elapsed());
         for (int i = 0; i < repeats; ++i) {
             const Run run = runProgram(folder + "/" + name);
             const auto v = [&run](const char *key) { return run.values.value(key, -1); };

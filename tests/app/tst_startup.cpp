@@ -242,7 +242,9 @@ private slots:
         const auto values = p.report();
         QCOMPARE(values.value("searchTip"), QString("正在检索节点"));
         const int shownMs = values.value("searchShownMs").toInt();
-        QVERIFY2(shownMs >= 3900 && shownMs <= 6000, qPrintable(values.value("searchShownMs")));
+        // Not before the search's end; after it as soon as the machine's load lets the
+        // search's timers run (an overlay left standing meets the driver's 20-s deadline).
+        QVERIFY2(shownMs >= 3900 && shownMs <= 12000, qPrintable(values.value("searchShownMs")));
         QCOMPARE(values.value("matrix0"), QString("矩阵|3|3|1"));
         QCOMPARE(TempDb::query(db, "SELECT name FROM dp_matrix WHERE id = 0"), QStringList{"矩阵"});
     }

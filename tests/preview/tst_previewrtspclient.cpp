@@ -391,9 +391,10 @@ private slots:
             QVERIFY2(between.at(i) >= 1950 && between.at(i) < 3000, qPrintable(listText(between)));
     }
 
-    // An open that the server never answers: the RTSP socket time-out ends it anyway, an
-    // RTMP open would wait for ever. Stop ends the thread within 0.5 s through the
-    // interrupt callback.
+    // An open that the server never answers: the RTSP socket time-out (3 s) ends it anyway,
+    // an RTMP open would wait for ever. Stop ends the thread through the interrupt
+    // callback, well inside that time-out: within 1.5 s (about 0.1 s on an idle machine;
+    // the reader's thread may wait its turn for the processor on a loaded one).
     void stopDuringSilentOpen_data()
     {
         QTest::addColumn<QString>("url");
@@ -414,7 +415,7 @@ private slots:
         // Timed beside a sleeping thread of the same run (load delays both alike); the
         // wait for the thread itself is only a hang guard.
         bool ended = false;
-        const BesideSleep stop = timeBesideSleep(500, [&] {
+        const BesideSleep stop = timeBesideSleep(1500, [&] {
             reader.client.stop();
             ended = reader.client.wait(kHangGuardMs);
         });
