@@ -206,6 +206,9 @@ void PageManager::addPage(PageWidget *page)
     connect(page, SIGNAL(signalFuncSetting(int,int)), this, SLOT(slotFuncSetting(int,int)));
     connect(page, SIGNAL(signalSwitchPage(QString)), this, SLOT(slotSwitchPage(QString)));
     m_pages.append(page);
+    // A page closed before the manager leaves the list: reports of stores that come later
+    // (the start-up search's) go to the pages that are left.
+    connect(page, &QObject::destroyed, this, [this, page] { m_pages.removeAll(page); });
     // Every page says, for as long as it lasts, that the operator's changes wait for the
     // database; the first page added starts listening.
     m_banners.append(new StateBanner(page));

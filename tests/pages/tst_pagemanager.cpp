@@ -61,6 +61,7 @@ private slots:
     void openPage_data();
     void openPage();
     void switchPage();
+    void closedPageLeavesTheList();
     void startDevsMantainOnce();
     void funcSettingRefresh_data();
     void funcSettingRefresh();
@@ -277,6 +278,24 @@ void TestPageManager::switchPage()
     QVERIFY(x.isVisible());
     QVERIFY(y.isHidden() && z.isHidden());
     QVERIFY(log.lines().contains("PageManager::slotSwitchPage no page nowhere.json"));
+}
+
+// A page closed before the manager is not reached again (a store's report coming later
+// would otherwise call a page that is gone), and switching goes to the pages left.
+void TestPageManager::closedPageLeavesTheList()
+{
+    PageManager manager;
+    PageWidget x(1, 0, "/data/x/a.json");
+    auto *y = new PageWidget(1, 0, "/data/y/b.json");
+    manager.addPage(&x);
+    manager.addPage(y);
+    QCOMPARE(manager.pages().size(), 2);
+    delete y;
+    QCOMPARE(manager.pages(), QVector<PageWidget *>{&x});
+    LogCapture log;
+    emit x.signalSwitchPage("b.json");
+    QVERIFY(x.isVisible());
+    QVERIFY(log.lines().contains("PageManager::slotSwitchPage no page b.json"));
 }
 
 void TestPageManager::startDevsMantainOnce()
