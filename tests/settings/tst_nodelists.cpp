@@ -916,7 +916,10 @@ private slots:
                  (QStringList{"22|" + at(2) + "|" + at(2) + "|1280|50", "23|" + at(3) + "|Lobby|1280|50"}));
         QCOMPARE(rows("SELECT wall_id || '|' || ip FROM dp_matrix_outputs ORDER BY ip"),
                  (QStringList{"0|" + at(2), "0|" + at(3)}));
-        QCOMPARE(shownRows(list->table()), (QStringList{"22|" + at(2) + "|" + at(2), "23|" + at(3) + "|Lobby"}));
+        // A row is added as its node answers: in whichever order the two answered.
+        QStringList shown = shownRows(list->table());
+        shown.sort();
+        QCOMPARE(shown, (QStringList{"22|" + at(2) + "|" + at(2), "23|" + at(3) + "|Lobby"}));
         QVERIFY(a.waitCommands(4));
         QCOMPARE(a.commands().at(0).bytes, QByteArray(R"({"cmd":"newmatrix"})"));
         QVERIFY(b.waitCommands(4));
