@@ -37,15 +37,176 @@ QString unreadableBy(const QString &sheet)
     return QString();
 }
 
-// The text with every match of pattern made spaces, so positions stay.
-QString blanked(QString text, const QRegularExpression &pattern)
+// The sheet as Qt's scanner cuts it: strings in double or single quotes, to their closing
+// quote (a backslash takes the next character, a line break too, or a hexadecimal escape
+// and one white space after it), ended unclosed by a line break or the text's end; comments
+// from "/*" to "*/" or the text's end, only outside strings; everything else is code. A
+// string holds no comment and a comment no string, so the two are told apart only by
+// scanning from the start, as Qt does; url( is no token of its own to Qt's scanner (a
+// function whose arguments run to its closing parenthesis), so "/*" inside it opens a
+// comment too.
+struct SheetSpan
 {
-    auto matches = pattern.globalMatch(text);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        text.replace(match.capturedStart(), match.capturedLength(), QString(match.capturedLength(), QLatin1Char(' ')));
+    enum Kind { Code, String, Comment } kind = Code;
+    int at = 0;
+    int end = 0; // one past its last character
+};
+
+bool isLineBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\f');
+}
+
+bool isSheetSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || isLineBreak(c);
+}
+
+// One past the string opening with the quote at `at`; *closed tells whether its closing
+// quote ends it.
+int stringEnd(const QString &text, int at, bool *closed = nullptr)
+{
+    const QChar quote = text.at(at);
+    const int n = text.size();
+    if (closed)
+        *closed = false;
+    int i = at + 1;
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (c == quote) {
+            if (closed)
+                *closed = true;
+            return i + 1;
+        }
+        if (isLineBreak(c))
+            return i; // unclosed: the break is not the string's
+        if (c != QLatin1Char('\\')) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= n)
+            return i; // a lone backslash at the end is no part of it
+        const QChar next = text.at(i + 1);
+        if (next.unicode() < 0x80 && isxdigit(next.unicode())) {
+            int digits = 0;
+            i += 1;
+            while (i < n && digits < 6 && text.at(i).unicode() < 0x80 && isxdigit(text.at(i).unicode())) {
+                ++i;
+                ++digits;
+            }
+            if (i + 1 < n && text.at(i) == QLatin1Char('\r') && text.at(i + 1) == QLatin1Char('\n'))
+                i += 2;
+            else if (i < n && isSheetSpace(text.at(i)))
+                ++i;
+        } else if (next == QLatin1Char('\r') && i + 2 < n && text.at(i + 2) == QLatin1Char('\n')) {
+            i += 3;
+        } else {
+            i += 2;
+        }
     }
-    return text;
+    return n;
+}
+
+// One past the comment opening at `at`.
+int commentEnd(const QString &text, int at)
+{
+    const int close = text.indexOf(QLatin1String("*/"), at + 2);
+    return close < 0 ? text.size() : close + 2;
+}
+
+// Whether url( (any case) opens at `at`.
+bool opensUrl(const QString &text, int at)
+{
+    return text.midRef(at, 4).compare(QLatin1String("url("), Qt::CaseInsensitive) == 0;
+}
+
+// One past the parenthesis that closes the url( opening at `at`, as Qt's parser finds it:
+// the first ")" outside strings and comments where the parentheses, brackets and braces
+// opened after "url(" are closed; -1 when none does.
+int urlArgumentsEnd(const QString &text, int at)
+{
+    const int n = text.size();
+    int depth = 0;
+    int i = at + 4;
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            i = stringEnd(text, i);
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && text.at(i + 1) == QLatin1Char('*')) {
+            i = commentEnd(text, i);
+            continue;
+        }
+        ++i;
+        if (c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{'))
+            ++depth;
+        else if (c == QLatin1Char(']') || c == QLatin1Char('}'))
+            --depth;
+        else if (c == QLatin1Char(')') && depth-- == 0)
+            return i;
+        if (depth < 0)
+            return -1;
+    }
+    return -1;
+}
+
+// The file a url( names whose arguments are inside, or empty when it names none this
+// check reads: one closed string, or characters that are neither white space, quotes,
+// parentheses, brackets, braces nor a comment's opening, each with white space around.
+// *readable tells the two apart from no name at all.
+QString urlName(const QString &inside, bool *readable)
+{
+    const QString arguments = inside.trimmed();
+    *readable = true;
+    if (arguments.isEmpty())
+        return QString();
+    const QChar first = arguments.at(0);
+    if (first == QLatin1Char('"') || first == QLatin1Char('\'')) {
+        bool closed = false;
+        if (stringEnd(arguments, 0, &closed) == arguments.size() && closed)
+            return arguments.mid(1, arguments.size() - 2);
+        *readable = false;
+        return QString();
+    }
+    static const QRegularExpression plain(QStringLiteral(R"(^[^\s"'()\[\]{}]+$)"));
+    if (!plain.match(arguments).hasMatch() || arguments.contains(QLatin1String("/*"))) {
+        *readable = false;
+        return QString();
+    }
+    return arguments;
+}
+
+// The spans of the sheet, in order, covering all of it.
+QVector<SheetSpan> sheetSpans(const QString &text)
+{
+    QVector<SheetSpan> spans;
+    const int n = text.size();
+    int code = 0;
+    const auto add = [&](SheetSpan::Kind kind, int at, int end) {
+        if (at > code)
+            spans.append({SheetSpan::Code, code, at});
+        spans.append({kind, at, end});
+        code = end;
+    };
+    int i = 0;
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const int end = stringEnd(text, i);
+            add(SheetSpan::String, i, end);
+            i = end;
+        } else if (c == QLatin1Char('/') && i + 1 < n && text.at(i + 1) == QLatin1Char('*')) {
+            const int end = commentEnd(text, i);
+            add(SheetSpan::Comment, i, end);
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    if (code < n)
+        spans.append({SheetSpan::Code, code, n});
+    return spans;
 }
 
 // Properties whose lengths Qt gives every widget a rule styles, or that make its contents
@@ -106,11 +267,11 @@ QVector<Term> termsOf(const QString &value, int valueAt)
         term.at = valueAt + i;
         const int start = i;
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            const int close = value.indexOf(c, i + 1);
-            const int end = close < 0 ? n : close;
+            bool closed = false;
+            const int end = stringEnd(value, i, &closed);
             term.kind = Term::String;
-            term.text = value.mid(i + 1, end - i - 1);
-            i = end + 1;
+            term.text = value.mid(i + 1, end - i - 1 - (closed ? 1 : 0));
+            i = end;
         } else if (startsNumber(i) || ((c == QLatin1Char('+') || c == QLatin1Char('-')) && startsNumber(i + 1))) {
             // [sign] [0-9]+ | [0-9]*.[0-9]+, then % or a unit's name.
             if (!isDigitAt(i) && c != QLatin1Char('.'))
@@ -141,15 +302,21 @@ QVector<Term> termsOf(const QString &value, int valueAt)
             while (i < n && isNameChar(value.at(i)))
                 ++i;
             if (i < n && value.at(i) == QLatin1Char('(')) {
-                // A function, to its closing parenthesis.
+                // A function, to its closing parenthesis (one in a string inside is the
+                // string's).
                 int depth = 0;
-                for (; i < n; ++i) {
-                    if (value.at(i) == QLatin1Char('('))
+                while (i < n) {
+                    const QChar f = value.at(i);
+                    if (f == QLatin1Char('"') || f == QLatin1Char('\'')) {
+                        i = stringEnd(value, i);
+                        continue;
+                    }
+                    ++i;
+                    if (f == QLatin1Char('('))
                         ++depth;
-                    else if (value.at(i) == QLatin1Char(')') && --depth == 0)
+                    else if (f == QLatin1Char(')') && --depth == 0)
                         break;
                 }
-                ++i;
             } else {
                 term.kind = Term::Name;
                 term.text = value.mid(start, i - start);
@@ -324,10 +491,21 @@ Shape shapeOf(const QString &name)
 // border and margin of both edges) by that side too.
 QString oversizedIn(const QString &sheet, const QSize &screen)
 {
-    static const QRegularExpression comment(QStringLiteral(R"(/\*.*?(?:\*/|$))"),
-                                            QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression declarationStart(QStringLiteral(R"(^\s*([-A-Za-z0-9_]+)\s*:)"));
-    const QString text = blanked(sheet, comment);
+    // Comments made white space (positions stay); declarations cut at the ";", "{" and "}"
+    // of code only, not at those inside a string.
+    QString text = sheet;
+    QVector<int> cuts;
+    for (const SheetSpan &span : sheetSpans(sheet)) {
+        if (span.kind == SheetSpan::Comment)
+            text.replace(span.at, span.end - span.at, QString(span.end - span.at, QLatin1Char(' ')));
+        if (span.kind != SheetSpan::Code)
+            continue;
+        for (int i = span.at; i < span.end; ++i)
+            if (text.at(i) == QLatin1Char(';') || text.at(i) == QLatin1Char('{') || text.at(i) == QLatin1Char('}'))
+                cuts.append(i);
+    }
+    cuts.append(text.size());
 
     struct Declared
     {
@@ -336,10 +514,7 @@ QString oversizedIn(const QString &sheet, const QSize &screen)
     };
     QVector<Declared> declared;
     int from = 0;
-    for (int i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text.at(i) != QLatin1Char(';') && text.at(i) != QLatin1Char('{')
-            && text.at(i) != QLatin1Char('}'))
-            continue;
+    for (const int i : qAsConst(cuts)) {
         const QString piece = text.mid(from, i - from);
         const QRegularExpressionMatch match = declarationStart.match(piece);
         if (match.hasMatch() && isSizeProperty(match.captured(1).toLower()))
@@ -539,33 +714,38 @@ QString checkedStyleSheet(const QString &sheet, const QString &copyFolder, const
         qWarning().noquote() << QStringLiteral("style sheet not applied, it holds %1").arg(unreadable);
         return QString();
     }
-    // Every url( in any case, wherever it stands (a string or a comment too): each is
-    // rewritten, or the sheet is not applied, so Qt never reads a name this did not check.
-    static const QRegularExpression url(QStringLiteral(R"re(url\(\s*(?:"([^"]*)"|'([^']*)'|([^)\s"']*))\s*\))re"),
-                                        QRegularExpression::CaseInsensitiveOption);
+    // Every url( in code (any case; Qt reads none in a string or a comment) is rewritten
+    // with its arguments to a url() of its own, so the sheet applied cuts into the same
+    // strings, comments and declarations as the one checked. One whose arguments this
+    // check cannot read (no closing parenthesis, several terms, a comment) is not applied.
     SheetPictures pictures(copyFolder, screen);
     QString out = QLatin1String("");
     int from = 0;
-    for (int at = sheet.indexOf(QLatin1String("url("), 0, Qt::CaseInsensitive); at >= 0;
-         at = sheet.indexOf(QLatin1String("url("), from, Qt::CaseInsensitive)) {
-        const QRegularExpressionMatch match =
-            url.match(sheet, at, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
-        if (!match.hasMatch()) {
-            qWarning().noquote()
-                << QStringLiteral("style sheet not applied, it holds a url( not read here at character %1").arg(at);
-            return QString();
+    for (const SheetSpan &span : sheetSpans(sheet)) {
+        if (span.kind != SheetSpan::Code)
+            continue;
+        // From where the last url( rewritten ended, which may lie past strings inside it.
+        for (int at = std::max(span.at, from); at + 4 <= span.end; ++at) {
+            if (!opensUrl(sheet, at))
+                continue;
+            const int end = urlArgumentsEnd(sheet, at);
+            bool readable = end > 0;
+            const QString name = readable ? urlName(sheet.mid(at + 4, end - 1 - at - 4), &readable) : QString();
+            if (!readable) {
+                qWarning().noquote()
+                    << QStringLiteral("style sheet not applied, it holds a url( not read here at character %1").arg(at);
+                return QString();
+            }
+            out += sheet.midRef(from, at - from);
+            if (name.isEmpty())
+                out += QStringLiteral("url()");
+            else if (name.startsWith(QLatin1String(":/")))
+                out += sheet.midRef(at, end - at);
+            else
+                out += pictures.urlFor(name);
+            from = end;
+            at = end - 1;
         }
-        out += sheet.midRef(from, at - from);
-        from = match.capturedEnd();
-        QString name;
-        for (int group = 1; group <= 3 && name.isEmpty(); ++group)
-            name = match.captured(group);
-        if (name.isEmpty())
-            out += QStringLiteral("url()");
-        else if (name.startsWith(QLatin1String(":/")))
-            out += match.captured(0);
-        else
-            out += pictures.urlFor(name);
     }
     out += sheet.midRef(from);
     pictures.logCut();

@@ -199,6 +199,10 @@ void TestStyleSheet::spellings_data()
     QTest::newRow("url( quoted, spaced") << QByteArray("image: url( 'p/true.jpg' );") << true;
     QTest::newRow("url( in a string") << QByteArray("image: url(\"p/true.jpg\"); font-family: 'url(p/true.jpg)';")
                                       << true;
+    QTest::newRow("url( in a comment") << QByteArray("/* url(p/true.jpg) */ image: url(p/true.jpg);") << true;
+    QTest::newRow("url( holding a comment")
+        << QByteArray("image: url(p/true.jpg/*); min-height: 16000px; image: url(*/p/true.jpg);") << false;
+    QTest::newRow("url( with a line break in its string") << QByteArray("image: url(\"p/true.jpg\n\");") << false;
 }
 
 void TestStyleSheet::spellings()
@@ -217,10 +221,17 @@ void TestStyleSheet::spellings()
         return;
     }
     QCOMPARE(log.count("style sheet not applied"), 0);
-    // Every url( Qt could read names a checked copy, and the copy is drawn.
+    // Every url( Qt could read names a checked copy, and the copy is drawn; one in a string
+    // or a comment is text, and stays as written.
     QVERIFY(!sheet.contains('\\'));
+    QString read = sheet;
+    for (const QString &text : {QStringLiteral("'url(p/true.jpg)'"), QStringLiteral("/* url(p/true.jpg) */")}) {
+        if (declaration.contains(text.toLatin1()))
+            QVERIFY2(sheet.contains(text), qPrintable(sheet));
+        read.remove(text);
+    }
     static const QRegularExpression url(R"(url\(([^)]*)\))", QRegularExpression::CaseInsensitiveOption);
-    auto urls = url.globalMatch(sheet);
+    auto urls = url.globalMatch(read);
     int named = 0;
     while (urls.hasNext()) {
         const QString name = urls.next().captured(1);
@@ -386,6 +397,36 @@ void TestStyleSheet::sizes_data()
     QTest::newRow("exponent as a unit") << QByteArray("min-height: 1e4;") << false << true;
     QTest::newRow("a width in points, which Qt reads as none") << QByteArray("min-width: 16000pt;") << true << false;
     QTest::newRow("padding in percent") << QByteArray("padding: 0 16000%;") << false << true;
+
+    // Strings and comments cut as Qt's scanner cuts them: "/*" and "*/" inside a string
+    // open and close no comment, a quote inside a comment opens no string, a string ends
+    // at a line break; so declarations between them count. Each beside its small twin.
+    QTest::newRow("sizes between strings holding /* and */")
+        << QByteArray("font-family:\"/*\";min-width:16000px;min-height:16000px;font-family:\"*/\";") << false << true;
+    QTest::newRow("sizes between strings holding /* and */, small")
+        << QByteArray("font-family:\"/*\";min-width:24px;min-height:24px;font-family:\"*/\";") << true << false;
+    QTest::newRow("sizes between single-quoted strings")
+        << QByteArray("font-family:'/*';min-width:16000px;font-family:'*/';") << false << true;
+    QTest::newRow("sizes between single-quoted strings, small")
+        << QByteArray("font-family:'/*';min-width:24px;font-family:'*/';") << true << false;
+    QTest::newRow("percentages between selectors holding /* and */")
+        << QByteArray("min-width: 1px } QLabel[x=\"/*\"] { min-width: 1px } QLabel#probe, QTabBar#probe::tab "
+                      "{ min-width: 16000%; min-height: 16000% } QLabel[y='*/'] { min-width: 1px")
+        << false << true;
+    QTest::newRow("percentages between selectors holding /* and */, small")
+        << QByteArray("min-width: 1px } QLabel[x=\"/*\"] { min-width: 1px } QLabel#probe, QTabBar#probe::tab "
+                      "{ min-width: 50%; min-height: 50% } QLabel[y='*/'] { min-width: 1px")
+        << true << false;
+    QTest::newRow("a size between comments holding a quote")
+        << QByteArray("min-width: 24px /* \" */; min-height: 16000px; /* \" */") << false << true;
+    QTest::newRow("a size after a string a line break ends")
+        << QByteArray("font-family: \"a\n; min-height: 16000px;") << false << true;
+    QTest::newRow("a size in a string, a semicolon and braces in it too")
+        << QByteArray("font-family: \"a; min-height: 16000px; } { \"; min-height: 24px;") << true << false;
+    // A url( inside a string is no url Qt reads: rewriting it would open what the check
+    // read as a comment.
+    QTest::newRow("a size in a comment opened after a url( in a string")
+        << QByteArray("font-family: \"url(\"/*\")\"; min-height: 16000px; font-family: \"*/\"\";") << true << false;
 
     // What one widget adds up in each direction: its content size, then padding, border
     // and margin of both edges, each within the screen. Rows at the screen's side and one
