@@ -2,6 +2,7 @@
 
 #include "base/crypto.h"
 #include "base/helpers.h"
+#include "base/logtext.h"
 #include "log/floodlog.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@
 #include <QMutex>
 #include <QHash>
 #include <QMutexLocker>
+#include <QRegularExpression>
+#include <QSet>
 #include <QVector>
 
 #include <algorithm>
@@ -275,28 +278,80 @@ void appendLine(const QString &line, bool rotate)
 
 } // namespace
 
+namespace {
+
+// The program's own files: the current one and those it rotated, which lie in the log
+// folder itself under a 14-digit name. The folder's bound counts and removes only these;
+// anything else there (another program's file, an operator's copy) is not the log's to
+// judge by size.
+bool isOwnLog(const QFileInfo &info, const QString &folder, const QString &current)
+{
+    static const QRegularExpression rotated(QStringLiteral("^[0-9]{14}\\.log$"));
+    if (info.absoluteFilePath() == current)
+        return true;
+    return info.absolutePath() == folder && rotated.match(info.fileName()).hasMatch();
+}
+
+// Other programs' files named in a line already: each only once.
+QSet<QString> &namedForeignFiles()
+{
+    static QSet<QString> *named = new QSet<QString>;
+    return *named;
+}
+
+QString warningLine(const QString &message)
+{
+    return QStringLiteral("%1 | %2 | :0,  | %3\n")
+        .arg(logLevelName(QtWarningMsg), now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), message);
+}
+
+} // namespace
+
 void removeOldLogs()
 {
     const QString folder = LogFile::folder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
     const QDate today = now().date();
+    const QString ownFolder = QFileInfo(folder).absoluteFilePath();
     const QString current = QFileInfo(LogFile::currentFile()).absoluteFilePath();
     // No symbolic links: neither linked files nor linked folders are touched.
-    QDirIterator it(folder, {QStringLiteral("*.log")}, QDir::Files | QDir::NoSymLinks,
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
                     QDirIterator::Subdirectories);
     QVector<QFileInfo> kept;
     qint64 total = 0;
+    qint64 foreignBytes = 0;
+    int foreignFiles = 0;
+    QFileInfo largestForeign;
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
         if (info.isSymLink())
             continue;
-        if (info.lastModified().date().daysTo(today) > LogFile::kKeepDays && QFile::remove(info.filePath()))
+        const bool log = info.fileName().endsWith(QLatin1String(".log"), Qt::CaseInsensitive);
+        if (log && info.lastModified().date().daysTo(today) > LogFile::kKeepDays && QFile::remove(info.filePath()))
             continue;
+        if (!isOwnLog(info, ownFolder, current)) {
+            ++foreignFiles;
+            foreignBytes += info.size();
+            if (foreignFiles == 1 || info.size() > largestForeign.size())
+                largestForeign = info;
+            continue;
+        }
         total += info.size();
         if (info.absoluteFilePath() != current)
             kept.append(info);
+    }
+    if (foreignFiles > 0 && !namedForeignFiles().contains(largestForeign.absoluteFilePath())) {
+        namedForeignFiles().insert(largestForeign.absoluteFilePath());
+        appendLine(warningLine(QStringLiteral("log: the log folder also holds %1 files of %2 bytes that are not the "
+                                              "log's own, which its bound neither counts nor removes; the largest, "
+                                              "%3 bytes: %4")
+                                   .arg(foreignFiles)
+                                   .arg(foreignBytes)
+                                   .arg(largestForeign.size())
+                                   .arg(escapedForLog(largestForeign.filePath().toUtf8()))),
+                   false);
     }
     // The folder's size bound: the oldest files go first (the file being written stays).
     const qint64 bound = LogFile::maxFolderBytes();
@@ -316,13 +371,12 @@ void removeOldLogs()
             ++removed;
         }
     }
-    appendLine(QStringLiteral("%1 | %2 | :0,  | log: the log folder held %3 bytes, above its bound of %4; the %5 "
-                              "oldest files are removed, %6 bytes are left\n")
-                   .arg(logLevelName(QtWarningMsg), now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
-                   .arg(before)
-                   .arg(bound)
-                   .arg(removed)
-                   .arg(total),
+    appendLine(warningLine(QStringLiteral("log: the log's own files held %1 bytes, above its bound of %2; the %3 "
+                                          "oldest are removed, %4 bytes of them are left")
+                               .arg(before)
+                               .arg(bound)
+                               .arg(removed)
+                               .arg(total)),
                false);
 }
 

@@ -9,8 +9,8 @@
 // The rotating log file. When the log switch is on, start-up calls installLogHandler and
 // every Qt message becomes one line of "Templog.log" in the log folder next to the
 // executable; a file past 512,000 bytes is renamed after the current time, and rotated
-// files older than 30 days are deleted, then the oldest ones while the folder holds more
-// than its bound ([log] max_folder_size of conf.ini). Lines alike (likeKind) that flood
+// files older than 30 days are deleted, then the oldest ones while the log's own files
+// hold more than the folder's bound ([log] max_folder_size of conf.ini). Lines alike (likeKind) that flood
 // are summed up: at most kLikeLinesPerSecond of a kind and kLinesPerSecond in all are
 // written whole each second, the rest counted in one summary line a second.
 
@@ -27,8 +27,11 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
 void appendLogLineWithoutRotation(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
 // Deletes "*.log" files below the log folder whose last change lies more than 30
-// calendar days back, then, while the files hold more than the folder's bound, the
-// oldest but the current one, with one line saying so. Run after each rotation.
+// calendar days back, then, while the log's own files (the current one and the rotated
+// ones in the folder, by their names) hold more than the folder's bound, the oldest but
+// the current one, with one line saying what they held and what is left. Other files are
+// neither counted nor removed by the bound; the largest of them is named in a line, once.
+// Run after each rotation.
 void removeOldLogs();
 
 // The eight-character level name of a message type (the same names serve the log tap,

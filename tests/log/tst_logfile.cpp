@@ -51,6 +51,14 @@ class TestLogFile : public QObject
     {
         return QDir(m_dir).entryList({"*.log"}, QDir::Files, QDir::Name);
     }
+    // What the log's own rotated files in the folder hold.
+    qint64 ownBytes() const
+    {
+        qint64 total = 0;
+        for (const QFileInfo &info : QDir(m_dir).entryInfoList({"??????????????.log"}, QDir::Files))
+            total += info.size();
+        return total;
+    }
 
 private slots:
     void init()
@@ -264,24 +272,25 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_tmp->path() + "/run"));
     }
 
-    // The folder holds at most its bound: at a rotation the oldest files go first (never
-    // the one being written), with one line saying how much was there and how much is
-    // left; a folder within its bound loses nothing and gets no line.
+    // The log's own files hold at most the folder's bound: at a rotation the oldest go
+    // first (never the one being written), with one line saying how much was there and how
+    // much is left; a folder within its bound loses nothing and gets no line.
     void folderBoundRemovesOldestFirst_data()
     {
         QTest::addColumn<int>("fileKb");   // each of three rotated files, written oldest first
         QTest::addColumn<QStringList>("kept");
-        QTest::newRow("within the bound") << 100 << QStringList{"a.log", "b.log", "c.log"};
-        QTest::newRow("past it: the two oldest go") << 400 << QStringList{"a.log"};
+        QTest::newRow("within the bound")
+            << 100 << QStringList{"20261201000000.log", "20261202000000.log", "20261203000000.log"};
+        QTest::newRow("past it: the two oldest go") << 400 << QStringList{"20261201000000.log"};
     }
     void folderBoundRemovesOldestFirst()
     {
         QFETCH(int, fileKb);
         QFETCH(QStringList, kept);
         LogFile::setMaxFolderBytes(LogFile::kMinFolderBytes);
-        QVERIFY(QDir().mkpath(m_dir + "/sub"));
+        QVERIFY(QDir().mkpath(m_dir));
         // Named against their age, so the order is the files' times, not their names.
-        const QStringList names{"c.log", "sub/b.log", "a.log"};
+        const QStringList names{"20261203000000.log", "20261202000000.log", "20261201000000.log"};
         for (int i = 0; i < names.size(); ++i) {
             QVERIFY(writeFile(logPath(names[i]), QByteArray(fileKb * 1024, 'o')));
             QVERIFY(setModified(logPath(names[i]), kNow.addSecs(-3600 * (3 - i))));
@@ -289,21 +298,79 @@ private slots:
         QVERIFY(writeFile(logPath("Templog.log"), QByteArray(int(LogFile::kRotateSize), 'f')));
         logDebug("rotate");
         QStringList left;
-        for (const QString name : {"a.log", "sub/b.log", "c.log"})
+        for (const QString &name : names)
             if (QFileInfo::exists(logPath(name)))
-                left << QFileInfo(name).fileName();
+                left << name;
         left.sort();
         QCOMPARE(left, kept);
         QVERIFY(QFileInfo::exists(logPath("20261214080000.log")));
-        qint64 total = 0;
-        QDirIterator it(m_dir, {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            total += QFileInfo(it.next()).size();
+        const qint64 total = ownBytes();
         QVERIFY2(total <= LogFile::kMinFolderBytes, qPrintable(QString::number(total)));
         const QByteArray current = readFile(logPath("Templog.log"));
-        QCOMPARE(current.count("log: the log folder held"), kept.size() == 3 ? 0 : 1);
+        QCOMPARE(current.count("log: the log's own files held"), kept.size() == 3 ? 0 : 1);
         if (kept.size() < 3)
-            QVERIFY2(current.contains("above its bound of 1048576; the 2 oldest files are removed"), current.constData());
+            QVERIFY2(current.contains(QStringLiteral("above its bound of 1048576; the 2 oldest are removed, %1 bytes "
+                                                     "of them are left")
+                                          .arg(total)
+                                          .toUtf8()),
+                     current.constData());
+    }
+
+    // Another program's files in the log folder (a 300 MB one among them, older than the
+    // log's own) are neither counted nor removed by the bound: the log's own files alone
+    // are trimmed to it, the line says what they held and what of them is left, and the
+    // largest other file is named once, not again at the next rotation.
+    void folderBoundLeavesOtherFiles()
+    {
+        LogFile::setMaxFolderBytes(LogFile::kMinFolderBytes);
+        QVERIFY(QDir().mkpath(m_dir + "/sub"));
+        const qint64 large = 300LL * 1024 * 1024;
+        const QStringList foreign{"other.log", "core", "sub/20261210000000.log"};
+        for (const QString &name : foreign) {
+            QFile file(logPath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(name == "other.log" ? large : 1000)); // sparse
+            file.close();
+            QVERIFY(setModified(logPath(name), kNow.addDays(-2)));
+        }
+        const QStringList own{"20261213000000.log", "20261213010000.log"};
+        for (int i = 0; i < own.size(); ++i) {
+            QVERIFY(writeFile(logPath(own[i]), QByteArray(400 * 1024, 'o')));
+            QVERIFY(setModified(logPath(own[i]), kNow.addSecs(-3600 * (2 - i))));
+        }
+        QVERIFY(writeFile(logPath("Templog.log"), QByteArray(int(LogFile::kRotateSize), 'f')));
+        logDebug("rotate");
+        for (const QString &name : foreign)
+            QVERIFY2(QFileInfo::exists(logPath(name)), qPrintable(name));
+        QCOMPARE(QFileInfo(logPath("other.log")).size(), large);
+        QVERIFY(!QFileInfo::exists(logPath(own[0])));
+        QVERIFY(QFileInfo::exists(logPath(own[1])));
+        const qint64 left = ownBytes();
+        QCOMPARE(left, qint64(400 * 1024 + LogFile::kRotateSize + debugLine("rotate").size()));
+        QByteArray current = readFile(logPath("Templog.log"));
+        QVERIFY2(current.contains(QStringLiteral("log: the log's own files held %1 bytes, above its bound of 1048576; "
+                                                 "the 1 oldest are removed, %2 bytes of them are left")
+                                      .arg(left + 400 * 1024)
+                                      .arg(left)
+                                      .toUtf8()),
+                 current.constData());
+        const QByteArray named = QStringLiteral("log: the log folder also holds 3 files of %1 bytes that are not the "
+                                                "log's own, which its bound neither counts nor removes; the largest, "
+                                                "%2 bytes: %3")
+                                     .arg(large + 2000)
+                                     .arg(large)
+                                     .arg(logPath("other.log"))
+                                     .toUtf8();
+        QVERIFY2(current.contains(named), current.constData());
+
+        // The next rotation names it no more.
+        QVERIFY(writeFile(logPath("Templog.log"), QByteArray(int(LogFile::kRotateSize), 'f')));
+        m_clock = m_clock.addSecs(1);
+        logDebug("again");
+        current = readFile(logPath("Templog.log"));
+        QVERIFY(QFileInfo::exists(logPath("other.log")));
+        QCOMPARE(current.count("log: the log folder also holds"), 0);
+        QVERIFY2(ownBytes() <= LogFile::kMinFolderBytes, qPrintable(QString::number(ownBytes())));
     }
 
     // The bound comes from conf.ini when the handler is installed, as the other limits do.
