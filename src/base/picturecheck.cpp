@@ -19,6 +19,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -299,6 +300,9 @@ public:
                 refuse(refusal.reason, refusal.tooLarge, tooLarge);
             return CheckedPictureFile();
         }
+        file.m_versionKey = key;
+        file.m_path = m_path;
+        file.m_refusal = m_refusal;
         return file;
     }
 
@@ -376,10 +380,25 @@ private:
     QSize m_shownSize;
 };
 
+namespace {
+std::atomic<int> decodesStarted{0};
+} // namespace
+
+int pictureDecodesStarted()
+{
+    return decodesStarted.load();
+}
+
 QImage CheckedPictureFile::decode(const std::function<void(QImageReader &)> &prepare) const
 {
     if (!isValid())
         return QImage();
+    // A decode of this version failed before (a damaged stream passes every check and
+    // fails only at its end, after all the work).
+    Refusal failed;
+    if (knownRefusal(m_versionKey, &failed))
+        return QImage();
+    ++decodesStarted;
     QByteArray bytes = m_bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -387,7 +406,14 @@ QImage CheckedPictureFile::decode(const std::function<void(QImageReader &)> &pre
     useOnly(reader, m_format);
     if (prepare)
         prepare(reader);
-    return reader.read();
+    QImage picture = reader.read();
+    if (picture.isNull() && !m_versionKey.isEmpty()) {
+        const QString reason = QStringLiteral("its picture data could not be decoded (%1)").arg(reader.errorString());
+        rememberRefusal(m_versionKey, {reason, false});
+        if (firstRefusal(m_path, reason))
+            logPictureRefusal(m_refusal, reason, m_path);
+    }
+    return picture;
 }
 
 CheckedPictureFile checkedPictureFile(const QString &path, const QString &refusal, bool *tooLarge)
@@ -424,8 +450,11 @@ QPixmap checkedPixmap(const QString &path)
     return QPixmap::fromImage(checkedPicture(path));
 }
 
-QImage checkedPicture(const QString &path, const std::function<QSize(const QSize &own)> &shownAt)
+QImage checkedPicture(const QString &path, const std::function<QSize(const QSize &own)> &shownAt,
+                      bool *decodeTried)
 {
+    if (decodeTried)
+        *decodeTried = false;
     if (path.isEmpty())
         return QImage();
     PictureFileCheck check(path, QStringLiteral("picture not shown"), Logging::OncePerFile, shownAt);
@@ -433,6 +462,8 @@ QImage checkedPicture(const QString &path, const std::function<QSize(const QSize
     const QSize shown = check.shownSize();
     if (!file.isValid() || shown.isEmpty())
         return QImage();
+    if (decodeTried)
+        *decodeTried = true;
     // Never decoded larger than shown; never enlarged by the decoder.
     const QSize decoded = shown.boundedTo(file.size());
     QImage picture = file.decode([&](QImageReader &reader) {

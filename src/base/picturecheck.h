@@ -42,7 +42,9 @@ public:
     QByteArray format() const { return m_format; }
     QByteArray bytes() const { return m_bytes; }
     // Decodes the checked bytes; prepare may set a clip, a scaled size or a quality on the
-    // reader first. Null when invalid.
+    // reader first. Null when invalid, and when the decoder fails: a failure is remembered
+    // for this version of the file like a refusal (one line), so no decode of it is tried
+    // again, here or through any other check of the file, until the file changes.
     QImage decode(const std::function<void(QImageReader &)> &prepare = nullptr) const;
 
 private:
@@ -50,7 +52,14 @@ private:
     QByteArray m_bytes;
     QByteArray m_format;
     QSize m_size;
+    // What a failed decode is remembered and logged by.
+    QString m_versionKey;
+    QString m_path;
+    QString m_refusal;
 };
+
+// How many decodes of checked bytes the process has started, failed ones too; tests ask.
+int pictureDecodesStarted();
 
 // Reads and checks a picture file. Invalid when the file is missing or no plain file, when
 // its header gives no size, or when it is refused: a file above kMaxFileBytes or above what
@@ -85,8 +94,10 @@ QPixmap checkedPixmap(const QString &path);
 // and answers the size to show it at (an empty size leaves it undecoded, with no line). It
 // is decoded at no more than that size on either side where its decoder can (a JPEG in its
 // coefficients, a PNG row by row), so a large picture shown small never lies whole in
-// memory, and scaled the rest of the way, its aspect as shownAt chose.
-QImage checkedPicture(const QString &path, const std::function<QSize(const QSize &own)> &shownAt);
+// memory, and scaled the rest of the way, its aspect as shownAt chose. *decodeTried (when
+// given) tells whether a decode was started.
+QImage checkedPicture(const QString &path, const std::function<QSize(const QSize &own)> &shownAt,
+                      bool *decodeTried = nullptr);
 
 // Names this version of the file at path: its canonical path, device, inode, length and
 // times of change; a compiled-in resource by its name. Empty when there is no such file.

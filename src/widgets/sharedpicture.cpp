@@ -122,22 +122,42 @@ SharedPicture SharedPicture::of(const QString &path, const QSize &size, Qt::Aspe
     qint64 bytes = 0;
     qint64 decodedPixels = 0;
     bool leftOut = false;
+    bool charged = false;
+    bool decoded = false;
     QImage picture = checkedPicture(path, [&](const QSize &own) {
         const QSize shown = mode == Qt::IgnoreAspectRatio ? size : own.scaled(size, mode).expandedTo(QSize(1, 1));
         bytes = qint64(shown.width()) * shown.height() * 4;
         decodedPixels = qint64(own.width()) * own.height();
         leftOut = s.heldBytes + bytes > PictureBudget::maxHeldBytes()
                   || s.heldPixels + decodedPixels > PictureBudget::maxDecodedPixels();
-        return leftOut ? QSize() : shown;
-    });
+        if (leftOut)
+            return QSize();
+        // Charged before the decode starts: what it costs is spent whether it succeeds or not.
+        s.heldBytes += bytes;
+        s.heldPixels += decodedPixels;
+        charged = true;
+        return shown;
+    }, &decoded);
     if (leftOut)
         noteLeftOut(path);
-    if (picture.isNull())
+    if (!charged)
         return SharedPicture();
+    if (!decoded) {
+        // Refused after its header (the whole file's checks): nothing was decoded.
+        s.heldBytes -= bytes;
+        s.heldPixels -= decodedPixels;
+        return SharedPicture();
+    }
     ++s.decodes;
-    auto *entry = new Entry{key, QPixmap::fromImage(std::move(picture)), bytes, decodedPixels};
-    s.heldBytes += bytes;
-    s.heldPixels += decodedPixels;
+    if (picture.isNull()) {
+        // A failed decode holds no picture, but its decoder's work stays charged while
+        // controls name it, as a shown picture's does, so a page set of damaged files
+        // costs no more than one of true ones.
+        s.heldBytes -= bytes;
+        bytes = 0;
+    }
+    auto *entry = new Entry{key, picture.isNull() ? QPixmap() : QPixmap::fromImage(std::move(picture)), bytes,
+                            decodedPixels};
     const QSharedPointer<const Entry> shared(entry, release);
     s.entries.insert(key, shared);
     return SharedPicture(shared);

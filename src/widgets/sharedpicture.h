@@ -20,7 +20,8 @@ qint64 maxHeldBytes();
 // The pixels the decoders of the pictures held at once may pass over: twice the largest
 // picture the check lets through.
 qint64 maxDecodedPixels();
-// What the pictures held now take, and how many decodes the process has made; tests ask.
+// What the pictures held now take (a decode that failed holds its decoded pixels while
+// controls name it), and how many decodes the store has started; tests ask.
 qint64 heldBytes();
 qint64 heldDecodedPixels();
 int decodes();
@@ -35,7 +36,8 @@ public:
     // The checked picture file at path shown at size: scaled to fill it (IgnoreAspectRatio)
     // or fitted inside it (KeepAspectRatio), decoded at no more than that. Null when the
     // path or size is empty, the file is missing or refused by the check (one line, once a
-    // file), or the picture is past the budget. GUI thread only.
+    // file), its decode fails (tried once for a version of the file, its cost charged to
+    // the budget before it starts), or the picture is past the budget. GUI thread only.
     static SharedPicture of(const QString &path, const QSize &size, Qt::AspectRatioMode mode = Qt::IgnoreAspectRatio);
 
     bool isNull() const;

@@ -25,8 +25,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QtEndian>
 #include <QtTest>
 
 #include <functional>
@@ -244,6 +246,8 @@ private slots:
     void styleSheetKeepsResourcesAndDropsOthers();
     void oneDecodePerFileAndSize_data();
     void oneDecodePerFileAndSize();
+    void failedDecodeTriedOnce_data();
+    void failedDecodeTriedOnce();
     void buttonsKeepTheirLooks();
     void pageSetPicturesBounded_data();
     void pageSetPicturesBounded();
@@ -523,6 +527,131 @@ void TestPagePictures::oneDecodePerFileAndSize()
     }
     if (kResidentSizeMeaningful && largeKb >= 0 && twinKb >= 0)
         QVERIFY2(largeKb <= twinKb + 32 * 1024, qPrintable(QString("large %1 kB, twin %2 kB").arg(largeKb).arg(twinKb)));
+}
+
+namespace {
+
+// The PNG's chunks as (offset, length of data) pairs, in order.
+QVector<QPair<int, int>> pngChunkPlaces(const QByteArray &png)
+{
+    QVector<QPair<int, int>> places;
+    for (int at = 8; at + 12 <= png.size();) {
+        const int length = int(qFromBigEndian<quint32>(png.constData() + at));
+        places.append({at, length});
+        at += 12 + length;
+    }
+    return places;
+}
+
+// The PNG with the CRC of its last image data chunk spoilt: libpng fails at that chunk's
+// end, after inflating all of it.
+QByteArray lastIdatCrcSpoilt(QByteArray png)
+{
+    int crcAt = -1;
+    for (const auto &place : pngChunkPlaces(png))
+        if (png.mid(place.first + 4, 4) == "IDAT")
+            crcAt = place.first + 8 + place.second;
+    if (crcAt >= 0)
+        png[crcAt] = char(png[crcAt] ^ 0x5A);
+    return png;
+}
+
+// A page of image labels naming one file, each of its own size.
+QByteArray labelsOfSizes(const QVector<QSize> &sizes, const QString &name)
+{
+    QByteArray elements = R"({"type":"Page","w":800,"h":576,"normalBkColor":"#000000"})";
+    for (int i = 0; i < sizes.size(); ++i)
+        elements += QStringLiteral(R"(,{"type":"ImageLabel","name":"s%1","x":%2,"y":0,"w":%3,"h":%4,)"
+                                   R"("normal_image_path":"%5"})")
+                        .arg(i)
+                        .arg(i * 2)
+                        .arg(sizes[i].width())
+                        .arg(sizes[i].height())
+                        .arg(name)
+                        .toUtf8();
+    return elements;
+}
+
+} // namespace
+
+// A picture whose stream is damaged near its end passes every check and fails only in its
+// decoder, after all the work. Its failed decode is remembered for that version of the
+// file: 8 labels of one size, then 8 labels of 8 sizes beside them, then a page of 8 again
+// after both are gone, try one decode in all (the sound twin decodes once for each size it
+// is shown at), with one line; checkedPicture, readCheckedPicture and a checked file's own
+// decode try none again. The failed decode's pixels are charged while controls name the
+// file. Written anew, the file is decoded again.
+void TestPagePictures::failedDecodeTriedOnce_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("damaged");
+    const QByteArray sound = zeroPng(2048, 2048, 8);
+    QTest::newRow("png whose last IDAT CRC is spoilt") << lastIdatCrcSpoilt(sound) << true;
+    QTest::newRow("png whose stream ends 64 bytes short") << sound.left(sound.size() - 64) << true;
+    QTest::newRow("twin: the sound png") << sound << false;
+}
+
+void TestPagePictures::failedDecodeTriedOnce()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, damaged);
+    static int serial = 0;
+    const QString name = QStringLiteral("damaged_%1.png").arg(++serial);
+    const QString path = m_env->path("p/" + name);
+    QVERIFY(writeFile(path, bytes));
+    const QSize shown(40, 30);
+    const QVector<QSize> sizes{shown, {41, 30}, {42, 30}, {43, 30}, {44, 30}, {45, 30}, {46, 30}, {47, 30}};
+    // Checked before any decode, as the wall's background replay checks a file once and
+    // decodes a part of it for every cell.
+    const CheckedPictureFile early = checkedPictureFile(path, "background picture skipped");
+    QVERIFY(early.isValid());
+    const qint64 pixelsBefore = PictureBudget::heldDecodedPixels();
+    const int storeBefore = PictureBudget::decodes();
+    const int before = pictureDecodesStarted();
+    QCoreApplication::processEvents();
+    LogCapture log;
+    int picturesShown = 0;
+    const auto countShown = [&](QWidget *page) {
+        for (ImgLabel *label : labelsOf(page))
+            picturesShown += label->picture().isNull() ? 0 : 1;
+    };
+    {
+        PageWidget one(1, 0, pageWith(*m_env, imageLabels(8, shown, {name})));
+        countShown(&one);
+        // Charged while the labels name the file, whether or not its decode failed.
+        QCOMPARE(PictureBudget::heldDecodedPixels() - pixelsBefore, qint64(2048) * 2048);
+        PageWidget eight(1, 0, pageWith(*m_env, labelsOfSizes(sizes, name)));
+        countShown(&eight);
+    }
+    QCOMPARE(PictureBudget::heldDecodedPixels(), pixelsBefore);
+    {
+        PageWidget again(1, 0, pageWith(*m_env, imageLabels(8, shown, {name})));
+        countShown(&again);
+    }
+    const int byPages = pictureDecodesStarted() - before;
+    qInfo("%s: %d decodes started for 24 labels, %d of them shown", QTest::currentDataTag(), byPages, picturesShown);
+    QCOMPARE(PictureBudget::decodes() - storeBefore, byPages);
+    QCOMPARE(byPages, damaged ? 1 : 1 + 7 + 1);
+    QCOMPARE(picturesShown, damaged ? 0 : 24);
+
+    // The other roads to a decode.
+    QImage read;
+    for (int i = 0; i < 8; ++i) {
+        QCOMPARE(checkedPicture(path).isNull(), damaged);
+        QCOMPARE(checkedPixmap(path).isNull(), damaged);
+        QCOMPARE(readCheckedPicture(path, &read), damaged ? PictureRead::Unreadable : PictureRead::Loaded);
+        QCOMPARE(checkedPictureFile(path, "background picture skipped").decode().isNull(), damaged);
+        const auto corner = [](QImageReader &reader) { reader.setClipRect(QRect(0, 0, 64, 64)); };
+        QCOMPARE(early.decode(corner).isNull(), damaged);
+    }
+    const int byOthers = pictureDecodesStarted() - before - byPages;
+    QCOMPARE(byOthers, damaged ? 0 : 8 * 5);
+    const QString line = "picture not shown, its picture data could not be decoded";
+    QCOMPARE(log.count(line), damaged ? 1 : 0);
+
+    // The file changed: tried again.
+    QVERIFY(writeFile(path, zeroPng(16, 16, 8)));
+    QCOMPARE(checkedPicture(path).size(), QSize(16, 16));
 }
 
 // A button's looks are decoded when its page is built and kept: pressing, releasing,
