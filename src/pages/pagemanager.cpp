@@ -17,6 +17,7 @@
 #include "pages/pagewidget.h"
 #include "sources/txsourcedevinfo.h"
 #include "wallsetup/outputwidget.h"
+#include "widgets/focusreturn.h"
 #include "widgets/statebanner.h"
 
 #include <QDebug>
@@ -236,6 +237,7 @@ void PageManager::openPage(int index)
         if (i == index) {
             qDebug().nospace() << "MainWindow::openPage11 " << index;
             m_pages[i]->showMaximized();
+            giveKeyboardTo(m_pages[i]);
         } else {
             m_pages[i]->hide();
         }
@@ -535,12 +537,16 @@ void PageManager::slotSwitchPage(QString pageFile)
     for (PageWidget *page : qAsConst(m_pages))
         if (QFileInfo(page->pageFile()).fileName() == pageFile) {
             page->show();
+            // The page the operator goes to takes the keyboard from the one hidden.
+            giveKeyboardTo(page);
             return;
         }
     // No page has that file: keep the operator on the page they came from.
     qWarning().noquote().nospace() << "PageManager::slotSwitchPage no page " << pageFile;
-    if (from)
+    if (from) {
         from->show();
+        giveKeyboardTo(from);
+    }
 }
 
 void PageManager::slotFuncSetting(int type, int arg)

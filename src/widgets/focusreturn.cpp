@@ -206,6 +206,47 @@ private:
 
 } // namespace
 
+namespace {
+
+// Asks once more for the keyboard when the window is first exposed, then goes.
+class KeyboardOnExpose : public QObject
+{
+public:
+    KeyboardOnExpose(QWidget *window, QWindow *handle) : QObject(handle), m_window(window)
+    {
+        handle->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *handle = qobject_cast<QWindow *>(watched);
+        if (event->type() == QEvent::Expose && handle && handle->isExposed()) {
+            if (m_window && m_window->isVisible() && !m_window->isActiveWindow())
+                m_window->activateWindow();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+} // namespace
+
+void giveKeyboardTo(QWidget *window)
+{
+    if (!window || !window->isVisible())
+        return;
+    window = window->window();
+    window->raise();
+    window->activateWindow();
+    QWindow *handle = window->windowHandle();
+    if (handle && !handle->isExposed() && !handle->findChild<KeyboardOnExpose *>(QString(), Qt::FindDirectChildrenOnly))
+        new KeyboardOnExpose(window, handle);
+}
+
 void installFocusReturn(QApplication *app)
 {
     static QPointer<FocusReturn> installed;
