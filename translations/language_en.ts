@@ -324,7 +324,7 @@
     <name>DatabasePreparing</name>
     <message>
         <source>正在准备数据库，请稍候……</source>
-        <translation>Preparing the database, please wait…</translation>
+        <translation>Preparing the database, please wait...</translation>
     </message>
 </context>
 <context>

@@ -23,6 +23,8 @@
 
 namespace {
 
+constexpr qint64 kReadPieceBytes = 1 << 20;
+
 QString folderOfType(int type)
 {
     switch (type) {
@@ -164,6 +166,9 @@ void DataServer::onConnected()
         }
         emit connected(socket->peerAddress().toString());
         m_client = socket;
+        // A large package comes a bounded piece a turn of the event loop, so taking it in
+        // never holds the GUI thread long.
+        socket->setReadBufferSize(kReadPieceBytes);
         m_state = 0;
         m_buffer.clear();
         connect(socket, &QTcpSocket::readyRead, this, &DataServer::onReadData);
