@@ -219,7 +219,7 @@ void SourcePollManager::readPlanBatch(const std::shared_ptr<LoadBatch> &from)
 {
     // Sources a read of the database thread takes: the GUI thread starts their polls while
     // the next ones are read, and other queued work goes on between the reads.
-    constexpr std::size_t kSourcesPerRead = 64;
+    constexpr std::size_t kSourcesPerRead = 16;
     LoadBatch given = *from;
     given.steps.clear();
     auto batch = std::make_shared<LoadBatch>();
