@@ -321,6 +321,13 @@
     </message>
 </context>
 <context>
+    <name>DatabasePreparing</name>
+    <message>
+        <source>正在准备数据库，请稍候……</source>
+        <translation>Подготовка базы данных, подождите…</translation>
+    </message>
+</context>
+<context>
     <name>DialogBGWidget</name>
     <message>
         <source>Form</source>

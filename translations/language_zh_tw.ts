@@ -321,6 +321,13 @@
     </message>
 </context>
 <context>
+    <name>DatabasePreparing</name>
+    <message>
+        <source>正在准备数据库，请稍候……</source>
+        <translation>正在準備資料庫，請稍候……</translation>
+    </message>
+</context>
+<context>
     <name>DialogBGWidget</name>
     <message>
         <source>Form</source>

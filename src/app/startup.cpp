@@ -10,6 +10,7 @@
 #include "net/dataserver.h"
 #include "net/thirddatamanager.h"
 #include "app/metatypes.h"
+#include "app/startupprep.h"
 #include "core/uidata.h"
 #include "db/dbworker.h"
 #include "pages/pagemanager.h"
@@ -174,13 +175,15 @@ void createServices()
 void loadFilesAndLook()
 {
     GlobalData *gd = GlobalData::instance();
-    const bool dbFilesOk = gd->checkDbFiles();
+    // The client's indexes are made afterwards, off the GUI thread (makeLiveIndexesAside).
+    const bool dbFilesOk = gd->checkDbFiles(false);
     gd->loadStyleSheet();
     gd->loadFonts();
     if (!dbFilesOk) {
         gd->initDefaultPorfile();
-        gd->checkDbFiles();
+        gd->checkDbFiles(false);
     }
+    makeLiveIndexesAside();
 }
 
 void openPages()
@@ -238,7 +241,8 @@ void connectPlanRunners()
     PollQueries::setPollSteps([](const QString &planSourceId, std::vector<SourceInfo> *out) {
         return SourcePollManager::instance()->stepsOf(planSourceId, out);
     });
-    // Starts every polling source now, so the views built next find their members.
+    // Starts reading the polling sources now, on the database thread; each poll starts as
+    // its source is read (a view built before reads the source's members from the table).
     SourcePollManager::instance();
 }
 
@@ -286,6 +290,7 @@ int runApplication(int argc, char *argv[], std::function<void()> afterStart)
     }
 
     const int configLanguage = readStartupConfig();
+    raiseDescriptorLimit();
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("utf-8"));
     createServices();
     loadFilesAndLook();

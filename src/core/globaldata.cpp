@@ -347,17 +347,17 @@ void GlobalData::notify(const QString &title, const QString &body, int corner, i
     m_notifyManager->notify(title, body, QVariantMap());
 }
 
-bool GlobalData::checkDbFiles()
+bool GlobalData::checkDbFiles(bool makeIndexes)
 {
     // Each file found is made usable before its first use: a folder or a link planted at
     // its journal's name, or a trigger an older build let in, would otherwise blind it or
     // act on every ordinary write.
     if (!fillDbPath(g_dbFilePath, getDbPath()))
         return false;
-    SQLiteDB::readyLiveDatabase(QString::fromLocal8Bit(g_dbFilePath), SQLiteDB::DbSchema::Main);
+    SQLiteDB::readyLiveDatabase(QString::fromLocal8Bit(g_dbFilePath), SQLiteDB::DbSchema::Main, makeIndexes);
     if (!fillDbPath(g_logDbFilePath, getLogDbPath()))
         return false;
-    SQLiteDB::readyLiveDatabase(QString::fromLocal8Bit(g_logDbFilePath), SQLiteDB::DbSchema::Log);
+    SQLiteDB::readyLiveDatabase(QString::fromLocal8Bit(g_logDbFilePath), SQLiteDB::DbSchema::Log, makeIndexes);
     return true;
 }
 

@@ -93,8 +93,9 @@ public:
     void notify(const QString &title, const QString &body, int corner, int displayMs);
 
     // Fills g_dbFilePath and g_logDbFilePath when still empty, and readies each file found
-    // for use (SQLiteDB::readyLiveDatabase); false when a file is missing.
-    bool checkDbFiles();
+    // for use (SQLiteDB::readyLiveDatabase, the client's indexes made unless told not to);
+    // false when a file is missing.
+    bool checkDbFiles(bool makeIndexes = true);
     // Replaces <user folder>/Resources/data with a copy of <program folder>/Resources/data.
     bool initDefaultPorfile();
     bool copyDirRecursively(const QString &fromDir, const QString &toDir, bool overwrite);

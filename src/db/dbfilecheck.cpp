@@ -392,6 +392,52 @@ int dropForeignCodeObjects(const QString &path, DbSchema which)
     return dropped;
 }
 
+namespace {
+
+using PresentNames = QHash<QString, QPair<QString, QString>>; // name key -> type, name
+
+// The client's indexes that db lacks (or holds in another form), and what it holds under
+// each name, in any case: its type and, for an index, what it indexes. Our index renamed
+// along with its table (SQLite rewrites the statement) still counts as ours. False when
+// the schema cannot be read.
+bool missingIndexes(sqlite3 *db, const Schema &expected, QVector<Schema::Index> &missing, PresentNames &present)
+{
+    sqlite3_stmt *stmt = nullptr;
+    bool read = false;
+    if (sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master", -1, &stmt, nullptr) == SQLITE_OK) {
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            present.insert(sqlNameKey(text(stmt, 1)), {text(stmt, 0), text(stmt, 1)});
+        read = rc == SQLITE_DONE;
+    }
+    sqlite3_finalize(stmt);
+    for (const Schema::Index &index : expected.indexes) {
+        const auto found = present.constFind(sqlNameKey(index.name));
+        if (found == present.constEnd() || found->first != QLatin1String("index")
+            || indexShape(db, found->second) != index.shape)
+            missing.append(index);
+    }
+    return read;
+}
+
+} // namespace
+
+int missingOwnIndexes(const QString &path, DbSchema which)
+{
+    const Schema &expected = clientSchema(which);
+    if (expected.isEmpty() || expected.indexes.isEmpty())
+        return 0;
+    sqlite3 *db = openWithoutStoredCode(path, SQLITE_OPEN_READONLY);
+    if (!db)
+        return 0;
+    sqlite3_busy_timeout(db, kLockWaitMs);
+    QVector<Schema::Index> missing;
+    PresentNames present;
+    const bool read = missingIndexes(db, expected, missing, present);
+    sqlite3_close(db);
+    return read ? missing.size() : 0;
+}
+
 int makeOwnIndexes(const QString &path, DbSchema which)
 {
     const Schema &expected = clientSchema(which);
@@ -405,26 +451,9 @@ int makeOwnIndexes(const QString &path, DbSchema which)
         return -1;
     }
     sqlite3_busy_timeout(db, kLockWaitMs);
-    // What the file holds under each name, in any case: its type and, for an index, what
-    // it indexes. Our index renamed along with its table (SQLite rewrites the statement)
-    // still counts as ours.
-    QHash<QString, QPair<QString, QString>> present; // name key -> type, name
-    sqlite3_stmt *stmt = nullptr;
-    int made = -1;
-    if (sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master", -1, &stmt, nullptr) == SQLITE_OK) {
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            present.insert(sqlNameKey(text(stmt, 1)), {text(stmt, 0), text(stmt, 1)});
-        made = rc == SQLITE_DONE ? 0 : -1;
-    }
-    sqlite3_finalize(stmt);
     QVector<Schema::Index> missing;
-    for (const Schema::Index &index : expected.indexes) {
-        const auto found = present.constFind(sqlNameKey(index.name));
-        if (found == present.constEnd() || found->first != QLatin1String("index")
-            || indexShape(db, found->second) != index.shape)
-            missing.append(index);
-    }
+    PresentNames present;
+    int made = missingIndexes(db, expected, missing, present) ? 0 : -1;
     if (made < 0) {
         qWarning().noquote() << QStringLiteral("database: the schema of %1 cannot be read: %2")
                                     .arg(path, QString::fromUtf8(sqlite3_errmsg(db)));
@@ -468,14 +497,14 @@ int makeOwnIndexes(const QString &path, DbSchema which)
     return made;
 }
 
-void readyLiveDatabase(const QString &path, DbSchema which)
+void readyLiveDatabase(const QString &path, DbSchema which, bool makeIndexes)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return;
     // No table operation of this process runs meanwhile.
     std::lock_guard<std::mutex> lock(g_dbMutex);
     // A fifo left at the journal's name would hold the schema read for ever.
-    if (moveAsideOddCompanions(path) >= 0 && dropForeignCodeObjects(path, which) >= 0)
+    if (moveAsideOddCompanions(path) >= 0 && dropForeignCodeObjects(path, which) >= 0 && makeIndexes)
         makeOwnIndexes(path, which);
 }
 

@@ -33,12 +33,16 @@ int dropForeignCodeObjects(const QString &path, DbSchema schema);
 // would step through whole tables. The number made; -1 when the file could not be looked
 // at or the indexes not stored. Only while no table operation runs on the file.
 int makeOwnIndexes(const QString &path, DbSchema schema);
+// How many of the client's indexes the database file at path lacks (0 also when it cannot
+// be read): what makeOwnIndexes would make. Reads the schema only.
+int missingOwnIndexes(const QString &path, DbSchema schema);
 
 // What the start-up does to each live database file before its first use: what lies at a
 // companion name beside it and is no plain file is moved aside (moveAsideOddCompanions),
 // then, when that succeeded, schema objects the client does not make are dropped
-// (dropForeignCodeObjects) and the client's indexes made (makeOwnIndexes). Takes
-// g_dbMutex; nothing when the file does not exist.
-void readyLiveDatabase(const QString &path, DbSchema schema);
+// (dropForeignCodeObjects) and, unless told not to, the client's indexes made
+// (makeOwnIndexes; the start-up makes them apart, off the GUI thread). Takes g_dbMutex;
+// nothing when the file does not exist.
+void readyLiveDatabase(const QString &path, DbSchema schema, bool makeIndexes = true);
 
 } // namespace SQLiteDB

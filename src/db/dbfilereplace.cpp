@@ -199,6 +199,29 @@ int DatabaseReplacement::install(const std::function<void()> &beforeSwap)
     return result;
 }
 
+bool PreparedDatabases::prepare(std::unique_ptr<DatabaseReplacement> file,
+                                 const std::function<bool(DatabaseReplacement &)> &fill, QString *problem)
+{
+    if (!fill(*file)) {
+        if (problem)
+            *problem = file->problem();
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_files.push_back(std::move(file));
+    return true;
+}
+
+std::unique_ptr<DatabaseReplacement> PreparedDatabases::take()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_files.empty())
+        return nullptr;
+    std::unique_ptr<DatabaseReplacement> file = std::move(m_files.front());
+    m_files.pop_front();
+    return file;
+}
+
 int replaceMainDatabase(const QString &source, const std::function<void()> &beforeSwap)
 {
     DatabaseReplacement replacement(mainDatabasePath(), DbSchema::Main);

@@ -4,7 +4,10 @@
 
 #include <QString>
 
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 namespace SQLiteDB {
 
@@ -49,6 +52,26 @@ private:
     QString m_copy; // the sibling file while it exists
     QString m_problem;
     bool m_prepared = false;
+};
+
+// The road by which database files from other computers reach the live ones: each is
+// prepared (copied, flushed, checked and indexed: seconds for a large file) on a thread
+// that is not the GUI thread and waits here, in the order prepared, until the GUI thread
+// takes it and only renames it over the live file (install). The copies nobody took are
+// removed with the queue.
+class PreparedDatabases
+{
+public:
+    // Any thread but the GUI thread: fill prepares file (one of its prepareFrom); true when
+    // file now waits to be taken, else false with *problem saying why (the target untouched).
+    bool prepare(std::unique_ptr<DatabaseReplacement> file, const std::function<bool(DatabaseReplacement &)> &fill,
+                 QString *problem);
+    // The oldest prepared file, or null.
+    std::unique_ptr<DatabaseReplacement> take();
+
+private:
+    std::mutex m_lock;
+    std::deque<std::unique_ptr<DatabaseReplacement>> m_files;
 };
 
 // Puts a checked copy of the database file source in place of the main database file:

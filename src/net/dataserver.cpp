@@ -19,8 +19,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
+
+constexpr qint64 kReadPieceBytes = 1 << 20;
 
 QString folderOfType(int type)
 {
@@ -87,8 +90,11 @@ QString companionOfLiveDatabase(const QString &relativePath)
 
 } // namespace
 
-DataServer::DataServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
+DataServer::DataServer(QObject *parent)
+    : QObject(parent), m_server(new QTcpServer(this)), m_prepareContext(new QObject)
 {
+    m_prepareThread.setObjectName(QStringLiteral("DbFilePrepare"));
+    m_prepareContext->moveToThread(&m_prepareThread);
     connect(m_server, &QTcpServer::newConnection, this, &DataServer::onConnected);
     connect(this, &DataServer::recvCompleted, this, &DataServer::onRecvCompleted, Qt::DirectConnection);
 }
@@ -102,6 +108,11 @@ DataServer::~DataServer()
         disconnect(m_client, nullptr, this, nullptr);
     m_buffer.clear();
     delete m_server;
+    // A file being prepared is finished first; those still queued are dropped with their
+    // copies (and their installs, queued to this object, go with it).
+    m_prepareThread.quit();
+    m_prepareThread.wait();
+    delete m_prepareContext;
 }
 
 void DataServer::setPort(int port)
@@ -155,6 +166,9 @@ void DataServer::onConnected()
         }
         emit connected(socket->peerAddress().toString());
         m_client = socket;
+        // A large package comes a bounded piece a turn of the event loop, so taking it in
+        // never holds the GUI thread long.
+        socket->setReadBufferSize(kReadPieceBytes);
         m_state = 0;
         m_buffer.clear();
         connect(socket, &QTcpSocket::readyRead, this, &DataServer::onReadData);
@@ -347,12 +361,33 @@ void DataServer::writeEntry(const QString &path, const PackageEntry &entry, cons
 void DataServer::installDatabase(const QString &path, SQLiteDB::DbSchema schema, const PackageEntry &entry,
                                  const QByteArray &package)
 {
-    // A live database file is replaced as a fetched one is: checked beside it, then
-    // renamed over it under the database lock; a refused file leaves the old one whole.
-    SQLiteDB::DatabaseReplacement file(path, schema);
-    if (!file.prepareFrom(package.constData() + entry.dataOffset, entry.length) || file.install() != 0) {
+    // A live database file is replaced as a fetched one is: copied beside it, flushed,
+    // checked and indexed off this thread (seconds for a large file), then renamed over it
+    // under the database lock here; a refused file leaves the old one whole.
+    if (!m_prepareThread.isRunning())
+        m_prepareThread.start();
+    ++m_databasesPending;
+    QMetaObject::invokeMethod(m_prepareContext, [this, path, schema, entry, package] {
+        QString problem;
+        const bool prepared = m_prepared.prepare(
+            std::make_unique<SQLiteDB::DatabaseReplacement>(path, schema),
+            [&](SQLiteDB::DatabaseReplacement &file) {
+                return file.prepareFrom(package.constData() + entry.dataOffset, entry.length);
+            },
+            &problem);
+        QMetaObject::invokeMethod(
+            this, [this, entry, prepared, problem] { installPrepared(entry, prepared, problem); }, Qt::QueuedConnection);
+    });
+}
+
+void DataServer::installPrepared(const PackageEntry &entry, bool prepared, const QString &problem)
+{
+    --m_databasesPending;
+    // Prepared ones wait in the order they were sent off, and each comes back here in it.
+    const std::unique_ptr<SQLiteDB::DatabaseReplacement> file = prepared ? m_prepared.take() : nullptr;
+    if (!file || file->install() != 0) {
         qWarning().noquote() << QStringLiteral("DataServer: entry \"%1\" not installed: %2")
-                                    .arg(escapedForLog(entry.name), file.problem());
+                                    .arg(escapedForLog(entry.name), file ? file->problem() : problem);
         emit writeDataError(tr("Writing file failed: ") + QString::fromUtf8(entry.name));
         return;
     }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "db/dbfilecheck.h"
+#include "db/dbfilereplace.h"
 #include "net/projectpackage.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QThread>
 
 class QTcpServer;
 class QTcpSocket;
@@ -13,7 +14,8 @@ class QTcpSocket;
 // The project-package receiver: listens on one TCP port of every IPv4 address, serves
 // one client at a time, keeps its whole package in memory, closes the connection and
 // writes the files into the folder the package type names (2 page files of the current
-// language, 3 pictures, 4 data folder). GUI thread only.
+// language, 3 pictures, 4 data folder). GUI thread only; an entry that replaces a live
+// database file is prepared on a thread of the receiver's own and installed afterwards.
 class DataServer : public QObject
 {
     Q_OBJECT
@@ -44,6 +46,9 @@ public:
     // whole (onRecvCompleted then writes it). onReadData feeds it what the socket read.
     FeedResult feed(const QByteArray &data);
 
+    // Database entries received whose file is not yet installed or refused.
+    int databasesPending() const { return m_databasesPending; }
+
 signals:
     void serverStartError(QString errString);
     void writeDataError(QString);
@@ -60,9 +65,11 @@ public slots:
 private:
     void writePackage(const PackProjectName &header, const QByteArray &package);
     void writeEntry(const QString &path, const PackageEntry &entry, const QByteArray &package);
-    // An entry landing on the main or the log database file.
+    // An entry landing on the main or the log database file: prepared on m_prepareThread,
+    // then installPrepared on this thread.
     void installDatabase(const QString &path, SQLiteDB::DbSchema schema, const PackageEntry &entry,
                          const QByteArray &package);
+    void installPrepared(const PackageEntry &entry, bool prepared, const QString &problem);
     void reportMalformed(const PackProjectName &header, const QString &why);
 
     QTcpServer *m_server;
@@ -72,4 +79,10 @@ private:
     PackProjectName m_header;
     quint16 m_port = 0xFFFF;
     bool m_listening = false;
+    // Database entries are prepared here one after another, so they are installed in the
+    // order they came.
+    QThread m_prepareThread;
+    QObject *m_prepareContext; // lives on m_prepareThread
+    SQLiteDB::PreparedDatabases m_prepared;
+    int m_databasesPending = 0;
 };

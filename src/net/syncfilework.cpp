@@ -49,12 +49,7 @@ qint64 SyncFileWork::maxFileSize()
 
 std::unique_ptr<SQLiteDB::DatabaseReplacement> SyncFileWork::takeReceivedFile()
 {
-    QMutexLocker lock(&m_receivedLock);
-    if (m_received.empty())
-        return nullptr;
-    std::unique_ptr<SQLiteDB::DatabaseReplacement> file = std::move(m_received.front());
-    m_received.pop_front();
-    return file;
+    return m_received.take();
 }
 
 void SyncFileWork::setPeer(const QString &ip, int port, const QString &dbPath, const QString &tempPath)
@@ -257,13 +252,13 @@ int SyncFileWork::prepareReceivedFile()
     }
     // Copying and checking a large file takes seconds: here, not on the GUI thread, which
     // only renames the checked copy.
-    auto file = std::make_unique<SQLiteDB::DatabaseReplacement>(SQLiteDB::mainDatabasePath(), SQLiteDB::DbSchema::Main);
-    if (!file->prepareFrom(path)) {
-        qWarning().noquote() << QStringLiteral("SyncFileWork: database file from %1 refused: %2").arg(ip, file->problem());
+    QString problem;
+    if (!m_received.prepare(
+            std::make_unique<SQLiteDB::DatabaseReplacement>(SQLiteDB::mainDatabasePath(), SQLiteDB::DbSchema::Main),
+            [&path](SQLiteDB::DatabaseReplacement &file) { return file.prepareFrom(path); }, &problem)) {
+        qWarning().noquote() << QStringLiteral("SyncFileWork: database file from %1 refused: %2").arg(ip, problem);
         return 3;
     }
-    QMutexLocker lock(&m_receivedLock);
-    m_received.push_back(std::move(file));
     return 0;
 }
 

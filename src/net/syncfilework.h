@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/dbfilereplace.h"
 #include "net/mytcpsocket.h"
 #include "net/syncworkers.h"
 
@@ -10,12 +11,7 @@
 #include <QString>
 
 #include <atomic>
-#include <deque>
 #include <memory>
-
-namespace SQLiteDB {
-class DatabaseReplacement;
-}
 
 // Database file transfers with one management node on its port 6100, one at a time,
 // each over a new connection.
@@ -108,6 +104,5 @@ private:
     QString m_dbPath;
     QString m_tempPath;
     std::atomic<bool> m_run{false};
-    QMutex m_receivedLock;
-    std::deque<std::unique_ptr<SQLiteDB::DatabaseReplacement>> m_received;
+    SQLiteDB::PreparedDatabases m_received;
 };

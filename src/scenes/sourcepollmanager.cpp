@@ -16,10 +16,13 @@
 #include <QDebug>
 #include <QMutexLocker>
 #include <QSet>
-#include <QTimer>
-
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <system_error>
+
+#include <pthread.h>
 
 namespace {
 
@@ -40,7 +43,7 @@ QHash<QString, std::vector<WindowInfo>> bySource(const std::vector<WindowInfo> &
 
 } // namespace
 
-SourcePollWorker::SourcePollWorker(QObject *parent) : QThread(parent)
+SourcePollWorker::SourcePollWorker(QObject *parent) : QObject(parent)
 {
     std::memset(&m_current, 0, sizeof m_current);
 }
@@ -48,7 +51,6 @@ SourcePollWorker::SourcePollWorker(QObject *parent) : QThread(parent)
 SourcePollWorker::~SourcePollWorker()
 {
     stopWork();
-    delete m_timer; // only the idle timer of a test is left here
 }
 
 void SourcePollWorker::setPlanSourceId(const QString &id)
@@ -69,21 +71,36 @@ void SourcePollWorker::setTiming(const SourcePollTiming &timing)
     m_timing = timing;
 }
 
-void SourcePollWorker::startWork()
+bool SourcePollWorker::startWork()
 {
-    if (m_running)
-        return;
-    start(QThread::InheritPriority);
-    m_running = true;
+    if (m_thread.joinable())
+        return true;
+    {
+        std::lock_guard<std::mutex> lock(m_stopLock);
+        m_stop = false;
+    }
+    try {
+        m_thread = std::thread([this] { run(); });
+    } catch (const std::system_error &error) {
+        // A process or memory limit: this source is not polled, the others go on.
+        qWarning().noquote() << QStringLiteral("source polls: polling source %1 is not polled: no thread can be "
+                                               "started (%2)")
+                                    .arg(m_id, QString::fromLocal8Bit(error.what()));
+        return false;
+    }
+    return true;
 }
 
 void SourcePollWorker::stopWork()
 {
-    if (!m_running)
+    if (!m_thread.joinable())
         return;
-    quit();
-    wait();
-    m_running = false;
+    {
+        std::lock_guard<std::mutex> lock(m_stopLock);
+        m_stop = true;
+    }
+    m_stopped.notify_all();
+    m_thread.join();
 }
 
 int SourcePollWorker::getCurrentSource(SourceInfo *out)
@@ -95,37 +112,33 @@ int SourcePollWorker::getCurrentSource(SourceInfo *out)
     return 1;
 }
 
-void SourcePollWorker::createIdleTimer()
-{
-    if (m_timer)
-        return;
-    m_timer = new QTimer;
-    m_timer->setTimerType(Qt::PreciseTimer);
-    m_timer->setSingleShot(true);
-}
-
-int SourcePollWorker::pendingIntervalMs() const
-{
-    return m_timer && m_timer->isActive() ? m_timer->interval() : -1;
-}
-
 void SourcePollWorker::run()
 {
-    m_timer = new QTimer;
-    m_timer->setTimerType(Qt::PreciseTimer);
-    connect(m_timer, &QTimer::timeout, this, &SourcePollWorker::doCallNext, Qt::DirectConnection);
-    m_timer->start(qMax(m_timing.firstStepMs, 0));
-    exec();
-    m_timer->stop();
-    m_timer->disconnect();
-    delete m_timer;
-    m_timer = nullptr;
+    // The name the system lists the thread under (at most 15 characters).
+    pthread_setname_np(pthread_self(), "SourcePollWorke");
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point due = Clock::now() + std::chrono::milliseconds(qMax(m_timing.firstStepMs, 0));
+    std::unique_lock<std::mutex> lock(m_stopLock);
+    for (;;) {
+        // Asleep until the step is due or the stop comes; nothing wakes it in between.
+        if (m_stopped.wait_until(lock, due, [this] { return m_stop; }))
+            break;
+        lock.unlock();
+        doCallNext();
+        lock.lock();
+        if (m_pendingMs < 0) {
+            m_stopped.wait(lock, [this] { return m_stop; });
+            break;
+        }
+        due = Clock::now() + std::chrono::milliseconds(m_pendingMs);
+    }
+    lock.unlock();
     qDebug("work poll task exit!!!!");
 }
 
 void SourcePollWorker::doCallNext()
 {
-    m_timer->stop();
+    m_pendingMs = -1;
     if (m_steps.empty())
         return;
     const SourceInfo &member = m_steps[std::size_t(m_index)];
@@ -138,7 +151,7 @@ void SourcePollWorker::doCallNext()
     if (member.time <= 0)
         qWarning() << "polling source" << m_id << ": member" << fieldText(member.id) << "dwells" << member.time
                    << "s, taken as 1 s";
-    m_timer->start(PollWorker::dwellIntervalMs(member.time, m_timing.msPerDwellSecond));
+    m_pendingMs = PollWorker::dwellIntervalMs(member.time, m_timing.msPerDwellSecond);
 }
 
 SourcePollManager *&SourcePollManager::self()
@@ -182,35 +195,85 @@ void SourcePollManager::resetForTest()
     }
 }
 
+// What one read of the database thread brings: the steps of the next sources, and what
+// is left of the total after them.
+struct SourcePollManager::LoadBatch
+{
+    quint64 load = 0; // the m_loadSerial it was read for
+    std::shared_ptr<const std::vector<SourceInfo>> sources; // null until read
+    std::size_t first = 0; // the first source of this batch
+    int left = kMaxSteps;
+    int cut = 0; // sources so far that poll only their first steps
+    std::vector<std::vector<SourceInfo>> steps; // of the sources from first on
+};
+
 void SourcePollManager::loadPlans()
 {
-    // A poller (a thread) a polling source: a table of more of them than an installation
-    // holds polls the first ones.
-    std::vector<SourceInfo> sources;
-    SQLiteDB::readListedRows(
-        "source polls", "polling sources", sources,
-        [](int limit, std::vector<SourceInfo> &rows) { SQLiteDB::SourceTable().getList(rows, 92, limit); },
-        SQLiteDB::kMaxThreadRows);
-    // The steps of all of them come out of one total: each source takes at most an even
-    // share of what is left (so one with fewer steps leaves more to those after it), and
-    // at most what any one reader takes. One more step is asked, to know when it was cut.
-    int left = kMaxSteps;
-    int cut = 0;
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        const int share = qMin(SQLiteDB::kMaxListedRows, left / int(sources.size() - i));
-        std::vector<SourceInfo> members;
-        SQLiteDB::SourcePlanTable().getFirst(sources[i].id, share + 1, members);
-        if (SQLiteDB::keepAtMost(members, share))
-            ++cut;
-        left -= int(members.size());
-        addPlan(fieldText(sources[i].id), members);
-    }
-    if (cut > 0)
-        qWarning().noquote() << QStringLiteral("source polls: the polling sources hold more than %1 steps in all; %2 "
-                                               "of %3 poll only their first ones")
-                                    .arg(kMaxSteps)
-                                    .arg(cut)
-                                    .arg(sources.size());
+    m_loading = true;
+    auto start = std::make_shared<LoadBatch>();
+    start->load = ++m_loadSerial;
+    readPlanBatch(start);
+}
+
+void SourcePollManager::readPlanBatch(const std::shared_ptr<LoadBatch> &from)
+{
+    // Sources a read of the database thread takes: the GUI thread starts their polls while
+    // the next ones are read, and other queued work goes on between the reads.
+    constexpr std::size_t kSourcesPerRead = 16;
+    LoadBatch given = *from;
+    given.steps.clear();
+    auto batch = std::make_shared<LoadBatch>();
+    DbWorker::instance()->post(
+        [batch, given] {
+            // Built anew each time the job runs.
+            *batch = given;
+            if (!batch->sources) {
+                // A poller (a thread) a polling source: a table of more of them than an
+                // installation holds polls the first ones.
+                auto sources = std::make_shared<std::vector<SourceInfo>>();
+                SQLiteDB::readListedRows(
+                    "source polls", "polling sources", *sources,
+                    [](int limit, std::vector<SourceInfo> &rows) { SQLiteDB::SourceTable().getList(rows, 92, limit); },
+                    SQLiteDB::kMaxThreadRows);
+                batch->sources = sources;
+            }
+            // The steps of all of them come out of one total: each source takes at most an
+            // even share of what is left (so one with fewer steps leaves more to those after
+            // it), and at most what any one reader takes. One more step is asked, to know
+            // when it was cut.
+            const std::vector<SourceInfo> &sources = *batch->sources;
+            const std::size_t end = std::min(sources.size(), batch->first + kSourcesPerRead);
+            for (std::size_t i = batch->first; i < end; ++i) {
+                const int share = qMin(SQLiteDB::kMaxListedRows, batch->left / int(sources.size() - i));
+                std::vector<SourceInfo> members;
+                SQLiteDB::SourcePlanTable().getFirst(sources[i].id, share + 1, members);
+                if (SQLiteDB::keepAtMost(members, share))
+                    ++batch->cut;
+                batch->left -= int(members.size());
+                batch->steps.push_back(std::move(members));
+            }
+        },
+        this,
+        [this, batch] {
+            if (batch->load != m_loadSerial || !m_loading)
+                return; // stopped meanwhile
+            const std::vector<SourceInfo> &sources = *batch->sources;
+            for (std::size_t k = 0; k < batch->steps.size(); ++k)
+                addPlan(fieldText(sources[batch->first + k].id), batch->steps[k]);
+            batch->first += batch->steps.size();
+            if (batch->first < sources.size()) {
+                readPlanBatch(batch);
+                return;
+            }
+            m_loading = false;
+            if (batch->cut > 0)
+                qWarning().noquote() << QStringLiteral("source polls: the polling sources hold more than %1 steps in "
+                                                       "all; %2 of %3 poll only their first ones")
+                                            .arg(kMaxSteps)
+                                            .arg(batch->cut)
+                                            .arg(sources.size());
+        },
+        QStringLiteral("steps of polling sources read"));
 }
 
 void SourcePollManager::addPlan(const QString &planSourceId, const std::vector<SourceInfo> &steps)
@@ -227,11 +290,13 @@ void SourcePollManager::addPlan(const QString &planSourceId, const std::vector<S
     // Queued to the GUI thread; a step still posted when its worker has gone is dropped.
     connect(worker, &SourcePollWorker::signalUpdateState, this,
             [this, serial](const QString &id, const QString &sub) { onUpdateState(serial, id, sub); });
-    worker->startWork();
+    if (!worker->startWork()) {
+        delete worker; // not polled: the views read its members from the table
+        return;
+    }
     m_plans.append({planSourceId, worker, serial, steps});
     // The windows kept in memory are only those of sources polled when they were read.
-    m_targets.wallRead = false;
-    m_targets.matrixRead = false;
+    ++m_plansVersion;
     emit signalStartSourcePlan(planSourceId);
 }
 
@@ -267,6 +332,9 @@ bool SourcePollManager::stepsOf(const QString &planSourceId, std::vector<SourceI
 
 void SourcePollManager::stopAll()
 {
+    // A read still on its way starts nothing.
+    m_loading = false;
+    ++m_loadSerial;
     while (!m_plans.isEmpty()) {
         const SourcePollEntry entry = m_plans.takeFirst();
         entry.worker->stopWork();
@@ -284,7 +352,7 @@ void SourcePollManager::forgetTargets()
 
 bool SourcePollManager::targetsFresh() const
 {
-    return m_targets.wallRead && m_targets.matrixRead && m_targets.nodesRead
+    return m_targets.wallRead && m_targets.matrixRead && m_targets.nodesRead && m_targets.plans == m_plansVersion
            && m_targets.wallSerial == SQLiteDB::WallWindowTable().writeSerial()
            && m_targets.matrixSerial == SQLiteDB::MatrixWindowTable().writeSerial()
            && m_targets.nodeSerial == SQLiteDB::WallNodeTable().writeSerial();
@@ -301,6 +369,7 @@ void SourcePollManager::readTargets()
     for (const SourcePollEntry &entry : qAsConst(m_plans))
         ids.push_back(entry.id.toStdString());
     auto read = std::make_shared<Targets>();
+    read->plans = m_plansVersion;
     DbWorker::instance()->post(
         [read, ids] {
             read->wallSerial = SQLiteDB::WallWindowTable().writeSerial();
@@ -328,6 +397,12 @@ void SourcePollManager::readTargets()
         [this, read] {
             m_targetsReading = false;
             m_targets = std::move(*read);
+            // Polls started during the read (the start-up's later sources): their windows
+            // are read before the waiting steps go out, or those steps would miss them.
+            if (m_targets.plans != m_plansVersion) {
+                readTargets();
+                return;
+            }
             const QVector<PendingStep> steps = std::move(m_pendingSteps);
             m_pendingSteps.clear();
             for (const PendingStep &step : steps)

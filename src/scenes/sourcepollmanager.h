@@ -9,15 +9,15 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 #include <QVector>
 #include <QtGlobal>
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
-
-class QTimer;
 
 // Intervals of the source pollers. Tests shorten them; the program keeps the defaults.
 struct SourcePollTiming
@@ -27,8 +27,10 @@ struct SourcePollTiming
 };
 
 // Steps one polling source (type 92) through its members on a thread of its own, each
-// member shown for its own dwell, in a loop.
-class SourcePollWorker : public QThread
+// member shown for its own dwell, in a loop. The thread has no event loop: between steps
+// it sleeps until the next one is due (or it is told to stop), so a waiting poller costs
+// no processor time and holds no descriptor.
+class SourcePollWorker : public QObject
 {
     Q_OBJECT
 public:
@@ -41,41 +43,45 @@ public:
     void setSteps(const std::vector<SourceInfo> &steps);
     void setTiming(const SourcePollTiming &timing);
 
-    void startWork();
+    // Starts the thread; false (and one log line) when the system gives no thread.
+    bool startWork();
     void stopWork();
+    bool isRunning() const { return m_thread.joinable(); }
 
     // 0 with no members; otherwise 1 with a copy of the member on show (all zero before
     // the first step). Any thread.
     int getCurrentSource(SourceInfo *out);
 
-    // For tests of the stepping without a running thread (see PollWorker).
-    void createIdleTimer();
+    // One step, as the thread takes it (tests call it without a running thread): the next
+    // member goes on show and is announced; pendingIntervalMs is then its dwell, or -1
+    // with no members.
+    void doCallNext();
     int nextIndex() const { return m_index; }
     int stepCount() const { return int(m_steps.size()); }
-    int pendingIntervalMs() const;
-
-public slots:
-    void doCallNext();
+    int pendingIntervalMs() const { return m_pendingMs; }
 
 signals:
     void signalUpdateState(QString m_source_id, QString sub_source_id);
 
-protected:
-    void run() override;
-
 private:
+    void run();
+
     QString m_id;
     std::vector<SourceInfo> m_steps;
     SourcePollTiming m_timing;
     int m_index = 0;
-    std::atomic<bool> m_running{false};
-    QTimer *m_timer = nullptr;
+    int m_pendingMs = -1;
+    std::thread m_thread;
+    std::mutex m_stopLock;
+    std::condition_variable m_stopped;
+    bool m_stop = false;
     QMutex m_currentMutex;
     SourceInfo m_current;
 };
 
 // The process-wide source poller: one SourcePollWorker per polling source, read from the
-// database on first use, their steps taken from one total (kMaxSteps). At every step it sends "openwindow" with the new member to the
+// database on first use by the database thread, a batch of sources at a time, each batch's
+// polls started as it arrives; their steps taken from one total (kMaxSteps). At every step it sends "openwindow" with the new member to the
 // decoders of every window that shows the polling source. Those windows and the walls'
 // decoders are kept in memory and read again only after their tables were written, so a
 // step costs the GUI thread no database work. GUI thread only; it is never deleted.
@@ -97,7 +103,10 @@ public:
     // not polled.
     bool stepsOf(const QString &planSourceId, std::vector<SourceInfo> *out) const;
 
+    // Reads the polling sources and their steps on the database thread and starts their
+    // polls as they arrive; isLoading() until the last is started.
     void loadPlans();
+    bool isLoading() const { return m_loading; }
     void addPlan(const QString &planSourceId, const std::vector<SourceInfo> &steps);
 
     // Sends one "openwindow" of window with member to ip:6004.
@@ -131,6 +140,9 @@ private:
         std::vector<SourceInfo> steps; // as given to the worker
     };
 
+    struct LoadBatch;
+    // Posts the read of the steps of the next batch of polling sources.
+    void readPlanBatch(const std::shared_ptr<LoadBatch> &from);
     void onUpdateState(quint64 serial, const QString &planSourceId, const QString &subSourceId);
 
     // What the steps send to: the windows of the polled sources and the decoders of each
@@ -143,6 +155,7 @@ private:
         std::uint64_t wallSerial = 0;
         std::uint64_t matrixSerial = 0;
         std::uint64_t nodeSerial = 0;
+        quint64 plans = 0; // m_plansVersion when read: the windows of the sources polled then
         QHash<QString, std::vector<WindowInfo>> wallWindows;   // by polling-source id
         QHash<QString, std::vector<WindowInfo>> matrixWindows; // by polling-source id
         QHash<int, QStringList> wallNodes; // bound addresses of each wall, by row and column
@@ -166,6 +179,9 @@ private:
     };
     QVector<PendingStep> m_pendingSteps;
     bool m_targetsReading = false;
+    quint64 m_plansVersion = 0; // counts the polls started
     quint64 m_nextSerial = 1;
     bool m_loaded = false;
+    bool m_loading = false;
+    quint64 m_loadSerial = 0; // a batch read for an earlier load is dropped
 };

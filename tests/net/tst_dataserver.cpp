@@ -5,6 +5,7 @@
 #include "db/dbconnection.h"
 #include "net/dataserver.h"
 
+#include "guihold.h"
 #include "hangguard.h"
 #include "logcapture.h"
 #include "packagebuilder.h"
@@ -672,6 +673,66 @@ private slots:
         QCOMPARE(databaseFolder(), folderBefore);
         // The live file still works for the client.
         QCOMPARE(TempDb::query(work("Resources/data/database/Velstro.db"), "PRAGMA quick_check"), QStringList{"ok"});
+    }
+
+    // A large main database in a package, without the client's indexes (an older client's
+    // file): writing, flushing, checking and indexing it takes seconds, none of them on the
+    // GUI thread, which only renames the copy; judged against the same run's idle GUI, and
+    // shown beside the small sound file's figures. The large file is installed whole, with
+    // the indexes made.
+    void largeDatabaseIsPreparedOffTheGuiThread()
+    {
+        const QString file = work("Resources/data/database/Velstro.db");
+        const QByteArray old = readFile(file);
+        QVERIFY(old != "<missing>");
+        auto restore = qScopeGuard([&] { writeFile(file, old); });
+        QTemporaryDir dir;
+        const QString large = dir.path() + "/large.db";
+        constexpr int kRows = 600000;
+        QVERIFY(PeerDbFiles::makeFromMainSchema(
+            large, QStringLiteral("DROP INDEX dp_wall_window_wall; DROP INDEX dp_wall_window_id; "
+                                  "DROP INDEX dp_wall_window_source; BEGIN; "
+                                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                  "INSERT INTO dp_wall_window (id, wall_id, user_id, left, top, width, height, level, "
+                                  "source_id, stream_type) SELECT i, i % 997, 0, i, 0, 960, 540, i % 7, "
+                                  "printf('source-%08d', i * 7919 % %1), 1 FROM n; COMMIT")
+                       .arg(kRows)));
+        const QByteArray largeBytes = readFile(large);
+        const QByteArray smallBytes = PeerDbFiles::bytes(PeerDbFiles::Sound);
+        QVERIFY(!smallBytes.isEmpty());
+        const QByteArray largePackage = PackageBuilder(4).add("database/Velstro.db", largeBytes).bytes();
+        const QByteArray smallPackage = PackageBuilder(4).add("database/Velstro.db", smallBytes).bytes();
+
+        QSignalSpy errors(m_server.get(), &DataServer::writeDataError);
+        // Sent and waited for until installed; the GUI thread's waits meanwhile are measured.
+        const auto install = [&](const QByteArray &package) {
+            QSignalSpy gone(m_server.get(), &DataServer::disconnected);
+            // The sending computer's part on a thread of its own, as it is another computer.
+            std::atomic<bool> sent{false};
+            std::thread sender([&sent, &package, port = m_port] {
+                PieceClient client;
+                sent = client.connectTo(port) && client.send(package)
+                       && client.socket().waitForDisconnected(kHangGuardMs);
+            });
+            auto join = qScopeGuard([&] { sender.join(); });
+            QTRY_VERIFY_WITH_TIMEOUT(!gone.isEmpty(), kHangGuardMs);
+            QTRY_COMPARE_WITH_TIMEOUT(m_server->databasesPending(), 0, 600000);
+            join.dismiss();
+            sender.join();
+            QVERIFY(sent.load());
+        };
+        GuiHoldCheck hold;
+        const GuiHoldFigures small = hold.measure([&](int) { install(smallPackage); });
+        QCOMPARE(readFile(file), smallBytes);
+        const GuiHoldFigures figures = hold.measure([&](int) { install(largePackage); });
+        qInfo("small file (%d bytes): %s", smallBytes.size(), qPrintable(small.text()));
+        qInfo("large file (%d bytes): %s", largeBytes.size(), qPrintable(figures.text()));
+        QVERIFY2(!figures.held(), qPrintable(figures.text()));
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(TempDb::query(file, "SELECT count(*) FROM dp_wall_window"), QStringList{QString::number(kRows)});
+        QCOMPARE(TempDb::query(file, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'dp_wall_window_%' AND "
+                                     "type = 'index'"),
+                 QStringList{"3"});
     }
 };
 

@@ -35,7 +35,9 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -233,7 +235,7 @@ private slots:
         m_db.reset();
     }
 
-    // The stepping on a worker whose timer exists but never runs.
+    // The stepping on a worker whose thread never runs.
     void stepping_data()
     {
         QTest::addColumn<Members>("members");
@@ -261,7 +263,6 @@ private slots:
         SourcePollWorker worker;
         worker.setPlanSourceId("grp");
         worker.setSteps(members);
-        worker.createIdleTimer();
         SourceInfo current;
         std::memset(&current, 0x55, sizeof current);
         if (members.empty()) {
@@ -463,6 +464,7 @@ private slots:
         LogCapture log;
         const quint64 before = SQLiteDB::Statement::rowsStepped();
         SourcePollManager *poller = SourcePollManager::instance();
+        QTRY_VERIFY_WITH_TIMEOUT(!poller->isLoading(), kHangGuardMs);
         const quint64 read = SQLiteDB::Statement::rowsStepped() - before;
         QTRY_COMPARE_WITH_TIMEOUT(pollThreads(), SQLiteDB::kMaxThreadRows, kHangGuardMs);
         const int share = SourcePollManager::kMaxSteps / SQLiteDB::kMaxThreadRows;
@@ -525,6 +527,7 @@ private slots:
         LogCapture log;
         const quint64 before = SQLiteDB::Statement::rowsStepped();
         SourcePollManager *poller = SourcePollManager::instance();
+        QTRY_VERIFY_WITH_TIMEOUT(!poller->isLoading(), kHangGuardMs);
         const quint64 read = SQLiteDB::Statement::rowsStepped() - before;
         QVERIFY2(read <= quint64(SourcePollManager::kMaxSteps + 2 * sources + 1), qPrintable(QString::number(read)));
         QCOMPARE(poller->stepCount("poll-1"), firstShare);
@@ -535,6 +538,38 @@ private slots:
         for (int i = 1; i <= sources; ++i)
             total += poller->stepCount(QStringLiteral("poll-%1").arg(i));
         QVERIFY2(total <= SourcePollManager::kMaxSteps, qPrintable(QString::number(total)));
+    }
+
+    // The 1,024 polls of the case above start in a process whose descriptors are capped at
+    // 1,024 (a common desktop default, soft and hard): a poller needs none of its own.
+    void thousandPollsUnderACommonDescriptorLimit()
+    {
+        const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+        if (prlimit.isEmpty())
+            QSKIP("prlimit (util-linux) is not installed");
+        // A namespace of its own: this process's fake nodes hold their addresses here.
+        if (!LoopbackNamespace::available())
+            QSKIP(LoopbackNamespace::skipReason());
+        QStringList args;
+        const QString program = LoopbackNamespace::wrap(
+            prlimit,
+            {QStringLiteral("--nofile=1024:1024"), QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+             QStringLiteral("stepsOfAllPollsComeOutOfOneTotal:all within the total")},
+            args);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(program, args);
+        QVERIFY(child.waitForStarted(kHangGuardMs));
+        const bool ended = child.waitForFinished(600000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(kHangGuardMs);
+        }
+        const QByteArray output = child.readAll();
+        QVERIFY2(ended, output.right(2000).constData());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.right(2000).constData());
+        QVERIFY2(output.contains("PASS   : TestSourcePollManager::stepsOfAllPollsComeOutOfOneTotal(all within the total)"),
+                 output.right(2000).constData());
     }
 
     // The views' plan question reaches the plan runner once connected.

@@ -7,8 +7,9 @@
 #include <QTest>
 
 // Sends a project package to the receiver at port from a fresh loopback client; true
-// once the receiver has let the client go, by when a complete package's files are
-// written. Receiver is the package receiver's class (kept out of this library's links).
+// once the receiver has let the client go and installed or refused the database files
+// it prepares aside, by when a complete package's files are written. Receiver is the
+// package receiver's class (kept out of this library's links).
 template <class Receiver>
 bool pushPackage(Receiver &receiver, quint16 port, const QByteArray &bytes)
 {
@@ -16,5 +17,6 @@ bool pushPackage(Receiver &receiver, quint16 port, const QByteArray &bytes)
     PieceClient client;
     if (!client.connectTo(port) || !client.send(bytes))
         return false;
-    return QTest::qWaitFor([&] { return !gone.isEmpty(); }, 5000);
+    return QTest::qWaitFor([&] { return !gone.isEmpty(); }, 5000)
+           && QTest::qWaitFor([&] { return receiver.databasesPending() == 0; }, 60000);
 }
