@@ -9,7 +9,9 @@
 #include "log/logtap.h"
 #include "net/dataserver.h"
 #include "net/thirddatamanager.h"
+#include "app/exitsignals.h"
 #include "app/metatypes.h"
+#include "app/peerstatefirst.h"
 #include "app/startupprep.h"
 #include "core/uidata.h"
 #include "db/dbworker.h"
@@ -137,7 +139,8 @@ void refuseSecondStart()
     const bool hasConfig = QFileInfo::exists(config);
     // A start without config.ini would create it with the log switched on.
     if (!hasConfig || readIntSetting(config, QStringLiteral("/log/on")) == 1) {
-        const QMessageLogContext context(__FILE__, __LINE__, Q_FUNC_INFO, "default");
+        // The log's empty context, as on every other line.
+        const QMessageLogContext context;
         appendLogLineWithoutRotation(QtWarningMsg, context,
                                      QStringLiteral("another instance of the program is running: this start ends"));
     }
@@ -186,6 +189,17 @@ void loadFilesAndLook()
     makeLiveIndexesAside();
 }
 
+void buildPages(PageManager *manager, const QVector<PageFileInfo> &pages, bool fetchLater)
+{
+    manager->startDevsMantain();
+    connectPlanRunners();
+    for (const PageFileInfo &info : pages)
+        manager->addPage(new PageWidget(1, info.mainPage, QString::fromUtf8(info.file), nullptr));
+    manager->openPage(0);
+    if (fetchLater)
+        manager->startGetDataLater();
+}
+
 void openPages()
 {
     PageManager *manager = PageManager::instance(nullptr);
@@ -193,12 +207,11 @@ void openPages()
     manager->getPageList(pages);
     if (pages.isEmpty())
         return;
-    manager->startDevsMantain();
-    connectPlanRunners();
-    for (const PageFileInfo &info : pages)
-        manager->addPage(new PageWidget(1, info.mainPage, QString::fromUtf8(info.file), nullptr));
-    manager->openPage(0);
-    manager->startGetDataLater();
+    // A file known to lack another PC's changes is not told to the nodes before the
+    // management nodes' state has come.
+    if (takeManagersStateFirst([manager, pages] { buildPages(manager, pages, false); }))
+        return;
+    buildPages(manager, pages, true);
 }
 
 } // namespace
@@ -280,6 +293,7 @@ int runApplication(int argc, char *argv[], std::function<void()> afterStart)
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
 
     QApplication app(argc, argv);
+    installExitSignals();
     // Before any widget: no label or tool tip takes a name from outside as markup.
     installPlainTextRule();
 

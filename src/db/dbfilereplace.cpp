@@ -2,6 +2,7 @@
 
 #include "db/dbconnection.h"
 #include "db/dbguard.h"
+#include "db/peerchangesmark.h"
 #include "db/dbworker.h"
 #include "db/tablewrites.h"
 
@@ -165,6 +166,8 @@ int DatabaseReplacement::install(const std::function<void()> &beforeSwap)
         m_copy.clear();
         m_prepared = false;
         noteWholeFileWritten();
+        if (m_target == mainDatabasePath())
+            clearPeerChangesMark();
         return 0;
     }
     // The write lock on the old file: no other process is inside a write whose journal,
@@ -187,6 +190,9 @@ int DatabaseReplacement::install(const std::function<void()> &beforeSwap)
             m_copy.clear();
             m_prepared = false;
             noteWholeFileWritten(); // rows kept in memory are read again
+            // What another PC's changes left unstored here is now what the fetched file holds.
+            if (m_target == mainDatabasePath())
+                clearPeerChangesMark();
             result = 0;
         } else {
             m_problem = QStringLiteral("rename failed: ") + QString::fromLocal8Bit(std::strerror(errno));

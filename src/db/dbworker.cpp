@@ -1,6 +1,8 @@
 #include "db/dbworker.h"
 
 #include "db/dbconnection.h"
+#include "db/peerchangesmark.h"
+#include "log/logfile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,13 +17,15 @@ namespace {
 
 // Set on the worker's own thread: its table operations never wait for its own queue.
 thread_local bool t_onWorker = false;
+// The number of the last write this thread queued.
+thread_local std::uint64_t t_lastPosted = 0;
 
 // Writes committed together at most (a gesture is never split): a long queue still
 // reports in steps.
 constexpr std::size_t kMaxBatch = 2000;
 
-// Lines naming what a close left unstored; the rest are counted in one more line.
-constexpr int kMaxUnstoredLines = 50;
+// Characters of a write's label in a close's account.
+constexpr int kMaxLabelLength = 200;
 
 // Read by every table operation, on any thread.
 std::atomic<DbWorker *> s_worker{nullptr};
@@ -69,7 +73,7 @@ DbWorker *DbWorker::existing()
 
 DbWorker::DbWorker() = default;
 
-void DbWorker::post(Job write, QObject *context, Job report, const QString &label, qint64 bytes)
+void DbWorker::post(Job write, QObject *context, Job report, const QString &label, qint64 bytes, Origin origin)
 {
     const bool fromGui = QThread::currentThread() == thread();
     bool openTurn = false;
@@ -87,16 +91,19 @@ void DbWorker::post(Job write, QObject *context, Job report, const QString &labe
             if (!m_gestureOpen) {
                 m_gestureOpen = true;
                 ++m_gesture;
+                m_gestureFirst = entry.number;
                 openTurn = true;
             }
             entry.gesture = m_gesture;
         }
+        t_lastPosted = entry.number;
         entry.write = std::move(write);
         // A report without a context of its own lives as long as the worker.
         entry.context = context ? context : this;
         entry.report = std::move(report);
         entry.label = label;
         entry.bytes = bytes;
+        entry.origin = origin;
         m_queue.push_back(std::move(entry));
         ++m_unreported;
         m_unreportedBytes += bytes;
@@ -143,11 +150,23 @@ bool DbWorker::waitForQueued(bool throughout)
 {
     if (t_onWorker)
         return true;
-    // The GUI thread's turn would otherwise keep its writes from the worker; and a thread
-    // the GUI thread may be waiting for must not wait for the end of that turn.
-    closeGesture();
+    const bool onGui = QThread::currentThread() == thread();
+    // The GUI thread's own operation reads what its turn queued: the turn ends here.
+    if (onGui)
+        closeGesture();
     std::unique_lock<std::mutex> lock(m_lock);
-    const std::uint64_t target = m_lastQueued;
+    std::uint64_t target = m_lastQueued;
+    if (!onGui && m_gestureOpen) {
+        if (t_lastPosted < m_gestureFirst) {
+            // Another thread waits for what came before the GUI thread's open turn: the
+            // turn stays one transaction, and the GUI thread may be waiting for this thread.
+            target = m_gestureFirst - 1;
+        } else {
+            // Its own writes lie behind the turn and are stored only after it.
+            m_gestureOpen = false;
+            m_wake.notify_all();
+        }
+    }
     m_progress.wait(lock, [&] {
         return m_lastDone >= target || (m_state != State::Storing && !throughout) || !m_thread;
     });
@@ -226,14 +245,14 @@ void DbWorker::workLoop()
         if (batch.empty())
             continue;
         if (!runBatch(batch)) {
-            std::deque<Entry> rest;
+            // One account of everything left: the batch, then what was queued behind it.
             {
                 std::lock_guard<std::mutex> lock(m_lock);
-                rest = std::move(m_queue);
+                for (Entry &entry : m_queue)
+                    batch.push_back(std::move(entry));
                 m_queue.clear();
             }
             leaveUnstored(batch);
-            leaveUnstored(rest);
             return;
         }
     }
@@ -285,15 +304,32 @@ void DbWorker::setState(State state, const char *reason)
 
 void DbWorker::leaveUnstored(std::deque<Entry> &entries)
 {
-    int lines = 0;
+    // One account, written whole: the log's rule for lines that flood would otherwise
+    // fold most of it into a count.
+    const int total = int(entries.size());
+    QStringList account;
+    account << (total > kMaxUnstoredNamed
+                    ? QStringLiteral("database writes not stored at exit: %1, the first %2 named below")
+                          .arg(total)
+                          .arg(kMaxUnstoredNamed)
+                    : QStringLiteral("database writes not stored at exit: %1, each named below").arg(total));
+    int fromPeers = 0;
     for (const Entry &entry : entries) {
-        if (lines < kMaxUnstoredLines)
-            qWarning("database write not stored at exit: %s",
-                     qUtf8Printable(entry.label.isEmpty() ? QStringLiteral("(unnamed)") : entry.label));
-        ++lines;
+        if (entry.origin == Origin::OtherPc)
+            ++fromPeers;
+        if (account.size() > kMaxUnstoredNamed)
+            continue;
+        QString label = entry.label.isEmpty() ? QStringLiteral("(unnamed)") : entry.label;
+        if (label.size() > kMaxLabelLength)
+            label = label.left(kMaxLabelLength) + QStringLiteral("...");
+        account << QStringLiteral("database write not stored at exit: ") + label;
     }
-    if (lines > kMaxUnstoredLines)
-        qWarning("database writes not stored at exit: %d more", lines - kMaxUnstoredLines);
+    // The file lacks what another PC did: the next start must not tell the nodes it.
+    if (fromPeers > 0 && SQLiteDB::markPeerChangesUnstored(fromPeers))
+        account << QStringLiteral("%1 of them changes of another operator PC: the next start takes the management "
+                                  "nodes' state before it tells the nodes what the file holds")
+                       .arg(fromPeers);
+    logWholeLines(QtWarningMsg, account);
     std::lock_guard<std::mutex> lock(m_lock);
     for (const Entry &entry : entries) {
         m_lastDone = std::max(m_lastDone, entry.number);

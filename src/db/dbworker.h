@@ -58,13 +58,16 @@ public:
     static DbWorker *existing();
 
     using Job = std::function<void()>;
+    // Whose change a write stores: this PC's, or another operator PC's (which a close that
+    // leaves it unstored marks, see peerchangesmark.h).
+    enum class Origin { ThisPc, OtherPc };
     // Queues write (run on the worker inside its transaction; it may also read, and runs
     // again when the transaction had to be undone and repeated). report, when given, runs on
     // the GUI thread once write is committed, unless context is gone by then. label names
     // the write in the lines about it; bytes is what the write and its report hold in memory
     // until reported (counted in backlogBytes).
     void post(Job write, QObject *context = nullptr, Job report = {}, const QString &label = QString(),
-              qint64 bytes = 0);
+              qint64 bytes = 0, Origin origin = Origin::ThisPc);
 
     // Writes queued but not yet reported (committed and reported, or left at exit), and the
     // bytes their posts named.
@@ -74,15 +77,24 @@ public:
     // committed. Unless told to wait throughout, returns at once while the file is held by
     // another process or its commits fail. True when nothing queued before is left (also
     // on the worker, and when there is no thread).
+    // The GUI thread's turn still open (a gesture) is one transaction: the GUI thread
+    // itself ends it here (its own operation reads what it queued), another thread waits
+    // only for what was queued before that turn began (unless it queued writes of its own
+    // behind it), so it neither splits the gesture nor waits for a turn the GUI thread may
+    // not end while it waits for that thread.
     bool waitForQueued(bool throughout = false);
     // Called by every table operation before it takes the database: waitForQueued of the
     // worker, when there is one.
     static bool waitForQueuedWrites();
 
     // Stores what is queued, for at most DbWorkerTiming::finishMs, then ends the thread (at
-    // exit); what could not be stored by then is named in the log. A later post starts the
-    // thread again. The reports of what was stored are not run.
+    // exit); what could not be stored by then is named in the log, in one account written
+    // whole (kMaxUnstoredNamed names at most, and the count), and when it holds changes of
+    // another operator PC the file is marked (markPeerChangesUnstored). A later post starts
+    // the thread again. The reports of what was stored are not run.
     void finish();
+    // Names listed by a close's account at most; the rest are counted.
+    static constexpr int kMaxUnstoredNamed = 500;
     // Runs the reports that are due now, all of them (tests and the exit path).
     void runReports();
 
@@ -111,6 +123,7 @@ private:
         Job report;
         QString label;
         qint64 bytes = 0;
+        Origin origin = Origin::ThisPc;
     };
     class Thread;
     friend class Thread;
@@ -147,6 +160,7 @@ private:
     State m_state = State::Storing;
     bool m_gestureOpen = false;
     std::uint64_t m_gesture = 0;
+    std::uint64_t m_gestureFirst = 0; // the first write of the open turn
     bool m_deliveryPosted = false;
     bool m_delivering = false; // GUI thread only
     DbWorkerTiming m_timing;

@@ -1,5 +1,6 @@
 #include "db/hiddenstate.h"
 
+#include "db/dbworker.h"
 #include "db/matrixwindowtable.h"
 #include "db/sysconfigtable.h"
 #include "db/wallwindowtable.h"
@@ -44,7 +45,12 @@ bool readHiddenState(int wallType, int wallId)
     if (rc != 8)
         return false;
     const bool hidden = looksHidden(wallType, wallId);
-    storeHiddenState(wallType, wallId, hidden);
+    // Stored by the database thread, in order with the writes queued before and after:
+    // the page reading it (on the GUI thread) waits for no commit.
+    DbWorker::instance()->post([wallType, wallId, hidden] { storeHiddenState(wallType, wallId, hidden); }, nullptr,
+                               {}, QStringLiteral("hidden state of %1 %2")
+                                       .arg(wallType == 1 ? QStringLiteral("wall") : QStringLiteral("matrix"))
+                                       .arg(wallId));
     return hidden;
 }
 

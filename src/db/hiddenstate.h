@@ -11,7 +11,7 @@ class DbOperation;
 // A wall or matrix without the row (one stored by a build that kept no flag, where a
 // hidden set showed only as an empty wall beside a saved copy) is read from its tables
 // once: hidden when it has no live window and a non-empty hidden copy. That answer is
-// stored, and the row holds from then on.
+// queued to the database thread (DbWorker) to be stored, and the row holds from then on.
 bool readHiddenState(int wallType, int wallId);
 // 0, or the settings table's code (4 the write failed, 1 no database).
 int storeHiddenState(int wallType, int wallId, bool hidden);

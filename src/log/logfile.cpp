@@ -37,6 +37,9 @@ struct LogFileState
     int wholeThisSecond = 0;
 };
 
+// Set while logWholeLines hands its lines to Qt: the handler writes them whole.
+thread_local bool t_wholeLines = false;
+
 // Never destroyed: messages can still arrive while static objects are torn down.
 LogFileState &state()
 {
@@ -213,10 +216,10 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
     QMutexLocker lock(&s.mutex);
     if (LogFile::currentFile().isEmpty())
         return;
-    // Lines with a source position are written as they are; the program's own carry none,
-    // and those are summed up when alike ones flood, or when more than a second's share of
-    // lines of any kind come.
-    if (context.file || context.line || context.function) {
+    // Lines with a source position, and an account logWholeLines writes, are written as
+    // they are; the program's other lines are summed up when alike ones flood, or when
+    // more than a second's share of lines of any kind come.
+    if (context.file || context.line || context.function || t_wholeLines) {
         appendLine(QStringLiteral("%1 | %6 | %2:%3, %4 | %5\n")
                        .arg(logLevelName(type), QString::fromUtf8(context.file), QString::number(context.line),
                             QString::fromUtf8(context.function), message,
@@ -249,6 +252,29 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
         found = s.kinds.insert(kind, floodLogFor(s, type, LogFile::kLikeLinesPerSecond));
     }
     found.value()->report(message);
+}
+
+void logWholeLines(QtMsgType type, const QStringList &lines)
+{
+    t_wholeLines = true;
+    const QMessageLogger logger;
+    for (const QString &line : lines) {
+        switch (type) {
+        case QtDebugMsg:
+            logger.debug("%s", qUtf8Printable(line));
+            break;
+        case QtInfoMsg:
+            logger.info("%s", qUtf8Printable(line));
+            break;
+        case QtCriticalMsg:
+            logger.critical("%s", qUtf8Printable(line));
+            break;
+        default:
+            logger.warning("%s", qUtf8Printable(line));
+            break;
+        }
+    }
+    t_wholeLines = false;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -25,6 +26,12 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
 // folder made when missing), but never rotates: for a process that must not act on the
 // file of another instance running from the same folder. No handler needs installing.
 void appendLogLineWithoutRotation(QtMsgType type, const QMessageLogContext &context, const QString &message);
+
+// Writes the lines in order, each one whole with the log's empty context, past the rule
+// that sums up lines that flood: for an account that must be read entire (what a close
+// left unstored). The caller bounds how many. With the file log off they take Qt's
+// message route like every other line.
+void logWholeLines(QtMsgType type, const QStringList &lines);
 
 // Deletes "*.log" files below the log folder whose last change lies more than 30
 // calendar days back, then, while the log's own files (the current one and the rotated

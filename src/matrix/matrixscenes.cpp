@@ -217,7 +217,8 @@ void Matrix::reloadShownOutputs(std::function<void()> store, const QString &labe
             for (const Read &read : reads)
                 read.reader(*read.rows);
         },
-        m_order, [step] { step->setReady(); }, label);
+        m_order, [step] { step->setReady(); }, label, 0,
+        peerCall ? DbWorker::Origin::OtherPc : DbWorker::Origin::ThisPc);
 }
 
 void Matrix::reloadNextOutput()

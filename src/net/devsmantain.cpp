@@ -1,5 +1,6 @@
 #include "net/devsmantain.h"
 
+#include "db/dbworker.h"
 #include "db/outputtable.h"
 #include "db/sourcetable.h"
 #include "db/tableslice.h"
@@ -229,8 +230,15 @@ void DevsMantain::onEncoderSourceAttr(AllVencAttrNode node)
     source.sub_width = node.sub_width;
     source.sub_height = node.sub_height;
     source.fps = node.fps;
-    SQLiteDB::SourceTable().updateSourceEncByIP(node.ip, node.width, node.height, node.fps, node.sub_width,
-                                                node.sub_height);
+    // Stored by the database thread: an encoder's new attributes cost the GUI thread no
+    // commit. The answers of one poll that come while it is busy are stored together.
+    const QByteArray ip(node.ip, int(qstrnlen(node.ip, sizeof node.ip)));
+    DbWorker::instance()->post(
+        [ip, node] {
+            SQLiteDB::SourceTable().updateSourceEncByIP(ip.constData(), node.width, node.height, node.fps,
+                                                        node.sub_width, node.sub_height);
+        },
+        nullptr, {}, QStringLiteral("stream attributes of encoder %1").arg(QString::fromLatin1(ip)));
 }
 
 void DevsMantain::onEncoderSourceAttrFinish()

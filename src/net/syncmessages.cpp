@@ -415,7 +415,8 @@ void SyncTcpJsonDataProcManager::store(const Message &m, std::function<void()> w
     // The write is queued first, then the views hear of the change at once: a view applies
     // it in its own order (after a scene still on its way) and reads what it needs after
     // it from the database thread, so what it shows is what a restart reads back.
-    DbWorker::instance()->post(std::move(write), this, {}, describeChange(m.obj, m.from), m.bytes);
+    DbWorker::instance()->post(std::move(write), this, {}, describeChange(m.obj, m.from), m.bytes,
+                               DbWorker::Origin::OtherPc);
     if (signal) {
         QJsonObject obj = m.obj;
         emit(this->*signal)(obj, m.wallType, m.wallId, signalIp);

@@ -348,7 +348,8 @@ void CanvasScreen::rowsInOrder(std::function<void()> store, const QString &label
                 store();
             reader(*read);
         },
-        m_order, [step] { step->setReady(); }, label);
+        m_order, [step] { step->setReady(); }, label, 0,
+        peerCall ? DbWorker::Origin::OtherPc : DbWorker::Origin::ThisPc);
 }
 
 void CanvasScreen::reloadWindowsFrom(std::vector<WindowInfo> stored, std::function<void()> then)

@@ -6,6 +6,9 @@
 //            would), hand three changes of another operator PC to the link, and once
 //            the database thread has met the lock close every page window, printing
 //            closing=<ms since the epoch> just before
+//   heldsignal - as heldclose, but instead of closing print ready=1 and wait for a signal
+//            (SIGTERM as a PC's shutdown sends); with VELSTRO_DRIVER_RELEASE=quit the hold
+//            ends as the event loop ends, so the close can store what waits
 //   search - watch the first page through the start-up search: print the overlay's tip
 //            while it shows, how long it showed and the stored matrix 0, then quit
 //   work   - print the database work the GUI thread did for the start, then open the
@@ -197,7 +200,11 @@ public:
     }
 };
 
-// Holds the main database file locked for the rest of the process, as another program.
+// Set to let the hold below go.
+std::atomic<bool> s_releaseHold{false};
+
+// Holds the main database file locked for the rest of the process (or until
+// s_releaseHold), as another program.
 void holdTheDatabase()
 {
     const QByteArray path(g_dbFilePath, int(strnlen(g_dbFilePath, sizeof g_dbFilePath)));
@@ -207,8 +214,11 @@ void holdTheDatabase()
         if (sqlite3_open(path.constData(), &db) == SQLITE_OK
             && sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK) {
             locked = true;
-            for (;;)
-                std::this_thread::sleep_for(std::chrono::seconds(60));
+            while (!s_releaseHold)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            return;
         }
         locked = true;
     }).detach();
@@ -216,7 +226,9 @@ void holdTheDatabase()
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-void closeWhileHeld()
+// Holds the file and hands three changes of another operator PC to the link; returns once
+// the database thread has met the lock.
+void queueWhileHeld()
 {
     holdTheDatabase();
     for (int id = 1; id <= 3; ++id) {
@@ -229,6 +241,11 @@ void closeWhileHeld()
     QDeadlineTimer deadline(20000);
     while (DbWorker::instance()->state() != DbWorker::State::HeldElsewhere && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void closeWhileHeld()
+{
+    queueWhileHeld();
     std::printf("closing=%lld\n", QDateTime::currentMSecsSinceEpoch());
     std::fflush(stdout);
     for (PageWidget *page : PageManager::instance()->pages())
@@ -258,6 +275,14 @@ int main(int argc, char *argv[])
         afterStart = watchSearch;
     } else if (action == "heldclose") {
         afterStart = closeWhileHeld;
+    } else if (action == "heldsignal") {
+        afterStart = [] {
+            if (qgetenv("VELSTRO_DRIVER_RELEASE") == "quit")
+                QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { s_releaseHold = true; });
+            queueWhileHeld();
+            std::printf("dbPath=%s\nready=1\n", g_dbFilePath);
+            std::fflush(stdout);
+        };
     } else if (action == "close") {
         afterStart = [] {
             report();

@@ -231,6 +231,7 @@ private slots:
         QCOMPARE(SQLiteDB::storeHiddenState(1, 3, false), 0);
         QVERIFY(!SQLiteDB::readHiddenState(1, 3));
         QVERIFY(SQLiteDB::readHiddenState(0, 3));
+        settleDatabaseWrites();
         QCOMPARE(TempDb::query(m_db->mainPath(), "SELECT \"key\" || '=' || value FROM dp_sys_config "
                                                   "WHERE name = 'hidden_state' ORDER BY rowid"),
                  (QStringList{"wall_3=0", "matrix_3=1", "wall_4=0"}));
@@ -275,6 +276,7 @@ private slots:
         const QString flagSql = "SELECT \"key\" || '=' || value FROM dp_sys_config WHERE name = 'hidden_state'";
 
         QCOMPARE(SQLiteDB::readHiddenState(wallType, 3), hidden);
+        settleDatabaseWrites();
         QCOMPARE(TempDb::query(m_db->mainPath(), flagSql), QStringList{key + (hidden ? "=1" : "=0")});
         // From now on the row answers, whatever the tables hold.
         QCOMPARE(m_db->mainExec(QString("DELETE FROM %1_window; DELETE FROM %1_hide_window;"

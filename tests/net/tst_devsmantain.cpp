@@ -331,6 +331,7 @@ private slots:
             node.sub_height = 360;
             poller.onEncoderSourceAttr(node);
             poller.stopEncoderPoll();
+            settleDatabaseWrites();
             QCOMPARE(m_db->mainRows(QStringLiteral("SELECT width || 'x' || height || '@' || fps FROM dp_source "
                                                    "WHERE ip = '%1'")
                                         .arg(ips.back())),
