@@ -562,17 +562,8 @@ void MatrixScreen::loadBackground()
     bgPicture.setPath(path);
 }
 
-void MatrixScreen::paintEvent(QPaintEvent *)
+void MatrixScreen::paintOverBackground(QPainter &painter, const QRect &canvas)
 {
-    QPainter painter(this);
-    const QRect canvas(0, 0, canvasWidth, canvasHeight);
-
-    const QPixmap &background = backgroundPicture();
-    if (background.isNull())
-        painter.fillRect(canvas, QColor(210, 226, 241, 0));
-    else
-        painter.drawPixmap(canvas.topLeft(), bgCopy.at(background, canvas.size()));
-
     if (!nodeIcon.isNull())
         painter.drawPixmap(QRect(5, 5, 32, 32), nodeIcon);
 
@@ -591,10 +582,11 @@ void MatrixScreen::paintEvent(QPaintEvent *)
     QPen gridPen(QBrush(QColor(100, 100, 100)), 1, Qt::DashLine);
     painter.setPen(gridPen);
     painter.drawLines(gridLines);
+}
 
-    painter.setPen(QPen(QColor(current ? QStringLiteral("#00FF00") : QStringLiteral("#000000")), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(canvas);
+QColor MatrixScreen::frameColor() const
+{
+    return QColor(current ? QStringLiteral("#00FF00") : QStringLiteral("#000000"));
 }
 
 void MatrixScreen::resizeEvent(QResizeEvent *event)

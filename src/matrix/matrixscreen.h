@@ -194,12 +194,7 @@ public:
     QPixmap nodeIcon;
     QString textColor;
     int fontSize = 0;
-    // The stored background: a shared decode at the canvas's size.
-    PictureLook bgPicture;
-    // The background at the canvas's size; null without one or before the canvas has a
-    // size.
-    const QPixmap &backgroundPicture() { return bgPicture.at(QSize(canvasWidth, canvasHeight)); }
-    ScaledPicture bgCopy;
+    QSize canvasSize() const override { return QSize(canvasWidth, canvasHeight); }
     // The laid-out state under the name the matrix code reads.
     const int &windowsLoaded = laidOut;
     // The band's label under the name the matrix code reads.
@@ -245,7 +240,10 @@ public slots:
 
 protected:
     void leaveEvent(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    // Over the background: the node icon, the output's label and the split lines.
+    void paintOverBackground(QPainter &painter, const QRect &canvas) override;
+    // Green on the current output, black on the others.
+    QColor frameColor() const override;
     void resizeEvent(QResizeEvent *event) override;
     // A source-tree item dropped: into the window under the cursor, or a new window on
     // the cell there. Ignored while a plan runs on the matrix.

@@ -21,6 +21,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPainter>
 #include <QPalette>
 #include <QPointer>
 #include <QSet>
@@ -741,4 +742,27 @@ void CanvasScreen::dropEvent(QDropEvent *event)
             continue;
         dropSourceAt(source, mapFromGlobal(WallCursor::globalPos()));
     }
+}
+
+void CanvasScreen::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRect canvas(QPoint(0, 0), canvasSize());
+
+    const QPixmap &background = backgroundPicture();
+    if (background.isNull())
+        painter.fillRect(canvas, QColor(210, 226, 241, 0));
+    else
+        painter.drawPixmap(canvas.topLeft(), m_backgroundCopy.at(background, canvas.size()));
+
+    paintOverBackground(painter, canvas);
+
+    painter.setPen(QPen(frameColor(), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(canvas);
+}
+
+QColor CanvasScreen::frameColor() const
+{
+    return QColor(QStringLiteral("#00FF00"));
 }

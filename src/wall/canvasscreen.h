@@ -4,6 +4,8 @@
 #include "db/windowinfo.h"
 #include "wall/canvasorder.h"
 #include "wall/wallwidget.h"
+#include "widgets/scaledpicture.h"
+#include "widgets/sharedpicture.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -19,17 +21,19 @@
 #include <vector>
 
 class CanvasWindow;
+class QColor;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QLabel;
+class QPainter;
 struct DevNetState;
 
 // What the wall canvas (Screen) and a matrix output's canvas (MatrixScreen) share: the
 // window widgets' lifecycle (the first layout from the stored rows, the discard of a
 // window, the "laid out" state), the audio switch, mute and volume, the reading of
-// drops, the band drawn with the mouse and the on-line state of the canvas's nodes by
-// address. The canvases keep their tables, command forms, cells, capacity rules and
+// drops, the band drawn with the mouse, the on-line state of the canvas's nodes by
+// address, and the drawing of the background and the frame. The canvases keep their tables, command forms, cells, capacity rules and
 // window class; they answer the hooks below. GUI thread only.
 class CanvasScreen : public WallWidget
 {
@@ -54,6 +58,13 @@ public:
 
     // 1 when the node at ip was last reported on line; an address not reported is off line.
     int nodeState(const QString &ip) const;
+    // The stored background: a shared decode at the canvas's size.
+    PictureLook bgPicture;
+    // The background at the canvas's size; null without one or before the canvas has a
+    // size.
+    const QPixmap &backgroundPicture() { return bgPicture.at(canvasSize()); }
+    // The part of the widget the canvas draws on, from its top left corner.
+    virtual QSize canvasSize() const = 0;
     // The load a window costs its decoder: a function of the record the window keeps
     // (a polling source stays itself), at its stream flag. Booking, replacing, releasing
     // and recounting all use it, so what is booked is what is released.
@@ -145,6 +156,14 @@ public slots:
     void onAudioBtnClicked(bool on);
 
 protected:
+    // The background at the canvas's size (a clear fill without one), what the canvas
+    // draws over it (paintOverBackground), then a frame of 2 pixels in frameColor.
+    void paintEvent(QPaintEvent *event) override;
+    // Drawn over the background and under the frame; canvas: the canvas's rectangle.
+    virtual void paintOverBackground(QPainter &painter, const QRect &canvas) = 0;
+    // Green unless told otherwise.
+    virtual QColor frameColor() const;
+
     // Tells the operator why a gesture on the canvas was refused (texts translated): a
     // notice that holds nothing, so the page goes on taking the operator's gestures.
     static void tellRefusal(const QString &title, const QString &text);
@@ -311,5 +330,6 @@ private:
     std::function<void()> m_sceneCallFinisher;
     // A RebuildScope is entered.
     bool m_rebuilding = false;
+    ScaledPicture m_backgroundCopy;
     CanvasOrder *m_order;
 };

@@ -62,9 +62,7 @@ public:
     // when nothing was loaded (refused, or no such picture): the canvas then has no
     // background.
     bool loadBackgroundPicture(const QString &clientPicPath);
-    // The background at the canvas's size; null without one or before the canvas has a
-    // size.
-    const QPixmap &backgroundPicture() { return bgPicture.at(QSize(canvasWidth, canvasHeight)); }
+    QSize canvasSize() const override { return QSize(canvasWidth, canvasHeight); }
 
     // Id of the last selected window in list order; -1 when none is.
     int selectedWindowId() const;
@@ -327,9 +325,6 @@ public:
     QObject *imageWorker = nullptr;
     ScreenBGImgClientManager *bgImageClient;
     QVector<QString> bgHosts;
-    // The stored background: a shared decode at the canvas's size.
-    PictureLook bgPicture;
-    ScaledPicture bgCopy;
     QString bgImagePath;
     bool windowsHidden = false;
     qint64 lastSceneCallMs = 0;
@@ -356,9 +351,9 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    // Background, split lines, screen-cell borders (with show_wall_node_grid), the bound
-    // cells' labels and node icons, and the frame.
-    void paintEvent(QPaintEvent *event) override;
+    // Over the background: split lines, screen-cell borders (with show_wall_node_grid),
+    // and the bound cells' labels and node icons.
+    void paintOverBackground(QPainter &painter, const QRect &canvas) override;
     // A source-tree item dropped: a new window on the split cell under the cursor, or
     // the source put into the window there.
     void dropSourceAt(SourceInfo source, QPoint canvasPoint) override;

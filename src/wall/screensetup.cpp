@@ -303,17 +303,8 @@ void Screen::relayout()
         entry.first->setGeometry(toCanvasRect(entry.first->wallRect));
 }
 
-void Screen::paintEvent(QPaintEvent *)
+void Screen::paintOverBackground(QPainter &painter, const QRect &)
 {
-    QPainter painter(this);
-    const QRect canvas(0, 0, canvasWidth, canvasHeight);
-
-    const QPixmap &background = backgroundPicture();
-    if (background.isNull())
-        painter.fillRect(canvas, QColor(210, 226, 241, 0));
-    else
-        painter.drawPixmap(canvas.topLeft(), bgCopy.at(background, canvas.size()));
-
     painter.setPen(QPen(QColor(200, 200, 200), 1, Qt::DashLine));
     if (gridStandard == 1) {
         painter.drawLines(splitRowLinesView);
@@ -345,10 +336,6 @@ void Screen::paintEvent(QPaintEvent *)
         if (!icon.isNull() && cellRect.width() > 40 && cellRect.height() > 40)
             painter.drawPixmap(QRect(cellRect.left() + 5, cellRect.top() + 5, 32, 32), icon);
     }
-
-    painter.setPen(QPen(QColor(QStringLiteral("#00FF00")), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(canvas);
 }
 
 // No behaviour belongs to a pre-layout call on a wall.

@@ -1,4 +1,5 @@
 // Live wall windows (create, modify, delete, list) and hiding a wall and showing it again.
+#include "db/tableslice.h"
 #include "db/wallscenetable.h"
 #include "db/wallwindowtable.h"
 #include "dbtestutil.h"
@@ -307,6 +308,57 @@ private slots:
         StdoutCapture out;
         QCOMPARE(WallWindowTable().Get_Sources_Windows(ids, none), 8);
         QVERIFY(out.text().contains("[SQLiteDB::WallWindowTable::Get_Sources_Windows:"));
+    }
+
+    // More windows stored than a reader takes (a file from elsewhere): the first
+    // kMaxListedRows in the reader's order and one line saying so; at the cap every row and
+    // no line. The live windows by level (the highest id first here), by source (by rowid),
+    // and a saved scene's.
+    void readersTakeAtMostTheCap_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<int>("stored");
+        for (const char *reader : {"live", "by source", "scene"}) {
+            QTest::addRow("%s, at the cap", reader) << QString(reader) << kMaxListedRows;
+            QTest::addRow("%s, one past the cap", reader) << QString(reader) << kMaxListedRows + 1;
+        }
+    }
+    void readersTakeAtMostTheCap()
+    {
+        QFETCH(QString, reader);
+        QFETCH(int, stored);
+        // One statement: one transaction.
+        const bool scene = reader == "scene";
+        exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                            "INSERT INTO %2 (id, wall_id, level, source_id%3) SELECT i, 1, %1 - i, 'cam'%4 FROM n")
+                 .arg(stored)
+                 .arg(scene ? "dp_wall_scene_window" : "dp_wall_window", scene ? ", scene_id" : "", scene ? ", 7" : ""));
+        LogCapture log;
+        std::vector<int> ids;
+        if (scene) {
+            std::vector<SceneWindowInfo> list;
+            WallSceneWindowTable().getSceneWindows(1, 7, list);
+            for (const SceneWindowInfo &w : list)
+                ids.push_back(w.id);
+        } else {
+            std::vector<WindowInfo> list;
+            if (reader == "live")
+                WallWindowTable().Get_Windows(1, 0, list);
+            else
+                WallWindowTable().Get_Source_Windows("cam", list);
+            for (const WindowInfo &w : list)
+                ids.push_back(w.id);
+        }
+        QCOMPARE(int(ids.size()), kMaxListedRows);
+        if (reader == "live") {
+            QCOMPARE(ids.front(), stored);
+            QCOMPARE(ids.back(), stored - kMaxListedRows + 1);
+        } else if (reader == "by source") {
+            QCOMPARE(ids.front(), 1);
+            QCOMPARE(ids.back(), kMaxListedRows);
+        }
+        QCOMPARE(log.count(QStringLiteral("more than %1 windows are stored; the first %1 are read").arg(kMaxListedRows)),
+                 stored > kMaxListedRows ? 1 : 0);
     }
 
     void listsWithoutTheirTableReportAndKeepTheList()

@@ -448,6 +448,32 @@ private slots:
         QVERIFY(readFile(logPath("Templog.log")).contains("peer frame 49 (40 more since the last such line)"));
     }
 
+    // A flood that lasts several seconds: its kind stays known while it floods, so each
+    // later second is one summary line, never a second's share of whole lines again; every
+    // line is counted once.
+    void floodOverSecondsIsOneSummaryASecond()
+    {
+        QVERIFY(QDir().mkpath(m_dir));
+        constexpr int kSeconds = 4;
+        constexpr int kPerSecond = 100;
+        for (int second = 0; second < kSeconds; ++second) {
+            for (int i = 0; i < kPerSecond; ++i)
+                logDebug(QStringLiteral("peer frame %1").arg(second * kPerSecond + i));
+            m_clock = m_clock.addSecs(1);
+        }
+        // Brings the last second's summary.
+        logDebug("a later line");
+        const QStringList written = QString::fromUtf8(readFile(logPath("Templog.log"))).split('\n');
+        QCOMPARE(written.filter(QRegularExpression("peer frame \\d+$")).size(), LogFile::kLikeLinesPerSecond);
+        const QStringList summaries = written.filter("more since the last such line");
+        QCOMPARE(summaries.size(), kSeconds);
+        const QRegularExpression count("\\((\\d+) more since");
+        int counted = 0;
+        for (const QString &line : summaries)
+            counted += count.match(line).captured(1).toInt();
+        QCOMPARE(counted, kSeconds * kPerSecond - LogFile::kLikeLinesPerSecond);
+    }
+
     // Several threads crossing the limit together: every line arrives whole, exactly
     // once, and every rotated file really passed the limit (no second rename of a fresh
     // file).

@@ -881,7 +881,9 @@ void TestMatrixScreen::backgroundPicture()
     canvas.resize(480, 270);
     QCOMPARE(!canvas.backgroundPicture().isNull(), drawn);
     QCOMPARE(log.count("background picture refused"), drawn ? 0 : 1);
-    const QColor centre = canvas.grab().toImage().pixelColor(100, 60);
+    const QImage shot = canvas.grab().toImage();
+    QVERIFY(keepArtifact(shot, QStringLiteral("matrix_canvas_background_%1.png").arg(drawn ? "drawn" : "refused")));
+    const QColor centre = shot.pixelColor(100, 60);
     QCOMPARE(centre.red() > 200 && centre.green() < 60, drawn);
 }
 
