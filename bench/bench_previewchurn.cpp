@@ -9,9 +9,10 @@
 // at the end the growth per hour after the first 10 minutes (after the first third in
 // runs of 10 minutes or less), from the first and last samples and a least-squares fit.
 //
-// --malloc program (default) sets the allocator as the program's main does; "none" keeps
-// glibc's defaults; or a list: arenas=N, mmap=BYTES (a fixed mmap threshold), trim=S
-// (malloc_trim(0) every S seconds), e.g. --malloc arenas=4,mmap=1048576.
+// --malloc program (default) sets the allocator as the program does (its arenas bounded
+// at the start of main, the free memory given back every minute); "none" keeps glibc's
+// defaults; or a list: arenas=N, mmap=BYTES (a fixed mmap threshold), trim=S
+// (malloc_trim(0) every S seconds), e.g. --malloc arenas=4,trim=60.
 //
 // Run by hand in a loopback-only namespace (the fakes bind the real port), niced:
 //   nice scripts/netns-run build/bin/bench_previewchurn [--minutes 60] [--malloc program]
@@ -56,6 +57,7 @@ struct Options
     int sampleS = 10;
     int churnMs = 1000;
     int trimS = 0;
+    bool programTrim = false;
 };
 
 // Applies --malloc before any thread starts; false on a word it does not know.
@@ -63,6 +65,7 @@ bool applyMalloc(Options &options)
 {
     if (options.malloc == QLatin1String("program")) {
         boundHeapArenas();
+        options.programTrim = true;
         return true;
     }
     if (options.malloc == QLatin1String("none"))
@@ -332,6 +335,8 @@ int main(int argc, char *argv[])
     QObject::connect(&trimmer, &QTimer::timeout, [] { malloc_trim(0); });
     if (options.trimS > 0)
         trimmer.start(options.trimS * 1000);
+    if (options.programTrim)
+        startHeapTrimming();
 
     QTimer::singleShot(options.minutes * 60000, &app, &QCoreApplication::quit);
     app.exec();
