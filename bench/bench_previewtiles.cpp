@@ -200,18 +200,9 @@ Step runTiles(const Clip &clip, int n, int seconds)
     step.n = n;
     step.cpuMs.assign(GroupCount, 0.0);
     const QList<FakeEncoderPicture> playlist = FakeEncoder::pictures(clip.packets, quint8(clip.codecType), kFps, 1920, 1080);
-    std::vector<std::unique_ptr<FakeEncoder>> encoders;
-    for (int i = 0; i < n; ++i) {
-        encoders.emplace_back(new FakeEncoder(encoderAddress(i)));
-        encoders.back()->setPlaylist(playlist);
-        encoders.back()->setRepeat(true);
-        encoders.back()->setPaced(true);
-        if (!encoders.back()->listen()) {
-            std::fprintf(stderr, "cannot listen on %s:9705 (run inside scripts/netns-run)\n",
-                         qPrintable(encoderAddress(i)));
-            return step;
-        }
-    }
+    std::vector<std::unique_ptr<FakeEncoder>> encoders = bench::startEncoders(playlist, n, encoderAddress);
+    if (encoders.empty())
+        return step;
     settle(200);
     malloc_trim(0);
     const double residentBefore = bench::residentMb();

@@ -3,6 +3,7 @@
 // What the preview benches share: the 1080p clips, the machine's load, CPU clocks and the
 // resident size. Header only; the benches link the test support (StreamGen).
 
+#include "fakeencoder.h"
 #include "streamgen.h"
 
 #include <QByteArray>
@@ -21,6 +22,8 @@ extern "C" {
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -80,6 +83,25 @@ inline Clip makeClip(const QString &encoder, int fps, int count, bool calm = fal
     if (gen.isValid())
         clip.packets = gen.encodeClip(count, calm ? drawCalm : drawBusy);
     return clip;
+}
+
+// n fake encoders, encoder i on address(i) port 9705, each serving playlist over and over
+// at its pictures' rate. Empty, after a line on stderr, when one cannot listen.
+inline std::vector<std::unique_ptr<FakeEncoder>> startEncoders(const QList<FakeEncoderPicture> &playlist, int n,
+                                                               const std::function<QString(int)> &address)
+{
+    std::vector<std::unique_ptr<FakeEncoder>> encoders;
+    for (int i = 0; i < n; ++i) {
+        encoders.emplace_back(new FakeEncoder(address(i)));
+        encoders.back()->setPlaylist(playlist);
+        encoders.back()->setRepeat(true);
+        encoders.back()->setPaced(true);
+        if (!encoders.back()->listen()) {
+            std::fprintf(stderr, "cannot listen on %s:9705 (run inside scripts/netns-run)\n", qPrintable(address(i)));
+            return {};
+        }
+    }
+    return encoders;
 }
 
 // The 1-minute load average, as /proc/loadavg gives it.

@@ -1,6 +1,8 @@
+#include "app/heapsettings.h"
 #include "app/startup.h"
 
 int main(int argc, char *argv[])
 {
-    return runApplication(argc, argv);
+    boundHeapArenas(); // before any thread starts
+    return runApplication(argc, argv, startHeapTrimming);
 }

@@ -38,7 +38,9 @@ Cost startOn(const Fill &fill, int count)
     folder.writeConfig(0, "en");
     sqlite3 *db = nullptr;
     const QByteArray path = folder.path("Resources/data/database/Velstro.db").toUtf8();
-    bool filled = sqlite3_open(path.constData(), &db) == SQLITE_OK && StoredTables::exec(db, "BEGIN") &&
+    // The fill is the test's own: it need not wait for the disk.
+    bool filled = sqlite3_open(path.constData(), &db) == SQLITE_OK &&
+                  StoredTables::exec(db, "PRAGMA synchronous=OFF") && StoredTables::exec(db, "BEGIN") &&
                   fill(db, count) && StoredTables::exec(db, "COMMIT");
     sqlite3_close(db);
     if (!filled)

@@ -320,24 +320,30 @@ void TestMatrixScenes::buildMatrix()
     std::strcpy(matrix.name, "M7");
     matrix.row = 3;
     matrix.col = 3;
-    QCOMPARE(SQLiteDB::MatrixTable().insertOne(matrix), 0);
-    for (int host = kFirst; host <= kLast; ++host) {
-        const QByteArray ip = addr(host).toLatin1();
-        QCOMPARE(storeOutputDecoder(addr(host), host), 0);
-        MatrixOutputInfo bind;
-        std::memset(&bind, 0, sizeof bind);
-        bind.id = 100 + host;
-        bind.wall_id = kMatrixId;
-        std::strcpy(bind.ip, ip.constData());
-        bind.protocol = host == kHiddenHost ? 2 : 0;
-        QCOMPARE(SQLiteDB::MatrixOutputTable().bindOne(bind), 0);
-        // Binding made the output's audio row; a volume of its own shows it is kept.
-        QCOMPARE(m_db->mainExec(QStringLiteral("UPDATE dp_matrix_audiostate SET volume = 40 "
-                                               "WHERE wall_id = %1 AND ip = '%2'")
-                                    .arg(kMatrixId)
-                                    .arg(addr(host))),
-                 0);
-    }
+    // One transaction: a commit per row waits for the disk each time, seconds a row beside
+    // another program's flushes.
+    const int stored = inOneTransaction([&matrix] {
+        if (const int rc = SQLiteDB::MatrixTable().insertOne(matrix))
+            return rc;
+        for (int host = kFirst; host <= kLast; ++host) {
+            if (const int rc = storeOutputDecoder(addr(host), host))
+                return rc;
+            MatrixOutputInfo bind;
+            std::memset(&bind, 0, sizeof bind);
+            bind.id = 100 + host;
+            bind.wall_id = kMatrixId;
+            std::strcpy(bind.ip, addr(host).toLatin1().constData());
+            bind.protocol = host == kHiddenHost ? 2 : 0;
+            if (const int rc = SQLiteDB::MatrixOutputTable().bindOne(bind))
+                return rc;
+        }
+        return 0;
+    });
+    QCOMPARE(stored, 0);
+    // Binding made each output's audio row; a volume of its own shows it is kept.
+    QCOMPARE(m_db->mainExec(QStringLiteral("UPDATE dp_matrix_audiostate SET volume = 40 WHERE wall_id = %1")
+                                .arg(kMatrixId)),
+             0);
 }
 
 void TestMatrixScenes::showPage(Matrix &m)

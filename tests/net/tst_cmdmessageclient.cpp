@@ -218,13 +218,15 @@ private slots:
 
     // The pause after a command: its delay, 20 ms when below 1; a skipped protocol
     // costs nothing. The arrival times are the kernel's, so a late reading thread does
-    // not stretch a gap; the upper bounds only have to tell a pause from a mistaken one
-    // (a delay taken as seconds or as a huge number, the skipped command's 20 s), so
-    // they leave a loaded machine seconds of room.
+    // not stretch a gap, but a loaded machine can wake the sender seconds late. The upper
+    // bound only has to tell a pause from a mistaken one (a delay taken as seconds): it
+    // grows by however late a thread of this run sleeping as long beside the list woke.
+    // The skipped command's pause is an hour, so taking it shows as a list that never
+    // ends, far from any load.
     void pauses_data()
     {
         QTest::addColumn<int>("delay");
-        QTest::addColumn<bool>("skippedBetween"); // a protocol-2 command with a 20 s delay
+        QTest::addColumn<bool>("skippedBetween"); // a protocol-2 command with an hour's delay
         QTest::addColumn<int>("minGap");
         QTest::addColumn<int>("maxGap");
         QTest::newRow("delay 0 is 20 ms") << 0 << false << 19 << 5000;
@@ -243,17 +245,23 @@ private slots:
         QVERIFY(sink.listen(ip, 5003));
         QVector<CmdMessage> list{udp(ip, 5003, "one", delay)};
         if (skippedBetween)
-            list << command(2, ip, 5003, "skipped", 20000);
+            list << command(2, ip, 5003, "skipped", 3600 * 1000);
         list << udp(ip, 5003, "two", 0) << udp(ip, 5003, "end", 0);
-        CmdMessageClient::instance()->addCmdList(list);
         // "end" follows the last pause, so nothing of the list is still to come.
-        QVERIFY(sink.waitCount(3, 15000));
+        bool ended = false;
+        const BesideSleep beside = timeBesideSleep(maxGap, [&] {
+            CmdMessageClient::instance()->addCmdList(list);
+            ended = sink.waitCount(3, 120000);
+        });
+        QVERIFY(ended);
         const QList<TimedUdpSink::Arrival> got = sink.arrivals();
         QCOMPARE(got.size(), 3);
         QCOMPARE(got.at(0).bytes, QByteArray("one"));
         QCOMPARE(got.at(1).bytes, QByteArray("two"));
         const double measured = sink.gapMs(0, 1);
-        QVERIFY2(measured >= minGap && measured <= maxGap, qPrintable(QString::number(measured)));
+        QVERIFY2(measured >= minGap, qPrintable(QString::number(measured)));
+        QVERIFY2(measured < maxGap + beside.lateMs,
+                 qPrintable(QString("gap %1 ms; %2").arg(measured).arg(QString::fromLatin1(beside.text()))));
     }
 
     // Two lists queued back to back go out in order, the second after the last pause of

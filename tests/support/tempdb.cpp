@@ -45,11 +45,24 @@ void TempDb::writesQueuedBefore()
         worker->waitForQueued();
 }
 
+namespace {
+
+// A fixture's own connection writes without waiting for the disk: what it stores only
+// sets the scene for a test, and beside another program's flushes each sync of a commit
+// can take seconds. The program's connections keep SQLite's setting.
+int openUnsynced(const QString &path, sqlite3 **db)
+{
+    const int rc = sqlite3_open(QFile::encodeName(path).constData(), db);
+    return rc == SQLITE_OK ? sqlite3_exec(*db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr) : rc;
+}
+
+} // namespace
+
 int TempDb::exec(const QString &path, const QString &sql)
 {
     writesQueuedBefore();
     sqlite3 *db = nullptr;
-    int rc = sqlite3_open(QFile::encodeName(path).constData(), &db);
+    int rc = openUnsynced(path, &db);
     if (rc == SQLITE_OK) {
         char *err = nullptr;
         rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
@@ -66,7 +79,7 @@ bool TempDb::insertNumbered(const QString &path, const QString &insertSql, int f
 {
     sqlite3 *db = nullptr;
     sqlite3_stmt *insert = nullptr;
-    bool ok = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
+    bool ok = openUnsynced(path, &db) == SQLITE_OK &&
               sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
               sqlite3_prepare_v2(db, insertSql.toUtf8().constData(), -1, &insert, nullptr) == SQLITE_OK;
     for (int number = first; ok && number < first + count; ++number) {

@@ -41,6 +41,31 @@ QString TestEnv::sourceDir()
     return QStringLiteral(VELSTRO_SOURCE_DIR);
 }
 
+namespace {
+
+// A plain copy: QFile::copy syncs every file it writes to the disk, which for the whole
+// run folder, copied again for each test function, costs minutes beside another
+// program's flushes. A test folder is thrown away; nothing of it needs to survive a crash.
+bool copyFile(const QString &from, const QString &to)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 got = in.read(buffer, sizeof buffer);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (out.write(buffer, got) != got)
+            return false;
+    }
+}
+
+} // namespace
+
 bool TestEnv::copyTree(const QString &from, const QString &to)
 {
     QDir src(from);
@@ -59,7 +84,7 @@ bool TestEnv::copyTree(const QString &from, const QString &to)
                 return false;
         } else {
             QFile::remove(target);
-            if (!QFile::copy(fi.filePath(), target))
+            if (!copyFile(fi.filePath(), target))
                 return false;
             QFile(target).setPermissions(fi.permissions() | QFile::WriteOwner);
         }

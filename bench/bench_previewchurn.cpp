@@ -1,0 +1,350 @@
+// Resident size through a long run of preview windows opened and closed as another
+// operator PC does it: every 1 to 2 s a window opens or closes (between 2 and --open of
+// them at once), and with each the registry starts or stops the stream's client, its
+// receiver and its decode thread. The streams come from fake encoders on 127.0.0.x port
+// 9705, each serving a 1080p H.264 clip this bench encodes, paced at 25 pictures a
+// second. The views are the real frame stores (the decode thread copies each picture
+// into them) without painting. Every --sample s it prints the resident size (VmRSS),
+// what malloc holds in use and free over all arenas, the arena count, threads and CPU;
+// at the end the growth per hour after the first 10 minutes (after the first third in
+// runs of 10 minutes or less), from the first and last samples and a least-squares fit.
+//
+// --malloc program (default) sets the allocator as the program does (its arenas bounded
+// at the start of main, the free memory given back every minute); "none" keeps glibc's
+// defaults; or a list: arenas=N, mmap=BYTES (a fixed mmap threshold), trim=S
+// (malloc_trim(0) every S seconds), e.g. --malloc arenas=4,trim=60.
+//
+// Run by hand in a loopback-only namespace (the fakes bind the real port), niced:
+//   nice scripts/netns-run build/bin/bench_previewchurn [--minutes 60] [--malloc program]
+//     [--open 6] [--streams 10] [--sample 10] [--churn-ms 1000]
+// --churn-ms is the shortest step (the longest is twice it); the default is what another
+// PC does, a smaller one compresses a day's churn.
+#include "app/heapsettings.h"
+#include "preview/plainvideowidget.h"
+#include "preview/videoclientmanager.h"
+
+#include "benchcommon.h"
+#include "fakeencoder.h"
+#include "residentsize.h"
+#include "testenv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kSourceEncoder = 1; // an encoder's source type: a device client
+constexpr int kFps = 25;
+
+struct Options
+{
+    int minutes = 60;
+    QString malloc = QStringLiteral("program");
+    int open = 6;
+    int streams = 10;
+    int sampleS = 10;
+    int churnMs = 1000;
+    int trimS = 0;
+    bool programTrim = false;
+};
+
+// Applies --malloc before any thread starts; false on a word it does not know.
+bool applyMalloc(Options &options)
+{
+    if (options.malloc == QLatin1String("program")) {
+        boundHeapArenas();
+        options.programTrim = true;
+        return true;
+    }
+    if (options.malloc == QLatin1String("none"))
+        return true;
+    for (const QString &item : options.malloc.split(QLatin1Char(','))) {
+        const QString key = item.section(QLatin1Char('='), 0, 0);
+        const int value = item.section(QLatin1Char('='), 1).toInt();
+        if (key == QLatin1String("arenas"))
+            mallopt(M_ARENA_MAX, value);
+        else if (key == QLatin1String("mmap"))
+            mallopt(M_MMAP_THRESHOLD, value);
+        else if (key == QLatin1String("trim"))
+            options.trimS = value;
+        else
+            return false;
+    }
+    return true;
+}
+
+Options parse(int argc, char *argv[])
+{
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const QByteArray name = argv[i];
+        const QByteArray value = argv[i + 1];
+        if (name == "--minutes")
+            options.minutes = std::max(1, value.toInt());
+        else if (name == "--malloc")
+            options.malloc = QString::fromLatin1(value);
+        else if (name == "--open")
+            options.open = std::max(2, value.toInt());
+        else if (name == "--streams")
+            options.streams = std::max(1, value.toInt());
+        else if (name == "--sample")
+            options.sampleS = std::max(1, value.toInt());
+        else if (name == "--churn-ms")
+            options.churnMs = std::max(50, value.toInt());
+    }
+    options.streams = std::max(options.streams, options.open + 1);
+    return options;
+}
+
+// A preview window: the real frame store, which the decode thread fills, without the
+// CPU conversion the plain view paints with (the program's views draw on the GPU).
+class SinkView : public PlainVideoWidget
+{
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
+
+QString encoderAddress(int i)
+{
+    return QStringLiteral("127.0.0.%1").arg(10 + i);
+}
+
+QString streamId(int i)
+{
+    return QStringLiteral("churn%1").arg(i);
+}
+
+// What malloc holds over all arenas, and how many arenas there are.
+struct Heap
+{
+    double inUseMb = 0;
+    double freeMb = 0;
+    double mappedMb = 0;
+    int arenas = 0;
+};
+
+Heap heap()
+{
+    Heap h;
+    const struct mallinfo2 info = mallinfo2();
+    h.inUseMb = double(info.uordblks) / 1048576.0;
+    h.freeMb = double(info.fordblks) / 1048576.0;
+    h.mappedMb = double(info.hblkhd) / 1048576.0;
+    char *text = nullptr;
+    size_t size = 0;
+    if (FILE *out = open_memstream(&text, &size)) {
+        malloc_info(0, out);
+        std::fclose(out);
+        for (const char *at = text; (at = std::strstr(at, "<heap nr=")) != nullptr; ++at)
+            ++h.arenas;
+        std::free(text);
+    }
+    return h;
+}
+
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+struct Sample
+{
+    double minutes = 0;
+    double residentMb = 0;
+};
+
+// Growth in MiB an hour from `from` minutes on: from the first and last sample, and the
+// least-squares slope.
+void printGrowth(const std::vector<Sample> &samples, double from)
+{
+    std::vector<Sample> after;
+    for (const Sample &s : samples)
+        if (s.minutes >= from)
+            after.push_back(s);
+    if (after.size() < 2) {
+        std::printf("too few samples after %.0f min\n", from);
+        return;
+    }
+    const Sample &first = after.front();
+    const Sample &last = after.back();
+    const double span = last.minutes - first.minutes;
+    double mx = 0, my = 0;
+    for (const Sample &s : after) {
+        mx += s.minutes;
+        my += s.residentMb;
+    }
+    mx /= double(after.size());
+    my /= double(after.size());
+    double sxy = 0, sxx = 0;
+    for (const Sample &s : after) {
+        sxy += (s.minutes - mx) * (s.residentMb - my);
+        sxx += (s.minutes - mx) * (s.minutes - mx);
+    }
+    double lowest = first.residentMb, highest = first.residentMb;
+    for (const Sample &s : after) {
+        lowest = std::min(lowest, s.residentMb);
+        highest = std::max(highest, s.residentMb);
+    }
+    std::printf("resident at %.1f min %.1f MiB, at %.1f min %.1f MiB (lowest %.1f, highest %.1f after %.0f min)\n",
+                first.minutes, first.residentMb, last.minutes, last.residentMb, lowest, highest, from);
+    std::printf("growth after %.0f min: %.1f MiB an hour (first to last), %.1f MiB an hour (fit)\n", from,
+                span > 0 ? (last.residentMb - first.residentMb) * 60.0 / span : 0.0, sxx > 0 ? sxy / sxx * 60.0 : 0.0);
+}
+
+class Churn
+{
+public:
+    Churn(const Options &options)
+        : m_options(options), m_open(size_t(options.streams), nullptr)
+    {
+    }
+    ~Churn()
+    {
+        for (int i = 0; i < m_options.streams; ++i)
+            close(i);
+    }
+    Churn(const Churn &) = delete;
+    Churn &operator=(const Churn &) = delete;
+
+    // One step: between 2 and --open windows stay open; otherwise a coin decides.
+    void step()
+    {
+        const int count = openCount();
+        QRandomGenerator *random = QRandomGenerator::global();
+        const bool opening = count <= 2 || (count < m_options.open && random->bounded(2) == 0);
+        std::vector<int> candidates;
+        for (int i = 0; i < m_options.streams; ++i)
+            if ((m_open[size_t(i)] == nullptr) == opening)
+                candidates.push_back(i);
+        if (candidates.empty())
+            return;
+        const int pick = candidates[size_t(random->bounded(int(candidates.size())))];
+        if (opening)
+            open(pick);
+        else
+            close(pick);
+        ++m_steps;
+    }
+    int openCount() const
+    {
+        return int(std::count_if(m_open.begin(), m_open.end(), [](SinkView *v) { return v != nullptr; }));
+    }
+    int steps() const { return m_steps; }
+
+private:
+    void open(int i)
+    {
+        auto *view = new SinkView;
+        view->resize(480, 270);
+        view->show();
+        m_open[size_t(i)] = view;
+        VideoClientManager::instance()->startVideo(view, encoderAddress(i), streamId(i), kSourceEncoder, QString(),
+                                                   0, false);
+    }
+    void close(int i)
+    {
+        SinkView *view = m_open[size_t(i)];
+        if (!view)
+            return;
+        VideoClientManager::instance()->stopVideo(view, encoderAddress(i), streamId(i), kSourceEncoder, 0, false);
+        delete view;
+        m_open[size_t(i)] = nullptr;
+    }
+
+    const Options m_options;
+    std::vector<SinkView *> m_open;
+    int m_steps = 0;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    Options options = parse(argc, argv);
+    if (!applyMalloc(options)) {
+        std::fprintf(stderr, "--malloc: program, none, or arenas=N,mmap=BYTES,trim=S\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.warning=false"));
+    const TestEnv env;
+    bench::printMachine();
+    std::printf("malloc %s, %d minutes, 2 to %d windows of %d streams, a step every %d to %d ms\n",
+                qPrintable(options.malloc), options.minutes, options.open, options.streams, options.churnMs,
+                2 * options.churnMs);
+
+    const bench::Clip clip = bench::makeClip(QStringLiteral("libx264"), kFps, 2 * kFps, true);
+    if (clip.packets.isEmpty()) {
+        std::fprintf(stderr, "libx264 encoder missing\n");
+        return 1;
+    }
+    const QList<FakeEncoderPicture> playlist =
+        FakeEncoder::pictures(clip.packets, quint8(clip.codecType), kFps, 1920, 1080);
+    const std::vector<std::unique_ptr<FakeEncoder>> encoders =
+        bench::startEncoders(playlist, options.streams, encoderAddress);
+    if (encoders.empty())
+        return 1;
+
+    std::vector<Sample> samples;
+    QElapsedTimer clock;
+    clock.start();
+    double cpu0 = bench::processCpuMs();
+    qint64 wall0 = 0;
+    std::printf("%8s %9s %9s %9s %9s %6s %7s %5s %6s %5s\n", "minutes", "rss_MiB", "inuse_MiB", "free_MiB",
+                "mmap_MiB", "arenas", "threads", "open", "steps", "cpu%");
+    Churn churn(options);
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        const Heap h = heap();
+        const qint64 now = clock.elapsed();
+        const double cpu = bench::processCpuMs();
+        const double share = now > wall0 ? (cpu - cpu0) * 100.0 / double(now - wall0) : 0;
+        cpu0 = cpu;
+        wall0 = now;
+        const Sample s{double(now) / 60000.0, double(residentKb()) / 1024.0};
+        samples.push_back(s);
+        std::printf("%8.2f %9.1f %9.1f %9.1f %9.1f %6d %7d %5d %6d %5.0f\n", s.minutes, s.residentMb, h.inUseMb,
+                    h.freeMb, h.mappedMb, h.arenas, threadCount(), churn.openCount(), churn.steps(), share);
+        std::fflush(stdout);
+    });
+    sampler.start(options.sampleS * 1000);
+
+    QTimer stepper;
+    stepper.setSingleShot(true);
+    QObject::connect(&stepper, &QTimer::timeout, [&] {
+        churn.step();
+        stepper.start(options.churnMs + int(QRandomGenerator::global()->bounded(options.churnMs + 1)));
+    });
+    stepper.start(0);
+
+    QTimer trimmer;
+    QObject::connect(&trimmer, &QTimer::timeout, [] { malloc_trim(0); });
+    if (options.trimS > 0)
+        trimmer.start(options.trimS * 1000);
+    if (options.programTrim)
+        startHeapTrimming();
+
+    QTimer::singleShot(options.minutes * 60000, &app, &QCoreApplication::quit);
+    app.exec();
+    stepper.stop();
+    sampler.stop();
+
+    const double from = options.minutes > 10 ? 10.0 : options.minutes / 3.0;
+    printGrowth(samples, from);
+    std::printf("%d window steps\n", churn.steps());
+    return 0;
+}
