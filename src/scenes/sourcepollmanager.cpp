@@ -303,6 +303,8 @@ void SourcePollManager::readTargets()
     auto read = std::make_shared<Targets>();
     DbWorker::instance()->post(
         [read, ids] {
+            // Read afresh each run: a repeated transaction runs it again.
+            *read = Targets();
             read->wallSerial = SQLiteDB::WallWindowTable().writeSerial();
             std::vector<WindowInfo> wallRows;
             read->wallRead = SQLiteDB::WallWindowTable().Get_Sources_Windows(ids, wallRows) == 0;
