@@ -63,13 +63,17 @@ public:
             m_filler = SmallFileSystem::fill(m_smallFs);
             return !m_filler.isEmpty();
         }
-        m_lock = std::make_unique<LockHolder>(
-            m_mainPath, m_kind == FileHoldKind::Reader ? LockHolder::Lock::Read : LockHolder::Lock::Write);
+        if (m_kind == FileHoldKind::Reader) {
+            m_read = std::make_unique<ReadTransaction>(m_mainPath);
+            return m_read->holding();
+        }
+        m_lock = std::make_unique<LockHolder>(m_mainPath);
         return m_lock->waitLocked();
     }
     void release()
     {
         m_lock.reset();
+        m_read.reset();
         if (!m_filler.isEmpty())
             QFile::remove(m_filler);
         m_filler.clear();
@@ -80,6 +84,7 @@ private:
     QString m_mainPath;
     QString m_smallFs;
     std::unique_ptr<LockHolder> m_lock;
+    std::unique_ptr<ReadTransaction> m_read;
     QString m_filler;
 };
 
@@ -190,6 +195,7 @@ public:
         return std::make_unique<FileHold>(kind, m_db->mainPath(), m_fs);
     }
     QStringList mainRows(const QString &sql) const { return m_db->mainRows(sql); }
+    QString mainPath() const { return m_db->mainPath(); }
 
 private:
     QTemporaryDir m_dir;

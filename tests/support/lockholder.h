@@ -1,9 +1,7 @@
 #pragma once
 
 // Holds the write lock of a database file from a connection of its own, on a thread of its
-// own, as another process (a backup, an operator's shell) would; or, as a reader, only its
-// shared lock (a program reading the file), under which others may begin a write but not
-// commit it.
+// own, as another process (a backup, an operator's shell) would.
 
 #include <QFile>
 #include <QString>
@@ -17,16 +15,12 @@
 class LockHolder
 {
 public:
-    enum class Lock { Write, Read };
-    explicit LockHolder(const QString &path, Lock lock = Lock::Write)
+    explicit LockHolder(const QString &path)
     {
-        // A read inside an open transaction keeps its shared lock until the commit.
-        const char *begin = lock == Lock::Write ? "BEGIN EXCLUSIVE"
-                                                : "BEGIN; SELECT count(*) FROM sqlite_master";
-        m_thread = std::thread([this, begin, p = QFile::encodeName(path)] {
+        m_thread = std::thread([this, p = QFile::encodeName(path)] {
             sqlite3 *db = nullptr;
             if (sqlite3_open(p.constData(), &db) == SQLITE_OK &&
-                sqlite3_exec(db, begin, nullptr, nullptr, nullptr) == SQLITE_OK) {
+                sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK) {
                 m_locked = true;
                 while (!m_release)
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));

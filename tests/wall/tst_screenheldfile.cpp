@@ -20,6 +20,7 @@
 #include "filehold.h"
 #include "hangguard.h"
 #include "infoprompt.h"
+#include "logcapture.h"
 #include "plainvideoviews.h"
 #include "smallfs.h"
 #include "testenv.h"
@@ -78,6 +79,7 @@ private slots:
 
     void firstShowWaitsForItsRows_data();
     void firstShowWaitsForItsRows();
+    void unreadRowsAreAskedForAgain();
 
 private:
     // The wall of kWallId with its four decoders and audio node, on a canvas not shown.
@@ -240,6 +242,34 @@ void TestScreenHeldFile::firstShowWaitsForItsRows()
     QCOMPARE(idsOf(restarted), (QVector<int>{0, 1, 2, 3}));
     for (const QStringList &sent : drain())
         QCOMPARE(sentIds(sent, "check"), (QStringList{"0", "1", "2", "3"}));
+}
+
+// Rows the database thread could not read (their table is not there) are no answer: the
+// canvas stays not laid out and silent, and asks again until it can read them.
+void TestScreenHeldFile::unreadRowsAreAskedForAgain()
+{
+    for (const WindowInfo &row : {liveRow(0, QRect(0, 0, 1920, 1080), "enc-1", 0),
+                                  liveRow(1, QRect(1920, 0, 1920, 1080), "enc-2", 1)})
+        QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&row), 0);
+    Screen screen;
+    setUpWall(screen);
+    if (QTest::currentTestFailed())
+        return;
+    drain();
+    QCOMPARE(TempDb::exec(m_held.mainPath(), "ALTER TABLE dp_wall_window RENAME TO dp_wall_window_away"), 0);
+    LogCapture log;
+    screen.show();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("stored windows not read")), 2, kHangGuardMs);
+    QCOMPARE(screen.restored, 0);
+    QVERIFY(screen.layoutWaits());
+    for (const QStringList &sent : drain())
+        QVERIFY2(sent.isEmpty(), qPrintable(sent.join(' ')));
+
+    QCOMPARE(TempDb::exec(m_held.mainPath(), "ALTER TABLE dp_wall_window_away RENAME TO dp_wall_window"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(screen.restored, 1, kHangGuardMs);
+    QCOMPARE(idsOf(screen), (QVector<int>{0, 1}));
+    for (const QStringList &sent : drain())
+        QCOMPARE(sentIds(sent, "check"), (QStringList{"0", "1"}));
 }
 
 int main(int argc, char *argv[])
