@@ -169,6 +169,10 @@
         <translation type="unfinished" />
     </message>
     <message>
+        <source>正在读取窗口，请稍后再操作</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
         <source>提示</source>
         <translation type="unfinished" />
     </message>

@@ -169,6 +169,10 @@
         <translation>A scene is being called. Please try again in a moment.</translation>
     </message>
     <message>
+        <source>正在读取窗口，请稍后再操作</source>
+        <translation>The stored windows are being read. Please try again in a moment.</translation>
+    </message>
+    <message>
         <source>提示</source>
         <translation>Notice</translation>
     </message>

@@ -169,6 +169,10 @@
         <translation>Вызывается сцена. Повторите действие чуть позже.</translation>
     </message>
     <message>
+        <source>正在读取窗口，请稍后再操作</source>
+        <translation>Читаются сохранённые окна. Повторите действие чуть позже.</translation>
+    </message>
+    <message>
         <source>提示</source>
         <translation>Уведомление</translation>
     </message>

@@ -169,6 +169,10 @@
         <translation>正在調用場景，請稍後再操作</translation>
     </message>
     <message>
+        <source>正在读取窗口，请稍后再操作</source>
+        <translation>正在讀取視窗，請稍後再操作</translation>
+    </message>
+    <message>
         <source>提示</source>
         <translation>提示</translation>
     </message>

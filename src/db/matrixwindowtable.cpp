@@ -55,9 +55,9 @@ void MatrixWindowTable::Get_Windows(int matrixId, std::vector<WindowInfo> &out)
                    [matrixId](Statement &query) { query.bindInt(matrixId); }, out);
 }
 
-void MatrixWindowTable::Get_Windows(int matrixId, const std::string &ip, std::vector<WindowInfo> &out)
+int MatrixWindowTable::Get_Windows(int matrixId, const std::string &ip, std::vector<WindowInfo> &out)
 {
-    readWindowRows(__PRETTY_FUNCTION__, shape(), " WHERE wall_id = ? AND ip = ? ORDER BY level ASC, rowid ASC",
+    return readWindowRows(__PRETTY_FUNCTION__, shape(), " WHERE wall_id = ? AND ip = ? ORDER BY level ASC, rowid ASC",
                    [&](Statement &query) { query.bindInt(matrixId).bindText(ip); }, out);
 }
 

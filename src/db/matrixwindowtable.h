@@ -26,9 +26,10 @@ public:
     // Deletes every window of the output, of all users: 0; 5; 1.
     int Clear_Wall_Windows(int matrixId, const std::string &ip);
 
-    // Appends the windows (all users) of the matrix, or of one output, by ascending level.
+    // Appends the windows (all users) of the matrix, or of one output, by ascending level;
+    // the output's: 0 when they were read.
     void Get_Windows(int matrixId, std::vector<WindowInfo> &out);
-    void Get_Windows(int matrixId, const std::string &ip, std::vector<WindowInfo> &out);
+    int Get_Windows(int matrixId, const std::string &ip, std::vector<WindowInfo> &out);
     // Appends the window id of the output, when there is one.
     void Get_Window(int matrixId, const std::string &ip, int id, std::vector<WindowInfo> &out);
     // Appends the windows of every matrix that show the source, by matrix id, then address.

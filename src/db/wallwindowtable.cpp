@@ -67,9 +67,9 @@ int WallWindowTable::Modify_Window_Stream_Type(const WindowInfo *window)
     return modifyWindowPart(__PRETTY_FUNCTION__, shape(), window, WindowPart::StreamType);
 }
 
-void WallWindowTable::Get_Windows(int wallId, int /*userId*/, std::vector<WindowInfo> &out)
+int WallWindowTable::Get_Windows(int wallId, int /*userId*/, std::vector<WindowInfo> &out)
 {
-    readWindowRows(__PRETTY_FUNCTION__, shape(), " WHERE wall_id = ? AND user_id = 0 ORDER BY level ASC, rowid ASC",
+    return readWindowRows(__PRETTY_FUNCTION__, shape(), " WHERE wall_id = ? AND user_id = 0 ORDER BY level ASC, rowid ASC",
                    [wallId](Statement &query) { query.bindInt(wallId); }, out);
 }
 

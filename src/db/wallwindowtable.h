@@ -31,8 +31,8 @@ public:
     int Modify_Window_Stream_Type(const WindowInfo *window);
 
     // Appends the user-0 windows of the wall by ascending level (the last one is on top);
-    // userId is not used: windows always belong to user 0.
-    void Get_Windows(int wallId, int userId, std::vector<WindowInfo> &out);
+    // userId is not used: windows always belong to user 0. 0 when they were read.
+    int Get_Windows(int wallId, int userId, std::vector<WindowInfo> &out);
     // Appends the user-0 window id of the wall, when there is one.
     void Get_Window(int wallId, int id, std::vector<WindowInfo> &out);
     // Appends the windows of every wall that show the source, by ascending wall id.

@@ -246,6 +246,8 @@ void Matrix::tearDownPage(int r, int c)
                 box->removeWidget(caption);
             }
             disconnect(cell, nullptr, this, nullptr);
+            // An output off the page hears nothing from a first layout still on its way.
+            cell->leavePage();
             cell->hide();
             cell->setParent(nullptr);
             cell->deleteLater();

@@ -298,6 +298,7 @@ void Matrix::onSaveScene(int type, int id, int sceneID)
     const int matrixId = wallId;
     DbWorker::instance()->post(
         [name, matrixId, sceneID] {
+            name->fill('\0');
             SQLiteDB::MatrixSceneTable().Get_SceneName(matrixId, sceneID, name->data());
             name->back() = '\0';
         },
@@ -336,6 +337,8 @@ void Matrix::onApplyScene(int type, int id, int)
         ips.push_back(ipOf(output));
     DbWorker::instance()->post(
         [stored, matrixId, ips] {
+            // Read afresh each run: a repeated transaction runs it again.
+            *stored = Stored();
             SQLiteDB::MatrixSceneTable().Get_SceneInfo(matrixId, stored->scenes);
             for (const std::string &ip : ips) {
                 stored->windows.emplace_back();
@@ -546,8 +549,11 @@ void Matrix::hideOrShow(bool hasWindows, CanvasOrder::Done done)
     DbWorker::instance()->post(
         [read, matrixId] {
             SQLiteDB::MatrixHideWindowTable().callWindows(matrixId);
+            // Read afresh each run: a repeated transaction runs it again.
             for (Output &output : *read) {
+                output.rows.clear();
                 SQLiteDB::MatrixWindowTable().Get_Windows(matrixId, output.ip, output.rows);
+                output.audio = silentAudioRow(matrixId, QString::fromStdString(output.ip));
                 SQLiteDB::MatrixAudioStateTable().getOne(matrixId, output.ip, output.audio);
             }
         },

@@ -378,20 +378,18 @@ void MatrixScreen::createWindowFromRow(QString sourceName, WindowInfo row, Sourc
 
 void MatrixScreen::loadWindows()
 {
-    if (windowsLoaded)
-        return;
+    layOutWhenRead();
+}
+
+void MatrixScreen::layOutFrom(const LiveRows &rows)
+{
     const RebuildScope scope(this, "first layout");
     if (!scope.entered())
         return;
-    createStoredWindows();
-    laidOut = 1;
-}
-
-void MatrixScreen::createStoredWindows()
-{
-    layOutStoredRows();
-    loadAudioState(true);
+    layOutRows(rows.windows);
+    takeAudioState(rows.audio, true);
     recountWindowLoads();
+    laidOut = 1;
 }
 
 // --- Audio helpers ---
@@ -414,11 +412,6 @@ void MatrixScreen::closeAudio()
     refreshAudioMarks(&audioState, false);
     buildCloseAudioCmd(QString(), audioState.win_id);
     emit signalMatrixAudioChange(1);
-}
-
-void MatrixScreen::loadAudioState(bool resend)
-{
-    takeAudioState(readAudioRow(), resend);
 }
 
 void MatrixScreen::takeAudioState(const AudioStateInfo &row, bool resend)
@@ -736,13 +729,6 @@ int MatrixScreen::canvasWindowCount() const
 CanvasWindow *MatrixScreen::canvasWindowAt(int index) const
 {
     return windows[index].first;
-}
-
-std::vector<WindowInfo> MatrixScreen::readLiveRows() const
-{
-    std::vector<WindowInfo> rows;
-    SQLiteDB::MatrixWindowTable().Get_Windows(matrixId, outputIp.toStdString(), rows);
-    return rows;
 }
 
 void MatrixScreen::sendCheckRows(const std::vector<WindowInfo> &rows)

@@ -68,7 +68,8 @@ public:
     // "openwindow" (level 1) goes to the output and is mirrored.
     void createWindowFromRow(QString sourceName, WindowInfo row, SourceInfo *source, bool send) override;
     // Once per canvas: the stored windows of the output come back (unknown sources' rows
-    // are deleted), the output hears them and its audio again.
+    // are deleted), the output hears them and its audio again; the rows are read by the
+    // database thread in the page's order, and the canvas is laid out once they are in.
     void loadWindows();
     bool findSource(QString sourceId, SourceInfo *out) const override;
     // The row's stream type only, stored by the database thread; nothing is sent.
@@ -123,9 +124,8 @@ public:
     void refreshAudioMarks(AudioStateInfo *record, bool send) override;
     // Clears, stores and sends the output's audio ("closeaudio"), and reports it.
     void closeAudio();
-    // Reads the output's audio back; resend sends it to the output again.
-    void loadAudioState(bool resend);
-    // The same from a row read already (by the database thread).
+    // Takes the output's audio row read by the database thread; resend sends it to the
+    // output again.
     void takeAudioState(const AudioStateInfo &row, bool resend);
 
     // --- Bringing the canvas in line with the database (scenes, hide/show, clearing) ---
@@ -281,11 +281,6 @@ private:
     void dropWindow(MatrixUnitWindow *window);
     // Every window goes as dropWindow says, the list is emptied and the load is 0.
     void dropAllWindows();
-    // The output's live rows become windows (a row of an unknown source is deleted), then
-    // the audio row is applied and the load recounted. The caller holds a RebuildScope.
-    void createStoredWindows();
-    // The audio row of the output as stored, over a record naming no window.
-    AudioStateInfo readAudioRow() const;
     // The background picture the output record names, below the user folder; a refused
     // name is tried (and logged) once.
     void loadBackground();
@@ -293,7 +288,7 @@ private:
     // --- What the shared canvas asks of the output ---
     int canvasWindowCount() const override;
     CanvasWindow *canvasWindowAt(int index) const override;
-    std::vector<WindowInfo> readLiveRows() const override;
+    void layOutFrom(const LiveRows &rows) override;
     void sendCheckRows(const std::vector<WindowInfo> &rows) override;
     void deleteLiveRow(const WindowInfo &row) override;
     int storedStream(int flag) const override;

@@ -57,11 +57,6 @@ AudioStateInfo outputAudioRow(int matrixId, const QString &outputIp)
 
 } // namespace
 
-AudioStateInfo MatrixScreen::readAudioRow() const
-{
-    return outputAudioRow(matrixId, outputIp);
-}
-
 // --- What the scene rebuild asks of the output ---
 
 int MatrixScreen::canvasWindowLevel(int index) const
@@ -110,9 +105,10 @@ CanvasScreen::RowsReader MatrixScreen::liveRowsReader() const
 {
     const int id = matrixId;
     const QString ip = outputIp;
+    // Each run fills the rows afresh: a repeated transaction runs it again.
     return [id, ip](LiveRows &rows) {
         rows.windows.clear();
-        SQLiteDB::MatrixWindowTable().Get_Windows(id, ip.toStdString(), rows.windows);
+        rows.windowsRead = SQLiteDB::MatrixWindowTable().Get_Windows(id, ip.toStdString(), rows.windows) == 0;
         rows.audio = outputAudioRow(id, ip);
         rows.audioFound = true;
     };

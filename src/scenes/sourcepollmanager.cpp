@@ -372,6 +372,8 @@ void SourcePollManager::readTargets()
     read->plans = m_plansVersion;
     DbWorker::instance()->post(
         [read, ids] {
+            // Read afresh each run: a repeated transaction runs it again.
+            *read = Targets();
             read->wallSerial = SQLiteDB::WallWindowTable().writeSerial();
             std::vector<WindowInfo> wallRows;
             read->wallRead = SQLiteDB::WallWindowTable().Get_Sources_Windows(ids, wallRows) == 0;

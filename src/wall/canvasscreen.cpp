@@ -25,6 +25,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -213,6 +214,7 @@ void CanvasScreen::completeRebuild()
 }
 
 const char *const CanvasScreen::kWaitingForScene = QT_TRANSLATE_NOOP("CanvasScreen", "正在调用场景，请稍后再操作");
+const char *const CanvasScreen::kWaitingForWindows = QT_TRANSLATE_NOOP("CanvasScreen", "正在读取窗口，请稍后再操作");
 
 void CanvasScreen::shareOrder(CanvasOrder *order)
 {
@@ -242,11 +244,14 @@ bool CanvasScreen::readyForEdit()
     if (m_order->inChange())
         return true;
     bringInWhatIsReady();
-    if (m_order->idle())
+    // A canvas whose stored windows are not in yet takes no edit: a new window's id comes
+    // from the windows and the rows together.
+    if (m_order->idle() && !m_layoutAsked)
         return true;
-    qWarning().noquote() << objectName() << wallId << "edit refused while the page waits for:"
-                         << m_order->waitingFor();
-    tellRefusal(tr("提示"), tr(kWaitingForScene));
+    const QString waiting = m_order->idle() ? QString::fromUtf8(kWaitingForWindows) : m_order->waitingFor();
+    qWarning().noquote() << objectName() << wallId << "edit refused while the page waits for:" << waiting;
+    // The reason of the step that holds the page: a scene on its way, or stored windows.
+    tellRefusal(tr("提示"), tr(waiting == QString::fromUtf8(kWaitingForWindows) ? kWaitingForWindows : kWaitingForScene));
     return false;
 }
 
@@ -476,9 +481,41 @@ int CanvasScreen::storedStream(int flag) const
     return flag;
 }
 
-void CanvasScreen::layOutStoredRows()
+void CanvasScreen::layOutWhenRead()
 {
-    layOutRows(readLiveRows());
+    if (laidOut || m_layoutAsked || m_leaving)
+        return;
+    m_layoutAsked = true;
+    askLayoutRows();
+}
+
+void CanvasScreen::askLayoutRows()
+{
+    rowsInOrder({}, QStringLiteral("stored windows of %1 %2 read for its first layout")
+                        .arg(wallType == 1 ? QStringLiteral("wall") : QStringLiteral("matrix"))
+                        .arg(wallId),
+                kWaitingForWindows, false, [this](LiveRows &rows, CanvasOrder::Done done) {
+                    if (m_leaving || laidOut) {
+                        m_layoutAsked = false;
+                        done();
+                        return;
+                    }
+                    if (!rows.windowsRead) {
+                        // Still not laid out: edits stay refused until the rows are in.
+                        qWarning().noquote() << objectName() << wallId
+                                             << "stored windows not read: the canvas waits and reads them again";
+                        QTimer::singleShot(kLayoutRetryMs, this, [this] {
+                            if (!m_leaving && !laidOut)
+                                askLayoutRows();
+                        });
+                        done();
+                        return;
+                    }
+                    // Asked until laid out: a hook reached meanwhile asks for nothing more.
+                    layOutFrom(rows);
+                    m_layoutAsked = false;
+                    done();
+                });
 }
 
 void CanvasScreen::layOutRows(const std::vector<WindowInfo> &rows)

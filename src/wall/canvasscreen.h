@@ -115,6 +115,8 @@ public:
         // Zeroed: the reader fills the stored columns only (source_type is the view's).
         AudioStateInfo audio{};
         bool audioFound = false;
+        // The window rows were read: false is no answer, never "no windows".
+        bool windowsRead = true;
     };
     // Reads this canvas's live rows on any thread (the database worker's): it holds the
     // canvas's ids, never the canvas.
@@ -146,6 +148,14 @@ public:
 
     // Why an edit is refused while a scene's rows are on their way.
     static const char *const kWaitingForScene;
+    // Why an edit is refused while the canvas's stored windows are on their way.
+    static const char *const kWaitingForWindows;
+
+    // The canvas is going (its page turned away): a first layout still on its way makes
+    // nothing and sends nothing.
+    void leavePage() { m_leaving = true; }
+    // The first layout's rows are on their way from the database thread.
+    bool layoutWaits() const { return m_layoutAsked; }
 
 public slots:
     // Stores the reported on-line state of the canvas's nodes; nodeStatesChanged when one
@@ -178,10 +188,19 @@ protected:
 
     // --- First layout: the live rows become windows (a row of an unknown source is
     // deleted), after the nodes heard "check" for every row ---
-    void layOutStoredRows();
-    // The same from rows read already (by the database thread).
+    // The rows are read by the database thread, after every write queued before, and the
+    // canvas is laid out from them (layOutFrom) in the page's order. Until they are in, the
+    // canvas stays not laid out, sends nothing to its nodes and refuses edits with the
+    // reason; what the page does meanwhile waits behind it. A second call meanwhile does
+    // nothing. Rows that could not be read are asked for again a little later: a failed
+    // read is never taken for a canvas without windows.
+    void layOutWhenRead();
+    // The canvas laid out from the rows read (windows, audio, loads), laidOut set.
+    virtual void layOutFrom(const LiveRows &rows) = 0;
+    // The windows of the first layout made from the rows.
     void layOutRows(const std::vector<WindowInfo> &rows);
-    virtual std::vector<WindowInfo> readLiveRows() const = 0;
+    // The pause before rows that could not be read are asked for again.
+    static constexpr int kLayoutRetryMs = 1000;
     // The audio row a rebuild read (found: the row exists) taken as reloadAudio takes it.
     virtual void reloadAudioFromRow(const AudioStateInfo &row, bool found) = 0;
     virtual void sendCheckRows(const std::vector<WindowInfo> &rows) = 0;
@@ -331,5 +350,10 @@ private:
     // A RebuildScope is entered.
     bool m_rebuilding = false;
     ScaledPicture m_backgroundCopy;
+    // The first layout's rows are asked for; the canvas is leaving its page.
+    bool m_layoutAsked = false;
+    bool m_leaving = false;
+    // Reads the first layout's rows in the page's order (again after a failed read).
+    void askLayoutRows();
     CanvasOrder *m_order;
 };

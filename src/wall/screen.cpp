@@ -462,11 +462,16 @@ void Screen::restoreWindows()
             entry.first->setGeometry(toCanvasRect(entry.first->wallRect));
         return;
     }
+    layOutWhenRead();
+}
+
+void Screen::layOutFrom(const LiveRows &rows)
+{
     const RebuildScope scope(this, "first layout");
     if (!scope.entered())
         return;
-    layOutStoredRows();
-    loadWallAudio(true);
+    layOutRows(rows.windows);
+    takeWallAudio(rows.audio, rows.audioFound, true);
     recountWindowLoads();
     // A canvas made while its plan already runs heard no start: it covers itself here,
     // as the start would have.
@@ -688,13 +693,6 @@ void Screen::createWindowFromRow(QString name, WindowInfo row, SourceInfo *sourc
                                                     UIData::instance()->getStreamIp()));
 }
 
-void Screen::loadWallAudio(bool resend)
-{
-    AudioStateInfo row{};
-    const bool found = SQLiteDB::WallAudioStateTable().getOne(wallId, row) == 0;
-    takeWallAudio(row, found, resend);
-}
-
 void Screen::takeWallAudio(const AudioStateInfo &row, bool found, bool resend)
 {
     std::memset(&audioState, 0, sizeof audioState);
@@ -816,13 +814,6 @@ int Screen::canvasWindowCount() const
 CanvasWindow *Screen::canvasWindowAt(int index) const
 {
     return windows[index].first;
-}
-
-std::vector<WindowInfo> Screen::readLiveRows() const
-{
-    std::vector<WindowInfo> rows;
-    SQLiteDB::WallWindowTable().Get_Windows(wallId, 0, rows);
-    return rows;
 }
 
 void Screen::sendCheckRows(const std::vector<WindowInfo> &rows)

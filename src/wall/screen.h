@@ -100,15 +100,15 @@ public:
     // Puts source into window; true when the window now shows it. level: the window's
     // current level; flag is not used.
     bool replaceWindowSource(SourceInfo &source, UnitWindow *window, int level, int flag);
-    // First call: rebuilds the stored windows and the audio state; later calls only move
-    // the window widgets to the canvas scale.
+    // First call: the stored windows and the audio state are read by the database thread
+    // in the wall's order, and the canvas is laid out from them once they are in; later
+    // calls only move the window widgets to the canvas scale.
     void restoreWindows();
     // One window from a stored row; source is the record it shows (stream flag set).
     // send: "openwindow" (wintype 1) to the wall's nodes.
     void createWindowFromRow(QString name, WindowInfo row, SourceInfo *source, bool send) override;
-    // Reloads audioState from its row; resend brings the audio nodes into line with it.
-    void loadWallAudio(bool resend);
-    // The same from a row read already (found: the wall has one).
+    // Takes audioState from a row read by the database thread (found: the wall has one);
+    // resend brings the audio nodes into line with it.
     void takeWallAudio(const AudioStateInfo &row, bool found, bool resend);
     // Selects the windows with that id (without raising), deselects the others.
     void selectWindowById(int id);
@@ -390,7 +390,7 @@ private:
     // --- What the shared canvas asks of the wall ---
     int canvasWindowCount() const override;
     CanvasWindow *canvasWindowAt(int index) const override;
-    std::vector<WindowInfo> readLiveRows() const override;
+    void layOutFrom(const LiveRows &rows) override;
     void reloadAudioFromRow(const AudioStateInfo &row, bool found) override;
     void sendCheckRows(const std::vector<WindowInfo> &rows) override;
     void deleteLiveRow(const WindowInfo &row) override;

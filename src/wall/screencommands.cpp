@@ -35,6 +35,7 @@ void Screen::sendSaveScene(int sceneId)
     const int id = wallData.id;
     DbWorker::instance()->post(
         [name, id, sceneId] {
+            name->fill('\0');
             SQLiteDB::WallSceneTable().Get_SceneName(id, sceneId, name->data());
             name->back() = '\0';
         },

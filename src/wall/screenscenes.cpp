@@ -135,10 +135,14 @@ void Screen::recountWindowLoads()
 CanvasScreen::RowsReader Screen::liveRowsReader() const
 {
     const int id = wallId;
+    // Each run fills the rows afresh: a repeated transaction runs it again.
     return [id](LiveRows &rows) {
         rows.windows.clear();
-        SQLiteDB::WallWindowTable().Get_Windows(id, 0, rows.windows);
-        rows.audioFound = SQLiteDB::WallAudioStateTable().getOne(id, rows.audio) == 0;
+        rows.windowsRead = SQLiteDB::WallWindowTable().Get_Windows(id, 0, rows.windows) == 0;
+        AudioStateInfo audio{};
+        rows.audioFound = SQLiteDB::WallAudioStateTable().getOne(id, audio) == 0;
+        if (rows.audioFound)
+            rows.audio = audio;
     };
 }
 
@@ -194,6 +198,8 @@ void Screen::onApplyScene(int wallType, int wallID, int)
     pushReading = true;
     DbWorker::instance()->post(
         [stored, id] {
+            // Read afresh each run: a repeated transaction runs it again.
+            *stored = Stored();
             SQLiteDB::WallSceneTable().Get_SceneInfo(id, stored->scenes);
             for (const SceneInfo &scene : stored->scenes) {
                 stored->windows.emplace_back();

@@ -408,6 +408,8 @@ void TestPageDrag::stripDropOpensWindowUnderRelease()
     auto *canvas = qobject_cast<Screen *>(stack->currentWidget());
     QVERIFY(canvas);
     QTRY_VERIFY_WITH_TIMEOUT(canvas->canvasWidth > 0 && canvas->canvasHeight > 0, 5000);
+    // Laid out once the database thread has read its rows.
+    QTRY_COMPARE(canvas->restored, 1);
     QVERIFY(canvas->windows.isEmpty());
     QVERIFY(strip->tileSize().height() > 2 * 90);
 

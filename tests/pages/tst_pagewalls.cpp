@@ -474,7 +474,8 @@ void TestPageWalls::refreshDeletesOldCanvases()
     QVERIFY(old);
     QResizeEvent layout(QSize(400, 300), QSize(0, 0));
     QCoreApplication::sendEvent(old, &layout);
-    QCOMPARE(old->windows.size(), 2);
+    // Laid out once the database thread has read its rows.
+    QTRY_COMPARE(old->windows.size(), 2);
     const QSet<StreamView *> oldViews = registered;
     QCOMPARE(oldViews.size(), 2);
 
@@ -533,7 +534,7 @@ void TestPageWalls::refreshDeletesOldMatrix()
     QPointer<MatrixScreen> oldCell = old->cells.first();
     QResizeEvent layout(QSize(200, 120), QSize(0, 0));
     QCoreApplication::sendEvent(oldCell, &layout);
-    QCOMPARE(oldCell->windows.size(), 2);
+    QTRY_COMPARE(oldCell->windows.size(), 2);
     QPointer<MatrixUnitWindow> oldWindow = oldCell->windows.first().first;
     const QSet<StreamView *> oldViews = registered;
     QCOMPARE(oldViews.size(), 2);

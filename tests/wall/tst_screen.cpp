@@ -725,7 +725,11 @@ void TestScreen::storedRunningPlanResumes()
     QCOMPARE(starts, QStringList{"1 3 5: 51/10 52/20"});
     // The starter announced nothing: the overlay waits for the layout.
     QVERIFY(screen.planOverlay->isHidden());
+    // The layout comes once the stored windows are read by the database thread; the
+    // overlay then takes the canvas's own size.
+    screen.resize(960, 540);
     sendResize(&screen, QSize(960, 540), QSize(0, 0));
+    QTRY_COMPARE(screen.restored, 1);
     QVERIFY(!screen.planOverlay->isHidden());
     QCOMPARE(screen.polling, 1);
     QCOMPARE(screen.planOverlay->geometry(), QRect(0, 0, 960, 540));
@@ -752,8 +756,12 @@ void TestScreen::planRunningBeforeTheCanvasCovers()
     screen.setWallInfo(wall);
     Screen otherScreen;
     otherScreen.setWallInfo(other);
+    screen.resize(960, 540);
+    otherScreen.resize(960, 540);
     sendResize(&screen, QSize(960, 540), QSize(0, 0));
     sendResize(&otherScreen, QSize(960, 540), QSize(0, 0));
+    QTRY_COMPARE(screen.restored, 1);
+    QTRY_COMPARE(otherScreen.restored, 1);
     QCOMPARE(starts, 0);
     QVERIFY(!screen.planOverlay->isHidden());
     QCOMPARE(screen.polling, 1);

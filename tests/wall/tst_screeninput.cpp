@@ -226,6 +226,8 @@ void TestScreenInput::loadWall(Screen &screen, bool uniformSplit, int canvasWidt
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
     QCOMPARE(screen.canvasWidth, canvasWidth);
     QCOMPARE(screen.canvasHeight, 540);
+    // Laid out once its stored windows are read by the database thread.
+    QTRY_COMPARE(screen.restored, 1);
     m_mirror.clear(); // what loading the wall sent
 }
 
@@ -739,6 +741,7 @@ void TestScreenInput::screenshotAfterDropAndDraw()
     backdrop->show();
     QVERIFY(QTest::qWaitForWindowExposed(backdrop.get()));
     QCOMPARE(screen->canvasWidth, 960);
+    QTRY_COMPARE(screen->restored, 1);
 
     // The strip's drag picture: a 256 x 144 I420 tile of pure red (BT.601: Y 81, U 90,
     // V 240), handed on by the stack to the new window.

@@ -335,6 +335,7 @@ void TestScreenScenes::restoreWithWindows(Screen &screen, int count)
         QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&rows[i]), 0);
     screen.restored = 0;
     screen.restoreWindows();
+    QTRY_COMPARE_WITH_TIMEOUT(screen.restored, 1, kHangGuardMs);
 }
 
 QList<QStringList> TestScreenScenes::drain()
@@ -529,6 +530,7 @@ void TestScreenScenes::sceneChangesOnlyTheStream()
     QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&live), 0);
     screen.restored = 0;
     screen.restoreWindows();
+    QTRY_COMPARE_WITH_TIMEOUT(screen.restored, 1, kHangGuardMs);
     QCOMPARE(screen.windows.size(), 1);
     UnitWindow *window = windowWithId(screen, 0);
     QVERIFY(window);
@@ -1323,6 +1325,7 @@ void TestScreenScenes::editDuringSlicedRebuild()
     QCOMPARE(SQLiteDB::WallWindowTable().Create_Window(&before), 0);
     screen.restored = 0;
     screen.restoreWindows();
+    QTRY_COMPARE_WITH_TIMEOUT(screen.restored, 1, kHangGuardMs);
     if (QTest::currentTestFailed())
         return;
     drain();
@@ -1440,6 +1443,7 @@ void TestScreenScenes::editWhileAPeerCallWaits()
     }
     screen.restored = 0;
     screen.restoreWindows();
+    QTRY_COMPARE_WITH_TIMEOUT(screen.restored, 1, kHangGuardMs);
     QCOMPARE(addWallScene(kWallId, kScene, "peer"), 0);
     const QVector<PlacedWindow> sceneWindows = placedWindows(scene, kWall);
     level = 0;
@@ -1634,8 +1638,7 @@ void TestScreenScenes::editWhileAPeerCallWaits()
 }
 
 // A hook reached while the wall makes its windows from its rows (a receiver of the audio
-// report that lays the canvas out again) is refused with one log line: every window is
-// made once.
+// report that lays the canvas out again) asks for nothing: every window is made once.
 void TestScreenScenes::layoutIsNotEnteredTwice()
 {
     int hooks = 0;
@@ -1649,7 +1652,11 @@ void TestScreenScenes::layoutIsNotEnteredTwice()
     restoreWithWindows(screen, 3);
     QCOMPARE(screen.windows.size(), 3);
     QCOMPARE(screen.restored, 1);
-    QCOMPARE(log.count(QStringLiteral("refused: the canvas is already making its windows from its rows")), 1);
+    QCOMPARE(hooks, 1);
+    settleDatabaseWrites();
+    QCoreApplication::processEvents();
+    QCOMPARE(screen.windows.size(), 3);
+    QCOMPARE(log.count(QStringLiteral("read for its first layout")), 0);
 }
 
 // A scene holding more windows than the wall may show (a peer's scene): the rebuild
@@ -1834,6 +1841,7 @@ void TestScreenScenes::oneOrderForEveryEdit()
     }
     screen.restored = 0;
     screen.restoreWindows();
+    QTRY_COMPARE_WITH_TIMEOUT(screen.restored, 1, kHangGuardMs);
     const QVector<PlacedWindow> sceneWindows = placedWindows(sceneOfThree(), kWall);
     std::vector<SceneWindowInfo> sceneRows;
     level = 0;
