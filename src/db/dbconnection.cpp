@@ -137,6 +137,8 @@ int openDatabase()
     }
     SQLiteDB::watchTableWrites(g_SqliteDb);
     s_owner.store(std::this_thread::get_id());
+    if (onGui)
+        DbFileWait::noteGuiOpened();
     return 0;
 }
 

@@ -8,6 +8,8 @@
 
 namespace {
 std::atomic<quint64> s_guiFailures{0};
+// A wait began with a file that did not open (GUI thread).
+std::atomic<bool> s_unopened{false};
 } // namespace
 
 DbFileWait *DbFileWait::instance()
@@ -43,7 +45,20 @@ void DbFileWait::noteGuiFailure(bool held, bool opens)
     if (!app || app->thread() != QThread::currentThread())
         return;
     s_guiFailures.fetch_add(1);
+    if (!opens)
+        s_unopened = true;
     instance()->markFailure(held, opens);
+}
+
+void DbFileWait::noteGuiOpened()
+{
+    if (!s_unopened)
+        return;
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || app->thread() != QThread::currentThread())
+        return;
+    s_unopened = false;
+    instance()->onCommitted();
 }
 
 quint64 DbFileWait::guiFailures()

@@ -24,6 +24,9 @@ public:
     // does not open is not probed: the next commit of the database thread ends the wait).
     // Called by the connection layer.
     static void noteGuiFailure(bool held, bool opens = true);
+    // A table operation of the GUI thread opened the file (called by the connection
+    // layer): a wait that began with a file that did not open ends.
+    static void noteGuiOpened();
     // How many table operations of the GUI thread have failed so: a caller that compares
     // it around a read of its own knows whether the read was made (any thread).
     static quint64 guiFailures();
