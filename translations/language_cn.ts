@@ -997,6 +997,10 @@
         <translation type="unfinished" />
     </message>
     <message>
+        <source>场景删除失败!</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
         <source>确定要将所有场景应用下发到节点吗？</source>
         <translation type="unfinished" />
     </message>
@@ -1300,14 +1304,6 @@
     <message>
         <source>Matrix</source>
         <translation>矩阵</translation>
-    </message>
-    <message>
-        <source>数据库正被其他程序占用，修改将在其释放后保存</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <source>数据库暂时无法写入，修改将稍后重试保存</source>
-        <translation type="unfinished" />
     </message>
 </context>
 <context>
@@ -1712,6 +1708,17 @@
     </message>
     <message>
         <source>程序已在运行，不能再次启动。</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>StateBanner</name>
+    <message>
+        <source>数据库正被其他程序占用，修改将在其释放后保存</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>数据库暂时无法写入，修改将稍后重试保存</source>
         <translation type="unfinished" />
     </message>
 </context>

@@ -997,6 +997,10 @@
         <translation>Scene not saved!</translation>
     </message>
     <message>
+        <source>场景删除失败!</source>
+        <translation>Scene not deleted!</translation>
+    </message>
+    <message>
         <source>确定要将所有场景应用下发到节点吗？</source>
         <translation>Send all scenes to the nodes?</translation>
     </message>
@@ -1300,14 +1304,6 @@
     <message>
         <source>Matrix</source>
         <translation>Matrix</translation>
-    </message>
-    <message>
-        <source>数据库正被其他程序占用，修改将在其释放后保存</source>
-        <translation>The database is held by another program; changes are saved once it is released.</translation>
-    </message>
-    <message>
-        <source>数据库暂时无法写入，修改将稍后重试保存</source>
-        <translation>The database cannot be written just now; saving the changes is tried again.</translation>
     </message>
 </context>
 <context>
@@ -1713,6 +1709,17 @@
     <message>
         <source>程序已在运行，不能再次启动。</source>
         <translation>The program is already running; it cannot be started a second time.</translation>
+    </message>
+</context>
+<context>
+    <name>StateBanner</name>
+    <message>
+        <source>数据库正被其他程序占用，修改将在其释放后保存</source>
+        <translation>The database is held by another program; changes are saved once it is released.</translation>
+    </message>
+    <message>
+        <source>数据库暂时无法写入，修改将稍后重试保存</source>
+        <translation>The database cannot be written just now; saving the changes is tried again.</translation>
     </message>
 </context>
 <context>

@@ -997,6 +997,10 @@
         <translation>Сцена не сохранена!</translation>
     </message>
     <message>
+        <source>场景删除失败!</source>
+        <translation>Сцена не удалена!</translation>
+    </message>
+    <message>
         <source>确定要将所有场景应用下发到节点吗？</source>
         <translation>Отправить все сцены на узлы?</translation>
     </message>
@@ -1300,14 +1304,6 @@
     <message>
         <source>Matrix</source>
         <translation>Матрица</translation>
-    </message>
-    <message>
-        <source>数据库正被其他程序占用，修改将在其释放后保存</source>
-        <translation>База данных занята другой программой; изменения будут сохранены после её освобождения.</translation>
-    </message>
-    <message>
-        <source>数据库暂时无法写入，修改将稍后重试保存</source>
-        <translation>Запись в базу данных сейчас невозможна; сохранение изменений будет повторено.</translation>
     </message>
 </context>
 <context>
@@ -1713,6 +1709,17 @@
     <message>
         <source>程序已在运行，不能再次启动。</source>
         <translation>Программа уже запущена; запустить её второй раз нельзя.</translation>
+    </message>
+</context>
+<context>
+    <name>StateBanner</name>
+    <message>
+        <source>数据库正被其他程序占用，修改将在其释放后保存</source>
+        <translation>База данных занята другой программой; изменения будут сохранены после её освобождения.</translation>
+    </message>
+    <message>
+        <source>数据库暂时无法写入，修改将稍后重试保存</source>
+        <translation>Запись в базу данных сейчас невозможна; сохранение изменений будет повторено.</translation>
     </message>
 </context>
 <context>

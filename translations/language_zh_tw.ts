@@ -997,6 +997,10 @@
         <translation>場景儲存失敗!</translation>
     </message>
     <message>
+        <source>场景删除失败!</source>
+        <translation>場景刪除失敗!</translation>
+    </message>
+    <message>
         <source>确定要将所有场景应用下发到节点吗？</source>
         <translation>確定要將所有場景套用下發到節點嗎？</translation>
     </message>
@@ -1300,14 +1304,6 @@
     <message>
         <source>Matrix</source>
         <translation>矩陣</translation>
-    </message>
-    <message>
-        <source>数据库正被其他程序占用，修改将在其释放后保存</source>
-        <translation>資料庫正被其他程式佔用，修改將在其釋放後儲存</translation>
-    </message>
-    <message>
-        <source>数据库暂时无法写入，修改将稍后重试保存</source>
-        <translation>資料庫暫時無法寫入，修改將稍後重試儲存</translation>
     </message>
 </context>
 <context>
@@ -1713,6 +1709,17 @@
     <message>
         <source>程序已在运行，不能再次启动。</source>
         <translation>程式已在執行，不能再次啟動。</translation>
+    </message>
+</context>
+<context>
+    <name>StateBanner</name>
+    <message>
+        <source>数据库正被其他程序占用，修改将在其释放后保存</source>
+        <translation>資料庫正被其他程式佔用，修改將在其釋放後儲存</translation>
+    </message>
+    <message>
+        <source>数据库暂时无法写入，修改将稍后重试保存</source>
+        <translation>資料庫暫時無法寫入，修改將稍後重試儲存</translation>
     </message>
 </context>
 <context>

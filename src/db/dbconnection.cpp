@@ -2,6 +2,7 @@
 
 #include "db/dbguard.h"
 #include "db/dbworker.h"
+#include "db/filewait.h"
 #include "db/tablewrites.h"
 
 #include <QByteArray>
@@ -120,15 +121,24 @@ int openDatabase()
     // one that fails), an operation of the GUI thread does not go past them: it fails as a
     // file that does not open, at once, instead of waiting on the lock and perhaps landing
     // before them.
-    if (!DbWorker::waitForQueuedWrites() && onGui)
+    // Either failure keeps the operator waiting: the banners say so until the file lets
+    // the database thread in.
+    if (!DbWorker::waitForQueuedWrites() && onGui) {
+        const DbWorker *worker = DbWorker::existing();
+        DbFileWait::noteGuiFailure(worker && worker->state() == DbWorker::State::HeldElsewhere);
         return 1;
+    }
     g_dbMutex.lock();
     if (openFile(g_dbFilePath, &g_SqliteDb) != 0) {
         g_dbMutex.unlock();
+        if (onGui)
+            DbFileWait::noteGuiFailure(false, false);
         return 1;
     }
     SQLiteDB::watchTableWrites(g_SqliteDb);
     s_owner.store(std::this_thread::get_id());
+    if (onGui)
+        DbFileWait::noteGuiOpened();
     return 0;
 }
 
@@ -243,8 +253,16 @@ bool inBatch()
 
 void noteStatementResult(int rc)
 {
-    if (s_batchFailure == SQLITE_OK && fileFailure(rc) && batchOfThisThread())
-        s_batchFailure = rc & 0xff;
+    if (!fileFailure(rc))
+        return;
+    if (batchOfThisThread()) {
+        if (s_batchFailure == SQLITE_OK)
+            s_batchFailure = rc & 0xff;
+        return;
+    }
+    // Only a main-file operation of the GUI thread (the log file has its own connection).
+    if (ownedByThisThread())
+        DbFileWait::noteGuiFailure((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED);
 }
 
 int openLogDatabase()

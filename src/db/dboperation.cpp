@@ -54,6 +54,8 @@ Statement::Statement(sqlite3 *db, const std::string &sql) : m_db(db), m_sql(sql)
     if (m_prepareResult != SQLITE_OK) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
+        // Reading the schema meets another connection's lock as a step would.
+        noteStatementResult(m_prepareResult);
     }
 }
 

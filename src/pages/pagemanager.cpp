@@ -210,25 +210,9 @@ void PageManager::addPage(PageWidget *page)
     // A page closed before the manager leaves the list: reports of stores that come later
     // (the start-up search's) go to the pages that are left.
     connect(page, &QObject::destroyed, this, [this, page] { m_pages.removeAll(page); });
-    // Every page says, for as long as it lasts, that the operator's changes wait for the
-    // database; the first page added starts listening.
-    m_banners.append(new StateBanner(page));
-    if (m_banners.size() == 1)
-        connect(DbWorker::instance(), &DbWorker::stateChanged, this, &PageManager::showDatabaseState);
-    showDatabaseState(DbWorker::instance()->state());
-}
-
-void PageManager::showDatabaseState(DbWorker::State state)
-{
-    QString text;
-    if (state == DbWorker::State::HeldElsewhere)
-        text = tr("数据库正被其他程序占用，修改将在其释放后保存");
-    else if (state == DbWorker::State::Failing)
-        text = tr("数据库暂时无法写入，修改将稍后重试保存");
-    for (StateBanner *banner : qAsConst(m_banners)) {
-        if (banner)
-            banner->showText(text);
-    }
+    // Every page says, for as long as it lasts, that the database file keeps the operator
+    // waiting.
+    (new StateBanner(page))->followDatabase();
 }
 
 void PageManager::openPage(int index)

@@ -16,7 +16,6 @@
 
 
 class PageWidget;
-class StateBanner;
 class SearchWorker;
 
 // One entry of the page index.
@@ -107,11 +106,8 @@ private:
     void restartDevsMantain();
     void sendDisplayPower(bool on);
     void showFirstPageLoading(bool show, const QString &tip);
-    // The banner of every page shows what keeps the operator's changes from the database.
-    void showDatabaseState(DbWorker::State state);
 
     QVector<PageWidget *> m_pages;
-    QVector<QPointer<StateBanner>> m_banners;
     bool m_pollingStarted = false;
 
     // Discovery: kept for the life of the manager, never cleared.

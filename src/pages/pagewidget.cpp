@@ -3,6 +3,8 @@
 #include "pages/controlbuilders.h"
 #include "pages/controltype.h"
 #include "pages/pageenv.h"
+#include "db/dbworker.h"
+#include "db/filewait.h"
 #include "db/matrixtable.h"
 #include "db/walltable.h"
 #include "matrix/matrix.h"
@@ -26,6 +28,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -182,10 +185,31 @@ QString PageWidget::resolveImagePath(const QString &text) const
     return m_reader.resolveImagePath(text);
 }
 
+void PageWidget::readPageSet(int placeId, int userId, PageSetRows &out)
+{
+    out = PageSetRows();
+    SQLiteDB::WallTable().getList(out.walls);
+    SQLiteDB::MatrixTable().getList(placeId, out.matrices, userId);
+}
+
 void PageWidget::loadPages()
 {
-    loadWalls();
-    loadMatrices();
+    PageSetRows rows;
+    const quint64 failures = DbFileWait::guiFailures();
+    readPageSet(m_placeId, PageEnv::currentUserId(), rows);
+    if (DbFileWait::guiFailures() != failures) {
+        // The file is held or fails: its walls are not "none". The database thread reads
+        // them in order with the writes and the page set is built when they come.
+        requestPages();
+        return;
+    }
+    showPages(rows);
+}
+
+void PageWidget::showPages(const PageSetRows &rows)
+{
+    loadWalls(rows.walls);
+    loadMatrices(rows.matrices);
     auto *stack = qobject_cast<MyWallStackedWidget *>(findControl(CtVirWall));
     const WallWidget *landing = stack ? stack->landingPage() : nullptr;
     if (!landing)
@@ -195,10 +219,8 @@ void PageWidget::loadPages()
     emit signalWallChange(landing->wallType, landing->wallId);
 }
 
-void PageWidget::loadWalls()
+void PageWidget::loadWalls(const std::vector<WallData> &walls)
 {
-    std::vector<WallData> walls;
-    SQLiteDB::WallTable().getList(walls);
     // Wall pages go into the first wall stack; a page without one shows no walls.
     auto *stack = qobject_cast<MyWallStackedWidget *>(findControl(CtVirWall));
     if (!stack)
@@ -210,12 +232,10 @@ void PageWidget::loadWalls()
     }
 }
 
-void PageWidget::loadMatrices()
+void PageWidget::loadMatrices(const std::vector<MatrixInfo> &matrices)
 {
     // Every matrix the selector lists gets its page, also one without outputs: choosing
     // it must not leave another page current, and the page tells the operator to bind one.
-    std::vector<MatrixInfo> matrices;
-    SQLiteDB::MatrixTable().getList(m_placeId, matrices, PageEnv::currentUserId());
     auto *stack = qobject_cast<MyWallStackedWidget *>(findControl(CtVirWall));
     if (!stack)
         return;
@@ -229,24 +249,55 @@ void PageWidget::loadMatrices()
     }
 }
 
+void PageWidget::requestPages()
+{
+    // Read by the database thread after the writes queued before (the settings' own), so
+    // it sees them, and never fails because they wait on the file. The stack keeps its
+    // pages until the rows come; a request meanwhile reads once more after it.
+    if (m_pagesReading) {
+        m_pagesAgain = true;
+        return;
+    }
+    m_pagesReading = true;
+    const int placeId = m_placeId;
+    const int userId = PageEnv::currentUserId();
+    auto rows = std::make_shared<PageSetRows>();
+    DbWorker::instance()->post([placeId, userId, rows] { readPageSet(placeId, userId, *rows); }, this,
+                               [this, rows] {
+                                   m_pagesReading = false;
+                                   if (m_pagesAgain) {
+                                       m_pagesAgain = false;
+                                       requestPages();
+                                       return;
+                                   }
+                                   rebuildPages(*rows);
+                               },
+                               QStringLiteral("the walls and matrices of a page"));
+}
+
+void PageWidget::rebuildPages(const PageSetRows &rows)
+{
+    m_currentWallId = -1;
+    m_currentWallType = -1;
+    if (auto *selector = qobject_cast<ScreenButtonListFrame *>(findControl(CtScreenButtonGroup)))
+        selector->refreshList(rows.walls, rows.matrices);
+    if (auto *stack = qobject_cast<MyWallStackedWidget *>(findControl(CtVirWall))) {
+        // The removed pages would otherwise live on with the stack, each still
+        // answering plan steps and peer changes and keeping its previews registered.
+        QList<QWidget *> removed;
+        for (int i = 0; i < stack->count(); ++i)
+            removed.append(stack->widget(i));
+        stack->clearPages();
+        for (QWidget *page : qAsConst(removed))
+            page->deleteLater();
+    }
+    showPages(rows);
+}
+
 void PageWidget::refresh(int what)
 {
     if (what == 0) {
-        m_currentWallId = -1;
-        m_currentWallType = -1;
-        if (auto *selector = qobject_cast<ScreenButtonListFrame *>(findControl(CtScreenButtonGroup)))
-            selector->refreshList();
-        if (auto *stack = qobject_cast<MyWallStackedWidget *>(findControl(CtVirWall))) {
-            // The removed pages would otherwise live on with the stack, each still
-            // answering plan steps and peer changes and keeping its previews registered.
-            QList<QWidget *> removed;
-            for (int i = 0; i < stack->count(); ++i)
-                removed.append(stack->widget(i));
-            stack->clearPages();
-            for (QWidget *page : qAsConst(removed))
-                page->deleteLater();
-        }
-        loadPages();
+        requestPages();
     } else if (what == 1) {
         if (auto *strip = qobject_cast<PreviewFrame *>(findControl(CtPreviewFrame)))
             strip->refresh();

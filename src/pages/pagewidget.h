@@ -1,7 +1,9 @@
 #pragma once
 
 #include "db/gridsettingdata.h"
+#include "db/matrixtable.h"
 #include "db/sourceinfo.h"
+#include "db/walltable.h"
 #include "pages/pagefile.h"
 #include "widgets/scaledpicture.h"
 #include "widgets/sharedpicture.h"
@@ -16,6 +18,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class Loading;
 class VideoView;
@@ -41,12 +44,16 @@ public:
     PageWidget(int placeId, int mainPage, const QString &pageFile, QWidget *parent = nullptr);
     ~PageWidget() override;
 
-    // 0 rebuilds the wall selector and the wall stack from the database, 1 reloads the
+    // 0 rebuilds the wall selector and the wall stack from the database (once the
+    // database thread has read them: the old pages stay until then), 1 reloads the
     // preview strip; anything else does nothing.
     virtual void refresh(int what);
+    // The walls and matrices of refresh(0) are being read.
+    bool pagesReading() const { return m_pagesReading; }
     void showLoading(bool show, const QString &tip);
-    void loadWalls();
-    void loadMatrices();
+    // Add one page per wall, then per matrix, to the wall stack.
+    void loadWalls(const std::vector<WallData> &walls);
+    void loadMatrices(const std::vector<MatrixInfo> &matrices);
     void relayout(int oldWidth, int newWidth, int oldHeight, int newHeight);
     static QRect scaleRect(const QRect &r, int oldWidth, int newWidth, int oldHeight, int newHeight);
 
@@ -256,9 +263,24 @@ protected:
 
 private:
     void loadPageFile();
+    // What the page set shows; read afresh on any thread (the database thread may run it
+    // again).
+    struct PageSetRows
+    {
+        std::vector<WallData> walls;
+        std::vector<MatrixInfo> matrices;
+    };
+    static void readPageSet(int placeId, int userId, PageSetRows &out);
+    // At construction: reads the page set and fills the wall stack, or has the database
+    // thread read it when the file could not be read.
+    void loadPages();
     // Fills the wall stack with the walls, then the matrices, and shows the page it lands
     // on as the current wall.
-    void loadPages();
+    void showPages(const PageSetRows &rows);
+    // refresh(0): the database thread reads the page set; rebuildPages replaces the
+    // selector's entries and the stack's pages with it.
+    void requestPages();
+    void rebuildPages(const PageSetRows &rows);
     void logGeometry(int portrait, const QRect &rect);
     void resizePage(int width, int height);
     // The KVM action for a source chosen by classification (0: the selected window of
@@ -267,6 +289,8 @@ private:
     void openKvmWindow(int classification);
 
     bool m_built = false;
+    bool m_pagesReading = false;
+    bool m_pagesAgain = false;
     QString m_pageFile;
     int m_mainPage;
     int m_placeId;

@@ -2,12 +2,14 @@
 
 #include "core/globaldata.h"
 #include "core/uidata.h"
+#include "db/dbworker.h"
 #include "db/matrixplantable.h"
 #include "db/matrixscenetable.h"
 #include "db/wallplantable.h"
 #include "db/wallscenetable.h"
 #include "widgets/closecross.h"
 #include "widgets/morerow.h"
+#include "widgets/statebanner.h"
 #include "widgets/lightsurface.h"
 #include "widgets/surfacecolors.h"
 
@@ -26,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -40,6 +43,14 @@ QString cutToBytes(const QString &text, int limit)
 QString sceneName(const SceneInfo &scene)
 {
     return QString::fromUtf8(scene.name, static_cast<int>(strnlen(scene.name, sizeof scene.name)));
+}
+
+// The scene tables of a wall (type 1) or a matrix (any other type), on any thread.
+int readScenePage(int wallType, int wallId, const SQLiteDB::SliceKey &after, int limit, std::vector<SceneInfo> &rows,
+                  std::vector<SQLiteDB::SliceKey> &keys)
+{
+    return wallType == 1 ? SQLiteDB::WallSceneTable().Get_ScenePage(wallId, after, limit, rows, keys)
+                         : SQLiteDB::MatrixSceneTable().Get_ScenePage(wallId, after, limit, rows, keys);
 }
 
 // The panel: a plain background of its own, so nothing of the page shows inside it.
@@ -152,6 +163,8 @@ NewSceneFrame::NewSceneFrame(QWidget *parent) : EditorOverlay(parent)
             &NewSceneFrame::onTableWidgetHeadClicked);
     connect(m_closeBtn, &QToolButton::clicked, this, &NewSceneFrame::signalExit);
     connect(m_table, &QTableWidget::cellClicked, this, &NewSceneFrame::onItemClicked);
+    // The editor covers the page's banner: it says the same itself.
+    (new StateBanner(this))->followDatabase();
 }
 
 void NewSceneFrame::connectRename()
@@ -173,30 +186,77 @@ void NewSceneFrame::setWall(int wallType, int wallID)
     loadScenes();
 }
 
+void NewSceneFrame::readList(int wallType, int wallId, const SQLiteDB::SliceKey &after, bool first, ListRows &out)
+{
+    out = ListRows();
+    readScenePage(wallType, wallId, after, kSlice + 1, out.scenes, out.keys);
+    if (!first)
+        return;
+    if (wallType == 1)
+        SQLiteDB::WallSceneTable().Get_NextSceneId(wallId, out.next);
+    else
+        SQLiteDB::MatrixSceneTable().Get_NextSceneId(wallId, out.next);
+}
+
 void NewSceneFrame::loadScenes()
 {
+    // Read by the database thread after the writes queued before it (this editor's own
+    // among them): a read of the GUI thread fails while they wait on the file, and would
+    // show an empty list. The list shows what it showed until the rows come; the banner
+    // says meanwhile that the file keeps the operator waiting.
+    const quint64 serial = ++m_listSerial;
+    m_reading = true;
+    const int wallType = m_wallType;
+    const int wallId = m_wallId;
+    auto rows = std::make_shared<ListRows>();
+    DbWorker::instance()->post(
+        [wallType, wallId, rows] { readList(wallType, wallId, SQLiteDB::SliceKey(), true, *rows); }, this,
+        [this, serial, rows] {
+            if (serial == m_listSerial)
+                showList(std::move(*rows));
+        },
+        QStringLiteral("the scene editor's list of %1 %2").arg(wallType).arg(wallId));
+}
+
+void NewSceneFrame::showList(ListRows rows)
+{
+    m_reading = false;
+    const bool renaming = disconnect(m_table, &QTableWidget::cellChanged, this, &NewSceneFrame::onCellChanged);
     m_table->clearContents();
     m_table->setRowCount(0);
     m_scenes.clear();
     m_after = SQLiteDB::SliceKey();
-    loadSlice();
-    int next = 0;
-    if (m_wallType == 1)
-        SQLiteDB::WallSceneTable().Get_NextSceneId(m_wallId, next);
-    else
-        SQLiteDB::MatrixSceneTable().Get_NextSceneId(m_wallId, next);
-    m_numberEdit->setText(QString::number(next));
-    m_nameEdit->setText(tr("场景_") + QString::number(next));
+    addSlice(std::move(rows.scenes), rows.keys);
+    m_numberEdit->setText(QString::number(rows.next));
+    m_nameEdit->setText(tr("场景_") + QString::number(rows.next));
+    if (renaming)
+        connectRename();
 }
 
 void NewSceneFrame::loadSlice()
 {
-    std::vector<SceneInfo> scenes;
-    std::vector<SQLiteDB::SliceKey> keys;
-    if (m_wallType == 1)
-        SQLiteDB::WallSceneTable().Get_ScenePage(m_wallId, m_after, kSlice + 1, scenes, keys);
-    else
-        SQLiteDB::MatrixSceneTable().Get_ScenePage(m_wallId, m_after, kSlice + 1, scenes, keys);
+    // A second press of "more" before the slice came would read the same slice again.
+    if (m_sliceReading)
+        return;
+    m_sliceReading = true;
+    const quint64 serial = m_listSerial;
+    const int wallType = m_wallType;
+    const int wallId = m_wallId;
+    const SQLiteDB::SliceKey after = m_after;
+    auto rows = std::make_shared<ListRows>();
+    DbWorker::instance()->post([wallType, wallId, after, rows] { readList(wallType, wallId, after, false, *rows); },
+                               this,
+                               [this, serial, rows] {
+                                   m_sliceReading = false;
+                                   // A list read anew since starts from its first slice.
+                                   if (serial == m_listSerial)
+                                       addSlice(std::move(rows->scenes), rows->keys);
+                               },
+                               QStringLiteral("more of the scene editor's list"));
+}
+
+void NewSceneFrame::addSlice(std::vector<SceneInfo> scenes, const std::vector<SQLiteDB::SliceKey> &keys)
+{
     const bool more = SQLiteDB::keepSlice(scenes, keys, kSlice, m_after);
     // Building the rows is no rename.
     const bool renaming = disconnect(m_table, &QTableWidget::cellChanged, this, &NewSceneFrame::onCellChanged);
@@ -235,18 +295,12 @@ QString NewSceneFrame::storedName(int row) const
 
 int NewSceneFrame::checkInput() const
 {
-    const QString number = m_numberEdit->text();
-    const QString name = m_nameEdit->text();
-    if (number.isEmpty())
+    // What the fields alone tell; a number or name taken is asked of the file by the save.
+    if (m_numberEdit->text().isEmpty())
         return 3;
-    if (name.isEmpty())
+    if (m_nameEdit->text().isEmpty())
         return 4;
-    // Asked of the table, which may hold more scenes than the list built.
-    const int id = number.toInt();
-    const std::string bytes = name.toUtf8().toStdString();
-    const int clash = m_wallType == 1 ? SQLiteDB::WallSceneTable().findSceneClash(m_wallId, id, bytes)
-                                      : SQLiteDB::MatrixSceneTable().findSceneClash(m_wallId, id, bytes);
-    return clash == 1 || clash == 2 ? clash : 0;
+    return 0;
 }
 
 void NewSceneFrame::showCheckMessage(int code)
@@ -281,59 +335,120 @@ void NewSceneFrame::onSubmitClicked()
         showCheckMessage(code);
         return;
     }
+    // The check for a number or name taken and the save run together on the database
+    // thread, after the writes queued before (the live windows the scene saves): what is
+    // said comes from the file, and a file that keeps the save waiting delays it (the
+    // banner says so) rather than failing it or calling a number taken. Asked of the table,
+    // which may hold more scenes than the list built.
+    const int wallType = m_wallType;
+    const int wallId = m_wallId;
     const int number = m_numberEdit->text().toInt();
-    disconnectRename();
     const QByteArray name = m_nameEdit->text().toUtf8();
-    int rc;
-    if (m_wallType == 1)
-        rc = SQLiteDB::WallSceneTable().Create_Scene(m_wallId, number, name.constData(), 1);
-    else
-        rc = SQLiteDB::MatrixSceneTable().Create_Scene(m_wallId, number, name.constData(), 1);
-    loadScenes();
-    if (rc == 0) {
-        emit updateWallScene();
-        emit signalSaveWallScene(m_wallType, m_wallId, number);
-    } else {
-        // Nothing was stored: the nodes must not be told to save it.
-        GlobalData::instance()->showInformation(tr("提示"), tr("场景保存失败!"), QMessageBox::Ok);
-    }
-    connectRename();
+    struct Saved
+    {
+        int clash = 0;
+        int rc = 0;
+        ListRows list;
+    };
+    auto saved = std::make_shared<Saved>();
+    DbWorker::instance()->post(
+        [wallType, wallId, number, name, saved] {
+            *saved = Saved();
+            const std::string bytes = name.toStdString();
+            const int clash = wallType == 1 ? SQLiteDB::WallSceneTable().findSceneClash(wallId, number, bytes)
+                                            : SQLiteDB::MatrixSceneTable().findSceneClash(wallId, number, bytes);
+            if (clash == 1 || clash == 2) {
+                saved->clash = clash;
+                return;
+            }
+            saved->rc = wallType == 1 ? SQLiteDB::WallSceneTable().Create_Scene(wallId, number, name.constData(), 1)
+                                      : SQLiteDB::MatrixSceneTable().Create_Scene(wallId, number, name.constData(), 1);
+            readList(wallType, wallId, SQLiteDB::SliceKey(), true, saved->list);
+        },
+        this,
+        [this, wallType, wallId, number, saved] {
+            if (saved->clash != 0) {
+                showCheckMessage(saved->clash);
+                return;
+            }
+            if (wallType == m_wallType && wallId == m_wallId) {
+                ++m_listSerial;
+                showList(std::move(saved->list));
+            }
+            if (saved->rc != 0) {
+                // Nothing was stored: the nodes must not be told to save it.
+                GlobalData::instance()->showInformation(tr("提示"), tr("场景保存失败!"), QMessageBox::Ok);
+                return;
+            }
+            emit updateWallScene();
+            emit signalSaveWallScene(wallType, wallId, number);
+        },
+        QStringLiteral("scene %1 of %2 %3 saved").arg(number).arg(wallType).arg(wallId));
 }
 
 void NewSceneFrame::onDeleteBtnClicked()
 {
+    std::vector<int> checked;
     const int rows = MoreRow::builtRows(m_table);
     for (int row = 0; row < rows; ++row) {
         QTableWidgetItem *check = m_table->item(row, 0);
-        if (!check || check->checkState() != Qt::Checked)
-            continue;
-        const int id = check->data(Qt::UserRole).toInt();
-        const int used = m_wallType == 1 ? SQLiteDB::WallPlanTable().checkPlanSceneExist(m_wallId, id)
-                                         : SQLiteDB::MatrixPlanTable().checkPlanSceneExist(m_wallId, id);
-        if (used == 0) {
-            showCheckMessage(5);
-            return;
-        }
+        if (check && check->checkState() == Qt::Checked)
+            checked.push_back(check->data(Qt::UserRole).toInt());
     }
-    disconnectRename();
-    bool deleted = false;
-    for (int row = 0; row < rows; ++row) {
-        QTableWidgetItem *check = m_table->item(row, 0);
-        if (!check || check->checkState() != Qt::Checked)
-            continue;
-        const int id = check->data(Qt::UserRole).toInt();
-        if (m_wallType == 1)
-            SQLiteDB::WallSceneTable().Delete_Scene(m_wallId, id, 0);
-        else
-            SQLiteDB::MatrixSceneTable().Delete_Scene(m_wallId, id, 0);
-        deleted = true;
-        emit signalDeleteWallScene(m_wallType, m_wallId, id);
-    }
-    if (deleted) {
-        loadScenes();
-        emit updateWallScene();
-    }
-    connectRename();
+    if (checked.empty())
+        return;
+    // Checked against the plans and deleted on the database thread: the nodes and the
+    // other PCs hear of a delete only once the file took it (the report runs after the
+    // commit), and a delete the file refused is told to the operator.
+    const int wallType = m_wallType;
+    const int wallId = m_wallId;
+    struct Deleted
+    {
+        bool used = false;
+        std::vector<int> done;
+        int failed = 0;
+        ListRows list;
+    };
+    auto deleted = std::make_shared<Deleted>();
+    DbWorker::instance()->post(
+        [wallType, wallId, checked, deleted] {
+            *deleted = Deleted();
+            for (int id : checked) {
+                const int used = wallType == 1 ? SQLiteDB::WallPlanTable().checkPlanSceneExist(wallId, id)
+                                               : SQLiteDB::MatrixPlanTable().checkPlanSceneExist(wallId, id);
+                if (used == 0) {
+                    deleted->used = true;
+                    return;
+                }
+            }
+            for (int id : checked) {
+                const int rc = wallType == 1 ? SQLiteDB::WallSceneTable().Delete_Scene(wallId, id, 0)
+                                             : SQLiteDB::MatrixSceneTable().Delete_Scene(wallId, id, 0);
+                if (rc == 0)
+                    deleted->done.push_back(id);
+                else
+                    ++deleted->failed;
+            }
+            readList(wallType, wallId, SQLiteDB::SliceKey(), true, deleted->list);
+        },
+        this,
+        [this, wallType, wallId, deleted] {
+            if (deleted->used) {
+                showCheckMessage(5);
+                return;
+            }
+            for (int id : deleted->done)
+                emit signalDeleteWallScene(wallType, wallId, id);
+            if (wallType == m_wallType && wallId == m_wallId) {
+                ++m_listSerial;
+                showList(std::move(deleted->list));
+            }
+            if (!deleted->done.empty())
+                emit updateWallScene();
+            if (deleted->failed > 0)
+                GlobalData::instance()->showInformation(tr("提示"), tr("场景删除失败!"), QMessageBox::Ok);
+        },
+        QStringLiteral("scenes of %1 %2 deleted").arg(wallType).arg(wallId));
 }
 
 void NewSceneFrame::onApplyBtnClicked()
@@ -392,10 +507,18 @@ void NewSceneFrame::onCellChanged(int row, int column)
     std::memset(scene.name, 0, sizeof scene.name);
     const QByteArray bytes = text.toUtf8();
     std::memcpy(scene.name, bytes.constData(), std::min<std::size_t>(bytes.size(), sizeof scene.name - 1));
-    if (m_wallType == 1)
-        SQLiteDB::WallSceneTable().Rename_Scene(m_wallId, scene.id, scene.name);
-    else
-        SQLiteDB::MatrixSceneTable().Rename_Scene(m_wallId, scene.id, scene.name);
+    // Stored by the database thread, in order with the other writes.
+    const int wallType = m_wallType;
+    const int wallId = m_wallId;
+    const SceneInfo renamed = scene;
+    DbWorker::instance()->post(
+        [wallType, wallId, renamed] {
+            if (wallType == 1)
+                SQLiteDB::WallSceneTable().Rename_Scene(wallId, renamed.id, renamed.name);
+            else
+                SQLiteDB::MatrixSceneTable().Rename_Scene(wallId, renamed.id, renamed.name);
+        },
+        nullptr, {}, QStringLiteral("scene %1 of %2 %3 renamed").arg(renamed.id).arg(wallType).arg(wallId));
 }
 
 void NewSceneFrame::onTableWidgetHeadClicked(int col)

@@ -39,6 +39,8 @@ public:
     bool selectAll() const { return m_selectAll; }
     // The scenes the list built.
     const std::vector<SceneInfo> &scenes() const { return m_scenes; }
+    // The list's scenes are being read (it shows what it showed until they come).
+    bool reading() const { return m_reading; }
 
 signals:
     void updateWallScene();
@@ -63,8 +65,20 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // What the list shows: a slice of scenes (one more than it holds, to know whether
+    // more follow) and, for the first, the number proposed next. Read afresh on any thread
+    // (the database thread may run a read again).
+    struct ListRows
+    {
+        std::vector<SceneInfo> scenes;
+        std::vector<SQLiteDB::SliceKey> keys;
+        int next = 0;
+    };
+    static void readList(int wallType, int wallId, const SQLiteDB::SliceKey &after, bool first, ListRows &out);
     void loadScenes();
+    void showList(ListRows rows);
     void loadSlice();
+    void addSlice(std::vector<SceneInfo> scenes, const std::vector<SQLiteDB::SliceKey> &keys);
     int checkInput() const;
     void showCheckMessage(int code);
     void connectRename();
@@ -88,4 +102,8 @@ private:
     bool m_selectAll = false;
     std::vector<SceneInfo> m_scenes;
     SQLiteDB::SliceKey m_after;
+    // Counts the list's reads: only the newest one's rows are shown.
+    quint64 m_listSerial = 0;
+    bool m_reading = false;
+    bool m_sliceReading = false;
 };

@@ -408,48 +408,42 @@ void SceneListFrame::readStrip(int wallType, int wallId, int perPage, StripRows 
 
 void SceneListFrame::loadScenes()
 {
-    // A read for a peer's change still on its way is older than this one: it is not shown,
-    // and one more is made after it (this read may have met a file held by another program).
-    if (m_peerReadRunning)
-        m_peerReadAgain = true;
-    StripRows rows;
-    readStrip(m_wallType, m_wallId, m_showItemNum, rows);
-    buildFrom(std::move(rows));
+    // Read by the database thread, in order with the writes queued before it: a read of
+    // the GUI thread fails while those wait on the file, and an empty answer would empty
+    // the strip. The strip keeps what it shows until the rows come. A request while a read
+    // is on its way makes one more read once it is back (a hundred changes of another PC
+    // make one, not a hundred), and only the newest is shown.
+    if (m_readRunning) {
+        m_readAgain = true;
+        return;
+    }
+    m_readRunning = true;
+    const int wallType = m_wallType;
+    const int wallId = m_wallId;
+    const int perPage = m_showItemNum;
+    auto rows = std::make_shared<StripRows>();
+    DbWorker::instance()->post([wallType, wallId, perPage, rows] { readStrip(wallType, wallId, perPage, *rows); },
+                               this,
+                               [this, wallType, wallId, rows] {
+                                   m_readRunning = false;
+                                   if (m_readAgain) {
+                                       m_readAgain = false;
+                                       loadScenes();
+                                       return;
+                                   }
+                                   if (wallType != m_wallType || wallId != m_wallId)
+                                       return;
+                                   computeSizes();
+                                   buildFrom(std::move(*rows));
+                               },
+                               QStringLiteral("scene strip of %1 %2").arg(wallType).arg(wallId));
 }
 
 void SceneListFrame::onPeerScenesChanged()
 {
     if (m_showItemNum <= 0)
         return;
-    if (m_peerReadRunning) {
-        m_peerReadAgain = true;
-        return;
-    }
-    m_peerReadRunning = true;
-    computeSizes();
-    const int wallType = m_wallType;
-    const int wallId = m_wallId;
-    const int perPage = m_showItemNum;
-    auto rows = std::make_shared<StripRows>();
-    const auto back = [this](bool read) {
-        m_peerReadRunning = false;
-        if (m_peerReadAgain) {
-            m_peerReadAgain = false;
-            onPeerScenesChanged();
-            return false;
-        }
-        return read;
-    };
-    DbWorker::instance()->post([wallType, wallId, perPage, rows] { readStrip(wallType, wallId, perPage, *rows); },
-                               this,
-                               [this, wallType, wallId, rows, back] {
-                                   // A strip turned to another wall meanwhile was read anew then.
-                                   if (back(true) && wallType == m_wallType && wallId == m_wallId) {
-                                       computeSizes();
-                                       buildFrom(std::move(*rows));
-                                   }
-                               },
-                               QStringLiteral("scene strip of %1 %2").arg(wallType).arg(wallId));
+    loadScenes();
 }
 
 void SceneListFrame::buildFrom(StripRows read)
@@ -457,6 +451,8 @@ void SceneListFrame::buildFrom(StripRows read)
     m_wall = read.wall;
     m_outputs = std::move(read.outputs);
     std::vector<std::vector<SceneWindowInfo>> windows = std::move(read.windows);
+    m_shownType = m_wallType;
+    m_shownId = m_wallId;
     m_pages.resetWithFirstPage(pageReader(m_wallType, m_wallId), m_showItemNum, std::move(read.scenes),
                                std::move(read.keys));
 
@@ -526,11 +522,11 @@ void SceneListFrame::showPage()
         }
         const SceneInfo &scene = scenes[index];
         item->setHidden(false);
-        if (m_wallType == 1)
-            thumb->setWall(m_wallId, m_wall);
+        if (m_shownType == 1)
+            thumb->setWall(m_shownId, m_wall);
         else
-            thumb->setMatrix(m_wallId, m_outputs);
-        thumb->setScene(m_wallType, m_wallId, scene.id);
+            thumb->setMatrix(m_shownId, m_outputs);
+        thumb->setScene(m_shownType, m_shownId, scene.id);
         thumb->updateRects();
         item->setData(kSceneRole, scene.id);
         label->setText(sceneName(scene));
@@ -562,6 +558,9 @@ void SceneListFrame::onPrevBtnClicked()
 void SceneListFrame::onItemClicked(QListWidgetItem *item)
 {
     if (!item)
+        return;
+    // The items of the wall shown before: the strip's own wall is still being read.
+    if (m_shownType != m_wallType || m_shownId != m_wallId)
         return;
     const int scene = item->data(kSceneRole).toInt();
     emit signalScenePrevewShow(m_wallId, scene);

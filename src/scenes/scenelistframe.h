@@ -131,6 +131,8 @@ public:
     int wallType() const { return m_wallType; }
     int wallId() const { return m_wallId; }
     QString searchedText() const { return m_searchText; }
+    // The strip's rows are being read (it shows what it showed before until they come).
+    bool reading() const { return m_readRunning; }
     QSize thumbSize() const { return QSize(m_itemWidth, m_itemHeight); }
     QSize frameSize() const { return QSize(m_frameWidth, m_frameHeight); }
 
@@ -144,10 +146,7 @@ public slots:
     void onPrevBtnClicked();
     void onNextBtnClicked();
     void onUpdateScene();
-    // The scenes were changed by another operator PC: the strip is read again by the
-    // database worker and built from what it read, so the GUI thread waits for no
-    // commit; changes that come while a read is on its way make one more read, not one
-    // each.
+    // The scenes were changed by another operator PC: the strip is read again.
     void onPeerScenesChanged();
 
 private:
@@ -162,7 +161,7 @@ private:
         std::vector<SQLiteDB::SliceKey> keys;
         std::vector<std::vector<SceneWindowInfo>> windows;
     };
-    // Reads them on any thread.
+    // Reads them on any thread (afresh each time: the database thread may run it again).
     static void readStrip(int wallType, int wallId, int perPage, StripRows &out);
     static SQLiteDB::PagedRows<SceneInfo>::Reader pageReader(int wallType, int wallId);
     // Builds the strip's items from rows read for (wallType, wallId).
@@ -206,6 +205,9 @@ private:
     int m_buttonHeight = 30;
     int m_wallId = -1;
     int m_wallType = -1;
+    // The wall or matrix whose scenes the items show.
+    int m_shownId = -1;
+    int m_shownType = -1;
     // The scenes of the page shown.
     SQLiteDB::PagedRows<SceneInfo> m_pages;
     QString m_itemColor;
@@ -221,7 +223,7 @@ private:
     MyQButton *m_nextBtn = nullptr;
     QBoxLayout *m_layout = nullptr;
     quint64 m_generation = 0;
-    // A read of onPeerScenesChanged is on its way; another is due once it is back.
-    bool m_peerReadRunning = false;
-    bool m_peerReadAgain = false;
+    // A read of the strip is on its way; another is due once it is back.
+    bool m_readRunning = false;
+    bool m_readAgain = false;
 };

@@ -2,6 +2,7 @@
 
 #include "base/helpers.h"
 #include "core/uidata.h"
+#include "db/dbworker.h"
 #include "db/tableslice.h"
 
 #include <QDebug>
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -102,6 +104,18 @@ protected:
     template<class Row, class Read>
     std::vector<Row> readListed(const char *what, Read read);
     bool rowsLeftOut() const { return m_rowsLeftOut; }
+    // The same on the database thread, after the writes queued before (so it never fails
+    // because they wait on the file), with the highest stored sort key (maxSort()); then
+    // show(rows, maxSort) on the GUI thread. The table keeps what it shows until then,
+    // and only the newest read is shown.
+    template<class Row, class Read, class MaxSort, class Show>
+    void readListedLater(const char *what, Read read, MaxSort maxSort, Show show);
+
+public:
+    // A read of readListedLater is on its way.
+    bool listReading() const { return m_listReading; }
+
+protected:
 
     bool m_selectAll = false;
     int m_sortOrder = 0;
@@ -120,6 +134,8 @@ private:
     QPointer<MaskWidget> m_mask;
     RowFeed *m_feed = nullptr;
     bool m_rowsLeftOut = false;
+    bool m_listReading = false;
+    quint64 m_listSerial = 0;
 };
 
 template<class Row, class Read>
@@ -128,6 +144,37 @@ std::vector<Row> NodeListWidget::readListed(const char *what, Read read)
     std::vector<Row> rows;
     m_rowsLeftOut = SQLiteDB::readListedRows(metaObject()->className(), what, rows, read);
     return rows;
+}
+
+template<class Row, class Read, class MaxSort, class Show>
+void NodeListWidget::readListedLater(const char *what, Read read, MaxSort maxSort, Show show)
+{
+    struct Got
+    {
+        std::vector<Row> rows;
+        bool leftOut = false;
+        int maxSort = 0;
+    };
+    auto got = std::make_shared<Got>();
+    const quint64 serial = ++m_listSerial;
+    m_listReading = true;
+    const QByteArray who = metaObject()->className();
+    DbWorker::instance()->post(
+        [got, who, what, read, maxSort] {
+            // Afresh: the database thread may run it again.
+            *got = Got();
+            got->leftOut = SQLiteDB::readListedRows(who.constData(), what, got->rows, read);
+            got->maxSort = maxSort();
+        },
+        this,
+        [this, got, serial, show] {
+            if (serial != m_listSerial)
+                return;
+            m_listReading = false;
+            m_rowsLeftOut = got->leftOut;
+            show(std::make_shared<const std::vector<Row>>(std::move(got->rows)), got->maxSort);
+        },
+        QStringLiteral("the %1 of the settings").arg(QLatin1String(what)));
 }
 
 template<class Record, class RecordOf, class AddRow, class StoreSort>

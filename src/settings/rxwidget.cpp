@@ -64,20 +64,24 @@ RXWidget::RXWidget(QWidget *parent) : NodeListWidget(tr("IP"), tr("名称"), 35,
 
 void RXWidget::loadNodes()
 {
-    rowFeed()->stop();
-    table()->clearContents();
-    table()->setRowCount(0);
-    auto nodes = std::make_shared<const std::vector<OutputNode>>(readListed<OutputNode>(
-        "decoders", [](int limit, std::vector<OutputNode> &rows) { SQLiteDB::OutputTable().getFirstNodes(limit, rows); }));
-    m_maxSort = SQLiteDB::OutputTable().getMaxSort();
-    // Each row asks its node as it is added.
-    feedRows(int(nodes->size()), [this, nodes](int i) {
-        const OutputNode &node = (*nodes)[std::size_t(i)];
-        addRow(node);
-        const QString ip = fieldText(node.ip);
-        queryThread()->getVoAttr(kAnyMac, ip);
-        queryThread()->getUserDefInfo(kAnyMac, ip);
-    });
+    readListedLater<OutputNode>(
+        "decoders",
+        [](int limit, std::vector<OutputNode> &rows) { SQLiteDB::OutputTable().getFirstNodes(limit, rows); },
+        [] { return SQLiteDB::OutputTable().getMaxSort(); },
+        [this](std::shared_ptr<const std::vector<OutputNode>> nodes, int maxSort) {
+            rowFeed()->stop();
+            table()->clearContents();
+            table()->setRowCount(0);
+            m_maxSort = maxSort;
+            // Each row asks its node as it is added.
+            feedRows(int(nodes->size()), [this, nodes](int i) {
+                const OutputNode &node = (*nodes)[std::size_t(i)];
+                addRow(node);
+                const QString ip = fieldText(node.ip);
+                queryThread()->getVoAttr(kAnyMac, ip);
+                queryThread()->getUserDefInfo(kAnyMac, ip);
+            });
+        });
 }
 
 void RXWidget::addRow(const OutputNode &node, int row)

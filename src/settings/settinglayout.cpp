@@ -8,6 +8,7 @@
 #include "settings/txwidget.h"
 #include "settings/versionwidget.h"
 #include "wallsetup/outputwidget.h"
+#include "widgets/statebanner.h"
 #include "widgets/maskwidget.h"
 #include "widgets/myinputdlg.h"
 #include "widgets/closecross.h"
@@ -131,6 +132,9 @@ SettingLayout::SettingLayout(QWidget *parent) : QFrame(parent)
 
     m_mask = new MaskWidget(this);
     m_mask->hide();
+    // The window covers the page's banner: it says the same itself, and its lists fill in
+    // once the file lets them be read.
+    (new StateBanner(this))->followDatabase();
 
     connect(m_tabs, &QTabWidget::currentChanged, this, &SettingLayout::onCurrentIndexChange);
     connect(m_exit, &QToolButton::clicked, this, &SettingLayout::onCanelClicked);

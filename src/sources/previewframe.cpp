@@ -363,11 +363,10 @@ void PreviewFrame::onItemClicked(QListWidgetItem *item)
             continue;
         }
         tile->setSelected(true);
-        // Read again: the stored record may have changed since the strip was loaded; a
-        // source deleted meanwhile leaves the all-zero record.
-        SourceInfo info{};
-        SQLiteDB::SourceTable().getOne(tile->source().id, info);
-        UIData::instance()->setCurrentSource(info);
+        // The tile's own record: the strip is built anew whenever the stored sources
+        // change, and a read here would wait on the file (or fail while it is held) under
+        // the operator's press.
+        UIData::instance()->setCurrentSource(tile->source());
     }
     m_clickGuard = false;
 }

@@ -195,6 +195,15 @@ void ScreenButtonListFrame::refreshList()
     buildList();
 }
 
+void ScreenButtonListFrame::refreshList(const std::vector<WallData> &walls, const std::vector<MatrixInfo> &matrices)
+{
+    m_currentItem = nullptr;
+    m_ui.listWidget->clear();
+    setEntries(walls, matrices);
+    computeItemSize();
+    buildList();
+}
+
 void ScreenButtonListFrame::resizeItems()
 {
     computeItemSize();
@@ -227,13 +236,18 @@ MyStatusButton *ScreenButtonListFrame::buttonAt(int row) const
 // wall and matrix whatever the place and the user: everything is granted to the one user.
 void ScreenButtonListFrame::loadEntries()
 {
-    m_entries.clear();
     std::vector<WallData> walls;
     SQLiteDB::WallTable().getList(walls);
-    for (const WallData &wall : walls)
-        m_entries.append({wall.id, 1, entryName(wall.name)});
     std::vector<MatrixInfo> matrices;
     SQLiteDB::MatrixTable().getList(m_placeId, matrices, UIData::instance()->getCurrentUserId());
+    setEntries(walls, matrices);
+}
+
+void ScreenButtonListFrame::setEntries(const std::vector<WallData> &walls, const std::vector<MatrixInfo> &matrices)
+{
+    m_entries.clear();
+    for (const WallData &wall : walls)
+        m_entries.append({wall.id, 1, entryName(wall.name)});
     for (const MatrixInfo &matrix : matrices)
         m_entries.append({matrix.id, 0, entryName(matrix.name)});
 }

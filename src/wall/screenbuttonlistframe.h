@@ -1,5 +1,8 @@
 #pragma once
 
+#include "db/matrixtable.h"
+#include "db/walltable.h"
+
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -77,6 +80,8 @@ public:
     void setPlaceId(int placeId, int perPage);
     // Empties the list and builds it again from the database.
     void refreshList();
+    // The same from walls and matrices read already (by the database thread).
+    void refreshList(const std::vector<WallData> &walls, const std::vector<MatrixInfo> &matrices);
     // Applies the size last given by setSize to the list and every entry.
     void resizeItems();
 
@@ -123,6 +128,7 @@ protected:
 
 private:
     void loadEntries();
+    void setEntries(const std::vector<WallData> &walls, const std::vector<MatrixInfo> &matrices);
     void buildList();
     void computeItemSize();
     void styleButton(MyStatusButton *button, const QString &text, int row) const;

@@ -4,6 +4,7 @@
 #include "core/globaldata.h"
 #include "core/prompt.h"
 #include "core/uidata.h"
+#include "db/dbworker.h"
 #include "db/matrixoutputtable.h"
 #include "db/matrixtable.h"
 #include "db/outputtable.h"
@@ -30,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -122,12 +124,29 @@ void OutputWidget::setupTable()
 
 void OutputWidget::loadWalls()
 {
-    m_table->clearContents();
-    m_table->setRowCount(0);
-    m_walls.clear();
-    SQLiteDB::WallTable().getAll(m_walls);
-    for (int i = 0; i < int(m_walls.size()); ++i)
-        addRow(m_walls[std::size_t(i)], i);
+    // Read by the database thread after the writes queued before it: a read of the GUI
+    // thread fails while they wait on the file, and would list no walls. The table keeps
+    // what it shows until the rows come; only the newest read is shown.
+    const quint64 serial = ++m_readSerial;
+    m_reading = true;
+    auto walls = std::make_shared<std::vector<WallData>>();
+    DbWorker::instance()->post(
+        [walls] {
+            walls->clear();
+            SQLiteDB::WallTable().getAll(*walls);
+        },
+        this,
+        [this, serial, walls] {
+            if (serial != m_readSerial)
+                return;
+            m_reading = false;
+            m_table->clearContents();
+            m_table->setRowCount(0);
+            m_walls = std::move(*walls);
+            for (int i = 0; i < int(m_walls.size()); ++i)
+                addRow(m_walls[std::size_t(i)], i);
+        },
+        QStringLiteral("the walls of the settings"));
 }
 
 void OutputWidget::addRow(const WallData &wall, int index)

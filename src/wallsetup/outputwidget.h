@@ -38,7 +38,9 @@ public:
     static constexpr const char *kWallInfoProperty = "wallInfo";
     static constexpr int kRowHeight = 48;
 
+    // Lists the stored walls once the database thread has read them.
     void loadWalls();
+    bool reading() const { return m_reading; }
     const std::vector<WallData> &walls() const { return m_walls; }
     QTableWidget *table() const { return m_table; }
 
@@ -93,4 +95,6 @@ private:
     QTableWidget *m_table = nullptr;
     QPointer<MaskWidget> m_mask;
     std::vector<WallData> m_walls;
+    bool m_reading = false;
+    quint64 m_readSerial = 0;
 };

@@ -38,6 +38,23 @@ void StateBanner::showText(const QString &text)
     raise();
 }
 
+void StateBanner::followDatabase()
+{
+    DbFileWait *wait = DbFileWait::instance();
+    connect(wait, &DbFileWait::changed, this, &StateBanner::showDatabase, Qt::UniqueConnection);
+    showDatabase(wait->reason());
+}
+
+void StateBanner::showDatabase(DbFileWait::Reason reason)
+{
+    QString text;
+    if (reason == DbFileWait::Reason::Held)
+        text = tr("数据库正被其他程序占用，修改将在其释放后保存");
+    else if (reason == DbFileWait::Reason::Failing)
+        text = tr("数据库暂时无法写入，修改将稍后重试保存");
+    showText(text);
+}
+
 bool StateBanner::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded)

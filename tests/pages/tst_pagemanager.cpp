@@ -469,9 +469,12 @@ void TestPageManager::everyPageSaysWhileTheDatabaseIsHeld()
         QVERIFY(holder.waitLocked());
         DbWorker::instance()->post([] { SQLiteDB::WallTable().updateAudioMode(1, 1); });
         QTRY_VERIFY_WITH_TIMEOUT(bannerOf(a)->isVisible(), kHangGuardMs);
-        // In the language of the test's environment.
-        QCOMPARE(bannerOf(a)->text(),
-                 QStringLiteral("The database is held by another program; changes are saved once it is released."));
+        // In the language of the test's environment, once the database thread has met the
+        // lock (a read of the page that failed meanwhile may first say the file fails).
+        QTRY_COMPARE_WITH_TIMEOUT(
+            bannerOf(a)->text(),
+            QStringLiteral("The database is held by another program; changes are saved once it is released."),
+            kHangGuardMs);
         QCOMPARE(bannerOf(b)->text(), bannerOf(a)->text());
         QCOMPARE(bannerOf(a)->geometry().top(), 0);
         QCOMPARE(bannerOf(a)->width(), a.width());

@@ -13,6 +13,7 @@
 
 #include "artifacts.h"
 #include "dbtestutil.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "popuppage.h"
 #include "wallrows.h"
@@ -117,7 +118,7 @@ void TestPageScenes::sceneEditorOpensOnceAndFollowsThePage()
     QCOMPARE(m_page->popups<NewSceneFrame>().size(), 1);
     NewSceneFrame *editor = m_page->popups<NewSceneFrame>().first();
     QVERIFY(editor->isVisible());
-    QCOMPARE(editor->table()->rowCount(), 1); // wall 7's scene 4
+    QTRY_COMPARE_WITH_TIMEOUT(editor->table()->rowCount(), 1, kHangGuardMs); // wall 7's scene 4
     QCOMPARE(editor->numberEdit()->text(), QString("5"));
     QCOMPARE(editor->geometry(), QRect(0, 0, 800, 576));
     QCOMPARE(editor->minimumSize(), editor->maximumSize());
@@ -129,6 +130,7 @@ void TestPageScenes::sceneEditorOpensOnceAndFollowsThePage()
     page.slotOnSceneSaveButtonClick();
     QCOMPARE(m_page->popups<NewSceneFrame>(), QList<NewSceneFrame *>{editor});
     // Pointed at matrix 3 now: its scenes, not wall 7's.
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->reading(), kHangGuardMs);
     QCOMPARE(editor->table()->rowCount(), 0);
     QCOMPARE(editor->numberEdit()->text(), QString("0"));
     QCOMPARE(editor->geometry(), QRect(0, 0, 640, 480));
@@ -201,7 +203,7 @@ void TestPageScenes::editorExitHidesAndReopens()
     SET_WALL(*m_page, 1, 7);
     auto [scenes, plans] = openEditors();
     QVERIFY(scenes && plans);
-    QCOMPARE(scenes->table()->rowCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(scenes->table()->rowCount(), 1, kHangGuardMs);
     emit scenes->signalExit();
     emit plans->signalExit();
     settle();
@@ -215,6 +217,7 @@ void TestPageScenes::editorExitHidesAndReopens()
     QCOMPARE(m_page->popups<NewPlanFrame>(), QList<NewPlanFrame *>{plans});
     QVERIFY(scenes->isVisible());
     QVERIFY(plans->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!scenes->reading(), kHangGuardMs);
     QCOMPARE(scenes->table()->rowCount(), 0); // wall 8 has no scene
     QCOMPARE(scenes->numberEdit()->text(), QString("0"));
     QCOMPARE(plans->scenesTable()->rowCount(), 0);
@@ -240,9 +243,11 @@ void TestPageScenes::exitReportedDuringOpening()
         emit editor->signalExit();
     });
     page.slotOnSceneSaveButtonClick();
-    QCOMPARE(exits, 1);
+    // The list is read by the database thread: it comes (and the exit with it) after
+    // the opening, and hides the editor again.
+    QTRY_COMPARE_WITH_TIMEOUT(exits, 1, kHangGuardMs);
     QCOMPARE(m_page->popups<NewSceneFrame>().size(), 1);
-    QVERIFY(editor->isVisible()); // hidden by the exit, then shown by the opening
+    QVERIFY(editor->isHidden());
     disconnect(exitOnce);
     page.slotOnPlanSaveButtonClick();
     QCOMPARE(m_page->popups<NewPlanFrame>().size(), 1);

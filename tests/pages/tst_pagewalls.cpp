@@ -29,11 +29,13 @@
 #include "widgets/mystatusbutton.h"
 #include "widgets/myswitchbutton.h"
 
+#include "hangguard.h"
 #include "logcapture.h"
 #include "artifacts.h"
 #include "commandfence.h"
 #include "decoderrows.h"
 #include "pagefixturedb.h"
+#include "shownviews.h"
 #include "sourcerows.h"
 #include "plainvideoviews.h"
 #include "testenv.h"
@@ -61,20 +63,17 @@ namespace {
 const QByteArray kStack = R"({"type":"VirWall","name":"vw","x":10,"y":10,"w":400,"h":300,"normalColor":"#abcdef"})";
 const QByteArray kSelector = R"({"type":"Screenbuttongroup","name":"sel","x":10,"y":320,"w":400,"h":40})";
 
-// "type id" of every page of the stack, in stack order.
-QStringList pagesOf(const MyWallStackedWidget *stack)
-{
-    QStringList out;
-    for (int i = 0; i < stack->count(); ++i) {
-        const auto *page = qobject_cast<const WallWidget *>(stack->widget(i));
-        out.append(page ? QString("%1 %2").arg(page->wallType).arg(page->wallId) : QString("?"));
-    }
-    return out;
-}
-
 MyWallStackedWidget *stackOf(const PageWidget &page)
 {
     return qobject_cast<MyWallStackedWidget *>(page.findControl(CtVirWall));
+}
+
+// refresh(0): the database thread reads the walls and matrices, and the page set is
+// rebuilt when they come.
+bool refreshPages(PageWidget &page)
+{
+    page.refresh(0);
+    return QTest::qWaitFor([&page] { return !page.pagesReading(); }, kHangGuardMs);
 }
 
 // The stack's page list as "position type id", checked against its widgets.
@@ -300,7 +299,7 @@ void TestPageWalls::landingPage()
     for (const bool refreshed : {false, true}) {
         QSignalSpy changes(&p, &PageWidget::signalWallChange);
         if (refreshed) {
-            p.refresh(0);
+            QVERIFY(refreshPages(p));
             QCOMPARE(changes.count(), 1);
             QCOMPARE(QString("%1 %2").arg(changes[0][0].toInt()).arg(changes[0][1].toInt()), landing);
         }
@@ -347,6 +346,8 @@ void TestPageWalls::stripListsTheShownWall()
     QVERIFY(strip);
     QCOMPARE(strip->wallType(), 1);
     QCOMPARE(strip->wallId(), 7);
+    // Read by the database thread.
+    QTRY_VERIFY_WITH_TIMEOUT(!strip->reading(), kHangGuardMs);
     QCOMPARE(strip->listWidget()->count(), 2);
     QCOMPARE(strip->labelAt(0)->text(), QString("Scene 1"));
     QCOMPARE(strip->labelAt(1)->text(), QString("Scene 2"));
@@ -371,11 +372,20 @@ void TestPageWalls::onlyTheFirstStackIsFilled()
 
 void TestPageWalls::unreadableDatabase()
 {
+    QVERIFY(m_db->fill());
     DbPaths missing(m_env->path("none/Velstro.db"), m_env->path("none/Velstro_Log.db"));
     PageWidget p(1, 0, page(kStack));
     QCOMPARE(stackOf(p)->count(), 0);
     QCOMPARE(p.currentWallType(), -1);
     QCOMPARE(p.currentWallId(), -1);
+    // Not read is not "no walls": the page set is read again, and built once the file
+    // can be read.
+    QVERIFY(p.pagesReading());
+    QVERIFY(QDir().mkpath(m_env->path("none")));
+    QVERIFY(QFile::copy(m_db->mainPath(), m_env->path("none/Velstro.db")));
+    QTRY_VERIFY_WITH_TIMEOUT(!p.pagesReading(), kHangGuardMs);
+    QCOMPARE(pagesOf(stackOf(p)), QStringList({"1 7", "0 3", "0 4"}));
+    QCOMPARE(p.currentWallId(), PageFixtureDb::kWallId);
 }
 
 // refresh(0): the selector rebuilds its list, the stack is emptied with the current wall
@@ -405,7 +415,7 @@ void TestPageWalls::refreshRefills()
                                                    });
     QSignalSpy removed(stack, &QStackedWidget::widgetRemoved);
     QSignalSpy changes(&p, &PageWidget::signalWallChange);
-    p.refresh(0);
+    QVERIFY(refreshPages(p));
     disconnect(watch);
     disconnect(report);
 
@@ -479,7 +489,7 @@ void TestPageWalls::refreshDeletesOldCanvases()
     const QSet<StreamView *> oldViews = registered;
     QCOMPARE(oldViews.size(), 2);
 
-    p.refresh(0);
+    QVERIFY(refreshPages(p));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(old.isNull());
     QVERIFY((registered & oldViews).isEmpty());
@@ -539,7 +549,7 @@ void TestPageWalls::refreshDeletesOldMatrix()
     const QSet<StreamView *> oldViews = registered;
     QCOMPARE(oldViews.size(), 2);
 
-    p.refresh(0);
+    QVERIFY(refreshPages(p));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(old.isNull());
     QVERIFY(oldCell.isNull());
@@ -885,7 +895,7 @@ void TestPageWalls::matrixWithoutOutputsHasItsPage()
     QCOMPARE(int(rows.size()), 2);
 
     QVERIFY(bindOutput(PageFixtureDb::kMatrixWithoutOutput, 31));
-    p.refresh(0);
+    QVERIFY(refreshPages(p));
     QCOMPARE(pagesOf(stack), QStringList({"1 9", "0 4"}));
     auto *fresh = qobject_cast<Matrix *>(stack->widget(1));
     QVERIFY(fresh);

@@ -52,6 +52,13 @@ void check(QTableWidget *table, int row)
     table->item(row, 0)->setCheckState(Qt::Checked);
 }
 
+// The editor set to a wall or matrix, once its list is read (by the database thread).
+bool opened(NewSceneFrame &editor, int wallType, int wallId)
+{
+    editor.setWall(wallType, wallId);
+    return QTest::qWaitFor([&editor] { return !editor.reading(); }, kHangGuardMs);
+}
+
 // Rows read from the database while `step` runs.
 quint64 readBy(const std::function<void()> &step)
 {
@@ -117,7 +124,7 @@ private slots:
     void proposals()
     {
         NewSceneFrame editor;
-        editor.setWall(1, 1);
+        QVERIFY(opened(editor, 1, 1));
         QCOMPARE(column(editor.table(), 1), QStringList({"0", "1", "5"}));
         QCOMPARE(column(editor.table(), 2), QStringList({"s0", "s1", "s5"}));
         QCOMPARE(editor.numberEdit()->text(), QString("6"));
@@ -125,7 +132,7 @@ private slots:
         QCOMPARE(editor.table()->item(0, 0)->data(Qt::UserRole).toInt(), 0);
         QVERIFY(!(editor.table()->item(0, 2)->flags() & Qt::ItemIsEditable));
         // The matrix's own (empty) list.
-        editor.setWall(0, 2);
+        QVERIFY(opened(editor, 0, 2));
         QCOMPARE(editor.table()->rowCount(), 0);
         QCOMPARE(editor.numberEdit()->text(), QString("0"));
         QCOMPARE(editor.nameEdit()->text(), QString("场景_0"));
@@ -149,7 +156,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, message);
         NewSceneFrame editor;
-        editor.setWall(1, 1);
+        QVERIFY(opened(editor, 1, 1));
         QSignalSpy saved(&editor, &NewSceneFrame::signalSaveWallScene);
         QSignalSpy updated(&editor, &NewSceneFrame::updateWallScene);
         editor.numberEdit()->setText(number);
@@ -165,7 +172,7 @@ private slots:
     void save()
     {
         NewSceneFrame editor;
-        editor.setWall(1, 1);
+        QVERIFY(opened(editor, 1, 1));
         QStringList order;
         connect(&editor, &NewSceneFrame::updateWallScene, this, [&] { order << "update"; });
         connect(&editor, &NewSceneFrame::signalSaveWallScene, this,
@@ -187,7 +194,7 @@ private slots:
     void saveFails()
     {
         NewSceneFrame editor;
-        editor.setWall(1, 9); // no such wall
+        QVERIFY(opened(editor, 1, 9)); // no such wall
         QSignalSpy saved(&editor, &NewSceneFrame::signalSaveWallScene);
         QSignalSpy updated(&editor, &NewSceneFrame::updateWallScene);
         editor.onSubmitClicked();
@@ -199,7 +206,7 @@ private slots:
     void deleteBlockedByPlan()
     {
         NewSceneFrame editor;
-        editor.setWall(1, 1);
+        QVERIFY(opened(editor, 1, 1));
         QSignalSpy deleted(&editor, &NewSceneFrame::signalDeleteWallScene);
         QSignalSpy updated(&editor, &NewSceneFrame::updateWallScene);
         for (int row = 0; row < 3; ++row)
@@ -213,7 +220,7 @@ private slots:
     void deleteChecked()
     {
         NewSceneFrame editor;
-        editor.setWall(1, 1);
+        QVERIFY(opened(editor, 1, 1));
         QSignalSpy deleted(&editor, &NewSceneFrame::signalDeleteWallScene);
         QSignalSpy updated(&editor, &NewSceneFrame::updateWallScene);
         editor.onDeleteBtnClicked(); // nothing checked: nothing happens
@@ -221,7 +228,7 @@ private slots:
         check(editor.table(), 0);
         check(editor.table(), 1);
         editor.onDeleteBtnClicked();
-        QCOMPARE(deleted.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(deleted.count(), 2, kHangGuardMs);
         QCOMPARE(deleted.at(0), QVariantList({1, 1, 0}));
         QCOMPARE(deleted.at(1), QVariantList({1, 1, 1}));
         QCOMPARE(updated.count(), 1);
@@ -234,7 +241,7 @@ private slots:
     void apply()
     {
         NewSceneFrame editor;
-        editor.setWall(1, 1);
+        QVERIFY(opened(editor, 1, 1));
         QSignalSpy applied(&editor, &NewSceneFrame::signalApplyWallScene);
         m_prompt.reply = QMessageBox::No;
         editor.onApplyBtnClicked();
@@ -252,7 +259,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, kept);
         NewSceneFrame editor;
-        editor.setWall(1, 1);
+        QVERIFY(opened(editor, 1, 1));
         enterName(editor.nameEdit(), typed);
         QTRY_COMPARE_WITH_TIMEOUT(editor.nameEdit()->text(), kept, kHangGuardMs);
         QCOMPARE(editor.nameEdit()->cursorPosition(), kept.size());
@@ -263,7 +270,7 @@ private slots:
     void renameCutsWholeCharacters()
     {
         NewSceneFrame editor;
-        editor.setWall(1, 1);
+        QVERIFY(opened(editor, 1, 1));
         QTableWidget *table = editor.table();
         const int row = column(table, 2).indexOf("s1");
         QVERIFY(row >= 0);
@@ -283,7 +290,7 @@ private slots:
         page.resize(1920, 1080);
         auto *editor = new NewSceneFrame(&page);
         editor->setFixedSize(1920, 1080);
-        editor->setWall(1, 1);
+        QVERIFY(opened(*editor, 1, 1));
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QCOMPARE(editor->panel()->geometry(), QRect(384, 108, 1152, 864));
@@ -293,7 +300,7 @@ private slots:
         QVERIFY(editor->isVisible());
         QCOMPARE(exits.count(), 0);
         QTest::keyClick(editor, Qt::Key_Return);
-        QCOMPARE(saved.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, kHangGuardMs);
         QTest::mouseClick(editor, Qt::LeftButton, Qt::NoModifier, QPoint(384, 108));
         QCOMPARE(exits.count(), 0);
         QTest::mouseClick(editor, Qt::LeftButton, Qt::NoModifier, QPoint(383, 500));
@@ -328,8 +335,8 @@ private slots:
         QTableWidget *table = editor.table();
         // A slice and the row after it; the highest number.
         const quint64 sliceRows = slice + 1;
-        const quint64 opened = readBy([&] { editor.setWall(1, 2); });
-        QVERIFY2(opened <= sliceRows + 1, qPrintable(QString::number(opened)));
+        const quint64 read = readBy([&] { QVERIFY(opened(editor, 1, 2)); });
+        QVERIFY2(read <= sliceRows + 1, qPrintable(QString::number(read)));
         const int shown = std::min(stored, slice);
         const bool more = stored > slice;
         QCOMPARE(table->rowCount(), shown + (more ? 1 : 0));
@@ -345,7 +352,10 @@ private slots:
 
         table->scrollToItem(table->item(slice, 0));
         const QPoint moreRow = table->visualItemRect(table->item(slice, 0)).center();
-        const quint64 next = readBy([&] { QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, moreRow); });
+        const quint64 next = readBy([&] {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, moreRow);
+            QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), 2 * slice + 1, kHangGuardMs);
+        });
         QVERIFY2(next <= sliceRows, qPrintable(QString::number(next)));
         QCOMPARE(table->rowCount(), 2 * slice + 1);
         QCOMPARE(column(table, 1).mid(slice, slice), numbers(slice + 1, slice));

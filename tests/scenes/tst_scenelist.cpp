@@ -20,14 +20,18 @@
 #include "hangguard.h"
 #include "lockholder.h"
 #include "scenerows.h"
+#include "shownviews.h"
 #include "viewenv.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QThread>
 #include <QListWidgetItem>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 using namespace SceneGeometry;
@@ -57,21 +61,31 @@ std::vector<MatrixOutputInfo> outputs(int n)
     return out;
 }
 
-QStringList shownNames(const SceneListFrame &strip)
-{
-    QStringList names;
-    for (int row = 0; row < strip.listWidget()->count(); ++row)
-        if (!strip.listWidget()->item(row)->isHidden())
-            names.append(strip.labelAt(row)->text());
-    return names;
-}
-
 QList<int> roleScenes(const SceneListFrame &strip)
 {
     QList<int> scenes;
     for (int row = 0; row < strip.listWidget()->count(); ++row)
         scenes.append(strip.listWidget()->item(row)->data(SceneListFrame::kSceneRole).toInt());
     return scenes;
+}
+
+// The strip's rows are read by the database thread: the strip shows them once they come.
+bool readDone(const SceneListFrame &strip)
+{
+    return QTest::qWaitFor([&strip] { return !strip.reading(); }, kHangGuardMs);
+}
+
+// The strip turned to a wall or matrix, or reloaded, once it shows what it read.
+bool turnTo(SceneListFrame &strip, int wallType, int wallId)
+{
+    strip.onScreenChange(wallType, wallId);
+    return readDone(strip);
+}
+
+bool reload(SceneListFrame &strip)
+{
+    strip.onUpdateScene();
+    return readDone(strip);
 }
 
 // The page builder's calls, in its order.
@@ -232,7 +246,7 @@ private slots:
         QFETCH(QSize, thumb);
         addScenes(2);
         auto strip = makeStrip(5, direction, frame);
-        strip->onScreenChange(1, 7);
+        QVERIFY(turnTo(*strip, 1, 7));
         QCOMPARE(strip->direction(), direction);
         QCOMPARE(strip->listWidget()->size(), list);
         QCOMPARE(strip->thumbSize(), thumb);
@@ -257,7 +271,7 @@ private slots:
     {
         addScenes(7);
         auto strip = makeStrip(5, 0, QSize(1000, 150));
-        strip->onScreenChange(1, 7);
+        QVERIFY(turnTo(*strip, 1, 7));
         strip->show(); // the thumbnails map their windows when laid out
         QVERIFY(QTest::qWaitForWindowExposed(strip.get()));
         QCOMPARE(strip->listWidget()->count(), 5);
@@ -293,7 +307,7 @@ private slots:
 
         // Another wall without scenes: nothing to page.
         QCOMPARE(addWall(8), 0);
-        strip->onScreenChange(1, 8);
+        QVERIFY(turnTo(*strip, 1, 8));
         QCOMPARE(strip->listWidget()->count(), 0);
         QCOMPARE(strip->pageCount(), 0);
         QCOMPARE(strip->prevBtn()->contentHidden(), 1);
@@ -301,7 +315,7 @@ private slots:
 
         // A new scene shows on the next scene update.
         QCOMPARE(addWallScene(8, 4, "late"), 0);
-        strip->onUpdateScene();
+        QVERIFY(reload(*strip));
         QCOMPARE(shownNames(*strip), QStringList{"late"});
         QCOMPARE(strip->pageCount(), 1);
         QCOMPARE(strip->nextBtn()->contentHidden(), 1);
@@ -317,7 +331,7 @@ private slots:
         addScenes(7);
         QCOMPARE(addWallScene(7, 8, "Scene 8", {sceneWindow(2, 7, 8, {0, 0, 1920, 1080}, "s")}), 0);
         auto strip = makeStrip(5, 0, QSize(1000, 150));
-        strip->onScreenChange(1, 7);
+        QVERIFY(turnTo(*strip, 1, 7));
         strip->show();
         QVERIFY(QTest::qWaitForWindowExposed(strip.get()));
         const QStringList before{"Scene 1", "Scene 2", "Scene 3", "Scene 4", "Scene 5"};
@@ -345,7 +359,7 @@ private slots:
         QCOMPARE(strip->thumbAt(4)->sceneId(), 8);
         QCOMPARE(strip->thumbAt(4)->windowRects().size(), 1);
         const QVector<QRect> readByTheWorker = strip->thumbAt(4)->windowRects();
-        strip->onUpdateScene();
+        QVERIFY(reload(*strip));
         QCOMPARE(shownNames(*strip), after);
         QCOMPARE(strip->thumbAt(4)->windowRects(), readByTheWorker);
     }
@@ -366,7 +380,7 @@ private slots:
         QFETCH(bool, held);
         addScenes(7);
         auto strip = makeStrip(5, 0, QSize(1000, 150));
-        strip->onScreenChange(1, 7);
+        QVERIFY(turnTo(*strip, 1, 7));
         strip->show();
         QVERIFY(QTest::qWaitForWindowExposed(strip.get()));
         QCOMPARE(shownNames(*strip), (QStringList{"Scene 1", "Scene 2", "Scene 3", "Scene 4", "Scene 5"}));
@@ -386,7 +400,7 @@ private slots:
             strip->onPeerScenesChanged();
             DbWorker::instance()->waitForQueued(true);
             QCOMPARE(SQLiteDB::WallSceneTable().Delete_Scene(7, 1, 0), 0);
-            strip->onUpdateScene();
+            QVERIFY(reload(*strip));
             QCOMPARE(shownNames(*strip), after);
             // The older read's answer comes now: not shown.
             settleDatabaseWrites();
@@ -433,7 +447,7 @@ private slots:
             return SQLiteDB::Statement::rowsStepped() - before;
         };
 
-        const quint64 first = readBy([&] { strip->onScreenChange(wallType, wallId); });
+        const quint64 first = readBy([&] { QVERIFY(turnTo(*strip, wallType, wallId)); });
         QVERIFY2(first <= pageRows, qPrintable(QString::number(first)));
         QCOMPARE(shownNames(*strip), sceneNames(1, std::min(stored, perPage)));
         QCOMPARE(roleScenes(*strip).size(), std::min(stored, perPage));
@@ -470,7 +484,7 @@ private slots:
             QCOMPARE(addDecoder(ip, 1920, 1080), 0);
         QCOMPARE(addMatrixScene(3, 2, "m2", {sceneWindow(1, 3, 2, {0, 0, 1920, 1080}, "s", "127.0.0.32")}), 0);
         auto strip = makeStrip(5, 0, QSize(1000, 150));
-        strip->onScreenChange(0, 3);
+        QVERIFY(turnTo(*strip, 0, 3));
         QCOMPARE(shownNames(*strip), QStringList{"m2"});
         MySceneItemWidget *thumb = strip->thumbAt(0);
         QCOMPARE(thumb->wallType(), 0);
@@ -487,7 +501,7 @@ private slots:
     {
         addScenes(7);
         auto strip = makeStrip(5, 0, QSize(1000, 150));
-        strip->onScreenChange(1, 7);
+        QVERIFY(turnTo(*strip, 1, 7));
         strip->show();
         QVERIFY(QTest::qWaitForWindowExposed(strip.get()));
         QSignalSpy shown(strip.get(), &SceneListFrame::signalScenePrevewShow);
@@ -504,8 +518,22 @@ private slots:
         QVERIFY(shown.wait(kHangGuardMs));
         QCOMPARE(shown.last(), QVariantList({7, 6}));
 
+        // A reload whose rows are on their way to the GUI thread before the click: they
+        // rebuild the items first, and the click on the old list is dropped.
+        std::atomic<bool> committed{false};
+        QObject context;
+        connect(DbWorker::instance(), &DbWorker::committed, &context, [&committed] { committed = true; },
+                Qt::DirectConnection);
+        strip->onUpdateScene();
+        // Without turning the event loop: the rows must not be shown before the click.
+        DbWorker::instance()->waitForQueued(true);
+        QElapsedTimer waited;
+        waited.start();
+        while (!committed && waited.elapsed() < kHangGuardMs)
+            QThread::msleep(1);
+        QVERIFY(committed);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, first);
-        strip->onUpdateScene(); // deletes the clicked item
+        QVERIFY(readDone(*strip));
         QTest::qWait(50);
         QCOMPARE(shown.count(), 2);
     }
@@ -516,7 +544,7 @@ private slots:
         QCOMPARE(addWallScene(7, 2, "hall"), 0);
         QCOMPARE(addWallScene(7, 3, "lobby west"), 0);
         auto strip = makeStrip(5, 0, QSize(1000, 150));
-        strip->onScreenChange(1, 7);
+        QVERIFY(turnTo(*strip, 1, 7));
         strip->onSearch("east"); // stored only
         QCOMPARE(strip->searchedText(), QString("east"));
         QCOMPARE(shownNames(*strip).size(), 3);
@@ -554,7 +582,7 @@ private slots:
         QScopedPointer<QWidget> backdrop(makeBackdrop(QColor("#101820"), QSize(stripWidth, 90)));
         auto strip = makeStrip(6, 0, QSize(stripWidth, 90));
         strip->setParent(backdrop.data());
-        strip->onScreenChange(1, 7);
+        QVERIFY(turnTo(*strip, 1, 7));
         backdrop->show();
         QVERIFY(QTest::qWaitForWindowExposed(backdrop.data()));
         flushEvents();
@@ -593,7 +621,7 @@ private slots:
     {
         addScenes(7);
         auto strip = makeStrip(5, 0, QSize(1000, 150));
-        strip->onScreenChange(1, 7);
+        QVERIFY(turnTo(*strip, 1, 7));
         strip->show();
         QVERIFY(QTest::qWaitForWindowExposed(strip.get()));
         QApplication::processEvents();

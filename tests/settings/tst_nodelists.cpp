@@ -151,6 +151,12 @@ private:
     QStringList *m_log;
 };
 
+// The list read by the database thread, once its rows are in.
+bool listed(const NodeListWidget &list)
+{
+    return QTest::qWaitFor([&list] { return !list.listReading(); }, kHangGuardMs);
+}
+
 } // namespace
 
 class TestNodeLists : public QObject
@@ -205,6 +211,7 @@ private slots:
         FakeNode d2(at(2), info);
         QVERIFY(d2.listenBinary());
         RXWidget list;
+        QVERIFY(listed(list));
         QTableWidget *table = list.table();
         QStringList headers;
         for (int c = 0; c < 6; ++c)
@@ -272,6 +279,7 @@ private slots:
         if (setup == "listed5")
             QCOMPARE(storeDecoder(at(9), 5, "Five", 3), 0);
         RXWidget list;
+        QVERIFY(listed(list));
         if (setup == "late5") {
             QCOMPARE(storeDecoder(at(9), 5, "Five", 3), 0);
             QCOMPARE(addMatrix(2, {"127.0.87.9"}), 0);
@@ -342,6 +350,7 @@ private slots:
         const quint64 before = SQLiteDB::Statement::rowsStepped();
         std::unique_ptr<NodeListWidget> list(encoders ? static_cast<NodeListWidget *>(new TXWidget)
                                                        : static_cast<NodeListWidget *>(new RXWidget));
+        QVERIFY(listed(*list));
         const quint64 read = SQLiteDB::Statement::rowsStepped() - before;
         // The encoders are read a few rounds of the granted rows at most.
         const quint64 bound = quint64(encoders ? 4 : 1) * (cap + 1) + 16;
@@ -470,6 +479,7 @@ private slots:
     void rxQueriesFollowTheReplyRoute()
     {
         RXWidget list;
+        QVERIFY(listed(list));
         list.refreshButton()->click();
         pump();
         m_worker->reply(FakeSearchWorker::node(at(20), "02:00:00:00:00:20", 2, kDecoderModel, 30, 1));
@@ -484,6 +494,7 @@ private slots:
         QWidget top;
         top.resize(1200, 700);
         auto *list = new RXWidget(&top);
+        QVERIFY(listed(*list));
         list->resize(1165, 591);
         top.show();
         QVERIFY(QTest::qWaitForWindowExposed(&top));
@@ -511,6 +522,7 @@ private slots:
         FakeNode d6(at(6));
         QVERIFY(d6.listenCommands());
         RXWidget list;
+        QVERIFY(listed(list));
         list.refreshButton()->click();
         pump();
         play(m_worker, QStringLiteral("R %1 16 2 51;V %1 1280 720 50;F").arg(at(6)));
@@ -551,6 +563,7 @@ private slots:
         FakeNode d2(at(2));
         QVERIFY(d2.listenCommands());
         RXWidget list;
+        QVERIFY(listed(list));
         QString asked;
         m_fx.prompt->look = [&](QDialog *d) {
             auto *input = qobject_cast<QInputDialog *>(d);
@@ -578,6 +591,7 @@ private slots:
         QCOMPARE(storeDecoder(at(3), 13, "B", 7), 0);
         QCOMPARE(storeDecoder(at(4), 14, "C", 9), 0);
         RXWidget list;
+        QVERIFY(listed(list));
         clickRowButton(list, 0, "upButton");
         clickRowButton(list, 2, "downButton");
         QVERIFY(!UIData::instance()->getWallsChanged());
@@ -616,6 +630,7 @@ private slots:
         for (FakeNode *d : {&d2, &d3, &d4})
             QVERIFY(d->listenCommands());
         RXWidget list;
+        QVERIFY(listed(list));
 
         // Nothing checked: nothing changes.
         list.deleteButton()->click();
@@ -651,6 +666,7 @@ private slots:
     {
         QCOMPARE(storeDecoder(at(2), 12, "A", 1), 0);
         RXWidget list;
+        QVERIFY(listed(list));
         QVERIFY(TempDb::makeTableFail(m_fx.db->files.mainPath(), "dp_output_id"));
         list.table()->item(0, 0)->setCheckState(Qt::Checked);
         list.deleteButton()->click();
@@ -840,6 +856,7 @@ private slots:
         tabs->setCurrentIndex(1);
         pump();
         RXWidget *list = settings->decoderList();
+        QVERIFY(listed(*list));
         QCOMPARE(list->table()->rowCount(), 3);
         for (int r = 0; r < 3; ++r)
             QCOMPARE(list->table()->visualItemRect(list->table()->item(r, 2)).height(), 48);
@@ -906,6 +923,7 @@ private slots:
         auto *settings = page.findChild<SettingLayout *>();
         QVERIFY(settings);
         RXWidget *list = settings->decoderList();
+        QVERIFY(listed(*list));
         QCOMPARE(workers.size(), 2);
         QCOMPARE(list->searchWorker(), workers.first().data());
         QSignalSpy finished(workers.first().data(), &SearchWorker::searchFinish);

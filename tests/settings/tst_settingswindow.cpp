@@ -28,6 +28,7 @@
 #include "artifacts.h"
 #include "commandfence.h"
 #include "dbtestutil.h"
+#include "hangguard.h"
 #include "dialogprompt.h"
 #include "fakecards.h"
 #include "fakenode.h"
@@ -578,6 +579,8 @@ private slots:
         QCOMPARE(storeEncoderNode(at(3), 31, 48, "3.0"), 0);
         QCOMPARE(storeSource("src-3", "E3", at(3), 1), 0);
         SettingLayout settings;
+        // The decoder list is read by the database thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!settings.decoderList()->listReading(), kHangGuardMs);
         QTabWidget *tabs = settings.tabs();
         QTableWidget *rx = settings.software()->decoderVersions()->table();
         QTableWidget *tx = settings.software()->encoderVersions()->table();
@@ -628,6 +631,7 @@ private slots:
                 input->setTextValue("Lobby");
         };
         m_prompt.answers = {DialogPrompt::Answer{{}, QString(), true}};
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->decoderList()->listReading(), kHangGuardMs);
         QTableWidget *decoders = settings->decoderList()->table();
         // The pop-up has the page's size: the row's buttons come into view first.
         decoders->scrollTo(decoders->model()->index(0, 5));

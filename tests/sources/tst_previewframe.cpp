@@ -86,12 +86,6 @@ QStringList shownNames(const PreviewFrame &strip)
     return names;
 }
 
-bool zeroRecord(const SourceInfo &info)
-{
-    static const SourceInfo zero{};
-    return std::memcmp(&info, &zero, sizeof info) == 0;
-}
-
 void sendMouse(QWidget *target, QEvent::Type type, const QPoint &pos, Qt::MouseButton button,
                Qt::MouseButtons buttons)
 {
@@ -517,7 +511,10 @@ private slots:
         auto strip = makeStrip();
         strip->show();
         QVERIFY(QTest::qWaitForWindowExposed(strip.get()));
+        // A change of the stored sources reaches the tiles through the strip's refresh, as
+        // the page does it; a press uses the record its tile holds.
         QCOMPARE(SourceTable().updateSourceName("enc-3", "Renamed"), 0);
+        strip->refresh();
         QWidget *viewport = strip->listWidget()->viewport();
 
         QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, tileCentre(*strip, 1));
@@ -535,13 +532,15 @@ private slots:
         QCOMPARE(QByteArray(current.ip), QByteArray("127.0.0.23"));
         QCOMPARE(current.type, 1);
 
-        // A source deleted since the strip was loaded leaves the all-zero record.
+        // The press reads nothing (a read would wait on the file, or fail while another
+        // program holds it): the tile's record, also of a source deleted since the strip
+        // was last refreshed, which the tile still shows.
         QCOMPARE(SourceTable().del("enc-5"), 0);
         QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, tileCentre(*strip, 4));
         QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, tileCentre(*strip, 4));
         QVERIFY(strip->tileAt(4)->isSelected());
         QVERIFY(!strip->tileAt(2)->isSelected());
-        QVERIFY(zeroRecord(UIData::instance()->getCurrentSource()));
+        QCOMPARE(QByteArray(UIData::instance()->getCurrentSource().id), QByteArray("enc-5"));
 
         strip->onItemClicked(nullptr);
         QVERIFY(strip->tileAt(4)->isSelected());

@@ -48,13 +48,26 @@ class FileHold
 public:
     // mainPath: the database file; smallFs: the small file system it lies on (a full disk
     // fills it).
-    FileHold(FileHoldKind kind, const QString &mainPath, const QString &smallFs)
+    FileHold(FileHoldKind kind, const QString &mainPath, const QString &smallFs = QString())
         : m_kind(kind), m_mainPath(mainPath), m_smallFs(smallFs)
     {
     }
     ~FileHold() { release(); }
     FileHold(const FileHold &) = delete;
     FileHold &operator=(const FileHold &) = delete;
+
+    static const char *name(FileHoldKind kind)
+    {
+        switch (kind) {
+        case FileHoldKind::Reader:
+            return "a reader's hold";
+        case FileHoldKind::Writer:
+            return "a writer's hold";
+        case FileHoldKind::DiskFull:
+            return "a full disk";
+        }
+        return "?";
+    }
 
     // True once the file is held.
     bool start()

@@ -10,6 +10,7 @@
 
 #include "artifacts.h"
 #include "dbtestutil.h"
+#include "hangguard.h"
 #include "dialogprompt.h"
 #include "logcapture.h"
 #include "settingsfixture.h"
@@ -252,7 +253,7 @@ private slots:
         QCOMPARE(rows("SELECT count(*) FROM dp_wall_audiostate WHERE wall_id = 1"), QStringList{"1"});
         QCOMPARE(rows("SELECT u.name FROM dp_user_wall uw JOIN dp_user u ON u.id = uw.user_id WHERE uw.wall_id = 1"),
                  QStringList{"admin"});
-        QCOMPARE(page.table()->rowCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(page.table()->rowCount(), 1, kHangGuardMs);
         QVERIFY(UIData::instance()->getWallsChanged());
         QVERIFY(m_fx.prompt->shown.isEmpty());
     }
@@ -335,7 +336,7 @@ private slots:
         page.move(0, 0);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QCOMPARE(page.table()->rowCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(page.table()->rowCount(), 2, kHangGuardMs);
         for (int row = 0; row < 2; ++row)
             QCOMPARE(page.table()->rowHeight(row), 48);
         QCOMPARE(page.table()->item(1, 2)->text(), QString("2x3"));

@@ -79,6 +79,12 @@ const int kWallId = 7;
 
 } // namespace
 
+// The walls read by the database thread, once they are listed.
+bool listed(const OutputWidget &page)
+{
+    return QTest::qWaitFor([&page] { return !page.reading(); }, kHangGuardMs);
+}
+
 class TestOutputWidget : public QObject
 {
     Q_OBJECT
@@ -162,6 +168,7 @@ private slots:
         QCOMPARE(SQLiteDB::WallTable().insertOne(&b), 0);
         QCOMPARE(SQLiteDB::WallTable().insertOne(&a), 0);
         OutputWidget page;
+        QVERIFY(listed(page));
         QTableWidget *table = page.table();
         QStringList headers;
         for (int c = 0; c < table->columnCount(); ++c)
@@ -206,6 +213,7 @@ private slots:
         WallData wall = wall2x2(4, "Hall");
         QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
         OutputWidget page;
+        QVERIFY(listed(page));
         QString asked;
         m_fx.prompt->look = [&asked](QDialog *d) { asked = d->findChild<QLineEdit *>("lineEdit")->text(); };
         m_fx.prompt->answers = {DialogPrompt::Answer{{{"lineEdit", text}}, button, true}};
@@ -224,6 +232,7 @@ private slots:
         WallData wall = wall2x2(4, "Hall");
         QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
         OutputWidget page;
+        QVERIFY(listed(page));
         page.onRename(9, 0, "Other");
         QVERIFY(!UIData::instance()->getWallsChanged());
         page.onRename(4, 0, QString());
@@ -239,6 +248,7 @@ private slots:
         wall.node_type = 53;
         QCOMPARE(SQLiteDB::WallTable().insertOne(&wall), 0);
         OutputWidget page;
+        QVERIFY(listed(page));
         QString given;
         m_fx.prompt->look = [&given](QDialog *d) {
             auto *bind = qobject_cast<BindNodeDlg *>(d);
@@ -276,10 +286,12 @@ private slots:
             QString given;
             int cells = 0;
             int sizeLines = 0;
+            bool listed = false;
         };
         const auto open = [this] {
             Opened out;
             OutputWidget page;
+            out.listed = listed(page);
             QElapsedTimer clock;
             m_fx.prompt->look = [&](QDialog *d) {
                 auto *bind = qobject_cast<BindNodeDlg *>(d);
@@ -301,12 +313,14 @@ private slots:
             return out;
         };
         const Opened largest = open();
+        QVERIFY(largest.listed);
         QCOMPARE(largest.given, QString("20 x 20 of 3840 x 2160"));
         QCOMPARE(largest.cells, 400);
         QCOMPARE(largest.sizeLines, 0);
 
         QCOMPARE(m_fx.db->mainExec("UPDATE dp_wall SET rows = 2147483647, ledh = 2147483647, unith = -1"), 0);
         const Opened stored = open();
+        QVERIFY(stored.listed);
         qInfo("binding dialog of the largest dialog-made wall: %lld ms; of stored rows and height 2^31 - 1: %lld ms",
               largest.ms, stored.ms);
         QVERIFY(stored.ms >= 0);
@@ -330,6 +344,7 @@ private slots:
             QVERIFY(n->listenCommands());
         QList<FakeNode *> nodes{&d2, &d3, &d4};
         OutputWidget page;
+        QVERIFY(listed(page));
         QCOMPARE(page.table()->rowCount(), 1);
 
         QStringList endSeen;
@@ -375,6 +390,7 @@ private slots:
         FakeNode d2(at(2));
         QVERIFY(d2.listenCommands());
         OutputWidget page;
+        QVERIFY(listed(page));
         QSignalSpy ended(PollManager::instance(), &PollManager::signalEndWallPlan);
         m_fx.prompt->reply = QMessageBox::No;
         clickRowButton(page, 0, "deleteButton");
