@@ -31,6 +31,7 @@ extern "C" {
 
 #include <QApplication>
 #include <QDebug>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -254,9 +255,15 @@ void connectPlanRunners()
     PollQueries::setPollSteps([](const QString &planSourceId, std::vector<SourceInfo> *out) {
         return SourcePollManager::instance()->stepsOf(planSourceId, out);
     });
-    // Starts reading the polling sources now, on the database thread; each poll starts as
-    // its source is read (a view built before reads the source's members from the table).
-    SourcePollManager::instance();
+    // Starts reading the polling sources now, on the database thread, each poll as its
+    // source is read; the event loop turns meanwhile, and the views built next find every
+    // polling source's members in the poller.
+    SourcePollManager *polls = SourcePollManager::instance();
+    if (polls->isLoading()) {
+        QEventLoop loop;
+        QObject::connect(polls, &SourcePollManager::plansLoaded, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 }
 
 void settleSettings(UIData *ui, int configLanguage)

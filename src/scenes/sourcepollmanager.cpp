@@ -266,6 +266,7 @@ void SourcePollManager::readPlanBatch(const std::shared_ptr<LoadBatch> &from)
                 return;
             }
             m_loading = false;
+            emit plansLoaded();
             if (batch->cut > 0)
                 qWarning().noquote() << QStringLiteral("source polls: the polling sources hold more than %1 steps in "
                                                        "all; %2 of %3 poll only their first ones")
@@ -333,8 +334,11 @@ bool SourcePollManager::stepsOf(const QString &planSourceId, std::vector<SourceI
 void SourcePollManager::stopAll()
 {
     // A read still on its way starts nothing.
+    const bool wasLoading = m_loading;
     m_loading = false;
     ++m_loadSerial;
+    if (wasLoading)
+        emit plansLoaded();
     while (!m_plans.isEmpty()) {
         const SourcePollEntry entry = m_plans.takeFirst();
         entry.worker->stopWork();

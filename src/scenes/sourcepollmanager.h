@@ -127,6 +127,8 @@ public:
 signals:
     void signalStartSourcePlan(QString planSourceId);
     void signalUpdateState(QString planSourceId, QString subSourceId);
+    // isLoading() turned false: every polling source read is polled (or the load stopped).
+    void plansLoaded();
 
 private:
     SourcePollManager() = default;
