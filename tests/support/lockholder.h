@@ -15,14 +15,12 @@
 class LockHolder
 {
 public:
-    // begin: what takes the lock; a read transaction ("BEGIN; SELECT ...") holds the shared
-    // lock, as a backup does.
-    explicit LockHolder(const QString &path, const char *begin = "BEGIN EXCLUSIVE")
+    explicit LockHolder(const QString &path)
     {
-        m_thread = std::thread([this, begin, p = QFile::encodeName(path)] {
+        m_thread = std::thread([this, p = QFile::encodeName(path)] {
             sqlite3 *db = nullptr;
             if (sqlite3_open(p.constData(), &db) == SQLITE_OK &&
-                sqlite3_exec(db, begin, nullptr, nullptr, nullptr) == SQLITE_OK) {
+                sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK) {
                 m_locked = true;
                 while (!m_release)
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
