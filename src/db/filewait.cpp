@@ -10,13 +10,16 @@ namespace {
 std::atomic<quint64> s_guiFailures{0};
 // A wait began with a file that did not open (GUI thread).
 std::atomic<bool> s_unopened{false};
+// Made by the first banner that follows the file (GUI thread).
+DbFileWait *s_made = nullptr;
 } // namespace
 
 DbFileWait *DbFileWait::instance()
 {
     static DbFileWait *self = [] {
         qRegisterMetaType<DbFileWait::Reason>("DbFileWait::Reason");
-        return new DbFileWait;
+        s_made = new DbFileWait;
+        return s_made;
     }();
     return self;
 }
@@ -45,20 +48,24 @@ void DbFileWait::noteGuiFailure(bool held, bool opens)
     if (!app || app->thread() != QThread::currentThread())
         return;
     s_guiFailures.fetch_add(1);
+    // Only a banner asks how long the wait lasts: without one, no probe holds the
+    // database thread (and the process-wide lock with it) behind another program's hold.
+    if (!s_made)
+        return;
     if (!opens)
         s_unopened = true;
-    instance()->markFailure(held, opens);
+    s_made->markFailure(held, opens);
 }
 
 void DbFileWait::noteGuiOpened()
 {
-    if (!s_unopened)
+    if (!s_unopened || !s_made)
         return;
     const QCoreApplication *app = QCoreApplication::instance();
     if (!app || app->thread() != QThread::currentThread())
         return;
     s_unopened = false;
-    instance()->onCommitted();
+    s_made->onCommitted();
 }
 
 quint64 DbFileWait::guiFailures()

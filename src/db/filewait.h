@@ -22,7 +22,8 @@ public:
     // A table operation of the GUI thread could not be made: held when another connection
     // holds the file, else the file fails; opens when the file itself opened (a file that
     // does not open is not probed: the next commit of the database thread ends the wait).
-    // Called by the connection layer.
+    // Called by the connection layer; nothing is followed before a banner made the
+    // instance.
     static void noteGuiFailure(bool held, bool opens = true);
     // A table operation of the GUI thread opened the file (called by the connection
     // layer): a wait that began with a file that did not open ends.
