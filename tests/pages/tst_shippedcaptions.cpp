@@ -7,11 +7,13 @@
 #include "widgets/myswitchbutton.h"
 
 #include "artifacts.h"
+#include "dbtestutil.h"
 #include "grabprobe.h"
 #include "shippedpage.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -84,11 +86,18 @@ void TestShippedCaptions::captionsReadable()
     for (int wallType : {1, 0}) {
         if (wallType == 0)
             page.slotOnWallChange(0, PageFixtureDb::kMatrixWithOutput);
-        flushEvents();
+        // The canvases and the scene strip build from reads of the database thread: the
+        // widgets measured are those the reads built, not ones a late read replaces.
+        for (int i = 0; i < 20 && (i == 0 || DbWorker::instance()->backlog() > 0); ++i) {
+            settleDatabaseWrites();
+            flushEvents();
+        }
         QVERIFY(keepArtifact(page.grab().toImage(), QStringLiteral("captions_%1_%2_%3.png")
                                                         .arg(lang).arg(pageIndex).arg(wallType ? "wall" : "matrix")));
-        for (QWidget *w : page.findChildren<QWidget *>()) {
-            if (!w->isVisible())
+        const QList<QWidget *> found = page.findChildren<QWidget *>();
+        const QList<QPointer<QWidget>> widgets(found.begin(), found.end());
+        for (QWidget *w : widgets) {
+            if (!w || !w->isVisible())
                 continue;
             if (auto *button = qobject_cast<MyQButton *>(w)) {
                 if (button->contentHidden() || button->styledText().trimmed().isEmpty())

@@ -196,7 +196,7 @@ void TestEditorNodes::savedSceneReachesTheDecoders()
     const QList<NewSceneFrame *> editors = m_page->findChildren<NewSceneFrame *>();
     NewSceneFrame *editor = editors.first();
     QTRY_VERIFY(editor->isVisible());
-    QCOMPARE(editor->numberEdit()->text(), QStringLiteral("3"));
+    QTRY_COMPARE(editor->numberEdit()->text(), QStringLiteral("3"));
     QCOMPARE(editor->nameEdit()->text(), QStringLiteral("场景_3"));
 
     click(editor->saveButton());
@@ -211,7 +211,9 @@ void TestEditorNodes::savedSceneReachesTheDecoders()
     };
     QTRY_COMPARE(storedScenes(), QList<int>({1, 2, 3}));
     QVERIFY2(m_prompt.shown.isEmpty(), qPrintable(m_prompt.shown.join('\n')));
-    // The nodes hear the scene's name once the database thread has read it.
+    // The nodes hear the scene's name once the database thread has read it, after the
+    // save's own report.
+    QTRY_COMPARE(idsOf(m_mirror, "savescene"), QList<int>{3});
     settleDatabaseWrites();
     const QList<QStringList> heard = drain();
     for (int i = 0; i < heard.size(); ++i) {

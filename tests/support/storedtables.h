@@ -86,19 +86,21 @@ inline bool fillEveryTable(sqlite3 *db, int count, Shape shape)
     return true;
 }
 
-// sources polling sources ("poll-1" ...), each stepping through the same steps member
-// encoders ("member-1" ...).
+// sources polling sources ("poll-1" ...), each of steps steps through the same member
+// encoders ("member-1" ...): as many as the steps, at most 32, so that a fuller file adds
+// steps only (the source list has its own bound and its own row).
 inline bool storePolls(sqlite3 *db, int sources, int steps)
 {
     const QString perSource = QString::number(steps);
-    return exec(db, numbers(steps) + "INSERT INTO dp_source (id, dev_id, name, type, ip, media_url, sort) SELECT "
+    const QString members = QString::number(qMin(steps, 32));
+    return exec(db, numbers(qMin(steps, 32)) + "INSERT INTO dp_source (id, dev_id, name, type, ip, media_url, sort) SELECT "
                                      "'member-' || i, i, 'Member ' || i, 1, " + address() +
                         ", 'rtsp://' || " + address() + " || '/main', i FROM n") &&
            exec(db, numbers(sources) + "INSERT INTO dp_source (id, name, type, sort) SELECT 'poll-' || i, 'Poll ' || i, "
                                        "92, i FROM n") &&
            exec(db, numbers(sources * steps) + "INSERT INTO dp_source_plan (source_id, sub_source_id, time, sort) "
                                                "SELECT 'poll-' || (1 + (i - 1) / " + perSource +
-                        "), 'member-' || (1 + (i - 1) % " + perSource + "), 5, i FROM n");
+                        "), 'member-' || (1 + (i - 1) % " + members + "), 5, i FROM n");
 }
 
 inline bool storeDecoders(sqlite3 *db, int count)
