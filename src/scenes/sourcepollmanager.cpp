@@ -373,11 +373,11 @@ void SourcePollManager::readTargets()
     for (const SourcePollEntry &entry : qAsConst(m_plans))
         ids.push_back(entry.id.toStdString());
     auto read = std::make_shared<Targets>();
-    read->plans = m_plansVersion;
     DbWorker::instance()->post(
-        [read, ids] {
+        [read, ids, plans = m_plansVersion] {
             // Read afresh each run: a repeated transaction runs it again.
             *read = Targets();
+            read->plans = plans;
             read->wallSerial = SQLiteDB::WallWindowTable().writeSerial();
             std::vector<WindowInfo> wallRows;
             read->wallRead = SQLiteDB::WallWindowTable().Get_Sources_Windows(ids, wallRows) == 0;
