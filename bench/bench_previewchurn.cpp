@@ -7,7 +7,9 @@
 // into them) without painting. Every --sample s it prints the resident size (VmRSS),
 // what malloc holds in use and free over all arenas, the arena count, threads and CPU;
 // at the end the growth per hour after the first 10 minutes (after the first third in
-// runs of 10 minutes or less), from the first and last samples and a least-squares fit.
+// runs of 10 minutes or less), from the first and last samples and a least-squares fit,
+// and from a fit that holds the count of open windows apart (the figure to judge by), of
+// the resident size and of what is resident but not allocated.
 //
 // --malloc program (default) sets the allocator as the program does (its arenas bounded
 // at the start of main, the free memory given back every minute); "none" keeps glibc's
@@ -163,7 +165,41 @@ struct Sample
 {
     double minutes = 0;
     double residentMb = 0;
+    double inUseMb = 0;
+    int open = 0;
 };
+
+// Least-squares slope of y against time with the open windows held apart: each window
+// holds its stream's pictures, so the count open at a sample moves the resident size by
+// tens of MiB either way and a plain fit over an hour reads that as growth or shrinkage.
+// y = a + b * minutes + c * open; returns b, or the plain slope when the count never
+// changed.
+double adjustedSlope(const std::vector<Sample> &samples, double (*y)(const Sample &))
+{
+    double n = 0, mt = 0, mo = 0, my = 0;
+    for (const Sample &s : samples) {
+        n += 1;
+        mt += s.minutes;
+        mo += s.open;
+        my += y(s);
+    }
+    mt /= n;
+    mo /= n;
+    my /= n;
+    double stt = 0, soo = 0, sto = 0, sty = 0, soy = 0;
+    for (const Sample &s : samples) {
+        const double t = s.minutes - mt, o = s.open - mo, v = y(s) - my;
+        stt += t * t;
+        soo += o * o;
+        sto += t * o;
+        sty += t * v;
+        soy += o * v;
+    }
+    const double det = stt * soo - sto * sto;
+    if (soo <= 0 || det <= 1e-9 * stt * soo)
+        return stt > 0 ? sty / stt : 0.0;
+    return (sty * soo - soy * sto) / det;
+}
 
 // Growth in MiB an hour from `from` minutes on: from the first and last sample, and the
 // least-squares slope.
@@ -201,6 +237,12 @@ void printGrowth(const std::vector<Sample> &samples, double from)
                 first.minutes, first.residentMb, last.minutes, last.residentMb, lowest, highest, from);
     std::printf("growth after %.0f min: %.1f MiB an hour (first to last), %.1f MiB an hour (fit)\n", from,
                 span > 0 ? (last.residentMb - first.residentMb) * 60.0 / span : 0.0, sxx > 0 ? sxy / sxx * 60.0 : 0.0);
+    const double resident = adjustedSlope(after, [](const Sample &s) { return s.residentMb; }) * 60.0;
+    const double stranded =
+        adjustedSlope(after, [](const Sample &s) { return s.residentMb - s.inUseMb; }) * 60.0;
+    std::printf("growth after %.0f min with the open windows held apart: %.1f MiB an hour resident, "
+                "%.1f MiB an hour resident but not in use\n",
+                from, resident, stranded);
 }
 
 class Churn
@@ -315,7 +357,8 @@ int main(int argc, char *argv[])
         const double share = now > wall0 ? (cpu - cpu0) * 100.0 / double(now - wall0) : 0;
         cpu0 = cpu;
         wall0 = now;
-        const Sample s{double(now) / 60000.0, double(residentKb()) / 1024.0};
+        const Sample s{double(now) / 60000.0, double(residentKb()) / 1024.0, h.inUseMb + h.mappedMb,
+                       churn.openCount()};
         samples.push_back(s);
         std::printf("%8.2f %9.1f %9.1f %9.1f %9.1f %6d %7d %5d %6d %5.0f\n", s.minutes, s.residentMb, h.inUseMb,
                     h.freeMb, h.mappedMb, h.arenas, threadCount(), churn.openCount(), churn.steps(), share);
