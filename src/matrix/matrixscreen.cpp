@@ -670,18 +670,8 @@ void MatrixScreen::onTimeout()
 
 void MatrixScreen::onPollSource(QString sourceId, QString subSourceId)
 {
-    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows)) {
-        MatrixUnitWindow *window = entry.first;
-        if (window->sourceInfo.type != 92 || fieldText(window->sourceInfo.id) != sourceId)
-            continue;
-        if (fieldText(window->previewSource.id) == subSourceId)
-            continue;
-        for (const SourceInfo &member : window->memberSources)
-            if (fieldText(member.id) == subSourceId) {
-                window->switchPreview(member);
-                break;
-            }
-    }
+    for (const QPair<MatrixUnitWindow *, int> &entry : qAsConst(windows))
+        followPolledMember(entry.first, sourceId, subSourceId);
 }
 
 void MatrixScreen::onSetBackGround(QString picPath, QString clientPicPath)

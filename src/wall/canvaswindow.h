@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/helpers.h"
 #include "db/sourceinfo.h"
 #include "widgets/sharedpicture.h"
 
@@ -149,3 +150,20 @@ private:
 // Registers the window pictures compiled into the wall library (wall.qrc) and the
 // widgets' pictures it uses. Calling again does nothing more.
 void initWallResources();
+
+// A polling window's preview follows the member the poller stepped to; other windows and
+// a member already on show are left alone. The poller sends the member's "openwindow"
+// itself, so only the preview changes. A template: the matrix window plays its preview its
+// own way (its switchPreview hides the base's).
+template <class Window>
+void followPolledMember(Window *window, const QString &pollingId, const QString &memberId)
+{
+    if (window->sourceInfo.type != 92 || fieldText(window->sourceInfo.id) != pollingId ||
+        fieldText(window->previewSource.id) == memberId)
+        return;
+    for (const SourceInfo &member : window->memberSources)
+        if (fieldText(member.id) == memberId) {
+            window->switchPreview(member);
+            return;
+        }
+}

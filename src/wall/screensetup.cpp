@@ -280,18 +280,8 @@ void Screen::onSetGrid(int wallType, int wallID, GridSettingData gridSettingData
 
 void Screen::onPollSource(QString pollingId, QString memberId)
 {
-    // The poller sends the new member's "openwindow" itself; only the previews follow.
-    for (const QPair<UnitWindow *, int> &entry : qAsConst(windows)) {
-        UnitWindow *window = entry.first;
-        if (window->sourceInfo.type != 92 || fieldText(window->sourceInfo.id) != pollingId)
-            continue;
-        if (fieldText(window->previewSource.id) == memberId)
-            continue;
-        const auto found = std::find_if(window->memberSources.begin(), window->memberSources.end(),
-                                        [&memberId](const SourceInfo &s) { return fieldText(s.id) == memberId; });
-        if (found != window->memberSources.end())
-            window->switchPreview(*found);
-    }
+    for (const QPair<UnitWindow *, int> &entry : qAsConst(windows))
+        followPolledMember(entry.first, pollingId, memberId);
 }
 
 void Screen::relayout()
