@@ -214,7 +214,7 @@ void run(int minutes, InfoPrompt &prompt)
     Screen &screen = live.screen;
     Matrix &matrix = live.matrix;
     FakeManagementNode &management = live.management;
-    RoomPlans &plans = live.plans;
+    RoomPlans &plans = *live.plans;
     Counts &sent = plans.sent;
     const Counts &heard = plans.heard;
     int commits = 0;

@@ -85,14 +85,15 @@ bool run(const churn::Options &options)
     if (!windows.startEncoders())
         return false;
     std::fflush(stdout);
-    live.plans.start();
+    RoomPlans &plans = *live.plans;
+    plans.start();
     windows.run();
-    live.plans.stop();
+    plans.stop();
     windows.printReport();
     std::printf("own scene calls: wall %d, matrix %d; other PCs' changes sent %d, heard %d; node poll: %d on-line "
                 "cycles, %d encoder cycles\n",
-                live.plans.wallCalls, live.plans.matrixCalls, live.plans.sent.total(), live.plans.heard.total(),
-                live.stateCycles, live.encoderCycles);
+                plans.wallCalls, plans.matrixCalls, plans.sent.total(), plans.heard.total(), live.stateCycles,
+                live.encoderCycles);
     const bool closed = windows.closeWindows();
     std::printf("stream threads left after the windows closed: %d\n", churn::WindowChurn::clientThreads());
     return closed;

@@ -43,6 +43,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace room {
@@ -315,11 +316,13 @@ class LiveRoom
 public:
     explicit LiveRoom(bool keepDatagrams = true)
         : nodes(startNodes(keepDatagrams)), poller(startPolls(&stateCycles, &encoderCycles)),
-          management(FakeNode::address(kBlock, 250)), plans(screen, matrix, management)
+          management(FakeNode::address(kBlock, 250))
     {
         showRoom(screen, matrix);
         if (!linkToManagement(management))
             std::printf("the management node was not reached\n");
+        // After the canvases: they hear each change before it is counted as heard.
+        plans.emplace(screen, matrix, management);
     }
     ~LiveRoom() { stopRoom(poller); }
     LiveRoom(const LiveRoom &) = delete;
@@ -331,7 +334,7 @@ public:
     Screen screen;
     Matrix matrix;
     FakeManagementNode management;
-    RoomPlans plans;
+    std::optional<RoomPlans> plans;
 };
 
 // What a room bench runs in while it lives: a test folder, plain video views, the prompt
