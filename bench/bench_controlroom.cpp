@@ -77,33 +77,6 @@ namespace {
 using namespace room;
 
 constexpr int kBurst = 2000;
-constexpr int kWallCallMs = 5000;
-constexpr int kMatrixCallMs = 7000;
-constexpr int kPeerCallMs = 20000;
-constexpr int kChangeMs = 250; // a change of another PC every 250 ms
-
-// Another PC opens a window of a known encoder, moves it, then closes it.
-QByteArray peerChange(const char *cmd, int wallType, int id, const QString &outputIp, int step)
-{
-    QByteArray fields = "\"cmd\":\"" + QByteArray(cmd) + "\",\"id\":" + QByteArray::number(id) +
-                        ",\"wallid\":" + QByteArray::number(wallType == 1 ? kWallId : kMatrixId) +
-                        ",\"walltype\":" + QByteArray::number(wallType);
-    if (wallType == 0)
-        fields += ",\"outputip\":\"" + outputIp.toLatin1() + "\"";
-    const int x = (step * 97) % 960;
-    const int y = (step * 53) % 540;
-    if (std::strcmp(cmd, "openwindow") == 0) {
-        const QByteArray source = encoderId(step % kEncoders);
-        fields += ",\"devid\":1,\"level\":" + QByteArray::number(step % 16) + ",\"source_id\":\"" + source +
-                  "\",\"suburl\":\"rtsp://10.0.0.5/" + source + "/sub\",\"type\":1,\"url\":\"rtsp://10.0.0.5/" +
-                  source + "/main\",\"x\":" + QByteArray::number(x) + ",\"y\":" + QByteArray::number(y) +
-                  ",\"width\":960,\"height\":540";
-    } else if (std::strcmp(cmd, "changewindow") == 0) {
-        fields += ",\"x\":" + QByteArray::number(960 - x) + ",\"y\":" + QByteArray::number(540 - y) +
-                  ",\"width\":640,\"height\":360";
-    }
-    return "{" + fields + "}";
-}
 
 // A burst window: a source this PC does not know, so the change is stored and the wall
 // makes no window.
@@ -113,11 +86,6 @@ QByteArray burstOpen(int id)
            ",\"level\":" + QByteArray::number(id % 64) +
            ",\"suburl\":\"\",\"type\":3,\"url\":\"rtsp://10.0.0.5/main\",\"wallid\":1,\"walltype\":1,\"width\":10,"
            "\"x\":0,\"y\":0}";
-}
-
-QByteArray peerCallScene(int scene)
-{
-    return "{\"cmd\":\"callscene\",\"id\":" + QByteArray::number(scene) + ",\"wallid\":1,\"walltype\":1}";
 }
 
 struct Stretch
@@ -140,12 +108,6 @@ void printWaits(const QString &name, const QVector<qint64> &waits, double second
                 qPrintable(name), seconds, int(waits.size()), bench::percentile(waits, 0.5),
                 bench::percentile(waits, 0.99), worst, over(500), over(1000), seconds > 0 ? commits / seconds : 0.0);
 }
-
-struct Counts
-{
-    int open = 0, change = 0, close = 0, call = 0;
-    int total() const { return open + change + close + call; }
-};
 
 // One operator drag of a wall window, its three events timed as the GUI thread handles them.
 struct Drags
@@ -248,73 +210,15 @@ void run(int minutes, InfoPrompt &prompt)
     std::printf("database folder %s on %s\n", qPrintable(db.files.dir()),
                 QStorageInfo(db.files.dir()).fileSystemType().constData());
 
-    const std::vector<std::unique_ptr<FakeNode>> nodes = startNodes();
-    int stateCycles = 0, encoderCycles = 0;
-    DevsMantain *poller = startPolls(&stateCycles, &encoderCycles);
-
-    Screen screen;
-    screen.setWallInfo(wall2x2(kWallId));
-    screen.resize(960, 540);
-    screen.show();
-    Matrix matrix;
-    showMatrix(matrix);
-    QElapsedTimer wait;
-    wait.start();
-    const auto matrixLoaded = [&matrix] {
-        return std::all_of(matrix.cells.begin(), matrix.cells.end(), [](MatrixScreen *c) { return c->windowsLoaded; });
-    };
-    while ((!screen.restored || !matrixLoaded()) && wait.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    std::printf("wall shown %s, matrix shown with %d outputs %s\n", screen.restored ? "and loaded" : "NOT loaded",
-                int(matrix.cells.size()), matrixLoaded() ? "and loaded" : "NOT loaded");
-
-    FakeManagementNode management(FakeNode::address(kBlock, 250));
-    if (!linkToManagement(management))
-        std::printf("the management node was not reached\n");
-
-    Counts sent, heard;
-    auto *link = SyncTcpJsonDataProcManager::instance();
-    QObject::connect(link, &SyncTcpJsonDataProcManager::signalOpenWindowProcess, &screen,
-                     [&heard](QJsonObject &, int, int, QString) { ++heard.open; });
-    QObject::connect(link, &SyncTcpJsonDataProcManager::signalChangeWindowProcess, &screen,
-                     [&heard](QJsonObject &, int, int, QString) { ++heard.change; });
-    QObject::connect(link, &SyncTcpJsonDataProcManager::signalCloseWindowProcess, &screen,
-                     [&heard](QJsonObject &, int, int, QString) { ++heard.close; });
-    QObject::connect(link, &SyncTcpJsonDataProcManager::signalCallSceneProcess, &screen,
-                     [&heard](QJsonObject &, int, int, QString) { ++heard.call; });
+    LiveRoom live;
+    Screen &screen = live.screen;
+    Matrix &matrix = live.matrix;
+    FakeManagementNode &management = live.management;
+    RoomPlans &plans = *live.plans;
+    Counts &sent = plans.sent;
+    const Counts &heard = plans.heard;
     int commits = 0;
     QObject::connect(DbWorker::instance(), &DbWorker::committed, &screen, [&commits] { ++commits; });
-
-    // The running plans.
-    int wallCalls = 0, matrixCalls = 0;
-    QTimer wallPlan, matrixPlan, peerPlan, changes;
-    QObject::connect(&wallPlan, &QTimer::timeout, &screen, [&] {
-        emit screen.signalCallScene(1, kWallId, 1 + wallCalls % 2);
-        ++wallCalls;
-    });
-    QObject::connect(&matrixPlan, &QTimer::timeout, &screen, [&] {
-        emit matrix.signalCallScene(0, kMatrixId, 1 + matrixCalls % 2);
-        ++matrixCalls;
-    });
-    QObject::connect(&peerPlan, &QTimer::timeout, &screen, [&] {
-        management.sendFrame(0x6300, peerCallScene(1 + sent.call % 2));
-        ++sent.call;
-    });
-    // Other PCs' edits: open, move and close a window on the wall, then on a matrix output.
-    int step = 0;
-    QObject::connect(&changes, &QTimer::timeout, &screen, [&] {
-        const int round = step / 6;
-        const int phase = step % 6;
-        const int wallType = phase % 2 == 0 ? 1 : 0;
-        const char *cmd = phase < 2 ? "openwindow" : phase < 4 ? "changewindow" : "closewindow";
-        const int id = (wallType == 1 ? 5000 : 100) + round % 1000;
-        management.sendFrame(0x6300, peerChange(cmd, wallType, id, decoderIp(round % kMatrixOutputs), round));
-        (phase < 2 ? sent.open : phase < 4 ? sent.change : sent.close) += 1;
-        ++step;
-        // The fake keeps every frame the client mirrors to it; nothing here reads them.
-        if (step % 400 == 0)
-            management.clearFrames();
-    });
 
     const qint64 totalMs = qint64(minutes) * 60000;
     const qint64 windowMs = totalMs / 4;
@@ -337,10 +241,7 @@ void run(int minutes, InfoPrompt &prompt)
     probe.start();
     QElapsedTimer clock;
     clock.start();
-    wallPlan.start(kWallCallMs);
-    matrixPlan.start(kMatrixCallMs);
-    peerPlan.start(kPeerCallMs);
-    changes.start(kChangeMs);
+    plans.start();
     // The operator's drags, every 20 to 30 s.
     Drags drags;
     int dragCount = 0;
@@ -390,10 +291,7 @@ void run(int minutes, InfoPrompt &prompt)
             writers.emplace_back(new DiskWriter(folder, next.endMs - next.startMs));
         }
     }
-    wallPlan.stop();
-    matrixPlan.stop();
-    peerPlan.stop();
-    changes.stop();
+    plans.stop();
     operatorDrags.stop();
     probe.stop();
     const QVector<qint64> waits = probe.waits();
@@ -433,8 +331,8 @@ void run(int minutes, InfoPrompt &prompt)
                 "callscene %d / %d; %d lost (last heard %.1f s after the run)\n",
                 sent.open, heard.open, sent.change, heard.change, sent.close, heard.close, sent.call, heard.call,
                 sent.total() - heard.total(), drainMs / 1000.0);
-    std::printf("own scene calls: wall %d, matrix %d; node poll: %d on-line cycles, %d encoder cycles\n", wallCalls,
-                matrixCalls, stateCycles, encoderCycles);
+    std::printf("own scene calls: wall %d, matrix %d; node poll: %d on-line cycles, %d encoder cycles\n",
+                plans.wallCalls, plans.matrixCalls, live.stateCycles, live.encoderCycles);
     std::printf("operator drags: %d of %d tries found a window (moved %d, snapped back %d, gone %d, refused %d)\n",
                 drags.made, dragCount, drags.moved, drags.stayed, drags.closed,
                 drags.made - drags.moved - drags.stayed - drags.closed);
@@ -445,7 +343,6 @@ void run(int minutes, InfoPrompt &prompt)
     printHandled("release", drags.releaseUs);
     std::printf("windows whose canvas and rows differ at the end: %d\n", canvasAgainstRows(screen, matrix));
 
-    stopRoom(poller);
     writers.clear();
 }
 

@@ -49,8 +49,6 @@ namespace {
 
 using namespace room;
 
-constexpr int kMatrixCallMs = 7000;
-constexpr int kChangeMs = 250;  // a change of another PC every 250 ms
 constexpr int kDragMs = 3900;   // a drag every 3.9 s: 92 in 6 minutes
 constexpr int kOwnWindows = 3;
 constexpr int kPeerIds = 5000; // the other PC's windows

@@ -94,6 +94,7 @@ struct FakeNode::Private
     FakeNodeInfo info;
     bool vencAnswer = false;
     bool binaryOn = true;
+    bool keepDatagrams = true;
     int delayMs = 0;
     QMap<quint32, int> replyLength;
     QString payloadIp;
@@ -140,7 +141,8 @@ struct FakeNode::Private
             FakeNodeInfo i;
             {
                 QMutexLocker lock(&mutex);
-                commands.append(r);
+                if (keepDatagrams)
+                    commands.append(r);
                 answer = vencAnswer;
                 i = info;
             }
@@ -170,7 +172,8 @@ struct FakeNode::Private
             QUdpSocket *from = binSocket;
             {
                 QMutexLocker lock(&mutex);
-                binary.append(r);
+                if (keepDatagrams)
+                    binary.append(r);
                 on = binaryOn;
                 delay = delayMs;
                 if (routeMode) {
@@ -422,6 +425,12 @@ void FakeNode::setInfo(const FakeNodeInfo &info)
 {
     QMutexLocker lock(&d->mutex);
     d->info = info;
+}
+
+void FakeNode::setKeepDatagrams(bool on)
+{
+    QMutexLocker lock(&d->mutex);
+    d->keepDatagrams = on;
 }
 
 bool FakeNode::listenCommands(quint16 port)

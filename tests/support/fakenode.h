@@ -146,6 +146,10 @@ public:
 
     QString ip() const;
     void setInfo(const FakeNodeInfo &info);
+    // Off, the datagrams that arrive are answered but not kept (commands() and
+    // binaryRequests() stay as they were), so a bench polled for hours holds no growing
+    // record of them. On by default.
+    void setKeepDatagrams(bool on);
 
     // --- UDP 6004: command sink ---
     bool listenCommands(quint16 port = 6004);

@@ -50,7 +50,7 @@ bool isInside()
     return qEnvironmentVariableIsSet(marker);
 }
 
-int rerunIsolated()
+int rerunIsolated(int boundMs)
 {
     if (isInside()) {
         // The run outside waits for this one; should it be killed (a CTest timeout), this
@@ -70,7 +70,7 @@ int rerunIsolated()
     child.start(program, args);
     // The test's own CTest timeout bounds the run (a sanitizer build on a loaded machine
     // can take many minutes); this bound only ends a run nothing else would.
-    if (!child.waitForFinished(3600 * 1000)) {
+    if (!child.waitForFinished(boundMs)) {
         child.kill();
         child.waitForFinished(5000);
         return 1;

@@ -21,8 +21,9 @@ const char *skipReason();
 // For test executables that bind the system's fixed ports: runs this same executable
 // again inside a fresh loopback-only namespace, so runs in other build folders on the
 // same machine never meet its sockets. Returns the child's exit code, or -1 when the
-// caller should run the tests itself (already inside, or no namespace to be had).
-int rerunIsolated();
+// caller should run the tests itself (already inside, or no namespace to be had). A run
+// still going after boundMs is ended (a bench that runs longer than an hour says so).
+int rerunIsolated(int boundMs = 3600 * 1000);
 
 // True inside the namespace that rerunIsolated made: the network counters of the
 // system then count this test's traffic only.
