@@ -230,9 +230,9 @@ private:
         addSource("s2", "s2", nodeIp(3), 0);
     }
 
-    std::unique_ptr<SrcGroupListWidget> makeTree()
+    std::unique_ptr<SrcGroupListWidget> makeTree(const DevsMantainTiming &timing = fastTiming())
     {
-        auto tree = std::make_unique<SrcGroupListWidget>(fastTiming(), nullptr);
+        auto tree = std::make_unique<SrcGroupListWidget>(timing, nullptr);
         tree->resize(300, 400);
         tree->show();
         return tree;
@@ -673,18 +673,20 @@ private slots:
         FakeNode node(nodeIp(2));
         QVERIFY(node.listenBinary());
         node.setBinaryAnswering(true);
-        // The node's clock started before this one, so the tree was built at least this
-        // late on the node's clock.
-        QElapsedTimer clock;
-        clock.start();
-        auto tree = makeTree();
-        const qint64 builtAt = clock.elapsed();
-        QVERIFY(node.waitBinaryRequests(2, 6000));
+        // A pass lasts at least its 25 empty waits of 20 ms, so the next one comes no
+        // sooner than 1.5 s after the last began; one timed from the start of the last would
+        // come after 1 s. The margin between stays wide of how late a loaded machine lets
+        // the node note the first request.
+        DevsMantainTiming timing = fastTiming();
+        timing.recvIdleRounds = 25;
+        auto tree = makeTree(timing);
+        QVERIFY(node.waitBinaryRequests(2, 8000));
         const QList<FakeDatagram> requests = node.binaryRequests();
-        // A coarse timer may fire up to 5 % early.
-        QVERIFY2(requests.at(0).msecs >= builtAt + 950, qPrintable(QString::number(requests.at(0).msecs)));
+        // The node's clock started before the tree was made, and the poll's timer inside
+        // its constructor; a coarse timer may fire up to 5 % early.
+        QVERIFY2(requests.at(0).msecs >= 950, qPrintable(QString::number(requests.at(0).msecs)));
         const qint64 gap = requests.at(1).msecs - requests.at(0).msecs;
-        QVERIFY2(gap >= 1150, qPrintable(QString::number(gap)));
+        QVERIFY2(gap >= 1250, qPrintable(QString::number(gap)));
         QVERIFY2(gap < 3000, qPrintable(QString::number(gap)));
     }
 
