@@ -279,12 +279,17 @@ private slots:
             sender->addCmdList({udp(ip, 5003, "b1", 0)});
         });
         QVERIFY2(queueing.within(), queueing.text().constData());
-        QVERIFY(sink.waitCount(3));
+        // The list's own pauses are 500 ms; a second list that waited a pause of its own
+        // (or the 400 taken twice) passes 900, grown by how late a sleeper beside it woke.
+        bool arrived = false;
+        const BesideSleep lists = timeBesideSleep(900, [&] { arrived = sink.waitCount(3, 30000); });
+        QVERIFY(arrived);
         const QList<TimedUdpSink::Arrival> got = sink.arrivals();
         QCOMPARE(got.size(), 3);
         QCOMPARE(got.at(0).bytes + got.at(1).bytes + got.at(2).bytes, QByteArray("a1a2b1"));
         QVERIFY2(sink.gapMs(0, 1) >= 99, qPrintable(QString::number(sink.gapMs(0, 1))));
-        QVERIFY2(sink.gapMs(1, 2) >= 399 && sink.gapMs(1, 2) < 900, qPrintable(QString::number(sink.gapMs(1, 2))));
+        QVERIFY2(sink.gapMs(1, 2) >= 399 && sink.gapMs(1, 2) < 900 + lists.lateMs,
+                 qPrintable(QString("gap %1 ms; %2").arg(sink.gapMs(1, 2)).arg(QString::fromLatin1(lists.text()))));
     }
 
     // Only the first length bytes go out, never more than the data holds; a command whose
