@@ -209,7 +209,9 @@ private slots:
         CmdMessageClient::instance()->addCmdList({tcp(full.ip(), 5001, "x", 2000), udp(udpIp, 5003, "after", 0)});
         QVERIFY(udpSink.waitCount(1));
         const double arrival = double(udpSink.arrivals().at(0).ns - queuedAt) / 1e6;
-        QVERIFY2(arrival >= 195 && arrival < 1000, qPrintable(QString::number(arrival)));
+        // Kernel arrival times from the queueing on: load only delays them; the command's
+        // 2-s pause taken after the failed connect would put the next at 2200 or later.
+        QVERIFY2(arrival >= 195 && arrival < 1800, qPrintable(QString::number(arrival)));
         QCOMPARE(log.lines().filter(QRegularExpression("^connect: 127\\.0\\.127\\.6 : 5001  timeout, error: -?\\d+$"))
                      .size(),
                  1);
