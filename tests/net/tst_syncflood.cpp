@@ -128,9 +128,9 @@ private slots:
               probe.maxLatencyMs(), probe.answered());
         QVERIFY(probe.answered() > 20);
         // Run in one pass, the flood froze the GUI for its whole length: one call waits
-        // for all of it. In slices the longest wait is a small part of the flood's own
-        // length, however much a loaded machine stretches both.
-        QVERIFY2(probe.maxLatencyMs() * 10 < tookMs,
+        // for all of it. In slices the longest wait is a part of the flood's own length,
+        // however much a loaded machine stretches both (a sixth was seen at load 60).
+        QVERIFY2(probe.maxLatencyMs() * 3 < tookMs,
                  qPrintable(QString("longest wait %1 ms of %2 ms").arg(probe.maxLatencyMs()).arg(tookMs)));
         // In arrival order: the last level written is the last frame's.
         QCOMPARE(rows("SELECT level FROM dp_wall_window WHERE wall_id = 1 AND id = 10000"), QStringList{"10000"});

@@ -684,7 +684,9 @@ private slots:
         // A coarse timer may fire up to 5 % early.
         QVERIFY2(requests.at(0).msecs >= builtAt + 950, qPrintable(QString::number(requests.at(0).msecs)));
         const qint64 gap = requests.at(1).msecs - requests.at(0).msecs;
-        QVERIFY2(gap >= 1150, qPrintable(QString::number(gap)));
+        // The second pass two periods after the build at least, timed from the build so that
+        // a late first request cannot shorten it.
+        QVERIFY2(requests.at(1).msecs >= builtAt + 1900, qPrintable(QString::number(requests.at(1).msecs)));
         QVERIFY2(gap < 3000, qPrintable(QString::number(gap)));
     }
 
