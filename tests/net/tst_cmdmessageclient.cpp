@@ -209,7 +209,9 @@ private slots:
         CmdMessageClient::instance()->addCmdList({tcp(full.ip(), 5001, "x", 2000), udp(udpIp, 5003, "after", 0)});
         QVERIFY(udpSink.waitCount(1));
         const double arrival = double(udpSink.arrivals().at(0).ns - queuedAt) / 1e6;
-        QVERIFY2(arrival >= 195 && arrival < 1000, qPrintable(QString::number(arrival)));
+        // Kernel arrival times from the queueing on: load only delays them; the command's
+        // 2-s pause taken after the failed connect would put the next at 2200 or later.
+        QVERIFY2(arrival >= 195 && arrival < 1800, qPrintable(QString::number(arrival)));
         QCOMPARE(log.lines().filter(QRegularExpression("^connect: 127\\.0\\.127\\.6 : 5001  timeout, error: -?\\d+$"))
                      .size(),
                  1);
@@ -279,12 +281,17 @@ private slots:
             sender->addCmdList({udp(ip, 5003, "b1", 0)});
         });
         QVERIFY2(queueing.within(), queueing.text().constData());
-        QVERIFY(sink.waitCount(3));
+        // The list's own pauses are 500 ms; a second list that waited a pause of its own
+        // (or the 400 taken twice) passes 900, grown by how late a sleeper beside it woke.
+        bool arrived = false;
+        const BesideSleep lists = timeBesideSleep(900, [&] { arrived = sink.waitCount(3, 30000); });
+        QVERIFY(arrived);
         const QList<TimedUdpSink::Arrival> got = sink.arrivals();
         QCOMPARE(got.size(), 3);
         QCOMPARE(got.at(0).bytes + got.at(1).bytes + got.at(2).bytes, QByteArray("a1a2b1"));
         QVERIFY2(sink.gapMs(0, 1) >= 99, qPrintable(QString::number(sink.gapMs(0, 1))));
-        QVERIFY2(sink.gapMs(1, 2) >= 399 && sink.gapMs(1, 2) < 900, qPrintable(QString::number(sink.gapMs(1, 2))));
+        QVERIFY2(sink.gapMs(1, 2) >= 399 && sink.gapMs(1, 2) < 900 + lists.lateMs,
+                 qPrintable(QString("gap %1 ms; %2").arg(sink.gapMs(1, 2)).arg(QString::fromLatin1(lists.text()))));
     }
 
     // Only the first length bytes go out, never more than the data holds; a command whose

@@ -165,15 +165,18 @@ private slots:
         const QByteArray sent = request(158, 'a');
 
         LogCapture log;
-        QElapsedTimer clock;
-        clock.start();
-        bench.start();
-        bench.add(sent, flag);
-        QVERIFY(bench.ended());
-        const qint64 elapsed = clock.elapsed();
+        // Timed from before the start, so load only lengthens it; the upper bound grows by
+        // how late a thread sleeping as long beside the run woke.
+        bool ended = false;
+        const BesideSleep run = timeBesideSleep(maxMs, [&] {
+            bench.start();
+            bench.add(sent, flag);
+            ended = bench.ended(kHangGuardMs);
+        });
+        QVERIFY(ended);
 
         QCOMPARE(bench.events.text(), signalText);
-        QVERIFY2(elapsed >= minMs && elapsed <= maxMs, qPrintable(QString::number(elapsed)));
+        QVERIFY2(run.tookMs >= minMs && run.within(), run.text().constData());
         for (const QByteArray &got : bench.events.replies())
             QVERIFY(got == reply.left(got.size()));
         QCOMPARE(log.lines().count("DevMantainThread::run() exit--------->"), 1);
@@ -230,15 +233,18 @@ private slots:
         const QByteArray r1 = request(10, 'a'), r2 = request(20, 'b'), r3 = request(30, 'c'), r4 = request(5, 'd');
 
         LogCapture log;
-        QElapsedTimer clock;
-        clock.start();
-        bench.start();
-        bench.add(r1, 0);
-        bench.add(r2, 0);
-        bench.add(r3, 0);
-        QVERIFY(bench.ended());
-        const qint64 elapsed = clock.elapsed();
-        QVERIFY2(elapsed >= 450 && elapsed <= 1500, qPrintable(QString::number(elapsed)));
+        // One time-out, not one per queued request (1500 ms), timed beside a sleeping thread
+        // of the same run.
+        bool ended = false;
+        const BesideSleep run = timeBesideSleep(1400, [&] {
+            bench.start();
+            bench.add(r1, 0);
+            bench.add(r2, 0);
+            bench.add(r3, 0);
+            ended = bench.ended(kHangGuardMs);
+        });
+        QVERIFY(ended);
+        QVERIFY2(run.tookMs >= 450 && run.within(), run.text().constData());
         QCOMPARE(bench.events.text(), QString("F"));
         QVERIFY(!bench.worker.isStarted());
         QCOMPARE(log.lines().count(QStringLiteral("connect %1   8815 fail").arg(bench.fake.ip())), 1);

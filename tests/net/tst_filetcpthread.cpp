@@ -11,7 +11,6 @@
 #include "testfiles.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include "netns.h"
@@ -218,13 +217,16 @@ private slots:
         }
         worker.setHost(fake.ip(), kPort);
         worker.setFinishWhenEmpty(1);
-        QElapsedTimer clock;
-        clock.start();
-        worker.StartThread();
-        QVERIFY(waitEnded(worker, 5000));
-        const qint64 elapsed = clock.elapsed();
+        // Timed from before the start, so load only lengthens it; the upper bound grows by
+        // how late a thread sleeping as long beside the run woke.
+        bool ended = false;
+        const BesideSleep run = timeBesideSleep(maxMs, [&] {
+            worker.StartThread();
+            ended = waitEnded(worker, kHangGuardMs);
+        });
+        QVERIFY(ended);
         QCOMPARE(finish.text(), emitted);
-        QVERIFY2(elapsed >= minMs && elapsed <= maxMs, qPrintable(QString::number(elapsed)));
+        QVERIFY2(run.tookMs >= minMs && run.within(), run.text().constData());
         QCOMPARE(log.count("FileTcpThread::run() exit--------->"), 1);
 
         QVERIFY(fake.waitTcpClosed(kPort, sent.size()));

@@ -3,6 +3,7 @@
 #include "core/uidata.h"
 #include "net/screenbgimgclient.h"
 
+#include "besidesleep.h"
 #include "fakenode.h"
 #include "hangguard.h"
 #include "logcapture.h"
@@ -10,7 +11,6 @@
 #include "testenv.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include "netns.h"
 
 #include <QtTest>
@@ -192,13 +192,17 @@ private slots:
         FakeNode node(FakeNode::address(kBlock, 3));
         QVERIFY(node.listenTcp(kPort, FakeNode::TcpMode(mode)));
         LogCapture log;
-        QElapsedTimer clock;
-        clock.start();
-        manager()->sendImage(kKeyA, node.ip(), "jpeg", 4);
-        QTRY_COMPARE_WITH_TIMEOUT(m_canvas->results.size(), 1, kHangGuardMs);
-        const qint64 elapsed = clock.elapsed();
+        // Timed from before the send, so load only lengthens it; the upper bound grows by
+        // how late a thread sleeping as long beside the run woke.
+        bool answered = false;
+        const BesideSleep run = timeBesideSleep(maxMs, [&] {
+            manager()->sendImage(kKeyA, node.ip(), "jpeg", 4);
+            answered = QTest::qWaitFor([&] { return !m_canvas->results.isEmpty(); }, kHangGuardMs);
+        });
+        QVERIFY(answered);
+        QCOMPARE(m_canvas->results.size(), 1);
         QCOMPARE(m_canvas->results.at(0), qMakePair(node.ip(), 1));
-        QVERIFY2(elapsed >= minMs && elapsed <= maxMs, qPrintable(QString::number(elapsed)));
+        QVERIFY2(run.tookMs >= minMs && run.within(), run.text().constData());
         QVERIFY(!log.contains("success"));
         QVERIFY(allReleased(1));
     }

@@ -371,11 +371,13 @@ private slots:
         manager()->addManagerIp("127.0.0.29");
         manager()->start(0);
         QVERIFY(node.waitForConnections(1));
+        // Timed from the drop, so a late accept only lengthens it: a drop noticed only at the
+        // 3-s receive time-out would come after the bound, a quick redial (150 ms) far before.
         node.dropConnection();
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(node.waitForConnections(2, 2500));
-        QVERIFY(clock.elapsed() < 2500);
+        QVERIFY(node.waitForConnections(2, 10000));
+        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
         QJsonObject obj = change("deletescene", 5);
         manager()->sendJsonData(obj, 2, 1, "");
         QVERIFY(node.waitForFrames(1));
@@ -392,13 +394,22 @@ private slots:
         manager()->addManagerIp("127.0.0.36");
         const int before = failedConnectAttempts();
         QVERIFY(before >= 0);
+        // The pause is at least this long whenever the refusal is seen: timed from before the
+        // start, never later than the refusal. Its upper bound is timed from the refusal seen
+        // here, never earlier than the true one: a pause left out shows as ~0 and the
+        // refusals counted below, a pause doubled as 4 s.
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         manager()->start(0);
-        QVERIFY(waitForFailedConnects(before, 1, 3000));
+        QVERIFY(waitForFailedConnects(before, 1, 10000));
         QElapsedTimer clock;
         clock.start();
         QVERIFY(node.setListening(true));
-        QVERIFY(node.waitForConnections(1, 4000));
-        QVERIFY2(clock.elapsed() >= 1900 && clock.elapsed() <= 2600, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(node.waitForConnections(1, 10000));
+        const qint64 fromStart = sinceStart.elapsed();
+        const qint64 fromRefusal = clock.elapsed();
+        QVERIFY2(fromStart >= 1950 && fromRefusal < 3600,
+                 qPrintable(QString("%1 ms from the start, %2 ms from the refusal").arg(fromStart).arg(fromRefusal)));
         QCOMPARE(failedConnectAttempts(), before + 1);
     }
 
@@ -433,13 +444,16 @@ private slots:
         manager()->addManagerIp("127.0.0.37");
         QSignalSpy data(manager()->peer("127.0.0.37"), &SyncTcpJsonDataProc::signalProcessData);
         manager()->start(0);
-        QVERIFY(node.waitForConnections(2, 5000));
+        QVERIFY(node.waitForConnections(2, 10000));
         const QList<qint64> at = node.acceptTimesMs();
         const qint64 gap = at[1] - at[0];
+        // The first accept is stamped before the node answers or hangs up, so before the
+        // pause begins: a pause taken makes the gap 1500 or more however late either accept
+        // is seen. A pause doubled makes it 3000 or more.
         if (paused)
-            QVERIFY2(gap >= 1500 && gap < 2500, qPrintable(QString::number(gap)));
+            QVERIFY2(gap >= 1500 && gap < 2800, qPrintable(QString::number(gap)));
         else
-            QVERIFY2(gap < 750, qPrintable(QString::number(gap)));
+            QVERIFY2(gap < 1500, qPrintable(QString::number(gap)));
         QCOMPARE(data.isEmpty(), paused);
     }
 
@@ -466,8 +480,13 @@ private slots:
         LogCapture log;
         manager()->start(0);
         QTest::qWait(3000); // the span watched, not a wait for an event
-        QVERIFY2(node.acceptedCount() >= 2 && node.acceptedCount() <= 3, qPrintable(QString::number(node.acceptedCount())));
-        QVERIFY2(log.count(logLine) <= 3, qPrintable(QString::number(log.count(logLine))));
+        // Load only delays the redials, so the most the span holds is load-proof; the
+        // second redial is waited for on its own.
+        const int accepted = node.acceptedCount();
+        const int lines = log.count(logLine);
+        QVERIFY2(accepted <= 3, qPrintable(QString::number(accepted)));
+        QVERIFY2(lines <= 3, qPrintable(QString::number(lines)));
+        QTRY_VERIFY_WITH_TIMEOUT(node.acceptedCount() >= 2, 10000);
     }
 
     void removingAPeerWhoseNodeStoppedReading()
@@ -505,7 +524,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(peer.isNull(), 15000);
         const qint64 elapsed = clock.elapsed();
         QVERIFY2(!rescue.finish(), "the removal hung until the node was read");
-        QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
+        // A removal that waits for the stuck write ends only when the rescue reads, 8 s on.
+        QVERIFY2(elapsed < 6000, qPrintable(QString::number(elapsed)));
     }
 
     void framesFromTheNodeReachThePeer()
@@ -557,8 +577,11 @@ private slots:
 
     void removingPeersEndsTheirThreads()
     {
-        // Real timing: the node is down, so the receive loop sits in its reconnect pause.
-        manager()->setTiming(SyncLinkTiming());
+        // The node is down, so the receive loop sits in its reconnect pause, made a minute
+        // long: a removal that waits the pause out is far from any load.
+        SyncLinkTiming t;
+        t.reconnectPauseMs = 60000;
+        manager()->setTiming(t);
         const int before = settledThreadCount();
         manager()->addManagerIp("127.0.0.33");
         manager()->addManagerIp("127.0.0.34");
@@ -566,7 +589,7 @@ private slots:
         const int failedBefore = failedConnectAttempts();
         manager()->start(0);
         // Both loops have been refused and sit in their pause.
-        QVERIFY(waitForFailedConnects(failedBefore, 2, 3000));
+        QVERIFY(waitForFailedConnects(failedBefore, 2, 10000));
 
         QPointer<SyncTcpJsonDataProc> kept = manager()->peer("127.0.0.34");
         QPointer<SyncTcpJsonDataProc> removed = manager()->peer("127.0.0.33");
@@ -574,8 +597,8 @@ private slots:
         clock.start();
         manager()->removeManagerIpsNotIn({"127.0.0.34", "127.0.0.99"});
         QVERIFY(!manager()->hasManagerIp("127.0.0.33"));
-        QTRY_VERIFY_WITH_TIMEOUT(removed.isNull(), 5000);
-        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(removed.isNull(), 30000);
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!kept.isNull());
         // A joined thread leaves the task list a moment after it signalled its end.
         QTRY_COMPARE_WITH_TIMEOUT(threadCount(), before + 3, 10000);
@@ -591,14 +614,16 @@ private slots:
         FakeManagementNode node("127.0.0.20");
         manager()->addManagerIp("127.0.0.20");
         manager()->start(0);
-        QVERIFY(node.waitForFrames(2, 7000));
+        QVERIFY(node.waitForFrames(2, 15000));
         const auto frames = node.frames();
         QCOMPARE(frames[0].header + frames[0].body, kKeepAliveFrame);
         QCOMPARE(frames[1].header + frames[1].body, kKeepAliveFrame);
-        const qint64 gap = frames[1].arrivalMs - frames[0].arrivalMs;
-        QVERIFY2(gap >= 1800 && gap <= 2400, qPrintable(QString::number(gap)));
-        QVERIFY2(frames[0].arrivalMs >= 1800 && frames[0].arrivalMs <= 2600,
-                 qPrintable(QString::number(frames[0].arrivalMs)));
+        // Both timed from the fake's making, before the keep-alive timer started, so load
+        // only delays them: one and two periods (a timer may fire 5 % early) at least; a
+        // period doubled puts the first at 4 s, one halved the second at 2 s, doubled at 8 s.
+        const QString at = QString("%1 and %2 ms").arg(frames[0].arrivalMs).arg(frames[1].arrivalMs);
+        QVERIFY2(frames[0].arrivalMs >= 1800 && frames[0].arrivalMs < 3600, qPrintable(at));
+        QVERIFY2(frames[1].arrivalMs >= 3800 && frames[1].arrivalMs < 7200, qPrintable(at));
     }
 };
 

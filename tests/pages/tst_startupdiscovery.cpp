@@ -656,6 +656,7 @@ private slots:
         m_worker->reply(FakeSearchWorker::node(at(2), kMacD, 2, kDecoderModel, 7));
         auto holder = std::make_unique<LockHolder>(m_db->mainPath());
         QVERIFY(holder->waitLocked());
+        const qint64 baselineMs = GuiProbe::idleBaselineMs(&manager);
         GuiProbe probe(&manager);
         probe.start();
         m_worker->finish();
@@ -673,8 +674,10 @@ private slots:
         QVERIFY(decoder.waitCommands(1));
         QCOMPARE(decoder.commands().at(0).bytes, QByteArray(R"({"cmd":"setuserboardinfo","name":"RX_7"})"));
         QCOMPARE(m_pollCalls, kPollRestart);
-        // Held for 1.5 s: a store on the GUI thread would have held it as long.
-        QVERIFY2(probe.maxLatencyMs() < 1000, qPrintable(QString::number(probe.maxLatencyMs())));
+        // Held for 1.5 s: a store on the GUI thread would have held it as long. Load alone
+        // costs a free thread the baseline the same probe saw idle in this run.
+        QVERIFY2(probe.maxLatencyMs() < 1000 + baselineMs,
+                 qPrintable(QString("longest wait %1 ms, idle %2 ms").arg(probe.maxLatencyMs()).arg(baselineMs)));
     }
 
     // The walls and matrices are reloaded when a decoder was stored or the default

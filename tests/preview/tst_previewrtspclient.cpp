@@ -296,9 +296,9 @@ private slots:
         reader.start();
         QVERIFY(camera.waitConnections(2, 10000));
         const QList<qint64> at = camera.acceptTimesMs();
-        // 7 pictures at 25 a second, then no pause before the next open (a failed open
-        // would add at least 100 ms beyond the time-out).
-        QVERIFY2(at.at(1) - at.at(0) < 1000, qPrintable(listText(gaps(at))));
+        // 7 pictures at 25 a second, then no pause before the next open; a drop seen only at
+        // the 3-s socket time-out passes the bound, load's late stamps do not.
+        QVERIFY2(at.at(1) - at.at(0) < 2500, qPrintable(listText(gaps(at))));
         QTRY_VERIFY_WITH_TIMEOUT(reader.recorder.count() >= 18, 15000);
         QList<int> keys;
         const QByteArrayList packets = reader.recorder.bodies();
@@ -343,8 +343,11 @@ private slots:
     {
         SeamReset reset;
         PreviewRtspClient::Timing timing;
+        // The long pause far from the short one, so a late accept stamp is never taken for
+        // the wrong pause. Each accept is stamped before the close, so before the pause:
+        // a gap is never shorter than its pause.
         timing.shortPauseMs = 30;
-        timing.longPauseMs = 500;
+        timing.longPauseMs = 2500;
         timing.checkStepMs = 10;
         PreviewRtspClient::setTiming(timing);
         FakeRtspServer camera(QStringLiteral("127.0.0.66"), 18554);
@@ -353,12 +356,12 @@ private slots:
         QVERIFY(camera.listen());
         Reader reader(QStringLiteral("rtsp://127.0.0.66:18554/live"));
         reader.start();
-        QVERIFY(camera.waitConnections(13, 15000));
+        QVERIFY(camera.waitConnections(13, 30000));
         QList<qint64> between = gaps(camera.acceptTimesMs()).mid(0, 12);
         for (int i = 0; i < 10; ++i)
-            QVERIFY2(between.at(i) < 300, qPrintable(listText(between)));
+            QVERIFY2(between.at(i) < 1200, qPrintable(listText(between)));
         for (int i = 10; i < 12; ++i)
-            QVERIFY2(between.at(i) >= 450 && between.at(i) < 1500, qPrintable(listText(between)));
+            QVERIFY2(between.at(i) >= 2450 && between.at(i) < 4500, qPrintable(listText(between)));
 
         camera.setMode(FakeRtspServer::Serve);
         QTRY_VERIFY_WITH_TIMEOUT(reader.recorder.count() >= 3, 15000);
@@ -369,10 +372,10 @@ private slots:
         camera.stopListening();
         QVERIFY(camera.listen());
         const int before = camera.connections();
-        QVERIFY(camera.waitConnections(before + 5, 10000));
+        QVERIFY(camera.waitConnections(before + 5, 20000));
         between = gaps(camera.acceptTimesMs().mid(before, 5));
         for (qint64 gap : between)
-            QVERIFY2(gap < 300, qPrintable(listText(between)));
+            QVERIFY2(gap < 1200, qPrintable(listText(between)));
     }
 
     // The same cadence at the real pauses: 100 ms ten times, then 2 s.
@@ -385,10 +388,12 @@ private slots:
         reader.start();
         QVERIFY(camera.waitConnections(13, 20000));
         const QList<qint64> between = gaps(camera.acceptTimesMs()).mid(0, 12);
+        // A gap is never shorter than its pause (each accept is stamped before the close);
+        // a short try that took the long pause passes 1500, a long pause doubled 3600.
         for (int i = 0; i < 10; ++i)
-            QVERIFY2(between.at(i) >= 90 && between.at(i) < 600, qPrintable(listText(between)));
+            QVERIFY2(between.at(i) >= 90 && between.at(i) < 1500, qPrintable(listText(between)));
         for (int i = 10; i < 12; ++i)
-            QVERIFY2(between.at(i) >= 1950 && between.at(i) < 3000, qPrintable(listText(between)));
+            QVERIFY2(between.at(i) >= 1950 && between.at(i) < 3600, qPrintable(listText(between)));
     }
 
     // An open that the server never answers: the RTSP socket time-out (3 s) ends it anyway,

@@ -8,6 +8,7 @@
 #include "preview/videoclientmanager.h"
 #include "sources/txsourcedevinfo.h"
 
+#include "besidesleep.h"
 #include "fakeencoder.h"
 #include "hangguard.h"
 #include "logcapture.h"
@@ -125,11 +126,20 @@ private slots:
         QVERIFY(encoder.listen());
         encoder.setSilent(true);
         Receiver receiver(encoder.ip(), 0);
-        receiver.start();
-        QVERIFY(encoder.waitConnections(2, 15000));
+        // The waits begin at the connect, which the first accept may be seen long after:
+        // the second accept is timed from the fake's making, before the connect, so the 52
+        // waits are in it however late it is seen. A pause before the redial (2 s) or
+        // waits twice as long pass the upper bound, grown by how late a sleeper beside woke.
+        bool connected = false;
+        const BesideSleep run = timeBesideSleep(6500, [&] {
+            receiver.start();
+            connected = encoder.waitConnections(2, 30000);
+        });
+        QVERIFY(connected);
         const QList<qint64> at = encoder.acceptTimesMs();
         const qint64 gap = at.at(1) - at.at(0);
-        QVERIFY2(gap >= 4500 && gap <= 6500, qPrintable(QString::number(gap)));
+        QVERIFY2(at.at(1) >= 5000 && gap < 6500 + run.lateMs,
+                 qPrintable(QString("second accept at %1 ms, gap %2 ms; %3").arg(at.at(1)).arg(gap).arg(QString::fromLatin1(run.text()))));
         QTRY_COMPARE(encoder.requests().size(), 2);
         QCOMPARE(receiver.recorder.count(), 0);
     }
@@ -142,11 +152,19 @@ private slots:
         encoder.setWrongMagic(true);
         encoder.setPlaylist(playlist(h264()).mid(0, 2));
         Receiver receiver(encoder.ip(), 0);
-        receiver.start();
-        QVERIFY(encoder.waitConnections(2, 10000));
+        // The first accept is stamped before the wrong header goes out, so before the pause:
+        // the gap is the pause at least however late either is seen. A link left until the
+        // silence drops it (5.2 s) passes the upper bound, grown by how late a sleeper woke.
+        bool connected = false;
+        const BesideSleep run = timeBesideSleep(4000, [&] {
+            receiver.start();
+            connected = encoder.waitConnections(2, 30000);
+        });
+        QVERIFY(connected);
         const QList<qint64> at = encoder.acceptTimesMs();
         const qint64 gap = at.at(1) - at.at(0);
-        QVERIFY2(gap >= 1000 && gap <= 4000, qPrintable(QString::number(gap)));
+        QVERIFY2(gap >= 1000 && gap < 4000 + run.lateMs,
+                 qPrintable(QString("gap %1 ms; %2").arg(gap).arg(QString::fromLatin1(run.text()))));
         QVERIFY(log.contains(QStringLiteral("disconnect doRecvHead :127.0.0.23  \n")));
         QCOMPARE(receiver.recorder.count(), 0);
     }

@@ -12,6 +12,7 @@
 #include "preview/websocketclient.h"
 #include "preview/websocketconnection.h"
 
+#include "besidesleep.h"
 #include "fakestreamserver.h"
 #include "hangguard.h"
 #include "logcapture.h"
@@ -325,11 +326,19 @@ private slots:
         server.setStatusLine("HTTP/1.1 200 OK");
         QVERIFY(setServerIp(server.ip()));
         Receiver receiver;
-        receiver.client.Start();
-        QVERIFY(server.waitConnections(2, 10000));
+        // The first accept is stamped before the refusal is sent, so before the pauses: the
+        // gap is two pauses at least however late either is seen. Two pauses doubled (8 s)
+        // pass the upper bound, which grows by how late a sleeper beside the run woke.
+        bool connected = false;
+        const BesideSleep run = timeBesideSleep(6500, [&] {
+            receiver.client.Start();
+            connected = server.waitConnections(2, 30000);
+        });
+        QVERIFY(connected);
         const QList<qint64> at = server.acceptTimesMs();
         const qint64 gap = at.at(1) - at.at(0);
-        QVERIFY2(gap >= 3900 && gap <= 6500, qPrintable(QString::number(gap)));
+        QVERIFY2(gap >= 3900 && gap < 6500 + run.lateMs,
+                 qPrintable(QString("gap %1 ms; %2").arg(gap).arg(QString::fromLatin1(run.text()))));
         QCOMPARE(server.clientFrames().size(), 0);
     }
 

@@ -600,6 +600,7 @@ private slots:
         clock.start();
         qint64 beside = -1;
         QTimer::singleShot(1000, this, [&] { beside = clock.elapsed(); });
+        const qint64 startedAt = node(6).elapsedMs();
         SourcePollManager::instance();
         QVERIFY(node(6).waitCommands(m_seen[6] + 2, kHangGuardMs));
         QTRY_VERIFY_WITH_TIMEOUT(beside >= 0, kHangGuardMs);
@@ -608,9 +609,12 @@ private slots:
         QCOMPARE(got[0].json().value("source_id").toString(), QString("enc-a"));
         QCOMPARE(got[1].json().value("source_id").toString(), QString("cam-b"));
         const qint64 gap = got[1].msecs - got[0].msecs;
-        // Well short of two seconds, whatever the load, beyond the lateness it adds.
-        QVERIFY2(gap >= 800 && gap < 1600 + 2 * late,
-                 qPrintable(QStringLiteral("gap %1 ms, a one-second timer %2 ms late").arg(gap).arg(late)));
+        // The next member a second after the start at least, timed from before the start so
+        // that a late first member cannot shorten it (a coarse timer may fire 5 % early);
+        // well short of two seconds, whatever the load, beyond the lateness it adds.
+        QVERIFY2(got[1].msecs - startedAt >= 950 && gap < 1600 + 2 * late,
+                 qPrintable(QStringLiteral("second member %1 ms after the start, gap %2 ms, a one-second timer %3 ms late")
+                                .arg(got[1].msecs - startedAt).arg(gap).arg(late)));
     }
 
     // A change to the windows or the walls' decoders, made on any road while the poller

@@ -451,6 +451,11 @@ void FakeNode::setAnswerVencAttr(bool on)
     d->vencAnswer = on;
 }
 
+qint64 FakeNode::elapsedMs() const
+{
+    return d->clock.elapsed();
+}
+
 QList<FakeDatagram> FakeNode::commands() const
 {
     QMutexLocker lock(&d->mutex);

@@ -156,6 +156,8 @@ public:
     // Answer {"cmd":"getvencattr"} with code 0 and the two streams of the node info.
     void setAnswerVencAttr(bool on);
     QList<FakeDatagram> commands() const;
+    // The clock the datagrams' msecs are read from: a test takes a cause's time on it.
+    qint64 elapsedMs() const;
     bool waitCommands(int count, int timeoutMs = 3000) const;
 
     // --- UDP 7000: binary responder ---

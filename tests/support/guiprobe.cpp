@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QTest>
 #include <memory>
 
 GuiProbe::GuiProbe(QObject *target, int intervalMs)
@@ -48,6 +49,15 @@ QVector<qint64> GuiProbe::waits() const
 {
     QMutexLocker lock(&m_lock);
     return m_waits;
+}
+
+qint64 GuiProbe::idleBaselineMs(QObject *target, int ms)
+{
+    GuiProbe probe(target);
+    probe.start();
+    QTest::qWait(ms);
+    probe.stop();
+    return probe.maxLatencyMs();
 }
 
 void GuiProbe::run()

@@ -28,6 +28,9 @@ public:
     int slowerThan(qint64 ms) const;
     // Every wait of a call that ran, in ms, in order.
     QVector<qint64> waits() const;
+    // The longest wait over ms of an event loop with nothing to do: what the machine's
+    // load alone costs a call in this run, the baseline a bound on a GUI wait adds to.
+    static qint64 idleBaselineMs(QObject *target = nullptr, int ms = 1000);
 
 private:
     void run();
