@@ -10,6 +10,7 @@
 #include <QUdpSocket>
 
 #include <cstdio>
+#include <poll.h>
 
 namespace {
 
@@ -41,6 +42,7 @@ SearchThread::~SearchThread()
     }
     wait();
     closeMulticastSocket();
+    m_broadcastFd = -1;
     delete m_broadcastSocket;
     m_broadcastSocket = nullptr;
     qDebug("SearchThread::~SearchThread()");
@@ -122,6 +124,7 @@ void SearchThread::run()
 {
     m_finished = false;
     int emptyWaits = 0;
+    unsigned readBefore = m_datagramsRead;
     while (m_searching) {
         SearchNode node;
         bool taken = false;
@@ -135,8 +138,15 @@ void SearchThread::run()
             if (!m_nodeQueue.isEmpty()) {
                 node = m_nodeQueue.takeFirst();
                 taken = true;
-            } else if (!woken && ++emptyWaits >= m_timing.emptyWaitsToEnd) {
-                break;
+            } else if (!woken) {
+                // Answers the system holds while the GUI thread is too busy to read them
+                // are no silence: the search ends only once they are read. A GUI thread
+                // that reads and drops (repeats, over the cap) lets the search end.
+                const unsigned read = m_datagramsRead;
+                const bool guiBehind = read == readBefore && answersUnread();
+                readBefore = read;
+                if (!guiBehind && ++emptyWaits >= m_timing.emptyWaitsToEnd)
+                    break;
             }
         }
         if (taken) {
@@ -204,6 +214,7 @@ void SearchThread::openMulticastSocket()
     }
     setReceiveOptions(m_multicastSocket);
     connect(m_multicastSocket, &QUdpSocket::readyRead, this, &SearchThread::dataReceived);
+    m_multicastFd = int(m_multicastSocket->socketDescriptor());
 }
 
 QNetworkInterface SearchThread::selectMulticastInterface()
@@ -222,6 +233,7 @@ void SearchThread::closeMulticastSocket()
 {
     if (!m_multicastSocket)
         return;
+    m_multicastFd = -1;
     disconnect(m_multicastSocket, &QUdpSocket::readyRead, this, &SearchThread::dataReceived);
     m_multicastSocket->abort();
     delete m_multicastSocket;
@@ -241,6 +253,7 @@ void SearchThread::openBroadcastSocket()
     }
     setReceiveOptions(m_broadcastSocket);
     connect(m_broadcastSocket, &QUdpSocket::readyRead, this, &SearchThread::dataReceived2);
+    m_broadcastFd = int(m_broadcastSocket->socketDescriptor());
 }
 
 void SearchThread::dataReceived()
@@ -255,6 +268,13 @@ void SearchThread::dataReceived2()
     Discovery::readPending(m_broadcastSocket, [this](const QByteArray &datagram, const QHostAddress &sender) {
         handleDatagram(datagram, sender, true);
     });
+}
+
+bool SearchThread::answersUnread() const
+{
+    // Only the GUI thread closes a socket, and only once this loop has returned.
+    pollfd fds[2] = {{m_multicastFd, POLLIN, 0}, {m_broadcastFd, POLLIN, 0}};
+    return ::poll(fds, 2, 0) > 0 && ((fds[0].revents | fds[1].revents) & POLLIN);
 }
 
 bool SearchThread::takeReplyFrom(const QHostAddress &sender)
@@ -286,6 +306,7 @@ bool SearchThread::takeReplyFrom(const QHostAddress &sender)
 
 void SearchThread::handleDatagram(const QByteArray &datagram, const QHostAddress &sender, bool fromBroadcast)
 {
+    ++m_datagramsRead;
     NodeProtocol::NodeReply reply = NodeProtocol::readReply(datagram);
     if (reply.kind != NodeProtocol::NodeReply::Search) {
         // Encoder reports on these sockets carry no address of their own.

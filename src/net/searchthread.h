@@ -76,6 +76,8 @@ private:
     void openBroadcastSocket();
     void sendQuery(const QByteArray &request, int broadcast);
     void handleDatagram(const QByteArray &datagram, const QHostAddress &sender, bool fromBroadcast);
+    // Whether a socket holds answers not read yet (called by the collecting loop).
+    bool answersUnread() const;
     // Whether a search reply from sender is taken; counts it when it is.
     bool takeReplyFrom(const QHostAddress &sender);
     void queueNode(const SearchNode &node);
@@ -87,6 +89,11 @@ private:
     // Shared by the GUI thread and the collecting loop.
     std::atomic<int> m_searching{0};
     std::atomic<bool> m_finished{true};
+    // The sockets' descriptors (-1 while closed) and the datagrams read from them, so the
+    // collecting loop can tell answers the GUI thread has not read from no answers at all.
+    std::atomic<int> m_multicastFd{-1};
+    std::atomic<int> m_broadcastFd{-1};
+    std::atomic<unsigned> m_datagramsRead{0};
 
     QUdpSocket *m_multicastSocket = nullptr;
     QUdpSocket *m_broadcastSocket = nullptr;

@@ -795,6 +795,29 @@ private slots:
             QCOMPARE(QString(found.at(n).ip), floodSender(n));
     }
 
+    // Answers that came while the GUI thread was busy for many times the search's end
+    // window are still taken: they waited unread, they were not late.
+    void answersWaitingForABusyGuiThreadAreTaken()
+    {
+        std::vector<std::unique_ptr<QUdpSocket>> peers;
+        for (int n = 0; n < 3; ++n) {
+            peers.push_back(std::make_unique<QUdpSocket>());
+            QVERIFY(peers.back()->bind(QHostAddress(floodSender(n)), 0));
+        }
+        SearchThread t(endpoints(), kFast);
+        QSignalSpy nodes(&t, SIGNAL(signalGetNode(SearchNode)));
+        QSignalSpy finished(&t, SIGNAL(searchFinish()));
+        QVERIFY(t.startSearch(3));
+        for (int n = 0; n < 3; ++n) {
+            const QByteArray reply = decoderReply(floodSender(n), n + 1);
+            QCOMPARE(peers[size_t(n)]->writeDatagram(reply, QHostAddress(kClient), n == 1 ? m_mport : m_bport),
+                     qint64(reply.size()));
+        }
+        QThread::msleep(5 * kFast.waitMs * kFast.emptyWaitsToEnd);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, 15000);
+        QCOMPARE(nodes.count(), 3);
+    }
+
     void listenPortTaken_data()
     {
         QTest::addColumn<bool>("broadcastPort");
