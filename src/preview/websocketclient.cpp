@@ -200,7 +200,9 @@ bool WebSocketClient::handshake()
             return false;
     }
     // The server may write its first frames in the same segment as the reply: read up to
-    // the reply's empty line and hand what lies behind it back to the frame reader.
+    // the reply's empty line and hand what lies behind it back to the frame reader. The
+    // time limit ends only a wait that found nothing: bytes already received are read
+    // however late a loaded machine let this thread turn to them.
     QDeadlineTimer limit(qint64(g_timing.upgradeWaits) * g_timing.upgradeWaitMs);
     QByteArray reply;
     int end = -1;
@@ -208,6 +210,8 @@ bool WebSocketClient::handshake()
         const qint64 left = qMax<qint64>(0, limit.remainingTime());
         const int ready = m_connection->waitReadable(int(qMin<qint64>(left, g_timing.upgradeWaitMs)));
         if (ready < 0)
+            return false;
+        if (ready == 0 && limit.hasExpired())
             return false;
         if (ready > 0) {
             char chunk[2048];
@@ -224,8 +228,6 @@ bool WebSocketClient::handshake()
             if (reply.size() >= kUpgradeReplyLimit)
                 return false;
         }
-        if (limit.hasExpired())
-            return false;
     }
     const int replyLength = end + 4;
     m_connection->unread(reply.constData() + replyLength, reply.size() - replyLength);

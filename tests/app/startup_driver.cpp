@@ -29,6 +29,8 @@
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
 #include "widgets/loading.h"
+
+#include "besidesleep.h"
 #include "net/dataserver.h"
 #include "net/netmsgheader.h"
 #include "net/synctcpjsondataprocmanager.h"
@@ -57,6 +59,9 @@
 #include <memory>
 
 namespace {
+
+// The longest the search overlay may show (the search itself takes about 4 s).
+constexpr int kSearchShownBoundMs = 12000;
 
 // Whether a datagram to UDP 6104 reaches the outside-control input start-up opened (it
 // binds on its own thread, so datagrams are sent until one arrives).
@@ -130,7 +135,11 @@ void report()
     std::fflush(stdout);
 }
 
-// Polls the first page's overlay until it has shown and hidden again (20 s at most).
+// Polls the first page's overlay until it has shown and hidden again (20 s at most). The
+// clock starts here, at the event loop's first turn, before the search does (start-up
+// starts it 300 ms after the pages), so a late poll only lengthens what is measured; a
+// thread sleeping the longest time allowed beside the watch says how late the machine's
+// load woke it.
 void watchSearch()
 {
     const QVector<PageWidget *> &pages = PageManager::instance()->pages();
@@ -141,31 +150,40 @@ void watchSearch()
         return;
     }
     Loading *overlay = pages.first()->loadingOverlay();
-    auto *poll = new QTimer(qApp);
-    auto shown = std::make_shared<QElapsedTimer>();
-    const QDeadlineTimer deadline(20000);
-    QObject::connect(poll, &QTimer::timeout, [=] {
-        if (!shown->isValid()) {
-            if (overlay->isVisible()) {
-                shown->start();
-                std::printf("searchTip=%s\n", overlay->panel()->tipText().toUtf8().constData());
+    bool shown = false;
+    bool hidden = false;
+    const BesideSleep run = timeBesideSleep(kSearchShownBoundMs, [&] {
+        QEventLoop loop;
+        QTimer poll;
+        const QDeadlineTimer deadline(20000);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!shown) {
+                shown = overlay->isVisible();
+                if (shown)
+                    std::printf("searchTip=%s\n", overlay->panel()->tipText().toUtf8().constData());
+            } else if (!overlay->isVisible()) {
+                hidden = true;
+                loop.quit();
             }
-        } else if (!overlay->isVisible()) {
-            std::printf("searchShownMs=%lld\n", static_cast<long long>(shown->elapsed()));
-            MatrixInfo matrix{};
-            if (SQLiteDB::MatrixTable().getOne(0, matrix) == 0)
-                std::printf("matrix0=%s|%d|%d|%d\n", matrix.name, matrix.row, matrix.col, matrix.place_id);
-            poll->stop();
-            QCoreApplication::exit(0);
-        }
-        if (poll->isActive() && deadline.hasExpired()) {
-            std::printf("searchOverlay=timeout\n");
-            poll->stop();
-            QCoreApplication::exit(1);
-        }
-        std::fflush(stdout);
+            if (deadline.hasExpired())
+                loop.quit();
+        });
+        poll.start(10);
+        loop.exec();
     });
-    poll->start(10);
+    if (!hidden) {
+        std::printf("searchOverlay=timeout\n");
+        std::fflush(stdout);
+        QCoreApplication::exit(1);
+        return;
+    }
+    std::printf("searchShownMs=%lld\nsearchBoundMs=%lld\nsearchLateMs=%lld\n", static_cast<long long>(run.tookMs),
+                static_cast<long long>(run.boundMs), static_cast<long long>(run.lateMs));
+    MatrixInfo matrix{};
+    if (SQLiteDB::MatrixTable().getOne(0, matrix) == 0)
+        std::printf("matrix0=%s|%d|%d|%d\n", matrix.name, matrix.row, matrix.col, matrix.place_id);
+    std::fflush(stdout);
+    QCoreApplication::exit(0);
 }
 
 // What stored rows cost the GUI thread: SQLite's work for the start, and for opening the

@@ -1,6 +1,7 @@
 // The whole program started as an operator starts it: each run in a loopback-only
 // network namespace, from its own run folder (a copy of the executable and the
 // Resources tree), with its own HOME and TMPDIR.
+#include "besidesleep.h"
 #include "programrun.h"
 #include "tempdb.h"
 
@@ -241,10 +242,15 @@ private slots:
         QCOMPARE(p.process().exitCode(), 0);
         const auto values = p.report();
         QCOMPARE(values.value("searchTip"), QString("正在检索节点"));
+        // Timed from before the search starts: not before the search's end; after it as
+        // soon as the machine's load lets the search's timers run, the bound grown by how
+        // late a thread sleeping as long beside it woke (an overlay left standing meets the
+        // driver's 20-s deadline).
         const int shownMs = values.value("searchShownMs").toInt();
-        // Not before the search's end; after it as soon as the machine's load lets the
-        // search's timers run (an overlay left standing meets the driver's 20-s deadline).
-        QVERIFY2(shownMs >= 3900 && shownMs <= 12000, qPrintable(values.value("searchShownMs")));
+        const int lateMs = values.value("searchLateMs").toInt();
+        QCOMPARE(values.value("searchBoundMs"), QString("12000"));
+        QVERIFY2(shownMs >= 3900 && shownMs <= 12000 + lateMs,
+                 qPrintable(QString("shown %1 ms, a sleeper beside it woke %2 ms late").arg(shownMs).arg(lateMs)));
         QCOMPARE(values.value("matrix0"), QString("矩阵|3|3|1"));
         QCOMPARE(TempDb::query(db, "SELECT name FROM dp_matrix WHERE id = 0"), QStringList{"矩阵"});
     }
@@ -310,10 +316,14 @@ private slots:
                && p.process().state() != QProcess::NotRunning)
             p.process().waitForReadyRead(100);
         QVERIFY2(p.report().contains(QStringLiteral("closing")), p.stderrText().right(2000).constData());
-        // A hang guard only: the bound is checked below against the close's own clock.
-        QVERIFY(p.waitForFinished(120000));
+        // A hang guard only: the bound is checked below against the close's own clock, and
+        // grows by how late a thread sleeping as long beside the wait woke.
+        bool finished = false;
+        const BesideSleep run = timeBesideSleep(10000, [&] { finished = p.waitForFinished(120000); });
+        QVERIFY(finished);
         const qint64 tookMs = QDateTime::currentMSecsSinceEpoch() - p.report().value(QStringLiteral("closing")).toLongLong();
-        QVERIFY2(tookMs < 10000, qPrintable(QString::number(tookMs)));
+        QVERIFY2(tookMs < 10000 + run.lateMs,
+                 qPrintable(QString("%1 ms since closing; %2").arg(tookMs).arg(QString::fromLatin1(run.text()))));
         QCOMPARE(p.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.process().exitCode(), 0);
         const QByteArray err = p.stderrText();

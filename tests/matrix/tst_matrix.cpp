@@ -23,6 +23,7 @@
 #include "wall/pollqueries.h"
 
 #include "artifacts.h"
+#include "costratio.h"
 #include "commandfence.h"
 #include "dbtestutil.h"
 #include "fakenode.h"
@@ -419,6 +420,10 @@ void TestMatrix::pageHoldsABoundedNumberOfOutputs()
 
     Matrix bounded;
     const Built own = build(bounded, 16, 16);
+    const qint64 ownMs = longestOf(own.ms, 3, [&] {
+        Matrix again;
+        return build(again, 16, 16).ms;
+    });
     Matrix m;
     const Built stored = build(m, 999, 999);
     qInfo("first page of %d outputs: %lld ms under a 16 x 16 division, %lld ms under a stored 999 x 999 one",
@@ -429,10 +434,12 @@ void TestMatrix::pageHoldsABoundedNumberOfOutputs()
     QCOMPARE(stored.pageLines, 1);
     QCOMPARE(m.matrixInfo.row, 999);
     QCOMPARE(m.matrixInfo.col, 999);
-    // About the same cost (uncut: a canvas per output); the factor leaves room for a
-    // loaded machine.
-    QVERIFY2(stored.ms <= 10 * std::max<qint64>(own.ms, 1),
-             qPrintable(QStringLiteral("%1 ms against %2 ms").arg(stored.ms).arg(own.ms)));
+    // About the same cost (uncut: a canvas per output).
+    const CostRatio cost = costAgainstBaseline(10, ownMs, stored.ms, [&] {
+        Matrix again;
+        return build(again, 999, 999).ms;
+    });
+    QVERIFY2(cost.within(), cost.text().constData());
 
     m.onSetMatrixNext(0, kMatrixId, 1);
     QCOMPARE(m.page, 1);

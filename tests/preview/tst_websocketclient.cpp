@@ -360,11 +360,18 @@ private slots:
         server.setStatusLine(statusLine);
         QVERIFY(setServerIp(server.ip()));
         Receiver receiver;
-        receiver.client.Start();
-        QVERIFY(server.waitConnections(2, 10000));
+        // The upper bound stops real pauses (2 s each) and grows by how late a sleeper
+        // beside the run woke.
+        bool connected = false;
+        const BesideSleep run = timeBesideSleep(minGapMs + 2500, [&] {
+            receiver.client.Start();
+            connected = server.waitConnections(2, 10000);
+        });
+        QVERIFY(connected);
         const QList<qint64> at = server.acceptTimesMs();
         const qint64 gap = at.at(1) - at.at(0);
-        QVERIFY2(gap >= minGapMs - 50 && gap <= minGapMs + 2500, qPrintable(QString::number(gap)));
+        QVERIFY2(gap >= minGapMs - 50 && gap <= minGapMs + 2500 + run.lateMs,
+                 qPrintable(QString("gap %1 ms; %2").arg(gap).arg(QString::fromLatin1(run.text()))));
         QCOMPARE(server.clientFrames().size(), 0);
     }
 
@@ -615,13 +622,20 @@ private slots:
         Receiver receiver;
         receiver.client.Start();
         QTRY_COMPARE_WITH_TIMEOUT(receiver.recorder.count(), 1, 10000);
-        const qint64 closedAt = server.elapsedMs();
-        server.send({FakeWsFrame::close()});
-        QVERIFY(server.waitConnections(2, 10000));
+        // One pause: two would put it beyond 2 s. The bound lies halfway between and grows
+        // by how late a thread sleeping as long beside the wait woke.
+        qint64 closedAt = 0;
+        bool again = false;
+        const BesideSleep run = timeBesideSleep(1500, [&] {
+            closedAt = server.elapsedMs();
+            server.send({FakeWsFrame::close()});
+            again = server.waitConnections(2, 10000);
+        });
+        QVERIFY(again);
         QVERIFY(server.closedByPeer() >= 1);
-        // One pause: two would put it beyond 2 s.
         const qint64 sinceClose = server.acceptTimesMs().at(1) - closedAt;
-        QVERIFY2(sinceClose >= 950 && sinceClose < 1900, qPrintable(QString::number(sinceClose)));
+        QVERIFY2(sinceClose >= 950 && sinceClose <= 1500 + run.lateMs,
+                 qPrintable(QString("%1 ms since the close; %2").arg(sinceClose).arg(QString::fromLatin1(run.text()))));
         QVERIFY(server.waitClientFrames(4, 10000));
         for (const FakeWsClientFrame &frame : server.clientFrames())
             QCOMPARE(frame.opcode, 1);

@@ -14,6 +14,7 @@
 #include "sources/previewitemwidget.h"
 
 #include "artifacts.h"
+#include "costratio.h"
 #include "dbtestutil.h"
 #include "hangguard.h"
 #include "logcapture.h"
@@ -336,6 +337,7 @@ private slots:
                          log.count(QStringLiteral("wall 8: stored sizes"))};
         };
         const Shown largest = show();
+        const qint64 largestMs = longestOf(largest.ms, 3, [&] { return show().ms; });
         QCOMPARE(largest.sizeLines, 0);
         QCOMPARE(largest.rows, 20);
         QCOMPARE(largest.space, QSize(76800, 43200));
@@ -350,9 +352,9 @@ private slots:
         QCOMPARE(stored.cols, largest.cols);
         QCOMPARE(stored.space, largest.space);
         QCOMPARE(stored.tiles, largest.tiles);
-        // About the same cost (uncut: 40 s); the factor leaves room for a loaded machine.
-        QVERIFY2(stored.ms <= 10 * std::max<qint64>(largest.ms, 1),
-                 qPrintable(QStringLiteral("%1 ms against %2 ms").arg(stored.ms).arg(largest.ms)));
+        // About the same cost (uncut: 40 s a run).
+        const CostRatio cost = costAgainstBaseline(10, largestMs, stored.ms, [&] { return show().ms; });
+        QVERIFY2(cost.within(), cost.text().constData());
     }
 
     // A matrix's stored division is cut to 999 a side for its preview as for its page

@@ -12,6 +12,7 @@
 #include "wallsetup/virwall1.h"
 #include "wallsetup/outputwidget.h"
 
+#include "costratio.h"
 #include "dbtestutil.h"
 #include "dialogprompt.h"
 #include "hangguard.h"
@@ -313,6 +314,7 @@ private slots:
             return out;
         };
         const Opened largest = open();
+        const qint64 largestMs = longestOf(largest.ms, 3, [&] { return open().ms; });
         QVERIFY(largest.listed);
         QCOMPARE(largest.given, QString("20 x 20 of 3840 x 2160"));
         QCOMPARE(largest.cells, 400);
@@ -327,10 +329,9 @@ private slots:
         QCOMPARE(stored.given, QString("20 x 20 of 3840 x 720"));
         QCOMPARE(stored.cells, largest.cells);
         QCOMPARE(stored.sizeLines, 1);
-        // About the same cost (uncut: a cell for each of 2^31 rows); the factor leaves
-        // room for a loaded machine.
-        QVERIFY2(stored.ms <= 10 * std::max<qint64>(largest.ms, 1),
-                 qPrintable(QStringLiteral("%1 ms against %2 ms").arg(stored.ms).arg(largest.ms)));
+        // About the same cost (uncut: a cell for each of 2^31 rows).
+        const CostRatio cost = costAgainstBaseline(10, largestMs, stored.ms, [&] { return open().ms; });
+        QVERIFY2(cost.within(), cost.text().constData());
     }
 
     // Deleting the wall of three decoders: "deletewall" to each as cell and as audio
