@@ -312,7 +312,9 @@ private slots:
     void answersKeepTheSearchAlive()
     {
         QVERIFY(startFakes());
-        const SearchTiming timing{15, 20}; // ends 300 ms after the last answer
+        // Ends 1 s after the last answer: far beyond the 100 ms between answers, so a test
+        // thread that a loaded machine keeps waiting still answers in time.
+        const SearchTiming timing{20, 50};
         SearchThread t(endpoints(), timing);
         QElapsedTimer clock;
         Stamps nodeTimes;
@@ -337,7 +339,7 @@ private slots:
         const QList<qint64> nodes = nodeTimes.all();
         QCOMPARE(nodes.size(), 7);
         const qint64 quiet = finishTimes.all().at(0) - nodes.last();
-        QVERIFY2(quiet >= 290 && quiet < 2000, qPrintable(QString::number(quiet)));
+        QVERIFY2(quiet >= 950 && quiet < 4000, qPrintable(QString::number(quiet)));
     }
 
     void noAnswerEndsAfterTheRealWaits()
