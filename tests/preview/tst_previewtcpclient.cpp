@@ -437,6 +437,7 @@ private slots:
         QVERIFY(client);
         if (decoderBehind) {
             QVERIFY(sink.waitHeld(20000));
+            QCOMPARE(sink.md5s().first(), h264().md5s.at(firstH264));
             QVERIFY(encoder.waitPicturesSent(pictures.size(), 20000));
             QTRY_COMPARE_WITH_TIMEOUT(client->ring()->filledCount(), pictures.size() - 1, 20000);
             sink.release();
