@@ -13,6 +13,7 @@ struct PacketSlot
     char *buffer = nullptr; // the ring's slot size; pages are committed as bytes arrive
     int length = 0;
     bool key = false; // the packet begins a key picture
+    int codec = 0;    // 1 HEVC, 0 H.264
     QWaitCondition condition;
     QMutex mutex;
     int state = kFree;

@@ -229,6 +229,7 @@ void VideoClientBase::receivePacket(const char *data, const QString &address, in
     std::memcpy(slot->buffer, data, size_t(length));
     slot->length = length;
     slot->key = key;
+    slot->codec = codec;
 
     QMutexLocker slotLock(&slot->mutex);
     if (m_ring->writeCursor == slot) {
@@ -323,12 +324,6 @@ void VideoClientBase::decodeLoop()
             m_fullLog.flush();
             m_emptyLog.flush();
             m_largeLog.flush();
-            const int reported = m_reportedCodecType.load();
-            if (reported != m_currentCodecType.load()) {
-                m_currentCodecType.store(reported);
-                closeDecoder();
-                break; // reopen for the new codec
-            }
             if (m_workPending) {
                 m_workPending = false;
                 decodeWorkBuffer();
@@ -341,11 +336,14 @@ void VideoClientBase::decodeLoop()
                 continue;
             }
             m_decoderAwaitsKey = false;
-            // The packet that announced a new codec may have been taken while this thread
-            // waited for it: it goes to the reopened decoder, not the old one.
-            if (m_reportedCodecType.load() != m_currentCodecType.load()) {
+            // Each packet carries the codec it came with: the packets of the old codec
+            // still in the ring when the new one is announced go to the old decoder, and
+            // the first of the new codec to the reopened one.
+            if (m_workCodec != m_currentCodecType.load()) {
+                m_currentCodecType.store(m_workCodec);
+                closeDecoder();
                 m_workPending = true;
-                continue;
+                break; // reopen for the new codec
             }
             decodeWorkBuffer();
         }
@@ -366,6 +364,7 @@ bool VideoClientBase::takePacket()
         }
         m_workLength = slot->length;
         m_workKey = slot->key;
+        m_workCodec = slot->codec;
         std::memcpy(m_work.get(), slot->buffer, size_t(m_workLength));
         slot->state = PacketSlot::kFree;
     }

@@ -129,6 +129,7 @@ private:
     bool m_receiverStopped = false;
     bool m_workPending = false; // the work buffer waits for the decoder being reopened
     bool m_workKey = false;     // the work buffer begins a key picture
+    int m_workCodec = 0;        // and is of this codec
     std::atomic<int> m_decoderOpens{0};
 
     // After a lost packet the pictures that refer to it would decode smeared: the ring

@@ -207,7 +207,7 @@ private slots:
 
     // Through the registry: the camera row's address with credentials the camera checks
     // (one needs encoding to reach it at all); the pictures come out as the reference
-    // decoder gives them.
+    // decoder gives them, whole, in order from key pictures.
     void rtspDecodesClip_data()
     {
         QTest::addColumn<bool>("useHevc");
@@ -232,8 +232,24 @@ private slots:
         VideoClientBase *client = VideoClientManager::instance()->client(reg.key());
         QVERIFY(client);
         QVERIFY(qobject_cast<PreviewRtspClient *>(client->receiver()));
-        QTRY_VERIFY_WITH_TIMEOUT(sink.count() >= 20, 20000);
-        QCOMPARE(sink.md5s().mid(0, 20), clip.md5s);
+        // The camera loops the clip. A decode thread held off the processor lets the ring
+        // fill; the client then drops and goes on at the next key picture, so the pictures
+        // are checked as runs from key pictures, until each of the clip's has been seen.
+        const auto seenAll = [&sink, &clip] {
+            const QByteArrayList got = sink.md5s();
+            for (const QByteArray &md5 : clip.md5s)
+                if (!got.contains(md5))
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(seenAll(), 30000);
+        const QByteArrayList got = sink.md5s();
+        QCOMPARE(got.first(), clip.md5s.first());
+        int breaks = 0;
+        const QString error = clip.runsError(got, &breaks);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        if (breaks > 0)
+            QVERIFY(client->droppedPackets() > 0); // no picture vanishes unannounced
         QCOMPARE(client->reportedCodecType(), useHevc ? 1 : 0);
         QVERIFY(camera.unauthorized() >= 1);  // asked for the credentials
         QCOMPARE(camera.sessionsPlayed(), 1); // and got them right the first time

@@ -3,6 +3,7 @@
 // capacity (also with the top bit set), the key-picture gate, headers and bodies that
 // come split, stall or break off, pausing, stopping, and whole clips through the stream
 // registry decoded as the reference decoder does, with a codec change on the way.
+#include "preview/packetring.h"
 #include "preview/previewtcpclient.h"
 #include "preview/videoclientbase.h"
 #include "preview/videoclientmanager.h"
@@ -402,19 +403,49 @@ private slots:
     }
 
     // H.264 pictures (codec byte 0), then HEVC ones (1): the decoder, first opened for the
-    // main stream's HEVC guess and reopened for H.264, is reopened once more.
+    // main stream's HEVC guess and reopened for H.264, is reopened once more, and every
+    // picture of both codecs comes out, also when the decode thread is behind and the
+    // ring holds the last H.264 packets behind the first HEVC one. The link is never
+    // dropped for silence here, so the encoder plays its playlist once.
+    void codecChangeReopensOnce_data()
+    {
+        QTest::addColumn<int>("firstH264");
+        QTest::addColumn<bool>("decoderBehind");
+        QTest::newRow("paced") << 0 << false;
+        // From the second key picture, so the whole playlist fits the ring behind the
+        // held first picture.
+        QTest::newRow("decoder behind") << 10 << true;
+    }
     void codecChangeReopensOnce()
     {
+        QFETCH(int, firstH264);
+        QFETCH(bool, decoderBehind);
+        PreviewTcpClient::Timing timing;
+        timing.silenceLimit = 1000000;
+        PreviewTcpClient::setTiming(timing);
+        const QList<FakeEncoderPicture> pictures = playlist(h264()).mid(firstH264) + playlist(hevc());
+        QVERIFY(pictures.first().frameType == 0);
         FakeEncoder encoder(QStringLiteral("127.0.0.31"));
         QVERIFY(encoder.listen());
-        encoder.setPlaylist(playlist(h264()) + playlist(hevc()));
-        encoder.setPaced(true);
+        encoder.setPlaylist(pictures);
+        encoder.setPaced(!decoderBehind);
         StreamSink sink;
+        if (decoderBehind)
+            sink.hold();
         SinkRegistration reg(&sink, QStringLiteral("codecswitch"), 1, 0, false, encoder.ip());
         VideoClientBase *client = VideoClientManager::instance()->client(reg.key());
         QVERIFY(client);
-        QTRY_COMPARE_WITH_TIMEOUT(sink.count(), 40, 20000);
-        QCOMPARE(sink.md5s(), h264().md5s + hevc().md5s);
+        if (decoderBehind) {
+            QVERIFY(sink.waitHeld(20000));
+            QCOMPARE(sink.md5s().first(), h264().md5s.at(firstH264));
+            QVERIFY(encoder.waitPicturesSent(pictures.size(), 20000));
+            QTRY_COMPARE_WITH_TIMEOUT(client->ring()->filledCount(), pictures.size() - 1, 20000);
+            sink.release();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(sink.count(), pictures.size(), 20000);
+        QCOMPARE(sink.md5s(), h264().md5s.mid(firstH264) + hevc().md5s);
+        QCOMPARE(encoder.connections(), 1);
+        QCOMPARE(client->droppedPackets(), 0);
         QCOMPARE(client->decoderOpens(), 3);
         QCOMPARE(client->currentCodecType(), 1);
         QCOMPARE(client->streamInfo()->codecType.load(), 1); // held before the last header
