@@ -27,11 +27,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace churn {
@@ -207,6 +209,59 @@ inline double adjustedSlope(const std::vector<Sample> &samples, double (*y)(cons
     if (soo <= 0 || det <= 1e-9 * stt * soo)
         return stt > 0 ? sty / stt : 0.0;
     return (sty * soo - soy * sto) / det;
+}
+
+// The floor's trend: the lowest resident size of each 5-minute block from `from` on (a
+// moment with few windows open, after a trim), fitted against the blocks' middles. The
+// samples swing by a hundred MiB with the pictures in flight, which leaves a fit over all of
+// them several MiB an hour either way in an hour's run; memory a run strands raises the
+// floor, which swings far less. Prints the slope and its standard error from the blocks'
+// residuals.
+inline void printFloorTrend(const std::vector<Sample> &samples, double from)
+{
+    constexpr double kBlockMinutes = 5.0;
+    std::vector<std::pair<double, double>> floors; // block middle, lowest resident
+    for (const Sample &s : samples) {
+        if (s.minutes < from)
+            continue;
+        const double block = std::floor((s.minutes - from) / kBlockMinutes);
+        const double middle = from + (block + 0.5) * kBlockMinutes;
+        if (floors.empty() || floors.back().first != middle)
+            floors.push_back({middle, s.residentMb});
+        else
+            floors.back().second = std::min(floors.back().second, s.residentMb);
+    }
+    // A last block cut short by the end of the run has fewer chances of a low moment.
+    if (!floors.empty() && samples.back().minutes < floors.back().first + kBlockMinutes / 2)
+        floors.pop_back();
+    const double n = double(floors.size());
+    if (n < 3) {
+        std::printf("too few whole blocks of %.0f min after %.0f min for a floor trend\n", kBlockMinutes, from);
+        return;
+    }
+    double mx = 0, my = 0;
+    for (const auto &f : floors) {
+        mx += f.first;
+        my += f.second;
+    }
+    mx /= n;
+    my /= n;
+    double sxx = 0, sxy = 0;
+    for (const auto &f : floors) {
+        sxx += (f.first - mx) * (f.first - mx);
+        sxy += (f.first - mx) * (f.second - my);
+    }
+    const double slope = sxy / sxx;
+    double residuals = 0;
+    for (const auto &f : floors) {
+        const double r = f.second - (my + slope * (f.first - mx));
+        residuals += r * r;
+    }
+    const double error = std::sqrt(residuals / (n - 2) / sxx);
+    std::printf("floor after %.0f min (lowest of each %.0f min, %d blocks): %.1f to %.1f MiB, %.1f MiB an hour "
+                "(standard error %.1f)\n",
+                from, kBlockMinutes, int(n), floors.front().second, floors.back().second, slope * 60.0,
+                error * 60.0);
 }
 
 // Growth in MiB an hour from `from` minutes on: from the first and last sample, and the
@@ -396,6 +451,7 @@ public:
     {
         const double from = m_options.minutes > 10 ? 10.0 : m_options.minutes / 3.0;
         printGrowth(m_samples, from);
+        printFloorTrend(m_samples, from);
         std::printf("%d window steps\n", m_churn.steps());
     }
 

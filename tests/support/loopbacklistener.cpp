@@ -72,16 +72,39 @@ void LoopbackListener::acceptLoop()
             continue;
         timeval tv{0, 100000};
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        joinFinishedWorkers();
         QMutexLocker lock(&m_mutex);
         const int index = m_acceptTimes.size();
         m_acceptTimes.append(m_clock.elapsed());
         m_fds.push_back(fd);
-        m_workers.emplace_back([this, fd, index] {
+        m_workers.emplace_back();
+        Worker &worker = m_workers.back();
+        worker.thread = std::thread([this, fd, index, &worker] {
             m_serve(fd, index);
             // The peer sees the close now; the handle itself goes at stop().
             ::shutdown(fd, SHUT_RDWR);
+            QMutexLocker done(&m_mutex);
+            worker.finished = true;
         });
     }
+}
+
+// A thread that ended keeps its stack until it is joined: a fake that serves a
+// connection for every window a long bench opens would otherwise hold thousands.
+void LoopbackListener::joinFinishedWorkers()
+{
+    std::list<Worker> finished;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto i = m_workers.begin(); i != m_workers.end();) {
+            const auto next = std::next(i);
+            if (i->finished)
+                finished.splice(finished.end(), m_workers, i);
+            i = next;
+        }
+    }
+    for (Worker &w : finished)
+        w.thread.join();
 }
 
 bool LoopbackListener::listen(quint16 port, Serve serve)
@@ -116,7 +139,7 @@ void LoopbackListener::stop()
         ::close(m_listenFd);
         m_listenFd = -1;
     }
-    std::vector<std::thread> workers;
+    std::list<Worker> workers;
     std::vector<int> fds;
     {
         QMutexLocker lock(&m_mutex);
@@ -125,8 +148,8 @@ void LoopbackListener::stop()
     }
     for (int fd : fds)
         ::shutdown(fd, SHUT_RDWR);
-    for (std::thread &t : workers)
-        t.join();
+    for (Worker &w : workers)
+        w.thread.join();
     for (int fd : fds)
         ::close(fd);
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <list>
 #include <thread>
 #include <vector>
 
@@ -47,14 +48,22 @@ public:
     bool sendBytes(int fd, const char *data, int length, int pieceBytes = 0, int gapMs = 0);
 
 private:
+    // A connection's serving thread; finished once serve returned (under m_mutex).
+    struct Worker
+    {
+        std::thread thread;
+        bool finished = false;
+    };
+
     void acceptLoop();
+    void joinFinishedWorkers();
 
     QString m_address;
     QElapsedTimer m_clock;
     Serve m_serve;
     mutable QMutex m_mutex; // guards the lists below
     QList<qint64> m_acceptTimes;
-    std::vector<std::thread> m_workers;
+    std::list<Worker> m_workers; // a list: each serving thread holds its own entry
     std::vector<int> m_fds;
     std::atomic<bool> m_stopping{false};
     int m_listenFd = -1;
