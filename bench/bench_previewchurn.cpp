@@ -8,8 +8,9 @@
 // what malloc holds in use and free over all arenas, the arena count, threads and CPU;
 // at the end the growth per hour after the first 10 minutes (after the first third in
 // runs of 10 minutes or less), from the first and last samples and a least-squares fit,
-// and from a fit that holds the count of open windows apart (the figure to judge by), of
-// the resident size and of what is resident but not allocated.
+// from a fit that holds the count of open windows apart, of the resident size and of
+// what is resident but not allocated, and the trends of each 5 minutes' lowest sample
+// and of the checkpoints, taken with every window closed (the figure to judge by).
 //
 // --malloc program (default) sets the allocator as the program does (its arenas bounded
 // at the start of main, the free memory given back every minute); "none" keeps glibc's
@@ -18,7 +19,7 @@
 //
 // Run by hand in a loopback-only namespace (the fakes bind the real port), niced:
 //   nice scripts/netns-run build/bin/bench_previewchurn [--minutes 60] [--malloc program]
-//     [--open 6] [--streams 10] [--sample 10] [--churn-ms 1000]
+//     [--open 6] [--streams 10] [--sample 10] [--churn-ms 1000] [--checkpoint 5]
 // --churn-ms is the shortest step (the longest is twice it); the default is what another
 // PC does, a smaller one compresses a day's churn.
 #include "windowchurn.h"

@@ -12,8 +12,10 @@
 // --sample s a row: the resident size (VmRSS), what malloc holds in use, free and mapped
 // over all arenas, the arena count, threads, open windows, steps and CPU; at the end the
 // growth an hour after the first 10 minutes (after the first third in runs of 10 minutes
-// or less), from the first and last samples, a least-squares fit, and a fit that holds
-// the count of open windows apart (the figure to judge by), then the room's own counts.
+// or less), from the first and last samples, a least-squares fit, a fit that holds the
+// count of open windows apart, the trend of each 5 minutes' lowest sample, and the trend
+// of the checkpoints, taken with every window closed (the figure to judge by), then the
+// room's own counts.
 // The fake nodes answer without keeping what they receive, so the fakes in this process
 // do not grow with the run.
 //
@@ -26,7 +28,7 @@
 // Run by hand, niced (it isolates itself in a loopback-only namespace); the database
 // files go to TMPDIR (or /tmp):
 //   nice build/bin/bench_roomchurn [--minutes 60] [--malloc program] [--open 6]
-//     [--streams 10] [--sample 10] [--churn-ms 1000]
+//     [--streams 10] [--sample 10] [--churn-ms 1000] [--checkpoint 5]
 // The program's database report lines (another PC's move of a window a scene call had
 // closed) come between the rows; the rows alone: awk 'NF == 10 && $1 ~ /^[0-9.]+$/'.
 #include "windowchurn.h"

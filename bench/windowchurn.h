@@ -8,8 +8,10 @@
 // hour after the first minutes at the end. The allocator is set as --malloc says:
 // "program" (default) as the program sets it (arenas bounded at the start of main, the
 // free memory given back every minute), "none" glibc's defaults, or a list: arenas=N,
-// mmap=BYTES (a fixed mmap threshold), trim=S (malloc_trim(0) every S seconds).
-// Header only; the benches link the test support and velstro_preview.
+// mmap=BYTES (a fixed mmap threshold), trim=S (malloc_trim(0) every S seconds). Every
+// --checkpoint minutes (5; 0 for none) all windows close for a few seconds and the resident
+// size is taken in that same state each time, the steadiest measure of what the churn
+// leaves behind. Header only; the benches link the test support and velstro_preview.
 #include "app/heapsettings.h"
 #include "preview/plainvideowidget.h"
 #include "preview/videoclientmanager.h"
@@ -51,6 +53,7 @@ struct Options
     int churnMs = 1000;
     int trimS = 0;
     bool programTrim = false;
+    int checkpointMin = 5;
 };
 
 // Applies --malloc before any thread starts; false on a word it does not know.
@@ -78,7 +81,8 @@ inline bool applyMalloc(Options &options)
     return true;
 }
 
-// --minutes, --malloc, --open, --streams, --sample, --churn-ms, each with its value.
+// --minutes, --malloc, --open, --streams, --sample, --churn-ms, --checkpoint, each with
+// its value.
 inline Options parse(int argc, char *argv[])
 {
     Options options;
@@ -97,6 +101,8 @@ inline Options parse(int argc, char *argv[])
             options.sampleS = std::max(1, value.toInt());
         else if (name == "--churn-ms")
             options.churnMs = std::max(50, value.toInt());
+        else if (name == "--checkpoint")
+            options.checkpointMin = std::max(0, value.toInt());
     }
     options.streams = std::max(options.streams, options.open + 1);
     return options;
@@ -119,9 +125,10 @@ inline bool prepare(int argc, char *argv[], Options &options)
 
 inline void printOptions(const Options &options)
 {
-    std::printf("malloc %s, %d minutes, 2 to %d windows of %d streams, a step every %d to %d ms\n",
+    std::printf("malloc %s, %d minutes, 2 to %d windows of %d streams, a step every %d to %d ms, a checkpoint "
+                "every %d min\n",
                 qPrintable(options.malloc), options.minutes, options.open, options.streams, options.churnMs,
-                2 * options.churnMs);
+                2 * options.churnMs, options.checkpointMin);
 }
 
 // A preview window: the real frame store, which the decode thread fills, without the
@@ -211,6 +218,46 @@ inline double adjustedSlope(const std::vector<Sample> &samples, double (*y)(cons
     return (sty * soo - soy * sto) / det;
 }
 
+// A least-squares line through (minutes, MiB) points: its slope in MiB a minute and the
+// slope's standard error from the residuals (0 with fewer than three points).
+struct Line
+{
+    double slope = 0;
+    double error = 0;
+};
+
+inline Line fitLine(const std::vector<std::pair<double, double>> &points)
+{
+    Line line;
+    const double n = double(points.size());
+    if (n < 2)
+        return line;
+    double mx = 0, my = 0;
+    for (const auto &p : points) {
+        mx += p.first;
+        my += p.second;
+    }
+    mx /= n;
+    my /= n;
+    double sxx = 0, sxy = 0;
+    for (const auto &p : points) {
+        sxx += (p.first - mx) * (p.first - mx);
+        sxy += (p.first - mx) * (p.second - my);
+    }
+    if (sxx <= 0)
+        return line;
+    line.slope = sxy / sxx;
+    if (n < 3)
+        return line;
+    double residuals = 0;
+    for (const auto &p : points) {
+        const double r = p.second - (my + line.slope * (p.first - mx));
+        residuals += r * r;
+    }
+    line.error = std::sqrt(residuals / (n - 2) / sxx);
+    return line;
+}
+
 // The floor's trend: the lowest resident size of each 5-minute block from `from` on (a
 // moment with few windows open, after a trim), fitted against the blocks' middles. The
 // samples swing by a hundred MiB with the pictures in flight, which leaves a fit over all of
@@ -234,34 +281,15 @@ inline void printFloorTrend(const std::vector<Sample> &samples, double from)
     // A last block cut short by the end of the run has fewer chances of a low moment.
     if (!floors.empty() && samples.back().minutes < floors.back().first + kBlockMinutes / 2)
         floors.pop_back();
-    const double n = double(floors.size());
-    if (n < 3) {
+    if (floors.size() < 3) {
         std::printf("too few whole blocks of %.0f min after %.0f min for a floor trend\n", kBlockMinutes, from);
         return;
     }
-    double mx = 0, my = 0;
-    for (const auto &f : floors) {
-        mx += f.first;
-        my += f.second;
-    }
-    mx /= n;
-    my /= n;
-    double sxx = 0, sxy = 0;
-    for (const auto &f : floors) {
-        sxx += (f.first - mx) * (f.first - mx);
-        sxy += (f.first - mx) * (f.second - my);
-    }
-    const double slope = sxy / sxx;
-    double residuals = 0;
-    for (const auto &f : floors) {
-        const double r = f.second - (my + slope * (f.first - mx));
-        residuals += r * r;
-    }
-    const double error = std::sqrt(residuals / (n - 2) / sxx);
+    const Line line = fitLine(floors);
     std::printf("floor after %.0f min (lowest of each %.0f min, %d blocks): %.1f to %.1f MiB, %.1f MiB an hour "
                 "(standard error %.1f)\n",
-                from, kBlockMinutes, int(n), floors.front().second, floors.back().second, slope * 60.0,
-                error * 60.0);
+                from, kBlockMinutes, int(floors.size()), floors.front().second, floors.back().second,
+                line.slope * 60.0, line.error * 60.0);
 }
 
 // Growth in MiB an hour from `from` minutes on: from the first and last sample, and the
@@ -427,8 +455,15 @@ public:
 
         QTimer stepper;
         stepper.setSingleShot(true);
+        double nextCheckpoint = m_options.checkpointMin;
         QObject::connect(&stepper, &QTimer::timeout, [&] {
-            m_churn.step();
+            const double minutes = double(clock.elapsed()) / 60000.0;
+            if (m_options.checkpointMin > 0 && minutes >= nextCheckpoint) {
+                checkpoint(minutes);
+                nextCheckpoint += m_options.checkpointMin;
+            } else {
+                m_churn.step();
+            }
             stepper.start(m_options.churnMs + int(QRandomGenerator::global()->bounded(m_options.churnMs + 1)));
         });
         stepper.start(0);
@@ -452,7 +487,47 @@ public:
         const double from = m_options.minutes > 10 ? 10.0 : m_options.minutes / 3.0;
         printGrowth(m_samples, from);
         printFloorTrend(m_samples, from);
+        printCheckpointTrend(from);
         std::printf("%d window steps\n", m_churn.steps());
+    }
+
+    // Every --checkpoint minutes the windows all close and, once their threads are gone and
+    // the allocator has trimmed as the run's setting trims, the resident size is taken:
+    // the same state each time, without the pictures in flight that swing the samples by a
+    // hundred MiB, so what the churn strands shows as the checkpoints' trend.
+    void checkpoint(double minutes)
+    {
+        m_churn.closeAll();
+        const bool ended = QTest::qWaitFor([] { return clientThreads() == 0; }, 10000);
+        QTest::qWait(2000);
+        if (m_options.programTrim || m_options.trimS > 0)
+            malloc_trim(0);
+        const Heap h = heap();
+        const double resident = double(residentKb()) / 1024.0;
+        m_checkpoints.push_back({minutes, resident});
+        std::printf("checkpoint at %.2f min: resident %.1f MiB, in use %.1f MiB, free %.1f MiB, mapped %.1f MiB, "
+                    "%d threads%s\n",
+                    minutes, resident, h.inUseMb, h.freeMb, h.mappedMb, processThreadCount(),
+                    ended ? "" : ", a stream thread still running");
+        std::fflush(stdout);
+    }
+
+    // The checkpoints' trend from `from` minutes on.
+    void printCheckpointTrend(double from) const
+    {
+        std::vector<std::pair<double, double>> after;
+        for (const auto &c : m_checkpoints)
+            if (c.first >= from)
+                after.push_back(c);
+        if (after.size() < 3) {
+            std::printf("too few checkpoints after %.0f min for a trend\n", from);
+            return;
+        }
+        const Line line = fitLine(after);
+        std::printf("checkpoints after %.0f min (%d, every window closed): %.1f to %.1f MiB, %.1f MiB an hour "
+                    "(standard error %.1f)\n",
+                    from, int(after.size()), after.front().second, after.back().second, line.slope * 60.0,
+                    line.error * 60.0);
     }
 
     // Closes every window; true once no stream client's thread is left (bounded).
@@ -473,6 +548,7 @@ private:
     std::vector<std::unique_ptr<FakeEncoder>> m_encoders;
     Churn m_churn; // after the encoders: its windows close before they go
     std::vector<Sample> m_samples;
+    std::vector<std::pair<double, double>> m_checkpoints; // minutes, resident MiB
 };
 
 } // namespace churn
