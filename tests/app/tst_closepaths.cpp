@@ -58,7 +58,7 @@ private slots:
                && p.process().state() != QProcess::NotRunning)
             p.process().waitForReadyRead(100);
         QVERIFY2(p.report().contains(QStringLiteral("ready")), p.stderrText().right(2000).constData());
-        QVERIFY(::kill(pid_t(p.process().processId()), signal) == 0);
+        QVERIFY(p.signal(signal));
         // A hang guard only: the close's own bound is a few seconds.
         QVERIFY(p.waitForFinished(120000));
         QCOMPARE(p.process().exitStatus(), QProcess::NormalExit);

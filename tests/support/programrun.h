@@ -92,11 +92,20 @@ public:
     ~Program()
     {
         if (m_process.state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_process.processId()), SIGKILL);
+            signal(SIGKILL);
             m_process.waitForFinished(5000);
         }
     }
     QProcess &process() { return m_process; }
+
+    // Sends a signal to the program alone. Once the process is reaped its pid reads 0, and
+    // kill(0, ...) would signal the whole process group: CTest, the script that runs it and
+    // every test beside this one.
+    bool signal(int number)
+    {
+        const qint64 pid = m_process.processId();
+        return m_process.state() != QProcess::NotRunning && pid > 0 && ::kill(pid_t(pid), number) == 0;
+    }
 
     bool waitForFinished(int ms = 30000) { return m_process.waitForFinished(ms); }
     // Waits until standard error holds text; false at the deadline or when the program ended.
@@ -133,7 +142,7 @@ public:
     }
     void killNow()
     {
-        ::kill(pid_t(m_process.processId()), SIGKILL);
+        signal(SIGKILL);
         m_process.waitForFinished(5000);
     }
 
