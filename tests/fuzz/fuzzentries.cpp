@@ -39,6 +39,7 @@ struct Sandbox
 };
 
 Sandbox *g_sandbox = nullptr;
+FreshDb *g_syncDb = nullptr;
 
 void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 
@@ -123,6 +124,14 @@ void fuzzInitOnce()
         std::abort();
     qputenv("HOME", QFile::encodeName(home));
     GlobalData::instance();
+}
+
+void fuzzRemoveFiles()
+{
+    if (g_syncDb)
+        QDir(g_syncDb->files.dir()).removeRecursively();
+    if (g_sandbox)
+        g_sandbox->root.remove();
 }
 
 int fuzzNodeReply(const uint8_t *data, size_t size)
@@ -220,10 +229,11 @@ int fuzzSyncFrames(const uint8_t *data, size_t size)
 {
     fuzzInitOnce();
     // One temporary database for the whole run: the handlers store into it.
-    static FreshDb *db = new FreshDb;
+    if (!g_syncDb)
+        g_syncDb = new FreshDb;
     static NoPrompt prompt;
     Prompt::install(&prompt);
-    if (!db->files.isValid())
+    if (!g_syncDb->files.isValid())
         std::abort();
     // The first byte cuts the rest into pieces as the socket might deliver them; the
     // reader is handed at most what it wants, as the receive loop does.

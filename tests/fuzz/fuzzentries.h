@@ -27,3 +27,6 @@ const FuzzTarget *findFuzzTarget(const char *name);
 // Sets up what every entry needs once per process: an application object when none
 // exists, HOME and the working folder inside a private sandbox, quiet Qt messages.
 void fuzzInitOnce();
+// Removes the sandbox and the temporary database, for a run that ends (the corpus replay);
+// the objects stay, as threads of the program may still hold them until exit.
+void fuzzRemoveFiles();

@@ -11,6 +11,7 @@ class TestFuzzReplay : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { fuzzInitOnce(); }
+    void cleanupTestCase() { fuzzRemoveFiles(); }
 
     void replay_data()
     {
