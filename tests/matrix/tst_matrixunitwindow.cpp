@@ -10,6 +10,7 @@
 
 #include "artifacts.h"
 #include "doubletapcases.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "metasignals.h"
 #include "plainvideoviews.h"
@@ -420,7 +421,7 @@ void TestMatrixUnitWindow::twoFingersChangeNothing()
     // It was the first tap of a double tap, which the two fingers did not cancel.
     QTest::touchEvent(canvas.get(), m_touch).press(0, QPoint(200, 150), canvas.get());
     QTest::touchEvent(canvas.get(), m_touch).release(0, QPoint(200, 150), canvas.get());
-    QTRY_COMPARE_WITH_TIMEOUT(log.outcome(), QStringList{"signalDoubleClicked"}, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.outcome(), QStringList{"signalDoubleClicked"}, kHangGuardMs);
 }
 
 void TestMatrixUnitWindow::doubleTap_data()
@@ -509,7 +510,7 @@ void TestMatrixUnitWindow::decodedPictureStopsTheNoSignalTimer()
     QVERIFY(!timer->isActive());
     // Its own time-out stops it too.
     timer->start(1);
-    QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), kHangGuardMs);
     // A gone window hears nothing more.
     delete window;
     emit VideoClientManager::instance()->signalGotDecodeImage(QStringLiteral("10.0.0.7"), QImage());

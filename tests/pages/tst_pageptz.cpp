@@ -12,6 +12,7 @@
 #include "currentsource.h"
 #include "dbtestutil.h"
 #include "fakeonvifcamera.h"
+#include "hangguard.h"
 #include "infoprompt.h"
 #include "logcapture.h"
 #include "testenv.h"
@@ -381,7 +382,7 @@ void TestPagePtz::queuedFromTheButton()
     QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(10, 10));
     QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(10, 10));
     QVERIFY(m_posted.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(m_posted.size(), 2, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_posted.size(), 2, kHangGuardMs);
     QCOMPARE(decode(m_posted[0]).control, 3);
     QCOMPARE(decode(m_posted[0]).speed, 1.0f);
     QCOMPARE(decode(m_posted[1]).control, 5);

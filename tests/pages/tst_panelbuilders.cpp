@@ -13,6 +13,7 @@
 
 #include "fixturepages.h"
 #include "grabprobe.h"
+#include "hangguard.h"
 #include "logcapture.h"
 #include "testenv.h"
 #include "testfiles.h"
@@ -396,7 +397,7 @@ void TestPanelBuilders::clicksReachThePage()
         else
             static_cast<QAbstractButton *>(control)->click();
         QCOMPARE(calls.count, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(calls.count, 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(calls.count, 1, kHangGuardMs);
     }
     QVERIFY(wasConnected(control, signal.constData(), &page, slot.constData()));
     QVERIFY(!wasConnected(control, signal.constData(), &page, slot.constData()));

@@ -750,7 +750,7 @@ void TestKvmWindow::endToEndFromPage()
     QCOMPARE(views.size(), 1);
     QCOMPARE(views.first(), static_cast<StreamView *>(kvm->previewWidget()->view()));
     QVERIFY(m_binary->waitBinaryRequests(1));
-    QTRY_COMPARE_WITH_TIMEOUT(kvm->previewWidget()->targetSize(), QSize(1280, 720), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(kvm->previewWidget()->targetSize(), QSize(1280, 720), kHangGuardMs);
 
     // The page's height follows the screen's, odd or even: the centre maps to the middle of
     // 1280 x 720, to the pixel where the height is even.
