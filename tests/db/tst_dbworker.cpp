@@ -10,6 +10,7 @@
 #include "hangguard.h"
 #include "lockholder.h"
 #include "logcapture.h"
+#include "stallwatch.h"
 #include "wallrows.h"
 
 #include <QtTest>
@@ -262,12 +263,14 @@ private slots:
             for (int id = 1; id <= 3; ++id)
                 DbWorker::instance()->post(slowWindow(id), this, [&reported] { reported = true; },
                                            QStringLiteral("window %1 of wall 1").arg(id));
+            StallWatch stall;
             closing.start();
             DbWorker::instance()->finish();
             const qint64 took = closing.elapsed();
+            stall.stop();
             holder.release();
             release.join();
-            QVERIFY2(took < 10000, qPrintable(QString::number(took)));
+            QVERIFY2(took < 10000 + stall.stalledMs(), QByteArray::number(took) + stall.text());
         }
         for (int id = 1; id <= 3; ++id)
             QVERIFY(log.contains(QStringLiteral("database write not stored at exit: window %1 of wall 1").arg(id)));

@@ -11,6 +11,7 @@
 #include "logcapture.h"
 #include "loopbacklistener.h"
 #include "netns.h"
+#include "stallwatch.h"
 #include "testenv.h"
 #include "threadcount.h"
 #include "timedudpsink.h"
@@ -169,11 +170,13 @@ private slots:
         QVERIFY(nothing.listenTcp(5002, FakeNode::TcpMode::NotListening));
 
         LogCapture log;
+        StallWatch stall;
         const qint64 queuedAt = TimedUdpSink::nowNs();
         CmdMessageClient::instance()->addCmdList({tcp(tcpSink.ip(), 5001, "PWR ON\r\n", 300),
                                                   tcp(nothing.ip(), 5002, "never", 1000),
                                                   udp(udpIp, 5003, QByteArray::fromHex("0102ff"), 0)});
         QVERIFY(udpSink.waitCount(1));
+        stall.stop();
         QVERIFY(tcpSink.waitTcpClosed(5001, 1));
 
         const QList<FakeTcpConnection> conns = tcpSink.tcpConnections(5001);
@@ -184,7 +187,7 @@ private slots:
         QCOMPARE(datagrams.at(0).bytes.toHex(), QByteArray("0102ff"));
         // The first command's 300 ms pause, and none for the refused one.
         const double arrival = double(datagrams.at(0).ns - queuedAt) / 1e6;
-        QVERIFY2(arrival >= 299 && arrival < 900, qPrintable(QString::number(arrival)));
+        QVERIFY2(arrival >= 299 && arrival < 900 + stall.stalledMs(), QByteArray::number(arrival) + stall.text());
 
         QTRY_VERIFY_WITH_TIMEOUT(log.lines().contains("127.0.127.4 : 5003 write_command: 0102ff"), kHangGuardMs);
         const QStringList lines = log.lines();
@@ -205,13 +208,15 @@ private slots:
         QVERIFY(full.listenTcp(5001, FakeNode::TcpMode::BacklogFull));
 
         LogCapture log;
+        StallWatch stall;
         const qint64 queuedAt = TimedUdpSink::nowNs();
         CmdMessageClient::instance()->addCmdList({tcp(full.ip(), 5001, "x", 2000), udp(udpIp, 5003, "after", 0)});
         QVERIFY(udpSink.waitCount(1));
+        stall.stop();
         const double arrival = double(udpSink.arrivals().at(0).ns - queuedAt) / 1e6;
         // Kernel arrival times from the queueing on: load only delays them; the command's
         // 2-s pause taken after the failed connect would put the next at 2200 or later.
-        QVERIFY2(arrival >= 195 && arrival < 1800, qPrintable(QString::number(arrival)));
+        QVERIFY2(arrival >= 195 && arrival < 1800 + stall.stalledMs(), QByteArray::number(arrival) + stall.text());
         QCOMPARE(log.lines().filter(QRegularExpression("^connect: 127\\.0\\.127\\.6 : 5001  timeout, error: -?\\d+$"))
                      .size(),
                  1);

@@ -8,6 +8,7 @@
 #include "hangguard.h"
 #include "logcapture.h"
 #include "netns.h"
+#include "stallwatch.h"
 #include "testenv.h"
 #include "threadcount.h"
 
@@ -193,14 +194,16 @@ private slots:
     {
         Bench bench(3);
         QVERIFY(bench.listen());
+        StallWatch stall;
         bench.events.restartClock();
         bench.start();
         bench.add("x", 0);
         QVERIFY(bench.ended());
+        stall.stop();
         QCOMPARE(bench.events.text(), QString("T,F"));
         QCOMPARE(bench.events.trueAt().size(), 1);
         const qint64 at = bench.events.trueAt().at(0);
-        QVERIFY2(at >= 990 && at <= 2000, qPrintable(QString::number(at)));
+        QVERIFY2(at >= 990 && at <= 2000 + stall.stalledMs(), QByteArray::number(at) + stall.text());
     }
 
     // An answer far larger than the reply buffer: one read, at most 102,400 bytes, a

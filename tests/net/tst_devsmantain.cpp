@@ -18,6 +18,7 @@
 #include "logcapture.h"
 #include "netns.h"
 #include "sourcerows.h"
+#include "stallwatch.h"
 #include "threadcpu.h"
 
 #include <QElapsedTimer>
@@ -880,16 +881,18 @@ private slots:
         DevsMantain poller(&stateProc, &encoderProc);
         QSignalSpy finishes(&poller, &DevsMantain::sourceAttrFinish);
         poller.loadEncoderList(-1);
+        StallWatch stall;
         QElapsedTimer clock;
         clock.start();
         poller.startEncoderPoll();
         QVERIFY(node.waitCommands(1, kHangGuardMs));
         QVERIFY(finishes.wait(kHangGuardMs));
         const qint64 took = clock.elapsed();
+        stall.stop();
         poller.stopEncoderPoll();
         // At least the 2 s of silence; a loaded machine may stretch the waits, but not to
         // a cycle of the 15 s interval or of ten times the waits.
-        QVERIFY2(took >= 2000 && took < 12000, QByteArray::number(took));
+        QVERIFY2(took >= 2000 && took < 12000 + stall.stalledMs(), QByteArray::number(took) + stall.text());
         QCOMPARE(m_db->mainRows("SELECT fps FROM dp_source"), QStringList({"30"}));
     }
 

@@ -17,6 +17,7 @@
 #include "hangguard.h"
 #include "logcapture.h"
 #include "netns.h"
+#include "stallwatch.h"
 #include "stdoutcapture.h"
 #include "wirebytes.h"
 #include "testenv.h"
@@ -323,6 +324,7 @@ private slots:
                 [&](SearchNode) { nodeTimes.add(clock.elapsed()); }, Qt::DirectConnection);
         connect(&t, &SearchThread::searchFinish, this, [&] { finishTimes.add(clock.elapsed()); },
                 Qt::DirectConnection);
+        StallWatch stall;
         clock.start();
         QVERIFY(t.startSearch(3));
         QTRY_COMPARE_WITH_TIMEOUT(nodeTimes.all().size(), 2, kHangGuardMs);
@@ -336,10 +338,11 @@ private slots:
             QCOMPARE(peer.writeDatagram(reply, QHostAddress(kClient), m_bport), qint64(reply.size()));
         }
         QTRY_COMPARE_WITH_TIMEOUT(finishTimes.all().size(), 1, kHangGuardMs);
+        stall.stop();
         const QList<qint64> nodes = nodeTimes.all();
         QCOMPARE(nodes.size(), 7);
         const qint64 quiet = finishTimes.all().at(0) - nodes.last();
-        QVERIFY2(quiet >= 950 && quiet < 4000, qPrintable(QString::number(quiet)));
+        QVERIFY2(quiet >= 950 && quiet < 4000 + stall.stalledMs(), QByteArray::number(quiet) + stall.text());
     }
 
     void noAnswerEndsAfterTheRealWaits()
@@ -353,13 +356,15 @@ private slots:
         Stamps finishTimes;
         connect(&t, &SearchThread::searchFinish, this, [&] { finishTimes.add(clock.elapsed()); },
                 Qt::DirectConnection);
+        StallWatch stall;
         clock.start();
         QVERIFY(t.startSearch(3));
         QTRY_COMPARE_WITH_TIMEOUT(finishTimes.all().size(), 1, 60000);
+        stall.stop();
         const qint64 end = finishTimes.all().at(0);
         // Never before the real waits; a loaded machine may run late, but not as late as
         // waits run twice (8.1 s).
-        QVERIFY2(end >= 4000 && end < 8000, qPrintable(QString::number(end)));
+        QVERIFY2(end >= 4000 && end < 8000 + stall.stalledMs(), QByteArray::number(end) + stall.text());
         QCOMPARE(nodes.count(), 0);
         QVERIFY(t.wait(30000));
     }

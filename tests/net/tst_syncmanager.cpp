@@ -6,6 +6,7 @@
 
 #include "fakemanagementnode.h"
 #include "logcapture.h"
+#include "stallwatch.h"
 #include "syncpeers.h"
 
 #include <QDir>
@@ -374,10 +375,13 @@ private slots:
         // Timed from the drop, so a late accept only lengthens it: a drop noticed only at the
         // 3-s receive time-out would come after the bound, a quick redial (150 ms) far before.
         node.dropConnection();
+        StallWatch stall;
         QElapsedTimer clock;
         clock.start();
         QVERIFY(node.waitForConnections(2, 10000));
-        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        const qint64 took = clock.elapsed();
+        stall.stop();
+        QVERIFY2(took < 2500 + stall.stalledMs(), QByteArray::number(took) + stall.text());
         QJsonObject obj = change("deletescene", 5);
         manager()->sendJsonData(obj, 2, 1, "");
         QVERIFY(node.waitForFrames(1));
@@ -402,14 +406,17 @@ private slots:
         sinceStart.start();
         manager()->start(0);
         QVERIFY(waitForFailedConnects(before, 1, 10000));
+        StallWatch stall;
         QElapsedTimer clock;
         clock.start();
         QVERIFY(node.setListening(true));
         QVERIFY(node.waitForConnections(1, 10000));
         const qint64 fromStart = sinceStart.elapsed();
         const qint64 fromRefusal = clock.elapsed();
-        QVERIFY2(fromStart >= 1950 && fromRefusal < 3600,
-                 qPrintable(QString("%1 ms from the start, %2 ms from the refusal").arg(fromStart).arg(fromRefusal)));
+        stall.stop();
+        QVERIFY2(fromStart >= 1950 && fromRefusal < 3600 + stall.stalledMs(),
+                 QString("%1 ms from the start, %2 ms from the refusal").arg(fromStart).arg(fromRefusal).toUtf8()
+                     + stall.text());
         QCOMPARE(failedConnectAttempts(), before + 1);
     }
 
@@ -443,17 +450,20 @@ private slots:
         node.setOnAccept(onAccept, hangUp);
         manager()->addManagerIp("127.0.0.37");
         QSignalSpy data(manager()->peer("127.0.0.37"), &SyncTcpJsonDataProc::signalProcessData);
+        StallWatch stall;
         manager()->start(0);
         QVERIFY(node.waitForConnections(2, 10000));
+        stall.stop();
         const QList<qint64> at = node.acceptTimesMs();
         const qint64 gap = at[1] - at[0];
+        const QByteArray text = QByteArray::number(gap) + stall.text();
         // The first accept is stamped before the node answers or hangs up, so before the
         // pause begins: a pause taken makes the gap 1500 or more however late either accept
         // is seen. A pause doubled makes it 3000 or more.
         if (paused)
-            QVERIFY2(gap >= 1500 && gap < 2800, qPrintable(QString::number(gap)));
+            QVERIFY2(gap >= 1500 && gap < 2800 + stall.stalledMs(), text);
         else
-            QVERIFY2(gap < 1500, qPrintable(QString::number(gap)));
+            QVERIFY2(gap < 1500 + stall.stalledMs(), text);
         QCOMPARE(data.isEmpty(), paused);
     }
 
@@ -518,14 +528,16 @@ private slots:
         QVERIFY(stuck > 0);
 
         RescueReader rescue(node.connectionDescriptors(), 8000);
+        StallWatch stall;
         QElapsedTimer clock;
         clock.start();
         manager()->removeManagerIpsNotIn({});
         QTRY_VERIFY_WITH_TIMEOUT(peer.isNull(), 15000);
         const qint64 elapsed = clock.elapsed();
+        stall.stop();
         QVERIFY2(!rescue.finish(), "the removal hung until the node was read");
         // A removal that waits for the stuck write ends only when the rescue reads, 8 s on.
-        QVERIFY2(elapsed < 6000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed < 6000 + stall.stalledMs(), QByteArray::number(elapsed) + stall.text());
     }
 
     void framesFromTheNodeReachThePeer()
@@ -593,12 +605,15 @@ private slots:
 
         QPointer<SyncTcpJsonDataProc> kept = manager()->peer("127.0.0.34");
         QPointer<SyncTcpJsonDataProc> removed = manager()->peer("127.0.0.33");
+        StallWatch stall;
         QElapsedTimer clock;
         clock.start();
         manager()->removeManagerIpsNotIn({"127.0.0.34", "127.0.0.99"});
         QVERIFY(!manager()->hasManagerIp("127.0.0.33"));
         QTRY_VERIFY_WITH_TIMEOUT(removed.isNull(), 30000);
-        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+        const qint64 took = clock.elapsed();
+        stall.stop();
+        QVERIFY2(took < 20000 + stall.stalledMs(), QByteArray::number(took) + stall.text());
         QVERIFY(!kept.isNull());
         // A joined thread leaves the task list a moment after it signalled its end.
         QTRY_COMPARE_WITH_TIMEOUT(threadCount(), before + 3, 10000);
@@ -611,19 +626,22 @@ private slots:
     void keepAliveAtRealTiming()
     {
         manager()->setTiming(SyncLinkTiming());
+        StallWatch stall;
         FakeManagementNode node("127.0.0.20");
         manager()->addManagerIp("127.0.0.20");
         manager()->start(0);
         QVERIFY(node.waitForFrames(2, 15000));
+        stall.stop();
         const auto frames = node.frames();
         QCOMPARE(frames[0].header + frames[0].body, kKeepAliveFrame);
         QCOMPARE(frames[1].header + frames[1].body, kKeepAliveFrame);
         // Both timed from the fake's making, before the keep-alive timer started, so load
         // only delays them: one and two periods (a timer may fire 5 % early) at least; a
         // period doubled puts the first at 4 s, one halved the second at 2 s, doubled at 8 s.
-        const QString at = QString("%1 and %2 ms").arg(frames[0].arrivalMs).arg(frames[1].arrivalMs);
-        QVERIFY2(frames[0].arrivalMs >= 1800 && frames[0].arrivalMs < 3600, qPrintable(at));
-        QVERIFY2(frames[1].arrivalMs >= 3800 && frames[1].arrivalMs < 7200, qPrintable(at));
+        const QByteArray at = QString("%1 and %2 ms").arg(frames[0].arrivalMs).arg(frames[1].arrivalMs).toUtf8()
+                              + stall.text();
+        QVERIFY2(frames[0].arrivalMs >= 1800 && frames[0].arrivalMs < 3600 + stall.stalledMs(), at);
+        QVERIFY2(frames[1].arrivalMs >= 3800 && frames[1].arrivalMs < 7200 + stall.stalledMs(), at);
     }
 };
 

@@ -19,6 +19,7 @@
 #include "refdecode.h"
 #include "rtmpserverprocess.h"
 #include "smallclip.h"
+#include "stallwatch.h"
 #include "streamgen.h"
 #include "streamsink.h"
 #include "threadcount.h"
@@ -309,12 +310,14 @@ private slots:
         camera.setCloseAfter(7);
         QVERIFY(camera.listen());
         Reader reader(QStringLiteral("rtsp://127.0.0.65:18554/live"));
+        StallWatch stall;
         reader.start();
         QVERIFY(camera.waitConnections(2, 10000));
+        stall.stop();
         const QList<qint64> at = camera.acceptTimesMs();
         // 7 pictures at 25 a second, then no pause before the next open; a drop seen only at
         // the 3-s socket time-out passes the bound, load's late stamps do not.
-        QVERIFY2(at.at(1) - at.at(0) < 2500, qPrintable(listText(gaps(at))));
+        QVERIFY2(at.at(1) - at.at(0) < 2500 + stall.stalledMs(), listText(gaps(at)).toUtf8() + stall.text());
         QTRY_VERIFY_WITH_TIMEOUT(reader.recorder.count() >= 18, 15000);
         QList<int> keys;
         const QByteArrayList packets = reader.recorder.bodies();
@@ -371,13 +374,16 @@ private slots:
         camera.setMode(FakeRtspServer::CloseAtOnce);
         QVERIFY(camera.listen());
         Reader reader(QStringLiteral("rtsp://127.0.0.66:18554/live"));
+        StallWatch stall;
         reader.start();
         QVERIFY(camera.waitConnections(13, 30000));
+        stall.stop();
         QList<qint64> between = gaps(camera.acceptTimesMs()).mid(0, 12);
         for (int i = 0; i < 10; ++i)
-            QVERIFY2(between.at(i) < 1200, qPrintable(listText(between)));
+            QVERIFY2(between.at(i) < 1200 + stall.stalledMs(), listText(between).toUtf8() + stall.text());
         for (int i = 10; i < 12; ++i)
-            QVERIFY2(between.at(i) >= 2450 && between.at(i) < 4500, qPrintable(listText(between)));
+            QVERIFY2(between.at(i) >= 2450 && between.at(i) < 4500 + stall.stalledMs(),
+                     listText(between).toUtf8() + stall.text());
 
         camera.setMode(FakeRtspServer::Serve);
         QTRY_VERIFY_WITH_TIMEOUT(reader.recorder.count() >= 3, 15000);
@@ -388,10 +394,12 @@ private slots:
         camera.stopListening();
         QVERIFY(camera.listen());
         const int before = camera.connections();
+        StallWatch again;
         QVERIFY(camera.waitConnections(before + 5, 20000));
+        again.stop();
         between = gaps(camera.acceptTimesMs().mid(before, 5));
         for (qint64 gap : between)
-            QVERIFY2(gap < 1200, qPrintable(listText(between)));
+            QVERIFY2(gap < 1200 + again.stalledMs(), listText(between).toUtf8() + again.text());
     }
 
     // The same cadence at the real pauses: 100 ms ten times, then 2 s.
@@ -401,15 +409,19 @@ private slots:
         camera.setMode(FakeRtspServer::CloseAtOnce);
         QVERIFY(camera.listen());
         Reader reader(QStringLiteral("rtsp://127.0.0.67:18554/live"));
+        StallWatch stall;
         reader.start();
         QVERIFY(camera.waitConnections(13, 20000));
+        stall.stop();
         const QList<qint64> between = gaps(camera.acceptTimesMs()).mid(0, 12);
         // A gap is never shorter than its pause (each accept is stamped before the close);
         // a short try that took the long pause passes 1500, a long pause doubled 3600.
         for (int i = 0; i < 10; ++i)
-            QVERIFY2(between.at(i) >= 90 && between.at(i) < 1500, qPrintable(listText(between)));
+            QVERIFY2(between.at(i) >= 90 && between.at(i) < 1500 + stall.stalledMs(),
+                     listText(between).toUtf8() + stall.text());
         for (int i = 10; i < 12; ++i)
-            QVERIFY2(between.at(i) >= 1950 && between.at(i) < 3600, qPrintable(listText(between)));
+            QVERIFY2(between.at(i) >= 1950 && between.at(i) < 3600 + stall.stalledMs(),
+                     listText(between).toUtf8() + stall.text());
     }
 
     // An open that the server never answers: the RTSP socket time-out (3 s) ends it anyway,

@@ -6,6 +6,7 @@
 
 #include "hangguard.h"
 #include "logcapture.h"
+#include "stallwatch.h"
 #include "threadcount.h"
 
 #include <QElapsedTimer>
@@ -169,6 +170,7 @@ private slots:
         PollManager *runner = PollManager::instance();
         QSignalSpy started(runner, &PollManager::signalStartWallPlan);
         StepLog log(1, 5);
+        StallWatch stall;
         runner->startWallPlan(1, 5, 2, steps);
         QCOMPARE(started.size(), 1);
         QCOMPARE(started.at(0), (QList<QVariant>{1, 5}));
@@ -182,6 +184,7 @@ private slots:
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(log.scenes.size() >= scenes.size(), 10000);
+        stall.stop();
         QCOMPARE(log.scenes.mid(0, scenes.size()), scenes);
         QVERIFY(!log.offGuiThread);
         qint64 previous = 0;
@@ -190,8 +193,9 @@ private slots:
             previous = log.at.at(i);
             // Timed where the views get it: a step delivered late shortens the next gap,
             // so both bounds leave room for a loaded machine.
-            QVERIFY2(gap >= gaps.at(i) - qMin(200, gaps.at(i) / 2) && gap <= gaps.at(i) + 800,
-                     qPrintable(QStringLiteral("step %1: %2 ms, expected %3").arg(i).arg(gap).arg(gaps.at(i))));
+            QVERIFY2(gap >= gaps.at(i) - qMin(200, gaps.at(i) / 2) && gap <= gaps.at(i) + 800 + stall.stalledMs(),
+                     QStringLiteral("step %1: %2 ms, expected %3").arg(i).arg(gap).arg(gaps.at(i)).toUtf8()
+                         + stall.text());
         }
         QCOMPARE(warnings.count("taken as 1 s") > 0, warns);
     }
@@ -200,12 +204,14 @@ private slots:
     void realTiming()
     {
         StepLog log(0, 8);
+        StallWatch stall;
         PollManager::instance()->startWallPlan(0, 8, 1, Steps{step(6, 1)});
         QTRY_VERIFY_WITH_TIMEOUT(log.scenes.size() >= 2, 10000);
+        stall.stop();
         QCOMPARE(log.scenes.mid(0, 2), (QList<int>{6, 6}));
-        QVERIFY2(log.at[0] >= 90 && log.at[0] < 1000, qPrintable(QString::number(log.at[0])));
+        QVERIFY2(log.at[0] >= 90 && log.at[0] < 1000 + stall.stalledMs(), QByteArray::number(log.at[0]) + stall.text());
         const qint64 dwell = log.at[1] - log.at[0];
-        QVERIFY2(dwell >= 800 && dwell < 2500, qPrintable(QString::number(dwell)));
+        QVERIFY2(dwell >= 800 && dwell < 2500 + stall.stalledMs(), QByteArray::number(dwell) + stall.text());
     }
 
     // One plan per wall key: a second start is ignored, a matrix with the same id is a
