@@ -754,8 +754,11 @@ private slots:
         QVERIFY(probe.answered() > 0);
         // Copying or checking the file on the GUI thread holds one call for a large part
         // of the fetch; the swap alone is a small part of it, however loaded the machine.
-        QVERIFY2(probe.maxLatencyMs() * 10 < tookMs,
-                 qPrintable(QString("longest wait %1 ms of %2 ms").arg(probe.maxLatencyMs()).arg(tookMs)));
+        QVERIFY2(probe.longestBeyondStallsMs() * 10 < tookMs,
+                 qPrintable(QString("longest wait %1 ms of %2 ms, the process stalled %3 ms")
+                                .arg(probe.maxLatencyMs())
+                                .arg(tookMs)
+                                .arg(probe.stalledMs())));
         QFile::remove(big);
         QFile::remove(tempFile(kNodeA));
     }

@@ -130,8 +130,11 @@ private slots:
         // Run in one pass, the flood froze the GUI for its whole length: one call waits
         // for all of it. In slices the longest wait is a part of the flood's own length,
         // however much a loaded machine stretches both (a sixth was seen at load 60).
-        QVERIFY2(probe.maxLatencyMs() * 3 < tookMs,
-                 qPrintable(QString("longest wait %1 ms of %2 ms").arg(probe.maxLatencyMs()).arg(tookMs)));
+        QVERIFY2(probe.longestBeyondStallsMs() * 3 < tookMs,
+                 qPrintable(QString("longest wait %1 ms of %2 ms, the process stalled %3 ms")
+                                .arg(probe.maxLatencyMs())
+                                .arg(tookMs)
+                                .arg(probe.stalledMs())));
         // In arrival order: the last level written is the last frame's.
         QCOMPARE(rows("SELECT level FROM dp_wall_window WHERE wall_id = 1 AND id = 10000"), QStringList{"10000"});
     }
@@ -253,8 +256,11 @@ private slots:
         QVERIFY2(probe.slowerThan(100) * 2 <= probe.answered(), qPrintable(QString::number(probe.slowerThan(100))));
         // A GUI thread waiting for the lock waits most of the 2 s; load alone costs a free
         // thread the baseline the same probe saw idle in this run.
-        QVERIFY2(probe.maxLatencyMs() < 1000 + baselineMs,
-                 qPrintable(QString("longest wait %1 ms, idle %2 ms").arg(probe.maxLatencyMs()).arg(baselineMs)));
+        QVERIFY2(probe.longestBeyondStallsMs() < 1000 + baselineMs,
+                 qPrintable(QString("longest wait %1 ms, idle %2 ms, the process stalled %3 ms")
+                                .arg(probe.maxLatencyMs())
+                                .arg(baselineMs)
+                                .arg(probe.stalledMs())));
         QCOMPARE(log.count("given up"), 0);
         QCOMPARE(rows("SELECT group_concat(id) FROM (SELECT id FROM dp_wall_window WHERE wall_id = 1 ORDER BY id)"),
                  QStringList{"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,"

@@ -676,8 +676,11 @@ private slots:
         QCOMPARE(m_pollCalls, kPollRestart);
         // Held for 1.5 s: a store on the GUI thread would have held it as long. Load alone
         // costs a free thread the baseline the same probe saw idle in this run.
-        QVERIFY2(probe.maxLatencyMs() < 1000 + baselineMs,
-                 qPrintable(QString("longest wait %1 ms, idle %2 ms").arg(probe.maxLatencyMs()).arg(baselineMs)));
+        QVERIFY2(probe.longestBeyondStallsMs() < 1000 + baselineMs,
+                 qPrintable(QString("longest wait %1 ms, idle %2 ms, the process stalled %3 ms")
+                                .arg(probe.maxLatencyMs())
+                                .arg(baselineMs)
+                                .arg(probe.stalledMs())));
     }
 
     // The walls and matrices are reloaded when a decoder was stored or the default
@@ -1047,8 +1050,11 @@ private slots:
         // The search's store is one pass of the writer: some times the baseline (up to
         // about 13 times on a loaded machine). A sync per node holds it for well over a
         // hundred times the baseline, as would every reply handled on the GUI thread at once.
-        QVERIFY2(probe.maxLatencyMs() < 50 * baselineMs,
-                 qPrintable(QString("longest wait %1 ms, baseline %2 ms").arg(probe.maxLatencyMs()).arg(baselineMs)));
+        QVERIFY2(probe.longestBeyondStallsMs() < 50 * baselineMs,
+                 qPrintable(QString("longest wait %1 ms, baseline %2 ms, the process stalled %3 ms")
+                                .arg(probe.maxLatencyMs())
+                                .arg(baselineMs)
+                                .arg(probe.stalledMs())));
         QVERIFY(probe.answered() > 0);
     }
 

@@ -1,5 +1,7 @@
 #include "guiprobe.h"
 
+#include "stallwatch.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -18,6 +20,7 @@ void GuiProbe::start()
     if (m_thread)
         return;
     m_stop = false;
+    m_stall = std::make_unique<StallWatch>();
     m_thread = QThread::create([this] { run(); });
     m_thread->start();
 }
@@ -30,9 +33,15 @@ void GuiProbe::stop()
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
+    m_stalledMs += m_stall->stop();
+    m_stall.reset();
 }
 
 qint64 GuiProbe::maxLatencyMs() const { return m_max.load(); }
+
+qint64 GuiProbe::stalledMs() const { return m_stall ? m_stalledMs + m_stall->stalledMs() : m_stalledMs; }
+
+qint64 GuiProbe::longestBeyondStallsMs() const { return qMax<qint64>(0, maxLatencyMs() - stalledMs()); }
 
 int GuiProbe::answered() const { return m_answered.load(); }
 

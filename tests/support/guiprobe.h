@@ -5,6 +5,9 @@
 #include <QThread>
 #include <QVector>
 #include <atomic>
+#include <memory>
+
+class StallWatch;
 
 // Measures how long the GUI thread takes to answer: a thread of its own posts a queued
 // call to the probed thread every few milliseconds and times how long it waits for its
@@ -21,6 +24,12 @@ public:
     void start();
     void stop();                 // joins the probe thread; a pending call still counts
     qint64 maxLatencyMs() const; // longest wait seen, including a call still waiting
+    // How long, between start and stop, a thread beside the probe was kept from running: a
+    // machine that stalls the whole process (a flushing disk, a host taking the processor)
+    // lengthens a GUI wait by as much without the code under test holding the loop.
+    qint64 stalledMs() const;
+    // The longest wait less that stall: what a bound on the code's own hold checks.
+    qint64 longestBeyondStallsMs() const;
     int answered() const;        // calls that ran
     // Calls that waited longer than ms. On a machine loaded by other work a lone wait can
     // exceed a bound that the code keeps; a test of "keeps answering" can then bound how
@@ -37,6 +46,8 @@ private:
     QObject *m_target;
     int m_interval;
     QThread *m_thread = nullptr;
+    std::unique_ptr<StallWatch> m_stall;
+    qint64 m_stalledMs = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<qint64> m_max{0};
     std::atomic<int> m_answered{0};
