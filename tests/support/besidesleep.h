@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stallwatch.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 
@@ -18,13 +20,17 @@ struct BesideSleep
 {
     qint64 boundMs = 0;
     qint64 tookMs = 0;
-    qint64 lateMs = 0; // how much later than boundMs the sleeping thread woke
+    // How much later than boundMs the sleeping thread woke, or how long a thread that wakes
+    // every few milliseconds was kept waiting meanwhile when that is more: a stall in the
+    // middle of the bound delays the work but not the sleeper's end.
+    qint64 lateMs = 0;
 
     bool within() const { return tookMs < boundMs + lateMs; }
     QByteArray text() const
     {
         return QByteArray("took ") + QByteArray::number(tookMs) + " ms, bound " + QByteArray::number(boundMs)
-            + " ms, a thread sleeping as long beside it woke " + QByteArray::number(lateMs) + " ms late";
+            + " ms, a thread sleeping as long beside it woke (or was kept waiting) " + QByteArray::number(lateMs)
+            + " ms late";
     }
 };
 
@@ -38,6 +44,7 @@ inline BesideSleep timeBesideSleep(int boundMs, const std::function<void()> &wor
     std::condition_variable cancelled;
     bool done = false;
     qint64 woke = -1; // stays -1 when the work ended first and the sleep was cut short
+    StallWatch stall;
     std::thread sleeper([&] {
         std::unique_lock<std::mutex> held(lock);
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
@@ -52,6 +59,6 @@ inline BesideSleep timeBesideSleep(int boundMs, const std::function<void()> &wor
         cancelled.notify_one();
     }
     sleeper.join();
-    r.lateMs = woke < 0 ? 0 : qMax<qint64>(0, woke - boundMs);
+    r.lateMs = qMax(woke < 0 ? 0 : qMax<qint64>(0, woke - boundMs), stall.stop());
     return r;
 }
