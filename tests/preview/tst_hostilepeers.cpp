@@ -1,6 +1,7 @@
 // Encoders that misbehave on TCP 9705, against the whole stream path (receiver, ring,
 // decode thread, registry): a codec byte that wanders between values meaning H.264, and a
 // peer that floods empty pictures, whose drop lines must not flood the log.
+#include "preview/packetring.h"
 #include "preview/videoclientbase.h"
 #include "preview/videoclientmanager.h"
 
@@ -15,6 +16,7 @@
 
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -66,6 +68,10 @@ private slots:
         SinkRegistration reg(&sink, QStringLiteral("codecbyte"), 1, 2, false, encoder.ip());
         VideoClientBase *client = VideoClientManager::instance()->client(reg.key());
         QVERIFY(client);
+        // The encoder waits while the ring is half full (a loaded machine may hold the
+        // decoder back for seconds), and stops before the registration ends the client.
+        auto stopEncoder = qScopeGuard([&encoder] { encoder.stopListening(); });
+        encoder.setGate([client] { return client->ring()->filledCount() < qMax(1, client->ring()->slotCount() / 2); });
         QTRY_VERIFY_WITH_TIMEOUT(client->decoderOpens() >= 1, 60000);
         encoder.setHeld(false);
         QTRY_COMPARE_WITH_TIMEOUT(sink.count(), clip.md5s.size(), 60000);

@@ -435,6 +435,12 @@ private slots:
         SinkRegistration reg(&sink, QStringLiteral("codecswitch"), 1, 0, false, encoder.ip());
         VideoClientBase *client = VideoClientManager::instance()->client(reg.key());
         QVERIFY(client);
+        // Paced, the encoder waits while the ring is half full (a loaded machine may hold
+        // the decoder back for seconds), and stops before the registration ends the client.
+        auto stopEncoder = qScopeGuard([&encoder] { encoder.stopListening(); });
+        if (!decoderBehind)
+            encoder.setGate(
+                [client] { return client->ring()->filledCount() < qMax(1, client->ring()->slotCount() / 2); });
         if (decoderBehind) {
             QVERIFY(sink.waitHeld(20000));
             QCOMPARE(sink.md5s().first(), h264().md5s.at(firstH264));

@@ -42,6 +42,7 @@ struct FakeEncoder::Private
     int stallIndex = -1;
     int stallBytes = 0;
     int stallMs = 0;
+    std::function<bool()> gate;
     QList<QByteArray> requests;
 
     std::atomic<int> sent{0};
@@ -122,7 +123,20 @@ void FakeEncoder::Private::serve(int fd)
             if (pace) {
                 while (since.elapsed() < dueMs && !listener.stopping())
                     QThread::msleep(1);
-                dueMs += 1000 / qMax<quint32>(picture.fps, 1);
+                std::function<bool()> mayGo;
+                {
+                    QMutexLocker lock(&mutex);
+                    mayGo = gate;
+                }
+                while (mayGo && !mayGo() && !listener.stopping())
+                    QThread::msleep(1);
+                // After a stall of this process longer than a picture's time, a live source
+                // goes on from now with its next picture, not with every one it owed at once
+                // (a burst that fills the client's ring while its decoder was stalled as well).
+                const qint64 intervalMs = 1000 / qMax<quint32>(picture.fps, 1);
+                if (since.elapsed() > dueMs + intervalMs)
+                    dueMs = since.elapsed();
+                dueMs += intervalMs;
             }
             char header[40] = {};
             uchar *h = reinterpret_cast<uchar *>(header);
@@ -203,6 +217,12 @@ void FakeEncoder::setRepeat(bool on)
 {
     QMutexLocker lock(&d->mutex);
     d->repeat = on;
+}
+
+void FakeEncoder::setGate(std::function<bool()> mayGo)
+{
+    QMutexLocker lock(&d->mutex);
+    d->gate = std::move(mayGo);
 }
 
 void FakeEncoder::setPaced(bool on)

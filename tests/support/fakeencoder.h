@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "streamgen.h"
@@ -53,6 +54,10 @@ public:
     // test holds the stream until the client's decoder has opened, so a paced playlist
     // does not fill the client's ring while its decoder starts. Applies at once.
     void setHeld(bool on);
+    // Before each picture of a paced playlist, waits while the gate says no: a test of what
+    // the client decodes keeps its ring from filling while a loaded machine holds back its
+    // decoder (a full ring drops packets, as designed). Applies at once; empty: no gate.
+    void setGate(std::function<bool()> mayGo);
     // Headers start with another magic.
     void setWrongMagic(bool on);
     // Headers announce this size whatever the body (negative: the body's own).

@@ -646,7 +646,13 @@ void FakeRtspServer::Private::sendFrame(Session &s)
     av_packet_free(&pkt);
     ++s.frame;
     liveFrame = std::max(liveFrame, s.frame);
-    s.nextMs += 1000.0 / rate;
+    // After a stall of this process longer than a frame's time, a live camera goes on from
+    // now, not with every frame it owed at once (the fake encoder's rule).
+    const double intervalMs = 1000.0 / rate;
+    const double now = double(clock.elapsed());
+    if (now > s.nextMs + intervalMs)
+        s.nextMs = now;
+    s.nextMs += intervalMs;
     if (s.closeAfter >= 0 && s.videoSent >= s.closeAfter)
         closeSession(s);
 }
