@@ -229,8 +229,11 @@ private slots:
         QVERIFY(log.contains("1 , " + node.ip()));
         QCOMPARE(manager()->pendingCount(), 2);
 
-        // The stalled upload fails in bounded time; one result per node.
-        QTRY_COMPARE_WITH_TIMEOUT(m_canvas->results.size(), 2, 10000);
+        // The stalled upload fails in bounded time, about 9 s on an idle machine (each send
+        // times out after 3 s, and the system buffers take a little more between them); one
+        // result per node. Waited for with the hang guard: a send without a time-out never
+        // ends.
+        QTRY_COMPARE_WITH_TIMEOUT(m_canvas->results.size(), 2, kHangGuardMs);
         QVERIFY(m_canvas->results.contains(qMakePair(other.ip(), 0)));
         QVERIFY(m_canvas->results.contains(qMakePair(node.ip(), 1)));
         QVERIFY(m_stdout->text().contains("send error sendsize: "));
@@ -312,7 +315,7 @@ private slots:
         node.setTcpCut(kPort, FakeNode::TcpCut::Reset, 100000);
         const QByteArray big = picture(24 << 20, 'r');
         manager()->sendImage(kKeyA, node.ip(), big.constData(), big.size());
-        QTRY_COMPARE_WITH_TIMEOUT(m_canvas->results.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_canvas->results.size(), 1, kHangGuardMs);
         QCOMPARE(m_canvas->results.at(0), qMakePair(node.ip(), 1));
         QVERIFY(m_stdout->text().contains("send error sendsize: 65582,readyDataSize:65536 \n"));
         QVERIFY(allReleased(1));
