@@ -7,6 +7,7 @@
 #include "fakenode.h"
 #include "hangguard.h"
 #include "logcapture.h"
+#include "stallwatch.h"
 #include "stdoutcapture.h"
 #include "testenv.h"
 
@@ -221,6 +222,9 @@ private slots:
         LogCapture log;
 
         const QByteArray first = picture(16 << 20, 'a');
+        StallWatch stall;
+        QElapsedTimer clock;
+        clock.start();
         manager()->sendImage(kKeyA, other.ip(), "x", 1);
         manager()->sendImage(kKeyA, node.ip(), first.constData(), first.size());
         manager()->sendImage(kKeyA, node.ip(), "second", 6);
@@ -231,9 +235,12 @@ private slots:
 
         // The stalled upload fails in bounded time, about 9 s on an idle machine (each send
         // times out after 3 s, and the system buffers take a little more between them); one
-        // result per node. Waited for with the hang guard: a send without a time-out never
-        // ends.
+        // result per node. A send without its time-out never ends, one of 10 s takes three
+        // times as long: the bound sits between, the wait is the hang guard.
         QTRY_COMPARE_WITH_TIMEOUT(m_canvas->results.size(), 2, kHangGuardMs);
+        const qint64 took = clock.elapsed();
+        stall.stop();
+        QVERIFY2(took < 20000 + stall.stalledMs(), QByteArray::number(took) + stall.text());
         QVERIFY(m_canvas->results.contains(qMakePair(other.ip(), 0)));
         QVERIFY(m_canvas->results.contains(qMakePair(node.ip(), 1)));
         QVERIFY(m_stdout->text().contains("send error sendsize: "));
