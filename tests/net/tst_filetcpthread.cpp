@@ -7,6 +7,7 @@
 #include "fakenode.h"
 #include "hangguard.h"
 #include "logcapture.h"
+#include "stallwatch.h"
 #include "testenv.h"
 #include "testfiles.h"
 
@@ -350,8 +351,17 @@ private slots:
 
         FileTcpThread worker;
         FinishLog finish(&worker);
+        StallWatch stall;
+        QElapsedTimer clock;
+        clock.start();
         startOnePicture(worker, big, fake.ip());
-        QVERIFY(waitEnded(worker, 10000));
+        // A node that stops reading ends the file after 6-10 s on an idle machine (sends
+        // time out after 3 s each, the system buffers taking a little between them); a send
+        // without its time-out never ends. Waited for with the hang guard, bounded between.
+        QVERIFY(waitEnded(worker, kHangGuardMs));
+        const qint64 took = clock.elapsed();
+        stall.stop();
+        QVERIFY2(took < 20000 + stall.stalledMs(), QByteArray::number(took) + stall.text());
         QCOMPARE(finish.text(), QString("FF"));
         const QList<FakeTcpConnection> conns = fake.tcpConnections(kPort);
         QCOMPARE(conns.size(), 1);
