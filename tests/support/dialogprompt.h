@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/prompt.h"
+#include "stallwait.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -78,7 +79,7 @@ public:
         // The dialogs connect their buttons queued: wait until the dialog has ended.
         dialog->setResult(-1);
         button->click();
-        if (!QTest::qWaitFor([dialog] { return dialog->result() != -1; }, 5000)) {
+        if (!waitBeyondStalls([dialog] { return dialog->result() != -1; }, 5000)) {
             qWarning("DialogPrompt: %s did not end", qPrintable(dialog->objectName()));
             dialog->reject();
         }

@@ -1,6 +1,7 @@
 #include "fakemanagementnode.h"
 
 #include "loopbackguard.h"
+#include "stallwait.h"
 
 #include <QPointer>
 #include <QTcpServer>
@@ -174,17 +175,17 @@ QByteArray FakeManagementNode::frame(quint32 cmd, const QByteArray &body)
 
 bool FakeManagementNode::waitForFrames(int count, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return m_frames.size() >= count; }, timeoutMs);
+    return waitBeyondStalls([&] { return m_frames.size() >= count; }, timeoutMs);
 }
 
 bool FakeManagementNode::waitForConnections(int accepted, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return m_accepted >= accepted; }, timeoutMs);
+    return waitBeyondStalls([&] { return m_accepted >= accepted; }, timeoutMs);
 }
 
 bool FakeManagementNode::waitForNoConnection(int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return m_clients.isEmpty(); }, timeoutMs);
+    return waitBeyondStalls([&] { return m_clients.isEmpty(); }, timeoutMs);
 }
 
 void FakeManagementNode::sendFrame(quint32 cmd, const QByteArray &body, int splitAt, int splitDelayMs)

@@ -1,6 +1,7 @@
 #include "fakenode.h"
 
 #include "loopbackguard.h"
+#include "stallwait.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -464,7 +465,7 @@ QList<FakeDatagram> FakeNode::commands() const
 
 bool FakeNode::waitCommands(int count, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return commands().size() >= count; }, timeoutMs);
+    return waitBeyondStalls([&] { return commands().size() >= count; }, timeoutMs);
 }
 
 bool FakeNode::listenBinary(quint16 port)
@@ -537,7 +538,7 @@ QList<FakeDatagram> FakeNode::binaryRequests() const
 
 bool FakeNode::waitBinaryRequests(int count, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return binaryRequests().size() >= count; }, timeoutMs);
+    return waitBeyondStalls([&] { return binaryRequests().size() >= count; }, timeoutMs);
 }
 
 void FakeNode::sendVencAttrReport(const QString &ip, quint16 port, int tag, int param)
@@ -624,7 +625,7 @@ QList<FakeTcpConnection> FakeNode::tcpConnections(quint16 port) const
 
 bool FakeNode::waitTcpClosed(quint16 port, int count, int timeoutMs) const
 {
-    return QTest::qWaitFor(
+    return waitBeyondStalls(
         [&] {
             int closed = 0;
             for (const FakeTcpConnection &c : tcpConnections(port))

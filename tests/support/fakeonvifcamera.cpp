@@ -1,6 +1,7 @@
 #include "fakeonvifcamera.h"
 
 #include "loopbackguard.h"
+#include "stallwait.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -530,7 +531,7 @@ QStringList FakeOnvifCamera::callNames() const
 
 bool FakeOnvifCamera::waitActions(int count, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return actions().size() >= count; }, timeoutMs);
+    return waitBeyondStalls([&] { return actions().size() >= count; }, timeoutMs);
 }
 
 void FakeOnvifCamera::clearActions()

@@ -14,6 +14,7 @@
 #include "lockholder.h"
 #include "smallfs.h"
 #include "tempdb.h"
+#include "stallwait.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -157,7 +158,7 @@ inline bool waitUntilHeld(FileHoldKind kind, const std::atomic<int> &runs, int t
 {
     const DbWorker::State held =
         kind == FileHoldKind::DiskFull ? DbWorker::State::Failing : DbWorker::State::HeldElsewhere;
-    return QTest::qWaitFor(
+    return waitBeyondStalls(
         [&] { return DbWorker::instance()->state() == held && (kind == FileHoldKind::Writer || runs >= 2); },
         timeoutMs);
 }

@@ -3,6 +3,8 @@
 // Holds the write lock of a database file from a connection of its own, on a thread of its
 // own, as another process (a backup, an operator's shell) would.
 
+#include "stallwait.h"
+
 #include <QFile>
 #include <QString>
 #include <QTest>
@@ -38,7 +40,7 @@ public:
         release();
         m_thread.join();
     }
-    bool waitLocked() { return QTest::qWaitFor([this] { return m_locked.load() || m_failed.load(); }, 5000) && m_locked; }
+    bool waitLocked() { return waitBeyondStalls([this] { return m_locked.load() || m_failed.load(); }, 5000) && m_locked; }
     void release() { m_release = true; }
     bool done() const { return m_done; }
 

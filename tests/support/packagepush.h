@@ -1,6 +1,7 @@
 #pragma once
 
 #include "piececlient.h"
+#include "stallwait.h"
 
 #include <QByteArray>
 #include <QSignalSpy>
@@ -17,6 +18,6 @@ bool pushPackage(Receiver &receiver, quint16 port, const QByteArray &bytes)
     PieceClient client;
     if (!client.connectTo(port) || !client.send(bytes))
         return false;
-    return QTest::qWaitFor([&] { return !gone.isEmpty(); }, 5000)
-           && QTest::qWaitFor([&] { return receiver.databasesPending() == 0; }, 60000);
+    return waitBeyondStalls([&] { return !gone.isEmpty(); }, 5000)
+           && waitBeyondStalls([&] { return receiver.databasesPending() == 0; }, 60000);
 }

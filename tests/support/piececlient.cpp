@@ -1,6 +1,7 @@
 #include "piececlient.h"
 
 #include "loopbackguard.h"
+#include "stallwait.h"
 
 #include <QtTest>
 
@@ -24,7 +25,7 @@ bool PieceClient::send(const QByteArray &piece)
 
 bool PieceClient::waitClosedByPeer(int timeoutMs)
 {
-    return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
+    return waitBeyondStalls([this] { return m_socket.state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
 }
 
 void PieceClient::close()

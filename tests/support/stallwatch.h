@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 // Counts how long a thread of this run that wants to wake every few milliseconds was kept
@@ -21,9 +23,12 @@ public:
         m_thread = std::thread([this] {
             // A wake up to a millisecond late is the timer's own slack, not a stall.
             const auto slack = std::chrono::milliseconds(1);
-            while (!m_stop.load()) {
+            std::unique_lock<std::mutex> held(m_lock);
+            while (!m_stop) {
                 const auto before = std::chrono::steady_clock::now();
-                std::this_thread::sleep_for(m_tick);
+                // Woken at once by stop(), so that a watch ends without waiting out a tick.
+                if (m_stopped.wait_for(held, m_tick, [this] { return m_stop; }))
+                    break;
                 const auto late = std::chrono::steady_clock::now() - before - m_tick;
                 if (late > slack)
                     m_stalledUs += std::chrono::duration_cast<std::chrono::microseconds>(late - slack).count();
@@ -38,7 +43,11 @@ public:
     qint64 stop()
     {
         if (m_thread.joinable()) {
-            m_stop = true;
+            {
+                std::lock_guard<std::mutex> held(m_lock);
+                m_stop = true;
+            }
+            m_stopped.notify_one();
             m_thread.join();
         }
         return stalledMs();
@@ -51,7 +60,9 @@ public:
 
 private:
     const std::chrono::milliseconds m_tick;
-    std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    std::condition_variable m_stopped;
+    bool m_stop = false; // under m_lock
     std::atomic<qint64> m_stalledUs{0};
     std::thread m_thread;
 };

@@ -1,6 +1,7 @@
 #include "timedudpsink.h"
 
 #include "loopbackguard.h"
+#include "stallwait.h"
 
 #include <QMutexLocker>
 #include <QTest>
@@ -94,7 +95,7 @@ QList<TimedUdpSink::Arrival> TimedUdpSink::arrivals() const
 
 bool TimedUdpSink::waitCount(int count, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return arrivals().size() >= count; }, timeoutMs);
+    return waitBeyondStalls([&] { return arrivals().size() >= count; }, timeoutMs);
 }
 
 double TimedUdpSink::gapMs(int from, int to) const
