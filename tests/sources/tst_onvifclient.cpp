@@ -437,7 +437,7 @@ private slots:
         for (int i = 2; i <= 53; ++i)
             post(request("cam1", kUrl, 4, i / 100.0f));
         m_camera->setReplyDelay(0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames().count("ContinuousMove"), 52, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames().count("ContinuousMove"), 52, kHangGuardMs);
         QVERIFY(lastBody("ContinuousMove").contains("x=\"0.520\""));
         // A request posted now is done after anything still waiting: no 53rd move came.
         post(request("cam1", kUrl, 0));
@@ -532,7 +532,7 @@ private slots:
         m_camera->setSplitReplies(piece);
         m_camera->setChunkedReplies(chunked);
         post(request("cam1", kUrl, 1));
-        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames(), afterResolve({"GetProfiles", "ContinuousMove"}), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames(), afterResolve({"GetProfiles", "ContinuousMove"}), kHangGuardMs);
         QCOMPARE(row("cam1").size(), 1);
     }
 
@@ -558,8 +558,8 @@ private slots:
         LogCapture log;
         post(request(stopSource, kUrl, 5, 0.0f));
         m_camera->setReplyDelay(0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames().count("Stop"), 1, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames().count("ContinuousMove"), moves, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames().count("Stop"), 1, kHangGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_camera->callNames().count("ContinuousMove"), moves, kHangGuardMs);
         QVERIFY(log.contains(QStringLiteral("OnvifClient::postReqMsg queue full, waiting requests replaced by a stop: %1")
                                  .arg(stopSource == "cam1" ? 51 : 1)));
         // Nothing else was left waiting: a request posted now is the last thing done.
