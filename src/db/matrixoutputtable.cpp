@@ -140,7 +140,7 @@ int MatrixOutputTable::readList(const char *function, const std::string &conditi
     // The first bindings of the condition in table order, each with one node of its
     // address: what the read costs follows the bindings it gives, however many rows a
     // file from elsewhere holds for one matrix or one address.
-    const int first = limit > 0 ? limit : kMaxListedRows + 1;
+    const int first = limit > 0 ? limit : kMaxNodeRows + 1;
     Statement query(op.db(), std::string("SELECT ") + kOutputColumns + " FROM (SELECT rowid AS rowid, " +
                                  kBindingColumns + " FROM " + quoted(m_table) + " AS a WHERE " + condition +
                                  " ORDER BY rowid LIMIT " + std::to_string(first) + ") AS a LEFT JOIN " +
@@ -177,7 +177,7 @@ int MatrixOutputTable::getList(int matrixId, std::vector<MatrixOutputInfo> &out)
 {
     int result = 8;
     std::vector<MatrixOutputInfo> outputs;
-    readListedRows("a matrix", "outputs", outputs, [&](int limit, std::vector<MatrixOutputInfo> &rows) {
+    readNodeRows("a matrix", "outputs", outputs, [&](int limit, std::vector<MatrixOutputInfo> &rows) {
         result = readList(__PRETTY_FUNCTION__, "a.wall_id = ?", [matrixId](Statement &query) { query.bindInt(matrixId); },
                           "b.sort ASC, a.rowid ASC", limit, rows);
     });

@@ -106,10 +106,15 @@ bool keepAtMost(std::vector<Row> &rows, int cap)
     return true;
 }
 
-// The rows a reader of a whole node table (the decoders, the encoders) takes at most: far
-// above any installation (a search adds at most 512 nodes), so only a table grown by other
-// hands is cut.
+// The rows a reader of what one canvas, one scene or one polling source holds (windows,
+// cells, audio outputs, grid rectangles, steps) takes at most: far above what any of them
+// can use, so only a table grown by other hands is cut.
 constexpr int kMaxListedRows = 4096;
+
+// The rows a reader of a node table (the decoders, the encoders and their sources, the
+// outputs of a matrix) takes at most: the node id has 16 bits, so no installation holds
+// more nodes of a kind, and only a table grown by other hands is cut.
+constexpr int kMaxNodeRows = 65536;
 
 // Writes "<who>: more than <cap> <what> are stored; the first <cap> are read".
 void reportRowsLeftOut(const char *who, const char *what, int cap);
@@ -136,6 +141,13 @@ bool readListedRows(const char *who, const char *what, std::vector<Row> &rows, R
     if (cut)
         reportRowsLeftOut(who, what, cap);
     return cut;
+}
+
+// readListedRows for a node table: every stored node up to the id space.
+template<class Row, class Read>
+bool readNodeRows(const char *who, const char *what, std::vector<Row> &rows, Read read)
+{
+    return readListedRows(who, what, rows, read, kMaxNodeRows);
 }
 
 // The pages of an ordered table that a view shows one at a time: the rows of the current

@@ -38,7 +38,7 @@ void DevsMantain::loadNodeList(int kind)
         // hands is cut, with one line for each read that cuts it.
         std::vector<OutputNode> nodes;
         int rc = 0;
-        SQLiteDB::readListedRows("DevsMantain", "decoders", nodes, [&rc](int limit, std::vector<OutputNode> &rows) {
+        SQLiteDB::readNodeRows("DevsMantain", "decoders", nodes, [&rc](int limit, std::vector<OutputNode> &rows) {
             rc = SQLiteDB::OutputTable().getFirstNodes(limit, rows);
         });
         m_nodesRead = rc == 0;
@@ -86,7 +86,7 @@ void DevsMantain::loadEncoderList(int kind)
         // encoders among them in table order, the order the poll sends in.
         std::vector<std::int64_t> tableOrder;
         int rc = 0;
-        m_sourcesLeftOut = SQLiteDB::readListedRows(
+        m_sourcesLeftOut = SQLiteDB::readNodeRows(
             "DevsMantain", "sources", m_sources, [&rc, &tableOrder](int limit, std::vector<SourceInfo> &rows) {
                 rc = SQLiteDB::SourceTable().getFirst(limit, rows, tableOrder);
             });

@@ -29,7 +29,7 @@ public:
                 const DevsMantainTiming &timing = DevsMantainTiming(), QObject *parent = nullptr);
 
     // The page manager passes which nodes to load. Each list takes the first
-    // SQLiteDB::kMaxListedRows rows of its table in list order, as the decoder and encoder
+    // SQLiteDB::kMaxNodeRows rows of its table in list order, as the decoder and encoder
     // lists show them, with one line for each read that leaves rows out. A list
     // whose table no statement of this process wrote since the last load is taken as it
     // was read then (see tableWriteSerial): a restart of the polls after a search that

@@ -48,18 +48,11 @@ SearchThread::~SearchThread()
     qDebug("SearchThread::~SearchThread()");
 }
 
-int SearchThread::maxNodesPerSearch()
-{
-    const int configured = readIntSetting(passwordKeySettingsPath(), QStringLiteral("/search/max_nodes"));
-    return configured > 0 ? qMin(configured, kMostMaxNodes) : kDefaultMaxNodes;
-}
-
 bool SearchThread::startSearch(int flags)
 {
     if (m_searching)
         return false;
     m_replySenders.clear();
-    m_maxNodes = maxNodesPerSearch();
     m_repeatLogged = false;
     m_capLogged = false;
     closeMulticastSocket();
@@ -292,11 +285,11 @@ bool SearchThread::takeReplyFrom(const QHostAddress &sender)
         }
         return false;
     }
-    if (m_replySenders.size() >= m_maxNodes) {
+    if (m_replySenders.size() >= kMaxNodesPerSearch) {
         if (!m_capLogged) {
             m_capLogged = true;
             qWarning("SearchThread: more than %d nodes answered this search; further replies are dropped",
-                     m_maxNodes);
+                     kMaxNodesPerSearch);
         }
         return false;
     }

@@ -37,16 +37,13 @@ public:
                           const SearchTiming &timing = SearchTiming(), QObject *parent = nullptr);
     ~SearchThread() override;
 
-    // Most nodes one search takes in when conf.ini sets none, and the most it may set.
-    static constexpr int kDefaultMaxNodes = 512;
-    static constexpr int kMostMaxNodes = 65536;
-    // "/search/max_nodes" of ./Resources/assets/etc/conf.ini when positive (at most
-    // kMostMaxNodes), else kDefaultMaxNodes: the search replies one search passes on.
-    static int maxNodesPerSearch();
+    // Most nodes one search takes in: as many as the reply's 16-bit node id can name, so
+    // every node of an installation is taken; only a flood from more senders is cut.
+    static constexpr int kMaxNodesPerSearch = 65536;
 
     // Bit 0 searches by multicast, bit 1 by broadcast. False, doing nothing, while a
     // search runs. Within a search only the first reply of each sender address is passed
-    // on, and no more than maxNodesPerSearch() replies; the others are dropped, with one
+    // on, and no more than kMaxNodesPerSearch replies; the others are dropped, with one
     // log line for each kind per search.
     bool startSearch(int flags);
     // Ends a running search (searchFinish follows) and closes the multicast socket.
@@ -100,7 +97,6 @@ private:
 
     // The current search's replies, on the GUI thread only.
     QSet<QString> m_replySenders;
-    int m_maxNodes = kDefaultMaxNodes;
     bool m_repeatLogged = false;
     bool m_capLogged = false;
 

@@ -315,7 +315,7 @@ void PageManager::onSearchReturn(SearchNode searchNode)
     if (!isValidIpv4(ip))
         return;
     m_acceptedReplies.append(searchNode);
-    m_seenIps.append(ip);
+    m_seenIps.insert(ip);
 
     if (searchNode.dev_type & 2) {
         OutputNode row{};
@@ -331,12 +331,14 @@ void PageManager::onSearchReturn(SearchNode searchNode)
         setTextField(row.mac, macText);
         row.sort = 0;
         setTextField(row.version, fieldBytes(searchNode.version));
+        m_decoderRowOf.insert(fieldBytes(row.ip), m_decoderRows.size());
         m_decoderRows.append(row);
         m_searchWorker->getVoAttr(mac, ip, searchNode.from_broadcast);
     }
     if (searchNode.dev_type & 1) {
         DataQRM_Source_DevInfo row{};
         buildEncoderSourceRow(&row, ip, searchNode.id, QStringLiteral("N/A"));
+        m_encoderRowOf.insert(fieldBytes(row.ip), m_encoderRows.size());
         m_encoderRows.append(row);
         m_encoderReplies.append(searchNode);
         m_searchWorker->getViAttr(mac, ip, searchNode.from_broadcast);
@@ -351,33 +353,29 @@ void PageManager::onGetUserInfo(QString ip, QString mac, UserDefInfo info)
     if (name.isEmpty() || name == "N/A")
         return;
     const QByteArray ipText = ip.toUtf8();
-    for (OutputNode &row : m_decoderRows) {
-        if (ipText == fieldBytes(row.ip)) {
-            setTextField(row.name, name);
-            SQLiteDB::OutputTable().updateNodeNameByIP(row.ip, row.name);
-            break;
-        }
+    const auto decoder = m_decoderRowOf.constFind(ipText);
+    if (decoder != m_decoderRowOf.constEnd()) {
+        OutputNode &row = m_decoderRows[*decoder];
+        setTextField(row.name, name);
+        SQLiteDB::OutputTable().updateNodeNameByIP(row.ip, row.name);
     }
-    for (DataQRM_Source_DevInfo &row : m_encoderRows) {
-        if (ipText == fieldBytes(row.ip)) {
-            setTextField(row.name, name);
-            SQLiteDB::SourceTable().updateSourceNameByIP(row.ip, row.name);
-            break;
-        }
+    const auto encoder = m_encoderRowOf.constFind(ipText);
+    if (encoder != m_encoderRowOf.constEnd()) {
+        DataQRM_Source_DevInfo &row = m_encoderRows[*encoder];
+        setTextField(row.name, name);
+        SQLiteDB::SourceTable().updateSourceNameByIP(row.ip, row.name);
     }
 }
 
 void PageManager::onGetVoAttr(VoAttrNode attr)
 {
-    const QByteArray ip = fieldBytes(attr.ip);
-    for (OutputNode &row : m_decoderRows) {
-        if (ip == fieldBytes(row.ip)) {
-            row.width = attr.width;
-            row.height = attr.height;
-            row.hz = attr.rate;
-            return;
-        }
-    }
+    const auto found = m_decoderRowOf.constFind(fieldBytes(attr.ip));
+    if (found == m_decoderRowOf.constEnd())
+        return;
+    OutputNode &row = m_decoderRows[*found];
+    row.width = attr.width;
+    row.height = attr.height;
+    row.hz = attr.rate;
 }
 
 void PageManager::onViAtrrReturn(ViAttrNode attr)

@@ -6,8 +6,11 @@
 #include "db/sourceinfo.h"
 #include "net/noderecords.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -116,5 +119,9 @@ private:
     QVector<DataQRM_Source_DevInfo> m_encoderRows;
     QVector<SearchNode> m_encoderReplies; // at the index of their encoder row
     QVector<SearchNode> m_acceptedReplies;
-    QStringList m_seenIps;
+    // Each address is accepted once, so it has at most one row of each kind: the answers
+    // of thousands of nodes find theirs without walking the lists.
+    QSet<QString> m_seenIps;
+    QHash<QByteArray, int> m_decoderRowOf;
+    QHash<QByteArray, int> m_encoderRowOf;
 };

@@ -324,7 +324,7 @@ void NodeSubPage::fillDecoders(QSet<QString> *listedIps)
 {
     // As many decoders (and encoders) as the decoder and encoder lists show.
     std::vector<OutputNode> decoders;
-    SQLiteDB::readListedRows("NodeSubPage", "decoders", decoders, [](int limit, std::vector<OutputNode> &rows) {
+    SQLiteDB::readNodeRows("NodeSubPage", "decoders", decoders, [](int limit, std::vector<OutputNode> &rows) {
         SQLiteDB::OutputTable().getFirstNodes(limit, rows);
     });
     for (const OutputNode &node : decoders)
@@ -336,7 +336,7 @@ void NodeSubPage::fillDevices()
     QSet<QString> listedIps;
     fillDecoders(&listedIps);
     std::vector<SourceInfo> encoders;
-    SQLiteDB::readListedRows("NodeSubPage", "encoders", encoders, [](int limit, std::vector<SourceInfo> &rows) {
+    SQLiteDB::readNodeRows("NodeSubPage", "encoders", encoders, [](int limit, std::vector<SourceInfo> &rows) {
         SQLiteDB::SourceTable().getFirstEncoders(limit, rows);
     });
     for (const SourceInfo &source : encoders)

@@ -82,7 +82,7 @@ public:
     void addNodeRow(const QString &name, const QString &ip, QSet<QString> *listedIps = nullptr);
     // One row per decoder in list order; the device list follows them with one row per
     // encoder channel source in table order, each IP once. Each table gives at most
-    // SQLiteDB::kMaxListedRows rows, as the decoder and encoder lists show.
+    // SQLiteDB::kMaxNodeRows rows, as the decoder and encoder lists show.
     void fillDecoders(QSet<QString> *listedIps = nullptr);
     void fillDevices();
 

@@ -99,7 +99,7 @@ protected:
     RowFeed *rowFeed() const { return m_feed; }
 
     // Reads the stored rows the list shows through `read(limit, rows)`, at most
-    // SQLiteDB::kMaxListedRows of them in the reader's order, with one line naming `what`
+    // SQLiteDB::kMaxNodeRows of them in the reader's order, with one line naming `what`
     // when more are stored; rowsLeftOut() tells it afterwards.
     template<class Row, class Read>
     std::vector<Row> readListed(const char *what, Read read);
@@ -142,7 +142,7 @@ template<class Row, class Read>
 std::vector<Row> NodeListWidget::readListed(const char *what, Read read)
 {
     std::vector<Row> rows;
-    m_rowsLeftOut = SQLiteDB::readListedRows(metaObject()->className(), what, rows, read);
+    m_rowsLeftOut = SQLiteDB::readNodeRows(metaObject()->className(), what, rows, read);
     return rows;
 }
 
@@ -163,7 +163,7 @@ void NodeListWidget::readListedLater(const char *what, Read read, MaxSort maxSor
         [got, who, what, read, maxSort] {
             // Afresh: the database thread may run it again.
             *got = Got();
-            got->leftOut = SQLiteDB::readListedRows(who.constData(), what, got->rows, read);
+            got->leftOut = SQLiteDB::readNodeRows(who.constData(), what, got->rows, read);
             got->maxSort = maxSort();
         },
         this,

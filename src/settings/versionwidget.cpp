@@ -118,7 +118,7 @@ void RXInfoWidget::loadNodes()
     m_table->clearContents();
     m_table->setRowCount(0);
     auto nodes = std::make_shared<std::vector<OutputNode>>();
-    SQLiteDB::readListedRows("RXInfoWidget", "decoders", *nodes, [](int limit, std::vector<OutputNode> &rows) {
+    SQLiteDB::readNodeRows("RXInfoWidget", "decoders", *nodes, [](int limit, std::vector<OutputNode> &rows) {
         SQLiteDB::OutputTable().getFirstNodes(limit, rows);
     });
     m_feed->start(int(nodes->size()), [this, nodes](int i) { addRow((*nodes)[std::size_t(i)]); });
@@ -173,7 +173,7 @@ void TXInfoWidget::loadNodes()
     m_table->clearContents();
     m_table->setRowCount(0);
     auto nodes = std::make_shared<std::vector<InputNodeInfo>>();
-    SQLiteDB::readListedRows("TXInfoWidget", "encoder channels", *nodes,
+    SQLiteDB::readNodeRows("TXInfoWidget", "encoder channels", *nodes,
                              [](int limit, std::vector<InputNodeInfo> &rows) {
                                  SQLiteDB::InputTable().getSourceTableList(rows, limit);
                              });

@@ -85,7 +85,7 @@ private slots:
         QTest::addColumn<int>("twin");
         QTest::addColumn<int>("past");
         QTest::addColumn<QString>("line");
-        const int nodes = SQLiteDB::kMaxListedRows + 900;
+        const int nodes = SQLiteDB::kMaxNodeRows + 900;
         // Past the rows a granted reading looks at too.
         const int rows = qMax(nodes, SQLiteDB::kMinGrantWindow) + 1000;
         QTest::newRow("every table, rows of their own")
@@ -95,9 +95,9 @@ private slots:
             << Fill([](sqlite3 *db, int n) { return StoredTables::fillEveryTable(db, n, StoredTables::Shape::Defaults); })
             << 10 << rows << "more than 32 walls are stored";
         QTest::newRow("decoders") << Fill(StoredTables::storeDecoders) << 10 << nodes
-                                  << "more than 4096 decoders are stored";
+                                  << "more than 65536 decoders are stored";
         QTest::newRow("encoders") << Fill(StoredTables::storeEncoders) << 10 << nodes
-                                  << "more than 4096 sources are stored";
+                                  << "more than 65536 sources are stored";
         // 1,024 polling sources of n / 1,024 steps each (at least one).
         const int pollers = SQLiteDB::kMaxThreadRows;
         QTest::newRow("polling sources")

@@ -4,6 +4,7 @@
 #include "db/matrixgridtable.h"
 #include "db/matrixoutputtable.h"
 #include "db/outputtable.h"
+#include "db/tableslice.h"
 #include "dbtestcase.h"
 #include "logcapture.h"
 #include "stdoutcapture.h"
@@ -279,6 +280,42 @@ private slots:
         QVERIFY(std::memcmp(&one, &full, sizeof full) == 0);
     }
 
+    // A matrix's outputs are decoders: every one stored is read, in the nodes' order, up
+    // to the id space; only a file holding more is cut, with one line.
+    void outputsAreReadUpToTheIdSpace_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::newRow("5,000") << 5000;
+        QTest::newRow("the id space") << kMaxNodeRows;
+        QTest::newRow("one past the id space") << kMaxNodeRows + 1;
+    }
+    void outputsAreReadUpToTheIdSpace()
+    {
+        QFETCH(int, stored);
+        // Output i on 10.x.y.z, its node sorted last first; another matrix's output beside.
+        const QString address = QStringLiteral("'10.' || (?1 / 65536) || '.' || (?1 / 256 % 256) || '.' || (?1 % 256)");
+        QVERIFY(TempDb::insertNumbered(m_db->mainPath(),
+                                       "INSERT INTO dp_matrix_outputs (wall_id, ip, channel) VALUES (1, " + address + ", 0)",
+                                       1, stored));
+        QVERIFY(TempDb::insertNumbered(m_db->mainPath(),
+                                       "INSERT INTO dp_output_id (id, ip, sort) VALUES (?1, " + address + ", -?1)", 1,
+                                       stored));
+        QCOMPARE(MatrixOutputTable().bindOne(output(2, "10.200.0.1")), 0);
+        LogCapture log;
+        std::vector<MatrixOutputInfo> list;
+        QCOMPARE(MatrixOutputTable().getList(1, list), 0);
+        const int read = qMin(stored, kMaxNodeRows);
+        QCOMPARE(int(list.size()), read);
+        // By their nodes' sort: the last stored first.
+        if (stored == read) {
+            QCOMPARE(list.front().id, read);
+            QCOMPARE(list.back().id, 1);
+        }
+        QCOMPARE(log.count(QStringLiteral("a matrix: more than %1 outputs are stored; the first %1 are read")
+                               .arg(kMaxNodeRows)),
+                 stored > kMaxNodeRows ? 1 : 0);
+    }
+
     // A decoder output's size is read no larger than the largest unit screen, from the
     // matrix outputs and from the node table alike, one line a read; pictures are scaled
     // to it. The stored row keeps its values.
@@ -351,7 +388,7 @@ private slots:
         const QByteArray text = out.text();
         QVERIFY(text.startsWith("[SQLiteDB::MatrixOutputTable::getList:"));
         QCOMPARE(text.count("error:] SQL:SELECT b.id AS id, a.wall_id AS wall_id, a.ip AS ip,"), 3);
-        QVERIFY(text.contains(" FROM `dp_matrix_outputs` AS a WHERE a.wall_id = ? ORDER BY rowid LIMIT 4097) AS a LEFT JOIN"
+        QVERIFY(text.contains(" FROM `dp_matrix_outputs` AS a WHERE a.wall_id = ? ORDER BY rowid LIMIT 65537) AS a LEFT JOIN"
                               " `dp_output_id` b ON b.rowid = (SELECT rowid FROM `dp_output_id` WHERE ip = a.ip ORDER BY"
                               " rowid LIMIT 1) ORDER BY b.sort ASC, a.rowid ASC\n"));
         QCOMPARE(text.count("error:] prepare error ret : 1, \n"), 3);

@@ -216,14 +216,14 @@ private slots:
         const qint64 loadUs = threadCpuUs() - loadStartUs;
         probe.stop();
 
-        // The lists take the first of them.
+        // The lists take every one of them.
         UdpPollProc &proc = encoders ? static_cast<UdpPollProc &>(encoderProc) : stateProc;
         const std::vector<QString> ips = proc.ipList();
-        QCOMPARE(int(ips.size()), SQLiteDB::kMaxListedRows);
+        QCOMPARE(int(ips.size()), kCount);
         QCOMPARE(ips.front(), QStringLiteral("10.0.0.1"));
-        QCOMPARE(ips.back(), QStringLiteral("10.0.16.0"));
+        QCOMPARE(ips.back(), QStringLiteral("10.0.195.80"));
         if (!encoders)
-            QCOMPARE(poller.nodeStates().size(), SQLiteDB::kMaxListedRows);
+            QCOMPARE(poller.nodeStates().size(), kCount);
         const QString figures = QStringLiteral("load %1 ms, reads %2 ms of GUI thread CPU, GUI held %3 ms")
                                     .arg(loadUs / 1000)
                                     .arg(readUs / 1000)
@@ -234,11 +234,12 @@ private slots:
         QVERIFY2(loadUs <= 4 * readUs + 20000, qPrintable(figures));
     }
 
-    // However many nodes are stored, each list takes as many as the decoder and encoder
-    // lists show, the first in their order (the encoders among the first sources, in
-    // table order), reading about that many rows; each read that leaves rows out says so
-    // once, and a reload of a table nothing wrote reads and says nothing. A reply from a
-    // polled encoder still updates its source.
+    // Every stored node is polled up to the id space (more than a table of the old cut,
+    // 4,096, holds); past it each list takes as many as the decoder and encoder lists
+    // show, the first in their order (the encoders among the first sources, in table
+    // order), reading about that many rows; each read that leaves rows out says so once,
+    // and a reload of a table nothing wrote reads and says nothing. A reply from a polled
+    // encoder still updates its source.
     void storedNodesCostTheCap_data()
     {
         QTest::addColumn<bool>("encoders");
@@ -246,6 +247,7 @@ private slots:
         for (bool encoders : {false, true}) {
             const char *list = encoders ? "encoders" : "decoders";
             QTest::addRow("%s, ten", list) << encoders << 10;
+            QTest::addRow("%s, 5,000", list) << encoders << 5000;
             QTest::addRow("%s, a million", list) << encoders << 1000000;
         }
     }
@@ -253,10 +255,10 @@ private slots:
     {
         QFETCH(bool, encoders);
         QFETCH(int, stored);
-        constexpr int cap = SQLiteDB::kMaxListedRows;
-        // Node i on 10.0.x.y; the encoders stored in reverse of their list order, so that
+        constexpr int cap = SQLiteDB::kMaxNodeRows;
+        // Node i on 10.x.y.z; the encoders stored in reverse of their list order, so that
         // the cut follows the list order and the poll the table order.
-        const QString address = QStringLiteral("'10.0.' || (?1 / 256) || '.' || (?1 % 256)");
+        const QString address = QStringLiteral("'10.' || (?1 / 65536) || '.' || (?1 / 256 % 256) || '.' || (?1 % 256)");
         if (encoders) {
             QVERIFY(TempDb::insertNumbered(m_db->mainPath(),
                                            "INSERT INTO dp_source (id, name, type, ip, sort) VALUES ('enc-' || ?1, "
@@ -278,7 +280,7 @@ private slots:
             else
                 poller.loadNodeList(-1);
         };
-        const auto ip = [](int i) { return QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256); };
+        const auto ip = [](int i) { return QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256); };
 
         LogCapture log;
         quint64 before = SQLiteDB::Statement::rowsStepped();

@@ -32,7 +32,14 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -101,6 +108,27 @@ QByteArray decoderReply(const QString &ip, int id)
 QString floodSender(int n)
 {
     return QStringLiteral("127.0.%1.%2").arg(200 + n / 250).arg(1 + n % 250);
+}
+
+// One datagram from a socket of its own bound to `from`, closed at once: a host of many
+// answering without holding a descriptor each.
+bool sendFrom(const QString &from, const QByteArray &bytes, const QString &to, quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(QHostAddress(from).toIPv4Address());
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_addr.s_addr = htonl(QHostAddress(to).toIPv4Address());
+    target.sin_port = htons(port);
+    const bool sent = ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0
+                      && ::sendto(fd, bytes.constData(), size_t(bytes.size()), 0,
+                                  reinterpret_cast<sockaddr *>(&target), sizeof target) == bytes.size();
+    ::close(fd);
+    return sent;
 }
 
 // Times of emissions, recorded on whichever thread emits.
@@ -751,55 +779,69 @@ private slots:
         QCOMPARE(log.count("further search replies from"), 2);
     }
 
-    // Replies from more hosts than one search takes in: the first maxNodes are passed on,
-    // one line says the others were dropped. The cap is a conf.ini setting.
-    void nodesPerSearchCapped_data()
+    // Every node that answers one search is passed on, in the order they came, up to as
+    // many as the reply's 16-bit node id can name; one line says when more hosts answered.
+    // The hosts answer a slice at a time, each slice waiting until the one before was
+    // passed on, so that a small receive buffer of this machine loses none of them.
+    void everyAnsweringNodeIsTaken_data()
     {
-        QTest::addColumn<int>("setting"); // 0: the shipped conf.ini
         QTest::addColumn<int>("senders");
-        QTest::addColumn<int>("taken");
-        QTest::newRow("600 hosts, shipped 512") << 0 << 600 << 512;
-        QTest::newRow("512 hosts, shipped 512") << 0 << 512 << 512;
-        QTest::newRow("setting 20") << 20 << 30 << 20;
-        QTest::newRow("setting 0 counts as 512") << -1 << 600 << 512;
+        QTest::newRow("4,096 hosts") << 4096;
+        QTest::newRow("one host past the id space") << SearchThread::kMaxNodesPerSearch + 1;
     }
-    void nodesPerSearchCapped()
+    void everyAnsweringNodeIsTaken()
     {
-        QFETCH(int, setting);
         QFETCH(int, senders);
-        QFETCH(int, taken);
-        TestEnv env;
-        QVERIFY(env.isValid());
-        const QString conf = env.path("Resources/assets/etc/conf.ini");
-        QVERIFY(QFile::exists(conf));
-        QCOMPARE(readIntSetting(conf, "/search/max_nodes"), 512);
-        if (setting != 0)
-            writeIntSetting(conf, "/search/max_nodes", qMax(setting, 0));
-        QCOMPARE(SearchThread::maxNodesPerSearch(), taken);
-
-        // The senders are bound before the search starts so that the flood itself is quick.
-        std::vector<std::unique_ptr<QUdpSocket>> peers;
-        QList<QByteArray> replies;
-        for (int n = 0; n < senders; ++n) {
-            peers.push_back(std::make_unique<QUdpSocket>());
-            QVERIFY2(peers.back()->bind(QHostAddress(floodSender(n)), 0), qPrintable(floodSender(n)));
-            replies << decoderReply(floodSender(n), n + 1);
-        }
+        const int taken = qMin(senders, SearchThread::kMaxNodesPerSearch);
+        // Host n on 127.(1 + n / 62500).x.y, none on another test's addresses.
+        const auto hostAt = [](int n) {
+            return QStringLiteral("127.%1.%2.%3").arg(1 + n / 62500).arg(n / 250 % 250).arg(1 + n % 250);
+        };
         LogCapture log;
-        SearchThread t(endpoints(), kFlood);
+        // The search ends 2 s after the last answer: a slice held up that long by a loaded
+        // machine would end it early.
+        SearchThread t(endpoints(), SearchTiming{10, 200});
+        std::atomic<int> passed{0};
         QSignalSpy nodes(&t, SIGNAL(signalGetNode(SearchNode)));
+        connect(&t, QOverload<SearchNode>::of(&NodeDiscoveryThread::signalGetNode), &t, [&passed] { ++passed; },
+                Qt::DirectConnection);
         QSignalSpy finished(&t, SIGNAL(searchFinish()));
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(t.startSearch(3));
-        for (int n = 0; n < senders; ++n)
-            QCOMPARE(peers[size_t(n)]->writeDatagram(replies.at(n), QHostAddress(kClient), m_bport),
-                     qint64(replies.at(n).size()));
-        QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, 15000);
+
+        constexpr int kSlice = 128;
+        std::atomic<int> sendFailures{0};
+        std::atomic<qint64> lastPassedMs{-1};
+        const quint16 port = m_bport;
+        std::thread hosts([&] {
+            QElapsedTimer guard;
+            guard.start();
+            for (int n = 0; n < senders; ++n) {
+                const QByteArray reply = decoderReply(hostAt(n), (n + 1) & 0xFFFF);
+                if (!sendFrom(hostAt(n), reply, kClient, port))
+                    ++sendFailures;
+                if ((n + 1) % kSlice == 0 || n + 1 == senders) {
+                    const int wanted = qMin(n + 1, taken);
+                    while (passed < wanted && guard.elapsed() < kHangGuardMs)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    if (passed == taken && lastPassedMs < 0)
+                        lastPassedMs = clock.elapsed();
+                }
+            }
+        });
+        auto joinHosts = qScopeGuard([&] { hosts.join(); });
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, 4 * kHangGuardMs);
+        joinHosts.dismiss();
+        hosts.join();
+        QCOMPARE(sendFailures.load(), 0);
+        qInfo("%d hosts: %d passed on %lld ms after the search began; the search ended after %lld ms", senders,
+              passed.load(), lastPassedMs.load(), clock.elapsed());
         QCOMPARE(nodes.count(), taken);
         QCOMPARE(log.count("nodes answered this search; further replies are dropped"), senders > taken ? 1 : 0);
-        // The first ones are taken, in the order they came.
         const QList<SearchNode> found = nodesOf(nodes);
         for (int n = 0; n < taken; ++n)
-            QCOMPARE(QString(found.at(n).ip), floodSender(n));
+            QCOMPARE(QString(found.at(n).ip), hostAt(n));
     }
 
     // Answers that came while the GUI thread was busy for many times the search's end

@@ -23,6 +23,7 @@
 #include "fakesearchworker.h"
 #include "freeport.h"
 #include "guiprobe.h"
+#include "hangguard.h"
 #include "lockholder.h"
 #include "logcapture.h"
 #include "netns.h"
@@ -31,6 +32,7 @@
 #include "syncpeers.h"
 #include "testenv.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -43,6 +45,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <netinet/in.h>
 #include <sqlite3.h>
@@ -948,22 +951,26 @@ private slots:
         QVERIFY(worker.isNull());
     }
 
-    // A flood of search replies over loopback, sent from a thread of its own while a
-    // probe times the GUI thread: one host's 2,000 replies (each naming another address)
-    // store one node; 600 hosts store the 512 of one search's cap, one line says the
-    // rest were dropped; the rows go in one transaction and the GUI keeps answering.
+    // Search replies over loopback, sent from a thread of its own while a probe times the
+    // GUI thread: one host's 2,000 replies (each naming another address) store one node;
+    // 4,096 hosts, the encoders answering first, are stored every one, encoders and
+    // decoders alike; the rows go in one transaction and the GUI keeps answering. The
+    // hosts answer a slice at a time, each waiting until the search passed the one before
+    // on, so that a small receive buffer of this machine loses none of them.
     void searchFloodStoresBoundedNodes_data()
     {
         QTest::addColumn<int>("senders");
         QTest::addColumn<int>("repliesEach");
+        QTest::addColumn<int>("encoders"); // the first hosts answer as encoders
         QTest::addColumn<int>("stored");
-        QTest::newRow("2,000 replies from one host") << 1 << 2000 << 1;
-        QTest::newRow("600 hosts") << 600 << 1 << 512;
+        QTest::newRow("2,000 replies from one host") << 1 << 2000 << 0 << 1;
+        QTest::newRow("4,096 hosts, encoders first") << 4096 << 1 << 2048 << 4096;
     }
     void searchFloodStoresBoundedNodes()
     {
         QFETCH(int, senders);
         QFETCH(int, repliesEach);
+        QFETCH(int, encoders);
         QFETCH(int, stored);
         const QString client = at(1);
         const quint16 mport = freeUdpPort(client);
@@ -985,18 +992,27 @@ private slots:
         PageManager manager;
         QVERIFY(real);
         QSignalSpy finished(real.data(), &SearchWorker::searchFinish);
+        std::atomic<int> passed{0};
+        connect(real->thread(), QOverload<SearchNode>::of(&NodeDiscoveryThread::signalGetNode), real->thread(),
+                [&passed] { ++passed; }, Qt::DirectConnection);
         // The baseline, taken first with the same probe: the GUI thread stores as many
         // rows as the search will, in one transaction, on this machine as loaded as it is.
         const qint64 baselineMs = storePassBaselineMs(stored);
         LogCapture log;
         GuiProbe probe;
         probe.start();
+        QElapsedTimer clock;
+        clock.start();
+        m_pollCalls.clear();
         QVERIFY(real->startSearch(3));
 
-        // Hosts 127.0.203.1 ... (250 per block), each reply a decoder of its own id.
+        // Hosts 127.0.203.1 ... (250 per block), each reply a node of its own id.
         const auto senderAt = [](int n) { return QStringLiteral("127.0.%1.%2").arg(203 + n / 250).arg(1 + n % 250); };
         std::atomic<int> sendFailures{0};
+        std::atomic<qint64> allPassedMs{-1};
         std::thread flood([&] {
+            QElapsedTimer guard;
+            guard.start();
             for (int n = 0; n < senders; ++n) {
                 const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
                 sockaddr_in local{};
@@ -1020,10 +1036,10 @@ private slots:
                     b[5] = char(0x65);
                     b[12] = char((485 - 20) & 0xFF);
                     b[13] = char((485 - 20) >> 8);
-                    b[28] = 2;
+                    b[28] = n < encoders ? 1 : 2;
                     b.replace(34, named.size(), named.toLatin1());
                     b.replace(286, kMacD.size(), kMacD.toLatin1());
-                    b[414] = char(kDecoderModel);
+                    b[414] = char(n < encoders ? kEncoderModel : kDecoderModel);
                     b[483] = char(id & 0xFF);
                     b[484] = char(id >> 8);
                     if (::sendto(fd, b.constData(), size_t(b.size()), 0, reinterpret_cast<sockaddr *>(&to), sizeof to)
@@ -1031,21 +1047,35 @@ private slots:
                         ++sendFailures;
                 }
                 ::close(fd);
+                if ((n + 1) % 128 == 0 || n + 1 == senders) {
+                    while (passed < n + 1 && guard.elapsed() < kHangGuardMs)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    if (n + 1 == senders)
+                        allPassedMs = clock.elapsed();
+                }
             }
         });
         auto joinFlood = qScopeGuard([&] { flood.join(); });
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(2 * kHangGuardMs));
+        const qint64 searchMs = clock.elapsed();
         joinFlood.dismiss();
         flood.join();
-        QCoreApplication::processEvents();
+        // Stored: the polls start again, on the GUI thread, after the rows are written.
+        QTRY_VERIFY_WITH_TIMEOUT(m_pollCalls.contains("startEncoderPoll"), kHangGuardMs);
+        const qint64 storedMs = clock.elapsed();
         probe.stop();
+        settleDatabaseWrites();
         QCOMPARE(sendFailures.load(), 0);
 
-        QCOMPARE(rows("SELECT count(*) FROM dp_output_id"), QStringList{QString::number(stored)});
-        QCOMPARE(rows("SELECT count(*) FROM dp_matrix_outputs WHERE wall_id = 0"),
-                 QStringList{QString::number(stored)});
-        QCOMPARE(log.count("nodes answered this search; further replies are dropped"), senders > stored ? 1 : 0);
+        const QString decoders = QString::number(stored - encoders);
+        QCOMPARE(rows("SELECT count(DISTINCT id) FROM dp_output_id"), QStringList{decoders});
+        QCOMPARE(rows("SELECT count(*) FROM dp_matrix_outputs WHERE wall_id = 0"), QStringList{decoders});
+        QCOMPARE(rows("SELECT count(DISTINCT dev_id) FROM dp_source"), QStringList{QString::number(encoders)});
+        QCOMPARE(rows("SELECT count(*) FROM dp_input_id"), QStringList{QString::number(encoders)});
+        QCOMPARE(log.count("nodes answered this search; further replies are dropped"), 0);
         QCOMPARE(log.count("further search replies from"), repliesEach > 1 ? 1 : 0);
+        qInfo("%d hosts: all passed on after %lld ms, the search ended after %lld ms, stored after %lld ms", senders,
+              allPassedMs.load(), searchMs, storedMs);
         qInfo("GUI probe: longest wait %lld ms, baseline %lld ms", probe.maxLatencyMs(), baselineMs);
         // The search's store is one pass of the writer: some times the baseline (up to
         // about 13 times on a loaded machine). A sync per node holds it for well over a

@@ -309,8 +309,8 @@ private slots:
             QCOMPARE(rows("SELECT ip FROM dp_matrix_outputs WHERE wall_id = 2"), QStringList{at(21)});
     }
 
-    // However many nodes are stored, a list reads and builds at most kMaxListedRows of
-    // them in its order, says once that it left some out, and a search reply from a node
+    // However many nodes are stored, a list reads and builds every one up to the id space
+    // (kMaxNodeRows) in its order, says once that it left some out, and a search reply from a node
     // stored but not listed, at its stored address, adds no row and stores nothing new.
     void storedNodesCostTheCap_data()
     {
@@ -326,7 +326,7 @@ private slots:
     {
         QFETCH(bool, encoders);
         QFETCH(int, stored);
-        constexpr int cap = SQLiteDB::kMaxListedRows;
+        constexpr int cap = SQLiteDB::kMaxNodeRows;
         const QString known = at(250);
         const QString table = encoders ? "dp_source" : "dp_output_id";
         if (encoders) {
@@ -388,7 +388,7 @@ private slots:
         QTest::addColumn<int>("encoders");
         QTest::addColumn<int>("built");
         QTest::addColumn<int>("lines");
-        constexpr int cap = SQLiteDB::kMaxListedRows;
+        constexpr int cap = SQLiteDB::kMaxNodeRows;
         QTest::newRow("version list, ten") << "versions" << 10 << 0 << 10 << 0;
         QTest::newRow("version list, a million") << "versions" << 1000000 << 0 << cap << 1;
         QTest::newRow("encoder version list, a million") << "encoder versions" << 0 << 1000000 << cap << 1;
@@ -403,10 +403,15 @@ private slots:
         QFETCH(int, encoders);
         QFETCH(int, built);
         QFETCH(int, lines);
-        constexpr int cap = SQLiteDB::kMaxListedRows;
-        // Each node on its own address, decoders on 10.1.x.y and encoders on 10.2.x.y.
+        constexpr int cap = SQLiteDB::kMaxNodeRows;
+        // Each node on its own address, decoder i on 10.(64 + i / 65536).x.y and encoder i
+        // on 10.(128 + i / 65536).x.y.
         const auto address = [](int table) {
-            return QStringLiteral("'10.%1.' || (?1 / 256) || '.' || (?1 % 256)").arg(table);
+            return QStringLiteral("'10.' || (%1 + ?1 / 65536) || '.' || (?1 / 256 % 256) || '.' || (?1 % 256)")
+                .arg(64 * table);
+        };
+        const auto addressOf = [](int table, int i) {
+            return QStringLiteral("10.%1.%2.%3").arg(64 * table + i / 65536).arg(i / 256 % 256).arg(i % 256);
         };
         const auto store = [this](const QString &insert, int count) {
             return count == 0 || TempDb::insertNumbered(m_fx.db->mainPath(), insert, 1, count);
@@ -464,13 +469,12 @@ private slots:
         // Decoders first, in list order from the first, then the encoders in table order.
         const int lastDecoder = std::min(decoders, cap);
         if (lastDecoder > 0) {
-            QCOMPARE(shown.first(), QStringLiteral("10.1.0.1"));
-            QCOMPARE(shown.at(lastDecoder - 1),
-                     QStringLiteral("10.1.%1.%2").arg(lastDecoder / 256).arg(lastDecoder % 256));
+            QCOMPARE(shown.first(), addressOf(1, 1));
+            QCOMPARE(shown.at(lastDecoder - 1), addressOf(1, lastDecoder));
         }
         if (reader != "versions" && reader != "decoders") {
             const int lastEncoder = std::min(encoders, cap);
-            QCOMPARE(shown.last(), QStringLiteral("10.2.%1.%2").arg(lastEncoder / 256).arg(lastEncoder % 256));
+            QCOMPARE(shown.last(), addressOf(2, lastEncoder));
         }
         QCOMPARE(log.count("are stored; the first"), lines);
     }

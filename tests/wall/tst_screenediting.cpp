@@ -1088,7 +1088,7 @@ VELSTRO_ISOLATED_TEST_MAIN(TestScreenEditing, QApplication)
 // A stored window of it is restored, and a drop of its name switches a window to it.
 void TestScreenEditing::leftOutSourcesStayKnown()
 {
-    constexpr int cap = SQLiteDB::kMaxListedRows;
+    constexpr int cap = SQLiteDB::kMaxNodeRows;
     QVERIFY(TempDb::insertNumbered(
         m_db->mainPath(),
         "INSERT INTO dp_source (id, dev_id, name, type, ip, width, height, fps, sub_width, sub_height, media_url, "
