@@ -285,13 +285,15 @@ private slots:
     void outputsAreReadUpToTheIdSpace_data()
     {
         QTest::addColumn<int>("stored");
-        QTest::newRow("5,000") << 5000;
-        QTest::newRow("the id space") << kMaxNodeRows;
-        QTest::newRow("one past the id space") << kMaxNodeRows + 1;
+        QTest::addColumn<int>("read");
+        QTest::newRow("5,000") << 5000 << 5000;
+        QTest::newRow("the id space") << 65536 << 65536;
+        QTest::newRow("one past the id space") << 65537 << 65536;
     }
     void outputsAreReadUpToTheIdSpace()
     {
         QFETCH(int, stored);
+        QFETCH(int, read);
         // Output i on 10.x.y.z, its node sorted last first; another matrix's output beside.
         const QString address = QStringLiteral("'10.' || (?1 / 65536) || '.' || (?1 / 256 % 256) || '.' || (?1 % 256)");
         QVERIFY(TempDb::insertNumbered(m_db->mainPath(),
@@ -304,7 +306,6 @@ private slots:
         LogCapture log;
         std::vector<MatrixOutputInfo> list;
         QCOMPARE(MatrixOutputTable().getList(1, list), 0);
-        const int read = qMin(stored, kMaxNodeRows);
         QCOMPARE(int(list.size()), read);
         // By their nodes' sort: the last stored first.
         if (stored == read) {
@@ -312,8 +313,8 @@ private slots:
             QCOMPARE(list.back().id, 1);
         }
         QCOMPARE(log.count(QStringLiteral("a matrix: more than %1 outputs are stored; the first %1 are read")
-                               .arg(kMaxNodeRows)),
-                 stored > kMaxNodeRows ? 1 : 0);
+                               .arg(read)),
+                 stored > read ? 1 : 0);
     }
 
     // A decoder output's size is read no larger than the largest unit screen, from the

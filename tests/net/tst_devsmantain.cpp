@@ -244,17 +244,19 @@ private slots:
     {
         QTest::addColumn<bool>("encoders");
         QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("polled");
         for (bool encoders : {false, true}) {
             const char *list = encoders ? "encoders" : "decoders";
-            QTest::addRow("%s, ten", list) << encoders << 10;
-            QTest::addRow("%s, 5,000", list) << encoders << 5000;
-            QTest::addRow("%s, a million", list) << encoders << 1000000;
+            QTest::addRow("%s, ten", list) << encoders << 10 << 10;
+            QTest::addRow("%s, 5,000", list) << encoders << 5000 << 5000;
+            QTest::addRow("%s, a million", list) << encoders << 1000000 << 65536;
         }
     }
     void storedNodesCostTheCap()
     {
         QFETCH(bool, encoders);
         QFETCH(int, stored);
+        QFETCH(int, polled);
         constexpr int cap = SQLiteDB::kMaxNodeRows;
         // Node i on 10.x.y.z; the encoders stored in reverse of their list order, so that
         // the cut follows the list order and the poll the table order.
@@ -287,7 +289,6 @@ private slots:
         load();
         const quint64 read = SQLiteDB::Statement::rowsStepped() - before;
         QVERIFY2(read <= quint64(cap) + 1 + 16, qPrintable(QString::number(read)));
-        const int polled = std::min(stored, cap);
         const std::vector<QString> ips = proc.ipList();
         QCOMPARE(int(ips.size()), polled);
         // Decoders: the first by sort. Encoders: the last stored come first in the list, and

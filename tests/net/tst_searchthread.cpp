@@ -786,13 +786,14 @@ private slots:
     void everyAnsweringNodeIsTaken_data()
     {
         QTest::addColumn<int>("senders");
-        QTest::newRow("4,096 hosts") << 4096;
-        QTest::newRow("one host past the id space") << SearchThread::kMaxNodesPerSearch + 1;
+        QTest::addColumn<int>("taken");
+        QTest::newRow("4,096 hosts") << 4096 << 4096;
+        QTest::newRow("one host past the id space") << 65537 << 65536;
     }
     void everyAnsweringNodeIsTaken()
     {
         QFETCH(int, senders);
-        const int taken = qMin(senders, SearchThread::kMaxNodesPerSearch);
+        QFETCH(int, taken);
         // Host n on 127.(1 + n / 62500).x.y, none on another test's addresses.
         const auto hostAt = [](int n) {
             return QStringLiteral("127.%1.%2.%3").arg(1 + n / 62500).arg(n / 250 % 250).arg(1 + n % 250);
