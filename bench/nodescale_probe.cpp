@@ -1,0 +1,164 @@
+// The whole program as an operator starts it, with a probe for bench_nodescale. It prints
+// key=value lines as they come:
+//   answerMs            from main() to the GUI thread's first answer
+//   pollBuffer          the receive buffer the on-line poller's socket was granted
+//   stateCycle          per on-line cycle: "<ms since start> <nodes on line> <nodes polled>"
+//   encoderCycle        per encoder cycle: "<ms since start> <answers taken> <encoders polled>"
+// and over VELSTRO_NODESCALE_SECONDS (default 60) of operator idleness:
+//   startWorstMs        the longest GUI wait until their last VELSTRO_NODESCALE_IDLE_SECONDS
+//                       (default 20)
+//   idleCpuPermille     the process's CPU over those last seconds, in thousandths of one core
+//   residentKb, threads the process then
+// then opens the settings window from the first page and prints
+//   settingsListsMs     until its decoder and encoder lists hold the polled nodes (or
+//                       -1 after VELSTRO_NODESCALE_LIST_SECONDS, default 300)
+//   settingsWorstMs     the longest GUI wait meanwhile
+//   decoderRows, encoderRows  what the lists held then
+//   peakKb              the resident peak of the whole run
+// and quits.
+#include "app/startup.h"
+#include "net/devsmantain.h"
+#include "net/devsmantainproc.h"
+#include "pages/pagemanager.h"
+#include "pages/pagewidget.h"
+#include "settings/rxwidget.h"
+#include "settings/txwidget.h"
+
+#include "guiprobe.h"
+#include "residentsize.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+QElapsedTimer g_clock;
+
+int seconds(const char *name, int fallback)
+{
+    const int value = qEnvironmentVariableIntValue(name);
+    return value > 0 ? value : fallback;
+}
+
+void print(const char *key, const QByteArray &value)
+{
+    std::printf("%s=%s\n", key, value.constData());
+    std::fflush(stdout);
+}
+
+void print(const char *key, qint64 value)
+{
+    print(key, QByteArray::number(value));
+}
+
+qint64 processCpuUs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// Reports every poll cycle as it ends.
+void watchPolls()
+{
+    DevsMantain *poller = DevsMantain::instance();
+    auto answers = std::make_shared<int>(0);
+    QObject::connect(DevsMantainJsonProc::instance(), &DevsMantainJsonProc::signalAllEncAttrReturn, qApp,
+                     [answers](AllVencAttrNode) { ++*answers; });
+    QObject::connect(poller, &DevsMantain::sourceAttrFinish, qApp, [poller, answers] {
+        print("encoderCycle", QByteArray::number(g_clock.elapsed()) + ' ' + QByteArray::number(*answers) + ' ' +
+                                  QByteArray::number(qint64(poller->encoders().size())));
+        *answers = 0;
+    });
+    QObject::connect(poller, &DevsMantain::updateDevsState, qApp, [poller](QVector<DevNetState> &) {
+        int online = 0;
+        for (const DevNetState &state : poller->lastStates())
+            online += state.state == 1 ? 1 : 0;
+        print("stateCycle", QByteArray::number(g_clock.elapsed()) + ' ' + QByteArray::number(online) + ' ' +
+                                QByteArray::number(poller->lastStates().size()));
+    });
+}
+
+int rowsOf(QWidget *settings, bool decoders)
+{
+    if (decoders) {
+        const QList<RXWidget *> lists = settings->findChildren<RXWidget *>();
+        return lists.isEmpty() ? 0 : lists.first()->table()->rowCount();
+    }
+    const QList<TXWidget *> lists = settings->findChildren<TXWidget *>();
+    return lists.isEmpty() ? 0 : lists.first()->table()->rowCount();
+}
+
+void openSettings()
+{
+    const QVector<PageWidget *> &pages = PageManager::instance()->pages();
+    if (pages.isEmpty()) {
+        print("peakKb", peakResidentKb());
+        QCoreApplication::exit(1);
+        return;
+    }
+    const int decoders = DevsMantain::instance()->lastStates().size();
+    const int encoders = int(DevsMantain::instance()->encoders().size());
+    auto probe = std::make_shared<GuiProbe>();
+    probe->start();
+    QElapsedTimer opening;
+    opening.start();
+    QMetaObject::invokeMethod(pages.first(), "slotOpenSetting", Qt::DirectConnection);
+    auto timer = new QTimer(qApp);
+    const qint64 bound = seconds("VELSTRO_NODESCALE_LIST_SECONDS", 300) * 1000;
+    QObject::connect(timer, &QTimer::timeout, qApp, [=] {
+        QWidget *settings = pages.first();
+        const int rx = rowsOf(settings, true);
+        const int tx = rowsOf(settings, false);
+        const bool complete = rx >= decoders && tx >= encoders;
+        if (!complete && opening.elapsed() < bound)
+            return;
+        timer->stop();
+        probe->stop();
+        print("settingsListsMs", complete ? opening.elapsed() : -1);
+        print("settingsWorstMs", probe->maxLatencyMs());
+        print("decoderRows", rx);
+        print("encoderRows", tx);
+        print("peakKb", peakResidentKb());
+        QCoreApplication::exit(0);
+    });
+    timer->start(20);
+}
+
+void measure()
+{
+    print("answerMs", g_clock.elapsed());
+    print("pollBuffer", DevsMantainProc::instance()->receiveBuffer());
+    watchPolls();
+    auto probe = std::make_shared<GuiProbe>();
+    probe->start();
+    const int total = seconds("VELSTRO_NODESCALE_SECONDS", 60);
+    const int idle = qMin(seconds("VELSTRO_NODESCALE_IDLE_SECONDS", 20), total);
+    auto cpuAtStart = std::make_shared<qint64>(0);
+    // The GUI probe's own thread would count as the program's CPU: it stops before.
+    QTimer::singleShot((total - idle) * 1000, qApp, [probe, cpuAtStart] {
+        probe->stop();
+        print("startWorstMs", probe->maxLatencyMs());
+        *cpuAtStart = processCpuUs();
+    });
+    QTimer::singleShot(total * 1000, qApp, [cpuAtStart, idle] {
+        print("idleCpuPermille", (processCpuUs() - *cpuAtStart) / idle / 1000);
+        print("residentKb", residentKb());
+        print("threads", procStatusKb("Threads:"));
+        openSettings();
+    });
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    g_clock.start();
+    return runApplication(argc, argv, measure);
+}
