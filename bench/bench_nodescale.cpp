@@ -210,7 +210,9 @@ void report(int count, bool stored, const Run &run, const FakeNodeCrowd &crowd, 
     std::printf("  on-line cycles, answers taken/nodes polled: %s (%d short)\n", qPrintable(states), stateShort);
     std::printf("  encoder cycles: %d, %d short; taken/polled: %s\n", int(run.encoder.size()), encoderShort,
                 qPrintable(encoders.left(120)));
-    std::printf("  stand-ins: %d requests, %d answers sent\n", crowd.requests(), crowd.answers());
+    std::printf("  stand-ins: %d requests, %d answers sent; datagrams the system dropped for full receive "
+                "buffers: %lld\n",
+                crowd.requests(), crowd.answers(), v("udpBufferDrops"));
     std::printf("  first answer %lld ms, longest GUI wait over the first %d s %lld ms; idle: CPU %.1f %% of a core, "
                 "resident %lld MB, %lld threads\n",
                 v("answerMs"), seconds - 20, v("startWorstMs"), v("idleCpuPermille") / 10.0,

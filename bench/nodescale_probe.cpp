@@ -15,6 +15,8 @@
 //   settingsWorstMs     the longest GUI wait meanwhile
 //   decoderRows, encoderRows  what the lists held then
 //   peakKb              the resident peak of the whole run
+//   udpBufferDrops      datagrams the system dropped for full receive buffers in the
+//                       namespace over the whole run (the program's and the stand-ins')
 // and quits.
 #include "app/startup.h"
 #include "net/devsmantain.h"
@@ -29,6 +31,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -62,6 +65,28 @@ qint64 processCpuUs()
     timespec t{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// The datagrams the system dropped for full receive buffers, in this network namespace
+// (/proc/net/snmp, Udp RcvbufErrors); -1 when unknown.
+qint64 udpBufferDrops()
+{
+    QFile snmp(QStringLiteral("/proc/net/snmp"));
+    if (!snmp.open(QIODevice::ReadOnly))
+        return -1;
+    QList<QByteArray> names;
+    for (const QByteArray &line : snmp.readAll().split('\n')) {
+        if (!line.startsWith("Udp: "))
+            continue;
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (names.isEmpty()) {
+            names = fields;
+            continue;
+        }
+        const int at = names.indexOf("RcvbufErrors");
+        return at > 0 && at < fields.size() ? fields.at(at).toLongLong() : -1;
+    }
+    return -1;
 }
 
 // Reports every poll cycle as it ends.
@@ -126,6 +151,7 @@ void openSettings()
         print("decoderRows", rx);
         print("encoderRows", tx);
         print("peakKb", peakResidentKb());
+        print("udpBufferDrops", udpBufferDrops());
         QCoreApplication::exit(0);
     });
     timer->start(20);

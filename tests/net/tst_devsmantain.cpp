@@ -23,6 +23,7 @@
 #include "threadcpu.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMutex>
 #include <QSet>
 #include <QScopeGuard>
@@ -978,6 +979,18 @@ private slots:
         QCOMPARE(answers, kCrowd);
         QCOMPARE(answered.size(), kCrowd);
         QCOMPARE(holds.load(), 2);
+    }
+
+    // The poller's socket asks for 8 MiB: the system grants what its limit allows of it
+    // (net.core.rmem_max), doubled in its own accounting, beyond its default.
+    void pollerAsksForLargeBuffer()
+    {
+        QFile limitFile(QStringLiteral("/proc/sys/net/core/rmem_max"));
+        if (!limitFile.open(QIODevice::ReadOnly))
+            QSKIP("the system's receive buffer limit cannot be read here");
+        const qint64 limit = limitFile.readAll().trimmed().toLongLong();
+        DevsMantainProc proc;
+        QCOMPARE(qint64(proc.receiveBuffer()), 2 * qMin<qint64>(limit, DevsMantainTiming().recvBufferBytes));
     }
 
     // 4,096 nodes off line: the paced sends still reach every node once before the cycle's
