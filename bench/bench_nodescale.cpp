@@ -10,7 +10,9 @@
 //     nodes, and the longest GUI wait meanwhile.
 // Run by hand, for example:
 //   build-tests/bin/bench_nodescale [--nodes 98,512,2048,4096,10000] [--seconds 60] [--busy]
-// --busy runs a busy loop on every core beside the program (nice 0, as the program).
+//                                   [--stored-only]
+// --busy runs a busy loop on every core beside the program (nice 0, as the program);
+// --stored-only leaves out the fresh starts.
 #include "fakenodecrowd.h"
 #include "netns.h"
 #include "programrun.h"
@@ -73,6 +75,7 @@ struct Cycle
 struct Run
 {
     QMap<QString, qint64> values;
+    QByteArray droppedAt;
     QVector<Cycle> state, encoder;
     int decodersStored = -1, encodersStored = -1;
     QString error;
@@ -168,6 +171,8 @@ Run runProgram(int seconds, const FakeNodeCrowd *stored)
             run.state << cycleOf(value);
         else if (key == "encoderCycle")
             run.encoder << cycleOf(value);
+        else if (key == "droppedAt")
+            run.droppedAt = value;
         else
             run.values.insert(QString::fromLatin1(key), value.toLongLong());
     }
@@ -211,8 +216,8 @@ void report(int count, bool stored, const Run &run, const FakeNodeCrowd &crowd, 
     std::printf("  encoder cycles: %d, %d short; taken/polled: %s\n", int(run.encoder.size()), encoderShort,
                 qPrintable(encoders.left(120)));
     std::printf("  stand-ins: %d requests, %d answers sent; datagrams the system dropped for full receive "
-                "buffers: %lld\n",
-                crowd.requests(), crowd.answers(), v("udpBufferDrops"));
+                "buffers: %lld (at %s)\n",
+                crowd.requests(), crowd.answers(), v("udpBufferDrops"), run.droppedAt.constData());
     std::printf("  first answer %lld ms, longest GUI wait over the first %d s %lld ms; idle: CPU %.1f %% of a core, "
                 "resident %lld MB, %lld threads\n",
                 v("answerMs"), seconds - 20, v("startWorstMs"), v("idleCpuPermille") / 10.0,
@@ -239,6 +244,7 @@ int main(int argc, char *argv[])
     QList<int> counts = {98, 512, 2048, 4096, 10000};
     int seconds = 60;
     bool busy = false;
+    QList<bool> starts = {false, true};
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == "--nodes" && i + 1 < args.size()) {
@@ -249,8 +255,10 @@ int main(int argc, char *argv[])
             seconds = std::max(40, args[++i].toInt()); // the last 20 s measure the idle CPU
         } else if (args[i] == "--busy") {
             busy = true;
+        } else if (args[i] == "--stored-only") {
+            starts = {true};
         } else {
-            std::fprintf(stderr, "usage: bench_nodescale [--nodes 98,512,...] [--seconds 60] [--busy]\n");
+            std::fprintf(stderr, "usage: bench_nodescale [--nodes 98,512,...] [--seconds 60] [--busy] [--stored-only]\n");
             return 2;
         }
     }
@@ -281,7 +289,7 @@ int main(int argc, char *argv[])
         crowd.start();
         // A fresh start finds the nodes by its search; a start on a file that holds them
         // already polls them all, whatever the search keeps.
-        for (const bool stored : {false, true}) {
+        for (const bool stored : starts) {
             crowd.resetCounts();
             report(count, stored, runProgram(seconds, stored ? &crowd : nullptr), crowd, seconds);
         }

@@ -17,6 +17,7 @@
 //   peakKb              the resident peak of the whole run
 //   udpBufferDrops      datagrams the system dropped for full receive buffers in the
 //                       namespace over the whole run (the program's and the stand-ins')
+//   droppedAt           the local address and port of each socket that dropped any, in hex
 // and quits.
 #include "app/startup.h"
 #include "net/devsmantain.h"
@@ -89,6 +90,23 @@ qint64 udpBufferDrops()
     return -1;
 }
 
+// The sockets of the namespace that dropped datagrams (/proc/net/udp), as
+// "<local address:port in hex> <drops>" each, to tell the polls' from the others'.
+QByteArray socketsThatDropped()
+{
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return "?";
+    QByteArrayList out;
+    const QList<QByteArray> lines = table.readAll().split('\n');
+    for (int i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
+        if (fields.size() >= 13 && fields.last().toLongLong() > 0)
+            out << fields.at(1) + ' ' + fields.last();
+    }
+    return out.isEmpty() ? QByteArray("none") : out.join(',');
+}
+
 // Reports every poll cycle as it ends.
 void watchPolls()
 {
@@ -152,6 +170,7 @@ void openSettings()
         print("encoderRows", tx);
         print("peakKb", peakResidentKb());
         print("udpBufferDrops", udpBufferDrops());
+        print("droppedAt", socketsThatDropped());
         QCoreApplication::exit(0);
     });
     timer->start(20);
