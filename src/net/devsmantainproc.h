@@ -151,7 +151,7 @@ public slots:
     void doSendWrok(_TMSGQueue<TMsgBuf> *pMsgQueue);
 
 private:
-    QMutex m_mutex; // guards the target list and orders pushes against the sends
+    QMutex m_mutex; // guards the target list and the ring's read side; never held while sending
     MyUdpSocket *m_socket;
     std::vector<QString> *m_ipList;
     PollFlow *m_flow;

@@ -58,7 +58,7 @@ constexpr int MatrixScenes = 75;     // tst_matrixscenes
 constexpr int PageWalls = 77;        // tst_pagewalls
 constexpr int ControlRoomBench = 200; // bench_controlroom
 // Crowds (FakeNodeCrowd) take 127.<block>.0.0/16 instead.
-constexpr int NodePollingCrowd = 113; // tst_devsmantain
+constexpr int NodePollingCrowd = 113; // tst_pollscale
 constexpr int NodeScaleBench = 201;   // bench_nodescale
 } // namespace FakeNodeBlock
 
