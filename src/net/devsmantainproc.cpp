@@ -2,11 +2,13 @@
 
 #include "net/nodeprotocol.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QMutexLocker>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstring>
@@ -24,31 +26,76 @@ void registerQueuedTypes()
 
 } // namespace
 
-UDPSendWork::UDPSendWork(MyUdpSocket *socket, std::vector<QString> *ipList, int slotWaitMs)
-    : m_socket(socket), m_ipList(ipList), m_slotWaitMs(slotWaitMs)
+int AnswerWindow::capacityFor(int receiveBuffer)
+{
+    constexpr int kAnswerCost = 2048;
+    return std::max(16, receiveBuffer / kAnswerCost);
+}
+
+AnswerWindow::AnswerWindow(int capacity, int ageMs, quint64 answersRead)
+    : m_capacity(capacity), m_ageMs(ageMs), m_seen(answersRead)
+{
+}
+
+int AnswerWindow::room(quint64 answersRead, qint64 nowMs, bool readerIdle)
+{
+    // Answers are not matched to their requests: each frees the oldest place.
+    for (; m_seen < answersRead; ++m_seen) {
+        if (!m_outstanding.empty())
+            m_outstanding.pop_front();
+    }
+    while (readerIdle && !m_outstanding.empty() && nowMs - m_outstanding.front() >= m_ageMs)
+        m_outstanding.pop_front();
+    return m_capacity - int(m_outstanding.size());
+}
+
+UDPSendWork::UDPSendWork(MyUdpSocket *socket, std::vector<QString> *ipList, PollFlow *flow,
+                         const DevsMantainTiming &timing)
+    : m_socket(socket), m_ipList(ipList), m_flow(flow), m_slotWaitMs(timing.slotWaitMs),
+      m_answerAgeMs(timing.answerAgeMs)
 {
 }
 
 void UDPSendWork::doSendWrok(_TMSGQueue<TMsgBuf> *pMsgQueue)
 {
     m_running = true;
-    QMutexLocker lock(&m_mutex);
-    if (!pMsgQueue)
-        return;
+    // The receive worker counts a cycle's closing silence only once its sends ended.
+    const auto ended = qScopeGuard([this] { --m_flow->sendsPending; });
     TMsgBuf msg;
-    if (!pMsgQueue->take(msg, m_slotWaitMs))
-        return;
+    std::vector<QString> targets;
+    {
+        // Held only to take the message and the list as it stands: the paced sends
+        // below leave the GUI thread free to change the list meanwhile.
+        QMutexLocker lock(&m_mutex);
+        if (!pMsgQueue || !pMsgQueue->take(msg, m_slotWaitMs))
+            return;
+        targets = *m_ipList;
+    }
+    if (m_socket->handle() < 0)
+        return; // nothing could go out
     const quint16 port = msg.flag == 0 ? kBinaryPort : kCommandPort;
     const int length = int(std::min<quint32>(msg.length, TMsgBuf::kCapacity));
-    for (const QString &ip : *m_ipList) {
-        if (!m_running)
-            break;
-        m_socket->sendTo(msg.data, length, ip, port);
+    AnswerWindow window(AnswerWindow::capacityFor(m_socket->receiveBuffer()), m_answerAgeMs,
+                        m_flow->answersRead.load());
+    QElapsedTimer clock;
+    clock.start();
+    size_t next = 0;
+    while (m_running && next < targets.size()) {
+        const bool readerIdle = m_flow->readerWaiting.load() && !m_socket->hasPending();
+        const int room = window.room(m_flow->answersRead.load(), clock.elapsed(), readerIdle);
+        if (room <= 0) {
+            QThread::msleep(1);
+            continue;
+        }
+        for (int i = 0; i < room && next < targets.size() && m_running; ++i, ++next) {
+            m_socket->sendTo(msg.data, length, targets[next], port);
+            window.sent(clock.elapsed());
+        }
     }
 }
 
-UDPRecvWork::UDPRecvWork(MyUdpSocket *socket, Handler handler, int waitMs, int idleRounds)
-    : m_socket(socket), m_handler(std::move(handler)), m_waitMs(waitMs), m_idleRounds(idleRounds)
+UDPRecvWork::UDPRecvWork(MyUdpSocket *socket, Handler handler, PollFlow *flow, int waitMs, int idleRounds)
+    : m_socket(socket), m_handler(std::move(handler)), m_flow(flow), m_waitMs(waitMs), m_idleRounds(idleRounds)
 {
 }
 
@@ -56,13 +103,23 @@ void UDPRecvWork::recvMsg()
 {
     int idle = 0;
     while (m_running) {
-        if (m_socket->waitReadable(m_waitMs)) {
+        m_flow->readerWaiting = true;
+        const bool readable = m_socket->waitReadable(m_waitMs);
+        m_flow->readerWaiting = false;
+        if (readable) {
+            if (m_beforeRead)
+                m_beforeRead();
             QByteArray datagram;
             QString sender;
             quint16 port = 0;
             // Over 1024 bytes the socket drops it; the cycle goes on either way.
-            if (m_socket->recvFrom(datagram, sender, port) > 0 && !datagram.isEmpty())
+            const bool read = m_socket->recvFrom(datagram, sender, port) > 0;
+            ++m_flow->answersRead;
+            if (read && !datagram.isEmpty())
                 m_handler(datagram, sender);
+            idle = 0;
+        } else if (m_flow->sendsPending.load() > 0 && m_socket->handle() >= 0) {
+            // Paced sends may outlast the silence that ends a cycle: it counts after them.
             idle = 0;
         } else if (++idle >= m_idleRounds) {
             break;
@@ -74,10 +131,11 @@ void UDPRecvWork::recvMsg()
 UdpPollProc::UdpPollProc(const DevsMantainTiming &timing, QObject *parent) : QObject(parent)
 {
     registerQueuedTypes();
+    m_socket.setReceiveBuffer(timing.recvBufferBytes);
     m_recvWork = new UDPRecvWork(
         &m_socket, [this](const QByteArray &datagram, const QString &sender) { handleReply(datagram, sender); },
-        timing.recvWaitMs, timing.recvIdleRounds);
-    m_sendWork = new UDPSendWork(&m_socket, &m_ipList, timing.slotWaitMs);
+        &m_flow, timing.recvWaitMs, timing.recvIdleRounds);
+    m_sendWork = new UDPSendWork(&m_socket, &m_ipList, &m_flow, timing);
     m_recvThread = new QThread;
     m_sendThread = new QThread;
     m_recvWork->moveToThread(m_recvThread);
@@ -162,6 +220,7 @@ void UdpPollProc::runCycle(const QByteArray &message, quint32 flag)
         QMutexLocker lock(&m_sendWork->mutex());
         m_queue.push(msg);
     }
+    ++m_flow.sendsPending;
     emit startSend(&m_queue);
     m_sendThread->start();
     emit startRecv();

@@ -13,6 +13,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -25,6 +26,44 @@ struct DevsMantainTiming
     int recvWaitMs = 50;          // one wait of the receive worker
     int recvIdleRounds = 40;      // empty waits that end a cycle
     int slotWaitMs = 20;          // the send worker's wait for a queued message
+    // The receive buffer the socket asks for. The system grants at most its own limit
+    // (net.core.rmem_max), often no more than its default: the sends are paced to what
+    // it granted, so asking is no mend by itself.
+    int recvBufferBytes = 0x800000;
+    // A request unanswered this long stops holding back the sends, once the receive
+    // worker has read every answer that came (a node off line answers never).
+    int answerAgeMs = 100;
+};
+
+// What the two workers of a poller tell each other about a cycle in flight.
+struct PollFlow
+{
+    std::atomic<quint64> answersRead{0}; // datagrams the receive worker took off the socket
+    std::atomic<bool> readerWaiting{false}; // the receive worker waits in the socket's wait
+    std::atomic<int> sendsPending{0};    // cycles queued whose sends have not ended
+};
+
+// How many requests of a cycle may go out now: at most capacity answers may be on their
+// way or waiting unread, so a cycle's answers never overflow the receive buffer. An
+// answer read frees a place; a request unanswered for ageMs frees its place only while
+// the receive worker waits with nothing left to read, so a reader held up holds the
+// sends back however late it is.
+class AnswerWindow
+{
+public:
+    // The receive buffer the system granted, in its own accounting: each small datagram
+    // costs what its card's buffer costs, up to half a page on common cards.
+    static int capacityFor(int receiveBuffer);
+
+    AnswerWindow(int capacity, int ageMs, quint64 answersRead);
+    int room(quint64 answersRead, qint64 nowMs, bool readerIdle);
+    void sent(qint64 nowMs) { m_outstanding.push_back(nowMs); }
+
+private:
+    int m_capacity;
+    int m_ageMs;
+    quint64 m_seen;
+    std::deque<qint64> m_outstanding; // send times of requests not yet answered, oldest first
 };
 
 // One queued request of a poller.
@@ -97,12 +136,13 @@ private:
 
 Q_DECLARE_METATYPE(_TMSGQueue<TMsgBuf> *)
 
-// Sends the message it takes from the ring to every target of its poller.
+// Sends the message it takes from the ring to every target of its poller, paced by the
+// answers the receive worker reads (AnswerWindow).
 class UDPSendWork : public QObject
 {
     Q_OBJECT
 public:
-    UDPSendWork(MyUdpSocket *socket, std::vector<QString> *ipList, int slotWaitMs);
+    UDPSendWork(MyUdpSocket *socket, std::vector<QString> *ipList, PollFlow *flow, const DevsMantainTiming &timing);
 
     QMutex &mutex() { return m_mutex; }
     void stop() { m_running = false; }
@@ -111,10 +151,12 @@ public slots:
     void doSendWrok(_TMSGQueue<TMsgBuf> *pMsgQueue);
 
 private:
-    QMutex m_mutex; // guards the target list and orders pushes against the sends
+    QMutex m_mutex; // guards the target list and the ring's read side; never held while sending
     MyUdpSocket *m_socket;
     std::vector<QString> *m_ipList;
+    PollFlow *m_flow;
     int m_slotWaitMs;
+    int m_answerAgeMs;
     // Written by the owner on the GUI thread, read on the send thread.
     std::atomic<bool> m_running{false};
 };
@@ -125,9 +167,12 @@ class UDPRecvWork : public QObject
     Q_OBJECT
 public:
     using Handler = std::function<void(const QByteArray &datagram, const QString &sender)>;
-    UDPRecvWork(MyUdpSocket *socket, Handler handler, int waitMs, int idleRounds);
+    UDPRecvWork(MyUdpSocket *socket, Handler handler, PollFlow *flow, int waitMs, int idleRounds);
 
     void stop() { m_running = false; }
+    // Called on the receive thread before each datagram is read; tests hold the reader
+    // up through it. Set while no cycle runs.
+    void setBeforeRead(std::function<void()> hook) { m_beforeRead = std::move(hook); }
 
 signals:
     void finish();
@@ -138,6 +183,8 @@ public slots:
 private:
     MyUdpSocket *m_socket;
     Handler m_handler;
+    PollFlow *m_flow;
+    std::function<void()> m_beforeRead;
     int m_waitMs;
     int m_idleRounds;
     // Written by the owner on the GUI thread, read on the receive thread.
@@ -164,6 +211,10 @@ public:
     };
     Targets targets();
     void setTargets(const Targets &targets);
+    // The receive buffer the socket was granted.
+    int receiveBuffer() const { return m_socket.receiveBuffer(); }
+    // See UDPRecvWork::setBeforeRead.
+    void setBeforeRead(std::function<void()> hook) { m_recvWork->setBeforeRead(std::move(hook)); }
 
 signals:
     void signalOnlineReturn(QString ip);
@@ -187,6 +238,7 @@ private:
     // 100,000 nodes would make the start quadratic.
     QSet<QString> m_ipSet;
     MyUdpSocket m_socket;
+    PollFlow m_flow;
     _TMSGQueue<TMsgBuf> m_queue;
     UDPRecvWork *m_recvWork = nullptr;
     UDPSendWork *m_sendWork = nullptr;

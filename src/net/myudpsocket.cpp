@@ -53,14 +53,23 @@ void MyUdpSocket::sendTo(const char *data, int length, const QString &ip, quint1
     ::sendto(m_socket, data, size_t(length), MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&peer), sizeof peer);
 }
 
-bool MyUdpSocket::waitReadable(int timeoutMs)
+namespace {
+
+bool readableWithin(int socket, int timeoutMs)
 {
-    if (m_socket < 0)
+    if (socket < 0)
         return false;
     pollfd fd{};
-    fd.fd = m_socket;
+    fd.fd = socket;
     fd.events = POLLIN;
     return ::poll(&fd, 1, qMax(timeoutMs, 0)) > 0 && (fd.revents & POLLIN);
+}
+
+} // namespace
+
+bool MyUdpSocket::waitReadable(int timeoutMs)
+{
+    return readableWithin(m_socket, timeoutMs);
 }
 
 int MyUdpSocket::recvFrom(QByteArray &out, QString &peerIp, quint16 &peerPort)
@@ -85,4 +94,24 @@ int MyUdpSocket::recvFrom(QByteArray &out, QString &peerIp, quint16 &peerPort)
     peerIp = QString::fromLatin1(text);
     peerPort = ntohs(peer.sin_port);
     return int(n);
+}
+
+void MyUdpSocket::setReceiveBuffer(int bytes)
+{
+    if (m_socket >= 0 && bytes > 0)
+        ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
+int MyUdpSocket::receiveBuffer() const
+{
+    int bytes = 0;
+    socklen_t len = sizeof bytes;
+    if (m_socket < 0 || ::getsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &bytes, &len) != 0)
+        return 0;
+    return bytes;
+}
+
+bool MyUdpSocket::hasPending() const
+{
+    return readableWithin(m_socket, 0);
 }

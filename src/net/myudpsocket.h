@@ -26,6 +26,13 @@ public:
     // returns the count. An error or a longer datagram (dropped) gives 0, outs untouched.
     int recvFrom(QByteArray &out, QString &peerIp, quint16 &peerPort);
 
+    // Asks for a receive buffer of bytes; the system grants at most its own limit.
+    void setReceiveBuffer(int bytes);
+    // The receive buffer the system granted (in its own accounting), 0 when unbound.
+    int receiveBuffer() const;
+    // True while a datagram waits unread; never blocks.
+    bool hasPending() const;
+
     int handle() const { return m_socket; }
 
 private:

@@ -149,13 +149,8 @@ struct FakeNode::Private
             }
             if (!answer || !r.isJson() || r.json().value("cmd").toString() != QLatin1String("getvencattr"))
                 continue;
-            QJsonArray streams;
-            streams.append(QJsonObject{{"id", 0}, {"width", i.mainWidth}, {"height", i.mainHeight}, {"fps", i.mainFps}});
-            streams.append(QJsonObject{{"id", 1}, {"width", i.subWidth}, {"height", i.subHeight}, {"fps", i.subFps}});
-            const QJsonObject reply{{"cmd", "getvencattr"}, {"code", 0}, {"vencattr", streams}};
             LoopbackGuard::require(dg.senderAddress());
-            cmdSocket->writeDatagram(QJsonDocument(reply).toJson(QJsonDocument::Compact), dg.senderAddress(),
-                                     quint16(dg.senderPort()));
+            cmdSocket->writeDatagram(FakeNode::vencAttrAnswer(i), dg.senderAddress(), quint16(dg.senderPort()));
         }
     }
 
@@ -207,57 +202,9 @@ struct FakeNode::Private
             ip = payloadIp.isEmpty() ? address : payloadIp;
             lengths = replyLength;
         }
-        QByteArray b;
-        const quint32 reply = request + 1;
-        switch (request) {
-        case 0x6598:
-            b = message(reply, 485);
-            setU32(b, 28, quint32(i.devType));
-            setText(b, 34, 64, ip);
-            setText(b, 226, 20, i.version);
-            setText(b, 286, 64, i.mac);
-            b[414] = char(i.devModel);
-            b[415] = 3;
-            setU16(b, 483, quint32(i.id));
-            break;
-        case 0x5002:
-            b = message(reply, 152);
-            setText(b, 20, 20, ip);
-            setText(b, 40, 32, i.mac);
-            setText(b, 72, 16, i.extra);
-            setText(b, 88, 64, i.userName);
-            break;
-        case 0x679A:
-        case 0x679C:
-        case 0x7646: {
-            const bool vi = request == 0x679A;
-            b = message(reply, vi ? 204 : request == 0x679C ? 168 : 161);
-            setU32(b, 20, vi ? 1 : request == 0x679C ? 2 : 3);
-            setText(b, 24, 64, ip);
-            setText(b, 88, 64, i.mac);
-            if (vi) {
-                setU32(b, 152, quint32(i.viChn));
-                setU32(b, 156, quint32(i.viWidth));
-                setU32(b, 160, quint32(i.viHeight));
-                setU32(b, 164, quint32(i.viRate));
-            } else if (request == 0x679C) {
-                setU32(b, 152, quint32(i.voWidth));
-                setU32(b, 156, quint32(i.voHeight));
-                setU32(b, 160, quint32(i.voRate));
-            } else {
-                setU32(b, 152, quint32(i.inputChn));
-                b[160] = char(i.inputState);
-            }
-            break;
-        }
-        case 0x7700:
-            b = message(reply, 20);
-            break;
-        default:
-            return QByteArray();
-        }
-        const int length = lengths.value(reply, -1);
-        if (length >= 0)
+        QByteArray b = FakeNode::replyTo(request, i, ip);
+        const int length = lengths.value(request + 1, -1);
+        if (!b.isEmpty() && length >= 0)
             b.resize(length); // zero-extends or cuts
         return b;
     }
@@ -575,6 +522,69 @@ void FakeNode::sendRaw(const QByteArray &bytes, const QString &ip, quint16 port)
         once.bind(QHostAddress(d->address), 0);
         once.writeDatagram(bytes, QHostAddress(ip), port);
     });
+}
+
+QByteArray FakeNode::replyTo(quint32 request, const FakeNodeInfo &i, const QString &ip)
+{
+    QByteArray b;
+    const quint32 reply = request + 1;
+    switch (request) {
+    case 0x6598:
+        b = message(reply, 485);
+        setU32(b, 28, quint32(i.devType));
+        setText(b, 34, 64, ip);
+        setText(b, 226, 20, i.version);
+        setText(b, 286, 64, i.mac);
+        b[414] = char(i.devModel);
+        b[415] = 3;
+        setU16(b, 483, quint32(i.id));
+        break;
+    case 0x5002:
+        b = message(reply, 152);
+        setText(b, 20, 20, ip);
+        setText(b, 40, 32, i.mac);
+        setText(b, 72, 16, i.extra);
+        setText(b, 88, 64, i.userName);
+        break;
+    case 0x679A:
+    case 0x679C:
+    case 0x7646: {
+        const bool vi = request == 0x679A;
+        b = message(reply, vi ? 204 : request == 0x679C ? 168 : 161);
+        setU32(b, 20, vi ? 1 : request == 0x679C ? 2 : 3);
+        setText(b, 24, 64, ip);
+        setText(b, 88, 64, i.mac);
+        if (vi) {
+            setU32(b, 152, quint32(i.viChn));
+            setU32(b, 156, quint32(i.viWidth));
+            setU32(b, 160, quint32(i.viHeight));
+            setU32(b, 164, quint32(i.viRate));
+        } else if (request == 0x679C) {
+            setU32(b, 152, quint32(i.voWidth));
+            setU32(b, 156, quint32(i.voHeight));
+            setU32(b, 160, quint32(i.voRate));
+        } else {
+            setU32(b, 152, quint32(i.inputChn));
+            b[160] = char(i.inputState);
+        }
+        break;
+    }
+    case 0x7700:
+        b = message(reply, 20);
+        break;
+    default:
+        return QByteArray();
+    }
+    return b;
+}
+
+QByteArray FakeNode::vencAttrAnswer(const FakeNodeInfo &i)
+{
+    QJsonArray streams;
+    streams.append(QJsonObject{{"id", 0}, {"width", i.mainWidth}, {"height", i.mainHeight}, {"fps", i.mainFps}});
+    streams.append(QJsonObject{{"id", 1}, {"width", i.subWidth}, {"height", i.subHeight}, {"fps", i.subFps}});
+    const QJsonObject reply{{"cmd", "getvencattr"}, {"code", 0}, {"vencattr", streams}};
+    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
 }
 
 QByteArray FakeNode::buildReply(quint32 requestCommand) const

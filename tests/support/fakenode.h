@@ -57,6 +57,9 @@ constexpr int EditorNodes = 76;      // tst_editornodes (the page fixture's 127.
 constexpr int MatrixScenes = 75;     // tst_matrixscenes
 constexpr int PageWalls = 77;        // tst_pagewalls
 constexpr int ControlRoomBench = 200; // bench_controlroom
+// Crowds (FakeNodeCrowd) take 127.<block>.0.0/16 instead.
+constexpr int NodePollingCrowd = 113; // tst_pollscale
+constexpr int NodeScaleBench = 201;   // bench_nodescale
 } // namespace FakeNodeBlock
 
 // One datagram a fake node received.
@@ -180,6 +183,11 @@ public:
     void sendRaw(const QByteArray &bytes, const QString &ip, quint16 port);
     // The reply this node gives to a request command (0x6598 ... 0x7700), as built.
     QByteArray buildReply(quint32 requestCommand) const;
+    // The reply a node of info with address ip gives to a request command, before any cut
+    // of setReplyLength; empty for a command it does not answer.
+    static QByteArray replyTo(quint32 requestCommand, const FakeNodeInfo &info, const QString &ip);
+    // The answer to {"cmd":"getvencattr"}: code 0 and the two streams of info.
+    static QByteArray vencAttrAnswer(const FakeNodeInfo &info);
 
     // --- TCP (9720 files and pictures, 8815 caption control) ---
     bool listenTcp(quint16 port, TcpMode mode = TcpMode::Listening);

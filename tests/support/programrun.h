@@ -67,12 +67,15 @@ private:
     bool m_ok = false;
 };
 
-// Starts the program of a run folder inside the namespace; the process is killed by its
-// pid when the object goes away.
+// Starts the program of a run folder inside a namespace of its own, or beside the caller
+// when the caller runs inside one already (a bench that serves it stand-in nodes); the
+// process is killed by its pid when the object goes away.
 class Program
 {
 public:
-    Program(const RunFolder &folder, const QString &ipcTmp, const QMap<QString, QString> &extraEnv = {})
+    enum class Namespace { Own, Callers };
+    Program(const RunFolder &folder, const QString &ipcTmp, const QMap<QString, QString> &extraEnv = {},
+            Namespace where = Namespace::Own)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("QT_SCREEN_SCALE_FACTORS");
@@ -85,6 +88,10 @@ public:
             env.insert(it.key(), it.value());
         m_process.setProcessEnvironment(env);
         m_process.setWorkingDirectory(folder.path());
+        if (where == Namespace::Callers && LoopbackNamespace::isInside()) {
+            m_process.start(folder.exe(), QStringList());
+            return;
+        }
         QStringList args;
         const QString program = LoopbackNamespace::wrap(folder.exe(), {}, args);
         m_process.start(program, args);
