@@ -11,6 +11,7 @@
 #include "settings/moresettingform.h"
 #include "settings/rxwidget.h"
 #include "settings/settinglayout.h"
+#include "settings/systemsettingform.h"
 #include "settings/txwidget.h"
 #include "settings/versionwidget.h"
 #include "widgets/statebanner.h"
@@ -29,6 +30,7 @@
 #include <QCheckBox>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -374,6 +376,50 @@ private slots:
                                   (QStringList{"dec21|" + at(21), "dec22|" + at(22), "enc31|" + at(31),
                                                "enc32|" + at(32)}),
                                   kHangGuardMs);
+        writeWasStored();
+    }
+
+    // The system settings page shown again during the hold keeps the values it shows and
+    // lets nothing be saved; one opened during it shows its values once the file is free,
+    // never the defaults in their place.
+    void systemSettings_data() { addFileHoldRows("system settings"); }
+    void systemSettings()
+    {
+        QFETCH(FileHoldKind, hold);
+        if (skipWithout(hold))
+            QSKIP(SmallFileSystem::skipReason());
+        QCOMPARE(TempDb::exec(m_held.mainPath(), "INSERT INTO dp_sys_config (name, \"key\", value) VALUES "
+                                                 "('sys_setting', 'web_url', 'http://stored.example/')"),
+                 0);
+        const auto webAddress = [](const SystemSettingForm &form) {
+            return form.findChild<QLineEdit *>(QStringLiteral("webAddress"))->text();
+        };
+        const auto saveEnabled = [](const SystemSettingForm &form) {
+            return form.findChild<QPushButton *>(QStringLiteral("pushButton"))->isEnabled();
+        };
+        SystemSettingForm shown;
+        shown.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.reading(), kHangGuardMs);
+        QCOMPARE(webAddress(shown), QStringLiteral("http://stored.example/"));
+        std::unique_ptr<SystemSettingForm> opened;
+        {
+            auto file = m_held.hold(hold);
+            holdWithAWriteWaiting(*file, hold);
+            shown.hide();
+            shown.show();
+            opened = std::make_unique<SystemSettingForm>();
+            opened->show();
+            turnWhileHeld();
+            QCOMPARE(webAddress(shown), QStringLiteral("http://stored.example/"));
+            QVERIFY(!saveEnabled(shown));
+            QVERIFY(!saveEnabled(*opened));
+            QCOMPARE(webAddress(*opened), QString());
+        }
+        for (SystemSettingForm *form : {&shown, opened.get()}) {
+            QTRY_VERIFY_WITH_TIMEOUT(!form->reading(), kHangGuardMs);
+            QCOMPARE(webAddress(*form), QStringLiteral("http://stored.example/"));
+            QVERIFY(saveEnabled(*form));
+        }
         writeWasStored();
     }
 
