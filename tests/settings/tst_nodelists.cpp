@@ -235,6 +235,8 @@ private slots:
             QCOMPARE(table->item(r, 1)->text(), QString::number(r + 1));
         }
         QTRY_COMPARE_WITH_TIMEOUT(table->item(0, 4)->text(), QString("Renamed"), kHangGuardMs);
+        // Stored by the database thread.
+        settleDatabaseWrites();
         QCOMPARE(rows("SELECT name FROM dp_output_id WHERE id = 12"), QStringList{"Renamed"});
         QCOMPARE(rows("SELECT name FROM dp_output_id WHERE id = 13"), QStringList{"Second"});
         QVERIFY(d2.waitBinaryRequests(2));
