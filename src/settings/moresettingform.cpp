@@ -320,27 +320,46 @@ void NodeSubPage::addNodeRow(const QString &name, const QString &ip, QSet<QStrin
     m_checkList->setItemWidget(item, rowWidget);
 }
 
-void NodeSubPage::fillDecoders(QSet<QString> *listedIps)
+void NodeSubPage::fillDecoders()
 {
-    // As many decoders (and encoders) as the decoder and encoder lists show.
-    std::vector<OutputNode> decoders;
-    SQLiteDB::readNodeRows("NodeSubPage", "decoders", decoders, [](int limit, std::vector<OutputNode> &rows) {
-        SQLiteDB::OutputTable().getFirstNodes(limit, rows);
-    });
-    for (const OutputNode &node : decoders)
-        addNodeRow(textOf(node.name), textOf(node.ip), listedIps);
+    fillNodes(false);
 }
 
 void NodeSubPage::fillDevices()
 {
-    QSet<QString> listedIps;
-    fillDecoders(&listedIps);
-    std::vector<SourceInfo> encoders;
-    SQLiteDB::readNodeRows("NodeSubPage", "encoders", encoders, [](int limit, std::vector<SourceInfo> &rows) {
-        SQLiteDB::SourceTable().getFirstEncoders(limit, rows);
-    });
-    for (const SourceInfo &source : encoders)
-        addNodeRow(textOf(source.name), textOf(source.ip), &listedIps);
+    fillNodes(true);
+}
+
+void NodeSubPage::fillNodes(bool withEncoders)
+{
+    struct Nodes
+    {
+        std::vector<OutputNode> decoders;
+        std::vector<SourceInfo> encoders;
+    };
+    m_read.read<Nodes>(
+        [withEncoders](Nodes &nodes) {
+            // As many decoders (and encoders) as the decoder and encoder lists show.
+            SQLiteDB::readNodeRows("NodeSubPage", "decoders", nodes.decoders,
+                                     [](int limit, std::vector<OutputNode> &rows) {
+                                         SQLiteDB::OutputTable().getFirstNodes(limit, rows);
+                                     });
+            if (withEncoders)
+                SQLiteDB::readNodeRows("NodeSubPage", "encoders", nodes.encoders,
+                                         [](int limit, std::vector<SourceInfo> &rows) {
+                                             SQLiteDB::SourceTable().getFirstEncoders(limit, rows);
+                                         });
+        },
+        [this, withEncoders](Nodes &nodes) {
+            if (m_checkList)
+                m_checkList->clear();
+            QSet<QString> listedIps;
+            for (const OutputNode &node : nodes.decoders)
+                addNodeRow(textOf(node.name), textOf(node.ip), withEncoders ? &listedIps : nullptr);
+            for (const SourceInfo &source : nodes.encoders)
+                addNodeRow(textOf(source.name), textOf(source.ip), &listedIps);
+        },
+        QStringLiteral("the nodes of a maintenance page"));
 }
 
 QStringList NodeSubPage::checkedIps() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/viewread.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QSet>
@@ -82,9 +84,13 @@ public:
     void addNodeRow(const QString &name, const QString &ip, QSet<QString> *listedIps = nullptr);
     // One row per decoder in list order; the device list follows them with one row per
     // encoder channel source in table order, each IP once. Each table gives at most
-    // SQLiteDB::kMaxNodeRows rows, as the decoder and encoder lists show.
-    void fillDecoders(QSet<QString> *listedIps = nullptr);
+    // SQLiteDB::kMaxNodeRows rows, as the decoder and encoder lists show. Read on the
+    // database thread after the writes queued before; the rows come when it is read (the
+    // database banner says meanwhile that the file keeps the operator waiting).
+    void fillDecoders();
     void fillDevices();
+    // The rows are on their way from the database thread.
+    bool listReading() const { return m_read.reading(); }
 
 signals:
     void signalExit();
@@ -104,7 +110,10 @@ protected:
     QColor background() const { return m_background; }
 
 private:
+    void fillNodes(bool withEncoders);
+
     QColor m_background;
+    ViewRead m_read{this};
     QListWidget *m_checkList = nullptr;
     QVBoxLayout *m_controls = nullptr;
 };

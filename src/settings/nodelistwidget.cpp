@@ -5,9 +5,12 @@
 
 #include "core/globaldata.h"
 #include "core/prompt.h"
+#include "db/outputtable.h"
+#include "db/sourcetable.h"
 #include "net/nodecommand.h"
 #include "net/searchworker.h"
 #include "net/udpsearchthread.h"
+#include "settings/tablerowindex.h"
 #include "widgets/loading.h"
 #include "widgets/maskwidget.h"
 #include "widgets/rowbuttons.h"
@@ -99,6 +102,8 @@ NodeListWidget::NodeListWidget(const QString &ipHeader, const QString &nameHeade
     m_loading = new Loading(this);
     m_loading->hide();
     m_feed = new RowFeed(this);
+    m_ipIndex = new TableRowIndex(m_table, IpColumn);
+    m_idIndex = new TableRowIndex(m_table, IdColumn);
 }
 
 void NodeListWidget::feedRows(int count, std::function<void(int)> add)
@@ -166,19 +171,40 @@ int NodeListWidget::senderRow() const
 
 int NodeListWidget::rowOfId(int id) const
 {
-    const QString text = QString::number(id);
-    for (int r = 0; r < m_table->rowCount(); ++r)
-        if (m_table->item(r, IdColumn) && m_table->item(r, IdColumn)->text() == text)
-            return r;
-    return -1;
+    return m_idIndex->firstRow(QString::number(id));
 }
 
 int NodeListWidget::rowOfIp(const QString &ip) const
 {
-    for (int r = 0; r < m_table->rowCount(); ++r)
-        if (m_table->item(r, IpColumn) && m_table->item(r, IpColumn)->text() == ip)
-            return r;
-    return -1;
+    return m_ipIndex->firstRow(ip);
+}
+
+void NodeListWidget::storeReportedName(NodeKind kind, const QString &ip, const QByteArray &name)
+{
+    const QByteArray address = ip.toUtf8();
+    DbWorker::instance()->post(
+        [kind, address, name] {
+            if (kind == NodeKind::Decoder)
+                SQLiteDB::OutputTable().updateNodeNameByIP(address.constData(), name.constData());
+            else
+                SQLiteDB::SourceTable().updateSourceNameByIP(address.constData(), name.constData());
+        },
+        nullptr, {}, QStringLiteral("the name %1 reported for itself").arg(ip));
+}
+
+void NodeListWidget::refreshThenSearch(std::function<std::int64_t()> maxSort, std::function<void(std::int64_t)> begin)
+{
+    if (m_refreshRead.reading())
+        return;
+    m_refreshRead.read<std::int64_t>(
+        [maxSort](std::int64_t &max) { max = maxSort(); },
+        [this, begin](std::int64_t &max) {
+            completeRows();
+            begin(max);
+            if (m_worker->startSearch(3))
+                showLoading();
+        },
+        QStringLiteral("the sort keys of the %1").arg(QLatin1String(metaObject()->className())));
 }
 
 void NodeListWidget::setNameText(int row, const QString &name)

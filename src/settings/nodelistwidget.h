@@ -2,8 +2,8 @@
 
 #include "base/helpers.h"
 #include "core/uidata.h"
-#include "db/dbworker.h"
 #include "db/tableslice.h"
+#include "db/viewread.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -23,6 +24,7 @@ class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
 class SearchWorker;
+class TableRowIndex;
 class UdpSearchThread;
 
 // What the decoder and encoder lists share: the refresh and delete buttons above a
@@ -53,6 +55,12 @@ public:
 
     // A name a node reports counts when it is neither "N/A" nor empty.
     static bool isValidName(const QString &name) { return !name.isEmpty() && name != QLatin1String("N/A"); }
+    // Stores a name a node reported for itself under its address, on the database thread
+    // in order with the other writes: the answers of one turn of the event loop are one
+    // transaction, and the GUI thread waits for none of them. Callers store only a name
+    // that differs from the one they hold.
+    enum class NodeKind { Decoder, Encoder };
+    static void storeReportedName(NodeKind kind, const QString &ip, const QByteArray &name);
 
 protected:
     NodeListWidget(const QString &ipHeader, const QString &nameHeader, int buttonHeight, QWidget *parent);
@@ -61,6 +69,7 @@ protected:
     void insertRow(int row, int number, int id, const QString &ip, const QString &name, const QVariant &userData);
     // The row of the clicked row button, -1 when none.
     int senderRow() const;
+    // The first row of a node id or address, in constant time.
     int rowOfId(int id) const;
     int rowOfIp(const QString &ip) const;
     void setNameText(int row, const QString &name);
@@ -98,22 +107,27 @@ protected:
     void completeRows();
     RowFeed *rowFeed() const { return m_feed; }
 
-    // Reads the stored rows the list shows through `read(limit, rows)`, at most
-    // SQLiteDB::kMaxNodeRows of them in the reader's order, with one line naming `what`
-    // when more are stored; rowsLeftOut() tells it afterwards.
-    template<class Row, class Read>
-    std::vector<Row> readListed(const char *what, Read read);
-    bool rowsLeftOut() const { return m_rowsLeftOut; }
-    // The same on the database thread, after the writes queued before (so it never fails
-    // because they wait on the file), with the highest stored sort key (maxSort()); then
-    // show(rows, maxSort) on the GUI thread. The table keeps what it shows until then,
-    // and only the newest read is shown.
+    // Reads the stored rows the list shows through `read(limit, rows)` on the database
+    // thread, after the writes queued before (so it never fails because they wait on the
+    // file): at most SQLiteDB::kMaxNodeRows of them in the reader's order, with one line
+    // naming `what` when more are stored (rowsLeftOut() tells it afterwards), and the
+    // highest stored sort key (maxSort()); then show(rows, maxSort) on the GUI thread. The
+    // table keeps what it shows until then, and only the newest read is shown.
     template<class Row, class Read, class MaxSort, class Show>
     void readListedLater(const char *what, Read read, MaxSort maxSort, Show show);
+    bool rowsLeftOut() const { return m_rowsLeftOut; }
+    // The refresh button: reads the highest stored sort key on the database thread, after
+    // the list's own read and the writes before, then on the GUI thread adds the rows still
+    // to come, calls begin(maxSort) and starts the search (the overlay shows when it
+    // starts). Meanwhile the list keeps what it shows and another press does nothing: no
+    // answer is judged against a list that is not read yet.
+    void refreshThenSearch(std::function<std::int64_t()> maxSort, std::function<void(std::int64_t)> begin);
 
 public:
     // A read of readListedLater is on its way.
-    bool listReading() const { return m_listReading; }
+    bool listReading() const { return m_listRead.reading(); }
+    // A refresh waits for its read before its search starts.
+    bool refreshWaiting() const { return m_refreshRead.reading(); }
 
 protected:
 
@@ -134,17 +148,11 @@ private:
     QPointer<MaskWidget> m_mask;
     RowFeed *m_feed = nullptr;
     bool m_rowsLeftOut = false;
-    bool m_listReading = false;
-    quint64 m_listSerial = 0;
+    ViewRead m_listRead{this};
+    ViewRead m_refreshRead{this};
+    TableRowIndex *m_ipIndex = nullptr;
+    TableRowIndex *m_idIndex = nullptr;
 };
-
-template<class Row, class Read>
-std::vector<Row> NodeListWidget::readListed(const char *what, Read read)
-{
-    std::vector<Row> rows;
-    m_rowsLeftOut = SQLiteDB::readNodeRows(metaObject()->className(), what, rows, read);
-    return rows;
-}
 
 template<class Row, class Read, class MaxSort, class Show>
 void NodeListWidget::readListedLater(const char *what, Read read, MaxSort maxSort, Show show)
@@ -153,26 +161,17 @@ void NodeListWidget::readListedLater(const char *what, Read read, MaxSort maxSor
     {
         std::vector<Row> rows;
         bool leftOut = false;
-        int maxSort = 0;
+        std::int64_t maxSort = 0;
     };
-    auto got = std::make_shared<Got>();
-    const quint64 serial = ++m_listSerial;
-    m_listReading = true;
     const QByteArray who = metaObject()->className();
-    DbWorker::instance()->post(
-        [got, who, what, read, maxSort] {
-            // Afresh: the database thread may run it again.
-            *got = Got();
-            got->leftOut = SQLiteDB::readNodeRows(who.constData(), what, got->rows, read);
-            got->maxSort = maxSort();
+    m_listRead.read<Got>(
+        [who, what, read, maxSort](Got &got) {
+            got.leftOut = SQLiteDB::readNodeRows(who.constData(), what, got.rows, read);
+            got.maxSort = maxSort();
         },
-        this,
-        [this, got, serial, show] {
-            if (serial != m_listSerial)
-                return;
-            m_listReading = false;
-            m_rowsLeftOut = got->leftOut;
-            show(std::make_shared<const std::vector<Row>>(std::move(got->rows)), got->maxSort);
+        [this, show](Got &got) {
+            m_rowsLeftOut = got.leftOut;
+            show(std::make_shared<const std::vector<Row>>(std::move(got.rows)), got.maxSort);
         },
         QStringLiteral("the %1 of the settings").arg(QLatin1String(what)));
 }

@@ -68,11 +68,11 @@ void RXWidget::loadNodes()
         "decoders",
         [](int limit, std::vector<OutputNode> &rows) { SQLiteDB::OutputTable().getFirstNodes(limit, rows); },
         [] { return SQLiteDB::OutputTable().getMaxSort(); },
-        [this](std::shared_ptr<const std::vector<OutputNode>> nodes, int maxSort) {
+        [this](std::shared_ptr<const std::vector<OutputNode>> nodes, std::int64_t maxSort) {
             rowFeed()->stop();
             table()->clearContents();
             table()->setRowCount(0);
-            m_maxSort = maxSort;
+            m_maxSort = int(maxSort);
             // Each row asks its node as it is added.
             feedRows(int(nodes->size()), [this, nodes](int i) {
                 const OutputNode &node = (*nodes)[std::size_t(i)];
@@ -104,12 +104,12 @@ void RXWidget::setRowRecord(int row, const OutputNode &node)
 
 void RXWidget::onSearchClicked()
 {
-    completeRows();
-    m_selectAll = false;
-    m_searchList.clear();
-    m_maxSort = SQLiteDB::OutputTable().getMaxSort();
-    if (searchWorker()->startSearch(3))
-        showLoading();
+    refreshThenSearch([] { return SQLiteDB::OutputTable().getMaxSort(); },
+                      [this](std::int64_t maxSort) {
+                          m_selectAll = false;
+                          m_searchList.clear();
+                          m_maxSort = int(maxSort);
+                      });
 }
 
 bool RXWidget::acceptReply(const SearchNode &reply, bool *hasRow)
@@ -210,11 +210,15 @@ void RXWidget::onGetUserInfo(QString ip, QString mac, UserDefInfo info)
     const int row = rowOfIp(ip);
     if (row < 0 || !valid)
         return;
-    setNameText(row, QString::fromUtf8(cut));
+    // Every opening asks every node: most answer the name they are stored under, which
+    // costs no write.
     OutputNode record = rowRecord(row);
+    if (fieldText(record.name) == QString::fromUtf8(cut) && nameText(row) == QString::fromUtf8(cut))
+        return;
+    setNameText(row, QString::fromUtf8(cut));
     setTextField(record.name, cut);
     setRowRecord(row, record);
-    SQLiteDB::OutputTable().updateNodeNameByIP(ip.toUtf8().constData(), cut.constData());
+    storeReportedName(NodeKind::Decoder, ip, cut);
 }
 
 void RXWidget::onSearchFinish()

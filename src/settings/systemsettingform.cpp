@@ -233,6 +233,21 @@ void SystemSettingForm::buildForm()
 
 void SystemSettingForm::loadSettings()
 {
+    // Read on the database thread after the writes queued before, so a file another
+    // program holds delays the read instead of showing the defaults; "保存" waits for the
+    // values, or it would store what was never read.
+    pushButton->setEnabled(false);
+    m_read.read<std::vector<SysConfigInfo>>(
+        [](std::vector<SysConfigInfo> &rows) { SQLiteDB::SysConfigTable().getList("sys_setting", rows); },
+        [this](std::vector<SysConfigInfo> &rows) {
+            showSettings(rows);
+            pushButton->setEnabled(true);
+        },
+        QStringLiteral("the system settings"));
+}
+
+void SystemSettingForm::showSettings(const std::vector<SysConfigInfo> &rows)
+{
     int window0 = 16, window1 = 24, window2 = 32;
     int sourcePreview = 1, windowPreview = 1, scenePreview = 1;
     int vlanMode = 0, searchMode = 0, sceneCallMode = 0, fontSize = 12;
@@ -247,8 +262,6 @@ void SystemSettingForm::loadSettings()
                    {"vlan_mode", &vlanMode},            {"search_mode", &searchMode},
                    {"scene_call_mode", &sceneCallMode},  {"system_fontsize", &fontSize}};
 
-    std::vector<SysConfigInfo> rows;
-    SQLiteDB::SysConfigTable().getList("sys_setting", rows);
     for (const SysConfigInfo &r : rows) {
         const QByteArray key(r.key, int(strnlen(r.key, sizeof r.key)));
         const QByteArray value(r.value, int(strnlen(r.value, sizeof r.value)));

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "db/sysconfigtable.h"
+#include "db/viewread.h"
+
 #include <QWidget>
+
+#include <vector>
 
 class ProgressDialog;
 class QButtonGroup;
@@ -28,8 +33,11 @@ public:
     explicit SystemSettingForm(QWidget *parent = nullptr);
     ~SystemSettingForm() override;
 
-    // Reads the "sys_setting" rows (the defaults for missing ones) into the controls.
+    // Reads the "sys_setting" rows (the defaults for missing ones) into the controls, on
+    // the database thread; the controls keep what they show until then.
     void loadSettings();
+    // The read of loadSettings is on its way ("保存" waits for it).
+    bool reading() const { return m_read.reading(); }
     // true: runs the busy indicator modally in the middle of the form (returns when it is
     // closed); false: closes it.
     void setLoadingStatus(bool show);
@@ -60,6 +68,7 @@ private:
     enum class Waiting { None, Push, Fetch, Replay };
 
     void buildForm();
+    void showSettings(const std::vector<SysConfigInfo> &rows);
     void addRow(const QString &label, QWidget *control, bool shown);
     // The one IPv4 address of the management IP text, or empty after telling why not.
     QString singleManagerIp();
@@ -99,6 +108,7 @@ private:
     // The transfer this form started and waits for: results of transfers started
     // elsewhere (the start-up fetch, an accepted data update) are not this form's to report.
     Waiting m_waiting = Waiting::None;
+    ViewRead m_read{this};
 };
 
 // The work of restore data, shared by the software page and the node maintenance menu

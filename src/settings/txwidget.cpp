@@ -60,7 +60,6 @@ TXWidget::TXWidget(QWidget *parent) : NodeListWidget(tr("IP地址"), tr("设备�
     connect(query, &NodeDiscoveryThread::signalViStateResp, this, &TXWidget::onViStateResp, Qt::QueuedConnection);
     connect(query, &NodeDiscoveryThread::siganleGetUserDefInfo, this, &TXWidget::onGetUserInfo, Qt::QueuedConnection);
     connect(query, &NodeDiscoveryThread::searchFinish, this, &TXWidget::onSearchFinish, Qt::QueuedConnection);
-    SQLiteDB::UserTable().getUserID("admin", &m_adminId);
     connect(refreshButton(), &QPushButton::clicked, this, &TXWidget::onSearchBtnClicked, Qt::QueuedConnection);
     connect(deleteButton(), &QPushButton::clicked, this, &TXWidget::deleteItem, Qt::QueuedConnection);
     connect(table()->horizontalHeader(), &QHeaderView::sectionClicked, this, &TXWidget::onTableWidgetHeadClicked);
@@ -69,20 +68,27 @@ TXWidget::TXWidget(QWidget *parent) : NodeListWidget(tr("IP地址"), tr("设备�
 
 void TXWidget::loadSources()
 {
-    clearTableWidget();
-    auto sources = std::make_shared<const std::vector<DataQRM_Source_DevInfo>>(readListed<DataQRM_Source_DevInfo>(
-        "encoders", [this](int limit, std::vector<DataQRM_Source_DevInfo> &rows) {
-            SQLiteDB::SourceTable().getGrantedFirst(m_adminId, limit, rows);
-        }));
-    m_maxSort = SQLiteDB::SourceTable().getMaxSort();
-    // Each row asks its node as it is added.
-    feedRows(int(sources->size()), [this, sources](int i) {
-        const DataQRM_Source_DevInfo &source = (*sources)[std::size_t(i)];
-        addRow(source);
-        const QString ip = fieldText(source.ip);
-        queryThread()->getViAttr(kAnyMac, ip);
-        queryThread()->getUserDefInfo(kAnyMac, ip);
-    });
+    readListedLater<DataQRM_Source_DevInfo>(
+        "encoders",
+        [](int limit, std::vector<DataQRM_Source_DevInfo> &rows) {
+            // The sources granted to the administrator, whose id is read with them.
+            int adminId = 0;
+            SQLiteDB::UserTable().getUserID("admin", &adminId);
+            SQLiteDB::SourceTable().getGrantedFirst(adminId, limit, rows);
+        },
+        [] { return SQLiteDB::SourceTable().getMaxSort(); },
+        [this](std::shared_ptr<const std::vector<DataQRM_Source_DevInfo>> sources, std::int64_t maxSort) {
+            clearTableWidget();
+            m_maxSort = maxSort;
+            // Each row asks its node as it is added.
+            feedRows(int(sources->size()), [this, sources](int i) {
+                const DataQRM_Source_DevInfo &source = (*sources)[std::size_t(i)];
+                addRow(source);
+                const QString ip = fieldText(source.ip);
+                queryThread()->getViAttr(kAnyMac, ip);
+                queryThread()->getUserDefInfo(kAnyMac, ip);
+            });
+        });
 }
 
 void TXWidget::clearTableWidget()
@@ -111,23 +117,15 @@ void TXWidget::setRowRecord(int row, const DataQRM_Source_DevInfo &record)
         item->setData(Qt::UserRole, QVariant::fromValue(record));
 }
 
-int TXWidget::rowOfDevId(int devId) const
-{
-    for (int row = 0; row < table()->rowCount(); ++row)
-        if (table()->item(row, CheckColumn) && rowRecord(row).dev_id == devId)
-            return row;
-    return -1;
-}
-
 void TXWidget::onSearchBtnClicked()
 {
-    completeRows();
-    m_searchList.clear();
-    m_searchReplies.clear();
-    m_maxSort = SQLiteDB::SourceTable().getMaxSort();
-    m_selectAll = false;
-    if (searchWorker()->startSearch(3))
-        showLoading();
+    refreshThenSearch([] { return SQLiteDB::SourceTable().getMaxSort(); },
+                      [this](std::int64_t maxSort) {
+                          m_searchList.clear();
+                          m_searchReplies.clear();
+                          m_maxSort = maxSort;
+                          m_selectAll = false;
+                      });
 }
 
 bool TXWidget::acceptReply(const SearchNode &reply, bool nameIt, bool *hasRow)
@@ -141,7 +139,8 @@ bool TXWidget::acceptReply(const SearchNode &reply, bool nameIt, bool *hasRow)
     // A source stored beyond the rows listed, at the same address, is known as a listed
     // one is; at another address it is listed, so the search end moves it as it moves others.
     SourceInfo stored{};
-    *hasRow = rowOfDevId(reply.id) >= 0 ||
+    // The ID column shows each row's dev_id.
+    *hasRow = rowOfId(reply.id) >= 0 ||
               (rowsLeftOut() && SQLiteDB::SourceTable().getOneByDevId(reply.id, stored) == 0 && fieldText(stored.ip) == ip);
     if (*hasRow)
         return true;
@@ -209,8 +208,17 @@ void TXWidget::onGetUserInfo(QString ip, QString mac, UserDefInfo info)
     if (row < 0)
         return;
     setNameText(row, name);
-    if (valid)
-        SQLiteDB::SourceTable().updateSourceNameByIP(ip.toUtf8().constData(), cutName(name).constData());
+    if (!valid)
+        return;
+    // Every opening asks every node: most answer the name they are stored under, which
+    // costs no write.
+    const QByteArray cut = cutName(name);
+    DataQRM_Source_DevInfo record = rowRecord(row);
+    if (fieldText(record.name) == QString::fromUtf8(cut))
+        return;
+    setTextField(record.name, cut);
+    setRowRecord(row, record);
+    storeReportedName(NodeKind::Encoder, ip, cut);
 }
 
 void TXWidget::onVencAtrrReturn(VencAttrNode vencAttr)

@@ -52,10 +52,8 @@ private:
     // The filter, the record and the row of an encoder seen for the first time; false
     // when the reply is dropped.
     bool acceptReply(const SearchNode &reply, bool nameIt, bool *hasRow);
-    int rowOfDevId(int devId) const;
 
     QList<DataQRM_Source_DevInfo> m_searchList;
     QList<SearchNode> m_searchReplies;
-    int m_adminId = 0;
     std::int64_t m_maxSort = 0;
 };

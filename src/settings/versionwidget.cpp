@@ -8,6 +8,7 @@
 #include "db/tableslice.h"
 #include "settings/nodelistwidget.h"
 #include "settings/systemsettingform.h"
+#include "settings/tablerowindex.h"
 #include "widgets/rowfeed.h"
 #include "widgets/sorttableitems.h"
 
@@ -17,6 +18,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <functional>
 #include <memory>
 
 #include <vector>
@@ -75,21 +77,32 @@ void appendRow(QTableWidget *table, int id, const QString &ip, const QString &na
     table->setItem(row, VersionColumn, centred(version));
 }
 
-// The first row whose address column reads ip, or -1.
-int rowOfIp(const QTableWidget *table, const QString &ip)
+QString nameOf(const QTableWidget *table, int row)
 {
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem *item = table->item(row, IpColumn);
-        if (item && item->text() == ip)
-            return row;
-    }
-    return -1;
+    const QTableWidgetItem *item = table->item(row, NameColumn);
+    return item ? item->text() : QString();
 }
 
 void setName(QTableWidget *table, int row, const QString &name)
 {
     if (QTableWidgetItem *item = table->item(row, NameColumn))
         item->setText(name);
+}
+
+// Replaces the rows of a version table by those read on the database thread: the table
+// keeps what it shows until they come, a slice at a time.
+template<class Row>
+std::function<void(std::vector<Row> &)> showRows(QTableWidget *table, RowFeed *feed,
+                                                 std::function<void(const Row &)> add)
+{
+    return [table, feed, add](std::vector<Row> &read) {
+        feed->stop();
+        table->clearContents();
+        table->setRowCount(0);
+        auto rows = std::make_shared<const std::vector<Row>>(std::move(read));
+        feed->start(int(rows->size()), [rows, add](int i) { add((*rows)[std::size_t(i)]); });
+        table->viewport()->update();
+    };
 }
 
 } // namespace
@@ -104,6 +117,7 @@ RXInfoWidget::RXInfoWidget(QWidget *parent) : QWidget(parent)
                         {80, 128, 260, 260, 128});
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &RXInfoWidget::onTableWidgetHeadClicked1);
     m_feed = new RowFeed(this);
+    m_ipIndex = new TableRowIndex(m_table, IpColumn);
     loadNodes();
 }
 
@@ -114,14 +128,14 @@ void RXInfoWidget::refresh()
 
 void RXInfoWidget::loadNodes()
 {
-    m_feed->stop();
-    m_table->clearContents();
-    m_table->setRowCount(0);
-    auto nodes = std::make_shared<std::vector<OutputNode>>();
-    SQLiteDB::readNodeRows("RXInfoWidget", "decoders", *nodes, [](int limit, std::vector<OutputNode> &rows) {
-        SQLiteDB::OutputTable().getFirstNodes(limit, rows);
-    });
-    m_feed->start(int(nodes->size()), [this, nodes](int i) { addRow((*nodes)[std::size_t(i)]); });
+    m_read.read<std::vector<OutputNode>>(
+        [](std::vector<OutputNode> &nodes) {
+            SQLiteDB::readNodeRows("RXInfoWidget", "decoders", nodes, [](int limit, std::vector<OutputNode> &rows) {
+                SQLiteDB::OutputTable().getFirstNodes(limit, rows);
+            });
+        },
+        showRows<OutputNode>(m_table, m_feed, [this](const OutputNode &node) { addRow(node); }),
+        QStringLiteral("the decoder versions of the settings"));
 }
 
 void RXInfoWidget::addRow(const OutputNode &node)
@@ -140,12 +154,14 @@ void RXInfoWidget::onGetUserInfo(QString ip, QString mac, UserDefInfo info)
 {
     Q_UNUSED(mac)
     const QString name = fieldText(info.name);
-    const int row = rowOfIp(m_table, ip);
+    const int row = m_ipIndex->firstRow(ip);
     if (row < 0 || !NodeListWidget::isValidName(name))
         return;
-    setName(m_table, row, name);
     const QByteArray cut = UIData::cutUtf8(name, int(sizeof(OutputNode::name)) - 1);
-    SQLiteDB::OutputTable().updateNodeNameByIP(ip.toUtf8().constData(), cut.constData());
+    if (nameOf(m_table, row) == QString::fromUtf8(cut))
+        return;
+    setName(m_table, row, QString::fromUtf8(cut));
+    NodeListWidget::storeReportedName(NodeListWidget::NodeKind::Decoder, ip, cut);
 }
 
 // ---- Encoders ----
@@ -159,6 +175,7 @@ TXInfoWidget::TXInfoWidget(QWidget *parent) : QWidget(parent)
     m_table->horizontalHeader()->setSectionResizeMode(NumberColumn, QHeaderView::Fixed);
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &TXInfoWidget::onTableWidgetHeadClicked);
     m_feed = new RowFeed(this);
+    m_ipIndex = new TableRowIndex(m_table, IpColumn);
     loadNodes();
 }
 
@@ -169,16 +186,15 @@ void TXInfoWidget::refresh()
 
 void TXInfoWidget::loadNodes()
 {
-    m_feed->stop();
-    m_table->clearContents();
-    m_table->setRowCount(0);
-    auto nodes = std::make_shared<std::vector<InputNodeInfo>>();
-    SQLiteDB::readNodeRows("TXInfoWidget", "encoder channels", *nodes,
-                             [](int limit, std::vector<InputNodeInfo> &rows) {
-                                 SQLiteDB::InputTable().getSourceTableList(rows, limit);
-                             });
-    m_feed->start(int(nodes->size()), [this, nodes](int i) { addRow((*nodes)[std::size_t(i)]); });
-    m_table->viewport()->update();
+    m_read.read<std::vector<InputNodeInfo>>(
+        [](std::vector<InputNodeInfo> &nodes) {
+            SQLiteDB::readNodeRows("TXInfoWidget", "encoder channels", nodes,
+                                     [](int limit, std::vector<InputNodeInfo> &rows) {
+                                         SQLiteDB::InputTable().getSourceTableList(rows, limit);
+                                     });
+        },
+        showRows<InputNodeInfo>(m_table, m_feed, [this](const InputNodeInfo &node) { addRow(node); }),
+        QStringLiteral("the encoder versions of the settings"));
 }
 
 void TXInfoWidget::addRow(const InputNodeInfo &node)
@@ -197,14 +213,15 @@ void TXInfoWidget::onGetUserInfo(QString ip, QString mac, UserDefInfo info)
 {
     Q_UNUSED(mac)
     const QString name = fieldText(info.name);
-    const int row = rowOfIp(m_table, ip);
+    const int row = m_ipIndex->firstRow(ip);
     if (row < 0)
         return;
+    const bool changed = nameOf(m_table, row) != name;
     setName(m_table, row, name);
-    if (!NodeListWidget::isValidName(name))
+    if (!changed || !NodeListWidget::isValidName(name))
         return;
-    const QByteArray cut = UIData::cutUtf8(name, 255);
-    SQLiteDB::SourceTable().updateSourceNameByIP(ip.toUtf8().constData(), cut.constData());
+    const QByteArray cut = UIData::cutUtf8(name, int(sizeof(DataQRM_Source_DevInfo::name)) - 1);
+    NodeListWidget::storeReportedName(NodeListWidget::NodeKind::Encoder, ip, cut);
 }
 
 void TXInfoWidget::onUdpSearchReturn(SearchNode node)

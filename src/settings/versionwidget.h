@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/viewread.h"
 #include "net/noderecords.h"
 
 #include <QString>
@@ -9,6 +10,7 @@ class QTableWidget;
 class RowFeed;
 class RXInfoWidget;
 class SystemSettingForm;
+class TableRowIndex;
 class TXInfoWidget;
 struct InputNodeInfo;
 struct OutputNode;
@@ -22,7 +24,10 @@ public:
     explicit RXInfoWidget(QWidget *parent = nullptr);
 
     QTableWidget *table() const { return m_table; }
+    // Reads the rows again on the database thread; the table keeps what it shows until then.
     void refresh();
+    // A read is on its way.
+    bool reading() const { return m_read.reading(); }
 
 public slots:
     // The first click sorts descending, the next ascending, and so on.
@@ -36,6 +41,8 @@ private:
 
     QTableWidget *m_table = nullptr;
     RowFeed *m_feed = nullptr; // the rows, a slice at a time
+    TableRowIndex *m_ipIndex = nullptr;
+    ViewRead m_read{this};
     int m_sortOrder = 0;
 };
 
@@ -48,7 +55,10 @@ public:
     explicit TXInfoWidget(QWidget *parent = nullptr);
 
     QTableWidget *table() const { return m_table; }
+    // Reads the rows again on the database thread; the table keeps what it shows until then.
     void refresh();
+    // A read is on its way.
+    bool reading() const { return m_read.reading(); }
 
 public slots:
     // The first click sorts ascending, the next descending, and so on.
@@ -63,6 +73,8 @@ private:
 
     QTableWidget *m_table = nullptr;
     RowFeed *m_feed = nullptr; // the rows, a slice at a time
+    TableRowIndex *m_ipIndex = nullptr;
+    ViewRead m_read{this};
     int m_sortOrder = 0;
 };
 

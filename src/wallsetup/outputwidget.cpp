@@ -4,7 +4,6 @@
 #include "core/globaldata.h"
 #include "core/prompt.h"
 #include "core/uidata.h"
-#include "db/dbworker.h"
 #include "db/matrixoutputtable.h"
 #include "db/matrixtable.h"
 #include "db/outputtable.h"
@@ -127,22 +126,12 @@ void OutputWidget::loadWalls()
     // Read by the database thread after the writes queued before it: a read of the GUI
     // thread fails while they wait on the file, and would list no walls. The table keeps
     // what it shows until the rows come; only the newest read is shown.
-    const quint64 serial = ++m_readSerial;
-    m_reading = true;
-    auto walls = std::make_shared<std::vector<WallData>>();
-    DbWorker::instance()->post(
-        [walls] {
-            walls->clear();
-            SQLiteDB::WallTable().getAll(*walls);
-        },
-        this,
-        [this, serial, walls] {
-            if (serial != m_readSerial)
-                return;
-            m_reading = false;
+    m_read.read<std::vector<WallData>>(
+        [](std::vector<WallData> &walls) { SQLiteDB::WallTable().getAll(walls); },
+        [this](std::vector<WallData> &walls) {
             m_table->clearContents();
             m_table->setRowCount(0);
-            m_walls = std::move(*walls);
+            m_walls = std::move(walls);
             for (int i = 0; i < int(m_walls.size()); ++i)
                 addRow(m_walls[std::size_t(i)], i);
         },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/viewread.h"
 #include "db/walltable.h"
 
 #include <QMetaType>
@@ -40,7 +41,7 @@ public:
 
     // Lists the stored walls once the database thread has read them.
     void loadWalls();
-    bool reading() const { return m_reading; }
+    bool reading() const { return m_read.reading(); }
     const std::vector<WallData> &walls() const { return m_walls; }
     QTableWidget *table() const { return m_table; }
 
@@ -95,6 +96,5 @@ private:
     QTableWidget *m_table = nullptr;
     QPointer<MaskWidget> m_mask;
     std::vector<WallData> m_walls;
-    bool m_reading = false;
-    quint64 m_readSerial = 0;
+    ViewRead m_read{this};
 };

@@ -100,7 +100,8 @@ class TestLightDialogs : public QObject
         if (!QTest::qWaitFor([&] { return settings.maintenance()->findChild<NodeSubPage *>() != nullptr; }, 5000))
             return nullptr;
         NodeSubPage *page = settings.maintenance()->findChild<NodeSubPage *>();
-        return QTest::qWaitFor([page] { return page->isVisible(); }, 5000) ? page : nullptr;
+        // Shown, and its node list read by the database thread.
+        return QTest::qWaitFor([page] { return page->isVisible() && !page->listReading(); }, 5000) ? page : nullptr;
     }
 
     // The pop-up `which` of textsReadable_data, on holder.

@@ -113,7 +113,11 @@ class TestMoreSettingForm : public QObject
         clickItem(form.menuList(), row);
         if (!QTest::qWaitFor([&] { return form.findChild<Page *>() != nullptr; }, 3000))
             return nullptr;
-        return form.findChild<Page *>();
+        // Its node list is read by the database thread.
+        Page *page = form.findChild<Page *>();
+        if (!QTest::qWaitFor([page] { return !page->listReading(); }, kHangGuardMs))
+            return nullptr;
+        return page;
     }
 
 private slots:

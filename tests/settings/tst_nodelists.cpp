@@ -157,6 +157,17 @@ bool listed(const NodeListWidget &list)
     return QTest::qWaitFor([&list] { return !list.listReading(); }, kHangGuardMs);
 }
 
+// The refresh button pressed, and its read of the sort keys made: the search has started
+// (or was refused).
+bool refreshed(NodeListWidget &list)
+{
+    list.refreshButton()->click();
+    pump(); // the button reaches the list through a queued connection
+    const bool read = QTest::qWaitFor([&list] { return !list.refreshWaiting(); }, kHangGuardMs);
+    pump();
+    return read;
+}
+
 } // namespace
 
 class TestNodeLists : public QObject
@@ -224,6 +235,8 @@ private slots:
             QCOMPARE(table->item(r, 1)->text(), QString::number(r + 1));
         }
         QTRY_COMPARE_WITH_TIMEOUT(table->item(0, 4)->text(), QString("Renamed"), kHangGuardMs);
+        // Stored by the database thread.
+        settleDatabaseWrites();
         QCOMPARE(rows("SELECT name FROM dp_output_id WHERE id = 12"), QStringList{"Renamed"});
         QCOMPARE(rows("SELECT name FROM dp_output_id WHERE id = 13"), QStringList{"Second"});
         QVERIFY(d2.waitBinaryRequests(2));
@@ -285,8 +298,7 @@ private slots:
             QCOMPARE(addMatrix(2, {"127.0.87.9"}), 0);
         }
         QVERIFY(m_worker);
-        list.refreshButton()->click();
-        pump();
+        QVERIFY(refreshed(list));
         QCOMPARE(m_worker->calls.value(0), QString("startSearch(3)"));
         QStringList steps = script.split(';');
         const bool ends = steps.last() == "F";
@@ -367,8 +379,7 @@ private slots:
         QCOMPARE(log.count("are stored; the first"), cut ? 1 : 0);
 
         QVERIFY(m_worker);
-        list->refreshButton()->click();
-        pump();
+        QVERIFY(refreshed(*list));
         QCOMPARE(list->table()->rowCount(), shown);
         QCOMPARE(list->table()->item(shown - 1, NodeListWidget::IdColumn)->text(), QString::number(shown));
         const QString type = encoders ? "1 53" : QStringLiteral("2 %1").arg(kDecoderModel);
@@ -438,17 +449,22 @@ private slots:
         if (reader.contains("versions")) {
             QWidget *versions = nullptr;
             QTableWidget *table = nullptr;
+            std::function<bool()> reading;
             if (reader == "versions") {
                 auto *decoders = new RXInfoWidget;
                 versions = decoders;
                 table = decoders->table();
+                reading = [decoders] { return decoders->reading(); };
             } else {
                 auto *encoderNodes = new TXInfoWidget;
                 versions = encoderNodes;
                 table = encoderNodes->table();
+                reading = [encoderNodes] { return encoderNodes->reading(); };
             }
             page.reset(versions);
-            // The rows come a slice at a time; a short list is whole at once.
+            // Read by the database thread; then the rows come a slice at a time (a short
+            // list is whole at once).
+            QVERIFY(QTest::qWaitFor([&reading] { return !reading(); }, kHangGuardMs));
             QCOMPARE(table->rowCount(), std::min(built, RowFeed::kFirstRows));
             QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), built, kHangGuardMs);
             for (int row = 0; row < table->rowCount(); ++row)
@@ -457,6 +473,7 @@ private slots:
             NodeSubPage *choice = reader == "decoders" ? static_cast<NodeSubPage *>(new NodeOSDForm(&form))
                                                        : static_cast<NodeSubPage *>(new NodeRebootForm(&form));
             page.reset(choice);
+            QTRY_VERIFY_WITH_TIMEOUT(!choice->listReading(), kHangGuardMs);
             for (int row = 0; row < choice->checkList()->count(); ++row)
                 shown << choice->checkList()->item(row)->data(Qt::UserRole).toString();
         }
@@ -484,8 +501,7 @@ private slots:
     {
         RXWidget list;
         QVERIFY(listed(list));
-        list.refreshButton()->click();
-        pump();
+        QVERIFY(refreshed(list));
         m_worker->reply(FakeSearchWorker::node(at(20), "02:00:00:00:00:20", 2, kDecoderModel, 30, 1));
         pump();
         QCOMPARE(m_worker->calls.mid(1), (QStringList{"getVoAttr(02:00:00:00:00:20," + at(20) + ",1)",
@@ -503,12 +519,10 @@ private slots:
         top.show();
         QVERIFY(QTest::qWaitForWindowExposed(&top));
         m_worker->startResult = false;
-        list->refreshButton()->click();
-        pump();
+        QVERIFY(refreshed(*list));
         QVERIFY(list->loadingOverlay()->isHidden());
         m_worker->startResult = true;
-        list->refreshButton()->click();
-        pump();
+        QVERIFY(refreshed(*list));
         QVERIFY(list->loadingOverlay()->isVisible());
         QVERIFY(list->mask() && list->mask()->isVisible());
         QCOMPARE(list->mask()->parentWidget(), &top);
@@ -527,8 +541,7 @@ private slots:
         QVERIFY(d6.listenCommands());
         RXWidget list;
         QVERIFY(listed(list));
-        list.refreshButton()->click();
-        pump();
+        QVERIFY(refreshed(list));
         play(m_worker, QStringLiteral("R %1 16 2 51;V %1 1280 720 50;F").arg(at(6)));
         QVERIFY(d6.waitCommands(4));
         QCOMPARE(received(d6), (QStringList{R"({"cmd":"newmatrix"})",
@@ -686,6 +699,7 @@ private slots:
         QCOMPARE(storeEncoder(at(40), 40, "Cam", 2), 0);
         QCOMPARE(storeEncoder(at(41), 41, "Desk", 1), 0);
         TXWidget list;
+        QVERIFY(listed(list));
         QStringList headers;
         for (int c = 0; c < 6; ++c)
             headers << list.table()->horizontalHeaderItem(c)->text();
@@ -731,8 +745,8 @@ private slots:
         QFETCH(bool, flag);
         QCOMPARE(storeEncoder(at(40), 40, "Cam", 1), 0);
         TXWidget list;
-        list.refreshButton()->click();
-        pump();
+        QVERIFY(listed(list));
+        QVERIFY(refreshed(list));
         QCOMPARE(m_worker->calls.value(0), QString("startSearch(3)"));
         play(m_worker, script);
         QCOMPARE(shownRows(list.table()), shown);
@@ -751,9 +765,9 @@ private slots:
     {
         QCOMPARE(storeEncoder(at(40), 40, "Cam", 1), 0);
         TXWidget list;
+        QVERIFY(listed(list));
         QCOMPARE(storeEncoder(at(45), 45, "Late", 2), 0);
-        list.refreshButton()->click();
-        pump();
+        QVERIFY(refreshed(list));
         play(m_worker, QStringLiteral("R %1 45 1 53;R %2 40 1 53;F").arg(at(46), at(47)));
         QCOMPARE(shownRows(list.table()), (QStringList{"40|" + at(40) + "|Cam", "45|" + at(46) + "|" + at(46)}));
         QCOMPARE(rows("SELECT dev_id || '|' || ip || '|' || name || '|' || media_url FROM dp_source ORDER BY dev_id"),
@@ -767,8 +781,8 @@ private slots:
     void txLongNameCut()
     {
         TXWidget list;
-        list.refreshButton()->click();
-        pump();
+        QVERIFY(listed(list));
+        QVERIFY(refreshed(list));
         const QString longName = QString(30, QChar(0x5385)); // 90 bytes: 21 characters fit
         play(m_worker, QStringLiteral("R %1 50 1 53;N %1 %2;F").arg(at(50), longName));
         QCOMPARE(rows("SELECT name FROM dp_source"), QStringList{longName.left(21)});
@@ -793,6 +807,7 @@ private slots:
         FakeNode e40(at(40));
         QVERIFY(e40.listenCommands());
         TXWidget list;
+        QVERIFY(listed(list));
         if (fail)
             QVERIFY(TempDb::makeTableFail(m_fx.db->files.mainPath(), "dp_source"));
         list.table()->item(0, 0)->setCheckState(Qt::Checked);
@@ -822,6 +837,7 @@ private slots:
         FakeNode e41(at(41));
         QVERIFY(e41.listenCommands());
         TXWidget list;
+        QVERIFY(listed(list));
         m_fx.prompt->look = [](QDialog *d) { qobject_cast<QInputDialog *>(d)->setTextValue("Board"); };
         m_fx.prompt->answers = {DialogPrompt::Answer{}};
         clickRowButton(list, 1, "editButton");
@@ -867,8 +883,7 @@ private slots:
         const QImage before = top.grab().toImage();
         QVERIFY(keepArtifact(before, "rxlist.png"));
         const QPoint probe = list->table()->viewport()->mapTo(&top, QPoint(20, 20));
-        list->refreshButton()->click();
-        pump();
+        QVERIFY(refreshed(*list));
         QVERIFY(list->loadingOverlay()->isVisible());
         const QImage during = top.grab().toImage();
         QVERIFY(keepArtifact(during, "rxlist_search.png"));

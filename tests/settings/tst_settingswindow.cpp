@@ -273,13 +273,27 @@ class TestSettingsWindow : public QObject
         return page;
     }
 
+    // Both version tables read and their rows added.
+    static bool versionsRead(VersionWidget &versions)
+    {
+        return QTest::qWaitFor(
+            [&versions] {
+                return !versions.decoderVersions()->reading() && !versions.encoderVersions()->reading();
+            },
+            kHangGuardMs);
+    }
+
     template<typename Page>
     Page *openEntry(MoreSettingForm *form, int row)
     {
         clickItem(form->menuList(), row);
         if (!QTest::qWaitFor([&] { return form->findChild<Page *>() != nullptr; }, 3000))
             return nullptr;
-        return form->findChild<Page *>();
+        // Its node list is read by the database thread.
+        Page *page = form->findChild<Page *>();
+        if (!QTest::qWaitFor([page] { return !page->listReading(); }, kHangGuardMs))
+            return nullptr;
+        return page;
     }
 
 private slots:
@@ -544,6 +558,7 @@ private slots:
         VersionWidget versions;
         RXInfoWidget *rx = versions.decoderVersions();
         TXInfoWidget *tx = versions.encoderVersions();
+        QVERIFY(versionsRead(versions));
         QCOMPARE(rx->table()->columnCount(), 6);
         QStringList headers;
         for (int c = 0; c < 6; ++c)
@@ -586,8 +601,10 @@ private slots:
         QTableWidget *tx = settings.software()->encoderVersions()->table();
 
         // Changed behind the lists' back: no flag, no reload.
+        QVERIFY(versionsRead(*settings.software()));
         QCOMPARE(SQLiteDB::OutputTable().updateNodeNameByIP(at(1).toUtf8().constData(), "quiet"), 0);
         tabs->setCurrentIndex(4);
+        QVERIFY(versionsRead(*settings.software()));
         QCOMPARE(rx->item(0, 3)->text(), QString("D1"));
         tabs->setCurrentIndex(1);
 
@@ -596,13 +613,17 @@ private slots:
         QVERIFY(UIData::instance()->getWallsChanged());
         QCOMPARE(SQLiteDB::SourceTable().updateSourceName("src-3", "quiet"), 0);
         tabs->setCurrentIndex(4);
+        QVERIFY(versionsRead(*settings.software()));
         QCOMPARE(rx->item(0, 3)->text(), QString("Lobby"));
         QCOMPARE(tx->item(0, 3)->text(), QString("E3"));
         QVERIFY(UIData::instance()->getWallsChanged());
 
         tabs->setCurrentIndex(2);
+        QVERIFY(versionsRead(*settings.software()));
+        QTRY_VERIFY_WITH_TIMEOUT(!settings.encoderList()->listReading(), kHangGuardMs);
         settings.encoderList()->onRename("src-3", "Stage");
         tabs->setCurrentIndex(4);
+        QVERIFY(versionsRead(*settings.software()));
         QCOMPARE(tx->item(0, 3)->text(), QString("Stage"));
     }
 
@@ -623,6 +644,7 @@ private slots:
         QTableWidget *versions = settings->software()->decoderVersions()->table();
         QTabBar *bar = settings->tabs()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
+        QVERIFY(versionsRead(*settings->software()));
         QCOMPARE(versions->item(0, 3)->text(), QString("D1"));
 
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
@@ -650,6 +672,7 @@ private slots:
         QCOMPARE(page->findChild<SettingLayout *>(), settings);
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
+        QVERIFY(versionsRead(*settings->software()));
         QCOMPARE(versions->item(0, 3)->text(), QString("Lobby"));
     }
 

@@ -11,6 +11,7 @@
 #include "widgets/progressdialog.h"
 
 #include "dbtestutil.h"
+#include "hangguard.h"
 #include "dialogprompt.h"
 #include "fakemanagementnode.h"
 #include "fakenode.h"
@@ -50,6 +51,12 @@ QByteArray readAll(const QString &path)
 const QString kSaved = QStringLiteral("提示|保存成功");
 
 } // namespace
+
+// The form's settings read by the database thread and shown.
+bool settingsRead(const SystemSettingForm &form)
+{
+    return QTest::qWaitFor([&form] { return !form.reading(); }, kHangGuardMs);
+}
 
 class TestSystemSettingForm : public QObject
 {
@@ -159,6 +166,7 @@ private slots:
         }
         // Every showing reloads the rows.
         form.show();
+        QVERIFY(settingsRead(form));
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const auto checked = [&](std::initializer_list<const char *> names) {
             for (const char *n : names)
@@ -187,6 +195,7 @@ private slots:
         QCOMPARE(m_db->mainExec("INSERT INTO dp_sys_config VALUES ('sys_setting', 'max_window_video_num_2', '120')"), 0);
         SystemSettingForm form;
         form.show();
+        QVERIFY(settingsRead(form));
         QCOMPARE(child<QSpinBox>(&form, "spinBox_3")->value(), 99);
         QVERIFY(clickAndWaitFor(child<QPushButton>(&form, "pushButton"), kSaved));
         QCOMPARE(setting("sys_setting", "max_window_video_num_2"), QString("99"));
@@ -197,6 +206,7 @@ private slots:
     {
         SystemSettingForm form;
         form.show();
+        QVERIFY(settingsRead(form));
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         for (const char *name : {"nameLabel", "fontsizeSpinBox", "spinBox_3", "spinBox_2", "spinBox", "comboBox_3",
                                  "searchModeButton", "allSetButton"})
@@ -239,6 +249,7 @@ private slots:
         UIData::instance()->setWebUrl("old");
         SystemSettingForm form;
         form.show();
+        QVERIFY(settingsRead(form));
         child<QTextEdit>(&form, "textEdit")->setPlainText(text);
         child<QLineEdit>(&form, "webAddress")->setText("new");
         const QString message = saves ? kSaved : "提示|设置的管理IP不合法,请设置合法的IP,多个IP请用,隔开";
@@ -270,6 +281,7 @@ private slots:
         QFETCH(QString, searchStored);
         SystemSettingForm form;
         form.show();
+        QVERIFY(settingsRead(form));
         QSignalSpy changed(&form, &SystemSettingForm::signalDataChange);
         child<QRadioButton>(&form, qPrintable(search))->setChecked(true);
         child<QSpinBox>(&form, "spinBox")->setValue(11);
@@ -319,6 +331,7 @@ private slots:
         FakeManagementNode fileNode(at(10), 6100);
         SystemSettingForm form;
         form.show();
+        QVERIFY(settingsRead(form));
         child<QTextEdit>(&form, "textEdit")->setPlainText(at(10));
         m_prompt.reply = QMessageBox::No;
         QTimer::singleShot(0, child<QPushButton>(&form, qPrintable(button)), &QPushButton::click);
@@ -353,6 +366,7 @@ private slots:
 
         SystemSettingForm form;
         form.show();
+        QVERIFY(settingsRead(form));
         child<QTextEdit>(&form, "textEdit")->setPlainText(node);
         QVERIFY(clickAndWaitFor(child<QPushButton>(&form, "setDataButton"), message));
         QVERIFY(form.busyIndicator()->isHidden());
@@ -394,6 +408,7 @@ private slots:
 
         SystemSettingForm form;
         form.show();
+        QVERIFY(settingsRead(form));
         child<QTextEdit>(&form, "textEdit")->setPlainText(node);
         QVERIFY(clickAndWaitFor(child<QPushButton>(&form, "getDataButton"), "提示|获取成功"));
         QCOMPARE(m_prompt.shown,
@@ -424,6 +439,7 @@ private slots:
         QCOMPARE(m_db->mainExec("UPDATE dp_sys_config SET value = 'http://stored/' WHERE \"key\" = 'web_url'"), 0);
         SystemSettingForm form;
         form.show();
+        QVERIFY(settingsRead(form));
         child<QTextEdit>(&form, "textEdit")->setPlainText(node);
         // The result is given while the indicator runs its own loop.
         bool busyAtResult = false;
@@ -461,6 +477,7 @@ private slots:
     {
         SystemSettingForm form;
         form.show();
+        QVERIFY(settingsRead(form));
         QSignalSpy finished(form.replayThread(), &SetNodeWallDataThread::finish);
         QVERIFY(QMetaObject::invokeMethod(&form, "onSetData", Qt::QueuedConnection));
         QTRY_VERIFY_WITH_TIMEOUT(m_prompt.shown.contains("提示|设置成功"), 15000);
