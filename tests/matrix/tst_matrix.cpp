@@ -27,6 +27,7 @@
 #include "commandfence.h"
 #include "dbtestutil.h"
 #include "fakenode.h"
+#include "hangguard.h"
 #include "infoprompt.h"
 #include "logcapture.h"
 #include "netns.h"
@@ -590,14 +591,7 @@ void TestMatrix::splitGridOfTheCurrentOutput()
     Matrix m;
     m.setMatrixInfo(matrixRow());
     show(m);
-    GridSettingData setting;
-    std::memset(&setting, 0, sizeof setting);
-    setting.standard = 0;
-    setting.mode = 3;
-    setting.row = 1;
-    setting.col = 2;
-    setting.tw = 3840;
-    setting.th = 2160;
+    GridSettingData setting = customGrid(1, 2, 3840, 2160);
     QVector<QRect> rects{QRect(0, 0, 1921, 2160), QRect(1921, 0, 1919, 2160)};
     QVector<MarkInfo> marks;
 
@@ -624,7 +618,8 @@ void TestMatrix::splitGridOfTheCurrentOutput()
     m.onSetMatrixDiv(0, kMatrixId, 1, 1);
     m.onNextBtnClicked();
     m.onPrevBtnClicked();
-    QCOMPARE(m.cells.first()->gridCols, 2);
+    // Its stored cells come from the database thread.
+    QTRY_COMPARE_WITH_TIMEOUT(m.cells.first()->gridCols, 2, kHangGuardMs);
     QCOMPARE(m.cells.first()->customCells.size(), 2);
     QCOMPARE(m.cells.first()->customCells[1], QRect(960, 0, 959, 1080));
 
