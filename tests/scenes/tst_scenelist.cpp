@@ -283,6 +283,7 @@ private slots:
 
         MySceneItemWidget *first = strip->thumbAt(0);
         strip->nextBtn()->click();
+        QVERIFY(readDone(*strip));
         QCOMPARE(strip->currentPage(), 1);
         QCOMPARE(shownNames(*strip), QStringList({"Scene 6", "Scene 7"}));
         QCOMPARE(roleScenes(*strip), QList<int>({6, 7, -1, -1, -1}));
@@ -297,6 +298,7 @@ private slots:
         QCOMPARE(strip->currentPage(), 1);
 
         strip->prevBtn()->click();
+        QVERIFY(readDone(*strip));
         QCOMPARE(strip->currentPage(), 0);
         QCOMPARE(roleScenes(*strip), QList<int>({1, 2, 3, 4, 5}));
         QCOMPARE(strip->thumbAt(0)->windowRects().size(), 1);
@@ -458,7 +460,10 @@ private slots:
             return;
         }
 
-        const quint64 second = readBy([&] { strip->nextBtn()->click(); });
+        const quint64 second = readBy([&] {
+            strip->nextBtn()->click();
+            QVERIFY(readDone(*strip));
+        });
         QVERIFY2(second <= pageRows, qPrintable(QString::number(second)));
         QCOMPARE(strip->currentPage(), 1);
         QCOMPARE(shownNames(*strip), sceneNames(6, 5));
@@ -468,7 +473,10 @@ private slots:
         QCOMPARE(strip->pageCount(), stored > 10 ? 3 : 2);
         QCOMPARE(strip->findChildren<MySceneItemWidget *>().size(), perPage);
 
-        const quint64 back = readBy([&] { strip->prevBtn()->click(); });
+        const quint64 back = readBy([&] {
+            strip->prevBtn()->click();
+            QVERIFY(readDone(*strip));
+        });
         QVERIFY2(back <= pageRows, qPrintable(QString::number(back)));
         QCOMPARE(strip->currentPage(), 0);
         QCOMPARE(roleScenes(*strip), QList<int>({1, 2, 3, 4, 5}));
@@ -513,6 +521,7 @@ private slots:
         QCOMPARE(shown.first(), QVariantList({7, 2}));
 
         strip->nextBtn()->click();
+        QVERIFY(readDone(*strip));
         const QPoint first = list->visualItemRect(list->item(0)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, first);
         QVERIFY(shown.wait(kHangGuardMs));
