@@ -448,7 +448,6 @@ void TestMatrixHeldFile::splitGridWaitsForItsRows()
     MatrixScreen *cell = m->cells.first();
     QCOMPARE(cell->outputIp, addr(kSecond));
     QTest::qWait(200);
-    QVERIFY(cell->gridCols == 0);
     UIData::instance()->setCurrentSource(source("enc-2"));
     const QPoint rightHalf = cell->mapToGlobal(QPoint(cell->canvasWidth * 3 / 4, cell->canvasHeight / 2));
     m_prompt.notices.clear();

@@ -259,11 +259,11 @@ private slots:
                                        {}, QStringLiteral("scene 5 renamed"));
             strip->nextBtn()->click();
             turnWhileHeld();
-            QVERIFY(strip->reading());
             QCOMPARE(shownNames(*strip), (QStringList{"B3", "B4"}));
-            QCOMPARE(strip->currentPage(), 0);
             QCOMPARE(strip->prevBtn()->contentHidden(), 1);
             QCOMPARE(strip->nextBtn()->contentHidden(), 0);
+            QCOMPARE(strip->currentPage(), 0);
+            QVERIFY(strip->reading());
         }
         QTRY_VERIFY_WITH_TIMEOUT(!strip->reading(), kHangGuardMs);
         QCOMPARE(shownNames(*strip), QStringList{"B5 renamed"});
@@ -304,7 +304,7 @@ private slots:
                 strip->nextBtn()->click();
             else
                 strip->onPeerScenesChanged();
-            QVERIFY(strip->reading());
+            QCOMPARE(shownNames(*strip), before);
             // Its answer comes right before this one's.
             DbWorker::instance()->post([] {}, strip.get(), [&] { atOlderAnswer = shownNames(*strip); },
                                        QStringLiteral("a look after the older read"));
@@ -513,6 +513,27 @@ private slots:
         editor.onSubmitClicked();
         QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, kHangGuardMs);
         QCOMPARE(saved.at(0), (QList<QVariant>{1, 8, 6}));
+    }
+
+    // What the operator typed into the waiting fields stays when the rows come.
+    void sceneEditorKeepsWhatWasTyped_data() { holds_data(); }
+    void sceneEditorKeepsWhatWasTyped()
+    {
+        QFETCH(FileHoldKind, kind);
+        makeDb(kind);
+        NewSceneFrame editor;
+        {
+            FileHold hold(kind, m_main, m_fs);
+            holdWithAWriteWaiting(hold, kind);
+            editor.setWall(1, 8);
+            editor.numberEdit()->setText(QStringLiteral("9"));
+            editor.nameEdit()->setText(QStringLiteral("mine"));
+            turnWhileHeld();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(column(editor.table(), 1), (QStringList{"3", "4", "5"}), kHangGuardMs);
+        QCOMPARE(editor.numberEdit()->text(), QStringLiteral("9"));
+        QCOMPARE(editor.nameEdit()->text(), QStringLiteral("mine"));
+        writeWasStored();
     }
 
     // A delete during the hold tells the nodes and peers nothing until the file took it.
