@@ -19,6 +19,7 @@
 #include "grabprobe.h"
 #include "hangguard.h"
 #include "lockholder.h"
+#include "logcapture.h"
 #include "scenerows.h"
 #include "shownviews.h"
 #include "viewenv.h"
@@ -412,6 +413,37 @@ private slots:
         settleDatabaseWrites();
         QCoreApplication::processEvents();
         QCOMPARE(shownNames(*strip), after);
+    }
+
+    // Scenes the database thread could not read (their table gone for a while) are no
+    // empty page: the strip keeps what it shows, reads again until it can, then shows them.
+    void unreadScenesAreAskedForAgain_data()
+    {
+        QTest::addColumn<bool>("turn");
+        QTest::newRow("reload") << false;
+        QTest::newRow("next page") << true;
+    }
+    void unreadScenesAreAskedForAgain()
+    {
+        QFETCH(bool, turn);
+        addScenes(7);
+        auto strip = makeStrip(5, 0, QSize(1000, 150));
+        QVERIFY(turnTo(*strip, 1, 7));
+        QCOMPARE(m_db->mainExec("ALTER TABLE dp_wall_scene RENAME TO scenes_away"), 0);
+        LogCapture log;
+        if (turn)
+            strip->nextBtn()->click();
+        else
+            strip->onUpdateScene();
+        // Asked for twice, or (wrongly) taken as read.
+        QTRY_VERIFY_WITH_TIMEOUT(log.count("scenes not read") >= 2 || !strip->reading(), kHangGuardMs);
+        QCOMPARE(shownNames(*strip), sceneNames(1, 5));
+        QCOMPARE(strip->nextBtn()->contentHidden(), 0);
+        QVERIFY(strip->reading());
+        QCOMPARE(m_db->mainExec("ALTER TABLE scenes_away RENAME TO dp_wall_scene"), 0);
+        QVERIFY(readDone(*strip));
+        QCOMPARE(shownNames(*strip), turn ? sceneNames(6, 2) : sceneNames(1, 5));
+        QCOMPARE(strip->currentPage(), turn ? 1 : 0);
     }
 
     // The strip reads and builds the page it shows: a million stored scenes cost what ten
