@@ -949,6 +949,14 @@
         <translation type="unfinished" />
     </message>
     <message>
+        <source>读取中…</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>正在读取场景列表，请稍后再操作</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
         <source>全选</source>
         <translation type="unfinished" />
     </message>

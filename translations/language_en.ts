@@ -949,6 +949,14 @@
         <translation>Scenes</translation>
     </message>
     <message>
+        <source>读取中…</source>
+        <translation>Reading...</translation>
+    </message>
+    <message>
+        <source>正在读取场景列表，请稍后再操作</source>
+        <translation>The scene list is being read, please try again shortly</translation>
+    </message>
+    <message>
         <source>全选</source>
         <translation>All</translation>
     </message>

@@ -949,6 +949,14 @@
         <translation>Сцены</translation>
     </message>
     <message>
+        <source>读取中…</source>
+        <translation>Чтение…</translation>
+    </message>
+    <message>
+        <source>正在读取场景列表，请稍后再操作</source>
+        <translation>Список сцен читается, повторите чуть позже</translation>
+    </message>
+    <message>
         <source>全选</source>
         <translation>Все</translation>
     </message>

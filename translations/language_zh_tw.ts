@@ -949,6 +949,14 @@
         <translation>場景列表</translation>
     </message>
     <message>
+        <source>读取中…</source>
+        <translation>讀取中…</translation>
+    </message>
+    <message>
+        <source>正在读取场景列表，请稍后再操作</source>
+        <translation>正在讀取場景列表，請稍後再操作</translation>
+    </message>
+    <message>
         <source>全选</source>
         <translation>全選</translation>
     </message>

@@ -13,23 +13,29 @@ MatrixGridTable::MatrixGridTable() : m_table("dp_matrix_outputs_grid")
 {
 }
 
-int MatrixGridTable::getList(int matrixId, const std::string &ip, int channel, std::vector<MatrixGridInfo> &out)
+namespace {
+
+// The cells of (matrix, address, channel) appended in stored order, at most
+// kMaxListedRows; reports name function. 0 read; 8 not prepared or a step failed; 1.
+int readGridCells(const char *function, const std::string &table, int matrixId, const std::string &ip, int channel,
+                  std::vector<MatrixGridInfo> &out)
 {
     DbOperation op;
     if (!op.isOpen())
         return 1;
-    // The output's first grid rectangles, at most kMaxListedRows.
-    Statement query(op.db(), "SELECT wall_id, ip, channel, left, top, width, height FROM " + quoted(m_table) +
+    Statement query(op.db(), "SELECT wall_id, ip, channel, left, top, width, height FROM " + quoted(table) +
                                  " WHERE wall_id = ? AND ip = ? AND channel = ? ORDER BY rowid LIMIT ?");
     if (!query.isPrepared()) {
-        DB_REPORT_PREPARE(query);
+        reportPrepareError(function, __LINE__, query);
         return 8;
     }
     query.bindInt(matrixId).bindText(ip).bindInt(channel).bindInt(kMaxListedRows + 1);
     int found = 0;
-    while (query.step() == SQLITE_ROW) {
+    int rc = SQLITE_DONE;
+    while ((rc = query.step()) == SQLITE_ROW) {
         if (found == kMaxListedRows) {
             reportRowsLeftOut("a matrix output", "grid rectangles", kMaxListedRows);
+            rc = SQLITE_DONE;
             break;
         }
         MatrixGridInfo cell;
@@ -44,7 +50,28 @@ int MatrixGridTable::getList(int matrixId, const std::string &ip, int channel, s
         out.push_back(cell);
         ++found;
     }
-    return found > 0 ? 0 : 8;
+    if (rc != SQLITE_DONE) {
+        report(function, __LINE__, "SQL:%s\n", query.sql());
+        report(function, __LINE__, "error: %s ,  error ret : %d, \n", query.errorMessage(), rc);
+        return 8;
+    }
+    return 0;
+}
+
+} // namespace
+
+int MatrixGridTable::getList(int matrixId, const std::string &ip, int channel, std::vector<MatrixGridInfo> &out)
+{
+    const std::size_t before = out.size();
+    const int rc = readGridCells(__PRETTY_FUNCTION__, m_table, matrixId, ip, channel, out);
+    if (rc != 0)
+        return rc;
+    return out.size() > before ? 0 : 8;
+}
+
+int MatrixGridTable::readCells(int matrixId, const std::string &ip, int channel, std::vector<MatrixGridInfo> &out)
+{
+    return readGridCells(__PRETTY_FUNCTION__, m_table, matrixId, ip, channel, out);
 }
 
 int MatrixGridTable::inserDataList(int matrixId, const std::string &ip, int channel,

@@ -25,8 +25,11 @@ public:
     MatrixGridTable();
 
     // Appends the cells of (matrix, address, channel) in stored order: 0 at least one;
-    // 8 none or not prepared; 1 no database.
+    // 8 none or not read; 1 no database.
     int getList(int matrixId, const std::string &ip, int channel, std::vector<MatrixGridInfo> &out);
+    // The same, telling no cells from cells not read: 0 read (none, perhaps); 8 not
+    // prepared or a step failed; 1 no database.
+    int readCells(int matrixId, const std::string &ip, int channel, std::vector<MatrixGridInfo> &out);
     // Replaces the cells of (matrix, address, channel) with the list, each element stored
     // with its own keys. A failed element is reported and the rest still go in: 0 when the
     // last one was stored or the list is empty; 4 when it was not; 1.

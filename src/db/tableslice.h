@@ -183,24 +183,37 @@ public:
         takePage(keys);
     }
     // Moves one page on (false on the last page) or back (false on the first).
-    bool next()
+    bool next() { return turn(true); }
+    bool previous() { return turn(false); }
+
+    // A turn whose page is read elsewhere (the database worker's thread): the key the page
+    // one on (forward) or one back starts after; false when there is none (the last page,
+    // or the first).
+    bool turnStart(bool forward, SliceKey &after) const
     {
-        if (!m_hasNext)
+        if (forward ? !m_hasNext : m_page <= 0)
             return false;
-        m_starts.resize(static_cast<std::size_t>(m_page) + 1);
-        m_starts.push_back(m_lastKey);
-        ++m_page;
-        load();
+        after = forward ? m_lastKey : m_starts[static_cast<std::size_t>(m_page) - 1];
         return true;
     }
-    bool previous()
+    // Takes that page's rows (perPage + 1 asked for, as a page read asks) and moves to it.
+    // False, with nothing changed, when a page after the first came empty: its rows went
+    // away since, and the view starts again at the first page.
+    bool turnWith(bool forward, std::vector<Row> rows, const std::vector<SliceKey> &keys)
     {
-        if (m_page <= 0)
+        const int page = forward ? m_page + 1 : m_page - 1;
+        if (rows.empty() && page > 0)
             return false;
-        --m_page;
-        load();
+        if (forward) {
+            m_starts.resize(static_cast<std::size_t>(m_page) + 1);
+            m_starts.push_back(m_lastKey);
+        }
+        m_page = page;
+        m_rows = std::move(rows);
+        takePage(keys);
         return true;
     }
+    int perPage() const { return m_perPage; }
 
     const std::vector<Row> &rows() const { return m_rows; }
     int page() const { return m_page; }
@@ -210,6 +223,24 @@ public:
     int knownPages() const { return m_rows.empty() && m_page == 0 ? 0 : m_page + 1 + (m_hasNext ? 1 : 0); }
 
 private:
+    bool turn(bool forward)
+    {
+        SliceKey after;
+        if (!turnStart(forward, after))
+            return false;
+        std::vector<Row> rows;
+        std::vector<SliceKey> keys;
+        if (m_reader)
+            m_reader(after, m_perPage + 1, rows, keys);
+        if (!turnWith(forward, std::move(rows), keys)) {
+            // The rows of that page went away since: start again.
+            m_starts.assign(1, SliceKey());
+            m_page = 0;
+            load();
+        }
+        return true;
+    }
+    // The first page read anew.
     void load()
     {
         m_rows.clear();
@@ -219,13 +250,6 @@ private:
             return;
         std::vector<SliceKey> keys;
         m_reader(m_starts[static_cast<std::size_t>(m_page)], m_perPage + 1, m_rows, keys);
-        if (m_rows.empty() && m_page > 0) {
-            // The rows of this page went away since: start again.
-            m_starts.assign(1, SliceKey());
-            m_page = 0;
-            load();
-            return;
-        }
         takePage(keys);
     }
     // The rows read for this page (one more than it holds when another follows) kept.

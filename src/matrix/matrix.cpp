@@ -187,18 +187,7 @@ void Matrix::buildCell(const MatrixOutputInfo &output, int row, int col)
     cell->setSceneCallFinisher([this] { finishOutputReloads(); });
     cell->setOutputInfo(output);
     cell->setColor(color);
-
-    std::vector<MatrixGridInfo> stored;
-    SQLiteDB::MatrixGridTable grids;
-    if (grids.getList(wallId, fieldText(output.ip).toStdString(), 0, stored) != 0)
-        stored.clear();
-    const double sx = double(output.width) / (output.grid_tw > 0 ? output.grid_tw : 1920);
-    const double sy = double(output.height) / (output.grid_th > 0 ? output.grid_th : 1080);
-    QVector<QRect> scaled;
-    for (const MatrixGridInfo &g : stored)
-        scaled.append(QRect(int(g.left * sx), int(g.top * sy), int(g.width * sx), int(g.height * sy)));
-    cell->setGridInfo(output.grid_standard, output.grid_mode, output.grid_row, output.grid_col, output.width,
-                      output.height, scaled);
+    cell->loadGrid(output);
 
     connect(cell, &MatrixScreen::signalClicked, this, &Matrix::onSetCurrenNode);
     connect(cell, &MatrixScreen::signalMatrixAudioChange, this, &Matrix::onWallAudioChange);

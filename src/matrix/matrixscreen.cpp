@@ -152,6 +152,7 @@ void MatrixScreen::setGridInfo(int standard, int mode, int rows, int columns, in
 {
     if (rows == 0 && columns == 0 && standard == 1)
         return;
+    ++m_gridSerial;
     boundGridSides(&rows, &columns, QStringLiteral("split grid of output %1").arg(outputIp));
     gridStandard = standard;
     gridMode = mode;

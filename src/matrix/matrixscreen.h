@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/matrixgridtable.h"
 #include "db/matrixoutputtable.h"
 #include "db/sourceinfo.h"
 #include "db/windowinfo.h"
@@ -20,6 +21,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 class MatrixUnitWindow;
@@ -55,6 +57,13 @@ public:
     // the values are kept, the cells rebuilt and the canvas laid out again.
     void setGridInfo(int standard, int mode, int rows, int columns, int referenceWidth, int referenceHeight,
                      QVector<QRect> customCells);
+    // The split grid the output's record names, with its stored cells scaled from the
+    // record's reference size (1920 x 1080 when none) to the output's: a uniform grid at
+    // once; custom cells are read by the database thread in the page's order, and until
+    // they are in the output takes no edit (it says it reads its windows), so no drop
+    // opens on a whole-output cell. A grid set meanwhile (the operator's) stays; cells
+    // that could not be read are asked for again a little later.
+    void loadGrid(const MatrixOutputInfo &output);
     // The node's on-line state shown by the icon (0 off line).
     void setNodeState(int state);
 
@@ -310,6 +319,21 @@ private:
     bool dropsRowsOfUnknownSources() const override;
     // The load counted again from the windows there are (matrixscreenload.cpp).
     void recountWindowLoads() override;
+
+    // --- The stored split grid (matrixscreenrows.cpp) ---
+    struct GridRead
+    {
+        std::vector<MatrixGridInfo> cells;
+        bool read = false;
+    };
+    // Reads the output's stored cells into read on the database thread; report then.
+    void postGridRead(const std::shared_ptr<GridRead> &read, std::function<void()> report) const;
+    // The cells read become the grid, unless a grid was set since serial; done once they
+    // did (or were passed over). Cells not read are read again first.
+    void takeGridRows(const std::shared_ptr<GridRead> &read, const MatrixOutputInfo &output, quint64 serial,
+                      CanvasOrder::Done done);
+    // Counts the grids set: a stored grid read before the last one is not taken.
+    quint64 m_gridSerial = 0;
 
     QString m_refusedPicture;
     // Held in 64 bits: a sum of many large windows passes 2^31.

@@ -1,12 +1,18 @@
-// MatrixScreen: the canvas routines that bring an output in line with its rows (a scene
-// rebuild, a show after a hide, a clear, the full-output window).
+// MatrixScreen: the canvas routines that bring an output in line with its rows (its
+// stored split grid, a scene rebuild, a show after a hide, a clear, the full-output window).
 #include "matrix/matrixscreen.h"
 
 #include "base/helpers.h"
+#include "db/dbworker.h"
 #include "db/matrixaudiostatetable.h"
+#include "db/matrixgridtable.h"
 #include "db/matrixwindowtable.h"
 #include "matrix/matrixcommands.h"
 #include "matrix/matrixunitwindow.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -56,6 +62,80 @@ AudioStateInfo outputAudioRow(int matrixId, const QString &outputIp)
 }
 
 } // namespace
+
+// --- The stored split grid ---
+
+void MatrixScreen::loadGrid(const MatrixOutputInfo &output)
+{
+    if (output.grid_standard == 1) {
+        // A uniform grid needs no stored cell.
+        setGridInfo(output.grid_standard, output.grid_mode, output.grid_row, output.grid_col, output.width,
+                    output.height, {});
+        return;
+    }
+    // A step of the page's order, as the first layout's rows are: edits wait behind it and
+    // are refused meanwhile, and a read of the GUI thread, which fails while writes wait on
+    // the file, is never taken for a grid without cells.
+    auto read = std::make_shared<GridRead>();
+    const QPointer<MatrixScreen> self(this);
+    const quint64 serial = m_gridSerial;
+    const CanvasOrder::StepPtr step =
+        order()->waitFor(QString::fromUtf8(kWaitingForWindows), [self, read, output, serial](CanvasOrder::Done done) {
+            if (!self) {
+                done();
+                return;
+            }
+            self->takeGridRows(read, output, serial, done);
+        });
+    postGridRead(read, [step] { step->setReady(); });
+}
+
+void MatrixScreen::postGridRead(const std::shared_ptr<GridRead> &read, std::function<void()> report) const
+{
+    DbWorker::instance()->post(
+        [read, matrix = matrixId, ip = outputIp.toStdString()] {
+            // Read afresh each run: a repeated transaction runs it again.
+            read->cells.clear();
+            read->read = SQLiteDB::MatrixGridTable().readCells(matrix, ip, 0, read->cells) == 0;
+        },
+        order(), std::move(report), QStringLiteral("split grid of output %1 of matrix %2 read").arg(outputIp).arg(matrixId));
+}
+
+void MatrixScreen::takeGridRows(const std::shared_ptr<GridRead> &read, const MatrixOutputInfo &output, quint64 serial,
+                                CanvasOrder::Done done)
+{
+    if (!read->read) {
+        // The step stays open, so edits stay refused, until the cells are in; an output
+        // paged away meanwhile lets the page go on.
+        qWarning().noquote() << "matrix" << matrixId << "output" << outputIp
+                             << "split grid not read: the output waits and reads it again";
+        const QPointer<MatrixScreen> self(this);
+        QTimer::singleShot(kLayoutRetryMs, order(), [self, read, output, serial, done] {
+            if (!self) {
+                done();
+                return;
+            }
+            self->postGridRead(read, [self, read, output, serial, done] {
+                if (!self) {
+                    done();
+                    return;
+                }
+                self->takeGridRows(read, output, serial, done);
+            });
+        });
+        return;
+    }
+    if (serial == m_gridSerial) {
+        const double sx = double(output.width) / (output.grid_tw > 0 ? output.grid_tw : 1920);
+        const double sy = double(output.height) / (output.grid_th > 0 ? output.grid_th : 1080);
+        QVector<QRect> scaled;
+        for (const MatrixGridInfo &g : read->cells)
+            scaled.append(QRect(int(g.left * sx), int(g.top * sy), int(g.width * sx), int(g.height * sy)));
+        setGridInfo(output.grid_standard, output.grid_mode, output.grid_row, output.grid_col, output.width,
+                    output.height, scaled);
+    }
+    done();
+}
 
 // --- What the scene rebuild asks of the output ---
 

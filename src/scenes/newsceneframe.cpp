@@ -1,6 +1,7 @@
 #include "scenes/newsceneframe.h"
 
 #include "core/globaldata.h"
+#include "core/prompt.h"
 #include "core/uidata.h"
 #include "db/dbworker.h"
 #include "db/matrixplantable.h"
@@ -183,6 +184,13 @@ void NewSceneFrame::setWall(int wallType, int wallID)
     m_wallType = wallType;
     m_wallId = wallID;
     m_selectAll = false;
+    if (!showsItsWall()) {
+        // A proposal made for another wall is none for this one: the fields say they wait.
+        m_numberEdit->clear();
+        m_nameEdit->clear();
+        m_numberEdit->setPlaceholderText(tr("读取中…"));
+        m_nameEdit->setPlaceholderText(tr("读取中…"));
+    }
     loadScenes();
 }
 
@@ -212,31 +220,49 @@ void NewSceneFrame::loadScenes()
     DbWorker::instance()->post(
         [wallType, wallId, rows] { readList(wallType, wallId, SQLiteDB::SliceKey(), true, *rows); }, this,
         [this, serial, rows] {
-            if (serial == m_listSerial)
-                showList(std::move(*rows));
+            if (serial != m_listSerial)
+                return;
+            // What the operator typed while the fields waited stays.
+            const bool typed = !showsItsWall() && !(m_numberEdit->text().isEmpty() && m_nameEdit->text().isEmpty());
+            showList(std::move(*rows), !typed);
         },
         QStringLiteral("the scene editor's list of %1 %2").arg(wallType).arg(wallId));
 }
 
-void NewSceneFrame::showList(ListRows rows)
+bool NewSceneFrame::refusedWhileReading()
+{
+    if (showsItsWall())
+        return false;
+    Prompt::current()->notice(tr("提示"), tr("正在读取场景列表，请稍后再操作"));
+    return true;
+}
+
+void NewSceneFrame::showList(ListRows rows, bool propose)
 {
     m_reading = false;
+    m_shownType = m_wallType;
+    m_shownId = m_wallId;
+    m_numberEdit->setPlaceholderText(QString());
+    m_nameEdit->setPlaceholderText(QString());
     const bool renaming = disconnect(m_table, &QTableWidget::cellChanged, this, &NewSceneFrame::onCellChanged);
     m_table->clearContents();
     m_table->setRowCount(0);
     m_scenes.clear();
     m_after = SQLiteDB::SliceKey();
     addSlice(std::move(rows.scenes), rows.keys);
-    m_numberEdit->setText(QString::number(rows.next));
-    m_nameEdit->setText(tr("场景_") + QString::number(rows.next));
+    if (propose) {
+        m_numberEdit->setText(QString::number(rows.next));
+        m_nameEdit->setText(tr("场景_") + QString::number(rows.next));
+    }
     if (renaming)
         connectRename();
 }
 
 void NewSceneFrame::loadSlice()
 {
-    // A second press of "more" before the slice came would read the same slice again.
-    if (m_sliceReading)
+    // A second press of "more" before the slice came would read the same slice again; the
+    // list of another wall goes on from none of this wall's rows.
+    if (m_sliceReading || refusedWhileReading())
         return;
     m_sliceReading = true;
     const quint64 serial = m_listSerial;
@@ -331,6 +357,9 @@ void NewSceneFrame::showCheckMessage(int code)
 void NewSceneFrame::onSubmitClicked()
 {
     const int code = checkInput();
+    // Fields empty only because this wall's rows are still to come are not the operator's.
+    if (code != 0 && refusedWhileReading())
+        return;
     if (code != 0) {
         showCheckMessage(code);
         return;
@@ -396,6 +425,9 @@ void NewSceneFrame::onDeleteBtnClicked()
             checked.push_back(check->data(Qt::UserRole).toInt());
     }
     if (checked.empty())
+        return;
+    // The rows checked are those of another wall's list.
+    if (refusedWhileReading())
         return;
     // Checked against the plans and deleted on the database thread: the nodes and the
     // other PCs hear of a delete only once the file took it (the report runs after the

@@ -41,6 +41,10 @@ public:
     const std::vector<SceneInfo> &scenes() const { return m_scenes; }
     // The list's scenes are being read (it shows what it showed until they come).
     bool reading() const { return m_reading; }
+    // The list and the proposed number and name are those of the wall or matrix set: until
+    // its rows come the editor says it waits, and neither saves from empty fields nor
+    // deletes or reads more of another wall's list.
+    bool showsItsWall() const { return m_shownType == m_wallType && m_shownId == m_wallId; }
 
 signals:
     void updateWallScene();
@@ -76,7 +80,11 @@ private:
     };
     static void readList(int wallType, int wallId, const SQLiteDB::SliceKey &after, bool first, ListRows &out);
     void loadScenes();
-    void showList(ListRows rows);
+    // Shows the rows read for the wall set; propose: the number and name proposed for the
+    // next scene replace what the fields hold.
+    void showList(ListRows rows, bool propose = true);
+    // True, after telling the operator, while the rows of the wall set are still to come.
+    bool refusedWhileReading();
     void loadSlice();
     void addSlice(std::vector<SceneInfo> scenes, const std::vector<SQLiteDB::SliceKey> &keys);
     int checkInput() const;
@@ -99,6 +107,9 @@ private:
     QPushButton *m_deleteBtn = nullptr;
     int m_wallId = 0;
     int m_wallType = 0;
+    // The wall or matrix whose rows the list and the fields show (-1: none yet).
+    int m_shownId = -1;
+    int m_shownType = -1;
     bool m_selectAll = false;
     std::vector<SceneInfo> m_scenes;
     SQLiteDB::SliceKey m_after;

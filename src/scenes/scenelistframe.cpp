@@ -16,6 +16,7 @@
 #include <QListWidgetItem>
 #include <QPainter>
 #include <QPen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -68,11 +69,6 @@ std::vector<SceneWindowInfo> MySceneItemWidget::readWindows(int wallType, int wa
     else
         SQLiteDB::MatrixSceneWindowTable().getSceneWindows(wallID, sceneID, windows);
     return windows;
-}
-
-void MySceneItemWidget::setScene(int wallType, int wallID, int sceneID)
-{
-    setScene(wallType, wallID, sceneID, readWindows(wallType, wallID, sceneID));
 }
 
 void MySceneItemWidget::setScene(int wallType, int wallID, int sceneID, std::vector<SceneWindowInfo> windows)
@@ -395,12 +391,22 @@ SQLiteDB::PagedRows<SceneInfo>::Reader SceneListFrame::pageReader(int wallType, 
 void SceneListFrame::readStrip(int wallType, int wallId, int perPage, StripRows &out)
 {
     out = StripRows();
-    if (wallType == 1)
-        SQLiteDB::WallTable().getOne(wallId, out.wall);
-    else
-        SQLiteDB::MatrixOutputTable().getList(wallId, out.outputs);
+    const int rc = wallType == 1 ? SQLiteDB::WallTable().getOne(wallId, out.wall)
+                                 : SQLiteDB::MatrixOutputTable().getList(wallId, out.outputs);
+    readPage(wallType, wallId, SQLiteDB::SliceKey(), perPage, out);
+    // 8 is a wall not found or a matrix without outputs: its scenes still show.
+    if (rc == 1)
+        out.read = false;
+}
+
+void SceneListFrame::readPage(int wallType, int wallId, const SQLiteDB::SliceKey &after, int perPage,
+                              StripRows &out)
+{
+    out.scenes.clear();
+    out.keys.clear();
+    out.windows.clear();
     const int pageRows = perPage > 0 ? perPage : 1;
-    pageReader(wallType, wallId)(SQLiteDB::SliceKey(), pageRows + 1, out.scenes, out.keys);
+    out.read = pageReader(wallType, wallId)(after, pageRows + 1, out.scenes, out.keys) == 0;
     const std::size_t shown = std::min(out.scenes.size(), static_cast<std::size_t>(pageRows));
     for (std::size_t i = 0; i < shown; ++i)
         out.windows.push_back(MySceneItemWidget::readWindows(wallType, wallId, out.scenes[i].id));
@@ -425,18 +431,76 @@ void SceneListFrame::loadScenes()
     DbWorker::instance()->post([wallType, wallId, perPage, rows] { readStrip(wallType, wallId, perPage, *rows); },
                                this,
                                [this, wallType, wallId, rows] {
-                                   m_readRunning = false;
-                                   if (m_readAgain) {
-                                       m_readAgain = false;
-                                       loadScenes();
+                                   if (!takeAnswer(rows->read, [this] { loadScenes(); }))
                                        return;
-                                   }
                                    if (wallType != m_wallType || wallId != m_wallId)
                                        return;
                                    computeSizes();
                                    buildFrom(std::move(*rows));
                                },
                                QStringLiteral("scene strip of %1 %2").arg(wallType).arg(wallId));
+}
+
+bool SceneListFrame::takeAnswer(bool read, std::function<void()> again)
+{
+    if (!read) {
+        qWarning() << "scene strip of" << m_wallType << m_wallId
+                   << "scenes not read: the strip keeps what it shows and reads them again";
+        // Still reading meanwhile: a request that comes waits for the pause.
+        QTimer::singleShot(kReadRetryMs, this, [this, again] {
+            m_readRunning = false;
+            if (m_readAgain) {
+                m_readAgain = false;
+                loadScenes();
+                return;
+            }
+            again();
+        });
+        return false;
+    }
+    m_readRunning = false;
+    if (m_readAgain) {
+        m_readAgain = false;
+        loadScenes();
+        return false;
+    }
+    return true;
+}
+
+void SceneListFrame::turnPage(bool forward)
+{
+    // The page is read by the database thread in order with the writes, as the first one
+    // is: a read of the GUI thread fails while they wait on the file, and its empty answer
+    // would empty the strip and hide both arrows. The strip shows its page until the next
+    // one comes; a turn asked meanwhile is not taken (the page it starts from is not
+    // shown yet).
+    SQLiteDB::SliceKey after;
+    if (m_readRunning || !m_pages.turnStart(forward, after))
+        return;
+    m_readRunning = true;
+    const int wallType = m_shownType;
+    const int wallId = m_shownId;
+    const int perPage = m_pages.perPage();
+    auto rows = std::make_shared<StripRows>();
+    DbWorker::instance()->post(
+        [wallType, wallId, after, perPage, rows] {
+            *rows = StripRows();
+            readPage(wallType, wallId, after, perPage, *rows);
+        },
+        this,
+        [this, forward, rows] {
+            if (!takeAnswer(rows->read, [this, forward] { turnPage(forward); }))
+                return;
+            if (!m_pages.turnWith(forward, std::move(rows->scenes), rows->keys)) {
+                // The scenes of that page went away since: the strip starts again.
+                loadScenes();
+                return;
+            }
+            showPage(std::move(rows->windows));
+            m_prevBtn->setContentHidden(m_pages.page() > 0 ? 0 : 1);
+            m_nextBtn->setContentHidden(m_pages.hasNext() ? 0 : 1);
+        },
+        QStringLiteral("scene strip of %1 %2 turned").arg(wallType).arg(wallId));
 }
 
 void SceneListFrame::onPeerScenesChanged()
@@ -506,7 +570,7 @@ MyQLabel *SceneListFrame::labelAt(int row) const
     return fromRole<MyQLabel>(m_listWidget->item(row), kLabelRole);
 }
 
-void SceneListFrame::showPage()
+void SceneListFrame::showPage(std::vector<std::vector<SceneWindowInfo>> windows)
 {
     const std::vector<SceneInfo> &scenes = m_pages.rows();
     for (int row = 0; row < m_listWidget->count(); ++row) {
@@ -526,7 +590,8 @@ void SceneListFrame::showPage()
             thumb->setWall(m_shownId, m_wall);
         else
             thumb->setMatrix(m_shownId, m_outputs);
-        thumb->setScene(m_shownType, m_shownId, scene.id);
+        thumb->setScene(m_shownType, m_shownId, scene.id,
+                        index < windows.size() ? std::move(windows[index]) : std::vector<SceneWindowInfo>());
         thumb->updateRects();
         item->setData(kSceneRole, scene.id);
         label->setText(sceneName(scene));
@@ -535,24 +600,12 @@ void SceneListFrame::showPage()
 
 void SceneListFrame::onNextBtnClicked()
 {
-    if (!m_pages.next())
-        return;
-    showPage();
-    if (m_pages.page() > 0)
-        m_prevBtn->setContentHidden(0);
-    if (!m_pages.hasNext())
-        m_nextBtn->setContentHidden(1);
+    turnPage(true);
 }
 
 void SceneListFrame::onPrevBtnClicked()
 {
-    if (!m_pages.previous())
-        return;
-    showPage();
-    if (m_pages.page() == 0)
-        m_prevBtn->setContentHidden(1);
-    if (m_pages.hasNext())
-        m_nextBtn->setContentHidden(0);
+    turnPage(false);
 }
 
 void SceneListFrame::onItemClicked(QListWidgetItem *item)

@@ -14,6 +14,7 @@
 #include <QSize>
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <vector>
 
 class MyQButton;
@@ -32,11 +33,9 @@ public:
 
     void setWall(int wallId, const WallData &wall);
     void setMatrix(int matrixId, const std::vector<MatrixOutputInfo> &outputs);
-    // Stores the keys and reads the scene's windows.
-    void setScene(int wallType, int wallID, int sceneID);
-    // The same with the windows read already.
+    // Stores the keys and the scene's windows, read by readWindows.
     void setScene(int wallType, int wallID, int sceneID, std::vector<SceneWindowInfo> windows);
-    // The scene's windows as setScene reads them, on any thread.
+    // The scene's windows, on any thread (the strip reads them on the database thread).
     static std::vector<SceneWindowInfo> readWindows(int wallType, int wallID, int sceneID);
     // Only the normal colour and picture are used.
     void setItemStyle(const QString &bgColor, const QString &pressedBgColor, const QString &image,
@@ -131,8 +130,11 @@ public:
     int wallType() const { return m_wallType; }
     int wallId() const { return m_wallId; }
     QString searchedText() const { return m_searchText; }
-    // The strip's rows are being read (it shows what it showed before until they come).
+    // The strip's rows are being read, for a wall, a reload or a page turn (it shows what
+    // it showed before until they come).
     bool reading() const { return m_readRunning; }
+    // The pause before rows that could not be read are asked for again.
+    static constexpr int kReadRetryMs = 1000;
     QSize thumbSize() const { return QSize(m_itemWidth, m_itemHeight); }
     QSize frameSize() const { return QSize(m_frameWidth, m_frameHeight); }
 
@@ -160,12 +162,23 @@ private:
         std::vector<SceneInfo> scenes;
         std::vector<SQLiteDB::SliceKey> keys;
         std::vector<std::vector<SceneWindowInfo>> windows;
+        // The scenes could be read: false is no answer, never "no scenes".
+        bool read = true;
     };
     // Reads them on any thread (afresh each time: the database thread may run it again).
     static void readStrip(int wallType, int wallId, int perPage, StripRows &out);
+    // The scenes of one page after `after` and their windows, the same way.
+    static void readPage(int wallType, int wallId, const SQLiteDB::SliceKey &after, int perPage, StripRows &out);
     static SQLiteDB::PagedRows<SceneInfo>::Reader pageReader(int wallType, int wallId);
     // Builds the strip's items from rows read for (wallType, wallId).
     void buildFrom(StripRows rows);
+    // The strip's read is back: true when its rows are to be shown. A request that came
+    // meanwhile makes them older than it: they are dropped and the strip is read again.
+    // Rows that could not be read are asked for again (again) a little later, the strip
+    // keeping what it shows.
+    bool takeAnswer(bool read, std::function<void()> again);
+    // Reads the page one on or back on the database thread and shows it once it is in.
+    void turnPage(bool forward);
 
     struct ButtonLook
     {
@@ -181,7 +194,8 @@ private:
     void reload();
     void loadScenes();
     void clearItems();
-    void showPage();
+    // The items show the scenes of the page in m_pages, with their windows as read.
+    void showPage(std::vector<std::vector<SceneWindowInfo>> windows);
     void setButtonText(MyQButton *button, ButtonLook &look, const QString &normalColor, const QString &pressedColor);
     void setButtonPicture(MyQButton *button, ButtonLook &look, const QString &bgColor, const QString &pressedBgColor,
                           const QString &image, const QString &pressedImage);

@@ -207,11 +207,19 @@ struct SourcePollManager::LoadBatch
     std::vector<std::vector<SourceInfo>> steps; // of the sources from first on
 };
 
+void SourcePollManager::beginGeneration()
+{
+    ++m_loadSerial;
+    // A read of the windows on its way is dropped: the next step reads them anew.
+    m_targetsReading = false;
+}
+
 void SourcePollManager::loadPlans()
 {
     m_loading = true;
+    beginGeneration();
     auto start = std::make_shared<LoadBatch>();
-    start->load = ++m_loadSerial;
+    start->load = m_loadSerial;
     readPlanBatch(start);
 }
 
@@ -255,8 +263,8 @@ void SourcePollManager::readPlanBatch(const std::shared_ptr<LoadBatch> &from)
         },
         this,
         [this, batch] {
-            if (batch->load != m_loadSerial || !m_loading)
-                return; // stopped meanwhile
+            if (!isCurrent(batch->load) || !m_loading)
+                return; // stopped (and perhaps started again) meanwhile: read for the polls before
             const std::vector<SourceInfo> &sources = *batch->sources;
             for (std::size_t k = 0; k < batch->steps.size(); ++k)
                 addPlan(fieldText(sources[batch->first + k].id), batch->steps[k]);
@@ -336,7 +344,7 @@ void SourcePollManager::stopAll()
     // A read still on its way starts nothing.
     const bool wasLoading = m_loading;
     m_loading = false;
-    ++m_loadSerial;
+    beginGeneration();
     if (wasLoading)
         emit plansLoaded();
     while (!m_plans.isEmpty()) {
@@ -373,6 +381,7 @@ void SourcePollManager::readTargets()
     for (const SourcePollEntry &entry : qAsConst(m_plans))
         ids.push_back(entry.id.toStdString());
     auto read = std::make_shared<Targets>();
+    const quint64 load = m_loadSerial;
     DbWorker::instance()->post(
         [read, ids, plans = m_plansVersion] {
             // Read afresh each run: a repeated transaction runs it again.
@@ -400,7 +409,9 @@ void SourcePollManager::readTargets()
             }
         },
         this,
-        [this, read] {
+        [this, read, load] {
+            if (!isCurrent(load))
+                return; // read for the polls before a stop or a load
             m_targetsReading = false;
             m_targets = std::move(*read);
             // Polls started during the read (the start-up's later sources): their windows

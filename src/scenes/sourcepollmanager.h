@@ -185,5 +185,10 @@ private:
     quint64 m_nextSerial = 1;
     bool m_loaded = false;
     bool m_loading = false;
-    quint64 m_loadSerial = 0; // a batch read for an earlier load is dropped
+    // Counts the loads and the stops: a read made before one (a batch of polls, the
+    // windows they send to) is dropped when it comes back after it.
+    quint64 m_loadSerial = 0;
+    // A new load or a stop: what is on its way was read for the polls before it.
+    void beginGeneration();
+    bool isCurrent(quint64 load) const { return load == m_loadSerial; }
 };

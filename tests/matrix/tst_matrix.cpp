@@ -27,6 +27,7 @@
 #include "commandfence.h"
 #include "dbtestutil.h"
 #include "fakenode.h"
+#include "hangguard.h"
 #include "infoprompt.h"
 #include "logcapture.h"
 #include "netns.h"
@@ -117,6 +118,7 @@ private slots:
     void zeroRowsCountAsOneAndEmptyNameShowsAddress();
     void currentOutputReportsInOrder();
     void splitGridOfTheCurrentOutput();
+    void unreadSplitGridIsAskedForAgain();
     void stripDropHitsOnlyInsideACanvas();
     void nodeStatesReachShownCells();
     void rebuiltCellsStartWithTheLastKnownState();
@@ -582,6 +584,50 @@ void TestMatrix::currentOutputReportsInOrder()
     QVERIFY(heard.isEmpty());
 }
 
+// A split grid the database thread could not read (its table gone for a while) is no grid
+// without cells: the output refuses a drop, saying it reads its windows, and reads the
+// grid again until it can; then a drop opens on the cell it lands in.
+void TestMatrix::unreadSplitGridIsAskedForAgain()
+{
+    addMatrix(1, 1);
+    addOutput(41, 1);
+    const std::string ip = addr(41).toStdString();
+    QCOMPARE(SQLiteDB::MatrixOutputTable().updateGrid(ip, 0, 3, 1, 2, 1920, 1080), 0);
+    std::vector<MatrixGridInfo> halves(2);
+    for (int i = 0; i < 2; ++i) {
+        std::memset(&halves[i], 0, sizeof halves[i]);
+        halves[i].wall_id = kMatrixId;
+        std::strcpy(halves[i].ip, ip.c_str());
+        halves[i].left = 960 * i;
+        halves[i].width = 960;
+        halves[i].height = 1080;
+    }
+    QCOMPARE(SQLiteDB::MatrixGridTable().inserDataList(kMatrixId, ip, 0, halves), 0);
+    QCOMPARE(m_db->mainExec("ALTER TABLE dp_matrix_outputs_grid RENAME TO grid_away"), 0);
+    LogCapture log;
+    Matrix m;
+    m.setMatrixInfo(matrixRow());
+    show(m);
+    MatrixScreen *cell = m.cells.first();
+    // Asked for twice, or (wrongly) taken as read.
+    QTRY_VERIFY_WITH_TIMEOUT(log.count("split grid not read") >= 2 || cell->windowsLoaded, kHangGuardMs);
+    *DevsMantain::instance()->sources() = {tinySource("enc-1")};
+    UIData::instance()->setCurrentSource(tinySource("enc-1"));
+    const QPoint rightHalf = cell->mapToGlobal(QPoint(cell->canvasWidth * 3 / 4, cell->canvasHeight / 2));
+    m_prompt.notices.clear();
+    cell->dropSource(QRect(), nullptr, 0, rightHalf);
+    QVERIFY(cell->windows.isEmpty());
+    QCOMPARE(m_prompt.notices, QStringList{"提示|正在读取窗口，请稍后再操作"});
+
+    QCOMPARE(m_db->mainExec("ALTER TABLE grid_away RENAME TO dp_matrix_outputs_grid"), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(cell->windowsLoaded, kHangGuardMs);
+    QCOMPARE(cell->cells, (QVector<QRect>{QRect(0, 0, 960, 1080), QRect(960, 0, 960, 1080)}));
+    cell->dropSource(QRect(), nullptr, 0, rightHalf);
+    QCOMPARE(cell->windows.size(), 1);
+    QCOMPARE(cell->windows.first().first->outputRect, QRect(960, 0, 960, 1080));
+    UIData::instance()->setCurrentSource(SourceInfo{});
+}
+
 void TestMatrix::splitGridOfTheCurrentOutput()
 {
     addMatrix(2, 2);
@@ -590,14 +636,7 @@ void TestMatrix::splitGridOfTheCurrentOutput()
     Matrix m;
     m.setMatrixInfo(matrixRow());
     show(m);
-    GridSettingData setting;
-    std::memset(&setting, 0, sizeof setting);
-    setting.standard = 0;
-    setting.mode = 3;
-    setting.row = 1;
-    setting.col = 2;
-    setting.tw = 3840;
-    setting.th = 2160;
+    GridSettingData setting = customGrid(1, 2, 3840, 2160);
     QVector<QRect> rects{QRect(0, 0, 1921, 2160), QRect(1921, 0, 1919, 2160)};
     QVector<MarkInfo> marks;
 
@@ -624,7 +663,8 @@ void TestMatrix::splitGridOfTheCurrentOutput()
     m.onSetMatrixDiv(0, kMatrixId, 1, 1);
     m.onNextBtnClicked();
     m.onPrevBtnClicked();
-    QCOMPARE(m.cells.first()->gridCols, 2);
+    // Its stored cells come from the database thread.
+    QTRY_COMPARE_WITH_TIMEOUT(m.cells.first()->gridCols, 2, kHangGuardMs);
     QCOMPARE(m.cells.first()->customCells.size(), 2);
     QCOMPARE(m.cells.first()->customCells[1], QRect(960, 0, 959, 1080));
 

@@ -1,7 +1,8 @@
 // A matrix page turned, and a hidden matrix shown again, while the database file is held
 // (another program reading or writing it, or a full disk) and a write of this PC waits:
 // an output canvas is laid out only from rows read in order with the writes, and sends
-// nothing before; a show whose transaction runs again makes each window once. Afterwards
+// nothing before; its split grid too, so a drop opens on the grid's cell, never on the
+// whole output; a show whose transaction runs again makes each window once. Afterwards
 // the canvases, the rows, the decoders and a restart agree, and an open takes a free id.
 // One output a page: 127.0.142.41 on the first, .42 on the second.
 #include "matrix/matrix.h"
@@ -12,6 +13,7 @@
 #include "db/dbworker.h"
 #include "db/matrixoutputtable.h"
 #include "db/matrixtable.h"
+#include "db/gridsettingdata.h"
 #include "db/matrixwindowtable.h"
 #include "matrix/matrixscreen.h"
 #include "matrix/matrixunitwindow.h"
@@ -34,6 +36,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <cstring>
 #include <memory>
 
@@ -98,10 +102,18 @@ private slots:
     void pageTurnWaitsForItsRows();
     void showMakesEachWindowOnce_data();
     void showMakesEachWindowOnce();
+    void splitGridWaitsForItsRows_data();
+    void splitGridWaitsForItsRows();
 
 private:
     // Matrix kMatrixId with its two outputs, one a page.
     void buildMatrix();
+    // The matrix built, store run, and its first page shown; null when that failed.
+    std::unique_ptr<Matrix> matrixShown(const std::function<void()> &store = {});
+    // The hold taken, with a write of this PC waiting behind it (runs, when given, counts
+    // the write's runs); null when it failed.
+    std::unique_ptr<FileHold> heldWithAWriteWaiting(FileHoldKind hold,
+                                                    std::shared_ptr<std::atomic<int>> *runs = nullptr);
     // The page shown, its canvases laid out, what that sent drained.
     void showPage(Matrix &m);
     // Per output host, what it received since the last drain.
@@ -193,6 +205,34 @@ void TestMatrixHeldFile::buildMatrix()
     }
 }
 
+std::unique_ptr<Matrix> TestMatrixHeldFile::matrixShown(const std::function<void()> &store)
+{
+    buildMatrix();
+    if (QTest::currentTestFailed())
+        return nullptr;
+    if (store)
+        store();
+    auto m = std::make_unique<Matrix>();
+    showPage(*m);
+    if (QTest::currentTestFailed())
+        return nullptr;
+    return m;
+}
+
+std::unique_ptr<FileHold> TestMatrixHeldFile::heldWithAWriteWaiting(FileHoldKind hold,
+                                                                  std::shared_ptr<std::atomic<int>> *runs)
+{
+    std::unique_ptr<FileHold> held = m_held.hold(hold);
+    if (!held->start())
+        return nullptr;
+    const auto written = queueOneWrite([] { SQLiteDB::MatrixTable().updateDiv(kOtherMatrix, 2, 2); });
+    if (runs)
+        *runs = written;
+    if (!waitUntilHeld(hold, *written, kHangGuardMs))
+        return nullptr;
+    return held;
+}
+
 void TestMatrixHeldFile::showPage(Matrix &m)
 {
     MatrixInfo info;
@@ -243,19 +283,12 @@ void TestMatrixHeldFile::pageTurnWaitsForItsRows()
     QFETCH(FileHoldKind, hold);
     if (!HeldFileFixture::canMake(hold))
         QSKIP(SmallFileSystem::skipReason());
-    buildMatrix();
-    if (QTest::currentTestFailed())
-        return;
-    storeWindows(kSecond, 3);
-    auto m = std::make_unique<Matrix>();
-    showPage(*m);
-    if (QTest::currentTestFailed())
-        return;
+    std::unique_ptr<Matrix> m = matrixShown([] { storeWindows(kSecond, 3); });
+    QVERIFY(m);
 
-    const std::unique_ptr<FileHold> held = m_held.hold(hold);
-    QVERIFY(held->start());
-    const auto runs = queueOneWrite([] { SQLiteDB::MatrixTable().updateDiv(kOtherMatrix, 2, 2); });
-    QVERIFY(waitUntilHeld(hold, *runs, kHangGuardMs));
+    std::shared_ptr<std::atomic<int>> runs;
+    const std::unique_ptr<FileHold> held = heldWithAWriteWaiting(hold, &runs);
+    QVERIFY(held);
     m->onNextBtnClicked();
     QCOMPARE(m->cells.size(), 1);
     MatrixScreen *cell = m->cells.first();
@@ -307,15 +340,11 @@ void TestMatrixHeldFile::showMakesEachWindowOnce()
     QFETCH(FileHoldKind, hold);
     if (!HeldFileFixture::canMake(hold))
         QSKIP(SmallFileSystem::skipReason());
-    buildMatrix();
-    if (QTest::currentTestFailed())
-        return;
-    storeWindows(kFirst, 2);
-    storeWindows(kSecond, 3);
-    auto m = std::make_unique<Matrix>();
-    showPage(*m);
-    if (QTest::currentTestFailed())
-        return;
+    std::unique_ptr<Matrix> m = matrixShown([] {
+        storeWindows(kFirst, 2);
+        storeWindows(kSecond, 3);
+    });
+    QVERIFY(m);
     MatrixScreen *cell = m->cells.first();
     QCOMPARE(idsOf(cell), numbers(2));
     emit m->signalHideAllScreen(m.get());
@@ -383,6 +412,62 @@ void TestMatrixHeldFile::showMakesEachWindowOnce()
     QStringList restartedSecond;
     afterRestart(kSecond, &restartedSecond);
     QCOMPARE(restartedSecond, numbers(3));
+}
+
+void TestMatrixHeldFile::splitGridWaitsForItsRows_data()
+{
+    addFileHoldRows("split grid set, page turned away and back");
+}
+
+// The operator splits the second output in two halves while the file is held (the write
+// waits), turns the page away and back: the output built anew waits for its grid as for
+// its windows, refusing a drop meanwhile with why, then drops open on the half they land
+// in.
+void TestMatrixHeldFile::splitGridWaitsForItsRows()
+{
+    QFETCH(FileHoldKind, hold);
+    if (!HeldFileFixture::canMake(hold))
+        QSKIP(SmallFileSystem::skipReason());
+    std::unique_ptr<Matrix> m = matrixShown();
+    QVERIFY(m);
+    m->onNextBtnClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(m->cells.size() == 1 && m->cells.first()->windowsLoaded, kHangGuardMs);
+    m->cells.first()->setCurrent(true);
+    QCOMPARE(m->currentCell, m->cells.first());
+    const QVector<QRect> halves{QRect(0, 0, 960, 1080), QRect(960, 0, 960, 1080)};
+
+    const std::unique_ptr<FileHold> held = heldWithAWriteWaiting(hold);
+    QVERIFY(held);
+    GridSettingData setting = customGrid(1, 2, 1920, 1080);
+    QVector<QRect> rects = halves;
+    QVector<MarkInfo> marks;
+    m->onSetMatrixNodeDiv(0, kMatrixId, setting, rects, marks);
+    QCOMPARE(m->cells.first()->cells, halves);
+    m->onPrevBtnClicked();
+    m->onNextBtnClicked();
+    MatrixScreen *cell = m->cells.first();
+    QCOMPARE(cell->outputIp, addr(kSecond));
+    QTest::qWait(200);
+    UIData::instance()->setCurrentSource(source("enc-2"));
+    const QPoint rightHalf = cell->mapToGlobal(QPoint(cell->canvasWidth * 3 / 4, cell->canvasHeight / 2));
+    m_prompt.notices.clear();
+    cell->dropSource(QRect(), nullptr, 0, rightHalf);
+    QVERIFY(cell->windows.isEmpty());
+    QVERIFY2(saysItWaitsForWindows(m_prompt.notices), qPrintable(m_prompt.notices.join('/')));
+
+    held->release();
+    QTRY_VERIFY_WITH_TIMEOUT(cell->windowsLoaded, kHangGuardMs);
+    QCOMPARE(cell->cells, halves);
+    QCOMPARE(cell->gridCols, 2);
+    cell->dropSource(QRect(), nullptr, 0, rightHalf);
+    QCOMPARE(cell->windows.size(), 1);
+    QCOMPARE(cell->windows.first().first->outputRect, halves.at(1));
+    settleDatabaseWrites();
+    QCOMPARE(m_held.mainRows(QStringLiteral("SELECT left || ' ' || width FROM dp_matrix_outputs_grid WHERE ip = '%1' "
+                                            "ORDER BY rowid")
+                                 .arg(addr(kSecond))),
+             (QStringList{"0 960", "960 960"}));
+    UIData::instance()->setCurrentSource(SourceInfo{});
 }
 
 int main(int argc, char *argv[])

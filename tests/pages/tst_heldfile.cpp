@@ -1,11 +1,12 @@
 // What the operator sees while the database file keeps this program waiting, with one of
 // this PC's writes queued behind it: another program reading the file, another program
-// writing it, and a full disk. The scene strip turned to another wall, the page set
-// rebuilt, a preview tile pressed, the settings window opened and the scene editor's
-// list, save and delete each keep what they show (or say they wait), never take a read
-// that could not be made for "no rows", announce nothing the file did not take, and show
-// the file's rows once it is free. The banner says so, also for a read of the GUI thread
-// that failed with nothing queued.
+// writing it, and a full disk. The scene strip turned to another wall or to its next
+// page, the page set rebuilt, a preview tile pressed, the settings window opened and the
+// scene editor (opened, its list, save and delete) each keep what they show (or say they
+// wait), never take a read that could not be made for "no rows", never show a read made
+// before a change of this PC, announce nothing the file did not take, and show the file's
+// rows once it is free. The banner says so, also for a read of the GUI thread that failed
+// with nothing queued.
 #include "core/uidata.h"
 #include "db/dbworker.h"
 #include "db/filewait.h"
@@ -24,6 +25,7 @@
 #include "wall/mywallstackedwidget.h"
 #include "wall/wallwidget.h"
 #include "wallsetup/outputwidget.h"
+#include "widgets/myqbutton.h"
 #include "widgets/myqlabel.h"
 #include "widgets/statebanner.h"
 
@@ -188,6 +190,27 @@ private slots:
         for (FileHoldKind kind : {FileHoldKind::Reader, FileHoldKind::Writer, FileHoldKind::DiskFull})
             QTest::newRow(FileHold::name(kind)) << kind;
     }
+    // Each hold twice: the bool column `what` false in the row named `no`, true in `yes`.
+    static void holdsTwice(const char *what, const char *no, const char *yes)
+    {
+        QTest::addColumn<FileHoldKind>("kind");
+        QTest::addColumn<bool>(what);
+        for (FileHoldKind kind : {FileHoldKind::Reader, FileHoldKind::Writer, FileHoldKind::DiskFull}) {
+            const QByteArray name = FileHold::name(kind);
+            QTest::newRow((name + ", " + no).constData()) << kind << false;
+            QTest::newRow((name + ", " + yes).constData()) << kind << true;
+        }
+    }
+    // A strip of perPage scenes a page, in a row, turned to wall `wall`.
+    static std::unique_ptr<SceneListFrame> stripOf(int wall, int perPage)
+    {
+        auto strip = std::make_unique<SceneListFrame>();
+        strip->setFrameSize(1000, 150);
+        strip->setDirection(0);
+        strip->setShowItemNum(perPage);
+        strip->onScreenChange(1, wall);
+        return strip;
+    }
 
     // The strip turned to wall 8 keeps wall 7's scenes (a click on one calls nothing)
     // until wall 8's are read, then shows those the file holds.
@@ -196,11 +219,7 @@ private slots:
     {
         QFETCH(FileHoldKind, kind);
         makeDb(kind);
-        auto strip = std::make_unique<SceneListFrame>();
-        strip->setFrameSize(1000, 150);
-        strip->setDirection(0);
-        strip->setShowItemNum(5);
-        strip->onScreenChange(1, 7);
+        auto strip = stripOf(7, 5);
         QTRY_COMPARE_WITH_TIMEOUT(shownNames(*strip), (QStringList{"A1", "A2"}), kHangGuardMs);
         QSignalSpy called(strip.get(), &SceneListFrame::signalScenePrevewShow);
         {
@@ -220,6 +239,90 @@ private slots:
         strip->onItemClicked(strip->listWidget()->item(0));
         QCOMPARE(called.count(), 1);
         QCOMPARE(called.at(0).at(1).toInt(), 3);
+    }
+
+    // The strip's next page asked for during the hold: the strip keeps its page and both
+    // arrows until the page is read behind the waiting writes (a rename this PC queued
+    // among them, as the scene editor does), then shows it; and back again.
+    void stripPageTurned_data() { holds_data(); }
+    void stripPageTurned()
+    {
+        QFETCH(FileHoldKind, kind);
+        makeDb(kind);
+        auto strip = stripOf(8, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(shownNames(*strip), (QStringList{"B3", "B4"}), kHangGuardMs);
+        QCOMPARE(strip->nextBtn()->contentHidden(), 0);
+        {
+            FileHold hold(kind, m_main, m_fs);
+            holdWithAWriteWaiting(hold, kind);
+            DbWorker::instance()->post([] { SQLiteDB::WallSceneTable().Rename_Scene(8, 5, "B5 renamed"); }, nullptr,
+                                       {}, QStringLiteral("scene 5 renamed"));
+            strip->nextBtn()->click();
+            turnWhileHeld();
+            QCOMPARE(shownNames(*strip), (QStringList{"B3", "B4"}));
+            QCOMPARE(strip->prevBtn()->contentHidden(), 1);
+            QCOMPARE(strip->nextBtn()->contentHidden(), 0);
+            QCOMPARE(strip->currentPage(), 0);
+            QVERIFY(strip->reading());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!strip->reading(), kHangGuardMs);
+        QCOMPARE(shownNames(*strip), QStringList{"B5 renamed"});
+        QCOMPARE(strip->currentPage(), 1);
+        QCOMPARE(strip->prevBtn()->contentHidden(), 0);
+        QCOMPARE(strip->nextBtn()->contentHidden(), 1);
+        writeWasStored();
+        strip->prevBtn()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!strip->reading(), kHangGuardMs);
+        QCOMPARE(shownNames(*strip), (QStringList{"B3", "B4"}));
+        QCOMPARE(strip->prevBtn()->contentHidden(), 1);
+        QCOMPARE(strip->nextBtn()->contentHidden(), 0);
+    }
+
+    // A read of the strip on its way (for another PC's change, or its next page) when this
+    // PC deletes a scene and the strip is read again is older than the delete: when its
+    // answer comes the strip still shows what it showed (the newer read is on its way),
+    // never the older rows, and then the scenes the delete left, from the first page.
+    void stripNeverShowsAnOlderRead_data() { holdsTwice("turn", "another PC's change read", "next page read"); }
+    void stripNeverShowsAnOlderRead()
+    {
+        QFETCH(FileHoldKind, kind);
+        QFETCH(bool, turn);
+        makeDb(kind);
+        for (int id = 6; id <= 9; ++id)
+            QCOMPARE(addWallScene(8, id, QByteArray("B" + QByteArray::number(id)).constData()), 0);
+        auto strip = stripOf(8, 5);
+        const QStringList before{"B3", "B4", "B5", "B6", "B7"};
+        QTRY_COMPARE_WITH_TIMEOUT(shownNames(*strip), before, kHangGuardMs);
+        // Another operator PC deleted scene 4; its change is stored before the hold. The
+        // older read shows B3 B5 B6 B7 B8 (a reload) or B8 B9 (the next page).
+        QCOMPARE(SQLiteDB::WallSceneTable().Delete_Scene(8, 4, 0), 0);
+        QStringList atOlderAnswer{"not reached"};
+        {
+            FileHold hold(kind, m_main, m_fs);
+            holdWithAWriteWaiting(hold, kind);
+            if (turn)
+                strip->nextBtn()->click();
+            else
+                strip->onPeerScenesChanged();
+            QCOMPARE(shownNames(*strip), before);
+            // Its answer comes right before this one's.
+            DbWorker::instance()->post([] {}, strip.get(), [&] { atOlderAnswer = shownNames(*strip); },
+                                       QStringLiteral("a look after the older read"));
+            DbWorker::instance()->post([] { SQLiteDB::WallSceneTable().Delete_Scene(8, 3, 0); }, nullptr, {},
+                                       QStringLiteral("scene 3 deleted"));
+            strip->onUpdateScene();
+            turnWhileHeld();
+            QCOMPARE(shownNames(*strip), before);
+        }
+        const QStringList after{"B5", "B6", "B7", "B8", "B9"};
+        QTRY_COMPARE_WITH_TIMEOUT(shownNames(*strip), after, kHangGuardMs);
+        QCOMPARE(atOlderAnswer, before);
+        settleDatabaseWrites();
+        QCoreApplication::processEvents();
+        QCOMPARE(shownNames(*strip), after);
+        QCOMPARE(strip->currentPage(), 0);
+        QCOMPARE(strip->nextBtn()->contentHidden(), 1);
+        writeWasStored();
     }
 
     // refresh(0) (after the settings) keeps the wall pages until the walls are read, then
@@ -357,6 +460,80 @@ private slots:
         QCOMPARE(TempDb::query(m_main, QStringLiteral("SELECT count(*) FROM dp_wall_scene_window "
                                                       "WHERE wall_id = 8 AND scene_id = 9")),
                  QStringList{"1"});
+    }
+
+    // The editor opened during the hold, first or again for another wall: until that
+    // wall's rows come the number and name fields are empty and say they wait, a save
+    // says it waits (not that a number is missing), a delete of the rows it still shows
+    // (the other wall's) is refused alike, and nothing is announced. Then it lists the
+    // wall's scenes, proposes the next number, and saves it.
+    void sceneEditorOpened_data() { holdsTwice("again", "opened first", "opened again for another wall"); }
+    void sceneEditorOpened()
+    {
+        QFETCH(FileHoldKind, kind);
+        QFETCH(bool, again);
+        makeDb(kind);
+        NewSceneFrame editor;
+        QSignalSpy saved(&editor, &NewSceneFrame::signalSaveWallScene);
+        QSignalSpy deleted(&editor, &NewSceneFrame::signalDeleteWallScene);
+        if (again) {
+            editor.setWall(1, 7);
+            QTRY_COMPARE_WITH_TIMEOUT(column(editor.table(), 1), (QStringList{"1", "2"}), kHangGuardMs);
+            editor.table()->item(0, 0)->setCheckState(Qt::Checked);
+        }
+        const QString waits = QStringLiteral("提示|正在读取场景列表，请稍后再操作");
+        {
+            FileHold hold(kind, m_main, m_fs);
+            holdWithAWriteWaiting(hold, kind);
+            editor.setWall(1, 8);
+            editor.resize(800, 600);
+            editor.show();
+            turnWhileHeld();
+            QVERIFY(editor.reading());
+            QCOMPARE(editor.numberEdit()->text(), QString());
+            QCOMPARE(editor.nameEdit()->text(), QString());
+            QCOMPARE(editor.numberEdit()->placeholderText(), QStringLiteral("读取中…"));
+            editor.onSubmitClicked();
+            editor.onDeleteBtnClicked();
+            turnWhileHeld();
+            QCOMPARE(m_prompt.shown, again ? (QStringList{waits, waits}) : QStringList{waits});
+            QCOMPARE(saved.count(), 0);
+            QCOMPARE(deleted.count(), 0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.reading(), kHangGuardMs);
+        QCOMPARE(column(editor.table(), 1), (QStringList{"3", "4", "5"}));
+        QCOMPARE(editor.numberEdit()->text(), QStringLiteral("6"));
+        QCOMPARE(editor.nameEdit()->text(), QStringLiteral("场景_6"));
+        QCOMPARE(editor.numberEdit()->placeholderText(), QString());
+        writeWasStored();
+        settleDatabaseWrites();
+        QCoreApplication::processEvents();
+        QCOMPARE(deleted.count(), 0);
+        QCOMPARE(m_prompt.shown.size(), again ? 2 : 1);
+        editor.onSubmitClicked();
+        QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, kHangGuardMs);
+        QCOMPARE(saved.at(0), (QList<QVariant>{1, 8, 6}));
+    }
+
+    // What the operator typed into the waiting fields stays when the rows come.
+    void sceneEditorKeepsWhatWasTyped_data() { holds_data(); }
+    void sceneEditorKeepsWhatWasTyped()
+    {
+        QFETCH(FileHoldKind, kind);
+        makeDb(kind);
+        NewSceneFrame editor;
+        {
+            FileHold hold(kind, m_main, m_fs);
+            holdWithAWriteWaiting(hold, kind);
+            editor.setWall(1, 8);
+            editor.numberEdit()->setText(QStringLiteral("9"));
+            editor.nameEdit()->setText(QStringLiteral("mine"));
+            turnWhileHeld();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(column(editor.table(), 1), (QStringList{"3", "4", "5"}), kHangGuardMs);
+        QCOMPARE(editor.numberEdit()->text(), QStringLiteral("9"));
+        QCOMPARE(editor.nameEdit()->text(), QStringLiteral("mine"));
+        writeWasStored();
     }
 
     // A delete during the hold tells the nodes and peers nothing until the file took it.

@@ -19,6 +19,7 @@
 #include "grabprobe.h"
 #include "hangguard.h"
 #include "lockholder.h"
+#include "logcapture.h"
 #include "scenerows.h"
 #include "shownviews.h"
 #include "viewenv.h"
@@ -283,6 +284,7 @@ private slots:
 
         MySceneItemWidget *first = strip->thumbAt(0);
         strip->nextBtn()->click();
+        QVERIFY(readDone(*strip));
         QCOMPARE(strip->currentPage(), 1);
         QCOMPARE(shownNames(*strip), QStringList({"Scene 6", "Scene 7"}));
         QCOMPARE(roleScenes(*strip), QList<int>({6, 7, -1, -1, -1}));
@@ -297,6 +299,7 @@ private slots:
         QCOMPARE(strip->currentPage(), 1);
 
         strip->prevBtn()->click();
+        QVERIFY(readDone(*strip));
         QCOMPARE(strip->currentPage(), 0);
         QCOMPARE(roleScenes(*strip), QList<int>({1, 2, 3, 4, 5}));
         QCOMPARE(strip->thumbAt(0)->windowRects().size(), 1);
@@ -412,6 +415,37 @@ private slots:
         QCOMPARE(shownNames(*strip), after);
     }
 
+    // Scenes the database thread could not read (their table gone for a while) are no
+    // empty page: the strip keeps what it shows, reads again until it can, then shows them.
+    void unreadScenesAreAskedForAgain_data()
+    {
+        QTest::addColumn<bool>("turn");
+        QTest::newRow("reload") << false;
+        QTest::newRow("next page") << true;
+    }
+    void unreadScenesAreAskedForAgain()
+    {
+        QFETCH(bool, turn);
+        addScenes(7);
+        auto strip = makeStrip(5, 0, QSize(1000, 150));
+        QVERIFY(turnTo(*strip, 1, 7));
+        QCOMPARE(m_db->mainExec("ALTER TABLE dp_wall_scene RENAME TO scenes_away"), 0);
+        LogCapture log;
+        if (turn)
+            strip->nextBtn()->click();
+        else
+            strip->onUpdateScene();
+        // Asked for twice, or (wrongly) taken as read.
+        QTRY_VERIFY_WITH_TIMEOUT(log.count("scenes not read") >= 2 || !strip->reading(), kHangGuardMs);
+        QCOMPARE(shownNames(*strip), sceneNames(1, 5));
+        QCOMPARE(strip->nextBtn()->contentHidden(), 0);
+        QVERIFY(strip->reading());
+        QCOMPARE(m_db->mainExec("ALTER TABLE scenes_away RENAME TO dp_wall_scene"), 0);
+        QVERIFY(readDone(*strip));
+        QCOMPARE(shownNames(*strip), turn ? sceneNames(6, 2) : sceneNames(1, 5));
+        QCOMPARE(strip->currentPage(), turn ? 1 : 0);
+    }
+
     // The strip reads and builds the page it shows: a million stored scenes cost what ten
     // do (one page of thumbnails, a page of rows and the one after it, which tells whether
     // a next page follows), and the first pages show the same scenes in the same order.
@@ -458,7 +492,10 @@ private slots:
             return;
         }
 
-        const quint64 second = readBy([&] { strip->nextBtn()->click(); });
+        const quint64 second = readBy([&] {
+            strip->nextBtn()->click();
+            QVERIFY(readDone(*strip));
+        });
         QVERIFY2(second <= pageRows, qPrintable(QString::number(second)));
         QCOMPARE(strip->currentPage(), 1);
         QCOMPARE(shownNames(*strip), sceneNames(6, 5));
@@ -468,7 +505,10 @@ private slots:
         QCOMPARE(strip->pageCount(), stored > 10 ? 3 : 2);
         QCOMPARE(strip->findChildren<MySceneItemWidget *>().size(), perPage);
 
-        const quint64 back = readBy([&] { strip->prevBtn()->click(); });
+        const quint64 back = readBy([&] {
+            strip->prevBtn()->click();
+            QVERIFY(readDone(*strip));
+        });
         QVERIFY2(back <= pageRows, qPrintable(QString::number(back)));
         QCOMPARE(strip->currentPage(), 0);
         QCOMPARE(roleScenes(*strip), QList<int>({1, 2, 3, 4, 5}));
@@ -513,6 +553,7 @@ private slots:
         QCOMPARE(shown.first(), QVariantList({7, 2}));
 
         strip->nextBtn()->click();
+        QVERIFY(readDone(*strip));
         const QPoint first = list->visualItemRect(list->item(0)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, first);
         QVERIFY(shown.wait(kHangGuardMs));

@@ -6,6 +6,7 @@
 #include "core/uidata.h"
 #include "db/dbfilereplace.h"
 #include "db/dboperation.h"
+#include "db/dbworker.h"
 #include "db/matrixwindowtable.h"
 #include "db/sourceplantable.h"
 #include "db/sourcetable.h"
@@ -855,6 +856,35 @@ private slots:
             }
         }
         QCOMPARE(datagrams, expectedDatagrams);
+    }
+
+    // The polls stopped and started again while a batch of polling sources read for the
+    // polls before the stop is on its way back from the database thread: that batch is
+    // dropped, and the polls run the steps read after the start.
+    void batchReadBeforeAStopIsDropped()
+    {
+        buildInstallation(600, 600);
+        SourcePollManager *poller = SourcePollManager::instance();
+        // The batch is read; its answer waits for the event loop.
+        QVERIFY(DbWorker::instance()->waitForQueued(true));
+        QVERIFY(poller->isLoading());
+        // poll-1 now polls cam-b alone.
+        QCOMPARE(m_db->mainExec("DELETE FROM dp_source_plan WHERE source_id = 'poll-1' AND sub_source_id = 'enc-a'"),
+                 0);
+        SourcePollManager::resetForTest();
+        poller = SourcePollManager::instance();
+        QSignalSpy loaded(poller, &SourcePollManager::plansLoaded);
+        QTRY_VERIFY_WITH_TIMEOUT(!poller->isLoading(), kHangGuardMs);
+        settleDatabaseWrites();
+        QCoreApplication::processEvents();
+        std::vector<SourceInfo> steps;
+        QVERIFY(poller->stepsOf("poll-1", &steps));
+        QStringList ids;
+        for (const SourceInfo &step : steps)
+            ids << text(step.id);
+        QCOMPARE(ids, QStringList{"cam-b"});
+        QCOMPARE(loaded.count(), 1);
+        QTRY_COMPARE(pollThreads(), 1);
     }
 
     // No polling thread outlives the event loop.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/gridsettingdata.h"
 #include "db/matrixoutputtable.h"
 #include "db/matrixtable.h"
 #include "db/sceneinfo.h"
@@ -185,4 +186,19 @@ inline PlanInfo planInfo(int id, int wallId, const char *name, int sceneCount)
         p.scenes[i].time = 10 * (i + 1);
     }
     return p;
+}
+
+// A custom split grid (standard 0, mode 3) of rows x cols cells, given in a reference size
+// of tw x th, as the page's grid controls hand it to a view.
+inline GridSettingData customGrid(int rows, int cols, int tw, int th)
+{
+    GridSettingData setting;
+    std::memset(&setting, 0, sizeof setting);
+    setting.standard = 0;
+    setting.mode = 3;
+    setting.row = rows;
+    setting.col = cols;
+    setting.tw = tw;
+    setting.th = th;
+    return setting;
 }
