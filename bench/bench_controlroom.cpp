@@ -9,7 +9,8 @@
 // frames arrives. A probe thread times how long the GUI thread takes to run a queued call
 // (every 5 ms) all along; the figures are given for the whole run, the quiet stretches and
 // the disk-write windows: median, 99th percentile, worst, and how many waited over 500 ms
-// and over 1 s. An operator drags a wall window every 20 to 30 s (a press, a move by half
+// and over 1 s. The program's allocator settings and heap trim run as in the program, and
+// the trims' own times are given at the end. An operator drags a wall window every 20 to 30 s (a press, a move by half
 // the canvas, a release): each of the three is timed as the GUI thread handles it, and
 // whether the window moved or was refused (and why) is counted. Besides: the changes sent
 // against those the views heard of, the database worker's commits per second, and at the
@@ -18,6 +19,7 @@
 // Run by hand (it isolates itself in a loopback-only namespace); the database files and
 // the other program's files go to TMPDIR (or /tmp), which must be on a disk:
 //   build/bin/bench_controlroom [minutes 6]
+#include "app/heapsettings.h"
 #include "core/globaldata.h"
 #include "core/prompt.h"
 #include "core/uidata.h"
@@ -203,6 +205,17 @@ int canvasAgainstRows(const Screen &screen, const Matrix &matrix)
     return differ;
 }
 
+// The heap trims' own times, on the trimmer's thread (the GUI waits above are beside them).
+void printTrims(const std::vector<double> &ms)
+{
+    QVector<qint64> us;
+    for (double m : ms)
+        us.append(qint64(m * 1000));
+    const qint64 worst = us.isEmpty() ? 0 : *std::max_element(us.begin(), us.end());
+    std::printf("heap trims (every %d s, off the GUI thread): %d | median %.1f ms, worst %.1f ms\n",
+                kHeapTrimMs / 1000, int(us.size()), bench::percentile(us, 0.5) / 1000.0, worst / 1000.0);
+}
+
 void run(int minutes, InfoPrompt &prompt)
 {
     FreshDb db;
@@ -237,6 +250,8 @@ void run(int minutes, InfoPrompt &prompt)
     std::fflush(stdout);
 
     std::vector<std::unique_ptr<DiskWriter>> writers;
+    // The program's heap trim, at its interval, timed where it runs.
+    const HeapTrimmer *trimmer = startHeapTrimming();
     GuiProbe probe;
     probe.start();
     QElapsedTimer clock;
@@ -342,6 +357,7 @@ void run(int minutes, InfoPrompt &prompt)
     printHandled("move", drags.moveUs);
     printHandled("release", drags.releaseUs);
     std::printf("windows whose canvas and rows differ at the end: %d\n", canvasAgainstRows(screen, matrix));
+    printTrims(trimmer->trimTimesMs());
 
     writers.clear();
 }
@@ -350,6 +366,7 @@ void run(int minutes, InfoPrompt &prompt)
 
 int main(int argc, char *argv[])
 {
+    boundHeapArenas(); // as the program does, before any thread
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

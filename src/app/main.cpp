@@ -4,5 +4,5 @@
 int main(int argc, char *argv[])
 {
     boundHeapArenas(); // before any thread starts
-    return runApplication(argc, argv, startHeapTrimming);
+    return runApplication(argc, argv, [] { startHeapTrimming(); });
 }

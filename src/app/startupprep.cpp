@@ -52,12 +52,7 @@ void makeIndexesAside(const QVector<QPair<QString, SQLiteDB::DbSchema>> &files)
         return;
 
     MyLoading window;
-    window.setWindowFlag(Qt::WindowStaysOnTopHint);
-    window.setCancelVisible(false);
-    window.setTipText(QCoreApplication::translate("DatabasePreparing", "正在准备数据库，请稍候……"));
-    window.moveToCenter(nullptr);
-    window.show();
-    window.startAnimation();
+    window.showAsWindow(QCoreApplication::translate("DatabasePreparing", "正在准备数据库，请稍候……"));
 
     QEventLoop loop;
     // The lock keeps every table operation of this process (none should come before the

@@ -24,8 +24,9 @@ namespace {
 
 // Where Qt could read the sheet otherwise than the check below, or empty. Qt's scanner
 // decodes escapes ("\75rl(", "u\rl(", "\url(") before it looks for url(, so any backslash
-// could spell one; and a qproperty- declaration sets any widget property, rich text that
-// names a picture or a whole nested sheet included. The shipped sheet holds neither.
+// could spell one: refused here, wherever it stands, the one rule for escapes; and a
+// qproperty- declaration sets any widget property, rich text that names a picture or a
+// whole nested sheet included. The shipped sheet holds neither.
 QString unreadableBy(const QString &sheet)
 {
     int at = sheet.indexOf(QLatin1Char('\\'));
@@ -38,13 +39,13 @@ QString unreadableBy(const QString &sheet)
 }
 
 // The sheet as Qt's scanner cuts it: strings in double or single quotes, to their closing
-// quote (a backslash takes the next character, a line break too, or a hexadecimal escape
-// and one white space after it), ended unclosed by a line break or the text's end; comments
-// from "/*" to "*/" or the text's end, only outside strings; everything else is code. A
-// string holds no comment and a comment no string, so the two are told apart only by
-// scanning from the start, as Qt does; url( is no token of its own to Qt's scanner (a
-// function whose arguments run to its closing parenthesis), so "/*" inside it opens a
-// comment too.
+// quote, ended unclosed by a line break or the text's end; comments from "/*" to "*/" or
+// the text's end, only outside strings; everything else is code. A string holds no comment
+// and a comment no string, so the two are told apart only by scanning from the start, as
+// Qt does; url( is no token of its own to Qt's scanner (a function whose arguments run to
+// its closing parenthesis), so "/*" inside it opens a comment too. No sheet with a
+// backslash reaches the scanner (unreadableBy refuses every escape first, the one rule for
+// them), so it decodes none.
 struct SheetSpan
 {
     enum Kind { Code, String, Comment } kind = Code;
@@ -55,11 +56,6 @@ struct SheetSpan
 bool isLineBreak(QChar c)
 {
     return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\f');
-}
-
-bool isSheetSpace(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || isLineBreak(c);
 }
 
 // One past the string opening with the quote at `at`; *closed tells whether its closing
@@ -80,29 +76,7 @@ int stringEnd(const QString &text, int at, bool *closed = nullptr)
         }
         if (isLineBreak(c))
             return i; // unclosed: the break is not the string's
-        if (c != QLatin1Char('\\')) {
-            ++i;
-            continue;
-        }
-        if (i + 1 >= n)
-            return i; // a lone backslash at the end is no part of it
-        const QChar next = text.at(i + 1);
-        if (next.unicode() < 0x80 && isxdigit(next.unicode())) {
-            int digits = 0;
-            i += 1;
-            while (i < n && digits < 6 && text.at(i).unicode() < 0x80 && isxdigit(text.at(i).unicode())) {
-                ++i;
-                ++digits;
-            }
-            if (i + 1 < n && text.at(i) == QLatin1Char('\r') && text.at(i + 1) == QLatin1Char('\n'))
-                i += 2;
-            else if (i < n && isSheetSpace(text.at(i)))
-                ++i;
-        } else if (next == QLatin1Char('\r') && i + 2 < n && text.at(i + 2) == QLatin1Char('\n')) {
-            i += 3;
-        } else {
-            i += 2;
-        }
+        ++i;
     }
     return n;
 }

@@ -157,11 +157,11 @@ void GlobalData::onOrientationChanged(Qt::ScreenOrientation orientation)
 {
     const int o = orientation;
     if (isPortrait(o)) {
-        qWarning() << "竖向模式";
+        qDebug() << "竖向模式"; // the screen turned: no fault
         if (!isLandscape(m_orientation))
             return;
     } else if (isLandscape(o)) {
-        qWarning() << "横向模式";
+        qDebug() << "横向模式";
         if (!isPortrait(m_orientation))
             return;
     } else {
@@ -402,9 +402,10 @@ bool GlobalData::copyDirRecursively(const QString &fromDir, const QString &toDir
         if (overwrite && target.exists(fileInfo.fileName()))
             target.remove(fileInfo.fileName());
         const bool copied = copyFile(fileInfo.filePath(), targetFile);
-        qDebug().noquote().nospace() << (copied ? "copy file sucess " : "copy file fail ") << fileInfo.filePath()
-                                     << " fileInfo: " << fileInfo.fileName() << " targetDir: " << targetFile;
-        qWarning().noquote() << fileInfo.filePath();
+        // One line a file: a copy made is an ordinary event, one that failed a warning.
+        (copied ? qDebug() : qWarning()).noquote().nospace()
+            << (copied ? "copy file sucess " : "copy file fail ") << fileInfo.filePath() << " fileInfo: "
+            << fileInfo.fileName() << " targetDir: " << targetFile;
     }
     return true;
 }

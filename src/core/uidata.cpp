@@ -405,10 +405,11 @@ void UIData::loadYuvPictures()
     if (noinput.open(QIODevice::ReadOnly))
         readPicture(noinput, m_nosignalYuv);
     else
-        qWarning().noquote().nospace() << "m_nosignalYuvPath file is not exit " << noinput.fileName();
+        qWarning().noquote().nospace() << "the no-input picture cannot be read, windows without a signal show black: "
+                                       << noinput.fileName() << ": " << noinput.errorString();
     QFile offline(QString::fromLatin1(kOfflineYuvPath));
     if (offline.open(QIODevice::ReadOnly)) {
-        qWarning().noquote().nospace() << "m_offlineYuvPath file is exit " << offline.fileName();
+        qDebug().noquote().nospace() << "the off-line picture is read from " << offline.fileName();
         readPicture(offline, m_offlineYuv);
     }
 }

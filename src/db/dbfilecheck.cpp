@@ -4,6 +4,7 @@
 
 #include "base/logtext.h"
 #include "db/dbconnection.h"
+#include "db/dbfilereplace.h"
 #include "db/dbguard.h"
 #include "db/sqlname.h"
 
@@ -499,7 +500,12 @@ int makeOwnIndexes(const QString &path, DbSchema which)
 
 void readyLiveDatabase(const QString &path, DbSchema which, bool makeIndexes)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    if (path.isEmpty())
+        return;
+    // A close while a received file was being prepared left its copy, up to the whole
+    // file's size, beside the live one.
+    removeStaleCopies(path);
+    if (!QFileInfo::exists(path))
         return;
     // No table operation of this process runs meanwhile.
     std::lock_guard<std::mutex> lock(g_dbMutex);

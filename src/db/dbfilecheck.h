@@ -37,12 +37,13 @@ int makeOwnIndexes(const QString &path, DbSchema schema);
 // be read): what makeOwnIndexes would make. Reads the schema only.
 int missingOwnIndexes(const QString &path, DbSchema schema);
 
-// What the start-up does to each live database file before its first use: what lies at a
+// What the start-up does to each live database file before its first use: copies an
+// earlier run left unfinished beside it are removed (removeStaleCopies), what lies at a
 // companion name beside it and is no plain file is moved aside (moveAsideOddCompanions),
 // then, when that succeeded, schema objects the client does not make are dropped
 // (dropForeignCodeObjects) and, unless told not to, the client's indexes made
 // (makeOwnIndexes; the start-up makes them apart, off the GUI thread). Takes g_dbMutex;
-// nothing when the file does not exist.
+// nothing more when the file does not exist.
 void readyLiveDatabase(const QString &path, DbSchema schema, bool makeIndexes = true);
 
 } // namespace SQLiteDB

@@ -8,7 +8,9 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace SQLiteDB {
@@ -53,6 +56,13 @@ bool copyWhole(QFile &from, int fd)
     }
 }
 
+// The copy of a file replacing target is a new file beside it under this template, whose
+// X's QTemporaryFile fills with letters and digits.
+QString copyTemplate(const QFileInfo &target)
+{
+    return target.absolutePath() + "/." + target.fileName() + ".XXXXXX";
+}
+
 } // namespace
 
 QString mainDatabasePath()
@@ -87,7 +97,7 @@ bool DatabaseReplacement::prepareWith(const std::function<bool(int fd)> &write)
     const QFileInfo target(m_target);
     // The copy goes beside the target, so the swap is one rename on one file system; a
     // new file of its own, so no link planted there is written through.
-    QTemporaryFile copy(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
+    QTemporaryFile copy(copyTemplate(target));
     if (!copy.open()) {
         m_problem = QStringLiteral("no copy can be made beside the file: ") + copy.errorString();
         return false;
@@ -226,6 +236,34 @@ std::unique_ptr<DatabaseReplacement> PreparedDatabases::take()
     std::unique_ptr<DatabaseReplacement> file = std::move(m_files.front());
     m_files.pop_front();
     return file;
+}
+
+int removeStaleCopies(const QString &target)
+{
+    if (target.isEmpty())
+        return 0;
+    const QFileInfo file(target);
+    const QDir folder = file.absoluteDir();
+    QString pattern = QRegularExpression::escape(QFileInfo(copyTemplate(file)).fileName());
+    pattern.replace(QStringLiteral("XXXXXX"), QStringLiteral("[A-Za-z0-9]{6}"));
+    const QRegularExpression copy(QStringLiteral("^%1(-journal|-wal|-shm)?$").arg(pattern));
+    QStringList removed;
+    const QStringList beside = folder.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : beside) {
+        if (!copy.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::unlink(path.constData()) == 0)
+            removed << name;
+    }
+    if (!removed.isEmpty())
+        qWarning().noquote() << QStringLiteral("database: removed %1 unfinished copies an earlier run left beside %2: %3")
+                                    .arg(removed.size())
+                                    .arg(target, removed.join(QStringLiteral(", ")));
+    return removed.size();
 }
 
 int replaceMainDatabase(const QString &source, const std::function<void()> &beforeSwap)

@@ -74,6 +74,12 @@ private:
     std::deque<std::unique_ptr<DatabaseReplacement>> m_files;
 };
 
+// Removes the copies an earlier run left beside target when it ended while one was being
+// prepared (their names are made only by DatabaseReplacement), with whatever SQLite kept
+// beside them; plain files only, links and folders are left. One log line when any was
+// there. The number removed. Start-up only: no replacement may be under way.
+int removeStaleCopies(const QString &target);
+
 // Puts a checked copy of the database file source in place of the main database file:
 // DatabaseReplacement prepared and installed at once, a refusal logged on one line.
 // 0 replaced; 3 not replaced. beforeSwap runs once the copy is ready, just before the swap.

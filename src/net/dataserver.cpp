@@ -218,6 +218,14 @@ DataServer::FeedResult DataServer::feed(const QByteArray &data)
                                           .arg(maxPacketSize()));
             return FeedResult::Refused;
         }
+        if (m_databasesPending > 0) {
+            // Each package would be held whole until the file before it is prepared; one
+            // at a time keeps the memory to one package.
+            qWarning().noquote() << QStringLiteral("DataServer: package \"%1\" refused, nothing written: a database "
+                                                   "file of an earlier package is still being prepared")
+                                        .arg(escapedForLog(QByteArray(m_header.name)));
+            return FeedResult::Refused;
+        }
         m_state = 1;
     }
 

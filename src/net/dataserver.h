@@ -15,7 +15,8 @@ class QTcpSocket;
 // one client at a time, keeps its whole package in memory, closes the connection and
 // writes the files into the folder the package type names (2 page files of the current
 // language, 3 pictures, 4 data folder). GUI thread only; an entry that replaces a live
-// database file is prepared on a thread of the receiver's own and installed afterwards.
+// database file is prepared on a thread of the receiver's own and installed afterwards,
+// and until then the next package is refused at its header.
 class DataServer : public QObject
 {
     Q_OBJECT
@@ -42,8 +43,9 @@ public:
 
     enum class FeedResult { NeedMore, Refused, Complete };
     // Takes the next bytes a client sent, without touching the socket: Refused when the
-    // header asks for too much (the connection must go), Complete once the package is
-    // whole (onRecvCompleted then writes it). onReadData feeds it what the socket read.
+    // header asks for too much or a database file is still being prepared (the connection
+    // must go), Complete once the package is whole (onRecvCompleted then writes it).
+    // onReadData feeds it what the socket read.
     FeedResult feed(const QByteArray &data);
 
     // Database entries received whose file is not yet installed or refused.

@@ -37,9 +37,10 @@ void DevMantainThread::addData(const char *data, int size, int flag)
 
 void DevMantainThread::StopThread()
 {
-    qWarning() << "DevMantainThread::StopThread0" << this;
+    // An ordinary end of each batch: debug level, not a warning.
+    qDebug() << "DevMantainThread::StopThread0" << this;
     NodeTcpWorker::StopThread();
-    qWarning() << "DevMantainThread::StopThread" << this;
+    qDebug() << "DevMantainThread::StopThread" << this;
 }
 
 bool DevMantainThread::takeJobLocked()

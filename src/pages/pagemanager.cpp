@@ -303,7 +303,8 @@ void PageManager::onSearchReturn(SearchNode searchNode)
 {
     const QByteArray ipText = fieldBytes(searchNode.ip);
     const QByteArray macText = fieldBytes(searchNode.mac);
-    qWarning().noquote().nospace() << "PageManager::onSearchReturn mac: " << escapedForLog(macText, 64)
+    // Every node answers each search: an ordinary event, not a warning.
+    qDebug().noquote().nospace() << "PageManager::onSearchReturn mac: " << escapedForLog(macText, 64)
                                    << " ip: " << escapedForLog(ipText, 64)
                                    << " broadcast: " << searchNode.from_broadcast;
     if (!UIData::instance()->isSupportedModel(searchNode.dev_model))

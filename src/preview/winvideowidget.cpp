@@ -8,6 +8,8 @@
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
 
+#include <atomic>
+
 namespace {
 
 // The full-view quad as a triangle fan: four positions, then four texture
@@ -175,7 +177,13 @@ void WinVideoWidget::initializeGL()
     const QByteArray vendor = glText(this, GL_VENDOR);
     const QByteArray renderer = glText(this, GL_RENDERER);
     const QByteArray glsl = glText(this, GL_SHADING_LANGUAGE_VERSION);
-    qWarning("%s,%s,%s,%s \n", version.constData(), vendor.constData(), renderer.constData(), glsl.constData());
+    // What the OpenGL driver is: worth a line once a run, at info level (nothing is wrong);
+    // every view after the first says it at debug level only.
+    static std::atomic<bool> glNamed{false};
+    if (!glNamed.exchange(true))
+        qInfo("%s,%s,%s,%s \n", version.constData(), vendor.constData(), renderer.constData(), glsl.constData());
+    else
+        qDebug("%s,%s,%s,%s \n", version.constData(), vendor.constData(), renderer.constData(), glsl.constData());
     remoteLog(4,
               QString::asprintf("%s,%s,%s,%s \n", version.constData(), vendor.constData(), renderer.constData(),
                                 glsl.constData()),

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstring>
+#include <utility>
 
 PollWorker::PollWorker(QObject *parent) : QThread(parent)
 {
@@ -40,6 +41,12 @@ void PollWorker::startWork()
         return;
     start(QThread::InheritPriority);
     m_running = true;
+}
+
+void PollWorker::requestStop()
+{
+    if (m_running)
+        quit();
 }
 
 void PollWorker::stopWork()
@@ -161,8 +168,12 @@ void PollManager::endWallPlan(int wallType, int wallID)
 
 void PollManager::endAllWallPlan()
 {
-    while (!m_plans.isEmpty()) {
-        const WallPlanEntry entry = m_plans.takeFirst();
+    // All are told first, then each is waited for: their threads end together rather
+    // than each in its turn.
+    const QVector<WallPlanEntry> plans = std::exchange(m_plans, {});
+    for (const WallPlanEntry &entry : plans)
+        entry.worker->requestStop();
+    for (const WallPlanEntry &entry : plans) {
         stopEntry(entry);
         emit signalEndWallPlan(entry.wallType, entry.wallID);
         delete entry.worker;
@@ -180,8 +191,10 @@ bool PollManager::isWallPlanRunning(int wallType, int wallID) const
 
 void PollManager::resetForTest()
 {
-    while (!m_plans.isEmpty()) {
-        const WallPlanEntry entry = m_plans.takeFirst();
+    const QVector<WallPlanEntry> plans = std::exchange(m_plans, {});
+    for (const WallPlanEntry &entry : plans)
+        entry.worker->requestStop();
+    for (const WallPlanEntry &entry : plans) {
         stopEntry(entry);
         delete entry.worker;
     }

@@ -34,6 +34,8 @@ public:
     void setTiming(const PlanTiming &timing);
 
     void startWork();
+    // Quits the worker's event loop and does not wait.
+    void requestStop();
     // Quits the worker's event loop and waits for the thread to end.
     void stopWork();
 

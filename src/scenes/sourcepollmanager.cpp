@@ -91,7 +91,7 @@ bool SourcePollWorker::startWork()
     return true;
 }
 
-void SourcePollWorker::stopWork()
+void SourcePollWorker::requestStop()
 {
     if (!m_thread.joinable())
         return;
@@ -100,7 +100,13 @@ void SourcePollWorker::stopWork()
         m_stop = true;
     }
     m_stopped.notify_all();
-    m_thread.join();
+}
+
+void SourcePollWorker::stopWork()
+{
+    requestStop();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 int SourcePollWorker::getCurrentSource(SourceInfo *out)
@@ -347,8 +353,12 @@ void SourcePollManager::stopAll()
     beginGeneration();
     if (wasLoading)
         emit plansLoaded();
-    while (!m_plans.isEmpty()) {
-        const SourcePollEntry entry = m_plans.takeFirst();
+    // All are told first, so their threads end together; joined one by one, a thousand
+    // pollers on a loaded machine each waited for its turn to run.
+    const QVector<SourcePollEntry> plans = std::exchange(m_plans, {});
+    for (const SourcePollEntry &entry : plans)
+        entry.worker->requestStop();
+    for (const SourcePollEntry &entry : plans) {
         entry.worker->stopWork();
         entry.worker->disconnect(this);
         delete entry.worker;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // Intervals of the source pollers. Tests shorten them; the program keeps the defaults.
@@ -45,6 +46,9 @@ public:
 
     // Starts the thread; false (and one log line) when the system gives no thread.
     bool startWork();
+    // Tells the thread to end and does not wait for it.
+    void requestStop();
+    // Tells it and waits until it has ended.
     void stopWork();
     bool isRunning() const { return m_thread.joinable(); }
 

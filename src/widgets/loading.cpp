@@ -3,6 +3,7 @@
 #include "widgets/busyparts.h"
 #include "widgets/qprogressindicator.h"
 
+#include <QColor>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -13,7 +14,8 @@ MyLoading::MyLoading(QWidget *parent)
     m_cancel = BusyParts::makeCancelButton(this, tr("取消"));
     connect(m_cancel, &QPushButton::clicked, this, &MyLoading::slotOnCancelClick);
     m_wheel = BusyParts::makeWheel(this);
-    m_tip = BusyParts::makeTip(this);
+    // Dark on the light panel, as the cancel button's text.
+    m_tip = BusyParts::makeTip(this, QColor(QStringLiteral("#333333")));
     m_tip->setObjectName(QStringLiteral("loadingTipText"));
 }
 
@@ -30,12 +32,27 @@ void MyLoading::setSize(int w, int h)
 void MyLoading::setCancelVisible(bool visible)
 {
     m_cancel->setVisible(visible);
+    BusyParts::fitToParts(this, m_tip, m_cancel, kCancelWidth);
 }
 
 void MyLoading::setTipText(const QString &text)
 {
     m_tip->setText(text);
     m_tip->show();
+    // Its text whole in every language, however small the panel was made.
+    BusyParts::fitToParts(this, m_tip, m_cancel, kCancelWidth);
+    BusyParts::layOut(this, m_wheel, m_tip, m_cancel, kTipWidth, kCancelWidth);
+}
+
+void MyLoading::showAsWindow(const QString &text)
+{
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    resize(1, 1); // grown to its parts below, whatever size a window would take by default
+    setCancelVisible(false);
+    setTipText(text);
+    moveToCenter(nullptr);
+    show();
+    startAnimation();
 }
 
 QString MyLoading::tipText() const
@@ -79,11 +96,7 @@ void MyLoading::paintEvent(QPaintEvent *)
 
 void MyLoading::resizeEvent(QResizeEvent *event)
 {
-    const int hw = width() / 2;
-    const int hh = height() / 2;
-    m_wheel->setGeometry(hw - 40, hh - 40, 80, 80);
-    m_tip->setGeometry(hw - 150, hh + 40, 300, 30);
-    m_cancel->setGeometry(hw - 60, hh + 80, 120, 30);
+    BusyParts::layOut(this, m_wheel, m_tip, m_cancel, kTipWidth, kCancelWidth);
     QWidget::resizeEvent(event);
 }
 
@@ -111,11 +124,18 @@ void Loading::setSize(int w, int h)
 void Loading::setCancelVisible(bool visible)
 {
     m_panel->setCancelVisible(visible);
+    centrePanel();
 }
 
 void Loading::setTipText(const QString &text)
 {
     m_panel->setTipText(text);
+    centrePanel(); // the panel may have grown to its text
+}
+
+void Loading::centrePanel()
+{
+    m_panel->move((width() - m_panel->width()) / 2, (height() - m_panel->height()) / 2);
 }
 
 void Loading::moveToCenter(QWidget *w)
@@ -141,6 +161,6 @@ void Loading::paintEvent(QPaintEvent *)
 
 void Loading::resizeEvent(QResizeEvent *event)
 {
-    m_panel->move((width() - m_panel->width()) / 2, (height() - m_panel->height()) / 2);
+    centrePanel();
     QWidget::resizeEvent(event);
 }

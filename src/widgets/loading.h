@@ -6,7 +6,8 @@ class QLabel;
 class QProgressIndicator;
 class QPushButton;
 
-// The busy panel: tip line and optional cancel button on a white rounded panel.
+// The busy panel: tip line and optional cancel button on a white rounded panel, grown to
+// show its tip's whole text.
 class MyLoading : public QWidget
 {
     Q_OBJECT
@@ -17,6 +18,9 @@ public:
     void setSize(int w, int h);
     void setCancelVisible(bool visible);
     void setTipText(const QString &text);
+    // As a window of its own, on top of the others: no cancel button, just large enough
+    // for the wheel and the whole text, centred on the screen, shown and turning.
+    void showAsWindow(const QString &text);
     // Centres itself on w (the desktop when null), in its parent's coordinates.
     void moveToCenter(QWidget *w);
     void startAnimation();
@@ -36,6 +40,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    static constexpr int kTipWidth = 300; // at the least
+    static constexpr int kCancelWidth = 120;
+
     QPushButton *m_cancel;
     QLabel *m_tip;
     QProgressIndicator *m_wheel;
@@ -67,5 +74,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void centrePanel();
+
     MyLoading *m_panel;
 };

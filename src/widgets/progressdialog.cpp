@@ -15,9 +15,10 @@ ProgressDialog::ProgressDialog(QWidget *parent) : QDialog(parent)
     // Opaque: a see-through window shows black wherever no compositing manager runs (a
     // plain X server), so the wheel sits on a light panel of its own.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    m_tip = BusyParts::makeTip(this);
+    const QColor ink(QStringLiteral("#0240E7"));
+    m_tip = BusyParts::makeTip(this, ink);
     QPalette palette = m_tip->palette();
-    palette.setColor(QPalette::All, QPalette::WindowText, QColor(QStringLiteral("#0240E7")));
+    palette.setColor(QPalette::All, QPalette::WindowText, ink);
     m_tip->setPalette(palette);
     m_tip->hide();
 }
@@ -35,12 +36,15 @@ void ProgressDialog::setSize(int w, int h)
 void ProgressDialog::setCancelVisible(bool visible)
 {
     m_cancel->setVisible(visible);
+    BusyParts::fitToParts(this, m_tip, m_cancel, kCancelWidth);
 }
 
 void ProgressDialog::setTipText(const QString &text)
 {
     m_tip->setText(text);
     m_tip->show();
+    BusyParts::fitToParts(this, m_tip, m_cancel, kCancelWidth);
+    BusyParts::layOut(this, m_wheel, m_tip, m_cancel, kTipWidth, kCancelWidth);
 }
 
 void ProgressDialog::moveToCenter(QWidget *w)
@@ -72,10 +76,6 @@ void ProgressDialog::paintEvent(QPaintEvent *)
 
 void ProgressDialog::resizeEvent(QResizeEvent *event)
 {
-    const int hw = width() / 2;
-    const int hh = height() / 2;
-    m_wheel->setGeometry(hw - 40, hh - 40, 80, 80);
-    m_tip->setGeometry(hw - 50, hh + 40, 100, 30);
-    m_cancel->setGeometry(hw - 40, hh + 80, 80, 30);
+    BusyParts::layOut(this, m_wheel, m_tip, m_cancel, kTipWidth, kCancelWidth);
     QDialog::resizeEvent(event);
 }

@@ -36,6 +36,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    static constexpr int kTipWidth = 100; // at the least
+    static constexpr int kCancelWidth = 80;
+
     QPushButton *m_cancel;
     QLabel *m_tip;
     QProgressIndicator *m_wheel;

@@ -406,11 +406,13 @@ private slots:
         QVERIFY(writeFile(from + "/a.txt", "a"));
         LogCapture log;
         QVERIFY(gd()->copyDirRecursively(from, to, true));
-        QVERIFY2(log.contains("copy file sucess " + from + "/a.txt fileInfo: a.txt targetDir: " + to + "/a.txt"),
-                 qPrintable(log.lines().join('\n')));
-        const int warning = log.lines().indexOf(from + "/a.txt");
-        QVERIFY(warning >= 0);
-        QCOMPARE(log.types().at(warning), QtWarningMsg);
+        // One line a file, at debug level: a copy made is no fault.
+        const int line = log.lines().indexOf("copy file sucess " + from + "/a.txt fileInfo: a.txt targetDir: " + to
+                                             + "/a.txt");
+        QVERIFY2(line >= 0, qPrintable(log.lines().join('\n')));
+        QCOMPARE(log.types().at(line), QtDebugMsg);
+        QCOMPARE(log.count(from + "/a.txt"), 1);
+        QVERIFY(!log.types().contains(QtWarningMsg));
     }
 
     void initDefaultPorfileReplacesTheUserCopy()

@@ -30,6 +30,15 @@
 
 namespace {
 
+// The lines at warning level that hold word.
+int warningsAbout(const LogCapture &log, const char *word)
+{
+    int n = 0;
+    for (int i = 0; i < log.lines().size(); ++i)
+        n += log.types().at(i) == QtWarningMsg && log.lines().at(i).contains(QLatin1String(word)) ? 1 : 0;
+    return n;
+}
+
 const char kNoinput[] = "Resources/data/assets/img/yuv/noinput.yuv";
 const char kOffline[] = "Resources/data/assets/img/yuv/offline.yuv";
 // The stored form of the password 123456 under the shipped password key.
@@ -223,8 +232,10 @@ private slots:
         QCOMPARE(ui.getNosignalYuv().mid(1000), QByteArray(55296 - 1000, '\0'));
         QCOMPARE(ui.getOfflineYuv().size(), 55296);
         QVERIFY(ui.getOfflineYuv() != QByteArray(55296, '\0'));
-        QVERIFY(!log.contains("m_nosignalYuvPath file is not exit"));
-        QVERIFY(log.contains("m_offlineYuvPath file is exit ./Resources/data/assets/img/yuv/offline.yuv"));
+        // Both present: nothing is wrong, so nothing is said above debug level.
+        QVERIFY(!log.contains("the no-input picture cannot be read"));
+        QCOMPARE(log.count("the off-line picture is read from ./Resources/data/assets/img/yuv/offline.yuv"), 1);
+        QCOMPARE(warningsAbout(log, "picture"), 0);
     }
 
     void missingPlaceholders()
@@ -235,8 +246,11 @@ private slots:
         UIData ui{QLocale::c()};
         QCOMPARE(ui.getNosignalYuv(), QByteArray(55296, '\0'));
         QCOMPARE(ui.getOfflineYuv(), QByteArray(55296, '\0'));
-        QCOMPARE(log.count("m_nosignalYuvPath file is not exit ./Resources/data/assets/img/yuv/noinput.yuv"), 1);
-        QVERIFY(!log.contains("m_offlineYuvPath"));
+        QCOMPARE(log.count("the no-input picture cannot be read, windows without a signal show black: "
+                           "./Resources/data/assets/img/yuv/noinput.yuv: "),
+                 1);
+        QCOMPARE(warningsAbout(log, "picture"), 1);
+        QVERIFY(!log.contains("off-line picture"));
     }
 
     void modelCodes()

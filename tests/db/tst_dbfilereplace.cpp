@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -287,6 +288,58 @@ private slots:
         }
         QCOMPARE(leftovers(db.files.dir()), QStringList());
         QCOMPARE(readAll(db.mainPath()), before);
+    }
+
+    // Copies a close left while a received file was being prepared (named as the program
+    // names them, one with the journal its indexing left) are removed at the start with one
+    // line per live file; names that only resemble them, a link and a folder at such a
+    // name, and what the link leads to, stay.
+    void copiesLeftByAnEarlierRunAreRemovedAtStart()
+    {
+        FreshDb db;
+        const QString dir = db.files.dir();
+        QStringList stale;
+        for (const QString &live : {db.mainPath(), db.logPath()}) {
+            // As many as make every kind of character the names take likely to appear.
+            for (int i = 0; i < 20; ++i) {
+                QTemporaryFile copy(QFileInfo(live).absolutePath() + "/." + QFileInfo(live).fileName() + ".XXXXXX");
+                QVERIFY(copy.open());
+                copy.setAutoRemove(false);
+                QVERIFY(copy.write(QByteArray(1000, 'c')) == 1000);
+                stale << QFileInfo(copy.fileName()).fileName();
+            }
+        }
+        QVERIFY(writeAll(dir + "/" + stale.first() + "-journal", "journal"));
+        stale << stale.first() + "-journal";
+        const QStringList foreign{".Velstro.db.notes", "Velstro.db.abc123", ".Velstro.db.abc123.bak",
+                                  "x.Velstro.db.abc123", ".Velstro.db.ab_123", ".Velstro.db.abc1234",
+                                  ".Other.db.abc123"};
+        for (const QString &name : foreign)
+            QVERIFY(writeAll(dir + "/" + name, "kept"));
+        QVERIFY(writeAll(m_peer.path() + "/elsewhere.db", "elsewhere"));
+        QVERIFY(QFile::link(m_peer.path() + "/elsewhere.db", dir + "/.Velstro.db.LINK01"));
+        QVERIFY(QDir().mkdir(dir + "/.Velstro.db.DIR001"));
+        QVERIFY(writeAll(dir + "/.Velstro.db.DIR001/x", "kept"));
+
+        LogCapture log;
+        readyLiveDatabase(db.mainPath(), DbSchema::Main, false);
+        readyLiveDatabase(db.logPath(), DbSchema::Log, false);
+        for (const QString &name : stale)
+            QVERIFY2(!QFileInfo::exists(dir + "/" + name), qPrintable(name));
+        for (const QString &name : foreign)
+            QCOMPARE(readAll(dir + "/" + name), QByteArray("kept"));
+        QVERIFY(QFileInfo(dir + "/.Velstro.db.LINK01").isSymLink());
+        QCOMPARE(readAll(m_peer.path() + "/elsewhere.db"), QByteArray("elsewhere"));
+        QCOMPARE(readAll(dir + "/.Velstro.db.DIR001/x"), QByteArray("kept"));
+        QCOMPARE(log.count("database: removed 21 unfinished copies an earlier run left beside " + db.mainPath()), 1);
+        QCOMPARE(log.count("database: removed 20 unfinished copies an earlier run left beside " + db.logPath()), 1);
+        QCOMPARE(log.count("unfinished copies"), 2);
+        QCOMPARE(db.mainRows("PRAGMA quick_check"), QStringList{"ok"});
+
+        // Nothing left to say at the next start.
+        readyLiveDatabase(db.mainPath(), DbSchema::Main, false);
+        QCOMPARE(log.count("unfinished copies"), 2);
+        QFile::remove(dir + "/.Velstro.db.LINK01");
     }
 
     // Opened as a peer's file, nothing stored in it runs: the endless view answers with

@@ -319,13 +319,15 @@ private slots:
     // Another program's files in the log folder (a 300 MB one among them, older than the
     // log's own) are neither counted nor removed by the bound: the log's own files alone
     // are trimmed to it, the line says what they held and what of them is left, and the
-    // largest other file is named once, not again at the next rotation.
+    // largest other file is named once, not again at the next rotation. Names that only
+    // hold a rotated name (an operator's copy) are not the log's either.
     void folderBoundLeavesOtherFiles()
     {
         LogFile::setMaxFolderBytes(LogFile::kMinFolderBytes);
         QVERIFY(QDir().mkpath(m_dir + "/sub"));
         const qint64 large = 300LL * 1024 * 1024;
-        const QStringList foreign{"other.log", "core", "sub/20261210000000.log"};
+        const QStringList foreign{"other.log", "core", "sub/20261210000000.log", "copy-20261210000000.log",
+                                  "20261210000000-copy.log"};
         for (const QString &name : foreign) {
             QFile file(logPath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -354,10 +356,10 @@ private slots:
                                       .arg(left)
                                       .toUtf8()),
                  current.constData());
-        const QByteArray named = QStringLiteral("log: the log folder also holds 3 files of %1 bytes that are not the "
+        const QByteArray named = QStringLiteral("log: the log folder also holds 5 files of %1 bytes that are not the "
                                                 "log's own, which its bound neither counts nor removes; the largest, "
                                                 "%2 bytes: %3")
-                                     .arg(large + 2000)
+                                     .arg(large + 4000)
                                      .arg(large)
                                      .arg(logPath("other.log"))
                                      .toUtf8();

@@ -61,6 +61,47 @@ QByteArray content(int size, char seed)
     return b;
 }
 
+// A main database of `rows` wall windows without the client's indexes (an older
+// client's file): checking and indexing it takes seconds.
+bool makeLargeUnindexed(const QString &path, int rows)
+{
+    return PeerDbFiles::makeFromMainSchema(
+        path, QStringLiteral("DROP INDEX dp_wall_window_wall; DROP INDEX dp_wall_window_id; "
+                             "DROP INDEX dp_wall_window_source; BEGIN; "
+                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                             "INSERT INTO dp_wall_window (id, wall_id, user_id, left, top, width, height, level, "
+                             "source_id, stream_type) SELECT i, i % 997, 0, i, 0, 960, 540, i % 7, "
+                             "printf('source-%08d', i * 7919 % %1), 1 FROM n; COMMIT")
+                  .arg(rows));
+}
+
+// The sending computer's part on a thread of its own, as it is another computer: a
+// package too large to send from the receiver's thread. Joined when it goes.
+class OtherComputer
+{
+public:
+    OtherComputer(quint16 port, const QByteArray &package)
+        : m_thread([this, port, &package] {
+              PieceClient client;
+              m_sent = client.connectTo(port) && client.send(package)
+                       && client.socket().waitForDisconnected(kHangGuardMs);
+          })
+    {
+    }
+    ~OtherComputer() { finish(); }
+    // True once all was sent and the receiver let the connection go.
+    bool finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_sent.load();
+    }
+
+private:
+    std::atomic<bool> m_sent{false};
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TestDataServer : public QObject
@@ -675,6 +716,74 @@ private slots:
         QCOMPARE(TempDb::query(work("Resources/data/database/Velstro.db"), "PRAGMA quick_check"), QStringList{"ok"});
     }
 
+    // A database file refused in its preparation leaves nothing waiting to be installed:
+    // the sound file of the next package replaces the live one.
+    void soundFileAfterARefusedOne_data()
+    {
+        QTest::addColumn<QByteArray>("refused");
+        QTest::newRow("garbage") << content(5000, 'g');
+        QTest::newRow("trigger") << PeerDbFiles::bytes(PeerDbFiles::WipingTrigger);
+    }
+    void soundFileAfterARefusedOne()
+    {
+        QFETCH(QByteArray, refused);
+        const QString file = work("Resources/data/database/Velstro.db");
+        const QByteArray old = readFile(file);
+        QVERIFY(old != "<missing>");
+        auto restore = qScopeGuard([&] { writeFile(file, old); });
+        const QStringList folderBefore = databaseFolder();
+        const QByteArray sound = PeerDbFiles::bytes(PeerDbFiles::Sound);
+        QVERIFY(!sound.isEmpty() && sound != old);
+
+        QSignalSpy errors(m_server.get(), &DataServer::writeDataError);
+        QVERIFY(push(PackageBuilder(4).add("database/Velstro.db", refused).bytes()));
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(readFile(file), old);
+        QVERIFY(push(PackageBuilder(4).add("database/Velstro.db", sound).bytes()));
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(readFile(file), sound);
+        QCOMPARE(databaseFolder(), folderBefore);
+    }
+
+    // While a database file of one package is being prepared, the next package is refused
+    // at its header with one line, so no package waits in memory behind it; once the first
+    // is installed a package is taken again.
+    void packageRefusedWhileADatabaseIsPrepared()
+    {
+        const QString file = work("Resources/data/database/Velstro.db");
+        const QByteArray old = readFile(file);
+        QVERIFY(old != "<missing>");
+        auto restore = qScopeGuard([&] { writeFile(file, old); QFile::remove(work(QString(kImg) + "/later.bin")); });
+        // Large enough to take a while to check and index (seconds), so the next package
+        // comes while it is prepared.
+        QTemporaryDir dir;
+        const QString large = dir.path() + "/large.db";
+        QVERIFY(makeLargeUnindexed(large, 300000));
+        const QByteArray largePackage = PackageBuilder(4).add("database/Velstro.db", readFile(large)).bytes();
+        const QByteArray later = PackageBuilder(3).add("later.bin", content(4000, 'l')).bytes();
+
+        LogCapture log;
+        QSignalSpy gone(m_server.get(), &DataServer::disconnected);
+        OtherComputer sender(m_port, largePackage);
+        QTRY_VERIFY_WITH_TIMEOUT(!gone.isEmpty(), kHangGuardMs);
+        QCOMPARE(m_server->databasesPending(), 1);
+
+        PieceClient second;
+        QVERIFY(second.connectTo(m_port) && second.send(later));
+        QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 2, kHangGuardMs);
+        QCOMPARE(gone.at(1).at(0).toBool(), false);
+        QCOMPARE(log.count("DataServer: package \"project\" refused, nothing written: a database file of an earlier "
+                           "package is still being prepared"),
+                 1);
+        QVERIFY(!QFileInfo::exists(work(QString(kImg) + "/later.bin")));
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->databasesPending(), 0, 600000);
+        QVERIFY(sender.finish());
+        QCOMPARE(TempDb::query(file, "SELECT count(*) FROM dp_wall_window"), QStringList{"300000"});
+        QVERIFY(push(later));
+        QCOMPARE(readFile(work(QString(kImg) + "/later.bin")), content(4000, 'l'));
+    }
+
     // A large main database in a package, without the client's indexes (an older client's
     // file): writing, flushing, checking and indexing it takes seconds, none of them on the
     // GUI thread, which only renames the copy; judged against the same run's idle GUI, and
@@ -689,14 +798,7 @@ private slots:
         QTemporaryDir dir;
         const QString large = dir.path() + "/large.db";
         constexpr int kRows = 600000;
-        QVERIFY(PeerDbFiles::makeFromMainSchema(
-            large, QStringLiteral("DROP INDEX dp_wall_window_wall; DROP INDEX dp_wall_window_id; "
-                                  "DROP INDEX dp_wall_window_source; BEGIN; "
-                                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                  "INSERT INTO dp_wall_window (id, wall_id, user_id, left, top, width, height, level, "
-                                  "source_id, stream_type) SELECT i, i % 997, 0, i, 0, 960, 540, i % 7, "
-                                  "printf('source-%08d', i * 7919 % %1), 1 FROM n; COMMIT")
-                       .arg(kRows)));
+        QVERIFY(makeLargeUnindexed(large, kRows));
         const QByteArray largeBytes = readFile(large);
         const QByteArray smallBytes = PeerDbFiles::bytes(PeerDbFiles::Sound);
         QVERIFY(!smallBytes.isEmpty());
@@ -707,19 +809,10 @@ private slots:
         // Sent and waited for until installed; the GUI thread's waits meanwhile are measured.
         const auto install = [&](const QByteArray &package) {
             QSignalSpy gone(m_server.get(), &DataServer::disconnected);
-            // The sending computer's part on a thread of its own, as it is another computer.
-            std::atomic<bool> sent{false};
-            std::thread sender([&sent, &package, port = m_port] {
-                PieceClient client;
-                sent = client.connectTo(port) && client.send(package)
-                       && client.socket().waitForDisconnected(kHangGuardMs);
-            });
-            auto join = qScopeGuard([&] { sender.join(); });
+            OtherComputer sender(m_port, package);
             QTRY_VERIFY_WITH_TIMEOUT(!gone.isEmpty(), kHangGuardMs);
             QTRY_COMPARE_WITH_TIMEOUT(m_server->databasesPending(), 0, 600000);
-            join.dismiss();
-            sender.join();
-            QVERIFY(sent.load());
+            QVERIFY(sender.finish());
         };
         GuiHoldCheck hold;
         const GuiHoldFigures small = hold.measure([&](int) { install(smallPackage); });

@@ -323,6 +323,9 @@ private slots:
         const int first = lines.indexOf(QRegularExpression("DevMantainThread::StopThread0 DevMantainThread\\(0x\\w+\\)"));
         const int last = lines.indexOf(QRegularExpression("DevMantainThread::StopThread DevMantainThread\\(0x\\w+\\)"));
         QVERIFY2(first >= 0 && last > first, qPrintable(lines.join('\n')));
+        // An ordinary stop: said at debug level.
+        QCOMPARE(log.types().at(first), QtDebugMsg);
+        QCOMPARE(log.types().at(last), QtDebugMsg);
         QCOMPARE(lines.count("DevMantainThread::run() exit--------->"), 1);
         QCoreApplication::processEvents();
         QCOMPARE(bench.events.text(), QString()); // the stopped request has no report

@@ -405,6 +405,12 @@ private slots:
             QVERIFY(banner);
             QVERIFY(banner->isVisible());
             QCOMPARE(banner->text(), bannerText(kind));
+            // Shown while the window was built, it leaves the close cross free once laid out.
+            const auto *exit = settings->findChild<QWidget *>(QStringLiteral("exitBtn"));
+            QVERIFY(exit && exit->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !banner->geometry().intersects(QRect(exit->mapTo(settings.get(), QPoint(0, 0)), exit->size())),
+                kHangGuardMs);
             QVERIFY(settings->wallList()->reading());
             QVERIFY(settings->decoderList()->listReading());
         }

@@ -462,7 +462,7 @@ private slots:
         QTest::addColumn<QStringList>("workerCalls");
         QTest::addColumn<int>("decoders");
         QTest::addColumn<int>("encoders");
-        QTest::addColumn<int>("warnings");
+        QTest::addColumn<int>("replyLines");
         const QString e = at(3);
         QTest::newRow("encoder, then a decoder reply from the same address")
             << QList<SearchNode>{FakeSearchWorker::node(e, kMacE, 1, kEncoderModel, 3, 1),
@@ -494,7 +494,7 @@ private slots:
         QFETCH(QStringList, workerCalls);
         QFETCH(int, decoders);
         QFETCH(int, encoders);
-        QFETCH(int, warnings);
+        QFETCH(int, replyLines);
         PageManager manager;
         LogCapture log;
         for (const SearchNode &n : replies)
@@ -502,11 +502,16 @@ private slots:
         QCOMPARE(m_worker->calls, workerCalls);
         QCOMPARE(manager.decoderRows().size(), decoders);
         QCOMPARE(manager.encoderRows().size(), encoders);
-        QCOMPARE(log.count("PageManager::onSearchReturn mac: "), warnings);
+        QCOMPARE(log.count("PageManager::onSearchReturn mac: "), replyLines);
         const QString first = QStringLiteral("PageManager::onSearchReturn mac: %1 ip: %2 broadcast: %3")
                                   .arg(QString(replies.at(0).mac), QString(replies.at(0).ip))
                                   .arg(replies.at(0).from_broadcast);
         QVERIFY2(log.contains(first), qPrintable(log.lines().join('\n')));
+        // Ordinary events: at debug level, never warnings.
+        for (int i = 0; i < log.lines().size(); ++i) {
+            if (log.lines().at(i).contains("PageManager::onSearchReturn"))
+                QCOMPARE(log.types().at(i), QtDebugMsg);
+        }
     }
 
     // The rows built from a reply, before anything is stored.

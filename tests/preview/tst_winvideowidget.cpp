@@ -165,7 +165,8 @@ private slots:
         const QString info = QStringLiteral("%1,%2,%3,%4 \n").arg(m_gl.version, m_gl.vendor, m_gl.renderer, m_gl.glsl);
         const int at = log.lines().indexOf(info);
         QVERIFY2(at >= 0, qPrintable(log.lines().join('|')));
-        QCOMPARE(log.types().at(at), QtWarningMsg);
+        // What the driver is, once a run at info level (later views at debug level): no warning.
+        QVERIFY2(log.types().at(at) == QtInfoMsg || log.types().at(at) == QtDebugMsg, qPrintable(info));
         QVERIFY(log.contains("WinVideoWidget::initializeGL 1"));
         const WinVideoWidget::ShaderChoice choice = WinVideoWidget::chooseShaderVariant(m_gl.vendor, m_gl.version);
         QCOMPARE(log.count(choice.debugLine), 1);
@@ -419,6 +420,11 @@ private slots:
         const QString diff = compareBlockCentres(view->grabFramebuffer(), referenceRgb(frame.get()), 4, 3);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
         QCOMPARE(log.count("WinVideoWidget::initializeGL 1"), 1);
+        // Said again only at debug level: the run named its driver already.
+        const int again = log.lines().indexOf(
+            QStringLiteral("%1,%2,%3,%4 \n").arg(m_gl.version, m_gl.vendor, m_gl.renderer, m_gl.glsl));
+        QVERIFY2(again >= 0, qPrintable(log.lines().join('|')));
+        QCOMPARE(log.types().at(again), QtDebugMsg);
         QVERIFY2(!log.contains("current context"), qPrintable(log.lines().join('|')));
         view.reset();
         QVERIFY(!log.contains("current context"));

@@ -4,7 +4,9 @@
 #include "base/hooks.h"
 #include "scenes/pollmanager.h"
 
+#include "besidesleep.h"
 #include "hangguard.h"
+#include "heldline.h"
 #include "logcapture.h"
 #include "stallwatch.h"
 #include "threadcount.h"
@@ -310,6 +312,26 @@ private slots:
         QTRY_COMPARE(planThreads(), 0);
         stopAll();
         QCOMPARE(ended.size(), 3);
+    }
+
+    // Ending every plan tells each runner to stop before it waits for any, so their ends
+    // overlap: here each runner's thread takes kEndMs to end (its last line is held), and
+    // all of them end in a few of those, not one per plan.
+    void endAllWallPlanTellsEveryRunnerFirst()
+    {
+        constexpr int kPlans = 8;
+        constexpr int kEndMs = 100;
+        PollManager *runner = PollManager::instance();
+        for (int id = 1; id <= kPlans; ++id)
+            runner->startWallPlan(1, id, 1, Steps{step(id, 600)});
+        QTRY_COMPARE_WITH_TIMEOUT(planThreads(), kPlans, kHangGuardMs);
+        QSignalSpy ended(runner, &PollManager::signalEndWallPlan);
+        const HeldLine lastLine(QStringLiteral("work poll task exit"), kEndMs);
+        const BesideSleep close = timeBesideSleep(4 * kEndMs, [&] { runner->endAllWallPlan(); });
+        QCOMPARE(lastLine.held(), kPlans);
+        QCOMPARE(ended.size(), kPlans);
+        QVERIFY2(close.within(), close.text().constData());
+        QCOMPARE(planThreads(), 0);
     }
 
     // A step the worker posted just before the stop never reaches the views: the plan

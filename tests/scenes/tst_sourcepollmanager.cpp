@@ -20,11 +20,13 @@
 #include "scenes/sourcepollmanager.h"
 #include "wall/pollqueries.h"
 
+#include "besidesleep.h"
 #include "commandfence.h"
 #include "dbtestutil.h"
 #include "fakenode.h"
 #include "guihold.h"
 #include "hangguard.h"
+#include "heldline.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "sourcerows.h"
@@ -897,6 +899,25 @@ private slots:
         QTRY_COMPARE(pollThreads(), 0);
         SourceInfo current;
         QCOMPARE(poller->getCurrentSource("poll-1", &current), 0);
+    }
+
+    // A close with many pollers tells each to stop before it waits for any, so their ends
+    // overlap: here each poller's thread takes kEndMs to end (its last line is held), and
+    // the close takes a few of those, not one per poller.
+    void stopAllTellsEveryPollerBeforeWaiting()
+    {
+        constexpr int kPollers = 16;
+        constexpr int kEndMs = 100;
+        SourcePollManager *poller = SourcePollManager::instance();
+        QTRY_VERIFY_WITH_TIMEOUT(!poller->isLoading(), kHangGuardMs);
+        for (int i = 0; i < kPollers; ++i)
+            poller->addPlan(QStringLiteral("slow-%1").arg(i), {member("slow", 3, 0, 600)});
+        QTRY_COMPARE_WITH_TIMEOUT(pollThreads(), kPollers, kHangGuardMs);
+        const HeldLine lastLine(QStringLiteral("work poll task exit"), kEndMs);
+        const BesideSleep close = timeBesideSleep(4 * kEndMs, [&] { poller->stopAll(); });
+        QCOMPARE(lastLine.held(), kPollers);
+        QVERIFY2(close.within(), close.text().constData());
+        QCOMPARE(pollThreads(), 0);
     }
 };
 
