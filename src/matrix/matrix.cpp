@@ -101,7 +101,7 @@ Matrix::Matrix(QWidget *parent) : WallWidget(parent)
             &Matrix::onCallSceneProcess, kOnce);
     connect(nextButton, &QPushButton::clicked, this, &Matrix::onNextBtnClicked);
     connect(prevButton, &QPushButton::clicked, this, &Matrix::onPrevBtnClicked);
-    connect(PollEvents::instance(), &PollEvents::wallPlanStep, this, &Matrix::onCallScene, kOnce);
+    connect(PollEvents::instance(), &PollEvents::wallPlanStep, this, &Matrix::onPlanStep, kOnce);
     connect(DevsMantain::instance(), &DevsMantain::updateDevsState, this, &Matrix::onUpdateDevState, kOnce);
 }
 

@@ -119,6 +119,8 @@ public slots:
     void onOpenllScreen(QWidget *page);
     void onStopPollScene(int wallType, int wallID);
     void onCallScene(int wallType, int wallID, int sceneID);
+    // A running plan's step: paced as a call, and in its turn after a call under way.
+    void onPlanStep(int wallType, int wallID, int sceneID);
     void onApplyScene(int wallType, int wallID, int sceneID);
     void onSaveScene(int wallType, int wallID, int sceneID);
     void onDeleteScene(int wallType, int wallID, int sceneID);
@@ -146,6 +148,10 @@ private:
     // Scene calls and hide/show: refused (with the toast) while busy or when the last
     // accepted one is too recent by SceneGuard::tooSoon at a pace of limitMs.
     bool paceRefuses(qint64 now, qint64 limitMs);
+    // The toast of a request refused for its pace.
+    static void tellTooFast();
+    // An accepted scene call: busy until the shown outputs are rebuilt from its rows.
+    void callScene(int sceneID);
     MatrixScreen *cellOf(const QString &ip) const;
     QStringList outputIps() const;
     // Every output hears clearwindows and closeaudio, its live rows and audio row are

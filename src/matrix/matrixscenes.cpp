@@ -21,6 +21,7 @@
 #include "wall/wallcanvasmodel.h"
 
 #include <QMessageBox>
+#include <QPointer>
 
 #include <algorithm>
 #include <cstring>
@@ -96,8 +97,13 @@ bool Matrix::paceRefuses(qint64 now, qint64 limitMs)
 {
     if (!busy && !SceneGuard::tooSoon(lastAccepted, now, limitMs))
         return false;
-    GlobalData::instance()->notify(tr("提示"), tr("操作过快"), 1, 1000);
+    tellTooFast();
     return true;
+}
+
+void Matrix::tellTooFast()
+{
+    GlobalData::instance()->notify(tr("提示"), tr("操作过快"), 1, 1000);
 }
 
 MatrixScreen *Matrix::cellOf(const QString &ip) const
@@ -131,8 +137,27 @@ void Matrix::onCallScene(int type, int id, int sceneID)
     const qint64 now = SceneGuard::nowMs();
     if (paceRefuses(now, SceneGuard::kCallPaceMs))
         return;
-    busy = true;
     lastAccepted = now;
+    callScene(sceneID);
+}
+
+void Matrix::onPlanStep(int type, int id, int sceneID)
+{
+    if (!isMine(type, id))
+        return;
+    // In its turn: after a call whose rows are still on their way, not refused for it.
+    const QPointer<Matrix> self(this);
+    m_order->planStep(
+        type, id, lastAccepted, [] { tellTooFast(); },
+        [self, sceneID] {
+            if (self)
+                self->callScene(sceneID);
+        });
+}
+
+void Matrix::callScene(int sceneID)
+{
+    busy = true;
 
     // The outputs call the scene they hold; the other operator PCs hear it once, before
     // the rebuild: a command given while the rebuild is sliced (a clear) must reach them

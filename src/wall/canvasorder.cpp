@@ -1,5 +1,6 @@
 #include "wall/canvasorder.h"
 
+#include "wall/pollqueries.h"
 #include "wall/sceneguard.h"
 
 #include <QElapsedTimer>
@@ -88,6 +89,26 @@ void CanvasOrder::then(std::function<void()> change)
     step->m_ready = true;
     step->m_order = this;
     enqueue(step);
+}
+
+void CanvasOrder::planStep(int wallType, int wallId, qint64 &lastCallMs, const std::function<void()> &refuse,
+                           std::function<void()> call)
+{
+    const qint64 now = SceneGuard::nowMs();
+    if (SceneGuard::tooSoon(lastCallMs, now)) {
+        refuse();
+        return;
+    }
+    // Paced from when the plan asked: a step that waited is not refused for it.
+    lastCallMs = now;
+    // A step that waited is dropped when its plan ended meanwhile, as the plan runner
+    // drops one still posted when the plan stops.
+    auto waited = std::make_shared<bool>(false);
+    then([wallType, wallId, call, waited] {
+        if (!*waited || PollQueries::isWallPlanRunning(wallType, wallId))
+            call();
+    });
+    *waited = true;
 }
 
 void CanvasOrder::hurry()

@@ -64,6 +64,16 @@ public:
     // it, before what was queued behind it.
     void then(std::function<void()> change);
 
+    // A running plan's scene step on the page (wallType 1 a wall, else a matrix) whose
+    // calls are paced from lastCallMs: refused like the operator's call when it comes too
+    // soon after the last one asked (refuse tells the operator); otherwise asked now, so
+    // lastCallMs becomes now, and call runs in its turn. A step that comes while a call's
+    // rows are still on their way waits for them rather than being refused: a machine
+    // running late delays a plan's steps but never drops one. call does not run once the
+    // plan has ended meanwhile.
+    void planStep(int wallType, int wallId, qint64 &lastCallMs, const std::function<void()> &refuse,
+                  std::function<void()> call);
+
     // Nothing waits and nothing is being rebuilt.
     bool idle() const { return m_steps.empty() && m_spliced.empty(); }
     // Steps queued (a change, a call), not yet run to their end.

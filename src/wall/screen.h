@@ -200,8 +200,13 @@ private:
     // its members and the member on show).
     void showPeerSource(UnitWindow *window, const SourceInfo &source);
     // --- Scenes and hide/show (screenscenes.cpp) ---
-    // The paced scene call shared by the operator and a running plan; true when accepted.
+    // The operator's paced scene call; true when accepted. A plan's step is paced by
+    // CanvasOrder::planStep and waits for a call under way instead.
     bool callSceneGuarded(int sceneId);
+    // The call itself, once accepted: busy until its rows have rebuilt the windows.
+    void callScene(int sceneId);
+    // The notice of a call refused for its pace.
+    static void refuseSceneCall();
     // The audio record taken from its row read already (found: there is one), its marks
     // and its report to the page.
     void reloadAudioFrom(const AudioStateInfo &row, bool found);

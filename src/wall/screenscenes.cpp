@@ -17,17 +17,29 @@
 #include "wall/unitwindow.h"
 
 #include <QMessageBox>
+#include <QPointer>
 
 #include <memory>
 
 bool Screen::callSceneGuarded(int sceneId)
 {
     if (busy || SceneGuard::tooSoon(lastSceneCallMs, SceneGuard::nowMs())) {
-        GlobalData::instance()->notify(tr("提示"), tr("操作过快"), 1, 1000);
+        refuseSceneCall();
         return false;
     }
-    busy = true;
     lastSceneCallMs = SceneGuard::nowMs();
+    callScene(sceneId);
+    return true;
+}
+
+void Screen::refuseSceneCall()
+{
+    GlobalData::instance()->notify(tr("提示"), tr("操作过快"), 1, 1000);
+}
+
+void Screen::callScene(int sceneId)
+{
+    busy = true;
     sendCallScene(sceneId);
     // The nodes call the scene themselves; a scene that does not exist leaves the rows
     // as they are, and the rebuild then finds nothing to change. The call is stored by
@@ -37,7 +49,6 @@ bool Screen::callSceneGuarded(int sceneId)
     reloadOnWorker([id, sceneId] { SQLiteDB::WallSceneTable().Call_Scene(id, sceneId, 0); },
                    QStringLiteral("scene call %1 of wall %2").arg(sceneId).arg(id), kWaitingForScene, {},
                    [this] { busy = false; });
-    return true;
 }
 
 void Screen::onCallScene(int wallType, int wallID, int sceneID)
@@ -49,8 +60,16 @@ void Screen::onCallScene(int wallType, int wallID, int sceneID)
 
 void Screen::onRunPollScene(int wallType, int wallId, int sceneId)
 {
-    if (wallType == this->wallType && wallId == this->wallId)
-        callSceneGuarded(sceneId);
+    if (wallType == this->wallType && wallId == this->wallId) {
+        // In its turn: after a call whose rows are still on their way, not refused for it.
+        const QPointer<Screen> self(this);
+        order()->planStep(wallType, wallId, lastSceneCallMs, [] { refuseSceneCall(); }, [self, sceneId] {
+            if (!self)
+                return;
+            self->callScene(sceneId);
+            self->raisePlanOverlay();
+        });
+    }
     // Whatever happened, the overlay stays above the windows.
     raisePlanOverlay();
 }

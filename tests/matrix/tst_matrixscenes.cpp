@@ -206,6 +206,8 @@ private slots:
     void peerSceneCallsAreCoalesced();
     void peerCallRebuildWaitsForItsRowsOffTheGuiThread();
     void sceneCallWaitsForAHeldFile();
+    void planStepWaitsForACallUnderWay_data();
+    void planStepWaitsForACallUnderWay();
     void slicedRebuildReadsNoRowWhileNoOneWrote();
     void slicedRebuildInterrupted_data();
     void slicedRebuildInterrupted();
@@ -1309,6 +1311,54 @@ void TestMatrixScenes::sceneCallWaitsForAHeldFile()
     QVERIFY(m.busy);
     QTRY_VERIFY_WITH_TIMEOUT(!m.busy, kHangGuardMs);
     QCOMPARE(int(cell->windows.size()), kLargeWindows);
+}
+
+// A plan's step that comes while the last step's rows are still on their way (another
+// process holds the file) waits for them and is called in its turn, not refused: the
+// outputs hear the plan's scenes in its order. One whose plan ended while it waited is
+// dropped.
+void TestMatrixScenes::planStepWaitsForACallUnderWay_data()
+{
+    QTest::addColumn<bool>("planEnds");
+    QTest::newRow("plan still running") << false;
+    QTest::newRow("plan ended meanwhile") << true;
+}
+
+void TestMatrixScenes::planStepWaitsForACallUnderWay()
+{
+    QFETCH(bool, planEnds);
+    Matrix m;
+    buildMatrix();
+    showPage(m);
+    QCOMPARE(addMatrixScene(kMatrixId, 1, "one"), 0);
+    QCOMPARE(addMatrixScene(kMatrixId, 2, "two"), 0);
+    bool running = true;
+    PollQueries::setPlanRunning([&running](int type, int id) { return running && type == 0 && id == kMatrixId; });
+    drain();
+    QVERIFY(callWhileTheFileIsHeld(
+        m_db->mainPath(), [] { emit PollEvents::instance()->wallPlanStep(0, kMatrixId, 1); },
+        [&] {
+            QVERIFY(m.busy);
+            // The plan's next step, a dwell later.
+            m_now += 1000;
+            emit PollEvents::instance()->wallPlanStep(0, kMatrixId, 2);
+            running = !planEnds;
+        }));
+    // The outputs share the page's order.
+    QTRY_VERIFY_WITH_TIMEOUT(!m.busy && m.cells.first()->order()->idle(), kHangGuardMs);
+    settleDatabaseWrites();
+    QVERIFY2(g_toasts.isEmpty(), qPrintable(g_toasts.join('\n')));
+    const QMap<int, QStringList> heard = drain();
+    QCOMPARE(heard.size(), kLast - kFirst + 1);
+    for (const QStringList &texts : heard) {
+        QList<int> called;
+        for (const QString &text : texts) {
+            const QJsonObject obj = QJsonDocument::fromJson(text.toUtf8()).object();
+            if (obj.value("cmd").toString() == QLatin1String("callscene"))
+                called << obj.value("id").toInt();
+        }
+        QCOMPARE(called, planEnds ? QList<int>{1} : QList<int>({1, 2}));
+    }
 }
 
 // The slices of a large scene take the rows the database thread read while no one wrote

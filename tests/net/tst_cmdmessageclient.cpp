@@ -185,9 +185,11 @@ private slots:
         const QList<TimedUdpSink::Arrival> datagrams = udpSink.arrivals();
         QCOMPARE(datagrams.size(), 1);
         QCOMPARE(datagrams.at(0).bytes.toHex(), QByteArray("0102ff"));
-        // The first command's 300 ms pause, and none for the refused one.
+        // The first command's 300 ms pause, and none for the refused one: below half the
+        // pause again, which the pause taken twice passes (and the refused one's 1000 ms
+        // taken), grown by the longest stall a thread beside it saw.
         const double arrival = double(datagrams.at(0).ns - queuedAt) / 1e6;
-        QVERIFY2(arrival >= 299 && arrival < 900 + stall.stalledMs(), QByteArray::number(arrival) + stall.text());
+        QVERIFY2(arrival >= 299 && arrival < 450 + stall.stalledMs(), QByteArray::number(arrival) + stall.text());
 
         QTRY_VERIFY_WITH_TIMEOUT(log.lines().contains("127.0.127.4 : 5003 write_command: 0102ff"), kHangGuardMs);
         const QStringList lines = log.lines();
@@ -214,9 +216,10 @@ private slots:
         QVERIFY(udpSink.waitCount(1));
         stall.stop();
         const double arrival = double(udpSink.arrivals().at(0).ns - queuedAt) / 1e6;
-        // Kernel arrival times from the queueing on: load only delays them; the command's
-        // 2-s pause taken after the failed connect would put the next at 2200 or later.
-        QVERIFY2(arrival >= 195 && arrival < 1800 + stall.stalledMs(), QByteArray::number(arrival) + stall.text());
+        // Kernel arrival times from the queueing on: load only delays them, by the longest
+        // stall a thread beside it saw. The connect's 200-ms wait taken twice passes 300,
+        // the command's 2-s pause taken after the failed connect far more.
+        QVERIFY2(arrival >= 195 && arrival < 300 + stall.stalledMs(), QByteArray::number(arrival) + stall.text());
         QCOMPARE(log.lines().filter(QRegularExpression("^connect: 127\\.0\\.127\\.6 : 5001  timeout, error: -?\\d+$"))
                      .size(),
                  1);
@@ -225,28 +228,26 @@ private slots:
 
     // The pause after a command: its delay, 20 ms when below 1; a skipped protocol
     // costs nothing. The arrival times are the kernel's, so a late reading thread does
-    // not stretch a gap, but a loaded machine can wake the sender seconds late. The upper
-    // bound only has to tell a pause from a mistaken one (a delay taken as seconds): it
-    // grows by however late a thread of this run sleeping as long beside the list woke.
-    // The skipped command's pause is an hour, so taking it shows as a list that never
-    // ends, far from any load.
+    // not stretch a gap, but a loaded machine can wake the sender late. The upper bound is
+    // half the pause again, so a pause taken twice passes it: it grows by the most a
+    // thread of this run sleeping the same pause beside the list woke late. The skipped
+    // command's pause is an hour, so taking it shows as a list that never ends.
     void pauses_data()
     {
         QTest::addColumn<int>("delay");
         QTest::addColumn<bool>("skippedBetween"); // a protocol-2 command with an hour's delay
-        QTest::addColumn<int>("minGap");
-        QTest::addColumn<int>("maxGap");
-        QTest::newRow("delay 0 is 20 ms") << 0 << false << 19 << 5000;
-        QTest::newRow("negative delay is 20 ms") << -7 << false << 19 << 5000;
-        QTest::newRow("delay 500") << 500 << false << 499 << 5500;
-        QTest::newRow("protocol 2 skipped, no pause") << 0 << true << 19 << 5000;
+        QTest::addColumn<int>("pauseMs");         // the pause expected
+        QTest::newRow("delay 0 is 20 ms") << 0 << false << 20;
+        QTest::newRow("negative delay is 20 ms") << -7 << false << 20;
+        QTest::newRow("delay 500") << 500 << false << 500;
+        QTest::newRow("protocol 2 skipped, no pause") << 0 << true << 20;
     }
     void pauses()
     {
         QFETCH(int, delay);
         QFETCH(bool, skippedBetween);
-        QFETCH(int, minGap);
-        QFETCH(int, maxGap);
+        QFETCH(int, pauseMs);
+        const int maxGap = pauseMs + pauseMs / 2;
         TimedUdpSink sink;
         const QString ip = FakeNode::address(kBlock, 7);
         QVERIFY(sink.listen(ip, 5003));
@@ -255,20 +256,18 @@ private slots:
             list << command(2, ip, 5003, "skipped", 3600 * 1000);
         list << udp(ip, 5003, "two", 0) << udp(ip, 5003, "end", 0);
         // "end" follows the last pause, so nothing of the list is still to come.
-        bool ended = false;
-        const BesideSleep beside = timeBesideSleep(maxGap, [&] {
-            CmdMessageClient::instance()->addCmdList(list);
-            ended = sink.waitCount(3, 120000);
-        });
-        QVERIFY(ended);
+        SleeperBeside beside(pauseMs, 1);
+        CmdMessageClient::instance()->addCmdList(list);
+        QVERIFY(sink.waitCount(3, kHangGuardMs));
+        const qint64 lateMs = beside.stop();
         const QList<TimedUdpSink::Arrival> got = sink.arrivals();
         QCOMPARE(got.size(), 3);
         QCOMPARE(got.at(0).bytes, QByteArray("one"));
         QCOMPARE(got.at(1).bytes, QByteArray("two"));
         const double measured = sink.gapMs(0, 1);
-        QVERIFY2(measured >= minGap, qPrintable(QString::number(measured)));
-        QVERIFY2(measured < maxGap + beside.lateMs,
-                 qPrintable(QString("gap %1 ms; %2").arg(measured).arg(QString::fromLatin1(beside.text()))));
+        QVERIFY2(measured >= pauseMs - 1, qPrintable(QString::number(measured)));
+        QVERIFY2(measured < maxGap + lateMs,
+                 qPrintable(QString("gap %1 ms").arg(measured).toUtf8() + beside.text()));
     }
 
     // Two lists queued back to back go out in order, the second after the last pause of
@@ -286,16 +285,17 @@ private slots:
             sender->addCmdList({udp(ip, 5003, "b1", 0)});
         });
         QVERIFY2(queueing.within(), queueing.text().constData());
-        // The list's own pauses are 500 ms; a second list that waited a pause of its own
-        // (or the 400 taken twice) passes 900, grown by how late a sleeper beside it woke.
+        // The second list follows the first's last pause of 400 ms: one that waited a
+        // pause of its own, or the 400 taken twice, passes 600, grown by how late a sleeper
+        // beside it woke.
         bool arrived = false;
-        const BesideSleep lists = timeBesideSleep(900, [&] { arrived = sink.waitCount(3, 30000); });
+        const BesideSleep lists = timeBesideSleep(600, [&] { arrived = sink.waitCount(3, 30000); });
         QVERIFY(arrived);
         const QList<TimedUdpSink::Arrival> got = sink.arrivals();
         QCOMPARE(got.size(), 3);
         QCOMPARE(got.at(0).bytes + got.at(1).bytes + got.at(2).bytes, QByteArray("a1a2b1"));
         QVERIFY2(sink.gapMs(0, 1) >= 99, qPrintable(QString::number(sink.gapMs(0, 1))));
-        QVERIFY2(sink.gapMs(1, 2) >= 399 && sink.gapMs(1, 2) < 900 + lists.lateMs,
+        QVERIFY2(sink.gapMs(1, 2) >= 399 && sink.gapMs(1, 2) < 600 + lists.lateMs,
                  qPrintable(QString("gap %1 ms; %2").arg(sink.gapMs(1, 2)).arg(QString::fromLatin1(lists.text()))));
     }
 

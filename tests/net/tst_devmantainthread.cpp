@@ -203,7 +203,8 @@ private slots:
         QCOMPARE(bench.events.text(), QString("T,F"));
         QCOMPARE(bench.events.trueAt().size(), 1);
         const qint64 at = bench.events.trueAt().at(0);
-        QVERIFY2(at >= 990 && at <= 2000 + stall.stalledMs(), QByteArray::number(at) + stall.text());
+        // The wait taken twice passes half of it again, grown by the longest stall.
+        QVERIFY2(at >= 990 && at < 1500 + stall.stalledMs(), QByteArray::number(at) + stall.text());
     }
 
     // An answer far larger than the reply buffer: one read, at most 102,400 bytes, a

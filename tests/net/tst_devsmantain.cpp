@@ -11,6 +11,7 @@
 #include "net/devsmantainproc.h"
 #include "net/nodeprotocol.h"
 
+#include "besidesleep.h"
 #include "dbtestutil.h"
 #include "fakenode.h"
 #include "guiprobe.h"
@@ -18,7 +19,6 @@
 #include "logcapture.h"
 #include "netns.h"
 #include "sourcerows.h"
-#include "stallwatch.h"
 #include "threadcpu.h"
 
 #include <QElapsedTimer>
@@ -884,18 +884,18 @@ private slots:
         DevsMantain poller(&stateProc, &encoderProc);
         QSignalSpy finishes(&poller, &DevsMantain::sourceAttrFinish);
         poller.loadEncoderList(-1);
-        StallWatch stall;
+        // As many waits beside the poll: what its own silent waits can lose to load.
+        SleeperBeside waits(50, 40);
         QElapsedTimer clock;
         clock.start();
         poller.startEncoderPoll();
         QVERIFY(node.waitCommands(1, kHangGuardMs));
         QVERIFY(finishes.wait(kHangGuardMs));
         const qint64 took = clock.elapsed();
-        stall.stop();
         poller.stopEncoderPoll();
-        // At least the 2 s of silence; a loaded machine may stretch the waits, but not to
-        // a cycle of the 15 s interval or of ten times the waits.
-        QVERIFY2(took >= 2000 && took < 12000 + stall.stalledMs(), QByteArray::number(took) + stall.text());
+        // At least the 2 s of silence; a loaded machine may stretch the waits by what the
+        // waits beside lost, but not by half the silence again: waits taken twice pass.
+        QVERIFY2(took >= 2000 && took < 3000 + waits.stop(), QByteArray::number(took) + waits.text());
         QCOMPARE(m_db->mainRows("SELECT fps FROM dp_source"), QStringList({"30"}));
     }
 

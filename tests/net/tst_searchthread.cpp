@@ -352,7 +352,8 @@ private slots:
                 [&](SearchNode) { nodeTimes.add(clock.elapsed()); }, Qt::DirectConnection);
         connect(&t, &SearchThread::searchFinish, this, [&] { finishTimes.add(clock.elapsed()); },
                 Qt::DirectConnection);
-        StallWatch stall;
+        // A loop of 50 waits of 20 ms beside the search: what its own quiet waits can lose.
+        SleeperBeside waits(timing.waitMs, timing.emptyWaitsToEnd);
         clock.start();
         QVERIFY(t.startSearch(3));
         QTRY_COMPARE_WITH_TIMEOUT(nodeTimes.all().size(), 2, kHangGuardMs);
@@ -366,11 +367,13 @@ private slots:
             QCOMPARE(peer.writeDatagram(reply, QHostAddress(kClient), m_bport), qint64(reply.size()));
         }
         QTRY_COMPARE_WITH_TIMEOUT(finishTimes.all().size(), 1, kHangGuardMs);
-        stall.stop();
+        waits.stop();
         const QList<qint64> nodes = nodeTimes.all();
         QCOMPARE(nodes.size(), 7);
+        // The quiet second after the last answer; its waits taken twice, or twice as many,
+        // make it two.
         const qint64 quiet = finishTimes.all().at(0) - nodes.last();
-        QVERIFY2(quiet >= 950 && quiet < 4000 + stall.stalledMs(), QByteArray::number(quiet) + stall.text());
+        QVERIFY2(quiet >= 950 && quiet < 1500 + waits.stop(), QByteArray::number(quiet) + waits.text());
     }
 
     void noAnswerEndsAfterTheRealWaits()
@@ -384,15 +387,17 @@ private slots:
         Stamps finishTimes;
         connect(&t, &SearchThread::searchFinish, this, [&] { finishTimes.add(clock.elapsed()); },
                 Qt::DirectConnection);
-        StallWatch stall;
+        const SearchTiming real;
+        SleeperBeside waits(real.waitMs, real.emptyWaitsToEnd);
         clock.start();
         QVERIFY(t.startSearch(3));
         QTRY_COMPARE_WITH_TIMEOUT(finishTimes.all().size(), 1, 60000);
-        stall.stop();
+        waits.stop();
         const qint64 end = finishTimes.all().at(0);
-        // Never before the real waits; a loaded machine may run late, but not as late as
-        // waits run twice (8.1 s).
-        QVERIFY2(end >= 4000 && end < 8000 + stall.stalledMs(), QByteArray::number(end) + stall.text());
+        // Never before the real waits (81 of 50 ms); a loaded machine may run late by what
+        // as many waits beside it lost, but not by half the waits again: waits run twice
+        // (8.1 s) pass the bound.
+        QVERIFY2(end >= 4000 && end < 6075 + waits.stop(), QByteArray::number(end) + waits.text());
         QCOMPARE(nodes.count(), 0);
         QVERIFY(t.wait(30000));
     }

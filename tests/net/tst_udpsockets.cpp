@@ -160,10 +160,10 @@ private slots:
     void waitReadableTimesOut()
     {
         MyUdpSocket socket;
-        // At least the wait; at most a bound timed beside a sleeping thread of the same
-        // run, which load delays alike.
+        // At least the wait; at most half the wait again (the wait taken twice passes it),
+        // timed beside a sleeping thread of the same run, which load delays alike.
         bool readable = true;
-        const BesideSleep wait = timeBesideSleep(500, [&] { readable = socket.waitReadable(40); });
+        const BesideSleep wait = timeBesideSleep(60, [&] { readable = socket.waitReadable(40); });
         QVERIFY(!readable);
         QVERIFY2(wait.tookMs >= 38 && wait.within(), wait.text().constData());
     }

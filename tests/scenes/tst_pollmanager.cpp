@@ -194,10 +194,12 @@ private slots:
             const qint64 gap = log.at.at(i) - previous;
             previous = log.at.at(i);
             // Timed where the views get it: a step delivered late shortens the next gap,
-            // so both bounds leave room for a loaded machine.
-            QVERIFY2(gap >= gaps.at(i) - qMin(200, gaps.at(i) / 2) && gap <= gaps.at(i) + 800 + stall.stalledMs(),
+            // one delivered late lengthens it by the runner's wake and the GUI's turn, two
+            // stalls at most. A pause taken twice passes half of it again.
+            QVERIFY2(gap >= gaps.at(i) - qMin(200, gaps.at(i) / 2)
+                         && gap < gaps.at(i) + gaps.at(i) / 2 + stall.stalledMs(2),
                      QStringLiteral("step %1: %2 ms, expected %3").arg(i).arg(gap).arg(gaps.at(i)).toUtf8()
-                         + stall.text());
+                         + stall.text(2));
         }
         QCOMPARE(warnings.count("taken as 1 s") > 0, warns);
     }
@@ -211,9 +213,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(log.scenes.size() >= 2, 10000);
         stall.stop();
         QCOMPARE(log.scenes.mid(0, 2), (QList<int>{6, 6}));
-        QVERIFY2(log.at[0] >= 90 && log.at[0] < 1000 + stall.stalledMs(), QByteArray::number(log.at[0]) + stall.text());
+        // Each pause taken twice passes half of it again, grown by the two stalls (the
+        // runner's wake, the GUI's turn) a step could lose.
+        QVERIFY2(log.at[0] >= 90 && log.at[0] < 150 + stall.stalledMs(2),
+                 QByteArray::number(log.at[0]) + stall.text(2));
         const qint64 dwell = log.at[1] - log.at[0];
-        QVERIFY2(dwell >= 800 && dwell < 2500 + stall.stalledMs(), QByteArray::number(dwell) + stall.text());
+        QVERIFY2(dwell >= 800 && dwell < 1500 + stall.stalledMs(2), QByteArray::number(dwell) + stall.text(2));
     }
 
     // One plan per wall key: a second start is ignored, a matrix with the same id is a

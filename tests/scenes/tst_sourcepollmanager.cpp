@@ -30,6 +30,7 @@
 #include "logcapture.h"
 #include "netns.h"
 #include "sourcerows.h"
+#include "stallwatch.h"
 #include "testenv.h"
 #include "threadcount.h"
 #include "wallrows.h"
@@ -314,9 +315,11 @@ private slots:
         drainAll();
         scaled();
         QCOMPARE(PollQueries::getCurrentSource("poll-1", nullptr), 0); // nothing answers yet
+        StallWatch stall;
         connectPlanRunners();
         for (int host : {2, 3, 4, 5, 6, 7})
-            QVERIFY(node(host).waitCommands(m_seen[host] + 3, 10000));
+            QVERIFY(node(host).waitCommands(m_seen[host] + 5, 10000));
+        stall.stop();
         // The third A is in; the next step is 500 ms away.
         SourceInfo current;
         std::memset(&current, 0, sizeof current);
@@ -327,7 +330,7 @@ private slots:
         QCOMPARE(int(current.b_server), 1);
 
         for (int host = 2; host <= 7; ++host) {
-            const QList<FakeDatagram> got = node(host).commands().mid(m_seen[host], 3);
+            const QList<FakeDatagram> got = node(host).commands().mid(m_seen[host], 5);
             QStringList ids;
             for (const FakeDatagram &d : got) {
                 const QJsonObject obj = d.json();
@@ -343,13 +346,19 @@ private slots:
                 QCOMPARE(obj.value("level").toInt(), matrix ? 3 : strip ? 1 : 2);
                 QCOMPARE(obj.value("stream").toInt(), matrix ? 0 : 1);
             }
-            QCOMPARE(ids, (QStringList{"enc-a", "cam-b", "enc-a"}));
-            const qint64 first = got[1].msecs - got[0].msecs;
-            const qint64 second = got[2].msecs - got[1].msecs;
-            // Sent from the GUI thread: a step sent late shortens the next gap, so both
-            // bounds leave room for a loaded machine; B's longer dwell still shows.
-            QVERIFY2(first >= 5 * kScale - 200 && first <= 5 * kScale + 800, qPrintable(QString::number(first)));
-            QVERIFY2(second >= 8 * kScale - 200 && second <= 8 * kScale + 800, qPrintable(QString::number(second)));
+            QCOMPARE(ids, (QStringList{"enc-a", "cam-b", "enc-a", "cam-b", "enc-a"}));
+            // Timed from the second A: the first steps may wait for the poller's windows
+            // read on the database thread (a step sent late shortens the next gap by as
+            // much), later ones only for the GUI thread. Each dwell is the member's own,
+            // B's the longer: a gap may lose one stall and gain two (the poller's wake and
+            // the GUI's send); a dwell taken twice passes half of it again.
+            for (int i = 3; i < 5; ++i) {
+                const qint64 gap = got[i].msecs - got[i - 1].msecs;
+                const qint64 dwell = (i % 2 ? 5 : 8) * kScale;
+                QVERIFY2(gap >= dwell - 200 - stall.stalledMs() && gap < dwell + dwell / 2 + stall.stalledMs(2),
+                         QStringLiteral("step %1 of host %2: %3 ms, dwell %4 ms").arg(i).arg(host).arg(gap).arg(dwell).toUtf8()
+                             + stall.text(2));
+            }
         }
         QCOMPARE(PollQueries::getCurrentSource("enc-a", &current), 0);
         QCOMPARE(PollQueries::getCurrentSource("nope", &current), 0);

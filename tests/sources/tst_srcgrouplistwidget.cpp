@@ -11,13 +11,13 @@
 #include "db/sourcetable.h"
 
 #include "artifacts.h"
+#include "besidesleep.h"
 #include "dbtestcase.h"
 #include "fakenode.h"
 #include "grabprobe.h"
 #include "logcapture.h"
 #include "netns.h"
 #include "sourcerows.h"
-#include "stallwatch.h"
 #include "tempdb.h"
 #include "testenv.h"
 #include "threadcount.h"
@@ -680,17 +680,20 @@ private slots:
         // the node note the first request.
         DevsMantainTiming timing = fastTiming();
         timing.recvIdleRounds = 25;
-        StallWatch stall;
+        // As many wakes beside as a pass and its delay take (26 in about 1.5 s): what they
+        // can lose to load.
+        SleeperBeside wakes(58, 26);
         auto tree = makeTree(timing);
         QVERIFY(node.waitBinaryRequests(2, 8000));
-        stall.stop();
+        wakes.stop();
         const QList<FakeDatagram> requests = node.binaryRequests();
         // The node's clock started before the tree was made, and the poll's timer inside
         // its constructor; a coarse timer may fire up to 5 % early.
         QVERIFY2(requests.at(0).msecs >= 950, qPrintable(QString::number(requests.at(0).msecs)));
         const qint64 gap = requests.at(1).msecs - requests.at(0).msecs;
         QVERIFY2(gap >= 1250, qPrintable(QString::number(gap)));
-        QVERIFY2(gap < 3000 + stall.stalledMs(), QByteArray::number(gap) + stall.text());
+        // The delay taken twice passes 2 s.
+        QVERIFY2(gap < 2000 + wakes.stop(), QByteArray::number(gap) + wakes.text());
     }
 
     void destructionEndsThePoll()

@@ -23,7 +23,8 @@ qint64 percentile(QVector<qint64> values, double p)
 
 QString GuiHoldFigures::text() const
 {
-    return QStringLiteral("run %1 ms; GUI waits above %2 ms (%3 x the idle 90th percentile) %4 ms in all; "
+    return QStringLiteral("run %1 ms; GUI waits above %2 ms (%3 x the idle 90th percentile, and %10 ms a thread "
+                          "beside stalled at once) %4 ms in all; "
                           "%5 holds above a tenth of the run, the longest %6 ms; %7 probe calls, their median "
                           "%8 ms, 90th percentile %9 ms")
         .arg(runMs)
@@ -34,7 +35,8 @@ QString GuiHoldFigures::text() const
         .arg(longestMs)
         .arg(answered)
         .arg(medianMs)
-        .arg(ninetiethMs);
+        .arg(ninetiethMs)
+        .arg(stalledMs);
 }
 
 bool GuiHoldCheck::takeBaseline()
@@ -72,6 +74,10 @@ GuiHoldFigures GuiHoldCheck::measure(const std::function<void(int attempt)> &wor
         work(attempt);
         figures.runMs = clock.elapsed();
         probe.stop();
+        // What load alone could have cost one call in this run: a free thread of the same
+        // process stalled as long at once. A wait counts as a hold only beyond it.
+        figures.stalledMs = probe.stalledMs();
+        figures.longWaitMs += figures.stalledMs;
         if (QTest::currentTestFailed())
             return GuiHoldFigures();
         // A call still waiting when the work ended (a hold to its end) counts with the rest.

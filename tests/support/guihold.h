@@ -8,7 +8,8 @@
 // Whether a piece of work held the GUI thread, judged against the same run rather than in
 // milliseconds. A GuiProbe first times the idle GUI thread: its 90th percentile, so one
 // stall of the baseline does not loosen the bound. While the work runs, a wait above
-// factor times that counts as a hold; the holds must add up to under a fifth of the
+// factor times that, and the longest single stall of a free thread beside it in the same
+// run (what load alone could have cost one call), counts as a hold; the holds must add up to under a fifth of the
 // work's own length, and at most two holds may exceed a tenth of it. A stall of the whole
 // process on a loaded machine can hold one run, so a run that fails is played once more
 // before its figures count: a fault that holds the GUI thread holds it in every run.
@@ -17,6 +18,7 @@ struct GuiHoldFigures
     qint64 runMs = 0;      // the work's own length
     qint64 idleMs = 0;     // the idle 90th percentile
     int factor = 0;
+    qint64 stalledMs = 0;  // the longest single stall of a thread beside the probe
     qint64 longWaitMs = 0; // waits above this are holds
     qint64 heldMs = 0;     // the holds, added up
     int veryLong = 0;      // holds above a tenth of the run

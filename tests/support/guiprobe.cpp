@@ -33,13 +33,13 @@ void GuiProbe::stop()
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
-    m_stalledMs += m_stall->stop();
+    m_stalledMs = qMax(m_stalledMs, m_stall->stop());
     m_stall.reset();
 }
 
 qint64 GuiProbe::maxLatencyMs() const { return m_max.load(); }
 
-qint64 GuiProbe::stalledMs() const { return m_stall ? m_stalledMs + m_stall->stalledMs() : m_stalledMs; }
+qint64 GuiProbe::stalledMs() const { return m_stall ? qMax(m_stalledMs, m_stall->stalledMs()) : m_stalledMs; }
 
 qint64 GuiProbe::longestBeyondStallsMs() const { return qMax<qint64>(0, maxLatencyMs() - stalledMs()); }
 

@@ -24,9 +24,10 @@ public:
     void start();
     void stop();                 // joins the probe thread; a pending call still counts
     qint64 maxLatencyMs() const; // longest wait seen, including a call still waiting
-    // How long, between start and stop, a thread beside the probe was kept from running: a
+    // The longest single stall, between start and stop, of a thread beside the probe: a
     // machine that stalls the whole process (a flushing disk, a host taking the processor)
-    // lengthens a GUI wait by as much without the code under test holding the loop.
+    // lengthens one GUI wait by as much without the code under test holding the loop. Not
+    // the sum of the run's stalls: many small ones do not lengthen one wait.
     qint64 stalledMs() const;
     // The longest wait less that stall: what a bound on the code's own hold checks.
     qint64 longestBeyondStallsMs() const;

@@ -6,7 +6,8 @@
 #include <QTest>
 
 // QTest::qWaitFor whose time-out grows by how long the process was stalled meanwhile: a
-// wait for an event that must come, given as long again as a stall took from it.
+// wait for an event that must come, given as long again as the stalls took from it. A hang
+// guard, which may be generous, never a bound a test means to prove.
 template <typename Predicate>
 bool waitBeyondStalls(Predicate predicate, int timeoutMs)
 {
@@ -18,7 +19,7 @@ bool waitBeyondStalls(Predicate predicate, int timeoutMs)
     clock.start();
     bool met = QTest::qWaitFor(predicate, timeoutMs);
     while (!met) {
-        const qint64 left = timeoutMs + stall.stalledMs() - clock.elapsed();
+        const qint64 left = timeoutMs + stall.summedForGuardMs() - clock.elapsed();
         if (left <= 0)
             break;
         met = QTest::qWaitFor(predicate, int(left));

@@ -3,18 +3,25 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
-// Counts how long a thread of this run that wants to wake every few milliseconds was kept
-// waiting beyond that, from construction until stop(): what a loaded machine (busy
-// processes, a flushing disk, a host that takes the processor away) does to a thread of
-// the code under test at any moment of the window, not only at its end. A time bound a test
-// means to prove adds what was counted, so it holds on a loaded machine and stays the bare
-// figure on an idle one.
+// Watches how late a thread of this run that wants to wake every few milliseconds wakes,
+// from construction until stop(): what a loaded machine (busy processes, a flushing disk,
+// a host that takes the processor away) does to a thread of the code under test at any
+// moment of the window, not only at its end.
+//
+// A time bound adds what one pause of the code could have lost: the longest single stall
+// (stalledMs), or the longest few for a bound over several pauses in a row (stalledMs(n)).
+// Never the sum of every late wake: on a busy machine each tick is a little late, and that
+// sum grows with the window far beyond what any pause of the code lost, so it excuses the
+// very doubled pause a bound is there to catch.
 class StallWatch
 {
 public:
@@ -29,9 +36,10 @@ public:
                 // Woken at once by stop(), so that a watch ends without waiting out a tick.
                 if (m_stopped.wait_for(held, m_tick, [this] { return m_stop; }))
                     break;
+                // Only what came after the tick: the tick itself is the wait asked for.
                 const auto late = std::chrono::steady_clock::now() - before - m_tick;
                 if (late > slack)
-                    m_stalledUs += std::chrono::duration_cast<std::chrono::microseconds>(late - slack).count();
+                    note(std::chrono::duration_cast<std::chrono::microseconds>(late - slack).count());
             }
         });
     }
@@ -39,7 +47,7 @@ public:
     StallWatch(const StallWatch &) = delete;
     StallWatch &operator=(const StallWatch &) = delete;
 
-    // Ends the count; the milliseconds counted. Later calls return the same.
+    // Ends the watch; the longest single stall in ms. Later calls return the same.
     qint64 stop()
     {
         if (m_thread.joinable()) {
@@ -52,17 +60,51 @@ public:
         }
         return stalledMs();
     }
-    qint64 stalledMs() const { return m_stalledUs.load() / 1000; }
-    QByteArray text() const
+
+    // The longest `pauses` single stalls together, in ms: what as many pauses of the code
+    // in a row could have lost at most. One pause: the longest stall.
+    qint64 stalledMs(int pauses = 1) const
     {
-        return QByteArray("; a thread beside it was kept waiting ") + QByteArray::number(stalledMs()) + " ms";
+        std::lock_guard<std::mutex> held(m_longestLock);
+        qint64 us = 0;
+        for (int i = 0; i < qBound(0, pauses, kKept); ++i)
+            us += m_longestUs[std::size_t(i)];
+        return us / 1000;
+    }
+
+    // Every late wake added up, in ms. Only for a hang guard's time-out, which may be
+    // generous: never the allowance of a bound, which it would swallow.
+    qint64 summedForGuardMs() const { return m_summedUs.load() / 1000; }
+
+    QByteArray text(int pauses = 1) const
+    {
+        return QByteArray("; a thread beside it stalled at most ") + QByteArray::number(stalledMs(1)) + " ms at once"
+            + (pauses > 1 ? QByteArray(", its ") + QByteArray::number(pauses) + " longest stalls "
+                               + QByteArray::number(stalledMs(pauses)) + " ms"
+                          : QByteArray());
     }
 
 private:
+    static constexpr int kKept = 16;
+
+    void note(qint64 us)
+    {
+        m_summedUs += us;
+        std::lock_guard<std::mutex> held(m_longestLock);
+        // Kept longest first; the shortest kept one gives way.
+        auto &kept = m_longestUs;
+        if (us <= kept.back())
+            return;
+        kept.back() = us;
+        std::sort(kept.begin(), kept.end(), std::greater<qint64>());
+    }
+
     const std::chrono::milliseconds m_tick;
     std::mutex m_lock;
     std::condition_variable m_stopped;
     bool m_stop = false; // under m_lock
-    std::atomic<qint64> m_stalledUs{0};
+    mutable std::mutex m_longestLock;
+    std::array<qint64, kKept> m_longestUs{}; // under m_longestLock, longest first
+    std::atomic<qint64> m_summedUs{0};
     std::thread m_thread;
 };

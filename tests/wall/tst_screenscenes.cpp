@@ -172,6 +172,8 @@ private slots:
     void peerSceneCallsAreCoalesced();
     void peerCallRebuildWaitsForItsRowsOffTheGuiThread();
     void sceneCallWaitsForAHeldFile();
+    void planStepWaitsForACallUnderWay_data();
+    void planStepWaitsForACallUnderWay();
     void slicedRebuildReadsNoRowWhileNoOneWrote();
     void slicedRebuildInterrupted_data();
     void slicedRebuildInterrupted();
@@ -1163,6 +1165,50 @@ void TestScreenScenes::sceneCallWaitsForAHeldFile()
     QVERIFY(screen.busy);
     QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, kHangGuardMs);
     QVERIFY(windowWithId(screen, 2000));
+}
+
+// A plan's step that comes while the last step's rows are still on their way (another
+// process holds the file) waits for them and is called in its turn, not refused: the
+// nodes hear the plan's scenes in its order however late the machine runs. One whose plan
+// ended while it waited is dropped.
+void TestScreenScenes::planStepWaitsForACallUnderWay_data()
+{
+    QTest::addColumn<bool>("planEnds");
+    QTest::newRow("plan still running") << false;
+    QTest::newRow("plan ended meanwhile") << true;
+}
+
+void TestScreenScenes::planStepWaitsForACallUnderWay()
+{
+    QFETCH(bool, planEnds);
+    Screen screen;
+    loadWall(screen);
+    addScenesOfOwnIds(2, 2, QSize(1920, 1080));
+    screen.capacityCheck = false;
+    bool running = true;
+    PollQueries::setPlanRunning([&running](int type, int id) { return running && type == 1 && id == kWallId; });
+    drain();
+    mirror();
+    QVERIFY(callWhileTheFileIsHeld(
+        m_db->mainPath(), [] { emit PollEvents::instance()->wallPlanStep(1, kWallId, 1); },
+        [&] {
+            QVERIFY(screen.busy);
+            // The plan's next step, a dwell later.
+            m_now += 1000;
+            emit PollEvents::instance()->wallPlanStep(1, kWallId, 2);
+            running = !planEnds;
+        }));
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy && screen.order()->idle(), kHangGuardMs);
+    settleDatabaseWrites();
+    QVERIFY2(g_toasts.isEmpty(), qPrintable(g_toasts.join('\n')));
+    QList<int> called;
+    for (const QString &text : drain().value(0)) {
+        const QJsonObject obj = QJsonDocument::fromJson(text.toUtf8()).object();
+        if (obj.value("cmd").toString() == QLatin1String("callscene") && obj.value("type").toInt() == 1)
+            called << obj.value("id").toInt();
+    }
+    QCOMPARE(called, planEnds ? QList<int>{1} : QList<int>({1, 2}));
+    QVERIFY(windowWithId(screen, planEnds ? 1000 : 2000));
 }
 
 // The slices of a large scene take the rows the database thread read while no one wrote
