@@ -422,7 +422,7 @@ void SceneListFrame::loadScenes()
     const int wallId = m_wallId;
     const int perPage = m_showItemNum;
     auto rows = std::make_shared<StripRows>();
-    DbWorker::instance()->post([wallType, wallId, perPage, rows] { readStrip(wallType, wallId, perPage, *rows); },
+    DbWorker::instance()->postRead([wallType, wallId, perPage, rows] { readStrip(wallType, wallId, perPage, *rows); },
                                this,
                                [this, wallType, wallId, rows] {
                                    m_readRunning = false;

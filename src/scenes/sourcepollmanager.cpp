@@ -223,7 +223,7 @@ void SourcePollManager::readPlanBatch(const std::shared_ptr<LoadBatch> &from)
     LoadBatch given = *from;
     given.steps.clear();
     auto batch = std::make_shared<LoadBatch>();
-    DbWorker::instance()->post(
+    DbWorker::instance()->postRead(
         [batch, given] {
             // Built anew each time the job runs.
             *batch = given;
@@ -373,7 +373,7 @@ void SourcePollManager::readTargets()
     for (const SourcePollEntry &entry : qAsConst(m_plans))
         ids.push_back(entry.id.toStdString());
     auto read = std::make_shared<Targets>();
-    DbWorker::instance()->post(
+    DbWorker::instance()->postRead(
         [read, ids, plans = m_plansVersion] {
             // Read afresh each run: a repeated transaction runs it again.
             *read = Targets();

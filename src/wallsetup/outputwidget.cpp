@@ -130,7 +130,7 @@ void OutputWidget::loadWalls()
     const quint64 serial = ++m_readSerial;
     m_reading = true;
     auto walls = std::make_shared<std::vector<WallData>>();
-    DbWorker::instance()->post(
+    DbWorker::instance()->postRead(
         [walls] {
             walls->clear();
             SQLiteDB::WallTable().getAll(*walls);
