@@ -1410,6 +1410,32 @@
     </message>
 </context>
 <context>
+    <name>QuitWaitingDialog</name>
+    <message>
+        <source>正在等待数据库文件保存 %1 项修改，保存完成后程序将退出。</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>QuitWhileStoringDialog</name>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>还有 %1 项修改尚未保存：数据库文件正被其他程序占用或暂时无法写入。等待保存完成后退出，还是放弃这些修改立即退出？</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>等待保存后退出</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>放弃修改并退出</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>RXInfoWidget</name>
     <message>
         <source>序号</source>
