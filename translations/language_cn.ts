@@ -612,6 +612,13 @@
     </message>
 </context>
 <context>
+    <name>ManagersStateFirst</name>
+    <message>
+        <source>正在从管理节点获取其他操作电脑的修改，获取后显示页面……</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>Matrix</name>
     <message>
         <source>上一页</source>

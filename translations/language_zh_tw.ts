@@ -612,6 +612,13 @@
     </message>
 </context>
 <context>
+    <name>ManagersStateFirst</name>
+    <message>
+        <source>正在从管理节点获取其他操作电脑的修改，获取后显示页面……</source>
+        <translation>正在從管理節點取得其他操作電腦的修改，取得後顯示頁面……</translation>
+    </message>
+</context>
+<context>
     <name>Matrix</name>
     <message>
         <source>上一页</source>
