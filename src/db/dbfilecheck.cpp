@@ -439,7 +439,7 @@ int missingOwnIndexes(const QString &path, DbSchema which)
     return read ? missing.size() : 0;
 }
 
-int makeOwnIndexes(const QString &path, DbSchema which)
+int makeOwnIndexes(const QString &path, DbSchema which, const std::function<bool()> &stop)
 {
     const Schema &expected = clientSchema(which);
     if (expected.isEmpty())
@@ -452,6 +452,11 @@ int makeOwnIndexes(const QString &path, DbSchema which)
         return -1;
     }
     sqlite3_busy_timeout(db, kLockWaitMs);
+    // An index of a large table takes seconds: a stop is looked at as SQLite works.
+    if (stop)
+        sqlite3_progress_handler(
+            db, 10000, [](void *asked) { return (*static_cast<const std::function<bool()> *>(asked))() ? 1 : 0; },
+            const_cast<std::function<bool()> *>(&stop));
     QVector<Schema::Index> missing;
     PresentNames present;
     int made = missingIndexes(db, expected, missing, present) ? 0 : -1;
@@ -462,6 +467,8 @@ int makeOwnIndexes(const QString &path, DbSchema which)
         QElapsedTimer clock;
         clock.start();
         for (const Schema::Index &index : qAsConst(missing)) {
+            if (stop && stop())
+                break;
             const auto found = present.constFind(sqlNameKey(index.name));
             // An index of another form under our name is made anew; anything else of the
             // name is left, and the index is not made.
@@ -476,7 +483,13 @@ int makeOwnIndexes(const QString &path, DbSchema which)
                                             .arg(index.name, path, QString::fromUtf8(sqlite3_errmsg(db)));
             }
         }
-        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        if (stop && stop()) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            qWarning().noquote() << QStringLiteral("database: the indexes of %1 are not made, the program closes; the "
+                                                   "next start makes them")
+                                        .arg(path);
+            made = -1;
+        } else if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
             if (made > 0)
                 qWarning().noquote() << QStringLiteral("database: %1 lacked %2 of the client's %3 indexes; made in %4 ms")
                                             .arg(path)
