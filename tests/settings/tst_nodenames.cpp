@@ -98,10 +98,11 @@ std::unique_ptr<NodeListWidget> makeList(Kind kind)
     return std::make_unique<TXWidget>();
 }
 
-// The list read and every row added.
+// The list read and every row added: thousands of rows, each with its buttons, take a
+// loaded machine a while, so the guard is wider than for one event.
 bool filled(NodeListWidget &list)
 {
-    return QTest::qWaitFor([&list] { return !list.listReading() && !list.rowsComing(); }, kHangGuardMs);
+    return QTest::qWaitFor([&list] { return !list.listReading() && !list.rowsComing(); }, 4 * kHangGuardMs);
 }
 
 // An answer of a node's name, as the query thread delivers it.
