@@ -1989,7 +1989,8 @@ void TestMatrixScenes::openAllBeforeFirstShow()
         emit m.signalOpenAllScreen(&m);
     }
     QVERIFY(cell->windows.isEmpty());
-    QCOMPARE(liveCount(41), 1);
+    // In its turn, after the output's stored split grid is read.
+    QTRY_COMPARE_WITH_TIMEOUT(liveCount(41), 1, kHangGuardMs);
     AudioStateInfo audio;
     std::memset(&audio, 0, sizeof audio);
     QCOMPARE(SQLiteDB::MatrixAudioStateTable().getOne(kMatrixId, ipOf(41), audio), 0);
