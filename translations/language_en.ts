@@ -612,13 +612,6 @@
     </message>
 </context>
 <context>
-    <name>ManagersStateFirst</name>
-    <message>
-        <source>正在从管理节点获取其他操作电脑的修改，获取后显示页面……</source>
-        <translation>Fetching the changes of other operator PCs from the management node; the pages show once they have come...</translation>
-    </message>
-</context>
-<context>
     <name>Matrix</name>
     <message>
         <source>上一页</source>
@@ -1422,32 +1415,6 @@
     <message>
         <source>Image Files (*.png *.jpeg *.jpg)</source>
         <translation>Image Files (*.png *.jpeg *.jpg)</translation>
-    </message>
-</context>
-<context>
-    <name>QuitWaitingDialog</name>
-    <message>
-        <source>正在等待数据库文件保存 %1 项修改，保存完成后程序将退出。</source>
-        <translation>Waiting for the database file to store %1 changes; the program quits once they are stored.</translation>
-    </message>
-</context>
-<context>
-    <name>QuitWhileStoringDialog</name>
-    <message>
-        <source>提示</source>
-        <translation>Notice</translation>
-    </message>
-    <message>
-        <source>还有 %1 项修改尚未保存：数据库文件正被其他程序占用或暂时无法写入。等待保存完成后退出，还是放弃这些修改立即退出？</source>
-        <translation>%1 changes are not stored yet: the database file is held by another program or cannot be written now. Wait until they are stored and then quit, or quit now without them?</translation>
-    </message>
-    <message>
-        <source>等待保存后退出</source>
-        <translation>Wait, then quit</translation>
-    </message>
-    <message>
-        <source>放弃修改并退出</source>
-        <translation>Quit without them</translation>
     </message>
 </context>
 <context>

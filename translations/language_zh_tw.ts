@@ -612,13 +612,6 @@
     </message>
 </context>
 <context>
-    <name>ManagersStateFirst</name>
-    <message>
-        <source>正在从管理节点获取其他操作电脑的修改，获取后显示页面……</source>
-        <translation>正在從管理節點取得其他操作電腦的修改，取得後顯示頁面……</translation>
-    </message>
-</context>
-<context>
     <name>Matrix</name>
     <message>
         <source>上一页</source>
@@ -1422,32 +1415,6 @@
     <message>
         <source>Image Files (*.png *.jpeg *.jpg)</source>
         <translation>圖片檔案 (*.png *.jpeg *.jpg)</translation>
-    </message>
-</context>
-<context>
-    <name>QuitWaitingDialog</name>
-    <message>
-        <source>正在等待数据库文件保存 %1 项修改，保存完成后程序将退出。</source>
-        <translation>正在等待資料庫檔案儲存 %1 項修改，儲存完成後程式將退出。</translation>
-    </message>
-</context>
-<context>
-    <name>QuitWhileStoringDialog</name>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>还有 %1 项修改尚未保存：数据库文件正被其他程序占用或暂时无法写入。等待保存完成后退出，还是放弃这些修改立即退出？</source>
-        <translation>還有 %1 項修改尚未儲存：資料庫檔案正被其他程式佔用或暫時無法寫入。等待儲存完成後退出，還是放棄這些修改立即退出？</translation>
-    </message>
-    <message>
-        <source>等待保存后退出</source>
-        <translation>等待儲存後退出</translation>
-    </message>
-    <message>
-        <source>放弃修改并退出</source>
-        <translation>放棄修改並退出</translation>
     </message>
 </context>
 <context>

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -14,14 +13,11 @@
 namespace {
 
 int s_pipe[2] = {-1, -1};
-std::atomic<bool> s_signalled{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
 
 // Only what is safe in a signal handler: one byte to the pipe.
 extern "C" void onExitSignal(int signal)
 {
     const int saved = errno;
-    s_signalled.store(true);
     const unsigned char byte = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t written = ::write(s_pipe[1], &byte, 1);
     errno = saved;
@@ -56,9 +52,4 @@ void installExitSignals()
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         sigaction(signal, &action, nullptr);
-}
-
-bool exitSignalled()
-{
-    return s_signalled.load();
 }

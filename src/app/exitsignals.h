@@ -5,8 +5,3 @@
 // exit stores what is queued within its bound, names what it could not, and logs the exit
 // line. Installed once the application object exists.
 void installExitSignals();
-
-// True once such a signal came (set in the handler itself, so a step of the start that
-// turns no event loop sees it too). The start stops at its next step and runs the close;
-// the close asks nothing.
-bool exitSignalled();

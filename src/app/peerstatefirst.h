@@ -9,10 +9,7 @@
 //
 // Returns false, starting nothing, when the file is not marked or no management node is
 // set (the caller builds the pages and fetches later, as at every start). Otherwise starts
-// the fetch from every management node, with a window saying what the start waits for,
-// and returns true; buildPages runs once a node's fetch has a good file (which clears the
-// mark with the old file), or once every node has failed, or at the fetch's deadline
-// (conf.ini: [database] fetch_base_s plus the announced size at fetch_min_rate bytes a
-// second), a line saying the pages show the file as it is. Then the mark stays, so the
-// next start fetches first again, unless a file that comes later is installed.
+// the fetch and returns true; buildPages runs once the fetch has a good file (which
+// clears the mark with the old file), or once every node has failed (a line says the
+// pages show the file as it is; the mark stays, so the next start fetches first again).
 bool takeManagersStateFirst(std::function<void()> buildPages);

@@ -12,7 +12,6 @@
 #include "app/exitsignals.h"
 #include "app/metatypes.h"
 #include "app/peerstatefirst.h"
-#include "app/quitprompt.h"
 #include "app/startupprep.h"
 #include "core/uidata.h"
 #include "db/dbworker.h"
@@ -195,17 +194,8 @@ void buildPages(PageManager *manager, const QVector<PageFileInfo> &pages, bool f
 {
     manager->startDevsMantain();
     connectPlanRunners();
-    // A signal while the start waited: the close follows, no page is built to be shown.
-    if (exitSignalled())
-        return;
-    reachStartMoment("pages");
-    for (const PageFileInfo &info : pages) {
-        if (exitSignalled())
-            return;
+    for (const PageFileInfo &info : pages)
         manager->addPage(new PageWidget(1, info.mainPage, QString::fromUtf8(info.file), nullptr));
-    }
-    if (exitSignalled())
-        return;
     manager->openPage(0);
     if (fetchLater)
         manager->startGetDataLater();
@@ -241,7 +231,6 @@ void registerStartupHooks()
 
 void connectPlanRunners()
 {
-    reachStartMoment("polling sources");
     // The views hear every plan and polling event through the relay: connected once.
     static bool connected = false;
     if (!connected) {
@@ -268,10 +257,9 @@ void connectPlanRunners()
     });
     // Starts reading the polling sources now, on the database thread, each poll as its
     // source is read; the event loop turns meanwhile, and the views built next find every
-    // polling source's members in the poller. A signal meanwhile ends the wait (the start
-    // then stops).
+    // polling source's members in the poller.
     SourcePollManager *polls = SourcePollManager::instance();
-    if (polls->isLoading() && !exitSignalled()) {
+    if (polls->isLoading()) {
         QEventLoop loop;
         QObject::connect(polls, &SourcePollManager::plansLoaded, &loop, &QEventLoop::quit);
         loop.exec();
@@ -327,23 +315,16 @@ int runApplication(int argc, char *argv[], std::function<void()> afterStart)
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("utf-8"));
     createServices();
     loadFilesAndLook();
-    // A signal during the start stops it at the step it reached: the loop below then only
-    // runs the usual close (its aboutToQuit stops the services' threads).
-    if (!exitSignalled()) {
-        settleSettings(UIData::instance(), configLanguage);
-        selectLocalIp();
-    }
-    if (!exitSignalled())
-        openPages();
+    settleSettings(UIData::instance(), configLanguage);
+    selectLocalIp();
+    openPages();
 
-    if (exitSignalled()) {
-        qWarning("the start stopped at a signal: the program closes");
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
-    } else if (afterStart) {
+    if (afterStart)
         QTimer::singleShot(0, &app, afterStart);
-    }
     const int result = app.exec();
-    closeStoringWhatWaits();
+    // What the views were shown is stored before the process ends.
+    if (DbWorker *worker = DbWorker::existing())
+        worker->finish();
     qDebug("---------->exit \n");
     releaseSingleInstance();
     return result;

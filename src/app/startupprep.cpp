@@ -1,7 +1,6 @@
 // What the start-up readies before the pages: the open-file limit and the client's indexes.
 #include "app/startupprep.h"
 
-#include "app/exitsignals.h"
 #include "db/dbconnection.h"
 #include "widgets/loading.h"
 
@@ -19,12 +18,6 @@ namespace {
 // Open files the program may hold at its caps: node links and stream clients, plan
 // threads' event loops and the database files, with room to spare.
 constexpr rlim_t kDescriptorsWanted = 4096;
-
-std::function<void(const char *)> &startMomentHook()
-{
-    static std::function<void(const char *)> hook;
-    return hook;
-}
 
 } // namespace
 
@@ -67,10 +60,8 @@ void makeIndexesAside(const QVector<QPair<QString, SQLiteDB::DbSchema>> &files)
     std::thread maker([&lacking, &loop] {
         {
             std::lock_guard<std::mutex> lock(g_dbMutex);
-            reachStartMoment("indexes");
-            // A signal meanwhile closes the program: the indexes are left to the next start.
             for (const auto &file : qAsConst(lacking))
-                SQLiteDB::makeOwnIndexes(file.first, file.second, [] { return exitSignalled(); });
+                SQLiteDB::makeOwnIndexes(file.first, file.second);
         }
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
@@ -83,15 +74,4 @@ void makeLiveIndexesAside()
 {
     makeIndexesAside({{QString::fromLocal8Bit(g_dbFilePath), SQLiteDB::DbSchema::Main},
                       {QString::fromLocal8Bit(g_logDbFilePath), SQLiteDB::DbSchema::Log}});
-}
-
-void setStartMomentHook(std::function<void(const char *moment)> hook)
-{
-    startMomentHook() = std::move(hook);
-}
-
-void reachStartMoment(const char *moment)
-{
-    if (startMomentHook())
-        startMomentHook()(moment);
 }

@@ -3,8 +3,6 @@
 #include "db/dbfilecheck.h"
 
 #include <QPair>
-
-#include <functional>
 #include <QString>
 #include <QVector>
 
@@ -21,9 +19,3 @@ void raiseDescriptorLimit();
 void makeIndexesAside(const QVector<QPair<QString, SQLiteDB::DbSchema>> &files);
 // The same for the main and the log database files.
 void makeLiveIndexesAside();
-
-// Seam for tests: called at the moments of the start that wait for work (with its name:
-// "indexes" on the thread making them, "polling sources" before the poller's read,
-// "pages" before the pages are built), so a test can hold the start there. Null: none.
-void setStartMomentHook(std::function<void(const char *moment)> hook);
-void reachStartMoment(const char *moment);

@@ -44,7 +44,6 @@ std::atomic<unsigned long long> s_guiThreadOperations{0};
 int s_batchDepth = 0;
 int s_batchOpens = 0;
 int s_batchFailure = SQLITE_OK;
-thread_local unsigned long long t_batchFileFailures = 0;
 
 bool ownedByThisThread()
 {
@@ -252,17 +251,11 @@ bool inBatch()
     return batchOfThisThread();
 }
 
-unsigned long long batchFileFailures()
-{
-    return t_batchFileFailures;
-}
-
 void noteStatementResult(int rc)
 {
     if (!fileFailure(rc))
         return;
     if (batchOfThisThread()) {
-        ++t_batchFileFailures;
         if (s_batchFailure == SQLITE_OK)
             s_batchFailure = rc & 0xff;
         return;

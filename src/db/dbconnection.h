@@ -60,9 +60,6 @@ bool inBatch();
 // whose endBatch then rolls everything back and returns that code, so a write the file
 // did not take is never committed around or reported as stored.
 void noteStatementResult(int rc);
-// How many statements of this thread's batches met such a failure so far: a job run in a
-// batch compares it around itself to know whether what it read is whole.
-unsigned long long batchFileFailures();
 
 // Row callback of an existence query run with sqlite3_exec: flag points at an int that
 // ends at 1 when the query returned a row holding any non-null value.

@@ -439,7 +439,7 @@ int missingOwnIndexes(const QString &path, DbSchema which)
     return read ? missing.size() : 0;
 }
 
-int makeOwnIndexes(const QString &path, DbSchema which, const std::function<bool()> &stop)
+int makeOwnIndexes(const QString &path, DbSchema which)
 {
     const Schema &expected = clientSchema(which);
     if (expected.isEmpty())
@@ -452,11 +452,6 @@ int makeOwnIndexes(const QString &path, DbSchema which, const std::function<bool
         return -1;
     }
     sqlite3_busy_timeout(db, kLockWaitMs);
-    // An index of a large table takes seconds: a stop is looked at as SQLite works.
-    if (stop)
-        sqlite3_progress_handler(
-            db, 10000, [](void *asked) { return (*static_cast<const std::function<bool()> *>(asked))() ? 1 : 0; },
-            const_cast<std::function<bool()> *>(&stop));
     QVector<Schema::Index> missing;
     PresentNames present;
     int made = missingIndexes(db, expected, missing, present) ? 0 : -1;
@@ -467,8 +462,6 @@ int makeOwnIndexes(const QString &path, DbSchema which, const std::function<bool
         QElapsedTimer clock;
         clock.start();
         for (const Schema::Index &index : qAsConst(missing)) {
-            if (stop && stop())
-                break;
             const auto found = present.constFind(sqlNameKey(index.name));
             // An index of another form under our name is made anew; anything else of the
             // name is left, and the index is not made.
@@ -483,13 +476,7 @@ int makeOwnIndexes(const QString &path, DbSchema which, const std::function<bool
                                             .arg(index.name, path, QString::fromUtf8(sqlite3_errmsg(db)));
             }
         }
-        if (stop && stop()) {
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            qWarning().noquote() << QStringLiteral("database: the indexes of %1 are not made, the program closes; the "
-                                                   "next start makes them")
-                                        .arg(path);
-            made = -1;
-        } else if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
             if (made > 0)
                 qWarning().noquote() << QStringLiteral("database: %1 lacked %2 of the client's %3 indexes; made in %4 ms")
                                             .arg(path)

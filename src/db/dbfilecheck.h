@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include <QString>
 
 struct sqlite3;
@@ -33,10 +31,8 @@ int dropForeignCodeObjects(const QString &path, DbSchema schema);
 // (one of our name but another form is made anew), in one transaction, with one log line
 // saying how many and how long: a file from an older client holds none, and its readers
 // would step through whole tables. The number made; -1 when the file could not be looked
-// at or the indexes not stored. Only while no table operation runs on the file. stop, when
-// given, is asked as the work goes on: once it says so, nothing is stored (-1) and the
-// next start makes them.
-int makeOwnIndexes(const QString &path, DbSchema schema, const std::function<bool()> &stop = {});
+// at or the indexes not stored. Only while no table operation runs on the file.
+int makeOwnIndexes(const QString &path, DbSchema schema);
 // How many of the client's indexes the database file at path lacks (0 also when it cannot
 // be read): what makeOwnIndexes would make. Reads the schema only.
 int missingOwnIndexes(const QString &path, DbSchema schema);

@@ -5,7 +5,6 @@
 #include "log/logfile.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QElapsedTimer>
 #include <QMetaObject>
 
@@ -30,60 +29,6 @@ constexpr int kMaxLabelLength = 200;
 
 // Read by every table operation, on any thread.
 std::atomic<DbWorker *> s_worker{nullptr};
-
-// The tables the job running on the worker touches (see runEntries): read by a read,
-// written by a write.
-thread_local std::set<std::string> *t_touched = nullptr;
-thread_local bool t_touchedByRead = false;
-// A job queued as a read made a change: it is not a read, whatever it was queued as.
-thread_local bool t_readWrote = false;
-
-int noteTable(void *, int action, const char *table, const char *, const char *, const char *)
-{
-    if (!t_touched)
-        return SQLITE_OK;
-    switch (action) {
-    case SQLITE_READ:
-    case SQLITE_INSERT:
-    case SQLITE_UPDATE:
-    case SQLITE_DELETE: {
-        if (t_touchedByRead && action != SQLITE_READ)
-            t_readWrote = true;
-        if (!table || (action == SQLITE_READ) != t_touchedByRead)
-            break;
-        std::string name = QByteArray(table).toLower().toStdString();
-        // SQLite's own tables: every statement reads the schema.
-        if (name.rfind("sqlite_", 0) != 0)
-            t_touched->insert(std::move(name));
-        break;
-    }
-    case SQLITE_CREATE_INDEX:
-    case SQLITE_CREATE_TABLE:
-    case SQLITE_CREATE_TEMP_INDEX:
-    case SQLITE_CREATE_TEMP_TABLE:
-    case SQLITE_CREATE_TEMP_TRIGGER:
-    case SQLITE_CREATE_TEMP_VIEW:
-    case SQLITE_CREATE_TRIGGER:
-    case SQLITE_CREATE_VIEW:
-    case SQLITE_DROP_INDEX:
-    case SQLITE_DROP_TABLE:
-    case SQLITE_DROP_TEMP_INDEX:
-    case SQLITE_DROP_TEMP_TABLE:
-    case SQLITE_DROP_TEMP_TRIGGER:
-    case SQLITE_DROP_TEMP_VIEW:
-    case SQLITE_DROP_TRIGGER:
-    case SQLITE_DROP_VIEW:
-    case SQLITE_ALTER_TABLE:
-        if (t_touchedByRead)
-            t_readWrote = true;
-        else
-            t_touched->insert("*");
-        break;
-    default:
-        break;
-    }
-    return SQLITE_OK;
-}
 
 qint64 steadyMs()
 {
@@ -128,48 +73,7 @@ DbWorker *DbWorker::existing()
 
 DbWorker::DbWorker() = default;
 
-DbWorker::Entry DbWorker::makeEntry(Job job, QObject *context, Job report, const QString &label, qint64 bytes)
-{
-    Entry entry;
-    entry.write = std::move(job);
-    // A report without a context of its own lives as long as the worker.
-    entry.context = context ? context : instance();
-    entry.report = std::move(report);
-    entry.label = label;
-    entry.bytes = bytes;
-    return entry;
-}
-
 void DbWorker::post(Job write, QObject *context, Job report, const QString &label, qint64 bytes, Origin origin)
-{
-    Entry entry = makeEntry(std::move(write), context, std::move(report), label, bytes);
-    entry.origin = origin;
-    enqueue(std::move(entry));
-}
-
-void DbWorker::postRead(Job read, QObject *context, Job report, const QString &label, qint64 bytes)
-{
-    Entry entry = makeEntry(std::move(read), context, std::move(report), label, bytes);
-    entry.read = true;
-    enqueue(std::move(entry));
-}
-
-void DbWorker::postStoreThenRead(Job store, Job read, QObject *context, Job report, const QString &label,
-                                 Origin origin)
-{
-    if (!store) {
-        postRead(std::move(read), context, std::move(report), label);
-        return;
-    }
-    post(
-        [store, read] {
-            store();
-            read();
-        },
-        context, std::move(report), label, 0, origin);
-}
-
-void DbWorker::enqueue(Entry entry)
 {
     const bool fromGui = QThread::currentThread() == thread();
     bool openTurn = false;
@@ -179,6 +83,7 @@ void DbWorker::enqueue(Entry entry)
             m_thread = new Thread(this);
             m_thread->start();
         }
+        Entry entry;
         entry.number = ++m_lastQueued;
         if (fromGui) {
             // The writes of one turn of the GUI thread (one gesture) go into one transaction:
@@ -192,13 +97,16 @@ void DbWorker::enqueue(Entry entry)
             entry.gesture = m_gesture;
         }
         t_lastPosted = entry.number;
-        ++m_unreported;
-        m_unreportedBytes += entry.bytes;
-        if (entry.read)
-            m_readQueued = true;
-        else
-            ++m_unstoredWrites;
+        entry.write = std::move(write);
+        // A report without a context of its own lives as long as the worker.
+        entry.context = context ? context : this;
+        entry.report = std::move(report);
+        entry.label = label;
+        entry.bytes = bytes;
+        entry.origin = origin;
         m_queue.push_back(std::move(entry));
+        ++m_unreported;
+        m_unreportedBytes += bytes;
         m_wake.notify_all();
     }
     if (openTurn)
@@ -211,13 +119,6 @@ void DbWorker::closeGesture()
     if (!m_gestureOpen)
         return;
     m_gestureOpen = false;
-    // A read of the turn may now be tried while the file refuses writes.
-    for (const Entry &entry : m_queue) {
-        if (entry.read) {
-            m_readQueued = true;
-            break;
-        }
-    }
     m_wake.notify_all();
 }
 
@@ -231,12 +132,6 @@ qint64 DbWorker::backlogBytes() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_unreportedBytes;
-}
-
-int DbWorker::unstoredWrites() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_unstoredWrites;
 }
 
 DbWorker::State DbWorker::state() const
@@ -286,11 +181,6 @@ bool DbWorker::waitForQueuedWrites()
 
 void DbWorker::finish()
 {
-    finish(timing().finishMs);
-}
-
-void DbWorker::finish(int withinMs)
-{
     if (QThread::currentThread() == thread())
         closeGesture();
     Thread *thread = nullptr;
@@ -298,7 +188,7 @@ void DbWorker::finish(int withinMs)
         std::lock_guard<std::mutex> lock(m_lock);
         thread = m_thread;
         m_stop = true;
-        m_stopDeadline = steadyMs() + std::max(withinMs, 0);
+        m_stopDeadline = steadyMs() + m_timing.finishMs;
         m_wake.notify_all();
     }
     if (thread) {
@@ -343,7 +233,14 @@ void DbWorker::workLoop()
                 leaveUnstored(rest);
                 return;
             }
-            takeQueued(batch);
+            // A turn still open at a close is taken as it is: nothing more will come.
+            while (!m_queue.empty() && (!m_gestureOpen || m_stop || m_queue.front().gesture != m_gesture)) {
+                Entry &next = m_queue.front();
+                if (batch.size() >= kMaxBatch && (next.gesture == 0 || next.gesture != batch.back().gesture))
+                    break;
+                batch.push_back(std::move(next));
+                m_queue.pop_front();
+            }
         }
         if (batch.empty())
             continue;
@@ -361,20 +258,7 @@ void DbWorker::workLoop()
     }
 }
 
-void DbWorker::takeQueued(std::deque<Entry> &batch)
-{
-    m_readQueued = false;
-    // A turn still open at a close is taken as it is: nothing more will come.
-    while (!m_queue.empty() && (!m_gestureOpen || m_stop || m_queue.front().gesture != m_gesture)) {
-        Entry &next = m_queue.front();
-        if (batch.size() >= kMaxBatch && (next.gesture == 0 || next.gesture != batch.back().gesture))
-            break;
-        batch.push_back(std::move(next));
-        m_queue.pop_front();
-    }
-}
-
-bool DbWorker::pauseFor(std::unique_lock<std::mutex> &lock, int ms, bool wakeForRead)
+bool DbWorker::pauseFor(std::unique_lock<std::mutex> &lock, int ms)
 {
     const qint64 until = steadyMs() + ms;
     for (;;) {
@@ -382,8 +266,6 @@ bool DbWorker::pauseFor(std::unique_lock<std::mutex> &lock, int ms, bool wakeFor
         if (m_stop && now >= m_stopDeadline)
             return false;
         if (now >= until)
-            return true;
-        if (wakeForRead && m_readQueued)
             return true;
         // A close that comes meanwhile shortens the pause to its own end.
         const qint64 end = m_stop ? std::min(until, m_stopDeadline) : until;
@@ -423,131 +305,38 @@ void DbWorker::setState(State state, const char *reason)
 void DbWorker::leaveUnstored(std::deque<Entry> &entries)
 {
     // One account, written whole: the log's rule for lines that flood would otherwise
-    // fold most of it into a count. The writes are what the file lacks; the reads are
-    // counted apart, as leaving them loses nothing stored.
-    const auto name = [](const Entry &entry) {
+    // fold most of it into a count.
+    const int total = int(entries.size());
+    QStringList account;
+    account << (total > kMaxUnstoredNamed
+                    ? QStringLiteral("database writes not stored at exit: %1, the first %2 named below")
+                          .arg(total)
+                          .arg(kMaxUnstoredNamed)
+                    : QStringLiteral("database writes not stored at exit: %1, each named below").arg(total));
+    int fromPeers = 0;
+    for (const Entry &entry : entries) {
+        if (entry.origin == Origin::OtherPc)
+            ++fromPeers;
+        if (account.size() > kMaxUnstoredNamed)
+            continue;
         QString label = entry.label.isEmpty() ? QStringLiteral("(unnamed)") : entry.label;
         if (label.size() > kMaxLabelLength)
             label = label.left(kMaxLabelLength) + QStringLiteral("...");
-        return label;
-    };
-    const int reads = int(std::count_if(entries.begin(), entries.end(), [](const Entry &entry) { return entry.read; }));
-    const int writes = int(entries.size()) - reads;
-    QStringList account;
-    int named = 0;
-    if (writes > 0) {
-        account << (writes > kMaxUnstoredNamed
-                        ? QStringLiteral("database writes not stored at exit: %1, the first %2 named below")
-                              .arg(writes)
-                              .arg(kMaxUnstoredNamed)
-                        : QStringLiteral("database writes not stored at exit: %1, each named below").arg(writes));
-    }
-    int fromPeers = 0;
-    for (const Entry &entry : entries) {
-        if (entry.read)
-            continue;
-        if (entry.origin == Origin::OtherPc)
-            ++fromPeers;
-        if (named < kMaxUnstoredNamed) {
-            ++named;
-            account << QStringLiteral("database write not stored at exit: ") + name(entry);
-        }
+        account << QStringLiteral("database write not stored at exit: ") + label;
     }
     // The file lacks what another PC did: the next start must not tell the nodes it.
     if (fromPeers > 0 && SQLiteDB::markPeerChangesUnstored(fromPeers))
         account << QStringLiteral("%1 of them changes of another operator PC: the next start takes the management "
                                   "nodes' state before it tells the nodes what the file holds")
                        .arg(fromPeers);
-    if (reads > 0) {
-        account << QStringLiteral("database reads not made at exit, nothing of them to store: %1").arg(reads);
-        for (const Entry &entry : entries) {
-            if (entry.read && named < kMaxUnstoredNamed) {
-                ++named;
-                account << QStringLiteral("database read not made at exit: ") + name(entry);
-            }
-        }
-    }
     logWholeLines(QtWarningMsg, account);
     std::lock_guard<std::mutex> lock(m_lock);
     for (const Entry &entry : entries) {
         m_lastDone = std::max(m_lastDone, entry.number);
-        if (!entry.read)
-            --m_unstoredWrites;
         settled(entry);
     }
     entries.clear();
     m_progress.notify_all();
-}
-
-void DbWorker::runEntries(std::deque<Entry> &batch)
-{
-    sqlite3_set_authorizer(g_SqliteDb, noteTable, nullptr);
-    for (Entry &entry : batch) {
-        entry.tables.clear();
-        t_touched = &entry.tables;
-        t_touchedByRead = entry.read;
-        t_readWrote = false;
-        const unsigned long long failures = batchFileFailures();
-        entry.write();
-        // A read that met a failure of the file may lack rows: it is not taken as read.
-        entry.ran = !entry.read || batchFileFailures() == failures;
-        // A write the file failed before it named a table may have meant any.
-        if (!entry.read && batchFileFailures() != failures && entry.tables.empty())
-            entry.tables.insert("*");
-        if (entry.read && t_readWrote) {
-            // Waits for its commit as a write does.
-            entry.ran = false;
-            qWarning().noquote() << "database: a job queued as a read changed the file:" << entry.label;
-        }
-    }
-    t_touched = nullptr;
-    sqlite3_set_authorizer(g_SqliteDb, nullptr, nullptr);
-}
-
-bool DbWorker::reportReadsApart(std::deque<Entry> &batch)
-{
-    // What the refused writes before a read would change, as far as their last try showed;
-    // a write not tried yet may change anything.
-    std::set<std::string> written;
-    bool deliver = false;
-    std::uint64_t last = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        for (auto it = batch.begin(); it != batch.end();) {
-            Entry &entry = *it;
-            if (!entry.read) {
-                if (entry.ran)
-                    written.insert(entry.tables.begin(), entry.tables.end());
-                else
-                    written.insert("*");
-                ++it;
-                continue;
-            }
-            const bool needsWrite = !entry.ran || written.count("*") > 0
-                                    || std::any_of(entry.tables.begin(), entry.tables.end(),
-                                                   [&written](const std::string &table) { return written.count(table) > 0; });
-            if (needsWrite) {
-                ++it;
-                continue;
-            }
-            last = std::max(last, entry.number);
-            if (entry.report) {
-                m_reports.push_back(std::move(entry));
-                deliver = true;
-            } else {
-                settled(entry);
-            }
-            it = batch.erase(it);
-        }
-        // Nothing before them is left: waiters for them may go on.
-        if (batch.empty() && last > 0) {
-            m_lastDone = std::max(m_lastDone, last);
-            m_progress.notify_all();
-        }
-    }
-    if (deliver)
-        postDelivery();
-    return batch.empty();
 }
 
 bool DbWorker::runBatch(std::deque<Entry> &batch)
@@ -555,12 +344,11 @@ bool DbWorker::runBatch(std::deque<Entry> &batch)
     int failPause = timing().failRetryMs;
     for (;;) {
         const DbWorkerTiming timing = this->timing();
-        for (Entry &entry : batch)
-            entry.ran = false;
         const int begun = beginBatch(true, timing.busyWaitMs);
         int outcome = begun;
         if (begun == SQLITE_OK) {
-            runEntries(batch);
+            for (Entry &entry : batch)
+                entry.write();
             outcome = endBatch();
             if (outcome == SQLITE_OK)
                 break;
@@ -570,29 +358,16 @@ bool DbWorker::runBatch(std::deque<Entry> &batch)
         // one that does not open) is tried again less and less often. Nothing is reported
         // as stored meanwhile.
         int pause = timing.busyRetryMs;
-        const bool held = outcome == SQLITE_BUSY || outcome == SQLITE_LOCKED;
-        if (held) {
+        if (outcome == SQLITE_BUSY || outcome == SQLITE_LOCKED) {
             setState(State::HeldElsewhere);
         } else {
             setState(State::Failing, begun == 1 ? "the file does not open" : sqlite3_errstr(outcome));
             pause = failPause;
             failPause = std::min(failPause * 2, std::max(timing.failRetryMaxMs, timing.failRetryMs));
-            // A file that takes no write (read-only) may still be read: the jobs run in a
-            // transaction that is undone, for the reads among them.
-            if (begun != SQLITE_OK && begun != 1 && beginBatch(false, timing.busyWaitMs) == SQLITE_OK) {
-                runEntries(batch);
-                abortBatch();
-            }
-            if (reportReadsApart(batch))
-                return true;
         }
         std::unique_lock<std::mutex> lock(m_lock);
-        if (!pauseFor(lock, pause, !held))
+        if (!pauseFor(lock, pause))
             return false;
-        // A read queued meanwhile is tried with the batch, so it is reported once read
-        // when it needs none of the refused writes.
-        if (!held)
-            takeQueued(batch);
     }
 
     bool deliver = false;
@@ -600,8 +375,6 @@ bool DbWorker::runBatch(std::deque<Entry> &batch)
         std::lock_guard<std::mutex> lock(m_lock);
         m_lastDone = batch.back().number;
         for (Entry &entry : batch) {
-            if (!entry.read)
-                --m_unstoredWrites;
             if (entry.report) {
                 m_reports.push_back(std::move(entry));
                 deliver = true;

@@ -10,8 +10,6 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <set>
-#include <string>
 
 // How the database worker meets another connection's lock or a failing file, and hands its
 // reports back. Only tests change them.
@@ -70,22 +68,11 @@ public:
     // until reported (counted in backlogBytes).
     void post(Job write, QObject *context = nullptr, Job report = {}, const QString &label = QString(),
               qint64 bytes = 0, Origin origin = Origin::ThisPc);
-    // Queues a read (a job that writes nothing), in order with the writes: it sees every
-    // write queued before it. While the file refuses those writes (full, read-only), a read
-    // that reads none of the tables they write is reported as soon as it is read: a full
-    // disk costs the writes, not what the views read. A close's account counts reads apart:
-    // leaving one unmade loses nothing stored.
-    void postRead(Job read, QObject *context, Job report, const QString &label = QString(), qint64 bytes = 0);
-    // A read the view needs after a change it may store first: a write (of origin) when
-    // store is given, which the job runs before read, else a read.
-    void postStoreThenRead(Job store, Job read, QObject *context, Job report, const QString &label, Origin origin);
 
     // Writes queued but not yet reported (committed and reported, or left at exit), and the
     // bytes their posts named.
     int backlog() const;
     qint64 backlogBytes() const;
-    // Writes queued and not yet committed (reads not counted): what a close now would leave.
-    int unstoredWrites() const;
     // Any thread but the worker: returns once every write queued before the call is
     // committed. Unless told to wait throughout, returns at once while the file is held by
     // another process or its commits fail. True when nothing queued before is left (also
@@ -106,9 +93,6 @@ public:
     // another operator PC the file is marked (markPeerChangesUnstored). A later post starts
     // the thread again. The reports of what was stored are not run.
     void finish();
-    // As finish, but stores for at most withinMs (0: names what is queued at once, after the
-    // try the worker is in).
-    void finish(int withinMs);
     // Names listed by a close's account at most; the rest are counted.
     static constexpr int kMaxUnstoredNamed = 500;
     // Runs the reports that are due now, all of them (tests and the exit path).
@@ -140,31 +124,16 @@ private:
         QString label;
         qint64 bytes = 0;
         Origin origin = Origin::ThisPc;
-        bool read = false;
-        // Run in the last try of its batch, and the tables it read (a read) or wrote (a
-        // write) then, lower case; "*" for a change of the schema.
-        bool ran = false;
-        std::set<std::string> tables;
     };
     class Thread;
     friend class Thread;
 
-    static Entry makeEntry(Job job, QObject *context, Job report, const QString &label, qint64 bytes);
-    void enqueue(Entry entry);
     void workLoop();
-    // With m_lock held: moves what may be taken from the queue to batch (whole turns of the
-    // GUI thread, kMaxBatch at most unless a turn goes on).
-    void takeQueued(std::deque<Entry> &batch);
     // False when the batch was left unstored (the close's time ran out).
     bool runBatch(std::deque<Entry> &batch);
-    // Runs the batch's jobs on the open batch connection, noting the tables each touches.
-    static void runEntries(std::deque<Entry> &batch);
-    // The batch's commit failed: the reads that read no table a write before them writes
-    // are reported now and leave the batch. True when the batch is empty then.
-    bool reportReadsApart(std::deque<Entry> &batch);
-    // With m_lock held: the worker waits for what keeps the file, or for the close; with
-    // wakeForRead, also for a read queued meanwhile. False when the close's time is up.
-    bool pauseFor(std::unique_lock<std::mutex> &lock, int ms, bool wakeForRead = false);
+    // With m_lock held: the worker waits for what keeps the file, or for the close.
+    // False when the close's time is up.
+    bool pauseFor(std::unique_lock<std::mutex> &lock, int ms);
     void setState(State state, const char *reason = nullptr);
     // Names what a close leaves unstored and takes it off the backlog.
     void leaveUnstored(std::deque<Entry> &entries);
@@ -186,8 +155,6 @@ private:
     std::uint64_t m_lastDone = 0; // every write up to here is committed or left at exit
     int m_unreported = 0;
     qint64 m_unreportedBytes = 0;
-    int m_unstoredWrites = 0;
-    bool m_readQueued = false; // a read came since the worker last looked
     bool m_stop = false;
     qint64 m_stopDeadline = 0; // steady-clock ms by which a close ends
     State m_state = State::Storing;

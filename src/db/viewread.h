@@ -31,7 +31,7 @@ public:
         auto result = std::make_shared<Result>();
         const quint64 serial = ++m_serial;
         m_reading = true;
-        DbWorker::instance()->postRead(
+        DbWorker::instance()->post(
             [result, read = std::move(read)] {
                 *result = Result();
                 read(*result);

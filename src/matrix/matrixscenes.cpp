@@ -235,13 +235,15 @@ void Matrix::reloadShownOutputs(std::function<void()> store, const QString &labe
     };
     const CanvasOrder::StepPtr step = peerCall ? m_order->waitForPeerCall(CanvasScreen::kWaitingForScene, start)
                                                : m_order->waitFor(CanvasScreen::kWaitingForScene, start);
-    DbWorker::instance()->postStoreThenRead(
-        store,
-        [reads] {
+    DbWorker::instance()->post(
+        [store, reads] {
+            if (store)
+                store();
             for (const Read &read : reads)
                 read.reader(*read.rows);
         },
-        m_order, [step] { step->setReady(); }, label, peerCall ? DbWorker::Origin::OtherPc : DbWorker::Origin::ThisPc);
+        m_order, [step] { step->setReady(); }, label, 0,
+        peerCall ? DbWorker::Origin::OtherPc : DbWorker::Origin::ThisPc);
 }
 
 void Matrix::reloadNextOutput()
@@ -319,7 +321,7 @@ void Matrix::onSaveScene(int type, int id, int sceneID)
     auto name = std::make_shared<std::array<char, 129>>();
     name->fill('\0');
     const int matrixId = wallId;
-    DbWorker::instance()->postRead(
+    DbWorker::instance()->post(
         [name, matrixId, sceneID] {
             name->fill('\0');
             SQLiteDB::MatrixSceneTable().Get_SceneName(matrixId, sceneID, name->data());
@@ -358,7 +360,7 @@ void Matrix::onApplyScene(int type, int id, int)
     std::vector<std::string> ips;
     for (const MatrixOutputInfo &output : outputs)
         ips.push_back(ipOf(output));
-    DbWorker::instance()->postRead(
+    DbWorker::instance()->post(
         [stored, matrixId, ips] {
             // Read afresh each run: a repeated transaction runs it again.
             *stored = Stored();
@@ -422,7 +424,7 @@ void Matrix::onApplyPlan(int type, int id, int)
     // What a plan would push to the outputs is not settled: the plans are only read, by the
     // database thread.
     const int matrixId = wallId;
-    DbWorker::instance()->postRead(
+    DbWorker::instance()->post(
         [matrixId] {
             std::vector<PlanInfo> plans;
             SQLiteDB::MatrixPlanTable().Get_PlanInfo(matrixId, plans);
@@ -511,7 +513,7 @@ void Matrix::onHideAllScreen(QWidget *w)
         m_order->waitFor(CanvasScreen::kWaitingForScene, [this, hasWindows](CanvasOrder::Done done) {
             hideOrShow(*hasWindows, done);
         });
-    DbWorker::instance()->postRead(
+    DbWorker::instance()->post(
         [hasWindows, matrixId] {
             std::vector<WindowInfo> live;
             SQLiteDB::MatrixWindowTable().Get_Windows(matrixId, live);

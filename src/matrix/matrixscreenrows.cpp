@@ -92,7 +92,7 @@ void MatrixScreen::loadGrid(const MatrixOutputInfo &output)
 
 void MatrixScreen::postGridRead(const std::shared_ptr<GridRead> &read, std::function<void()> report) const
 {
-    DbWorker::instance()->postRead(
+    DbWorker::instance()->post(
         [read, matrix = matrixId, ip = outputIp.toStdString()] {
             // Read afresh each run: a repeated transaction runs it again.
             read->cells.clear();

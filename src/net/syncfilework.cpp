@@ -300,7 +300,6 @@ bool SyncFileWork::recvDBFile()
                                     .arg(available);
         return false;
     }
-    emit signalFileAnnounced(qint64(size));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         qDebug("文件打开失败");

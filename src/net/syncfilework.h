@@ -64,8 +64,6 @@ public:
 signals:
     void signalSendWorkState(int result);
     void signalRecvWorkState(int result);
-    // A fetch's file header came and its size was accepted: the bytes now follow.
-    void signalFileAnnounced(qint64 size);
 
 public slots:
     // mode 0 push, 1 fetch, any other: fetch when the node's version is newer.

@@ -38,7 +38,6 @@ SyncTcpJsonDataProc::SyncTcpJsonDataProc(const SyncLinkTiming &timing)
     connect(this, &SyncTcpJsonDataProc::startFile, m_fileWork, &SyncFileWork::doWork);
     connect(m_fileWork, &SyncFileWork::signalSendWorkState, this, &SyncTcpJsonDataProc::onSendDBFileState);
     connect(m_fileWork, &SyncFileWork::signalRecvWorkState, this, &SyncTcpJsonDataProc::onRecvDBFileState);
-    connect(m_fileWork, &SyncFileWork::signalFileAnnounced, this, &SyncTcpJsonDataProc::recvDBFileAnnounced);
     m_fileThread->start();
 
     m_keepAliveTimer = new QTimer(this);

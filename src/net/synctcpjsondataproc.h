@@ -56,8 +56,6 @@ signals:
     void startFile(int mode);
     void sendDBFileFinish(bool ok);
     void recvDBFileFinish(int result);
-    // The node announced the size of the file it now sends (GUI thread).
-    void recvDBFileAnnounced(qint64 size);
     // Emitted on the receive thread with the whole frame, header included.
     void signalProcessData(QString ip, QByteArray ba, int len);
 

@@ -33,8 +33,6 @@ void SyncTcpJsonDataProcManager::addManagerIp(const QString &ip)
     auto *peer = new SyncTcpJsonDataProc(m_timing);
     connect(peer, &SyncTcpJsonDataProc::sendDBFileFinish, this, &SyncTcpJsonDataProcManager::onSendDBFileFinish);
     connect(peer, &SyncTcpJsonDataProc::recvDBFileFinish, this, &SyncTcpJsonDataProcManager::onRecvDBFileFinish);
-    connect(peer, &SyncTcpJsonDataProc::recvDBFileAnnounced, this,
-            [this, ip](qint64 size) { emit recvDBFileAnnounced(ip, size); });
     // Frames go into the manager's own queue on the receive thread; the GUI thread works
     // through it in slices, and the receive loop waits while it is full.
     connect(
@@ -64,7 +62,6 @@ void SyncTcpJsonDataProcManager::removeManagerIpsNotIn(const QStringList &ips)
         m_fetchWaiting.remove(peer);
         disconnect(peer, &SyncTcpJsonDataProc::sendDBFileFinish, this, &SyncTcpJsonDataProcManager::onSendDBFileFinish);
         disconnect(peer, &SyncTcpJsonDataProc::recvDBFileFinish, this, &SyncTcpJsonDataProcManager::onRecvDBFileFinish);
-        disconnect(peer, &SyncTcpJsonDataProc::recvDBFileAnnounced, this, nullptr);
         peer->deleteLater();
     }
 }

@@ -113,8 +113,6 @@ public:
 signals:
     void sendDBFileFinish(bool ok);
     void recvDBFileFinish(int result);
-    // A management node announced the size of the database file it now sends.
-    void recvDBFileAnnounced(const QString &ip, qint64 size);
 
     // Incoming changes, each with the message itself, the wall type (1 wall, 0 matrix),
     // the wall or matrix id and, for the matrix window and audio commands, the output

@@ -262,7 +262,7 @@ void PageWidget::requestPages()
     const int placeId = m_placeId;
     const int userId = PageEnv::currentUserId();
     auto rows = std::make_shared<PageSetRows>();
-    DbWorker::instance()->postRead([placeId, userId, rows] { readPageSet(placeId, userId, *rows); }, this,
+    DbWorker::instance()->post([placeId, userId, rows] { readPageSet(placeId, userId, *rows); }, this,
                                [this, rows] {
                                    m_pagesReading = false;
                                    if (m_pagesAgain) {

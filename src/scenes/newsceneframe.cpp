@@ -217,7 +217,7 @@ void NewSceneFrame::loadScenes()
     const int wallType = m_wallType;
     const int wallId = m_wallId;
     auto rows = std::make_shared<ListRows>();
-    DbWorker::instance()->postRead(
+    DbWorker::instance()->post(
         [wallType, wallId, rows] { readList(wallType, wallId, SQLiteDB::SliceKey(), true, *rows); }, this,
         [this, serial, rows] {
             if (serial != m_listSerial)
@@ -270,7 +270,7 @@ void NewSceneFrame::loadSlice()
     const int wallId = m_wallId;
     const SQLiteDB::SliceKey after = m_after;
     auto rows = std::make_shared<ListRows>();
-    DbWorker::instance()->postRead([wallType, wallId, after, rows] { readList(wallType, wallId, after, false, *rows); },
+    DbWorker::instance()->post([wallType, wallId, after, rows] { readList(wallType, wallId, after, false, *rows); },
                                this,
                                [this, serial, rows] {
                                    m_sliceReading = false;

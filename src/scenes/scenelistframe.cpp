@@ -428,7 +428,7 @@ void SceneListFrame::loadScenes()
     const int wallId = m_wallId;
     const int perPage = m_showItemNum;
     auto rows = std::make_shared<StripRows>();
-    DbWorker::instance()->postRead([wallType, wallId, perPage, rows] { readStrip(wallType, wallId, perPage, *rows); },
+    DbWorker::instance()->post([wallType, wallId, perPage, rows] { readStrip(wallType, wallId, perPage, *rows); },
                                this,
                                [this, wallType, wallId, rows] {
                                    if (!takeAnswer(rows->read, [this] { loadScenes(); }))
@@ -482,7 +482,7 @@ void SceneListFrame::turnPage(bool forward)
     const int wallId = m_shownId;
     const int perPage = m_pages.perPage();
     auto rows = std::make_shared<StripRows>();
-    DbWorker::instance()->postRead(
+    DbWorker::instance()->post(
         [wallType, wallId, after, perPage, rows] {
             *rows = StripRows();
             readPage(wallType, wallId, after, perPage, *rows);

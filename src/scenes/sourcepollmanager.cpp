@@ -237,7 +237,7 @@ void SourcePollManager::readPlanBatch(const std::shared_ptr<LoadBatch> &from)
     LoadBatch given = *from;
     given.steps.clear();
     auto batch = std::make_shared<LoadBatch>();
-    DbWorker::instance()->postRead(
+    DbWorker::instance()->post(
         [batch, given] {
             // Built anew each time the job runs.
             *batch = given;
@@ -392,7 +392,7 @@ void SourcePollManager::readTargets()
         ids.push_back(entry.id.toStdString());
     auto read = std::make_shared<Targets>();
     const quint64 load = m_loadSerial;
-    DbWorker::instance()->postRead(
+    DbWorker::instance()->post(
         [read, ids, plans = m_plansVersion] {
             // Read afresh each run: a repeated transaction runs it again.
             *read = Targets();

@@ -348,8 +348,13 @@ void CanvasScreen::rowsInOrder(std::function<void()> store, const QString &label
     };
     const CanvasOrder::StepPtr step =
         peerCall ? m_order->waitForPeerCall(reason, start) : m_order->waitFor(reason, start);
-    DbWorker::instance()->postStoreThenRead(
-        store, [read, reader] { reader(*read); }, m_order, [step] { step->setReady(); }, label,
+    DbWorker::instance()->post(
+        [read, reader, store] {
+            if (store)
+                store();
+            reader(*read);
+        },
+        m_order, [step] { step->setReady(); }, label, 0,
         peerCall ? DbWorker::Origin::OtherPc : DbWorker::Origin::ThisPc);
 }
 

@@ -33,7 +33,7 @@ void Screen::sendSaveScene(int sceneId)
     auto name = std::make_shared<std::array<char, 128>>();
     name->fill('\0');
     const int id = wallData.id;
-    DbWorker::instance()->postRead(
+    DbWorker::instance()->post(
         [name, id, sceneId] {
             name->fill('\0');
             SQLiteDB::WallSceneTable().Get_SceneName(id, sceneId, name->data());

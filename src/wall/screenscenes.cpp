@@ -215,7 +215,7 @@ void Screen::onApplyScene(int wallType, int wallID, int)
     auto stored = std::make_shared<Stored>();
     const int id = wallId;
     pushReading = true;
-    DbWorker::instance()->postRead(
+    DbWorker::instance()->post(
         [stored, id] {
             // Read afresh each run: a repeated transaction runs it again.
             *stored = Stored();

@@ -13,26 +13,14 @@
 //            while it shows, how long it showed and the stored matrix 0, then quit
 //   work   - print the database work the GUI thread did for the start, then open the
 //            first page's settings window and print the work that did, and quit
-//   heldquit - as heldclose, but each page's set is also asked to be read again (a read
-//            that waits behind the writes), and the exit is asked as a page's exit button
-//            asks it, printing quitting=<ms since the epoch> just before
-//   moment - hold the start at the moment VELSTRO_DRIVER_MOMENT names (indexes, polling
-//            sources, pages), printing moment=<name>, until a signal came, and at the
-//            close pagesAtExit=<pages built>
 //   (none) - run like the real program
-// The question a quit asks while changes wait is answered as VELSTRO_DRIVER_QUIT says:
-// wait (the hold then ends, and the waiting window runs until the changes are stored) or,
-// by default, drop; quitAsked=<its text> and quitWaiting=1 are printed.
 // With VELSTRO_DRIVER_PROMPT=print, every dialog the program runs through its prompt is
 // answered at once, and a message box's title, text and whether it is kept on top are
 // printed (box=title|text|onTop).
 #include "core/globaldata.h"
 #include "core/prompt.h"
 #include "log/logtap.h"
-#include "app/exitsignals.h"
-#include "app/quitprompt.h"
 #include "app/startup.h"
-#include "app/startupprep.h"
 #include "core/uidata.h"
 #include "db/dbconnection.h"
 #include "db/dboperation.h"
@@ -56,7 +44,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
-#include <QLabel>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
@@ -216,32 +203,12 @@ void reportWork()
     std::fflush(stdout);
 }
 
-// Set to let the hold below go.
-std::atomic<bool> s_releaseHold{false};
-
-// Answers the dialogs the program runs: the quit's question as VELSTRO_DRIVER_QUIT says;
-// with printing, every other one at once, printing what its message boxes say.
-class DriverPrompt : public Prompt
+// Answers the dialogs the program runs, printing what its message boxes say.
+class PrintingPrompt : public Prompt
 {
 public:
-    bool printing = false;
-
     int exec(QDialog *dialog) override
     {
-        if (auto *ask = qobject_cast<QuitWhileStoringDialog *>(dialog)) {
-            const QLabel *text = ask->findChild<QLabel *>();
-            std::printf("quitAsked=%s\n", text ? text->text().toUtf8().constData() : "");
-            std::fflush(stdout);
-            return qgetenv("VELSTRO_DRIVER_QUIT") == "wait" ? QDialog::Accepted : QDialog::Rejected;
-        }
-        if (qobject_cast<QuitWaitingDialog *>(dialog)) {
-            std::printf("quitWaiting=1\n");
-            std::fflush(stdout);
-            s_releaseHold = true;
-            return Prompt::exec(dialog);
-        }
-        if (!printing)
-            return Prompt::exec(dialog);
         if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
             std::printf("box=%s|%s|%d\n", box->windowTitle().toUtf8().constData(), box->text().toUtf8().constData(),
                         box->windowFlags().testFlag(Qt::WindowStaysOnTopHint) ? 1 : 0);
@@ -250,6 +217,9 @@ public:
         return QDialog::Accepted;
     }
 };
+
+// Set to let the hold below go.
+std::atomic<bool> s_releaseHold{false};
 
 // Holds the main database file locked for the rest of the process (or until
 // s_releaseHold), as another program.
@@ -291,47 +261,6 @@ void queueWhileHeld()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// Blocks until a signal came (a hang guard ends it after two minutes).
-void waitForSignal()
-{
-    QDeadlineTimer guard(120000);
-    while (!exitSignalled() && !guard.hasExpired())
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}
-
-// Holds the start at the moment VELSTRO_DRIVER_MOMENT names until a signal came: the
-// thread making the indexes, the database thread before the poller's read, the GUI thread
-// before the pages.
-void holdStartAt()
-{
-    const QByteArray wanted = qgetenv("VELSTRO_DRIVER_MOMENT");
-    setStartMomentHook([wanted](const char *moment) {
-        if (wanted != moment)
-            return;
-        // The loop of a start stopped by a signal runs only the close: what was built then.
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
-            std::printf("pagesAtExit=%d\n", int(PageManager::instance()->pages().size()));
-            std::fflush(stdout);
-        });
-        std::printf("moment=%s\n", moment);
-        std::fflush(stdout);
-        if (wanted == "polling sources")
-            DbWorker::instance()->post(waitForSignal, nullptr, {}, QStringLiteral("the driver's hold"));
-        else
-            waitForSignal();
-    });
-}
-
-void quitWhileHeld()
-{
-    queueWhileHeld();
-    for (PageWidget *page : PageManager::instance()->pages())
-        page->refresh(0);
-    std::printf("dbPath=%s\nquitting=%lld\n", g_dbFilePath, QDateTime::currentMSecsSinceEpoch());
-    std::fflush(stdout);
-    QCoreApplication::exit(0);
-}
-
 void closeWhileHeld()
 {
     queueWhileHeld();
@@ -345,9 +274,9 @@ void closeWhileHeld()
 
 int main(int argc, char *argv[])
 {
-    static DriverPrompt prompt;
-    prompt.printing = qgetenv("VELSTRO_DRIVER_PROMPT") == "print";
-    Prompt::install(&prompt);
+    static PrintingPrompt printing;
+    if (qgetenv("VELSTRO_DRIVER_PROMPT") == "print")
+        Prompt::install(&printing);
     const QByteArray action = qgetenv("VELSTRO_DRIVER_ACTION");
     std::function<void()> afterStart;
     if (action == "report") {
@@ -362,10 +291,6 @@ int main(int argc, char *argv[])
         };
     } else if (action == "search") {
         afterStart = watchSearch;
-    } else if (action == "heldquit") {
-        afterStart = quitWhileHeld;
-    } else if (action == "moment") {
-        holdStartAt();
     } else if (action == "heldclose") {
         afterStart = closeWhileHeld;
     } else if (action == "heldsignal") {

@@ -3,8 +3,6 @@
 // come (a fake node on 127.0.0.20, port 6100); a start without the mark fetches nothing
 // first.
 #include "app/peerstatefirst.h"
-#include "base/crypto.h"
-#include "base/helpers.h"
 #include "base/hooks.h"
 #include "core/globaldata.h"
 #include "core/prompt.h"
@@ -32,7 +30,6 @@ using Reply = FakeManagementNode::Reply;
 namespace {
 
 const char kNode[] = "127.0.0.20";
-const char kSecondNode[] = "127.0.0.21";
 const char kMarker[] = "SELECT value FROM dp_sys_config WHERE name = 'node' AND \"key\" = 'marker'";
 
 } // namespace
@@ -56,16 +53,6 @@ class TestPeerStateFirst : public QObject
         TempDb::exec(path, "INSERT INTO dp_sys_config (name, \"key\", value) VALUES ('node', 'marker', 'node')");
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    // Starts the fetch before the pages; building them counts and takes the marker rows
-    // the file holds then.
-    bool fetchFirst(int &built, QStringList &seenAtBuild)
-    {
-        return takeManagersStateFirst([this, &built, &seenAtBuild] {
-            ++built;
-            seenAtBuild = m_db->mainRows(kMarker);
-        });
     }
 
 private slots:
@@ -94,9 +81,6 @@ private slots:
     }
     void cleanup()
     {
-        // Back to the shipped deadline.
-        writeIntSetting(passwordKeySettingsPath(), QStringLiteral("/database/fetch_base_s"), 0);
-        writeIntSetting(passwordKeySettingsPath(), QStringLiteral("/database/fetch_min_rate"), 0);
         QVERIFY(endAllSyncPeers());
         SQLiteDB::clearPeerChangesMark();
         QVERIFY(dbMutexFree());
@@ -127,7 +111,10 @@ private slots:
 
         int built = 0;
         QStringList seenAtBuild;
-        QVERIFY(fetchFirst(built, seenAtBuild));
+        QVERIFY(takeManagersStateFirst([&] {
+            ++built;
+            seenAtBuild = m_db->mainRows(kMarker);
+        }));
         QCOMPARE(built, 0);
         QTRY_COMPARE_WITH_TIMEOUT(built, 1, kHangGuardMs);
         QVERIFY(node.waitForFrames(1));
@@ -140,70 +127,6 @@ private slots:
             QVERIFY(log.contains("the management nodes' state was not fetched"));
         }
         QTest::qWait(200);
-        QCOMPARE(built, 1);
-    }
-
-    // Two management nodes, the first refusing at once (its answer, or no connection), the
-    // second sending its file a while later: the start takes the second's file before it
-    // builds the pages.
-    void theNextNodeIsAskedWhenTheFirstRefuses_data()
-    {
-        QTest::addColumn<bool>("listening");
-        QTest::newRow("the first answers with a refusal") << true;
-        QTest::newRow("the first takes no connection") << false;
-    }
-    void theNextNodeIsAskedWhenTheFirstRefuses()
-    {
-        QFETCH(bool, listening);
-        const QByteArray file = nodeFile();
-        QVERIFY(!file.isEmpty());
-        FakeManagementNode refusing(kNode, 6100, listening);
-        refusing.setScript({Reply{{FakeManagementNode::answer(1)}}});
-        FakeManagementNode sending(kSecondNode, 6100);
-        sending.setScript({Reply{{FakeManagementNode::answer(0) + FakeManagementNode::fileHeader(quint32(file.size())),
-                                  file},
-                                 500}});
-        UIData::instance()->setManagerIp(QStringLiteral("%1,%2").arg(kNode, kSecondNode));
-        QVERIFY(SQLiteDB::markPeerChangesUnstored(1));
-        int built = 0;
-        QStringList seenAtBuild;
-        QVERIFY(fetchFirst(built, seenAtBuild));
-        QTRY_COMPARE_WITH_TIMEOUT(built, 1, kHangGuardMs);
-        if (listening)
-            QVERIFY(refusing.waitForFrames(1));
-        QCOMPARE(seenAtBuild, QStringList{"node"});
-        QVERIFY(!SQLiteDB::peerChangesMarked());
-    }
-
-    // A node that sends its file slowly does not keep the pages off the screen: past the
-    // fetch's deadline (its base and the announced size at the lowest rate) they are built
-    // on the file as it is, and the file is installed when it has come.
-    void aSlowNodeDoesNotKeepThePagesOff()
-    {
-        const QByteArray file = nodeFile();
-        QVERIFY(!file.isEmpty());
-        // A deadline of 1 s: the announced size at this rate adds nothing.
-        writeIntSetting(passwordKeySettingsPath(), QStringLiteral("/database/fetch_base_s"), 1);
-        writeIntSetting(passwordKeySettingsPath(), QStringLiteral("/database/fetch_min_rate"), 1 << 30);
-        // Thirty pieces 200 ms apart: six times the deadline.
-        constexpr int kPieces = 30;
-        QList<QByteArray> writes{FakeManagementNode::answer(0) + FakeManagementNode::fileHeader(quint32(file.size()))};
-        const int piece = (file.size() + kPieces - 1) / kPieces;
-        for (int at = 0; at < file.size(); at += piece)
-            writes << file.mid(at, piece);
-        FakeManagementNode node(kNode, 6100);
-        node.setScript({Reply{writes, 200}});
-        UIData::instance()->setManagerIp(kNode);
-        QVERIFY(SQLiteDB::markPeerChangesUnstored(1));
-        LogCapture log;
-        int built = 0;
-        QStringList seenAtBuild;
-        QVERIFY(fetchFirst(built, seenAtBuild));
-        QTRY_COMPARE_WITH_TIMEOUT(built, 1, kHangGuardMs);
-        QCOMPARE(seenAtBuild, QStringList{});
-        QVERIFY(log.contains("the management nodes' state has not come within"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_db->mainRows(kMarker), QStringList{"node"}, kHangGuardMs);
-        QVERIFY(!SQLiteDB::peerChangesMarked());
         QCOMPARE(built, 1);
     }
 

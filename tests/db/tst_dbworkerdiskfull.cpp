@@ -4,7 +4,6 @@
 // their reports, once there is room. A close meanwhile ends in its own time.
 #include "db/dbconnection.h"
 #include "db/dbworker.h"
-#include "db/walltable.h"
 #include "db/wallwindowtable.h"
 
 #include "dbtestutil.h"
@@ -20,8 +19,6 @@
 
 #include <atomic>
 #include <functional>
-#include <memory>
-#include <sys/mount.h>
 
 namespace {
 
@@ -46,11 +43,8 @@ DbWorker::Job longWindow(int id, std::atomic<int> *tries = nullptr)
 class FullDisk
 {
 public:
-    // With readOnly the file system is made read-only instead of full (and room is its
-    // being writable again).
-    FullDisk(const QString &fs, const QString &logFolder, const std::function<void(DbWorkerTiming &)> &set,
-             bool readOnly = false)
-        : mainPath(fs + QStringLiteral("/main.db")), m_fs(fs), m_readOnly(readOnly),
+    FullDisk(const QString &fs, const QString &logFolder, const std::function<void(DbWorkerTiming &)> &set)
+        : mainPath(fs + QStringLiteral("/main.db")),
           m_made(TempDb::createFromSchema(mainPath, TempDb::mainSchemaPath())),
           m_paths(mainPath, logFolder + QStringLiteral("/log.db")),
           m_saved(DbWorker::instance()->timing())
@@ -59,9 +53,7 @@ public:
         DbWorkerTiming timing = m_saved;
         set(timing);
         DbWorker::instance()->setTiming(timing);
-        if (m_made && readOnly)
-            m_made = remount(true);
-        else if (m_made)
+        if (m_made)
             m_filler = SmallFileSystem::fill(fs);
     }
     ~FullDisk()
@@ -73,20 +65,12 @@ public:
     FullDisk(const FullDisk &) = delete;
     FullDisk &operator=(const FullDisk &) = delete;
 
-    bool isFull() const { return m_made && (m_readOnly || !m_filler.isEmpty()); }
-    bool makeRoom() { return m_readOnly ? remount(false) : QFile::remove(m_filler); }
+    bool isFull() const { return m_made && !m_filler.isEmpty(); }
+    bool makeRoom() { return QFile::remove(m_filler); }
 
     const QString mainPath;
 
 private:
-    bool remount(bool readOnly)
-    {
-        const unsigned long flags = MS_REMOUNT | (readOnly ? static_cast<unsigned long>(MS_RDONLY) : 0UL);
-        return ::mount(nullptr, QFile::encodeName(m_fs).constData(), nullptr, flags, nullptr) == 0;
-    }
-
-    QString m_fs;
-    bool m_readOnly;
     bool m_made;
     DbPaths m_paths;
     DbWorkerTiming m_saved;
@@ -176,70 +160,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(reported, kHangGuardMs);
         QCOMPARE(TempDb::query(disk.mainPath, "SELECT count(*) FROM dp_wall_window WHERE wall_id = 1"),
                  QStringList{"1"});
-    }
-
-    // While the file refuses writes (full, or its folder read-only), a read queued behind
-    // them that reads none of the tables they write is reported as read, also when it is
-    // queued once the worker already waits out a long pause; a read of a table they write
-    // waits for them and then sees them. Room comes: the writes are stored, nothing lost.
-    void readsNeedingNoWriteAreReportedWhileWritesFail_data()
-    {
-        QTest::addColumn<bool>("readOnly");
-        QTest::newRow("full disk") << false;
-        QTest::newRow("read-only folder") << true;
-    }
-    void readsNeedingNoWriteAreReportedWhileWritesFail()
-    {
-        QFETCH(bool, readOnly);
-        // One pause far beyond the hang guard: a read is not reported by the next try.
-        constexpr int kPauseMs = 20 * kHangGuardMs;
-        FullDisk disk(
-            m_fs, m_dir.path(),
-            [](DbWorkerTiming &timing) {
-                timing.failRetryMs = kPauseMs;
-                timing.failRetryMaxMs = kPauseMs;
-            },
-            readOnly);
-        QVERIFY(disk.isFull());
-        bool written = false;
-        DbWorker::instance()->post(longWindow(1), this, [&written] { written = true; }, QStringLiteral("window 1"));
-        QTRY_COMPARE_WITH_TIMEOUT(DbWorker::instance()->state(), DbWorker::State::Failing, kHangGuardMs);
-
-        // The read that needs the write first: once the one behind it is reported, it has
-        // been tried too.
-        auto windows = std::make_shared<std::vector<WindowInfo>>();
-        bool windowsRead = false;
-        DbWorker::instance()->postRead(
-            [windows] {
-                windows->clear();
-                SQLiteDB::WallWindowTable().Get_Windows(1, 0, *windows);
-            },
-            this, [&windowsRead] { windowsRead = true; }, QStringLiteral("the windows of wall 1"));
-        auto walls = std::make_shared<std::vector<WallData>>();
-        bool wallsRead = false;
-        DbWorker::instance()->postRead(
-            [walls] {
-                walls->clear();
-                SQLiteDB::WallTable().getAll(*walls);
-            },
-            this, [&wallsRead] { wallsRead = true; }, QStringLiteral("the walls"));
-        QTRY_VERIFY_WITH_TIMEOUT(wallsRead, kHangGuardMs);
-        QCOMPARE(int(walls->size()), 1);
-        QCOMPARE(walls->front().id, 1);
-        QVERIFY(!windowsRead);
-        QVERIFY(!written);
-        QCOMPARE(DbWorker::instance()->state(), DbWorker::State::Failing);
-        QCOMPARE(DbWorker::instance()->unstoredWrites(), 1);
-
-        QVERIFY(disk.makeRoom());
-        // The room is found at the next try, which a new read brings.
-        bool probed = false;
-        DbWorker::instance()->postRead([] {}, this, [&probed] { probed = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(written && windowsRead && probed, kHangGuardMs);
-        QCOMPARE(int(windows->size()), 1);
-        QCOMPARE(windows->front().id, 1);
-        QCOMPARE(DbWorker::instance()->unstoredWrites(), 0);
-        QCOMPARE(TempDb::query(disk.mainPath, "SELECT id FROM dp_wall_window WHERE wall_id = 1"), QStringList{"1"});
     }
 
     // A close while commits fail does not wait out the pause the worker is in: it ends

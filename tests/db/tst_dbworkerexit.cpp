@@ -142,58 +142,6 @@ private slots:
         QCOMPARE(rows("SELECT count(*) FROM dp_wall_window"), QStringList{"0"});
     }
 
-    // Reads left at a close are not counted as writes: the account's count and names are the
-    // writes, interleaved as they were queued, and the reads follow apart. A close that
-    // leaves only reads names no write; unstoredWrites counts the writes until the close.
-    void closeAccountCountsReadsApart_data()
-    {
-        QTest::addColumn<int>("writes");
-        QTest::addColumn<int>("reads");
-        QTest::newRow("3 writes, 4 reads between them") << 3 << 4;
-        QTest::newRow("reads only") << 0 << 2;
-    }
-    void closeAccountCountsReadsApart()
-    {
-        QFETCH(int, writes);
-        QFETCH(int, reads);
-        FileLog log;
-        int unstoredBefore = -1;
-        queueAndClose(true, [&] {
-            for (int i = 1; i <= std::max(writes, reads); ++i) {
-                if (i <= reads)
-                    DbWorker::instance()->postRead([] { std::vector<WindowInfo> rows;
-                                                        SQLiteDB::WallWindowTable().Get_Windows(1, 0, rows); },
-                                                   nullptr, [] {}, QStringLiteral("read %1").arg(i));
-                if (i <= writes)
-                    DbWorker::instance()->post(window(i), nullptr, {}, QStringLiteral("window %1 of wall 1").arg(i));
-            }
-            unstoredBefore = DbWorker::instance()->unstoredWrites();
-        });
-        QCOMPARE(unstoredBefore, writes);
-        QCOMPARE(DbWorker::instance()->unstoredWrites(), 0);
-        const QStringList lines = log.lines();
-        QStringList named;
-        for (const QString &line : lines) {
-            for (const char *kind : {"database write not stored at exit: ", "database read not made at exit: "}) {
-                const int at = line.indexOf(QLatin1String(kind));
-                if (at >= 0)
-                    named << line.mid(at);
-            }
-        }
-        QStringList expected;
-        for (int i = 1; i <= writes; ++i)
-            expected << QStringLiteral("database write not stored at exit: window %1 of wall 1").arg(i);
-        for (int i = 1; i <= reads; ++i)
-            expected << QStringLiteral("database read not made at exit: read %1").arg(i);
-        QCOMPARE(named, expected);
-        QCOMPARE(lines.filter(QStringLiteral("database writes not stored at exit: %1,").arg(writes)).size(),
-                 writes > 0 ? 1 : 0);
-        QCOMPARE(lines.filter(QLatin1String("database writes not stored at exit")).size(), writes > 0 ? 1 : 0);
-        QCOMPARE(lines.filter(QStringLiteral("database reads not made at exit, nothing of them to store: %1").arg(reads))
-                     .size(),
-                 1);
-    }
-
     // Another PC's change that a close leaves unstored marks the file (the next start then
     // takes the management nodes' state first); this PC's own writes left, or another PC's
     // stored, do not.

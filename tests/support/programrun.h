@@ -126,19 +126,6 @@ public:
         }
         return true;
     }
-    // Waits until the report on standard output holds key (with value, when given); false
-    // at the deadline or when the program ended without it.
-    bool waitForReport(const QString &key, const QString &value = QString(), int ms = 120000)
-    {
-        const auto found = [&] {
-            const QMap<QString, QString> values = report();
-            return values.contains(key) && (value.isNull() || values.value(key) == value);
-        };
-        QDeadlineTimer deadline(ms);
-        while (!found() && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning)
-            m_process.waitForReadyRead(100);
-        return found();
-    }
     QByteArray stderrText()
     {
         m_err += m_process.readAllStandardError();
