@@ -15,6 +15,7 @@
 #include "net/synctcpjsondataprocmanager.h"
 #include "pages/pageenv.h"
 #include "pages/pagewidget.h"
+#include "settings/nodelistwidget.h"
 #include "sources/txsourcedevinfo.h"
 #include "wallsetup/outputwidget.h"
 #include "widgets/focusreturn.h"
@@ -354,17 +355,23 @@ void PageManager::onGetUserInfo(QString ip, QString mac, UserDefInfo info)
     if (name.isEmpty() || name == "N/A")
         return;
     const QByteArray ipText = ip.toUtf8();
+    // Stored by the database thread as every other write, and only when it changed: the
+    // answers of thousands of nodes at the search's end must not each wait on a commit here.
     const auto decoder = m_decoderRowOf.constFind(ipText);
     if (decoder != m_decoderRowOf.constEnd()) {
         OutputNode &row = m_decoderRows[*decoder];
+        const QByteArray before = fieldBytes(row.name);
         setTextField(row.name, name);
-        SQLiteDB::OutputTable().updateNodeNameByIP(row.ip, row.name);
+        if (fieldBytes(row.name) != before)
+            NodeListWidget::storeReportedName(NodeListWidget::NodeKind::Decoder, ip, fieldBytes(row.name));
     }
     const auto encoder = m_encoderRowOf.constFind(ipText);
     if (encoder != m_encoderRowOf.constEnd()) {
         DataQRM_Source_DevInfo &row = m_encoderRows[*encoder];
+        const QByteArray before = fieldBytes(row.name);
         setTextField(row.name, name);
-        SQLiteDB::SourceTable().updateSourceNameByIP(row.ip, row.name);
+        if (fieldBytes(row.name) != before)
+            NodeListWidget::storeReportedName(NodeListWidget::NodeKind::Encoder, ip, fieldBytes(row.name));
     }
 }
 

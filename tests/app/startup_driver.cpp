@@ -186,8 +186,20 @@ void watchSearch()
     QCoreApplication::exit(0);
 }
 
-// What stored rows cost the GUI thread: SQLite's work for the start, and for opening the
-// settings window, with the rows it returned.
+// SQLite's work on the database thread once all that was queued before has run: the
+// views read there.
+std::uint64_t workOnDatabaseThread()
+{
+    auto work = std::make_shared<std::atomic<std::uint64_t>>(0);
+    DbWorker::instance()->postRead([work] { *work = SQLiteDB::Statement::workOnThisThread(); }, nullptr, {},
+                                   QStringLiteral("the probe of the database thread's work"));
+    DbWorker::instance()->waitForQueued(true);
+    return *work;
+}
+
+// What stored rows cost: SQLite's work on the GUI thread for the start, and for opening the
+// settings window on the GUI and database threads together (its lists are read on the
+// latter), with the rows it returned.
 void reportWork()
 {
     std::printf("startWork=%llu\n", static_cast<unsigned long long>(SQLiteDB::Statement::workOnThisThread()));
@@ -196,9 +208,11 @@ void reportWork()
     const QVector<PageWidget *> &pages = PageManager::instance()->pages();
     if (!pages.isEmpty()) {
         const std::uint64_t before = SQLiteDB::Statement::workOnThisThread();
+        const std::uint64_t beforeOnDatabase = workOnDatabaseThread();
         QMetaObject::invokeMethod(pages.first(), "slotOpenSetting", Qt::DirectConnection);
-        std::printf("settingsWork=%llu\n",
-                    static_cast<unsigned long long>(SQLiteDB::Statement::workOnThisThread() - before));
+        const std::uint64_t onGui = SQLiteDB::Statement::workOnThisThread() - before;
+        const std::uint64_t onDatabase = workOnDatabaseThread() - beforeOnDatabase;
+        std::printf("settingsWork=%llu\n", static_cast<unsigned long long>(onGui + onDatabase));
     }
     std::fflush(stdout);
 }
