@@ -28,6 +28,8 @@
 #include "db/matrixtable.h"
 #include "pages/pagemanager.h"
 #include "pages/pagewidget.h"
+#include "scenes/pollmanager.h"
+#include "scenes/sourcepollmanager.h"
 #include "widgets/loading.h"
 
 #include "besidesleep.h"
@@ -191,8 +193,8 @@ void watchSearch()
 std::uint64_t workOnDatabaseThread()
 {
     auto work = std::make_shared<std::atomic<std::uint64_t>>(0);
-    DbWorker::instance()->postRead([work] { *work = SQLiteDB::Statement::workOnThisThread(); }, nullptr, {},
-                                   QStringLiteral("the probe of the database thread's work"));
+    DbWorker::instance()->post([work] { *work = SQLiteDB::Statement::workOnThisThread(); }, nullptr, {},
+                               QStringLiteral("the probe of the database thread's work"));
     DbWorker::instance()->waitForQueued(true);
     return *work;
 }
@@ -207,12 +209,17 @@ void reportWork()
     std::printf("widgets=%d\n", int(QApplication::allWidgets().size()));
     const QVector<PageWidget *> &pages = PageManager::instance()->pages();
     if (!pages.isEmpty()) {
+        // The plans and source polls read and call scenes on the database thread on their
+        // own clock: stopped, so that what is counted there is the window's own reads.
+        PollManager::instance()->endAllWallPlan();
+        SourcePollManager::instance()->stopAll();
         const std::uint64_t before = SQLiteDB::Statement::workOnThisThread();
         const std::uint64_t beforeOnDatabase = workOnDatabaseThread();
         QMetaObject::invokeMethod(pages.first(), "slotOpenSetting", Qt::DirectConnection);
         const std::uint64_t onGui = SQLiteDB::Statement::workOnThisThread() - before;
         const std::uint64_t onDatabase = workOnDatabaseThread() - beforeOnDatabase;
-        std::printf("settingsWork=%llu\n", static_cast<unsigned long long>(onGui + onDatabase));
+        std::printf("settingsWork=%llu\nsettingsGuiWork=%llu\n", static_cast<unsigned long long>(onGui + onDatabase),
+                    static_cast<unsigned long long>(onGui));
     }
     std::fflush(stdout);
 }
